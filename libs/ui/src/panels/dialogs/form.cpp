@@ -3,12 +3,14 @@
 
 #include "zorva/ui/panels/dialogs/form.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
-#include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::panels::dialogs {
@@ -42,7 +44,16 @@ void button_at_right(kit::Ui& ui, float width, const std::function<void(kit::Ui&
 
 std::optional<std::size_t> choice_buttons(kit::Ui& ui, std::string_view key, std::span<const std::string_view> labels,
                                           std::optional<std::size_t> selected) {
-    return settings::choice_line(ui, key, labels, selected);
+    // Wrapped, unlike the settings' lines: the Format row is wider than a narrow dialog.
+    std::optional<std::size_t> clicked;
+    ui.horizontal_wrapped([&](kit::Ui& line) {
+        line.set_spacing({4, line.spacing().y});
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto r = widgets::text_button(line, fmt::format("{}-{}", key, i), labels[i], selected == i);
+            if (r.clicked() || r.activated()) clicked = i;
+        }
+    });
+    return clicked;
 }
 
 }  // namespace zorva::ui::panels::dialogs

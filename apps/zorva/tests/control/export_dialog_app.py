@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""The Export dialog driven as a user drives it: "dialog.export" opens it (a screenshot is
+kept), JPEG at a long edge of 512 with only the copyright kept and a text watermark, the
+folder typed in its field, OK: Pillow opens the written file at 512 pixels and exiftool finds
+the copyright kept and the camera dropped; with "If file exists" on Skip a second OK writes
+nothing new; Cancel writes nothing and leaves catalog.log byte for byte as it was."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import (Client, environment, fail, kept_screenshot, need, quit_app, start, until, widget,  # noqa: E402
+                   write_photos, written_library)
+
+
+def tagged_photos(folder, count):
+    """The usual test photos, each with a camera written by exiftool."""
+    paths = write_photos(folder, count)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-Make=TestMake",
+                    "-Model=TestModel", *paths], check=True)
+    return paths
+
+
+def tags(path):
+    out = subprocess.run(["exiftool", "-s3", "-Copyright", "-Make", "-Model", path], check=True, capture_output=True,
+                         text=True)
+    return out.stdout.split("\n")
+
+
+def settle(client):
+    """Waits until the dialog, sizing itself to an edited form, keeps its place."""
+    def rect():
+        found = [w["rect"] for w in client.ok("ui.widgets", {"filter": "dialog:window"}) if w["id"] == "dialog:window"]
+        return found[0] if found else None
+    last = None
+    for _ in range(100):
+        time.sleep(0.1)
+        now = rect()
+        if now is not None and now == last:
+            return
+        last = now
+    client.ok("ui.screenshot", {"path": "/tmp/exportdlg_shots/fail.png"})
+    fail(f"the dialog kept moving, or closed: {last}")
+
+
+def click(client, name, closes=False):
+    widget(client, name)
+    client.ok("ui.clickWidget", {"id": name})
+    if not closes:
+        settle(client)
+
+
+def typed(client, name, text):
+    """Replaces the text of the field or slider value `name` with `text`, then leaves it with
+    Tab (Return would confirm the dialog)."""
+    click(client, name)
+    client.ok("ui.key", {"key": "a", "ctrl": True})
+    client.ok("ui.text", {"text": text})
+    client.ok("ui.key", {"key": "tab"})
+    settle(client)
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    need("exiftool")
+    from PIL import Image
+    keep = os.environ.get("ZORVA_KEEP_SHOTS")
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        scratch, library = written_library(home, write_library, 2, tagged_photos)
+        out = os.path.join(home, "out")
+        os.makedirs(out)
+        process, port = start(program, ["--library", library], env)
+        client = Client(port)
+        # Tall enough for the whole form with its watermark rows, without a scroll bar.
+        client.ok("ui.resize", {"width": 1600, "height": 1900})
+        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+
+        # The library's own copyright, which the export writes; the camera stays the file's.
+        run("photo.setMeta", {"ids": [1, 2], "copyright": "Test Owner"})
+        run("dialog.export")
+        widget(client, "dialog:window")
+        settle(client)
+        kept_screenshot(client, scratch, keep, "export-dialog")
+        click(client, "button:exportFormat-0")
+        typed(client, "sliderValue:export.sizePx", "512")
+        click(client, "button:exportMetadata-2")
+        click(client, "check:exportWatermark")
+        typed(client, "field:exportWmText", "© Test")
+        typed(client, "field:exportFolder", out)
+        click(client, "button:exportConflict-2")
+        kept_screenshot(client, scratch, keep, "export-dialog-set")
+        click(client, "button:dialogOk", closes=True)
+        files = until(lambda: [f for f in os.listdir(out) if f.endswith(".jpg")], "the exported file")
+        # The background task writes its file whole before the next one; wait for it to settle.
+        until(lambda: all(os.path.getsize(os.path.join(out, f)) > 0 for f in files), "a written file")
+        time.sleep(1)
+        for name in files:
+            path = os.path.join(out, name)
+            with Image.open(path) as picture:
+                if max(picture.size) != 512:
+                    fail(f"{name} is {picture.size}, not 512 on its long edge")
+            copyright, make, model = (tags(path) + ["", "", ""])[:3]
+            if copyright != "Test Owner" or make or model:
+                fail(f"{name}: exiftool reads copyright {copyright!r}, make {make!r}, model {model!r}")
+        first = sorted(os.listdir(out))
+
+        # The form comes back with the last export's settings; Skip writes nothing new.
+        run("dialog.export")
+        widget(client, "dialog:window")
+        settle(client)
+        click(client, "button:exportConflict-2")
+        click(client, "button:dialogOk", closes=True)
+        time.sleep(3)
+        if sorted(os.listdir(out)) != first:
+            fail(f"a second export with Skip wrote {sorted(os.listdir(out))} after {first}")
+
+        log = os.path.join(library, "catalog.log")
+        before = open(log, "rb").read() if os.path.exists(log) else None
+        run("dialog.export")
+        widget(client, "dialog:window")
+        settle(client)
+        click(client, "button:dialogCancel", closes=True)
+        time.sleep(1)
+        if sorted(os.listdir(out)) != first:
+            fail("Cancel wrote files")
+        after = open(log, "rb").read() if os.path.exists(log) else None
+        if after != before:
+            fail("Cancel changed catalog.log")
+        quit_app(client, process)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
