@@ -14,6 +14,9 @@
 #include "zorva/engine/slideshow_export.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/kit/galley.h"
+#include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/slider.h"
@@ -44,8 +47,14 @@ void spinner(kit::Ui& ui, std::string_view key, T& value, T low, T high) {
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({4, row.spacing().y});
         if (widgets::text_button(row, fmt::format("{}Less", key), "−", false).clicked() && value > low) --value;
-        const kit::Response shown = row.label(fmt::format("{}", value), theme::tokens(row.ctx()).text);
-        widgets::register_widget(row.ctx(), "spinner:", key, shown.rect);
+        // Centred in the row's height, as the buttons beside it are.
+        const std::string text = fmt::format("{}", value);
+        const kit::Galley g = kit::Galley::layout(text, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+        const kit::Rect cell = row.allocate_space({std::max(24.0f, g.size().x + 8), FORM_ROW_HEIGHT});
+        row.painter().galley({cell.center().x - g.size().x / 2, cell.center().y - g.size().y / 2}, g,
+                             theme::tokens(row.ctx()).text);
+        kit::note_drawn(text);
+        widgets::register_widget(row.ctx(), "spinner:", key, cell);
         if (widgets::text_button(row, fmt::format("{}More", key), "+", false).clicked() && value < high) ++value;
     });
 }
