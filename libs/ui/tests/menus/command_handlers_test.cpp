@@ -92,6 +92,15 @@ bool family_prefix(std::string_view text) {
     return std::ranges::any_of(commands::FAMILIES, [&](const auto& f) { return f.prefix == text; });
 }
 
+// The literal at `at` opens a slider's control description (`ControlSpec NAME{"export.ppi", …`):
+// a control key, which is sent nowhere.
+bool control_key_at(std::string_view body, std::size_t at) {
+    const std::string_view before = body.substr(0, at);
+    if (!before.ends_with('{')) return false;
+    const auto line = before.rfind('\n');
+    return before.substr(line == std::string_view::npos ? 0 : line).find("ControlSpec ") != std::string_view::npos;
+}
+
 // Every text literal of the UI's code that reads as a command id, with where it is.
 std::map<std::string, std::string> named_in_code() {
     static const std::regex LITERAL(R"re("([a-z][a-zA-Z0-9]*(?:\.[a-zA-Z0-9]+)+)")re");
@@ -110,7 +119,7 @@ std::map<std::string, std::string> named_in_code() {
             for (std::sregex_iterator it(body.begin(), body.end(), LITERAL), end; it != end; ++it) {
                 const std::string id = (*it)[1];
                 if (!known.contains(id.substr(0, id.find('.'))) || control_method(id) || family_prefix(id) ||
-                    develop::controls::find(id))
+                    develop::controls::find(id) || control_key_at(body, static_cast<std::size_t>(it->position(0))))
                     continue;
                 out.emplace(id, fs::relative(entry.path(), ZORVA_SOURCE_DIR).string());
             }
