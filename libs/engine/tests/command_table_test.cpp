@@ -106,6 +106,24 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"library.missing", "Missing Photos", std::nullopt, {}, false, cmd::always, true},
         {"photo.relink", "Locate Photo", std::nullopt, {}, true, cmd::always, true},
         {"library.findMissing", "Find Missing Photos", std::nullopt, {}, true, cmd::always, true},
+        {"print.get", "Print Settings", std::nullopt, {}, false, cmd::always, true},
+        {"print.set", "Set Print Settings", std::nullopt, {}, false, cmd::always, true},
+        {"print.reset", "Reset Print Settings", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.add", "Add Print Cell", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.move", "Move Print Cell", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.resize", "Resize Print Cell", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.delete", "Delete Print Cell", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.stack", "Arrange Print Cell", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.photo", "Set Print Cell Photo", std::nullopt, {}, false, cmd::always, true},
+        {"print.cell.page", "Move Print Cell to Page", std::nullopt, {}, false, cmd::always, true},
+        {"print.layout.autoLayout", "Auto Layout", std::nullopt, {}, false, cmd::always, true},
+        {"print.layout.newPage", "New Print Page", std::nullopt, {}, false, cmd::always, true},
+        {"print.layout.clear", "Clear Print Layout", std::nullopt, {}, false, cmd::always, true},
+        {"print.exportPdf", "Print to PDF", std::nullopt, {}, false, cmd::always, true},
+        {"print.template.list", "Print Templates", std::nullopt, {}, false, cmd::always, true},
+        {"print.template.save", "Save Print Template", std::nullopt, {}, false, cmd::always, true},
+        {"print.template.apply", "Apply Print Template", std::nullopt, {}, false, cmd::always, true},
+        {"print.template.delete", "Delete Print Template", std::nullopt, {}, false, cmd::always, true},
     };
     for (const auto& w : wants) {
         SCOPED_TRACE(w.id);
@@ -122,6 +140,14 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
     EXPECT_EQ(spec_of("edit.undo").params, "{}");
     EXPECT_EQ(spec_of("beforeAfter.swap").params, "{}");
     EXPECT_EQ(spec_of("profile.deleteImported").params, "{id: lut:\u2026}");
+    EXPECT_EQ(spec_of("print.reset").params, "{} \u2192 print.get");
+    EXPECT_EQ(spec_of("print.cell.delete").params, "{id}");
+    EXPECT_EQ(spec_of("print.exportPdf").params,
+              "{path, ids?: photo ids (default selection)} \u2192 {path, pages, photos, bytes}; prints the current "
+              "print.get settings; replaces an existing output, never an original");
+    EXPECT_TRUE(spec_of("print.set").params.ends_with(
+        "\u2014 merges into the current print; cells and pages change with print.cell.* / print.layout.*; \u2192 "
+        "print.get"));
     EXPECT_EQ(spec_of("activity.cancel").params,
               "{id} | {all: true} \u2192 {cancelled: n} \u2014 ask a task (or every cancellable task) to stop; it stops "
               "at its next file or photo. An unknown id (it may have just finished) or a task that can't be "
@@ -152,7 +178,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 60u);
+    EXPECT_EQ(later, 42u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -165,7 +191,7 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "print.get", nullptr, "command `print.get` is not available right now: not implemented yet"},
+        {"later_group", "merge.hdr", nullptr, "command `merge.hdr` is not available right now: not implemented yet"},
         {"defined_here", "focus.pump", nullptr, "command `focus.pump` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "faces.gpu", {{"ids", {5}}},
          "command `faces.gpu` is not available right now: not implemented yet"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "print_output_samples.h"
 #include "print_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
@@ -30,20 +31,6 @@ namespace tp = zorva::engine::print::template_;
 namespace zm = zorva::catalog::model;
 using print_samples::at;
 using zorva::engine::print::layout::Style;
-
-std::map<std::string, std::string> pdfinfo(const fs::path& file) {
-    const auto r = zorva_test::run("pdfinfo " + zorva_test::shell_quote(file));
-    EXPECT_EQ(r.status, 0) << r.output;
-    std::map<std::string, std::string> info;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);) {
-        const auto colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        const auto value = line.find_first_not_of(' ', colon + 1);
-        info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-    }
-    return info;
-}
 
 // "page width height color" of every image.
 std::vector<std::string> images(const fs::path& file) {
@@ -88,7 +75,7 @@ void check_print(const tp::PrintSettings& settings, std::size_t photos, std::siz
     EXPECT_EQ(check.status, 0) << check.output;
 
     const std::uint32_t W = (*pages)[0].width, H = (*pages)[0].height;
-    const auto info = pdfinfo(file);
+    const auto info = print_output_samples::pdf_info(file);
     EXPECT_EQ(info.at("Pages"), std::to_string(want_pages));
     const auto points = [](std::uint32_t px) { return std::to_string(px * 72 / 150); };  // whole here  // whole here
     EXPECT_EQ(info.at("Page size").substr(0, info.at("Page size").find(" pts")), points(W) + " x " + points(H));

@@ -103,4 +103,19 @@ inline std::filesystem::path save(const zorva_test::TempDir& dir, const std::str
     return path;
 }
 
+// pdfinfo's fields by name (poppler-utils, installed by scripts/install-deps).
+inline std::map<std::string, std::string> pdf_info(const std::filesystem::path& file) {
+    const auto r = zorva_test::run("pdfinfo " + zorva_test::shell_quote(file));
+    EXPECT_EQ(r.status, 0) << "pdfinfo: " << r.output;
+    std::map<std::string, std::string> info;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const auto value = line.find_first_not_of(' ', colon + 1);
+        info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+    }
+    return info;
+}
+
 }  // namespace print_output_samples

@@ -2,7 +2,7 @@
 """The running program's own files against what the control channel asks it to write, on a
 library the catalog wrote. Every writer that takes a destination ("app.export" with a path, a
 dir or a subfolder climbing out with "..", "curve.exportPresets" and its menu command,
-"export.checkTarget", "export.contactSheet", "slideshow.export" to a PDF and to a folder of
+"export.checkTarget", "export.contactSheet", "print.exportPdf", "slideshow.export" to a PDF and to a folder of
 JPEGs, "ui.screenshot", "ui.render"), aimed at the
 library folder, its catalog files, its thumbnails, the settings folder's ui.json, a ".."
 escape, links into them and a hard link to catalog.snap, is refused, and sha256 reads every
@@ -78,6 +78,7 @@ class Run:
                 "curve.exportPresets", {"path": file, "names": ["Medium Contrast"]}),
             "export.checkTarget": lambda file, folder: self.execute("export.checkTarget", {"path": file}),
             "export.contactSheet": lambda file, folder: self.execute("export.contactSheet", {"path": file, "ids": [1]}),
+            "print.exportPdf": lambda file, folder: self.execute("print.exportPdf", {"path": file, "ids": [1]}),
             "file.exportCurvePresets": lambda file, folder: self.execute(
                 "file.exportCurvePresets", {"path": file, "names": ["Medium Contrast"]}),
             "slideshow.export pdf": lambda file, folder: self.execute(
@@ -100,7 +101,6 @@ class Run:
             "mask.exportEffects": lambda file, folder: self.execute("mask.exportEffects", {"path": file}),
             "app.print": lambda file, folder: self.execute("app.print", {"path": file}),
             "app.contactSheet": lambda file, folder: self.execute("app.contactSheet", {"path": file}),
-            "print.exportPdf": lambda file, folder: self.execute("print.exportPdf", {"path": file}),
             "app.slideshowExport": lambda file, folder: self.execute(
                 "app.slideshowExport", {"format": "pdf", "path": file, "ids": [1], "size": 64}),
         }

@@ -6,12 +6,6 @@ namespace {
 constexpr std::string_view MERGE[] = {
     "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
 };
-constexpr std::string_view PRINT[] = {
-    "print.get", "print.set", "print.reset", "print.cell.add", "print.cell.move", "print.cell.resize",
-    "print.cell.delete", "print.cell.stack", "print.cell.photo", "print.cell.page", "print.layout.autoLayout",
-    "print.layout.newPage", "print.layout.clear", "print.exportPdf", "print.template.list", "print.template.save",
-    "print.template.apply", "print.template.delete",
-};
 constexpr std::string_view GEOCODE[] = {
     "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
 };
@@ -45,7 +39,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 }  // namespace
 
 std::vector<CommandSpec> merge() { return ids_only(MERGE); }
-std::vector<CommandSpec> print() { return ids_only(PRINT); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }

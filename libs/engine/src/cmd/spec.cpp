@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/prefs.h"
+#include "zorva/engine/cmd/print.h"
 #include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/cmd/xmp.h"
 #include "zorva/engine/session.h"
@@ -36,7 +37,7 @@ std::vector<CommandSpec> build_table() {
              manage::specs,         previews::specs,      lut_profiles::specs, mask_effects::specs,
              cull::specs,           convert::specs,       convert::edit_specs, later::merge,
              query::specs,         xmp::specs,           preset_files::specs, prefs::specs,
-             slideshow::specs,      export_::specs,       later::print,        before::specs,
+             slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,
              metadata::specs,       later::geocode,       filters::specs,      later::denoise,
              later::face_models,    face_detect::specs,   later::face_recognize, focus::specs,

@@ -1,0 +1,34 @@
+#pragma once
+// Running print commands in the tests: the answer, or the error's message word for word.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/session.h"
+
+namespace print_command_samples {
+
+// The message of the command's invalid-parameters error.
+inline std::string refusal(std::string_view command, std::string_view message) {
+    return "invalid parameters for `" + std::string(command) + "`: " + std::string(message);
+}
+
+// The answer's compact JSON, or the error's message.
+inline std::string outcome(zorva::engine::Session& s, std::string_view command, const nlohmann::json& params) {
+    const auto r = s.execute(command, params);
+    return r ? r->dump() : r.error().message();
+}
+
+// The answer of a command that must succeed (null, with the failure reported, when it fails).
+inline nlohmann::json answer(zorva::engine::Session& s, std::string_view command,
+                             const nlohmann::json& params = nlohmann::json::object()) {
+    const auto r = s.execute(command, params);
+    EXPECT_TRUE(r) << command << " " << params.dump() << ": " << r.error().message();
+    return r ? *r : nlohmann::json();
+}
+
+}  // namespace print_command_samples
