@@ -11,6 +11,7 @@
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
 #include "zorva/ui/panels/keymap/keymap.h"
+#include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -90,6 +91,10 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](SlideshowExport& d) {
                 slideshow_export_body(app, ui, d.settings);
+                return false;
+            },
+            [&](Print&) {
+                print_view::body(app, ui, tokens);
                 return false;
             },
             [](auto&) { return false; },

@@ -76,11 +76,23 @@ struct PendingDescribe {
     friend bool operator==(const PendingDescribe&, const PendingDescribe&) = default;
 };
 
+// A package cell being dragged on the print preview: moved, or resized by its handle.
+struct CellDrag {
+    enum class Kind : std::uint8_t { None, Move, Resize };
+    std::array<double, 4> start{};     // the cell's x, y, width, height (inches) when it began
+    std::array<float, 2> origin{};     // where the pointer was pressed, screen points
+    std::array<float, 2> offset{};     // the pointer's last position minus the origin
+    std::uint32_t cell = 0;
+    Kind kind = Kind::None;
+    friend bool operator==(const CellDrag&, const CellDrag&) = default;
+};
+
 // What the print view keeps between frames; opening the Print dialog starts it afresh.
 struct PrintView {
     std::optional<std::pair<double, double>> new_cell_size;  // inches
     std::string template_name;
     std::optional<std::uint32_t> selected_cell;
+    CellDrag drag;
     std::uint64_t page = 0;
     friend bool operator==(const PrintView&, const PrintView&) = default;
 };

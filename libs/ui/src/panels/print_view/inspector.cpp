@@ -1,0 +1,134 @@
+// The selected package cell's inspector under the preview, the cell's context menu, and
+// adding a cell. Each sends a print cell command; the next frame shows what it did.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/cmd/params.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/print_view/print_view.h"
+#include "zorva/ui/state/runtime.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::print_view {
+
+namespace {
+
+namespace layout = engine::print::layout;
+using nlohmann::json;
+
+constexpr double CELL_TOAST_SECONDS = 1.4;
+
+// The stacking orders as sent, with their inspector buttons' and menu entries' labels.
+constexpr std::array<std::string_view, 4> ORDER_NAMES{"toBack", "backward", "forward", "toFront"};
+// translated
+constexpr std::array<std::string_view, 4> ORDER_BUTTONS{"Back", "Backward", "Forward", "Front"};
+// translated
+constexpr std::array<std::string_view, 4> ORDER_ENTRIES{"Send to Back", "Send Backward", "Bring Forward",
+                                                         "Bring to Front"};
+
+void send(ZorvaApp& app, std::string_view id, json params) {
+    if (auto done = app.run_typed(id, std::move(params)); !done) app.toast_for(done.error().message, CELL_TOAST_SECONDS);
+}
+
+// A length shown and dragged in the guides' unit; the new length in inches when changed.
+std::optional<double> length_field(kit::Ui& ui, std::string_view id, double inches, double low, double high,
+                                   layout::Unit unit) {
+    const double per_inch = layout::per_inch(unit);
+    const kit::Rect rect = ui.allocate_space({96, 22});
+    widgets::register_widget(ui.ctx(), "drag:", id, rect);
+    double shown = inches * per_inch;
+    const double min = low * per_inch, max = high * per_inch;
+    const char* format = unit == layout::Unit::Mm   ? "%.1f mm"
+                         : unit == layout::Unit::Pt ? "%.0f pt"
+                         : unit == layout::Unit::Cm ? "%.2f cm"
+                                                    : "%.2f in";
+    ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
+    ImGui::SetNextItemWidth(rect.width());
+    const std::string label = fmt::format("##{}", id);
+    const float speed = static_cast<float>(per_inch / 100);
+    if (!ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &shown, speed, &min, &max, format,
+                           ImGuiSliderFlags_AlwaysClamp))
+        return std::nullopt;
+    return std::clamp(shown, min, max) / per_inch;
+}
+
+}  // namespace
+
+void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
+    const auto cell = settings.layout.cell(*view.selected_cell);
+    if (!cell) return;
+    const std::uint32_t id = cell->id;
+    const layout::Rect& r = cell->rect;
+    const layout::Unit unit = settings.guides.units;
+    const bool custom = settings.layout.style == layout::Style::CustomPackage;
+    ui.horizontal_wrapped([&](kit::Ui& row) {
+        row.set_spacing({4, 4});
+        if (const auto x = length_field(row, "printCellX", r.x, 0, 60, unit))
+            send(app, "print.cell.move", {{"id", id}, {"x", *x}, {"y", r.y}});
+        if (const auto y = length_field(row, "printCellY", r.y, 0, 60, unit))
+            send(app, "print.cell.move", {{"id", id}, {"x", r.x}, {"y", *y}});
+        if (const auto w = length_field(row, "printCellW", r.w, 0.1, 60, unit))
+            send(app, "print.cell.resize", {{"id", id}, {"width", *w}, {"height", r.h}});
+        if (const auto h = length_field(row, "printCellH", r.h, 0.1, 60, unit))
+            send(app, "print.cell.resize", {{"id", id}, {"width", r.w}, {"height", *h}});
+        for (std::size_t k = 0; k < ORDER_NAMES.size(); ++k)
+            if (widgets::text_button(row, "printStack-" + std::to_string(k), ORDER_BUTTONS[k], false).clicked())
+                send(app, "print.cell.stack", {{"id", id}, {"order", ORDER_NAMES[k]}});
+        if (custom) {
+            if (widgets::text_button(row, "printCellPhoto", "Use Active Photo", false).clicked()) {
+                const auto active = app.session.active();
+                send(app, "print.cell.photo", {{"id", id}, {"photo", active ? json(active->value) : json()}});
+            }
+            if (cell->photo && widgets::text_button(row, "printCellPhotoClear", "Clear Photo", false).clicked())
+                send(app, "print.cell.photo", {{"id", id}, {"photo", nullptr}});
+        }
+        if (widgets::text_button(row, "printCellDelete", "Delete", false).clicked()) {
+            send(app, "print.cell.delete", {{"id", id}});
+            view.selected_cell.reset();
+        }
+    });
+}
+
+void cell_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t cell) {
+    // Above the dialog's dim layer, which the host raises every frame.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    // Registered as "menu:printCell-" + the order, and "menu:printCellDelete".
+    const auto entry = [&](std::string_view name, std::string_view shown) {
+        const kit::Response r = menu.button(shown);
+        widgets::register_widget(menu.ctx(), "menu:", name, r.rect);
+        if (r.clicked()) ImGui::CloseCurrentPopup();
+        return r.clicked();
+    };
+    for (auto k = ORDER_NAMES.size(); k-- > 0;)
+        if (entry("printCell-" + std::string(ORDER_NAMES[k]), i18n::tr(ORDER_ENTRIES[k])))
+            send(app, "print.cell.stack", {{"id", cell}, {"order", ORDER_NAMES[k]}});
+    widgets::menu_separator(menu);
+    if (entry("printCellDelete", i18n::tr("Delete Cell"))) send(app, "print.cell.delete", {{"id", cell}});
+}
+
+void add_cell(ZorvaApp& app, state::PrintView& view, double width, double height) {
+    auto added = app.run_typed("print.cell.add", {{"width", width}, {"height", height}});
+    if (!added) {
+        app.toast_for(added.error().message, CELL_TOAST_SECONDS);
+        return;
+    }
+    const auto* id = added->is_object() ? engine::cmd::param(*added, "id") : nullptr;
+    const auto whole = id ? engine::cmd::whole_number(*id) : std::nullopt;
+    view.selected_cell = whole && *whole <= UINT32_MAX ? std::optional(static_cast<std::uint32_t>(*whole)) : std::nullopt;
+    const auto* cell = engine::cmd::param(*added, "cell");
+    const auto* page = cell ? engine::cmd::param(*cell, "page") : nullptr;
+    view.page = page ? engine::cmd::whole_number(*page).value_or(0) : 0;
+}
+
+}  // namespace zorva::ui::panels::print_view
