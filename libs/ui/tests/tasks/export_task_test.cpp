@@ -75,6 +75,12 @@ TEST(ExportWords, SummariesCountWhatTheItemsSay) {
         if (c.apple) outcome.apple_photos = json::parse(*c.apple);
         EXPECT_EQ(export_task::summary(L::English, outcome, c.total), c.text) << c.name;
     }
+    // The disk-full sentence has a Japanese form only once the Japanese catalog holds it.
+    export_task::Outcome full;
+    full.items = json::parse(R"([{"stopped": "diskFull", "remaining": 1}])");
+    const std::string japanese = export_task::summary(L::Japanese, full, 1);
+    const std::string english = export_task::summary(L::English, full, 1);
+    EXPECT_EQ(japanese.substr(japanese.find("\n\n")), english.substr(english.find("\n\n")));
     export_task::Outcome plural;
     plural.items = json::parse(R"([{"stopped": "diskFull", "remaining": 4}])");
     EXPECT_NE(export_task::summary(L::English, plural, 4).find(": 4 more photos were not tried."), std::string::npos);
@@ -96,6 +102,25 @@ TEST(ExportWords, TheApplePhotosNote) {
     };
     for (const auto& [result, note] : cases)
         EXPECT_EQ(export_task::apple_photos_note(L::English, json::parse(result)), note) << result;
+}
+
+TEST(ExportWords, TheSlideshowsEndInEveryListedLanguage) {
+    const engine::slideshow_export::RunOutcome pdf(json{{"format", "pdf"}, {"pages", 12}, {"skipped", 1}});
+    const std::pair<L, const char*> forms[] = {
+        {L::English, "Slideshow exported: 12 pages · 1 skipped (could not be rendered)"},
+        {L::SimplifiedChinese, "幻灯片放映已导出：12 页 · 已跳过 1 张（无法渲染）"},
+        {L::TraditionalChinese, "幻燈片播放已匯出：12 頁 · 已略過 1 張（無法算繪）"},
+        {L::Japanese, "スライドショーを書き出しました：12 ページ · 1 枚をスキップ（レンダリングできません）"},
+        {L::Portuguese, "Apresentação exportada: 12 páginas · 1 ignoradas (não foi possível renderizar)"},
+        {L::Spanish, "Presentación exportada: 12 páginas · 1 omitidas (no se pudieron representar)"},
+        {L::German, "Diashow exportiert: 12 Seiten · 1 übersprungen (nicht darstellbar)"},
+        {L::Russian, "Слайд-шоу экспортировано: Страниц: 12 · пропущено: 1 (не удалось отрисовать)"},
+        {L::French, "Diaporama exporté : 12 pages · 1 ignorées (rendu impossible)"},
+        {L::Ukrainian, "Слайд-шоу експортовано: Сторінок: 12 · пропущено: 1 (не вдалося відтворити)"},
+        {L::Czech, "Slideshow exported: 12 pages · 1 skipped (could not be rendered)"},
+        {L::Georgian, "Slideshow exported: 12 pages · 1 skipped (could not be rendered)"},
+    };
+    for (const auto& [language, text] : forms) EXPECT_EQ(slideshow_export::end_message(language, pdf), text) << language.code();
 }
 
 TEST(ExportWords, TheSlideshowsEnd) {
