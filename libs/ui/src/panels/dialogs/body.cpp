@@ -72,6 +72,8 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](Confirm& d) { return confirm_body(ui, tokens, d); },
             [&](MovePhotos& d) { return move_photos_body(ui, tokens, d); },
             [&](RemoveFolder& d) { return remove_folder_body(ui, tokens, d); },
+            [&](CreateSmartAlbum& d) { return create_smart_album_body(app, ui, d); },
+            [&](SmartAlbum& d) { return smart_album_body(app, ui, d); },
             [&](KeywordTag& d) { return keyword_tag_body(ui, d, ImGui::IsWindowAppearing()); },
             [&](KeyboardShortcuts&) {
                 keymap::body(app, ui, tokens);

@@ -50,6 +50,7 @@ inline constexpr Text TEXTS[] = {
      "Photo ▸ Edit In ▸ Edit in Ostrel (Ctrl+Shift+E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy."},
     {"Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).",
      "Edit in Other Editor (Ctrl+Alt+E) opens the copy in this application (an app name on macOS, a program path elsewhere)."},
+    {"Add a rule (⌥-click: a group)", "Add a rule (Alt-click: a group)"},
 };
 
 // The English text as this platform shows it: a macOS text of the table becomes the Linux

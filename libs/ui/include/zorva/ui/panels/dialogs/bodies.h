@@ -2,6 +2,7 @@
 // The bodies the dialog host draws for the confirmation, name and Lightroom dialogs; each
 // edits its form state and returns true when it asks for the dialog to be confirmed.
 
+#include <cstdint>
 #include <string>
 
 #include "zorva/ui/kit/ui.h"
@@ -21,6 +22,8 @@ struct Confirm;
 struct MovePhotos;
 struct RemoveFolder;
 struct KeywordTag;
+struct CreateSmartAlbum;
+struct SmartAlbum;
 }  // namespace zorva::ui::state::dialogs
 
 namespace zorva::ui::panels::dialogs {
@@ -45,5 +48,13 @@ bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::
 // the selected photos get it; the name field takes the keyboard when the form opens.
 bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
+
+// "12 photos now · updates automatically as photos change" ("match" in place of "now" for
+// the rules editor).
+std::string smart_count_line(std::uint64_t count, bool editing);
+// Saves the current view: its name field, what it matches and how many photos that is now.
+bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d);
+// The name, the rules tree and the live count, or the request to fix the marked rules.
+bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d);
 
 }  // namespace zorva::ui::panels::dialogs
