@@ -51,6 +51,13 @@ struct HostFrame {
 
 bool any_popup_open() { return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
 
+// The dim layer goes in front of every window each frame. The body's open drop-downs and
+// sub-menus must lie above it again, or the pointer finds the layer instead of their items.
+void raise_open_popups() {
+    for (const ImGuiPopupData& popup : GImGui->OpenPopupStack)
+        if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
+}
+
 // Stores `value` under `id` when it moved by more than half a point from what is kept
 // (`absent` standing in for nothing kept), and asks for the frame that shows it.
 void remember_if_moved(kit::Context& ctx, kit::Id id, float value, float absent) {
@@ -187,6 +194,8 @@ void show(ZorvaApp& app) {
     const std::string heading = title + "###" + std::string(id);
     const bool shown = ImGui::Begin(heading.c_str(), nullptr, flags);
     kit::note_drawn(title);
+    // Not focused while a drop-down is open, so raised above the dim layer here.
+    if (any_popup_open()) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     if (shown) {
         const float inner = std::max(width - 2 * style.WindowPadding.x, 1.0f);
         const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -239,6 +248,7 @@ void show(ZorvaApp& app) {
     }
     ImGui::End();
     ImGui::PopStyleColor(2);
+    raise_open_popups();
 
     if (escape && !widgets::escape_taken(ctx)) frame.close = true;
     if (frame.confirm) handle_result(app, working, frame, confirm_dialog(app, working));

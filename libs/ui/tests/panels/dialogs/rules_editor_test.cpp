@@ -234,6 +234,21 @@ TEST(RulesEditorFrames, DraggingATextRatingStoresAWholeNumber) {
     EXPECT_EQ(f.rules_text(), R"({"match":"all","rules":[{"field":"rating","op":"is","value":5}]})");
 }
 
+// The menus open over the dialog's dim layer: their items must take the pointer, in the top
+// list and in a sub-menu opened by hovering its group.
+TEST(RulesEditorFrames, AFieldIsChosenFromTheMenuAndFromASubMenu) {
+    EditorFrames f(set_of(R"({"match":"all","rules":[{"field":"rating","op":"gte","value":3}]})"));
+    f.click("ruleField:rules-0");
+    f.click("ruleFieldItem:flag:rules-0");
+    EXPECT_EQ(f.rules_text(), R"({"match":"all","rules":[{"field":"flag","op":"is","value":"pick"}]})");
+    EXPECT_FALSE(f.find("ruleFieldItem:rating:rules-0")) << "the menu closed";
+
+    f.click("ruleField:rules-0");
+    f.hover("ruleFieldGroup:Date:rules-0");
+    f.click("ruleFieldItem:captureDate:rules-0");
+    EXPECT_EQ(f.rules_text(), R"({"match":"all","rules":[{"field":"captureDate","op":"is","value":"2031"}]})");
+}
+
 TEST(RulesEditorFrames, AnUnknownFieldIsShownAndEditedAsText) {
     EditorFrames f(set_of(R"({"match":"all","rules":[{"field":"mood","op":"contains","value":"calm"}]})"));
     EXPECT_TRUE(f.find("ruleField:rules-0"));
