@@ -10,9 +10,7 @@ namespace {
 
 std::string layer_name(Id id) { return "##layer" + std::to_string(id.value()); }
 
-}  // namespace
-
-void floating_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add) {
+void layer_window(Context& ctx, Id id, Rect rect, bool in_front, const std::function<void(Ui&)>& add) {
     if (!rect.is_positive() || !ImGui::GetCurrentContext()) return;
     const std::string name = layer_name(id);
     ImGui::SetNextWindowPos({rect.min.x, rect.min.y}, ImGuiCond_Always);
@@ -25,9 +23,20 @@ void floating_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&
                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::PopStyleVar(3);
+    if (in_front) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     Ui layer(ctx, Painter(ImGui::GetWindowDrawList()), rect, id);
     add(layer);
     ImGui::End();
+}
+
+}  // namespace
+
+void floating_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add) {
+    layer_window(ctx, id, rect, false, add);
+}
+
+void topmost_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add) {
+    layer_window(ctx, id, rect, true, add);
 }
 
 std::optional<std::size_t> layer_order(Id id) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/fonts.h"
 
 #include "zorva/base/unicode.h"
@@ -111,6 +112,22 @@ void set_text_edit_selection(Id id, TextSelection selection, int length, bool si
     state.Stb.select_end = std::clamp(selection.end, 0, n);
     state.Stb.cursor = std::clamp(selection.cursor, 0, n);
     state.Stb.has_preferred_x = 0;
+}
+
+bool take_plain_key(Context& ctx, int key) {
+    bool taken = false;
+    while (ctx.input().consume_key({}, key)) taken = true;
+    // The toolkit's edits read the key state the shell gave it, not our events.
+    if (taken && ImGui::GetCurrentContext() && key >= 0 && key < IM_ARRAYSIZE(ImGui::GetIO().KeysDown)) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeysDown[key] = false;
+        io.KeysDownDuration[key] = -1;
+    }
+    return taken;
+}
+
+void end_text_edit(Id id) {
+    if (ImGui::GetCurrentContext() && ImGui::GetActiveID() == imgui_id(id)) ImGui::ClearActiveID();
 }
 
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& o) {

@@ -15,6 +15,9 @@ namespace zorva::ui::kit {
 
 // Draws `add` into the layer `id` covering `rect`; nothing when `rect` is not positive.
 void floating_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add);
+// The same, kept in front of every other window of the toolkit while it is drawn: a list that
+// floats over the panel it belongs to stays visible when that panel is clicked.
+void topmost_layer(Context& ctx, Id id, Rect rect, const std::function<void(Ui&)>& add);
 // The layer's place in the toolkit's back-to-front order; none before it was first drawn.
 std::optional<std::size_t> layer_order(Id id);
 // The toolkit's topmost window under the pointer is the one being drawn: a popup or window

@@ -15,6 +15,7 @@
 
 namespace zorva::ui::kit {
 
+class Context;
 class Ui;
 struct Margin;
 
@@ -61,6 +62,16 @@ struct TextEditOutput {
 // The toolkit's text edit of `text` under `id`, allocated in `ui`; our focus and the toolkit's
 // active edit stay one. Characters beyond U+FFFF survive editing.
 TextEditOutput text_edit(Ui& ui, Id id, std::string& text, const TextEditOptions& options);
+
+// Takes every press of `key` made without any modifier from this frame's input, the text
+// edits' own reading of the keyboard included, so that no edit sees it; whether there was one.
+// Presses with a modifier are left alone.
+bool take_plain_key(Context& ctx, int key);
+
+// Ends the edit of `id` when one is under way, so that the edit reads its text afresh when it
+// starts again: an edit under way keeps its own copy and would not see a text its caller
+// replaced.
+void end_text_edit(Id id);
 
 // The edit's selection in characters, as the toolkit keeps it: `start` may be the larger, and
 // without a selection the two ends are equal but need not be at the cursor.
