@@ -3,6 +3,7 @@
 // composed texts of the tool tabs, one template per interface language.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,9 +15,12 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::right {
 
-// The Keywords box's body and the Keyword List, drawn empty until they are built.
-void keywords_box(ZorvaApp& app, kit::Ui& ui);
+// The Keyword List below the Keywords box.
 void keyword_list(ZorvaApp& app, kit::Ui& ui);
+// The Keywords tab's keyword painter row and its suggestions for the keywords every selected
+// photo carries.
+void painter_row(ZorvaApp& app, kit::Ui& ui);
+void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> shared);
 
 // The Edit panel's sub-heading row with `text` (composed, already translated), also listed
 // for the accessibility tree.

@@ -3,7 +3,6 @@
 // Keyword List changes height.
 
 #include "zorva/ui/panels/right/right.h"
-#include "zorva/ui/panels/keyword_chip_rows.h"
 
 #include <array>
 #include <cmath>
@@ -21,6 +20,7 @@
 #include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/panels/right/hold.h"
 #include "zorva/ui/panels/right/keyword_list.h"
+#include "zorva/ui/panels/right/keywording.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -112,25 +112,12 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             widgets::divider(ui);
             return content_frame(ui, [](kit::Ui&) {});
         case RightPanel::Keywords:
-            return hold_list_in_place(app, ui, keywords_box, keyword_list);
+            return hold_list_in_place(app, ui, keywording, keyword_list);
         default: return;
     }
 }
 
 }  // namespace
-
-// What the selection carries; the keyword field and the suggestions join it.
-void keywords_box(ZorvaApp& app, kit::Ui& ui) {
-    const auto ids = app.session.selected();
-    keywording::view_switch(app, ui);
-    ui.add_space(4);
-    keywording::scope(app, ui, ids);
-    if (app.state.keywording_view == state::KeywordingView::Keywords)
-        keywording::chip_row(app, ui, ids);
-    else
-        keywording::names_row(app, ui);
-    ui.add_space(10);
-}
 
 void keyword_list(ZorvaApp& app, kit::Ui& ui) { keyword_list::show(app, ui); }
 

@@ -33,7 +33,7 @@ struct BoxHeight {
 // Why a pass is thrown away to keep the list in place.
 inline constexpr std::string_view HOLD_REASON = "the Keyword List holds its place";
 // The key of the keyword entry field: while it has keyboard focus nothing moves.
-inline constexpr std::string_view KEYWORD_FIELD = "keyword";
+inline constexpr std::string_view KEYWORD_FIELD = "field:keyword";
 
 // The panel's scroll area, `height` high, never shrinking, with `content` inside: a hold
 // asked for in the pass before moves its offset before anything is laid out.
