@@ -11,15 +11,12 @@
 //   build/libs/ui/bench_keyword_list_frame
 #include <benchmark/benchmark.h>
 
-#include <imgui.h>
-
-#include <ctime>
 #include <memory>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "sidebar_frames.h"
+#include "panel_frames.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
@@ -54,56 +51,10 @@ std::unique_ptr<ui::ZorvaApp> make_app(bool keywords) {
     return app;
 }
 
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-// One frame of the application's logic (untimed), then the section in a panel; its CPU time.
-double frame(ui::ZorvaApp& app, double time) {
-    using namespace zorva::ui;
-    shell::Frame f;
-    f.time = time;
-    f.width = 1400;
-    f.height = 1000;
-    app.raw_input_hook(f);
-    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
-    app.logic(f);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ImGui::NewFrame();
-    double ms = 0;
-    app.kit->run(f, [&](kit::Ui& root) {
-        const kit::Rect rect{{0, 0}, {270, 1000}};
-        kit::Ui panel(root.ctx(), root.painter().with_clip_rect(rect), rect, root.id().with("bench-keyword-list"));
-        const double started = thread_cpu_ms();
-        panels::keyword_list::show(app, panel);
-        ms = thread_cpu_ms() - started;
-    });
-    ImGui::Render();
-    return ms;
-}
-
+// The panel's frames for the application `make_app` builds.
 void frames(benchmark::State& state, bool keywords) {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
-    ImGui::GetIO().DisplaySize = {1400, 1000};
-    {
-        auto app = make_app(keywords);
-        double time = 0;
-        for (int i = 0; i < 10; ++i) frame(*app, time += 1.0 / 60);
-        std::vector<double> cpu;
-        for (auto _ : state) {
-            const double ms = frame(*app, time += 1.0 / 60);
-            cpu.push_back(ms);
-            state.SetIterationTime(ms / 1000);
-        }
-        state.counters["cpu_p50_ms"] = bench::quantile(cpu, 0.5);
-        state.counters["cpu_p99_ms"] = bench::quantile(cpu, 0.99);
-    }
-    ImGui::DestroyContext(context);
+    bench::panel_frames(state, [&] { return make_app(keywords); },
+                        [](zorva::ui::ZorvaApp& app, zorva::ui::kit::Ui& panel) { zorva::ui::panels::keyword_list::show(app, panel); });
 }
 
 void open_rows(benchmark::State& state) { frames(state, true); }
