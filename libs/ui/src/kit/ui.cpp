@@ -244,6 +244,9 @@ Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions&
     }
     ImGui::EndChild();
     ImGui::PopID();
+    // The area sizes itself from this height on the next frame: draw it, or a window that
+    // waits for input stays at the old size.
+    if (options.shrink && std::abs(height - content) > 0.5f) ctx_->request_repaint();
     ctx_->insert_temp(id, height);
     ctx_->insert_temp(kept_id(id), ScrollKept{next});
     advance(shown);

@@ -242,6 +242,9 @@ void show(ZorvaApp& app) {
         }
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
         if (frame.body_height) remember_if_moved(ctx, chrome_id, std::max(size.y - *frame.body_height, 0.0f), UNMEASURED_CHROME);
+        // The window fits its content a frame late: draw once more until its size holds.
+        remember_if_moved(ctx, memory.with("height"), size.y, 0.0f);
+        remember_if_moved(ctx, memory.with("width"), size.x, 0.0f);
         // A window sizing itself takes its place from its next frame on.
         if (!ImGui::IsWindowAppearing())
             widgets::register_widget(ctx, "dialog:window", kit::Rect{{pos.x, pos.y}, {pos.x + size.x, pos.y + size.y}});

@@ -1,6 +1,7 @@
 // The two smart-album dialogs: saving the current view under a name, and the rules editor
 // with its live count or the request to fix the marked rules first.
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/panels/dialogs/lists.h"
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/texts/labels.h"
@@ -25,13 +27,46 @@ namespace zorva::ui::panels::dialogs {
 
 namespace {
 
-std::string photos_word(std::uint64_t count) { return count == 1 ? "photo" : "photos"; }
+// The count lines in each language, the count at "{}": English adds the plural "s" itself.
+struct CountWords {
+    std::string_view match, now;
+};
+
+constexpr std::array<CountWords, i18n::Locale::COUNT> COUNT_WORDS{{
+    {"{} {} match · updates automatically as photos change", "{} {} now · updates automatically as photos change"},
+    {"符合的照片：{} 张 · 照片变化时自动更新", "当前照片：{} 张 · 照片变化时自动更新"},
+    {"符合的照片：{} 張 · 照片變動時自動更新", "目前照片：{} 張 · 照片變動時自動更新"},
+    {"一致する写真：{}枚 · 写真の変更に合わせて自動更新", "現在の写真：{}枚 · 写真の変更に合わせて自動更新"},
+    {"Fotos correspondentes: {} · atualiza automaticamente quando as fotos mudam",
+     "Fotos agora: {} · atualiza automaticamente quando as fotos mudam"},
+    {"Fotos coincidentes: {} · se actualiza automáticamente cuando cambian las fotos",
+     "Fotos ahora: {} · se actualiza automáticamente cuando cambian las fotos"},
+    {"Passende Fotos: {} · aktualisiert sich automatisch, wenn sich Fotos ändern",
+     "Fotos jetzt: {} · aktualisiert sich automatisch, wenn sich Fotos ändern"},
+    {"Подходящих фото: {} · обновляется автоматически при изменении фото",
+     "Фото сейчас: {} · обновляется автоматически при изменении фото"},
+    {"Photos correspondantes : {} · mise à jour automatique quand les photos changent",
+     "Photos actuellement : {} · mise à jour automatique quand les photos changent"},
+    {"Відповідних фото: {} · оновлюється автоматично, коли змінюються фото",
+     "Фото зараз: {} · оновлюється автоматично, коли змінюються фото"},
+    {"Pasujących zdjęć: {} · aktualizuje się automatycznie, gdy zdjęcia się zmieniają",
+     "Zdjęć teraz: {} · aktualizuje się automatycznie, gdy zdjęcia się zmieniają"},
+    {"Odpovídajících fotografií: {} · aktualizuje se automaticky při změnách fotografií",
+     "Fotografií nyní: {} · aktualizuje se automaticky při změnách fotografií"},
+    {"Foto corrispondenti: {} · si aggiorna automaticamente quando le foto cambiano",
+     "Foto ora: {} · si aggiorna automaticamente quando le foto cambiano"},
+    {"შესაბამისი ფოტოები: {} · ავტომატურად განახლდება ფოტოების ცვლილებისას",
+     "ფოტოები ახლა: {} · ავტომატურად განახლდება ფოტოების ცვლილებისას"},
+}};
 
 }  // namespace
 
-std::string smart_count_line(std::uint64_t count, bool editing) {
-    return fmt::format("{} {} {} · updates automatically as photos change", count, photos_word(count),
-                       editing ? "match" : "now");
+std::string smart_count_line(std::uint64_t count, bool editing, i18n::Locale language) {
+    const CountWords& words = COUNT_WORDS[static_cast<std::size_t>(language)];
+    const std::string_view line = editing ? words.match : words.now;
+    if (language == i18n::Locale::English)
+        return fmt::format(fmt::runtime(line), count, count == 1 ? "photo" : "photos");
+    return fmt::format(fmt::runtime(line), count);
 }
 
 bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d) {
@@ -75,8 +110,7 @@ bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d)
 
     // New rules take their dates from the session's clock.
     const catalog::rules::NowScope present(now);
-    // The host's body area scrolls the tree: a scroll area nested in it takes no clicks.
-    ui.vertical([&](kit::Ui& inner) {
+    ui.scroll_area("smartRules", list_height(ui, 360), [&](kit::Ui& inner) {
         rules_editor::edit(inner, d.rules, "rules", 0, {}, context);
     });
     ui.add_space(4);

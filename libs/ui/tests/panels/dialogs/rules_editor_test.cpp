@@ -6,7 +6,9 @@
 
 #include <imgui.h>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,9 +130,25 @@ TEST(RuleMenus, OperatorsAndGroupsMatchTheRuleModelTables) {
 }
 
 TEST(SmartCountLine, CountsOnePhotoInTheSingular) {
-    EXPECT_EQ(panels::dialogs::smart_count_line(1, false), "1 photo now · updates automatically as photos change");
-    EXPECT_EQ(panels::dialogs::smart_count_line(0, false), "0 photos now · updates automatically as photos change");
-    EXPECT_EQ(panels::dialogs::smart_count_line(12, true), "12 photos match · updates automatically as photos change");
+    using panels::dialogs::smart_count_line;
+    const i18n::Locale en = i18n::Locale::English;
+    EXPECT_EQ(smart_count_line(1, false, en), "1 photo now · updates automatically as photos change");
+    EXPECT_EQ(smart_count_line(0, false, en), "0 photos now · updates automatically as photos change");
+    EXPECT_EQ(smart_count_line(12, true, en), "12 photos match · updates automatically as photos change");
+}
+
+TEST(SmartCountLine, EveryLanguageHasItsOwnTwoLinesAroundTheCount) {
+    using panels::dialogs::smart_count_line;
+    for (const i18n::Locale language : i18n::Locale::ALL) {
+        const std::string match = smart_count_line(1234, true, language), now = smart_count_line(1234, false, language);
+        EXPECT_NE(match.find("1234"), std::string::npos) << language.code();
+        EXPECT_NE(now.find("1234"), std::string::npos) << language.code();
+        EXPECT_NE(match, now) << language.code();
+        EXPECT_EQ(match.find('{'), std::string::npos) << language.code();
+        if (language != i18n::Locale::English)
+            EXPECT_NE(match, smart_count_line(1234, true, i18n::Locale::English)) << language.code();
+    }
+    EXPECT_EQ(smart_count_line(3, false, i18n::Locale::Japanese), "現在の写真：3枚 · 写真の変更に合わせて自動更新");
 }
 
 // The application's frames with the smart album editor open.
@@ -141,7 +159,20 @@ public:
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, params.dump()); };
         app.state.dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
-        for (int i = 0; i < 4; ++i) frame();
+        settle();
+    }
+    // The rules area, the body and the window each size themselves from the frame before.
+    void settle() {
+        std::optional<std::array<float, 4>> last;
+        for (int i = 0; i < 20; ++i) {
+            frame();
+            const NamedRect* w = find("dialog:window");
+            const std::optional<std::array<float, 4>> now =
+                w ? std::optional(std::array{w->x, w->y, w->width, w->height}) : std::nullopt;
+            if (now && now == last) return;
+            last = now;
+        }
+        ADD_FAILURE() << "the dialog kept moving";
     }
     void frame(std::vector<shell::Event> events = {}) {
         testing_support::feed_gui_pointer_and_text(events);
@@ -159,6 +190,7 @@ public:
         frame({move(x, y)});
         frame({press(x, y, shell::Button::primary, m)});
         frame({release(x, y, shell::Button::primary, m)});
+
         frame();
     }
     void hover(std::string_view name) {
@@ -247,6 +279,18 @@ TEST(RulesEditorFrames, AFieldIsChosenFromTheMenuAndFromASubMenu) {
     f.hover("ruleFieldGroup:Date:rules-0");
     f.click("ruleFieldItem:captureDate:rules-0");
     EXPECT_EQ(f.rules_text(), R"({"match":"all","rules":[{"field":"captureDate","op":"is","value":"2031"}]})");
+}
+
+TEST(RulesEditorFrames, AProblemNoteReadsInTheCurrentLanguageWithItsOwnColon) {
+    EditorFrames f(set_of(R"({"match":"all","rules":[{"field":"rating","op":"gte","value":null}]})"));
+    f.app.state.language = i18n::Locale::Japanese;
+    f.settle();
+    i18n::set_language(i18n::Locale::English);
+    ASSERT_TRUE(f.find("ruleProblem:rules-0"));
+    std::string note;
+    for (const auto& w : f.app.kit->widgets())
+        if (w.label.starts_with("\u26a0 ")) note = w.label;
+    EXPECT_EQ(note, "\u26a0 レーティング\uff1a数値が必要です");
 }
 
 TEST(RulesEditorFrames, AnUnknownFieldIsShownAndEditedAsText) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -50,8 +51,8 @@ bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
 
 // "12 photos now · updates automatically as photos change" ("match" in place of "now" for
-// the rules editor).
-std::string smart_count_line(std::uint64_t count, bool editing);
+// the rules editor); the other languages' lines are their own sentences around the count.
+std::string smart_count_line(std::uint64_t count, bool editing, i18n::Locale language = i18n::language());
 // Saves the current view: its name field, what it matches and how many photos that is now.
 bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d);
 // The name, the rules tree and the live count, or the request to fix the marked rules.
