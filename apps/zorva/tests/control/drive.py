@@ -25,14 +25,14 @@ def need(*tools):
             fail(f"{tool} is not installed (scripts/install-deps installs it)")
 
 
-def words_in(png, scratch, crop=None):
+def words_in(png, scratch, crop=None, enlarge="300%"):
     """The text tesseract reads in a picture (or the part `crop`, [x, y, width, height] in
-    pixels), enlarged and turned light on dark to dark on light."""
+    pixels), enlarged (by `enlarge`) and turned light on dark to dark on light."""
     big = os.path.join(scratch, "ocr.png")
     part = ["-crop", "{2}x{3}+{0}+{1}".format(*(round(v) for v in crop)), "+repage"] if crop else []
     # zlib's fastest level: the same pixels, and about a sixth less CPU for the whole read
     # (compressing the enlarged picture took longer than tesseract's reading of it).
-    subprocess.run(["convert", png, *part, "-resize", "300%", "-negate", "-define", "png:compression-level=1", big],
+    subprocess.run(["convert", png, *part, "-resize", enlarge, "-negate", "-define", "png:compression-level=1", big],
                    check=True)
     out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
     return out.stdout

@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/panels/right/hold.h"
+#include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/panels/right/keywording.h"
 #include "zorva/ui/state/state.h"
@@ -107,10 +108,7 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     switch (app.state.right) {
         case RightPanel::Versions: return header_over_empty(ui, TITLES[VERSIONS]);
         case RightPanel::Activity: return header_over_empty(ui, TITLES[HISTORY]);
-        case RightPanel::Info:
-            header_over_empty(ui, TITLES[INFO]);
-            widgets::divider(ui);
-            return content_frame(ui, [](kit::Ui&) {});
+        case RightPanel::Info: return info(app, ui, photo);
         case RightPanel::Keywords:
             return hold_list_in_place(app, ui, keywording, keyword_list);
         default: return;
