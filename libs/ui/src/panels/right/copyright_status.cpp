@@ -45,7 +45,7 @@ void copyright_status(ZorvaApp& app, kit::Ui& ui, CopyrightStatus current) {
                 const kit::Response entry = list.selectable(s.status == current, i18n::tr(s.label));
                 widgets::register_widget(list.ctx(), "copyrightStatus:", s.json, entry.rect);
                 if (entry.clicked() && s.status != current)
-                    (void)app.run_typed("photo.setMeta", nlohmann::json{{"copyrightStatus", s.json}});
+                    (void)app.run_for_user("photo.setMeta", nlohmann::json{{"copyrightStatus", s.json}});
             }
         });
     widgets::register_widget(ui.ctx(), "field:copyrightStatus", face.rect);

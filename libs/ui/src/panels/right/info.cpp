@@ -98,7 +98,7 @@ void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
             row.painter().circle_filled(rect.center(), current || r.hovered() ? 8.0f : 6.5f, dot.colour);
             if (current) row.painter().circle_stroke(rect.center(), 10, {1.5f, tokens.text_strong});
             row.on_hover_text(r, i18n::color_label(catalog, dot.label));
-            if (r.clicked()) (void)app.run_typed("photo.label", json{{"label", current ? "none" : dot.json}});
+            if (r.clicked()) (void)app.run_for_user("photo.label", json{{"label", current ? "none" : dot.json}});
         }
         if (photo.label) {
             row.add_space(6);
@@ -121,7 +121,7 @@ void summary(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Phot
     }
     ui.add_space(8);
     if (const auto rated = widgets::stars(ui, "info", photo.rating, 20))
-        (void)app.run_typed("photo.rate", json{{"rating", *rated}});
+        (void)app.run_for_user("photo.rate", json{{"rating", *rated}});
     ui.add_space(6);
     label_row(app, ui, tokens, photo);
 }
@@ -130,7 +130,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     info_parts::caption(ui, i18n::tr(ROW_TEXTS[0]));
     info_parts::text_and_button(ui, photo.file_name, 0, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "infoRename", icons::Icon::Pencil, false, true, "Rename…", 20, 20).clicked())
-            (void)app.run_typed("dialog.rename", json::object());
+            (void)app.run_for_user("dialog.rename", json::object());
     });
     ui.add_space(4);
 
@@ -141,7 +141,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     if (menus::ui_enabled(app, "app.showInFinder"))
         reveal = [&](kit::Ui& b) {
             if (widgets::icon_button(b, "infoReveal", icons::Icon::Folder, false, true, "Show in Finder", 20, 20).clicked())
-                (void)app.run_typed("app.showInFinder", json::object());
+                (void)app.run_for_user("app.showInFinder", json::object());
         };
     info_parts::text_and_button(ui, path, 12, tokens.text, 0, 20, reveal);
     ui.add_space(4);
@@ -151,7 +151,7 @@ void file_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Ph
     info_parts::text_and_button(ui, when, 12.5f, tokens.text_strong, 22, 20, [&](kit::Ui& b) {
         if (widgets::icon_button(b, "editCaptureTime", icons::Icon::Pencil, false, true, "Edit Capture Time…", 20, 20)
                 .clicked())
-            (void)app.run_typed("dialog.captureTime", json::object());
+            (void)app.run_for_user("dialog.captureTime", json::object());
     });
     ui.add_space(6);
 }
@@ -172,7 +172,7 @@ void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Pho
     ui.add_space(10);
     const kit::Response all = widgets::text_button(ui, "allMetadata", ROW_TEXTS[5], false);
     ui.on_hover_text(all, i18n::tr("Every EXIF, GPS and XMP field in the file"));
-    if (all.clicked()) (void)app.run_typed("dialog.allMetadata", json::object());
+    if (all.clicked()) (void)app.run_for_user("dialog.allMetadata", json::object());
 }
 
 }  // namespace

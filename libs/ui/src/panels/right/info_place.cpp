@@ -63,7 +63,6 @@ void gps_field(ZorvaApp& app, kit::Ui& ui, const catalog::model::Meta& meta) {
         if (const auto sent = info_parts::commit_meta(app, pending, "gps", trimmed, current); sent && *sent)
             app.toast_for(**sent, toast::SHORT_SECONDS);
     }
-    ui.add_space(6);
 }
 
 void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double lat, double lon) {
@@ -81,8 +80,7 @@ void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double la
     const kit::Response fill = widgets::text_button(ui, "fillLocation", "Fill Location", false);
     ui.on_hover_text(fill, i18n::tr("Fill empty City, State and Country from GPS (offline GeoNames place names)"));
     if (fill.clicked())
-        if (auto filled = app.run_typed("metadata.reverseGeocode", nlohmann::json::object()); !filled)
-            app.toast_error(filled.error().message);
+        (void)app.run_for_user("metadata.reverseGeocode", nlohmann::json::object());
 }
 
 void availability(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const catalog::model::Photo& photo) {

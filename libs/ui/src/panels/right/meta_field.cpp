@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "panels/right/info_parts.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -38,7 +39,8 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_
         ctx.remove_temp(pending_id);
     }
     if (shown.outcome == FieldOutcome::Submitted || shown.outcome == FieldOutcome::Left)
-        (void)info_parts::commit_meta(app, pending, key, buffer, value);
+        if (const auto sent = info_parts::commit_meta(app, pending, key, buffer, value); sent && *sent)
+            app.toast_error(**sent);
     ui.add_space(6);
 }
 

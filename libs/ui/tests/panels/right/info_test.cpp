@@ -419,6 +419,38 @@ TEST(InfoGps, FillLocationRunsThePlaceNameLookupAndToastsItsFailure) {
     EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9);
 }
 
+// ---- failures ---------------------------------------------------------------------------
+
+TEST(InfoFailures, ACommandAClickStartedShowsItsFailureAsAnErrorToast) {
+    const struct {
+        const char* command;
+        Steps act;
+    } cases[] = {
+        {"photo.label", [](InfoTab& f) { f.click("label:blue"); }},
+        {"photo.rate", [](InfoTab& f) { f.click("star:info:2"); }},
+        {"photo.setMeta",
+         [](InfoTab& f) {
+             f.type_into("field:title", "New");
+             f.key(GLFW_KEY_ENTER);
+         }},
+        {"dialog.rename", [](InfoTab& f) { f.click("icon:infoRename"); }},
+    };
+    for (const auto& c : cases) {
+        InfoTab f(session_of(1));
+        const std::string refused = c.command;
+        f.app.answer_command = [refused](std::string_view id,
+                                         const json&) -> std::optional<std::expected<json, CommandError>> {
+            if (id == refused) return std::unexpected(CommandError{"the library is read-only"});
+            return std::nullopt;
+        };
+        c.act(f);
+        ASSERT_TRUE(f.app.state.runtime.toast) << c.command;
+        EXPECT_EQ(f.app.state.runtime.toast->text, "the library is read-only") << c.command;
+        EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9) << c.command;
+        EXPECT_EQ(f.photo(1).meta.title, "") << c.command;
+    }
+}
+
 // ---- file rows, culling and availability --------------------------------------------------
 
 TEST(InfoRows, TheFileButtonsRunTheirDialogs) {
