@@ -185,6 +185,18 @@ TEST(InfoSummary, AVirtualCopyNamesItsOriginalOrARemovedPhoto) {
     }
 }
 
+TEST(InfoSummary, APreviewOnlyPhotoShowsTheNoticeWhoseButtonReloadsIt) {
+    InfoTab f(session_with({described(1, [](zm::Photo& p) { p.preview_only = "Sony ARW 4.0 (lossless)"; })}));
+    f.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        return json(nullptr);
+    };
+    ASSERT_TRUE(f.has("notice:previewOnly:info"));
+    f.click("button:reloadPreviewOnly:info");
+    EXPECT_EQ(f.sent, (std::vector<Sent>{{"photo.reload", {{"ids", {1}}}}}));
+    InfoTab plain(session_of(1));
+    EXPECT_FALSE(plain.has("notice:previewOnly:info"));
+}
+
 // ---- the text fields ----------------------------------------------------------------------
 
 using Steps = std::function<void(InfoTab&)>;
