@@ -75,6 +75,7 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](CreateSmartAlbum& d) { return create_smart_album_body(app, ui, d); },
             [&](SmartAlbum& d) { return smart_album_body(app, ui, d); },
             [&](KeywordTag& d) { return keyword_tag_body(ui, d, ImGui::IsWindowAppearing()); },
+            [&](KeywordSet& d) { return keyword_set_body(ui, d, ImGui::IsWindowAppearing()); },
             [&](KeyboardShortcuts&) {
                 keymap::body(app, ui, tokens);
                 return false;

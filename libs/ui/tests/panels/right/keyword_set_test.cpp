@@ -1,6 +1,6 @@
 // The keyword set block of the Keywords tab: its slots laid out three to a row with what the
 // selection carries, the hint of an empty set, the set menu's entries and what they run or
-// open, and Alt+3 toggling the third slot's keyword through the shortcuts.
+// open, Alt+3 toggling the third slot's keyword through the shortcuts, and the set's form.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "panels/right/app_window.h"
 #include "panels/right/right_fixture.h"
+#include "zorva/engine/cmd/keywords.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/panels/keywording.h"
 #include "zorva/ui/panels/right/keywording.h"
@@ -185,6 +186,35 @@ TEST(KeywordSetShortcuts, AltThreeTogglesTheThirdSlotOnTheSelection) {
     EXPECT_EQ(catalog.find_photo(zm::PhotoId{2})->meta.keywords, (Texts{"Places|Paris"}));
     EXPECT_TRUE(catalog.find_photo(zm::PhotoId{3})->meta.keywords.empty());
     EXPECT_TRUE(w.has("kwSetOn:3"));
+}
+
+TEST(KeywordSetDialog, TheFormEditsTheNameAndSlotsAndSaves) {
+    auto session = session_of(1);
+    session.library.prefs.keyword_sets = {{"Trips", {"Beach", "Sea"}}};
+    session.library.prefs.keyword_set = "Trips";
+    AppWindow w(std::move(session));
+    w.app.state.dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session)));
+    w.frames(4);
+    for (int n = 1; n <= 9; ++n) EXPECT_TRUE(w.has("field:keywordSetSlot:" + std::to_string(n))) << n;
+    EXPECT_TRUE(w.has("check:keywordSetAsNew")) << "a saved set may be saved as a new one";
+    const auto slot = w.widget("field:keywordSetSlot:1"), fourth = w.widget("field:keywordSetSlot:4");
+    EXPECT_EQ(fourth.x, slot.x);
+    EXPECT_GT(fourth.y, slot.y) << "three slots a row";
+    // The name field has the keyboard, its text selected: typing replaces it.
+    w.frame({shell::Text{"Walks"}});
+    w.frames(2);
+    w.click("button:dialogOk");
+    EXPECT_EQ(w.sent, (std::vector<Sent>{{"keyword.saveSet", json{{"name", "Walks"},
+                                                                    {"keywords", {"Beach", "Sea", "", "", "", "", "", "", ""}},
+                                                                    {"replace", "Trips"}}}}));
+    EXPECT_FALSE(w.app.state.dialog) << "saved and closed";
+    EXPECT_EQ(w.app.session.library.prefs.keyword_sets.front().name, "Walks");
+
+    w.app.session.library.prefs.keyword_set.reset();
+    w.app.state.dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session)));
+    w.frames(4);
+    EXPECT_TRUE(w.has("field:keywordSetName"));
+    EXPECT_FALSE(w.has("check:keywordSetAsNew")) << "Recent Keywords makes a new set";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct EmptyTrash;
 struct Confirm;
 struct MovePhotos;
 struct RemoveFolder;
+struct KeywordSet;
 struct KeywordTag;
 struct CreateSmartAlbum;
 struct SmartAlbum;
@@ -48,6 +49,9 @@ bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::
 // The keyword's name and synonyms, where a new one goes, its export attributes and whether
 // the selected photos get it; the name field takes the keyboard when the form opens.
 bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
+// The set's name and its nine slots, and, for a saved set, whether it is saved as a new one;
+// the name field takes the keyboard when the form opens. Return in any field confirms.
+bool keyword_set_body(kit::Ui& ui, state::dialogs::KeywordSet& d, bool opening);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
 
 // "12 photos now · updates automatically as photos change" ("match" in place of "now" for
