@@ -40,6 +40,8 @@ using i18n::tr;
 constexpr std::string_view RECENT = "Recent Keywords";
 constexpr std::size_t SLOTS = 9, PER_ROW = 3;
 constexpr float SLOT_HEIGHT = 22, SLOT_GAP = 4;
+// The list's margins and outline around its entries.
+constexpr float SET_MENU_FRAME = 20;
 
 // By language; one without its text yet shows the English.
 constexpr std::array<std::string_view, i18n::Locale::COUNT> DELETE_SET_TEXT = {"Delete “{}”"};
@@ -71,18 +73,29 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
         for (const json& set : *sets) {
             const std::string name = text_of(set, "name");
             const kit::Response r = menu.selectable(name == current, set_title(name));
-            if (r.clicked() || r.activated()) (void)app.run_typed("keyword.useSet", json{{"name", name}});
+            if (r.clicked() || r.activated()) {
+                kit::close_current_menu();
+                (void)app.run_typed("keyword.useSet", json{{"name", name}});
+            }
         }
     widgets::menu_separator(menu);
     const kit::Response edit = menu.selectable(false, tr("Edit Set…"));
     widgets::register_widget(menu.ctx(), "keywordSetMenu:edit", edit.rect);
-    if (edit.clicked() || edit.activated()) app.state.dialog = state::Dialog(edit_set_form(view));
+    if (edit.clicked() || edit.activated()) {
+        kit::close_current_menu();
+        app.state.dialog = state::Dialog(edit_set_form(view));
+    }
     const kit::Response save = menu.selectable(false, tr("Save Current Keywords as Set…"));
-    if (save.clicked() || save.activated())
+    if (save.clicked() || save.activated()) {
+        kit::close_current_menu();
         dialogs::prompt(app.state, "Save Keyword Set", "Set name", "", "keyword.saveSet", json::object(), "name");
+    }
     if (current == RECENT) return;
     const kit::Response remove = menu.selectable(false, delete_set_text(current));
-    if (remove.clicked() || remove.activated()) (void)app.run_typed("keyword.deleteSet", json{{"name", current}});
+    if (remove.clicked() || remove.activated()) {
+        kit::close_current_menu();
+        (void)app.run_typed("keyword.deleteSet", json{{"name", current}});
+    }
 }
 
 // One slot: a button `width` wide, selected when every selected photo carries the keyword.
@@ -118,6 +131,27 @@ void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& k
     if (r.clicked() || r.activated()) (void)app.run_typed("keyword.toggleFromSet", json{{"index", n}});
 }
 
+// The drop-down choosing the current set, with the set menu as its list. The list opens under
+// it, moved left as far as its width in the last frame asks, so that it stays inside the window
+// at the panel's edge.
+void set_chooser(ZorvaApp& app, kit::Ui& row, const json& view, const std::string& current) {
+    kit::Context& ctx = row.ctx();
+    const theme::Tokens t = theme::tokens(ctx);
+    const kit::Response face = widgets::dropdown_within(row, "kw-set", set_title(current),
+                                                        {.size = 13, .family = kit::PROPORTIONAL_FAMILY}, t.text,
+                                                        row.available_width());
+    widgets::register_widget(ctx, "keywordSetCombo", face.rect);
+    const kit::Id popup = face.id.with("kw-set-menu"), width_id = popup.with("width");
+    if (face.clicked() || face.activated()) kit::Ui::toggle_popup(ctx, popup);
+    kit::Response anchor = face;
+    if (const float* width = ctx.get_temp<float>(width_id))
+        anchor.rect.min.x = std::max(0.0f, std::min(anchor.rect.min.x, kit::screen_rect().max.x - *width));
+    row.popup_below(popup, anchor, [&](kit::Ui& menu) {
+        set_menu(app, menu, view, current);
+        ctx.insert_temp(width_id, menu.min_rect().width() + SET_MENU_FRAME);
+    });
+}
+
 }  // namespace
 
 SlotState slot_state(std::span<const keywording::Chip> chips, std::string_view keyword) {
@@ -150,9 +184,7 @@ void keyword_set(ZorvaApp& app, kit::Ui& ui) {
     const std::string current = text_of(view, "current");
     ui.horizontal([&](kit::Ui& row) {
         row.label(tr("Keyword Set"), t.text_weak);
-        const kit::Response combo = widgets::combo_box(row, "kw-set", set_title(current), row.available_width(),
-                                                       [&](kit::Ui& menu) { set_menu(app, menu, view, current); });
-        widgets::register_widget(row.ctx(), "keywordSetCombo", combo.rect);
+        set_chooser(app, row, view, current);
     });
     const std::vector<std::string> keywords = slot_keywords(view);
     if (keywords.empty()) {
