@@ -97,8 +97,8 @@ TEST(CommandTable, EntriesDefinedWithTheTable) {
         {"folder.synchronize", "Synchronize Folder", std::nullopt, {}, true, cmd::always, true},
         {"faces.detect", "Detect Faces", std::nullopt, {"Photo"}, true, cmd::has_selection, false},
         {"faces.gpu", "Face Models on the GPU", std::nullopt, {}, false, cmd::always, false},
-        {"photo.readFocusPoints", "Read Focus Points", std::nullopt, {"Photo"}, true, cmd::always, false},
-        {"focus.pump", "Read Focus Points in the Background", std::nullopt, {}, false, cmd::always, false},
+        {"photo.readFocusPoints", "Read Focus Points", std::nullopt, {"Photo"}, true, cmd::always, true},
+        {"focus.pump", "Read Focus Points in the Background", std::nullopt, {}, false, cmd::always, true},
         {"activity.list", "Background Tasks", std::nullopt, {}, false, cmd::always, true},
         {"activity.cancel", "Cancel Background Task", std::nullopt, {}, true, cmd::always, true},
         {"library.emptyRecentlyDeleted", "Empty Recently Deleted", std::nullopt, {"Photo"}, true,
@@ -178,7 +178,7 @@ TEST(CommandTable, EntriesOfLaterGroupsCarryTheirIdOnly) {
         EXPECT_EQ(spec.run, nullptr);
         EXPECT_FALSE(spec.by_ids);
     }
-    EXPECT_EQ(later, 42u);
+    EXPECT_EQ(later, 38u);
 }
 
 TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
@@ -191,8 +191,10 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
         nlohmann::json params;
         const char* error;
     } cases[] = {
-        {"later_group", "merge.hdr", nullptr, "command `merge.hdr` is not available right now: not implemented yet"},
-        {"defined_here", "focus.pump", nullptr, "command `focus.pump` is not available right now: not implemented yet"},
+        {"later_group", "metadata.reverseGeocode", nullptr,
+         "command `metadata.reverseGeocode` is not available right now: not implemented yet"},
+        {"defined_here", "faces.detect", nullptr,
+         "command `faces.detect` is not available right now: not implemented yet"},
         {"row_without_handler_given_ids", "faces.gpu", {{"ids", {5}}},
          "command `faces.gpu` is not available right now: not implemented yet"},
     };

@@ -34,26 +34,4 @@ std::vector<CommandSpec> specs() {
 
 }  // namespace face_detect
 
-namespace focus {
-
-std::vector<CommandSpec> specs() {
-    return {
-        {std::nullopt, "photo.readFocusPoints", "Read Focus Points", PHOTO_MENU,
-         "{ids?, wait?: false} \u2192 {queued, running, last?: {total, done, found, none, unavailable, "
-         "bytesRead, seconds, cancelled}} \u2014 read the camera's focus point for photos imported before it was "
-         "read (Sony \u03b11 and A7S III raws and JPEGs), from the few KB of each file that hold it, on a "
-         "background job with a row in the activity stack. Without `ids`, every photo in the library not looked "
-         "at yet; with `ids`, those photos, looked at again. Photos that have a point keep it. No undo step and "
-         "no sidecar write. `wait: true` returns when all are read (scripts)",
-         always, nullptr, true, false},
-        {std::nullopt, "focus.pump", "Read Focus Points in the Background", {},
-         "{pace?: pause | light | normal} \u2192 {active, running?: {done, total, found}, last?, lookedAt} "
-         "\u2014 cheap to call every frame (the app does): takes in what the background focus-point reader has "
-         "read and commits it in batches; reads nothing new while paused and rests between files when light. "
-         "Starts the reader by itself once per library opening when photos are left to look at",
-         always, nullptr, false, false},
-    };
-}
-
-}  // namespace focus
 }  // namespace zorva::engine::cmd

@@ -3,9 +3,6 @@
 namespace zorva::engine::cmd::later {
 namespace {
 
-constexpr std::string_view MERGE[] = {
-    "merge.hdr", "merge.panorama", "merge.hdrPanorama", "merge.hdrBatch",
-};
 constexpr std::string_view GEOCODE[] = {
     "metadata.reverseGeocode", "metadata.placeNamesStatus", "metadata.downloadPlaceNames",
 };
@@ -38,7 +35,6 @@ std::vector<CommandSpec> ids_only(std::span<const std::string_view> ids) {
 
 }  // namespace
 
-std::vector<CommandSpec> merge() { return ids_only(MERGE); }
 std::vector<CommandSpec> geocode() { return ids_only(GEOCODE); }
 std::vector<CommandSpec> denoise() { return ids_only(DENOISE); }
 std::vector<CommandSpec> face_models() { return ids_only(FACE_MODELS); }

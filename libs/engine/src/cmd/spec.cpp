@@ -15,6 +15,7 @@
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/merge.h"
 #include "zorva/engine/cmd/missing.h"
 #include "zorva/engine/cmd/filters.h"
 #include "zorva/engine/cmd/keywords.h"
@@ -35,7 +36,7 @@ std::vector<CommandSpec> build_table() {
              edit::specs,           library::specs,       develop::specs,       color::specs,
              curves::specs,         masks::specs,         organize::specs,     keywords::specs,
              manage::specs,         previews::specs,      lut_profiles::specs, mask_effects::specs,
-             cull::specs,           convert::specs,       convert::edit_specs, later::merge,
+             cull::specs,           convert::specs,       convert::edit_specs, merge::specs,
              query::specs,         xmp::specs,           preset_files::specs, prefs::specs,
              slideshow::specs,      export_::specs,       print::specs,        before::specs,
              browse::specs,         missing::specs,       recheck::specs,      sync::specs,

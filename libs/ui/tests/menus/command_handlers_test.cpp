@@ -32,11 +32,6 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"merge.hdr", "merges"},
-    {"merge.hdrPanorama", "merges"},
-    {"merge.panorama", "merges"},
-    {"focus.pump", "the focus-point scan"},
-    {"photo.readFocusPoints", "the focus-point scan"},
     {"mask.add", "mask commands"},
     {"mask.addComponent", "mask commands"},
     {"mask.objectPoint", "mask commands"},

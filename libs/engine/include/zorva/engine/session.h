@@ -42,6 +42,7 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/faces.h"
+#include "zorva/engine/focus_scan.h"
 #include "zorva/engine/library/state.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
@@ -98,6 +99,11 @@ struct BackdropSlot;
 namespace sync {
 struct FolderChanges;
 }
+}  // namespace zorva::engine
+namespace zorva::catalog::safe_file {
+struct PlaceCalls;
+}
+namespace zorva::engine {
 class SlideCompose;
 namespace slide_title {
 class TitleCompose;
@@ -112,6 +118,13 @@ struct ImportCandidate;
 namespace lightroom_catalog {
 class CatalogAccess;
 }
+namespace merge {
+struct MergeJob;
+struct MergeOptions;
+struct MergeFlags;
+struct MergeOutput;
+struct Calls;
+}  // namespace merge
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -503,6 +516,20 @@ public:
     // when its settings change. The label name is looked up among the library's own names.
     std::expected<catalog::Op, EngineError> sidecar_op(PhotoId photo, sidecar::SidecarData data);
 
+    // ---- merges (merge/session.cpp; include merge/job.h) ----
+    // The job of merging the photos in the given order: "no such photo", "{name} is a demo
+    // photo; Photo Merge needs photo files", "select at least {n} photos to merge".
+    std::expected<merge::MergeJob, EngineError> plan_merge(const merge::MergeOptions& options,
+                                                          const merge::MergeFlags& flags,
+                                                          std::span<const PhotoId> ids, bool preview) const;
+    // Planned, run on this thread and finished.
+    std::expected<nlohmann::json, EngineError> merge_now(const merge::MergeOptions& options,
+                                                        const merge::MergeFlags& flags, std::span<const PhotoId> ids);
+    // The DNG stored beside the first source under a free name, imported in place, stacked on
+    // its sources, developed and cropped as the flags and output ask; the report with "id",
+    // "path" and "bytes". A failure leaves what was done before it.
+    std::expected<nlohmann::json, EngineError> finish_merge(const merge::MergeJob& job, merge::MergeOutput output);
+
     // ---- the last folder scan (sync/kept.cpp; include sync.h) ----
     // Kept for a synchronisation right after it, replacing the one before.
     void keep_folder_changes(sync::FolderChanges changes);
@@ -575,6 +602,11 @@ public:
     denoise::State denoise;
     std::optional<std::filesystem::path> face_models_dir;
     faces_index::FacesState faces;
+    focus_scan::FocusScan focus_scan;
+    // The merge library's steps; none: its own (tests install a fake).
+    std::shared_ptr<const merge::Calls> merge_calls;
+    // How a merged DNG is placed without replacing a file; none: the system's calls.
+    std::shared_ptr<const catalog::safe_file::PlaceCalls> merge_place;
     std::optional<json::Boxed> develop_clipboard;
     // The current print settings: the default when the session starts, kept in memory only.
     PrintSettings print_settings;

@@ -64,4 +64,7 @@ std::vector<CommandSpec> specs();  // the 16 query commands
 }
 namespace zorva::engine::cmd::focus {
 std::vector<CommandSpec> specs();  // "photo.readFocusPoints", "focus.pump"
+// Forward to focus_scan::read_points and focus_scan::pump.
+Outcome read_points(Session& s, const nlohmann::json& params);
+Outcome pump(Session& s, const nlohmann::json& params);
 }

@@ -1,0 +1,66 @@
+#pragma once
+// A persistent set of photo ids that some work has already looked at, kept in a small file
+// of the library folder: a header (magic, version, tag) and 8-byte ids. New ids are
+// appended; the file is rewritten whole (through a ".part" sibling renamed over it) only
+// when its header does not match or its tail is damaged. It saves itself when dropped.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zorva/catalog/model/ids.h"
+
+namespace zorva::engine::faces_index {
+
+// The largest file that is loaded.
+inline constexpr std::uint64_t SCANNED_LIMIT = 64ull << 20;
+
+class Scanned {
+public:
+    Scanned(std::array<char, 4> magic, std::string id) : magic_(magic), id_(std::move(id)) {}
+    Scanned(Scanned&& other) noexcept;
+    Scanned& operator=(Scanned&& other) noexcept;
+    Scanned(const Scanned&) = delete;
+    Scanned& operator=(const Scanned&) = delete;
+    ~Scanned();
+
+    // Saves (its error dropped), empties, then points at `path` and loads what it holds.
+    void reset(std::optional<std::filesystem::path> path);
+    void insert(catalog::model::PhotoId id);
+    bool contains(catalog::model::PhotoId id) const { return ids_.contains(id.value); }
+    std::size_t size() const { return ids_.size(); }
+    // The ids in the order they were first inserted or loaded.
+    const std::vector<std::uint64_t>& list() const { return list_; }
+    const std::optional<std::filesystem::path>& path() const { return path_; }
+    // Magic, version 1, the tag's length (16-bit) and its bytes.
+    std::string header() const;
+    // Appends what is new, or rewrites the file; the error text is "{path}: {system text}".
+    // Without a path, drops what is unsaved and succeeds.
+    std::expected<void, std::string> save();
+
+    // Called between the ".part" file's write and its rename (tests stop there).
+    std::function<void()> before_rename;
+
+private:
+    std::array<char, 4> magic_;
+    std::string id_;
+    std::optional<std::filesystem::path> path_;
+    std::set<std::uint64_t> ids_;
+    std::vector<std::uint64_t> list_;
+    std::vector<std::uint64_t> unsaved_;
+    bool appendable_ = false;
+    bool needs_rewrite_ = false;
+};
+
+// Adds the bytes at the end of an existing file (never creating it); a failed write is cut
+// back off, so no partial record stays.
+std::expected<void, std::string> append(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace zorva::engine::faces_index

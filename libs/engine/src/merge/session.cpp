@@ -1,0 +1,136 @@
+// The merge job meets the library: its sources gathered from the catalog, and a finished
+// merge stored beside its first source, imported in place, stacked and developed.
+
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/engine/import.h"
+#include "zorva/engine/merge/job.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+namespace {
+
+constexpr std::string_view MERGE_STACK_LABEL = "Stack with Sources";
+constexpr std::string_view MERGE_CROP_LABEL = "Auto Crop";
+
+EngineError merge_plain(std::string text) { return EngineError(EngineError::Message{std::move(text)}); }
+
+// The failed (path, message) pairs of the report as a debug list: [("a.dng", "why")].
+std::string merge_failed_pairs(const nlohmann::json& failed) {
+    std::vector<std::string> items;
+    if (failed.is_array())
+        for (const auto& pair : failed)
+            if (pair.is_array() && pair.size() == 2)
+                items.push_back(fmt::format("({}, {})", pair[0].dump(), pair[1].dump()));
+    return fmt::format("[{}]", fmt::join(items, ", "));
+}
+
+}  // namespace
+
+std::expected<merge::MergeJob, EngineError> Session::plan_merge(const merge::MergeOptions& options,
+                                                               const merge::MergeFlags& flags,
+                                                               std::span<const PhotoId> ids, bool preview) const {
+    merge::MergeJob job;
+    for (const auto id : ids) {
+        const auto* photo = library.catalog.find_photo(id);
+        if (!photo) return std::unexpected(EngineError(catalog::CatalogError::no_such_photo(id)));
+        const auto* file = photo->source.as_file();
+        if (!file)
+            return std::unexpected(
+                merge_plain(fmt::format("{} is a demo photo; Photo Merge needs photo files", photo->file_name)));
+        job.sources.emplace_back(id, file->path);
+    }
+    const auto need = merge::needed(options.kind);
+    if (job.sources.size() < need) return std::unexpected(merge_plain(fmt::format("select at least {} photos to merge", need)));
+    if (preview) job.preview = merge::PREVIEW_SIZE;
+    job.options = options;
+    if (media.file_reader) {
+        job.read = std::make_shared<const merge::Reader>(
+            [reader = media.file_reader](const std::string& path) -> std::expected<std::vector<std::uint8_t>, std::string> {
+                auto bytes = reader->call(path);
+                if (!bytes) return std::unexpected(std::move(bytes.error().message));
+                return std::move(*bytes);
+            });
+    } else {
+        job.read = std::make_shared<const merge::Reader>(merge::read_whole_file);
+    }
+    job.auto_settings = flags.auto_settings;
+    job.stack = flags.stack;
+    job.show_overlay = flags.show_overlay;
+    job.calls = merge_calls;
+    return job;
+}
+
+std::expected<nlohmann::json, EngineError> Session::merge_now(const merge::MergeOptions& options,
+                                                             const merge::MergeFlags& flags,
+                                                             std::span<const PhotoId> ids) {
+    auto job = plan_merge(options, flags, ids, false);
+    if (!job) return std::unexpected(std::move(job.error()));
+    auto output = job->run([](float, std::string_view) { return true; });
+    if (!output) return std::unexpected(merge_plain(std::move(output.error())));
+    return finish_merge(*job, std::move(*output));
+}
+
+std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::MergeJob& job,
+                                                                merge::MergeOutput output) {
+    if (job.sources.empty()) return std::unexpected(merge_plain("nothing merged"));
+    const auto& first = job.sources.front().second;
+    auto names = merge::output_names(first, std::string(merge::suffix(job.options.kind)));
+    const catalog::safe_file::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
+        auto next = names();
+        if (!next) return std::nullopt;
+        return std::filesystem::path(*next);
+    };
+    const std::string_view bytes(reinterpret_cast<const char*>(output.dng.data()), output.dng.size());
+    auto stored = merge_place ? catalog::safe_file::write_new_unique(source, bytes, *merge_place)
+                              : catalog::safe_file::write_new_unique(source, bytes);
+    if (!stored)
+        return std::unexpected(
+            merge_plain(fmt::format("could not write the merged DNG next to {}: {}", first, stored.error().message())));
+    const std::string path = base::to_valid_utf8(stored->string());
+
+    import::ImportOptions options;
+    options.mode = import::ImportMode::Add;
+    options.on_deleted = import::OnDeleted::Restore;
+    const std::string paths[] = {path};
+    auto report = import::import_with(*this, paths, options);
+    if (!report) return std::unexpected(std::move(report.error()));
+    if (report->imported.empty())
+        return std::unexpected(merge_plain(fmt::format("the merged file {} could not be imported: {}", path,
+                                                 merge_failed_pairs(report->failed.get()))));
+    const PhotoId made = report->imported.front();
+
+    if (job.stack) {
+        std::vector<PhotoId> sources;
+        for (const auto& [id, p] : job.sources) sources.push_back(id);
+        if (auto op = library.catalog.stack_with_ops(made, sources))
+            if (auto done = commit(MERGE_STACK_LABEL, std::move(*op)); !done) return std::unexpected(std::move(done.error()));
+    }
+    library.view.active = made;
+    library.view.selection = {made};
+    if (job.auto_settings)
+        if (auto done = execute("develop.auto", nlohmann::json::object()); !done)
+            return std::unexpected(std::move(done.error()));
+    if (output.crop) {
+        if (const auto settings = develop_of(made)) {
+            auto changed = **settings;
+            const auto [x, y, w, h] = *output.crop;
+            changed.crop.geometry.rect = geom::Rect{x, y, x + w, y + h};
+            if (auto done = set_develop(made, std::move(changed), MERGE_CROP_LABEL); !done)
+                return std::unexpected(std::move(done.error()));
+        }
+    }
+    auto answer = std::move(output.report);
+    answer["id"] = made.value;
+    answer["path"] = path;
+    answer["bytes"] = output.dng.size();
+    return answer;
+}
+
+}  // namespace zorva::engine

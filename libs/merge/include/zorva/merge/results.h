@@ -1,0 +1,58 @@
+#pragma once
+// What the HDR merge and the panorama stitcher give back, and their option names.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "zorva/merge/frame.h"
+
+namespace zorva::merge {
+
+enum class Deghost : std::uint8_t { None, Low, Medium, High };
+enum class Projection : std::uint8_t { Auto, Spherical, Cylindrical, Perspective };
+
+std::string_view name(Deghost level);
+std::string_view name(Projection projection);
+// By the exact name ("none", "spherical"); none for any other text.
+std::optional<Deghost> deghost_named(std::string_view text);
+std::optional<Projection> projection_named(std::string_view text);
+
+struct HdrResult {
+    raster::RgbImage image;
+    FrameColor color;
+    meta::Metadata metadata;
+    base::Orientation orientation = base::Orientation::Normal;
+    std::vector<std::uint8_t> opcodes;
+    double exposure_offset = 0;
+    std::uint64_t reference = 0;  // index of the reference frame
+    std::vector<double> ev;
+    std::optional<std::vector<double>> ev_exif;
+    std::vector<Alignment> alignment;
+    std::optional<raster::Plane> ghost_mask;  // 0..1 per pixel
+};
+
+// x, y, width, height as fractions of the picture.
+using CropBox = std::array<double, 4>;
+
+struct PanoResult {
+    raster::RgbImage image;
+    FrameColor color;
+    meta::Metadata metadata;
+    std::vector<std::uint8_t> opcodes;
+    double exposure_offset = 0;
+    std::optional<CropBox> crop;
+    std::vector<std::uint64_t> used;  // indexes of the frames kept
+    std::array<double, 2> fov{};
+    double rms_px = 0;
+    std::vector<double> gains;
+    double native_megapixels = 0;
+    Projection projection = Projection::Auto;
+};
+
+// Whether this build can merge; false until the merge steps are built.
+bool available();
+
+}  // namespace zorva::merge

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "zorva/merge/frame.h"
+#include "zorva/merge/results.h"
+
+namespace zorva::merge {
+namespace {
+
+TEST(MergeTypes, ExposureValueFromMetadata) {
+    const struct {
+        const char* name;
+        std::optional<double> t;
+        std::optional<std::uint32_t> iso;
+        std::optional<double> n;
+        std::optional<double> ev;
+    } cases[] = {
+        {"all_given", 1.0 / 8, 400, 4.0, std::log2(1.0 / 8 * 400 / 16)},
+        {"iso_missing_is_100", 1.0, std::nullopt, 2.0, std::log2(100.0 / 4)},
+        {"iso_zero_is_100", 1.0, 0, 2.0, std::log2(100.0 / 4)},
+        {"f_number_missing_is_1", 0.5, 100, std::nullopt, std::log2(50.0)},
+        {"f_number_negative_is_1", 0.5, 100, -2.0, std::log2(50.0)},
+        {"f_number_nan_is_1", 0.5, 100, std::nan(""), std::log2(50.0)},
+        {"no_time", std::nullopt, 100, 2.0, std::nullopt},
+        {"zero_time", 0.0, 100, 2.0, std::nullopt},
+        {"infinite_time", INFINITY, 100, 2.0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        meta::Metadata m;
+        m.exposure_time = c.t;
+        m.iso = c.iso;
+        m.f_number = c.n;
+        const auto ev = exposure_value(m);
+        ASSERT_EQ(ev.has_value(), c.ev.has_value());
+        if (ev) EXPECT_DOUBLE_EQ(*ev, *c.ev);
+    }
+}
+
+TEST(MergeTypes, ErrorTexts) {
+    EXPECT_EQ(MergeError::cancelled().message(), "cancelled");
+    EXPECT_EQ(MergeError(MergeError::ReadPhoto{"a.cr3: damaged"}).message(), "could not read a photo: a.cr3: damaged");
+    EXPECT_EQ(MergeError(MergeError::WriteResult{"empty image"}).message(), "could not write the result: empty image");
+    EXPECT_EQ(MergeError(MergeError::TooFew{1, 2}).message(), "1 photo(s) selected; at least 2 are needed");
+    EXPECT_EQ(MergeError::plain("frames differ in size").message(), "frames differ in size");
+}
+
+TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {
+    for (auto d : {Deghost::None, Deghost::Low, Deghost::Medium, Deghost::High}) EXPECT_EQ(deghost_named(name(d)), d);
+    for (auto p : {Projection::Auto, Projection::Spherical, Projection::Cylindrical, Projection::Perspective})
+        EXPECT_EQ(projection_named(name(p)), p);
+    EXPECT_EQ(deghost_named("High"), std::nullopt);
+    EXPECT_EQ(projection_named(""), std::nullopt);
+    EXPECT_FALSE(available());
+}
+
+TEST(MergeTypes, OrientTurnsThePictureUpright) {
+    Frame f;
+    f.image = raster::RgbImage::zeroed(3, 2);
+    f.image(2, 0) = raster::Rgb{1, 0, 0};
+    f.orientation = base::Orientation::Rotate90;
+    const auto want = f.image.oriented(base::Orientation::Rotate90);
+    f.orient();
+    EXPECT_EQ(f.orientation, base::Orientation::Normal);
+    ASSERT_EQ(f.image.width(), 2u);
+    ASSERT_EQ(f.image.height(), 3u);
+    for (std::size_t y = 0; y < 3; ++y)
+        for (std::size_t x = 0; x < 2; ++x) EXPECT_EQ(f.image(x, y).r, want(x, y).r);
+}
+
+}  // namespace
+}  // namespace zorva::merge
