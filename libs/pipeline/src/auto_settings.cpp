@@ -76,6 +76,17 @@ std::optional<double> scene_log_mean(const RgbImage& image, const SourceInfo& so
     return sum / static_cast<double>(n);
 }
 
+void AutoTone::apply_to(DevelopSettings& settings) const {
+    settings.light.exposure = exposure;
+    settings.light.contrast = contrast;
+    settings.light.highlights = highlights;
+    settings.light.shadows = shadows;
+    settings.light.whites = whites;
+    settings.light.blacks = blacks;
+    settings.color.vibrance = vibrance;
+    settings.color.saturation = saturation;
+}
+
 AutoTone auto_tone(const RgbImage& image, const SourceInfo& source, const DevelopSettings& settings) {
     AutoTone t;
     if (const auto m = scene_log_mean(image, source, settings))

@@ -59,15 +59,7 @@ std::expected<raster::Rgba8Image, std::string> render_preview(std::span<const st
     auto settings =
         develop::settings::DevelopSettings::for_raw(loaded->info.as_shot_temp, loaded->info.as_shot_tint);
     if (auto_tone) {
-        const auto tone = pipeline::auto_tone(loaded->picture, loaded->info, settings);
-        settings.light.exposure = tone.exposure;
-        settings.light.contrast = tone.contrast;
-        settings.light.highlights = tone.highlights;
-        settings.light.shadows = tone.shadows;
-        settings.light.whites = tone.whites;
-        settings.light.blacks = tone.blacks;
-        settings.color.vibrance = tone.vibrance;
-        settings.color.saturation = tone.saturation;
+        pipeline::auto_tone(loaded->picture, loaded->info, settings).apply_to(settings);
     }
     if (crop) {
         const auto [x, y, w, h] = *crop;

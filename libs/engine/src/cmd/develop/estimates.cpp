@@ -95,14 +95,7 @@ Outcome auto_settings(Session& session, const nlohmann::json&) {
     return measured(session, "develop.auto", "Auto", [](DevelopSettings& doc, const Picture& image,
                                                         const pipeline::SourceInfo& info) {
         const auto tone = pipeline::auto_tone(image, info, doc);
-        doc.light.exposure = tone.exposure;
-        doc.light.contrast = tone.contrast;
-        doc.light.highlights = tone.highlights;
-        doc.light.shadows = tone.shadows;
-        doc.light.whites = tone.whites;
-        doc.light.blacks = tone.blacks;
-        doc.color.vibrance = tone.vibrance;
-        doc.color.saturation = tone.saturation;
+        tone.apply_to(doc);
         return nlohmann::json{{"exposure", tone.exposure}, {"contrast", tone.contrast},
                               {"highlights", tone.highlights}, {"shadows", tone.shadows},
                               {"whites", tone.whites},         {"blacks", tone.blacks},

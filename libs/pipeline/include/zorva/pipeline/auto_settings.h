@@ -22,6 +22,9 @@ struct AutoTone {
     double blacks = 0;
     double vibrance = 0;
     double saturation = 0;
+
+    // Writes the eight sliders into the settings.
+    void apply_to(develop::settings::DevelopSettings& settings) const;
     friend bool operator==(const AutoTone&, const AutoTone&) = default;
 };
 
