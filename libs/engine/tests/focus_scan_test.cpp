@@ -17,6 +17,7 @@
 #include "engine_samples.h"
 #include "focus_fixtures.h"
 #include "in_child.h"
+#include "zorva/base/log_capture.h"
 #include "shared_tools.h"
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/session.h"
@@ -174,16 +175,10 @@ TEST_F(FocusScan, PausedReadsNothingAndLightRestsBeforeEachFile) {
     EXPECT_TRUE(s.activity.list().empty());
 }
 
-// A reader held at a gate: file i is read once `open` passes i.
+// A reader held at a gate: file i is read once `open` passes i. The reader thread shares it,
+// so that a thread still running when a test ends never reads a freed gate.
 struct Gate {
     std::atomic<std::size_t> open{0}, taken{0};
-    fsn::FocusScan::ReadFile reader() {
-        return [this](const std::string&) -> std::expected<zorva::meta::focus_read::HeaderRead, std::string> {
-            const auto i = taken++;
-            while (open.load() <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return zorva::meta::focus_read::HeaderRead{std::nullopt, 100};
-        };
-    }
     // Lets `n` more files through and waits until they were sent.
     void release(std::size_t n) {
         open += n;
@@ -192,20 +187,28 @@ struct Gate {
     }
 };
 
+fsn::FocusScan::ReadFile held_at(std::shared_ptr<Gate> gate) {
+    return [gate](const std::string&) -> std::expected<zorva::meta::focus_read::HeaderRead, std::string> {
+        const auto i = gate->taken++;
+        while (gate->open.load() <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return zorva::meta::focus_read::HeaderRead{std::nullopt, 100};
+    };
+}
+
 TEST_F(FocusScan, CommitsAtTwoHundredOutcomesOrThreeSeconds) {
     for (std::uint64_t i = 1; i <= 300; ++i) add(i, fmt::format("{:03}.arw", i));
-    Gate gate;
+    const auto gate = std::make_shared<Gate>();
     auto now = std::chrono::steady_clock::time_point{};
     s.focus_scan.clock = [&] { return now; };
-    s.focus_scan.read_file = gate.reader();
+    s.focus_scan.read_file = held_at(gate);
     fsn::pump(s, {});
-    gate.release(150);
+    gate->release(150);
     EXPECT_EQ(fsn::pump(s, {})["running"]["done"], 150);
     EXPECT_EQ(s.focus_scan.scanned.size(), 0u);  // 150 wait
-    gate.release(60);
+    gate->release(60);
     fsn::pump(s, {});
     EXPECT_EQ(s.focus_scan.scanned.size(), 210u);
-    gate.release(10);
+    gate->release(10);
     fsn::pump(s, {});
     EXPECT_EQ(s.focus_scan.scanned.size(), 210u);
     now += std::chrono::milliseconds(2999);
@@ -214,8 +217,15 @@ TEST_F(FocusScan, CommitsAtTwoHundredOutcomesOrThreeSeconds) {
     now += std::chrono::milliseconds(1);
     fsn::pump(s, {});
     EXPECT_EQ(s.focus_scan.scanned.size(), 220u);
-    gate.release(80);
+    gate->release(80);
+    const zorva::base::log::Capture log;
     const auto out = fsn::pump(s, {});
+    const auto lines = log.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with(
+        "zorva_engine::focus_scan: focus points: read 300 of 300 photos (0 found, 300 without, 0 unavailable, 29 KB) "
+        "in 3.0 s"))
+        << lines.back();
     EXPECT_EQ(out["active"], false);
     EXPECT_EQ(out["lookedAt"], 300);
     EXPECT_EQ(out["last"]["bytesRead"], 30000);
@@ -224,10 +234,10 @@ TEST_F(FocusScan, CommitsAtTwoHundredOutcomesOrThreeSeconds) {
 
 TEST_F(FocusScan, AStepTakesInAtMostFiveThousandOutcomes) {
     for (std::uint64_t i = 1; i <= 6000; ++i) add(i, fmt::format("{:04}.arw", i));
-    Gate gate;
-    s.focus_scan.read_file = gate.reader();
+    const auto gate = std::make_shared<Gate>();
+    s.focus_scan.read_file = held_at(gate);
     fsn::pump(s, {});
-    gate.release(6000);
+    gate->release(6000);
     EXPECT_EQ(fsn::pump(s, {})["running"]["done"], 5000);
     const auto out = fsn::pump(s, {});
     EXPECT_EQ(out["active"], false);
@@ -237,15 +247,14 @@ TEST_F(FocusScan, AStepTakesInAtMostFiveThousandOutcomes) {
 TEST_F(FocusScan, AFileRenamedDuringTheRunIsNotUpdated) {
     add_file(1, "a.arw", sony_file(true));
     add_file(2, "b.arw", sony_file(true));
-    Gate gate;
+    const auto gate = std::make_shared<Gate>();
     const auto real = fsn::FocusScan::ReadFile(fsn::read_focus);
-    auto held = gate.reader();
-    s.focus_scan.read_file = [&](const std::string& path) {
+    s.focus_scan.read_file = [held = held_at(gate), real](const std::string& path) {
         (void)held(path);
         return real(path);
     };
     fsn::pump(s, {});
-    gate.release(2);
+    gate->release(2);
     ASSERT_TRUE(s.library.catalog.apply(zorva::catalog::ops::Relink{zm::PhotoId{2}, "c.arw", zm::Source::file((photos / "c.arw").string()), std::nullopt}));
     pump_until_done(s);
     EXPECT_TRUE(photo(1).meta.focus);
@@ -254,25 +263,25 @@ TEST_F(FocusScan, AFileRenamedDuringTheRunIsNotUpdated) {
 
 TEST_F(FocusScan, CancelledRunsSayWhetherTheyEndedEarly) {
     for (std::uint64_t i = 1; i <= 5; ++i) add(i, fmt::format("{}.arw", i));
-    Gate gate;
-    s.focus_scan.read_file = gate.reader();
+    const auto gate = std::make_shared<Gate>();
+    s.focus_scan.read_file = held_at(gate);
     fsn::pump(s, {});
-    gate.release(2);
+    gate->release(2);
     fsn::pump(s, {});
     ASSERT_EQ(s.activity.cancel_all(), 1u);
     const auto out = fsn::pump(s, {});
     EXPECT_EQ(out["active"], false);
     EXPECT_EQ(out["last"]["done"], 2);
     EXPECT_EQ(out["last"]["cancelled"], true);
-    gate.open = 1000;  // the thread sees the flag and ends
+    gate->open = 1000;  // the thread sees the flag and ends
 }
 
 TEST_F(FocusScan, AnotherLibraryDropsTheRunAndLoadsItsOwnList) {
     for (std::uint64_t i = 1; i <= 3; ++i) add(i, fmt::format("{}.arw", i));
-    Gate gate;
-    s.focus_scan.read_file = gate.reader();
+    const auto gate = std::make_shared<Gate>();
+    s.focus_scan.read_file = held_at(gate);
     fsn::pump(s, {});
-    gate.release(2);
+    gate->release(2);
     const zorva_test::TempDir other;
     std::string list = "BNFP";
     list += '\x01';
@@ -281,7 +290,7 @@ TEST_F(FocusScan, AnotherLibraryDropsTheRunAndLoadsItsOwnList) {
     zorva_test::write_text(other / "focus-scanned.bin", list);
     ASSERT_TRUE(s.open_library(other.path(), false));
     const auto out = fsn::pump(s, {{"pace", "pause"}});
-    gate.open = 1000;
+    gate->open = 1000;
     EXPECT_EQ(out["lookedAt"], 2);
     EXPECT_EQ(out["active"], false);
     // The first library's outcomes were dropped: nothing was written for it.
