@@ -1,6 +1,7 @@
-// One frame of the Print dialog's preview in a GUI context without a window (so without
-// textures: every picture is the grey stand-in a missing thumbnail shows, and its thumbnail
-// is asked for again, as on a frame before the thumbnails arrive):
+// One frame of the Print dialog, its settings column beside the preview, in a GUI context
+// without a window (so without textures: every picture is the grey stand-in a missing
+// thumbnail shows, and its thumbnail is asked for again, as on a frame before the thumbnails
+// arrive):
 //
 //   print_view_frame/0   a custom package of 50 cells, each with its own photo
 //   print_view_frame/1   a 20 x 20 contact sheet of 400 photos

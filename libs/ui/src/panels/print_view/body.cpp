@@ -10,6 +10,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/print_view/print_view.h"
+#include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/state/runtime.h"
 #include "zorva/ui/theme/theme.h"
 
@@ -40,10 +41,11 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         const kit::Pos2 at = row.cursor();
         row.child_at(kit::Rect::from_min_size(at, {SETTINGS_COLUMN, height}), kit::Direction::TopDown,
                      [&](kit::Ui& column) {
-                         // The settings themselves come with their own panel; until then the
-                         // column keeps its place.
                          column.scroll_area("print-settings", height, [&](kit::Ui& inner) {
-                             inner.allocate_space({SETTINGS_WIDTH, 1});
+                             const kit::Rect panel = kit::Rect::from_min_size(inner.cursor(), {SETTINGS_WIDTH, 1e6f});
+                             inner.child_at(panel, kit::Direction::TopDown, [&](kit::Ui& settings_ui) {
+                                 print_view::settings(app, settings_ui, tokens, view, settings, photos.size());
+                             });
                          });
                      });
         const kit::Rect strip = kit::Rect::from_min_size({at.x + SETTINGS_COLUMN, at.y}, {1, height});

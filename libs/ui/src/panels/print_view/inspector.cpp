@@ -17,6 +17,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/print_view/print_view.h"
+#include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/state/runtime.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -41,28 +42,6 @@ void send(ZorvaApp& app, std::string_view id, json params) {
     if (auto done = app.run_typed(id, std::move(params)); !done) app.toast_for(done.error().message, CELL_TOAST_SECONDS);
 }
 
-// A length shown and dragged in the guides' unit; the new length in inches when changed.
-std::optional<double> length_field(kit::Ui& ui, std::string_view id, double inches, double low, double high,
-                                   layout::Unit unit) {
-    const double per_inch = layout::per_inch(unit);
-    const kit::Rect rect = ui.allocate_space({96, 22});
-    widgets::register_widget(ui.ctx(), "drag:", id, rect);
-    double shown = inches * per_inch;
-    const double min = low * per_inch, max = high * per_inch;
-    const char* format = unit == layout::Unit::Mm   ? "%.1f mm"
-                         : unit == layout::Unit::Pt ? "%.0f pt"
-                         : unit == layout::Unit::Cm ? "%.2f cm"
-                                                    : "%.2f in";
-    ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
-    ImGui::SetNextItemWidth(rect.width());
-    const std::string label = fmt::format("##{}", id);
-    const float speed = static_cast<float>(per_inch / 100);
-    if (!ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &shown, speed, &min, &max, format,
-                           ImGuiSliderFlags_AlwaysClamp))
-        return std::nullopt;
-    return std::clamp(shown, min, max) / per_inch;
-}
-
 }  // namespace
 
 void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSettings& settings) {
@@ -74,13 +53,13 @@ void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSe
     const bool custom = settings.layout.style == layout::Style::CustomPackage;
     ui.horizontal_wrapped([&](kit::Ui& row) {
         row.set_spacing({4, 4});
-        if (const auto x = length_field(row, "printCellX", r.x, 0, 60, unit))
+        if (const auto x = length(row, "printCellX", unit, r.x, 0, 60))
             send(app, "print.cell.move", {{"id", id}, {"x", *x}, {"y", r.y}});
-        if (const auto y = length_field(row, "printCellY", r.y, 0, 60, unit))
+        if (const auto y = length(row, "printCellY", unit, r.y, 0, 60))
             send(app, "print.cell.move", {{"id", id}, {"x", r.x}, {"y", *y}});
-        if (const auto w = length_field(row, "printCellW", r.w, 0.1, 60, unit))
+        if (const auto w = length(row, "printCellW", unit, r.w, 0.1, 60))
             send(app, "print.cell.resize", {{"id", id}, {"width", *w}, {"height", r.h}});
-        if (const auto h = length_field(row, "printCellH", r.h, 0.1, 60, unit))
+        if (const auto h = length(row, "printCellH", unit, r.h, 0.1, 60))
             send(app, "print.cell.resize", {{"id", id}, {"width", r.w}, {"height", *h}});
         for (std::size_t k = 0; k < ORDER_NAMES.size(); ++k)
             if (widgets::text_button(row, "printStack-" + std::to_string(k), ORDER_BUTTONS[k], false).clicked())

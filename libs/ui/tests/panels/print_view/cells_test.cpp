@@ -13,9 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fixtures/demo_app.h"
-#include "fixtures/gui_frames.h"
-#include "fixtures/gui_input.h"
+#include "fixtures/print_frames.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/print_view/print_view.h"
@@ -32,49 +30,16 @@ using kit::testing::press;
 using kit::testing::release;
 
 // The Print dialog open on a package of one cell (id 1, 2 x 3 in at 1, 1), selected.
-class PrintFrames {
+class PrintFrames : public testing_support::PrintDialogFrames {
 public:
     explicit PrintFrames(layout::Style style, std::optional<catalog::model::PhotoId> photo = std::nullopt)
-        : app(testing_support::demo_app()), gui_(1400, 1000) {
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, params); };
-        auto& l = app.session.print_settings.layout;
-        l.style = style;
-        l.cells = {{1, 0, {1, 1, 2, 3}, photo}};
-        l.next_id = 2;
-        app.state.dialog = state::dialogs::Print{};
-        app.state.runtime.print_view.selected_cell = 1;
-        for (int i = 0; i < 4; ++i) frame();
-    }
-    void frame(std::vector<shell::Event> events = {}) {
-        testing_support::feed_gui_pointer_and_text(events);
-        gui_.frame(app, time_ += 0.1, std::move(events));
-    }
-    const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry)
-            if (rect.name == name) return &rect;
-        return nullptr;
-    }
-    void click(std::string_view name) {
-        const NamedRect* r = find(name);
-        ASSERT_TRUE(r) << name;
-        const float x = r->x + r->width / 2, y = r->y + r->height / 2;
-        frame({move(x, y)});
-        frame({press(x, y), release(x, y)});
-        frame();
-    }
-    std::vector<std::pair<std::string, json>> sent_of(std::string_view id) const {
-        std::vector<std::pair<std::string, json>> out;
-        for (const auto& s : sent)
-            if (s.first == id) out.push_back(s);
-        return out;
-    }
-
-    ZorvaApp app;
-    std::vector<std::pair<std::string, json>> sent;
-
-private:
-    testing_support::Gui gui_;
-    double time_ = 0;
+        : PrintDialogFrames([&](ZorvaApp& app) {
+              auto& l = app.session.print_settings.layout;
+              l.style = style;
+              l.cells = {{1, 0, {1, 1, 2, 3}, photo}};
+              l.next_id = 2;
+              app.state.runtime.print_view.selected_cell = 1;
+          }) {}
 };
 
 TEST(PrintViewCells, PhotoButtonsOnlyInTheCustomPackage) {

@@ -1,0 +1,146 @@
+// The print job's colour rows: printer profile (a managed space or an ICC file chosen with
+// the platform's dialog), intent, black point compensation, brightness, contrast, output
+// sharpening with its media, sample depth, and the one-line summary.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "panels/print_view/settings_parts.h"
+#include "zorva/base/unicode.h"
+#include "zorva/engine/print/template.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/print_view/settings.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
+
+namespace zorva::ui::panels::print_view {
+
+namespace {
+
+namespace pc = engine::print_color;
+using nlohmann::json;
+
+constexpr float PROFILE_COMBO_WIDTH = 190, ADJUST_WIDTH = 96;
+
+// translated
+constexpr std::array<std::string_view, 2> INTENT_LABELS{"Perceptual", "Relative"};
+constexpr std::array<std::string_view, 2> INTENT_NAMES{"perceptual", "relative"};
+// translated
+constexpr std::array<std::string_view, 4> SHARPEN_LABELS{"Off", "Low", "Standard", "High"};
+constexpr std::array<std::string_view, 4> SHARPEN_NAMES{"off", "low", "standard", "high"};
+// translated
+constexpr std::array<std::string_view, 2> MEDIA_LABELS{"Matte", "Glossy"};
+constexpr std::array<std::string_view, 2> MEDIA_NAMES{"matte", "glossy"};
+
+// In the order of `ManagedSpace`, with their names as stored.
+constexpr std::array<std::string_view, 2> MANAGED_NAMES{"srgb", "adobeRgb"};
+// translated
+constexpr std::array<std::string_view, 2> MANAGED_LABELS{"Managed by Printer (sRGB)", "Managed by Printer (Adobe RGB)"};
+// translated
+constexpr std::array<std::string_view, 2> ADJUSTMENT_LABELS{"Brightness", "Contrast"};
+constexpr std::array<std::string_view, 2> ADJUSTMENT_KEYS{"brightness", "contrast"};
+
+// An entry of the open profile list, registered as "item:printProfile-" + name.
+bool profile_item(kit::Context& ctx, std::string_view name, const std::string& label, bool selected) {
+    const bool clicked = ImGui::Selectable(label.c_str(), selected);
+    parts::announce_item(ctx, "item:printProfile-" + std::string(name), label, selected);
+    return clicked;
+}
+
+// Whether "Other…" was chosen this frame.
+bool profile_row(ZorvaApp& app, kit::Ui& ui, const pc::PrintProfile& profile, bool chooser) {
+    bool other = false;
+    row(ui, "Profile", [&](kit::Ui& line) {
+        const std::string shown = profile_text(profile);
+        const kit::Rect rect = line.allocate_space({PROFILE_COMBO_WIDTH, 22});
+        widgets::register_widget(line.ctx(), "combo:printProfile", rect);
+        line.ctx().register_widget({line.make_persistent_id("combo:printProfile"), kit::Role::ComboBox,
+                                    "combo:printProfile", shown, false, true, std::nullopt, rect});
+        ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
+        ImGui::SetNextItemWidth(rect.width());
+        if (!ImGui::BeginCombo("##print-profile", shown.c_str())) return;
+        // Above the dialog's dim layer, which the host raises every frame.
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        const auto* managed = std::get_if<pc::ManagedProfile>(&profile.value);
+        for (std::size_t i = 0; i < MANAGED_NAMES.size(); ++i) {
+            const auto space = static_cast<pc::ManagedSpace>(i);
+            const bool current = managed && managed->space == space;
+            if (profile_item(line.ctx(), MANAGED_NAMES[i], std::string(i18n::tr(MANAGED_LABELS[i])), current) && !current)
+                patch_color(app, "profile", to_value(pc::PrintProfile::managed(space)));
+        }
+        if (profile.as_icc()) profile_item(line.ctx(), "icc", shown, true);
+        if (chooser && profile_item(line.ctx(), "other", std::string(i18n::tr("Other…")), false)) other = true;
+        ImGui::EndCombo();
+    });
+    return other;
+}
+
+}  // namespace
+
+std::string profile_text(const pc::PrintProfile& profile) {
+    if (const auto* icc = profile.as_icc()) {
+        const std::string name = std::filesystem::path(icc->path).stem().string();
+        return base::to_valid_utf8(name.empty() ? icc->path : name);
+    }
+    const auto& managed = std::get<pc::ManagedProfile>(profile.value);
+    return std::string(i18n::tr(MANAGED_LABELS[managed.space == pc::ManagedSpace::Srgb ? 0 : 1]));
+}
+
+std::string color_summary(const pc::PrintColorSettings& color) {
+    return "PDF \u00b7 " + profile_text(color.profile) + " \u00b7 " + (color.sixteen_bit ? "16-bit" : "8-bit") +
+           " \u00b7 " + std::string(i18n::tr("current edits"));
+}
+
+void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
+                   const engine::print::template_::PrintSettings& settings) {
+    const pc::PrintColorSettings& color = settings.job.color;
+    const bool chooser = static_cast<bool>(app.services.pick_monitor_profile);
+    if (profile_row(app, ui, color.profile, chooser) && chooser) {
+        // Modal: the frame waits for the dialog.
+        const PathList chosen = app.services.pick_monitor_profile();
+        if (!chosen.empty()) patch_color(app, "profile", to_value(pc::PrintProfile::icc(chosen.front())));
+    }
+    const bool relative = color.intent == pc::PrintIntent::Relative;
+    row(ui, "Intent", [&](kit::Ui& line) {
+        if (const auto i = parts::choices(line, "printIntent", INTENT_LABELS, static_cast<std::size_t>(color.intent)))
+            patch_color(app, "intent", INTENT_NAMES[*i]);
+    });
+    ui.scope([&](kit::Ui& line) {
+        line.set_enabled(relative);
+        if (const auto b = check(line, "printBpc", "Black Point Compensation", color.black_point_compensation))
+            patch_color(app, "blackPointCompensation", *b);
+    });
+    const std::array<float, 2> adjustments{color.brightness, color.contrast};
+    for (std::size_t i = 0; i < adjustments.size(); ++i)
+        row(ui, ADJUSTMENT_LABELS[i], [&](kit::Ui& line) {
+            float value = adjustments[i];
+            if (parts::drag_float(line, "drag:print" + std::string(ADJUSTMENT_LABELS[i]), value, 0.5f, -100, 100,
+                                  "%.0f", ADJUST_WIDTH))
+                patch_color(app, ADJUSTMENT_KEYS[i], static_cast<double>(value));
+        });
+    row(ui, "Sharpening", [&](kit::Ui& line) {
+        if (const auto s = parts::choices(line, "printSharpen", SHARPEN_LABELS, static_cast<std::size_t>(color.sharpen)))
+            patch_color(app, "sharpen", SHARPEN_NAMES[*s]);
+    });
+    row(ui, "Media", [&](kit::Ui& line) {
+        const bool sharpening = color.sharpen != pc::PrintSharpen::Off;
+        if (const auto m =
+                parts::choices(line, "printMedia", MEDIA_LABELS, static_cast<std::size_t>(color.media), sharpening))
+            patch_color(app, "media", MEDIA_NAMES[*m]);
+    });
+    if (const auto b = check(ui, "print16bit", "16 bits per channel", color.sixteen_bit))
+        patch_color(app, "sixteenBit", *b);
+    ui.label(color_summary(color), tokens.text_weak);
+    // Room below the last line when the column is scrolled to its end.
+    ui.add_space(6);
+}
+
+}  // namespace zorva::ui::panels::print_view
