@@ -2,7 +2,6 @@
 // style, the middle sections, page setup, page, page options, resolution and the colour rows.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -126,8 +125,6 @@ void paper_row(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page) {
         ImGui::SetNextItemWidth(rect.width());
         // Every paper at once, without a scroll bar.
         if (!ImGui::BeginCombo("##printPaper", shown.c_str(), ImGuiComboFlags_HeightLarge)) return;
-        // Above the dialog's dim layer, which the host raises every frame.
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         for (const std::string_view key : PAPER_KEYS) {
             const std::string label = paper_label(key);
             const bool clicked = ImGui::Selectable(label.c_str(), key == current);

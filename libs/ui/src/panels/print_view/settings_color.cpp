@@ -3,7 +3,6 @@
 // sharpening with its media, sample depth, and the one-line summary.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <array>
 #include <filesystem>
@@ -67,8 +66,6 @@ bool profile_row(ZorvaApp& app, kit::Ui& ui, const pc::PrintProfile& profile, bo
         ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
         ImGui::SetNextItemWidth(rect.width());
         if (!ImGui::BeginCombo("##print-profile", shown.c_str())) return;
-        // Above the dialog's dim layer, which the host raises every frame.
-        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
         const auto* managed = std::get_if<pc::ManagedProfile>(&profile.value);
         for (std::size_t i = 0; i < MANAGED_NAMES.size(); ++i) {
             const auto space = static_cast<pc::ManagedSpace>(i);

@@ -3,7 +3,6 @@
 // change with its refusal shown as a toast.
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,17 +69,6 @@ kit::Rect toolkit_place(kit::Ui& ui, const std::string& id, kit::Vec2 size) {
     ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
     ImGui::SetNextItemWidth(rect.width());
     return rect;
-}
-
-// The colour picker's popup lies above the dialog's dim layer, which the host raises each
-// frame before drawing the dialog.
-void raise_picker(const std::string& label) {
-    ImGui::PushID(label.c_str());
-    const ImGuiID picker = ImGui::GetID("picker");
-    ImGui::PopID();
-    const ImGuiContext& g = *GImGui;
-    for (const ImGuiPopupData& popup : g.OpenPopupStack)
-        if (popup.PopupId == picker && popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
 }
 
 std::uint8_t colour_byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
@@ -184,7 +172,6 @@ std::optional<Rgb8> colour(kit::Ui& ui, std::string_view name, Rgb8 current) {
     float picked[3] = {current[0] / 255.0f, current[1] / 255.0f, current[2] / 255.0f};
     const std::string label = "##" + id;
     const bool edited = ImGui::ColorEdit3(label.c_str(), picked, ImGuiColorEditFlags_NoInputs);
-    raise_picker(label);
     announce_shown(ui, id, kit::Role::Button, fmt::format("#{:02x}{:02x}{:02x}", current[0], current[1], current[2]), rect);
     if (!edited) return std::nullopt;
     const Rgb8 next{colour_byte(picked[0]), colour_byte(picked[1]), colour_byte(picked[2])};

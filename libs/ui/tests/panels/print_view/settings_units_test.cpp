@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <expected>
 #include <optional>
 #include <string>
@@ -260,6 +263,53 @@ TEST(PrintSettingsTexts, PaperKeyInAnyCase) {
             ASSERT_TRUE(entry) << item;
             EXPECT_EQ(entry->selected, c.selected && item == c.selected) << item;
         }
+    }
+}
+
+// While one of the column's popups is open the dialog stays above the dim layer, the popup
+// above both.
+TEST(PrintSettingsView, PopupsLieOverTheUndimmedDialog) {
+    const struct {
+        const char* opener;
+        std::optional<layout::Style> style;
+    } cases[] = {{"combo:printPaper", std::nullopt},
+                 {"combo:printProfile", std::nullopt},
+                 {"color:printBackground", std::nullopt},
+                 {"print:cell:1", layout::Style::PicturePackage}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opener);
+        PrintDialogFrames f([&](ZorvaApp& app) {
+            if (!c.style) return;
+            auto& l = app.session.print_settings.layout;
+            l.style = *c.style;
+            l.cells = {{1, 0, {1, 1, 2, 2}, std::nullopt}};
+            l.next_id = 2;
+        });
+        if (c.style) {
+            f.reveal(c.opener);
+            const kit::Pos2 at = f.centre(c.opener);
+            f.frame({kit::testing::move(at.x, at.y)});
+            f.frame({kit::testing::press(at.x, at.y, shell::Button::secondary)});
+            f.frame({kit::testing::release(at.x, at.y, shell::Button::secondary)});
+            f.frame();
+        } else {
+            f.click(c.opener);
+        }
+        f.frame();
+        const ImGuiContext& g = *GImGui;
+        ASSERT_FALSE(g.OpenPopupStack.empty());
+        const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+        ASSERT_TRUE(popup && popup->ParentWindow);
+        const ImGuiWindow* dialog = popup->ParentWindow->RootWindow;
+        const auto place = [&](const ImGuiWindow* w) {
+            for (int i = 0; i < g.Windows.Size; ++i)
+                if (g.Windows[i] == w) return i;
+            return -1;
+        };
+        const ImGuiWindow* dim = ImGui::FindWindowByName("dialog-dim");
+        ASSERT_TRUE(dim);
+        EXPECT_LT(place(dim), place(dialog));
+        EXPECT_LT(place(dialog), place(popup));
     }
 }
 
