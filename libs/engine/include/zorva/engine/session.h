@@ -622,7 +622,8 @@ public:
     import::ProbeCache probe_cache;
     std::vector<develop::presets::SettingsGroup> copy_groups;
     std::vector<rename::SidecarMove> pending_sidecars;  // of discarded undo and redo steps
-    std::unique_ptr<rename::MoveFs> files = std::make_unique<rename::RealFs>();
+    // Shared: the rename preview's threads plan against it after the dialog is gone.
+    std::shared_ptr<rename::MoveFs> files = std::make_shared<rename::RealFs>();
     // The calls through which sidecars are written and originals deleted; tests swap entries.
     FileCalls file_calls = FileCalls::system();
     MediaCache media;

@@ -10,6 +10,7 @@
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
+#include "zorva/ui/panels/dialogs/photo_bodies.h"
 #include "zorva/ui/panels/keymap/keymap.h"
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
@@ -76,6 +77,15 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](SmartAlbum& d) { return smart_album_body(app, ui, d); },
             [&](KeywordTag& d) { return keyword_tag_body(ui, d, ImGui::IsWindowAppearing()); },
             [&](KeywordSet& d) { return keyword_set_body(ui, d, ImGui::IsWindowAppearing()); },
+            [&](RenamePhotos& d) { return rename_photos_body(app, ui, d); },
+            [&](CaptureTime& d) { return capture_time_body(app, ui, d); },
+            [&](LabelNames& d) { return label_names_body(app, ui, d); },
+            [&](AutoStack& d) { return auto_stack_body(app, ui, d); },
+            [&](Culling& d) { return culling_body(app, ui, d); },
+            [&](CreatePreset& d) { return create_preset_body(ui, d); },
+            [&](CopySettings& d) { return copy_settings_body(ui, d); },
+            [&](PasteSettings& d) { return paste_settings_body(app, ui, d); },
+            [&](SyncSettings& d) { return sync_settings_body(app, ui, d); },
             [&](KeyboardShortcuts&) {
                 keymap::body(app, ui, tokens);
                 return false;
