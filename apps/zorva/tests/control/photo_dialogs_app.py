@@ -22,6 +22,8 @@ from drive import (Client, environment, fail, kept_screenshot, listed_widget, ne
 
 NAMES = ["IMG_0001.jpg", "IMG_0002.CR2", "IMG_0002.JPG", "DSC_0100.jpg", "Ünïcødé café.jpg", "no_time.jpg",
          "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"]
+# The window's pixels per point, for tesseract's reading of dates.
+ZOOM = 2
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
 <rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="3"/></rdf:RDF></x:xmpmeta>
 """
@@ -88,9 +90,12 @@ class Run:
         rect = self.window()
         if rect is None:
             fail(f"{name}: no dialog")
+        # No hover text over what is read.
+        self.client.ok("ui.move", {"x": 2, "y": 2})
+        self.window()
         path = self.shot(name)
         part = os.path.join(self.scratch, name + "-part.png")
-        x, y, w, h = rect
+        x, y, w, h = (v * ZOOM for v in rect)
         with Image.open(path) as picture:
             picture.crop((int(x), int(y), int(x + w), int(y + h))).save(part)
         return " ".join(words_in(part, self.scratch).split())
@@ -105,7 +110,10 @@ class Run:
         leaves it with Tab."""
         self.click(name)
         self.client.ok("ui.key", {"key": "a", "ctrl": True})
-        self.client.ok("ui.text", {"text": text})
+        if text:
+            self.client.ok("ui.text", {"text": text})
+        else:
+            self.client.ok("ui.key", {"key": "backspace"})
         self.client.ok("ui.key", {"key": "tab"})
         self.window()
 
@@ -150,13 +158,16 @@ def rename_photos(r):
     for plan in planned:
         wanted.discard(plan["from"])
         wanted.add(plan["to"])
-    # The pair's shared sidecar goes with the first of them.
+    # The pair's shared sidecar goes with both of them.
     wanted.discard("IMG_0002.xmp")
-    sidecars = {name for name in after if name.endswith(".xmp")}
-    if set(after) - sidecars != wanted - {n for n in wanted if n.endswith(".xmp")} or len(sidecars) != 1:
-        fail(f"after OK the folder holds {sorted(after)}, not the planned {sorted(wanted)} with one sidecar")
-    if sorted(before.values()) != sorted(after.values()):
-        fail("renaming changed the bytes of a file")
+    wanted |= {os.path.splitext(p["to"])[0] + ".xmp" for p in planned if p["from"].startswith("IMG_0002.")}
+    if set(after) != wanted:
+        fail(f"after OK the folder holds {sorted(after)}, not the planned {sorted(wanted)}")
+    photos_after = sorted(v for k, v in after.items() if not k.endswith(".xmp"))
+    if sorted(v for k, v in before.items() if not k.endswith(".xmp")) != photos_after:
+        fail("renaming changed the bytes of a photo")
+    if {after[k] for k in after if k.endswith(".xmp")} != {before["IMG_0002.xmp"]}:
+        fail("the carried sidecars differ from the one they came from")
     r.run("edit.undo")
     restored = until(lambda: (lambda m: m if m == before else None)(manifest(r.photos)), "the names given back", 30)
     if restored != before:
@@ -216,11 +227,12 @@ def capture_time(r):
 
 
 def auto_stack(r):
-    r.run("library.select", {"ids": []})
-    r.unchanged_by_closing("auto-stack", "dialog.autoStack")
     # Photos 5, 6 and 8 a few seconds apart.
+    r.run("library.select", {"ids": [5, 6, 8]})
     for photo, at in ((5, "2026-03-01T10:00:00"), (6, "2026-03-01T10:00:04"), (8, "2026-03-01T10:00:09")):
         r.run("photo.setCaptureTime", {"ids": [photo], "time": at, "each": True})
+    r.run("library.select", {"ids": []})
+    r.unchanged_by_closing("auto-stack", "dialog.autoStack")
     r.run("dialog.autoStack", {"gap": 5})
     r.window()
     r.typed("sliderValue:autoStackGap", "10s")
@@ -276,6 +288,25 @@ def label_names(r):
         fail("OK in Edit Color Label Names wrote no name Keepers")
 
 
+def drive_dialogs(process, client, home, library, scratch, keep):
+    r = Run(client, home, library, scratch, keep)
+    client.ok("ui.resize", {"width": 1900, "height": 1180})
+    client.ok("ui.zoomFactor", {"factor": ZOOM})
+    r.run("photo.setMeta", {"ids": [1, 4], "title": "Beach"})
+    r.run("photo.virtualCopy", {"ids": [1]})
+    for photo in range(1, 10):
+        if photo != 6:
+            r.run("photo.setCaptureTime", {"ids": [photo], "time": f"2026-01-14T05:{photo:02}:00", "each": True})
+    rename_photos(r)
+    capture_time(r)
+    auto_stack(r)
+    culling(r)
+    checklists(r)
+    label_names(r)
+    quit_app(client, process)
+
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert", "find", "sha256sum")
@@ -289,20 +320,12 @@ def main():
         library = os.path.join(home, "library")
         subprocess.run([write_library, library, *shoot(photos, len(NAMES))], check=True)
         process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        r = Run(client, home, library, scratch, keep)
-        r.run("photo.setMeta", {"ids": [1, 4], "title": "Beach"})
-        r.run("photo.virtualCopy", {"ids": [1]})
-        for photo in range(1, 10):
-            if photo != 6:
-                r.run("photo.setCaptureTime", {"ids": [photo], "time": f"2026-01-14T05:{photo:02}:00", "each": True})
-        rename_photos(r)
-        capture_time(r)
-        auto_stack(r)
-        culling(r)
-        checklists(r)
-        label_names(r)
-        quit_app(client, process)
+        try:
+            drive_dialogs(process, Client(port), home, library, scratch, keep)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
     print("ok")
 
 
