@@ -62,18 +62,36 @@ void text_and_button(kit::Ui& ui, std::string_view text, float size, kit::Color3
     ui.child_at(square, kit::Direction::LeftToRight, button);
 }
 
+namespace {
+
 std::vector<catalog::model::PhotoId> current_targets(const ZorvaApp& app) {
     return app.session.targets(nlohmann::json::object()).value_or(std::vector<catalog::model::PhotoId>{});
 }
 
-std::optional<std::optional<std::string>> commit_meta(ZorvaApp& app, const Pending& pending, std::string_view key,
-                                                      const std::string& text, std::string_view value) {
-    const bool moved = pending.targets != current_targets(app);
-    if (text == (moved ? std::string_view(pending.began_with) : value)) return std::nullopt;
+}  // namespace
+
+std::optional<Pending> pending_of(const kit::Context& ctx, kit::Id id) {
+    if (const auto* held = ctx.get_temp<Pending>(id)) return *held;
+    return std::nullopt;
+}
+
+void keep_pending(ZorvaApp& app, kit::Context& ctx, kit::Id id, const std::optional<Pending>& held,
+                  const std::string& text, std::string_view value, bool editing) {
+    if (!editing) return ctx.remove_temp(id);
+    Pending next = held ? *held : Pending{{}, std::string(value), current_targets(app)};
+    next.text = text;
+    ctx.insert_temp(id, std::move(next));
+}
+
+std::optional<std::optional<std::string>> commit_meta(ZorvaApp& app, const std::optional<Pending>& held,
+                                                      std::string_view key, const std::string& text,
+                                                      std::string_view value) {
+    const bool moved = held && held->targets != current_targets(app);
+    if (text == (moved ? std::string_view(held->began_with) : value)) return std::nullopt;
     nlohmann::json params{{std::string(key), text}};
     if (moved) {
         nlohmann::json ids = nlohmann::json::array();
-        for (const auto id : pending.targets) ids.push_back(id.value);
+        for (const auto id : held->targets) ids.push_back(id.value);
         params["ids"] = std::move(ids);
     }
     const auto result = app.run_typed("photo.setMeta", std::move(params));

@@ -41,9 +41,8 @@ void gps_field(ZorvaApp& app, kit::Ui& ui, const catalog::model::Meta& meta) {
     info_parts::caption(ui, "GPS");
     const std::string current = meta.gps ? info_text::gps_field(meta.gps->first.get(), meta.gps->second.get()) : "";
     const kit::Id pending_id = kit::Id::of("info-gps");
-    const auto* held = ctx.get_temp<info_parts::Pending>(pending_id);
-    info_parts::Pending pending = held ? *held : info_parts::Pending{current, current, info_parts::current_targets(app)};
-    std::string buffer = pending.text;
+    const auto held = info_parts::pending_of(ctx, pending_id);
+    std::string buffer = held ? held->text : current;
 
     const std::string_view hint = i18n::tr("latitude, longitude");
     const kit::Id edit_id = kit::Id::of("info-gps-edit");
@@ -52,15 +51,10 @@ void gps_field(ZorvaApp& app, kit::Ui& ui, const catalog::model::Meta& meta) {
     ctx.register_widget({edit_id, kit::Role::TextInput, "GPS", buffer, false, ui.is_enabled(), std::nullopt, edit.response.rect});
     widgets::register_widget(ctx, "field:gps", edit.response.rect);
 
-    if (edit.focused) {
-        pending.text = buffer;
-        ctx.insert_temp(pending_id, pending);
-    } else {
-        ctx.remove_temp(pending_id);
-    }
+    info_parts::keep_pending(app, ctx, pending_id, held, buffer, current, edit.focused);
     if (edit.lost) {
         const std::string trimmed(base::trim(buffer));
-        if (const auto sent = info_parts::commit_meta(app, pending, "gps", trimmed, current); sent && *sent)
+        if (const auto sent = info_parts::commit_meta(app, held, "gps", trimmed, current); sent && *sent)
             app.toast_for(**sent, toast::SHORT_SECONDS);
     }
 }

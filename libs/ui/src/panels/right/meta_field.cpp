@@ -17,10 +17,8 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_
     using text_field::FieldOutcome;
     kit::Context& ctx = ui.ctx();
     const kit::Id pending_id = kit::Id::of("info-field").with(key);
-    const auto* held = ctx.get_temp<info_parts::Pending>(pending_id);
-    info_parts::Pending pending =
-        held ? *held : info_parts::Pending{std::string(value), std::string(value), info_parts::current_targets(app)};
-    std::string buffer = pending.text;
+    const auto held = info_parts::pending_of(ctx, pending_id);
+    std::string buffer = held ? held->text : std::string(value);
 
     const std::string_view caption = i18n::tr(label);
     info_parts::caption(ui, caption);
@@ -32,14 +30,9 @@ void meta_field(ZorvaApp& app, kit::Ui& ui, std::string_view label, std::string_
     field.desired_width = std::numeric_limits<float>::infinity();
     const text_field::TextFieldResponse shown = field.show(ui);
 
-    if (shown.editing) {
-        pending.text = buffer;
-        ctx.insert_temp(pending_id, pending);
-    } else {
-        ctx.remove_temp(pending_id);
-    }
+    info_parts::keep_pending(app, ctx, pending_id, held, buffer, value, shown.editing);
     if (shown.outcome == FieldOutcome::Submitted || shown.outcome == FieldOutcome::Left)
-        if (const auto sent = info_parts::commit_meta(app, pending, key, buffer, value); sent && *sent)
+        if (const auto sent = info_parts::commit_meta(app, held, key, buffer, value); sent && *sent)
             app.toast_error(**sent);
     ui.add_space(6);
 }

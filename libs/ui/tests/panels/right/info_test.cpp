@@ -484,6 +484,21 @@ TEST(InfoRows, TheFileButtonsRunTheirDialogs) {
     }
 }
 
+TEST(InfoRows, TheRevealButtonShowsOnlyWhenTheFileCanBeRevealed) {
+    InfoTab without(session_of(1));
+    EXPECT_FALSE(without.has("icon:infoReveal"));
+    InfoTab f(session_of(1));
+    std::vector<std::string> revealed;
+    f.app.services.reveal = [&](std::string_view path) -> Outcome {
+        revealed.emplace_back(path);
+        return {};
+    };
+    f.frames(2);
+    f.click("icon:infoReveal");
+    EXPECT_EQ(f.sent_ids(), std::vector<std::string>{"app.showInFinder"});
+    EXPECT_EQ(revealed.size(), 1u);
+}
+
 TEST(InfoRows, ADemoPhotoNamesItselfGeneratedAndHasNoAvailabilityLine) {
     engine::Session s = session_with({zm::Photo::create(zm::PhotoId{1}, zm::Source::demo(3), "Demo 3.jpg", "JPG", 600, 400,
                                                         "2026-01-02T03:04:05")});
