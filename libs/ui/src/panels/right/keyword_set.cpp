@@ -124,7 +124,7 @@ void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& k
     const kit::Galley g = widgets::one_line(label, {.size = 11.5f, .family = kit::PROPORTIONAL_FAMILY}, width - 12);
     p.galley({rect.center().x - g.size().x / 2, rect.center().y - g.size().y / 2}, g, all ? t.text : t.text_dim);
     widgets::announce_selected(ctx, r, label, all);
-    ui.on_hover_text(r, keywording::shown(keyword) + key_text(fmt::format(" — ⌥{}", n)));
+    ui.on_hover_text(r, slot_hover_text(keyword, n));
     widgets::register_widget(ctx, "kwSet:", number, rect);
     if (state == SlotState::All) widgets::register_widget(ctx, "kwSetOn:", number, rect);
     if (state == SlotState::Some) widgets::register_widget(ctx, "kwSetSome:", number, rect);
@@ -159,6 +159,10 @@ SlotState slot_state(std::span<const keywording::Chip> chips, std::string_view k
     const auto it = std::ranges::find_if(chips, [&](const keywording::Chip& c) { return catalog::keywords::same(c.name, cleaned); });
     if (it == chips.end()) return SlotState::None;
     return it->count >= it->total ? SlotState::All : SlotState::Some;
+}
+
+std::string slot_hover_text(std::string_view keyword, std::size_t slot) {
+    return keywording::shown(keyword) + key_text(fmt::format(" — ⌥{}", slot));
 }
 
 float set_column_width(float available) { return std::max(std::floor((available - 8) / 3), 40.0f); }

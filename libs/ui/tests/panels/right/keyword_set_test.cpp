@@ -96,6 +96,11 @@ TEST(KeywordSetBlock, SlotStatesFromTheChips) {
         EXPECT_EQ(panels::right::slot_state(chips, c.keyword), c.want) << c.keyword;
 }
 
+TEST(KeywordSetBlock, ASlotsHoverTextShowsThePathAndItsShortcut) {
+    EXPECT_EQ(panels::right::slot_hover_text("Places|Europe|Paris", 5), "Places › Europe › Paris — Alt+5");
+    EXPECT_EQ(panels::right::slot_hover_text("Beach", 1), "Beach — Alt+1");
+}
+
 TEST(KeywordSetBlock, ColumnWidths) {
     for (const auto& [available, want] : {std::pair{224.0f, 72.0f}, {200.0f, 64.0f}, {100.0f, 40.0f}, {0.0f, 40.0f}})
         EXPECT_EQ(panels::right::set_column_width(available), want) << available;

@@ -5,6 +5,7 @@
 // Alt+1 to Alt+9 toggles a slot's keyword), the keyword painter row and the suggestions.
 // Every change is a command; the tab keeps only a few entries of the toolkit's memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,6 +60,8 @@ std::vector<std::string> shared_paths(std::span<const keywording::Chip> chips);
 // Whether the selection carries a slot's keyword.
 enum class SlotState { None, Some, All };
 SlotState slot_state(std::span<const keywording::Chip> chips, std::string_view keyword);
+// A slot's hover text: the keyword's levels joined by " › ", then its shortcut.
+std::string slot_hover_text(std::string_view keyword, std::size_t slot);
 // The width of a slot's column in a row `available` points wide.
 float set_column_width(float available);
 // The set dialog "Edit Set…" opens for the keyword set view `sets` ("current", "keywords").
