@@ -19,6 +19,8 @@
 
 #include <fmt/format.h>
 
+#include "windowless_gui.h"
+
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -31,24 +33,24 @@ using namespace zorva;
 using namespace zorva::ui;
 
 state::Dialog import_of(std::size_t n) {
-    import::ImportDialog d;
-    d.handling = import::ImportDialog::Handling::Copy;
-    std::vector<import::Candidate> list;
+    std::vector<engine::import::ImportCandidate> list;
     list.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) list.push_back({fmt::format("/Volumes/CARD/DCIM/100CANON/IMG_{:06}.CR3", i), i % 3 != 0});
-    d.set_candidates(std::move(list));
+    for (std::size_t i = 0; i < n; ++i) {
+        engine::import::ImportCandidate c;
+        c.name = fmt::format("IMG_{:06}.CR3", i);
+        c.path = "/Volumes/CARD/DCIM/100CANON/" + c.name;
+        c.format = "CR3";
+        c.kind = "raw";
+        if (i % 3 == 0) c.duplicate = "path";
+        list.push_back(std::move(c));
+    }
+    auto d = import::ImportDialog::create(std::move(list));
+    d.transfer = true;
     return state::dialogs::Import{catalog::ops::Box<import::ImportDialog>(std::move(d))};
 }
 
 void host_frame(benchmark::State& st) {
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1920, 1080};
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    const bench::WindowlessGui gui;
     {
         ZorvaApp app(engine::Session{}, Services{});
         app.state.dialog = import_of(static_cast<std::size_t>(st.range(0)));
@@ -65,7 +67,6 @@ void host_frame(benchmark::State& st) {
         for (auto _ : st) frame();
         if (!app.state.dialog) st.SkipWithError("the Import dialog closed");
     }
-    ImGui::DestroyContext(gui);
 }
 
 BENCHMARK(host_frame)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "windowless_gui.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/mask_effects.h"
@@ -94,22 +95,8 @@ void frames(benchmark::State& st, ZorvaApp& app, Draw&& draw) {
     for (auto _ : st) frame();
 }
 
-struct Gui {
-    Gui() : context(ImGui::CreateContext()) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {1920, 1080};
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Gui() { ImGui::DestroyContext(context); }
-    ImGuiContext* context;
-};
-
 void effect_menu(benchmark::State& st) {
-    Gui gui;
+    const bench::WindowlessGui gui;
     const ds::Mask mask = brush_mask(1);
     ZorvaApp app(session_with(mask, static_cast<std::size_t>(st.range(0))), Services{});
     app.kit->insert_temp(kit::Id::of(panels::mask_effects::MENU_STATE), panels::mask_effects::MenuState{5, "", true});
@@ -118,7 +105,7 @@ void effect_menu(benchmark::State& st) {
 }
 
 void mask_components(benchmark::State& st) {
-    Gui gui;
+    const bench::WindowlessGui gui;
     ZorvaApp app(session_with(brush_mask(static_cast<std::size_t>(st.range(0))), 10), Services{});
     app.state.right = state::RightPanel::Masking;
     frames(st, app, [&](kit::Ui& ui) { panels::masking::show(app, ui, zm::PhotoId{1}); });

@@ -19,6 +19,7 @@
 #include <time.h>
 #include <vector>
 
+#include "windowless_gui.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -40,14 +41,7 @@ double thread_cpu_ms() {
 }
 
 void print_view_frame(benchmark::State& st) {
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1920, 1080};
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    const bench::WindowlessGui gui;
     {
         engine::Session session;
         engine::demo::load(session);
@@ -90,7 +84,6 @@ void print_view_frame(benchmark::State& st) {
         if (!cpu_ms.empty()) st.counters["p99_cpu_ms"] = cpu_ms[(cpu_ms.size() - 1) * 99 / 100];
         if (!app.state.dialog) st.SkipWithError("the Print dialog closed");
     }
-    ImGui::DestroyContext(gui);
 }
 
 BENCHMARK(print_view_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
