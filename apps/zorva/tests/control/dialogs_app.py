@@ -207,6 +207,67 @@ def sidebar_openers(client, lib, scratch, keep, album, unchanged_by):
         fail("removing folder b from the library touched the photo files")
 
 
+def smart_albums(client, lib, scratch, keep, unchanged_by, run):
+    """Both smart album dialogs: Cancel and Escape leave the library as it was; a tree of three
+    levels with a rule whose text is missing shows its problem and asks for fixes; typed text
+    clears it and OK makes the album, which opens again in its editor and takes a change."""
+    unchanged_by("smart-from-view", "Create Smart Album", lambda: run("dialog.newSmartAlbum"), "escape")
+    unchanged_by("smart-album", "New Smart Album", lambda: run("dialog.smartAlbum"), "cancel")
+
+    def click(name, **how):
+        until(lambda: listed_widget(client, name), f"the widget {name}")
+        client.ok("ui.hoverWidget", {"id": name})
+        client.ok("ui.widgets")
+        client.ok("ui.clickWidget", {"id": name, **how})
+        settled_window(client)
+
+    log_before = lib.state()[0]
+    run("dialog.smartAlbum")
+    settled_window(client)
+    click("field:smartName")
+    client.ok("ui.text", {"text": "Sea Birds"})
+    click("button:ruleAdd-rules-0", alt=True)
+    click("button:ruleAdd-rules-1-0", alt=True)
+    click("button:ruleAdd-rules-1-1-0", alt=True)
+    until(lambda: listed_widget(client, "ruleField:rules-1-1-1-0"), "three levels of groups made by Alt-click")
+    click("ruleField:rules-0")
+    until(lambda: listed_widget(client, "ruleFieldGroup:Description:rules-0"), "the field menu's Description group")
+    client.ok("ui.hoverWidget", {"id": "ruleFieldGroup:Description:rules-0"})
+    until(lambda: listed_widget(client, "ruleFieldItem:title:rules-0"), "the Description sub-menu opened by hovering")
+    click("ruleFieldItem:title:rules-0")
+    until(lambda: listed_widget(client, "ruleProblem:rules-0"), "the problem of a Title rule without text")
+    rect = settled_window(client)
+    read = " ".join(shot_words(client, scratch, "smart-album-tree", rect, keep).split())
+    if "Fix the marked rules" not in read or "Title" not in read:
+        fail(f"the three-level tree with a problem: tesseract read {read!r}")
+    click("field:rules-0")
+    client.ok("ui.text", {"text": "gull"})
+    until(lambda: not listed_widget(client, "ruleProblem:rules-0"), "the title's problem gone once text is typed", 20)
+    read = " ".join(shot_words(client, scratch, "smart-album-fixed", settled_window(client), keep).split())
+    if "photos match" not in read and "photo match" not in read:
+        fail(f"the mended tree shows no count: tesseract read {read!r}")
+    ok(client)
+    added = lib.state()[0][len(log_before):]
+    if b"Sea Birds" not in added or b"gull" not in added:
+        fail("OK in New Smart Album wrote no album Sea Birds with its title rule to the log")
+    # The album's id from its record in the log: the last "id" before its name.
+    import re
+    named = added.index(b"Sea Birds")
+    ids = re.findall(rb'"id":\s*(\d+)', added[max(0, named - 400):named])
+    if not ids:
+        fail(f"no album id before the name in the log record {added[:400]!r}")
+    album = {"id": int(ids[-1])}
+    unchanged_by("smart-album-edit", "Edit Smart Album", lambda: run("dialog.smartAlbum", {"id": album["id"]}), "cancel")
+    log_before = lib.state()[0]
+    run("dialog.smartAlbum", {"id": album["id"]})
+    settled_window(client)
+    click("field:rules-0")
+    client.ok("ui.text", {"text": "s"})
+    ok(client)
+    if b"gulls" not in lib.state()[0][len(log_before):]:
+        fail("OK in Edit Smart Album did not store the changed rule")
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert")
@@ -303,6 +364,7 @@ def main():
         if any(left[name] != files_before[name] for name in left):
             fail("emptying Recently Deleted changed another photo's files")
 
+        smart_albums(client, lib, scratch, keep, unchanged_by, run)
         sidebar_openers(client, lib, scratch, keep, trips, unchanged_by)
         quit_app(client, process)
     print("ok")

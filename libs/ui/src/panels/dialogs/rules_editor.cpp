@@ -100,6 +100,8 @@ std::optional<std::string> field_menu(kit::Ui& menu, const rules::Rule::Field& r
         if (holds) ImGui::PopStyleColor();
         widgets::register_widget(ctx, "ruleFieldGroup:" + std::string(group) + ":", id, sub.entry);
     }
+    // A pick in a sub-menu lies outside the list's own area, so the list is closed here.
+    if (chosen) ImGui::CloseCurrentPopup();
     return chosen;
 }
 

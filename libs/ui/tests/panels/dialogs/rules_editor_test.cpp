@@ -279,6 +279,8 @@ TEST(RulesEditorFrames, AFieldIsChosenFromTheMenuAndFromASubMenu) {
     f.hover("ruleFieldGroup:Date:rules-0");
     f.click("ruleFieldItem:captureDate:rules-0");
     EXPECT_EQ(f.rules_text(), R"({"match":"all","rules":[{"field":"captureDate","op":"is","value":"2031"}]})");
+    EXPECT_FALSE(f.find("ruleFieldItem:importDate:rules-0")) << "the sub-menu closed";
+    EXPECT_FALSE(f.find("ruleFieldItem:rating:rules-0")) << "and the menu with it";
 }
 
 TEST(RulesEditorFrames, AProblemNoteReadsInTheCurrentLanguageWithItsOwnColon) {
