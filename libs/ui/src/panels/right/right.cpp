@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/panels/profiles/profiles.h"
+#include "zorva/ui/panels/right/develop_tabs.h"
 #include "zorva/ui/panels/right/hold.h"
 #include "zorva/ui/panels/right/info.h"
 #include "zorva/ui/panels/right/keyword_list.h"
@@ -73,12 +74,6 @@ std::shared_ptr<const DevelopSettings> drawn_document(const ZorvaApp& app, Photo
     return std::make_shared<const DevelopSettings>();
 }
 
-// A tab whose body is not built yet: its header over an empty block.
-void header_over_empty(kit::Ui& ui, std::string_view title) {
-    header(ui, title);
-    content_frame(ui, [](kit::Ui&) {});
-}
-
 void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     switch (app.state.right) {
         case RightPanel::None: return;
@@ -90,7 +85,9 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     ui.set_spacing({ui.spacing().x, 0});
     switch (app.state.right) {
         case RightPanel::Masking: return masking::show(app, ui, photo);
-        case RightPanel::Crop: return header_over_empty(ui, TITLES[CROP]);
+        case RightPanel::Crop:
+            header(ui, TITLES[CROP]);
+            return crop(app, ui, photo);
         case RightPanel::Remove: {
             const auto doc = drawn_document(app, photo);
             header(ui, TITLES[REMOVE]);
@@ -104,10 +101,15 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         default: break;
     }
     // The tabs of the photo's record draw nothing once the catalog no longer holds it.
-    if (!app.session.library.catalog.find_photo(photo)) return;
+    const catalog::model::Photo* record = app.session.library.catalog.find_photo(photo);
+    if (!record) return;
     switch (app.state.right) {
-        case RightPanel::Versions: return header_over_empty(ui, TITLES[VERSIONS]);
-        case RightPanel::Activity: return header_over_empty(ui, TITLES[HISTORY]);
+        case RightPanel::Versions:
+            header(ui, TITLES[VERSIONS]);
+            return content_frame(ui, [&](kit::Ui& f) { versions(app, f, *record, theme::tokens(f.ctx()), photo); });
+        case RightPanel::Activity:
+            header(ui, TITLES[HISTORY]);
+            return content_frame(ui, [&](kit::Ui& f) { activity(app, f, *record, theme::tokens(f.ctx())); });
         case RightPanel::Info: return info(app, ui, photo);
         case RightPanel::Keywords:
             return hold_list_in_place(app, ui, keywording, keyword_list);

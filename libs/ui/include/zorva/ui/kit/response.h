@@ -69,6 +69,8 @@ public:
     std::optional<double> value_requested() const { return value_; }
     bool changed() const { return changed_; }
     void mark_changed() { changed_ = true; }
+    // A widget made of others that ended its own edit says it let the focus go.
+    void mark_lost_focus() { lost_focus_ = true; }
 
     // This response with another one's events (a widget made of several rectangles).
     Response operator|(const Response& other) const;
