@@ -22,6 +22,12 @@ def widget(client, name, seconds=60):
     return until(lambda: listed_widget(client, name), f"{name} on screen", seconds=seconds)
 
 
+def frames(client, n):
+    """`n` frames drawn: each request draws one."""
+    for _ in range(n):
+        client.ok("ui.inspect")
+
+
 def pixels(path, rect):
     """The distinct colours inside `rect` ([x, y, width, height], points at scale 1) of a PNG."""
     from PIL import Image
@@ -57,13 +63,49 @@ def main():
             fail(f"4 × 5 locked the crop at {aspect}, not [400, 500]")
         frames_until(client, "the menu closed", lambda s: listed_widget(client, "cropAspect:4x5") is None)
 
+        # The custom ratio: a refused one keeps the menu open, Tab applies nothing, Enter does;
+        # the texts are still there when the menu opens again.
+        def lock():
+            return (inspect(client, photo).get("develop") or {}).get("crop", {}).get("aspect")
+
+        def retype(field, text, key):
+            client.ok("ui.clickWidget", {"id": field, "fx": 0.95})
+            frames(client, 4)
+            for _ in range(6):  # a key a frame: the toolkit takes one press of a key in each
+                client.ok("ui.key", {"key": "Backspace"})
+                frames(client, 1)
+            client.ok("ui.text", {"text": text})
+            frames(client, 2)
+            client.ok("ui.key", {"key": key})
+            frames(client, 3)
+
+        client.ok("ui.clickWidget", {"id": "dropdown:cropAspect"})
+        widget(client, "field:cropCustomW")
+        frames(client, 3)
+        retype("field:cropCustomW", "1001", "Tab")
+        retype("field:cropCustomH", "50", "Enter")
+        if lock() != [400, 500] or listed_widget(client, "button:cropCustomApply") is None:
+            fail(f"1001 × 50 was applied ({lock()}) or closed the menu")
+        retype("field:cropCustomW", "4,5", "Tab")
+        if lock() != [400, 500]:
+            fail(f"leaving the width with Tab applied {lock()}")
+        kept_screenshot(client, scratch, shots, "crop-custom-ratio")
+        retype("field:cropCustomH", "3", "Enter")
+        until(lambda: lock() == [450, 300] or None, "4,5 × 3 locked by Enter")
+        frames_until(client, "the menu closed", lambda s: listed_widget(client, "button:cropCustomApply") is None)
+        client.ok("engine.execute", {"command": "crop.aspect", "params": {"aspect": "1x1"}})
+        client.ok("ui.clickWidget", {"id": "dropdown:cropAspect"})
+        widget(client, "button:cropCustomApply")
+        frames(client, 3)
+        client.ok("ui.clickWidget", {"id": "button:cropCustomApply"})
+        until(lambda: lock() == [450, 300] or None, "the kept texts applied again")
+
         # "12,5" and Enter in the Angle field: one step.
         steps = len(inspect(client, photo)["history"])
         client.ok("ui.clickWidget", {"id": "cropAngleField"})
-        frames_until(client, "the field open", lambda s: True)
-        frames_until(client, "the field focused", lambda s: True)
+        frames(client, 6)  # the press, the release, the edit taking the focus, its text selected
         client.ok("ui.text", {"text": "12,5"})
-        frames_until(client, "the text typed", lambda s: True)
+        frames(client, 2)
         client.ok("ui.key", {"key": "Enter"})
         angle = until(lambda: (lambda a: a if a else None)(
             ((inspect(client, photo).get("develop") or {}).get("crop", {}).get("geometry") or {}).get("angle")),

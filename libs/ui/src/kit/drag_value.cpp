@@ -22,7 +22,15 @@ constexpr float DRAG_MIN_WIDTH = 50, DRAG_HEIGHT = 20, DRAG_PADDING = 6;
 struct DragTyping {
     std::string text;
     bool started = false;
+    bool selected = false;  // the whole text was selected once the pointer let go
 };
+
+// Characters, as the toolkit's edit counts them (ASCII digits and signs here, but any text).
+int characters(std::string_view s) {
+    int n = 0;
+    for (const char c : s) n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    return n;
+}
 
 double drag_kept(const DragValue& o, double v) {
     const double scale = std::pow(10.0, std::clamp(o.decimals, 0, 15));
@@ -68,6 +76,12 @@ Response drag_value(Ui& ui, std::string_view salt, double& value, const DragValu
                              WidgetRange{o.min, o.max, std::pow(10.0, -o.decimals)}, r.rect});
         if (edit.focused) {
             typing->started = true;
+            // Typing replaces the number: the whole text selected, after the click that opened it.
+            if (!typing->selected && !ctx.input().any_down()) {
+                const int n = characters(typing->text);
+                set_text_edit_selection(edit_id, {0, n, n}, n, true);
+                typing->selected = true;
+            }
             return r;
         }
         if (!typing->started) return r;  // the edit has not taken the focus yet
@@ -102,7 +116,7 @@ Response drag_value(Ui& ui, std::string_view salt, double& value, const DragValu
         if (const auto asked = r.value_requested(); asked && std::isfinite(*asked)) value = drag_kept(o, *asked);
         // Focus that came by Tab opens the edit; a press's own focus waits to see a click or a drag.
         if ((r.clicked() && !r.drag_stopped()) || r.activated() || (r.gained_focus() && !r.is_pointer_button_down_on()))
-            ctx.insert_temp(typing_id, DragTyping{drag_shown(o, value), false});
+            ctx.insert_temp(typing_id, DragTyping{drag_shown(o, value), false, false});
     }
     if (value != before) r.mark_changed();
 

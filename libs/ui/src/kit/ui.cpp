@@ -390,6 +390,19 @@ bool Ui::popup_below(Id id, const Response& anchor, const std::function<void(Ui&
     return popup_at(id, {anchor.rect.min.x, anchor.rect.max.y}, 0, add);
 }
 
+bool Ui::popup_below_fitting(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
+    Pos2 at{anchor.rect.min.x, anchor.rect.max.y};
+    // Moved left by as much as its last frame's width overhangs the window's right edge.
+    // The toolkit names a popup's window after the id of its name in the current window.
+    char window[32];
+    ImFormatString(window, sizeof window, "##Popup_%08x", ImGui::GetCurrentWindow()->GetID(popup_name(id).c_str()));
+    if (const ImGuiWindow* shown = ImGui::FindWindowByName(window)) {
+        const float right = ImGui::GetIO().DisplaySize.x;
+        at.x = std::max(0.0f, std::min(at.x, right - shown->Size.x - 2 * ImGui::GetStyle().WindowPadding.x));
+    }
+    return popup_at(id, at, 0, add);
+}
+
 bool Ui::popup_above(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
     return popup_at(id, anchor.rect.min, 1, add);
 }

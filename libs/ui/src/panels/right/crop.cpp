@@ -73,7 +73,7 @@ void aspect_menu(ZorvaApp& app, kit::Ui& row, std::string_view name) {
                                  t.text, std::max(row.available_width() - LOCK_ROOM, 40.0f));
     const kit::Id popup = drop.id.with("cropAspectMenu");
     if (drop.clicked()) kit::Ui::toggle_popup(ctx, popup);
-    row.popup_below(popup, drop, [&](kit::Ui& menu) {
+    row.popup_below_fitting(popup, drop, [&](kit::Ui& menu) {
         for (const auto& preset : aspect_presets()) {
             const kit::Response entry = menu.button(i18n::tr(preset.label));
             widgets::register_widget(ctx, "cropAspect:", preset.key, entry.rect);

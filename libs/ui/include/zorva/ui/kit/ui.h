@@ -125,6 +125,8 @@ public:
     // Opens the popup `id`, in place of any other open at its level.
     static void open_popup(Context& ctx, Id id);
     bool popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
+    // The same, moved left where it would reach past the window's right edge.
+    bool popup_below_fitting(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
     // The same with the popup's bottom edge on the anchor's top (for controls along the
     // window's bottom).
     bool popup_above(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
