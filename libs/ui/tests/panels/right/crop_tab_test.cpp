@@ -356,6 +356,26 @@ TEST(CropTab, EverySliderDragIsOneBeginAndOneEnd) {
     }
 }
 
+// Replaces the text of the field registered as `name` by `text`: the press and the release in
+// frames of their own, as the toolkit's edit sees a click, then the old text taken away.
+void retype(Panel& f, const std::string& name, const std::string& text) {
+    const kit::Rect r = f.widget(name).rect;
+    const float x = r.max.x - 3, y = r.center().y;
+    f.frame({shell::PointerMoved{x, y}});
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+    f.frame();
+    for (int i = 0; i < 8; ++i)
+        f.frame({shell::Key{GLFW_KEY_BACKSPACE, true, false, {}, std::nullopt},
+                 shell::Key{GLFW_KEY_BACKSPACE, false, false, {}, std::nullopt}});
+    f.frame({shell::Text{text}});
+}
+
+void press_key(Panel& f, int key) {
+    f.frame({shell::Key{key, true, false, {}, std::nullopt}, shell::Key{key, false, false, {}, std::nullopt}});
+    f.frames(1);
+}
+
 TEST(CropTabCustomRatio, StartsAtThreeByTwo) {
     CropPanel p;
     p.f.click("dropdown:cropAspect");
@@ -368,6 +388,35 @@ TEST(CropTabCustomRatio, StartsAtThreeByTwo) {
     EXPECT_EQ(p.f.sent, (std::vector<Sent>{{"crop.aspect", {{"aspect", {3.0, 2.0}}}}}));
     p.f.frames(1);
     EXPECT_FALSE(p.f.has("button:cropCustomApply")) << "the menu closes";
+}
+
+TEST(CropTabCustomRatio, EnterAppliesTabDoesNotAndTheTextsStay) {
+    CropPanel p;
+    p.f.click("dropdown:cropAspect");
+    retype(p.f, "field:cropCustomW", "4,5");
+    press_key(p.f, GLFW_KEY_TAB);
+    EXPECT_TRUE(p.f.sent.empty()) << "leaving with Tab applies nothing";
+    retype(p.f, "field:cropCustomH", "3");
+    press_key(p.f, GLFW_KEY_ENTER);
+    EXPECT_EQ(p.f.sent, (std::vector<Sent>{{"crop.aspect", {{"aspect", {4.5, 3.0}}}}}));
+    p.f.frames(1);
+    EXPECT_FALSE(p.f.has("button:cropCustomApply"));
+    // Reopened: the texts as last typed.
+    p.f.click("dropdown:cropAspect");
+    EXPECT_EQ(p.f.listed(kit::Role::TextInput, "Width")->value, "4,5");
+    EXPECT_EQ(p.f.listed(kit::Role::TextInput, "Height")->value, "3");
+}
+
+TEST(CropTabCustomRatio, ARefusedRatioSendsNothingAndKeepsTheMenuOpen) {
+    CropPanel p;
+    p.f.click("dropdown:cropAspect");
+    retype(p.f, "field:cropCustomW", "1001");
+    retype(p.f, "field:cropCustomH", "50");
+    press_key(p.f, GLFW_KEY_ENTER);
+    p.f.click("button:cropCustomApply");
+    EXPECT_TRUE(p.f.sent.empty());
+    EXPECT_TRUE(p.f.has("button:cropCustomApply"));
+    EXPECT_EQ(p.f.listed(kit::Role::TextInput, "Width")->value, "1001");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/panels/right/develop_tabs.h"
+#include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::right_versions {
 namespace {
