@@ -146,6 +146,24 @@ TEST_F(FocusScan, ARunStoresPointsRemembersPhotosWithoutAndRetriesUnreadable) {
     EXPECT_EQ((*again)["last"]["unavailable"], 2);
 }
 
+TEST_F(FocusScan, PointsStoredByTheCommandsWriteNoSidecar) {
+    s.library.prefs.auto_xmp = true;
+    add_file(1, "found.arw", sony_file(true));
+    const auto read = s.execute("photo.readFocusPoints", {{"wait", true}});
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ((*read)["last"]["found"], 1);
+    ASSERT_TRUE(photo(1).meta.focus);
+    for (const auto& entry : fs::directory_iterator(photos.path()))
+        EXPECT_NE(entry.path().extension(), ".xmp") << entry.path();
+    // An edit afterwards writes its sidecar as ever.
+    s.library.view.selection = {zm::PhotoId{1}};
+    const auto rated = s.execute("photo.rate", {{"ids", {1}}, {"rating", 3}});
+    ASSERT_TRUE(rated) << rated.error().message();
+    std::string listed;
+    for (const auto& entry : fs::directory_iterator(photos.path())) listed += entry.path().filename().string() + " ";
+    EXPECT_TRUE(fs::exists(photos / "found.xmp") || fs::exists(photos / "found.arw.xmp")) << listed;
+}
+
 TEST_F(FocusScan, NoCandidatesStartsNothing) {
     add(1, "d.cr3");
     const auto out = fsn::pump(s, {});

@@ -54,6 +54,8 @@ void commit(Session& s, Job& job) {
         base::log::warn(PUMP_TARGET,
                         fmt::format("could not save the list of photos read for focus points: {}", saved.error()));
     if (ops.empty()) return;
+    // Background findings: they leave the sidecars as they are.
+    s.skip_sidecar = true;
     if (auto done = s.apply_system(catalog::Op(catalog::ops::Batch{std::move(ops)})); !done)
         base::log::warn(PUMP_TARGET, fmt::format("could not store focus points: {}", done.error().message()));
 }
