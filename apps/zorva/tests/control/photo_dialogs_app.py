@@ -100,6 +100,17 @@ class Run:
             picture.crop((int(x), int(y), int(x + w), int(y + h))).save(part)
         return " ".join(words_in(part, self.scratch).split())
 
+    def buttons_inside(self, name):
+        """The dialog's button row lies within the program's window, where it can be clicked."""
+        width, height = self.client.ok("ui.inspect")["window"]
+        for button in ("button:dialogCancel", "button:dialogOk"):
+            found = listed_widget(self.client, button)
+            if found is None:
+                fail(f"{name}: no {button}")
+            x, y, w, h = found["rect"]
+            if x < 0 or y < 0 or x + w > width or y + h > height:
+                fail(f"{name}: {button} at {found['rect']} lies outside the {width} x {height} window")
+
     def click(self, name):
         until(lambda: listed_widget(self.client, name), name)
         self.client.ok("ui.clickWidget", {"id": name})
@@ -266,6 +277,7 @@ def checklists(r):
         r.unchanged_by_closing(title, command)
         r.run(command)
         r.window()
+        r.buttons_inside(title)
         for key in ("profile", "calibration", "all", "none"):
             if not listed_widget(r.client, f"{prefix}:{key}"):
                 fail(f"{title}: no {prefix}:{key}")

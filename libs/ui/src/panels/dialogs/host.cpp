@@ -233,15 +233,27 @@ void show(ZorvaApp& app) {
         ui.add_space(4);
         button_strip(app, ui, working, frame);
         frame.content_width = ui.min_rect().width();
+        const float content_height = std::max(1.0f, ui.min_rect().height());
         ImGui::SetCursorScreenPos(at);
-        ImGui::Dummy({import || settings || shortcuts ? region_width : inner, std::max(1.0f, ui.min_rect().height())});
+        ImGui::Dummy({import || settings || shortcuts ? region_width : inner, content_height});
 
         if (settings) {
             const float* widest = ctx.get_temp<float>(widest_id);
             if (frame.content_width > (widest ? *widest : 0.0f) + 0.5f) ctx.insert_temp<float>(widest_id, frame.content_width);
         }
         const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-        if (frame.body_height) remember_if_moved(ctx, chrome_id, std::max(size.y - *frame.body_height, 0.0f), UNMEASURED_CHROME);
+        // The chrome from the height this frame's content gives the window (as the toolkit
+        // fits it, within the screen). The window's own size fits the content of the frame
+        // before: measured against it, a body that changed height meanwhile made the chrome
+        // swing back and forth, and the window with it, past the screen's bottom edge.
+        if (frame.body_height) {
+            const ImGuiWindow* window = ImGui::GetCurrentWindow();
+            const float least = style.WindowMinSize.y;
+            const float most = std::max(least, ImGui::GetIO().DisplaySize.y - 2 * style.DisplaySafeAreaPadding.y);
+            const float fitted = std::clamp(
+                window->TitleBarHeight() + window->MenuBarHeight() + 2 * window->WindowPadding.y + content_height, least, most);
+            remember_if_moved(ctx, chrome_id, std::max(fitted - *frame.body_height, 0.0f), UNMEASURED_CHROME);
+        }
         // The window fits its content a frame late: draw once more until its size holds.
         remember_if_moved(ctx, memory.with("height"), size.y, 0.0f);
         remember_if_moved(ctx, memory.with("width"), size.x, 0.0f);

@@ -1,6 +1,7 @@
 // The dialog host over the application's frames: Escape with drop-downs and with OK, a
 // confirmation asked over a dialog giving it back, an action opening another dialog, what a
-// confirmation's result does, the window's place and sizes, and a settled dialog at rest.
+// confirmation's result does, the window's place and sizes, buttons within a small window,
+// and a settled dialog at rest.
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,32 @@ TEST(DialogHostFrames, AShortScreenStillGivesTheBodyEightyPoints) {
     const float* shrink = h.app.kit->get_temp<float>(panels::dialogs::list_shrink_id());
     ASSERT_TRUE(shrink);
     EXPECT_GT(*shrink, 0) << "the lists inside are asked to shrink";
+}
+
+// A body taller than a small window scrolls: the buttons under it stay inside the window.
+TEST(DialogHostFrames, TheButtonsStayInsideASmallWindow) {
+    struct Case {
+        float width, height;
+    };
+    for (const Case c : {Case{1000, 560}, Case{950, 590}, Case{800, 420}}) {
+        SCOPED_TRACE(c.height);
+        HostFrames h(c.width, c.height);
+        h.open(kinds::CreatePreset{"", "", {"light"}});
+        // Frame after frame, not only in one of them.
+        for (int i = 0; i < 8; ++i) {
+            h.frame();
+            const auto* window = h.find("dialog:window");
+            ASSERT_TRUE(window);
+            EXPECT_LE(window->y + window->height, c.height) << "frame " << i;
+            for (const char* name : {"button:dialogCancel", "button:dialogOk"}) {
+                const auto* button = h.find(name);
+                ASSERT_TRUE(button) << name;
+                EXPECT_GE(button->y, window->y) << name;
+                EXPECT_LE(button->y + button->height, std::min(window->y + window->height, c.height))
+                    << name << " in frame " << i;
+            }
+        }
+    }
 }
 
 // Over a library without photos: no thumbnail renders ask for frames of their own.
