@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -76,6 +77,9 @@ constexpr std::array<std::string_view, 6> NOTES{
 
 constexpr float HELP_HEIGHT = 170;
 constexpr float LEAST_FIELD_WIDTH = 80;
+constexpr float COLUMN_GAP = 10;
+// Narrower than this, a meaning wraps into a line or two per word.
+constexpr float LEAST_MEANING_WIDTH = 120;
 
 kit::Id open_id(std::string_view id) { return kit::Id::of(id).with("tags-open"); }
 
@@ -87,6 +91,13 @@ std::size_t byte_of(std::string_view text, std::size_t n) {
         while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xc0) == 0x80) ++at;
     }
     return at;
+}
+
+float widest_example() {
+    float widest = 0;
+    for (const auto& row : TAGS)
+        widest = std::max(widest, kit::Galley::layout(engine::rename::token_example(row.tag), {}).size().x);
+    return widest;
 }
 
 std::size_t chars_of(std::string_view text) {
@@ -136,10 +147,14 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
         panel.label(tr("Click a tag to insert it. Examples are for IMG_0042.CR3 taken 14 Jan 2026, 05:58:48."), t.text_dim);
         panel.scroll_area(name + "tags", HELP_HEIGHT, [&](kit::Ui& area) {
             const kit::Vec2 spacing = area.spacing();
-            area.set_spacing({10, 2});
+            area.set_spacing({COLUMN_GAP, 2});
+            const float examples = widest_example();
+            // Decided once per frame, so that every row has the same columns.
+            std::optional<bool> beside;
             area.grid(name + "tag-grid", 3, false, t.row, [&](kit::Grid& grid) {
                 for (std::size_t i = 0; i < TAGS.size(); ++i) {
                     const auto& row = TAGS[i];
+                    const std::string example = engine::rename::token_example(row.tag);
                     grid.cell([&](kit::Ui& cell) {
                         const auto clicked = cell.button(row.tag);
                         widgets::register_widget(ctx, fmt::format("button:{}Tag-{}", id, i), clicked.rect);
@@ -149,8 +164,20 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
                                                                       row.also));
                         if (clicked.clicked()) insert_at_cursor(ctx, field, text, row.tag);
                     });
-                    grid.cell([&](kit::Ui& cell) { cell.label(tr(row.meaning), t.text); });
-                    grid.cell([&](kit::Ui& cell) { cell.label(engine::rename::token_example(row.tag), t.text_dim); });
+                    grid.cell([&](kit::Ui& cell) {
+                        // The meaning wraps in what the row leaves once the examples have
+                        // their column; too little left, and the example goes under it.
+                        const float room = cell.available_width() - COLUMN_GAP - examples;
+                        if (!beside) beside = room >= LEAST_MEANING_WIDTH;
+                        const float width = std::max(*beside ? room : cell.available_width(), 1.0f);
+                        const kit::Pos2 at = cell.cursor();
+                        cell.child_at(kit::Rect{at, {at.x + width, cell.max_rect().max.y}}, kit::Direction::TopDown,
+                                      [&](kit::Ui& text) {
+                                          text.label(tr(row.meaning), t.text);
+                                          if (!*beside) text.label(example, t.text_dim);
+                                      });
+                    });
+                    if (*beside) grid.cell([&](kit::Ui& cell) { cell.label(example, t.text_dim); });
                     grid.end_row();
                 }
             });

@@ -1,6 +1,6 @@
 // The Import Photos dialog's template tags: a tag clicked into the field at its cursor (also
 // after a character beyond U+FFFF), the switch's state per field, the field's least width,
-// the unknown-tag warning and where the first selected photo would go.
+// the help fitting its width, the unknown-tag warning and where the first selected photo would go.
 
 #include "zorva/ui/tasks/import_tags.h"
 
@@ -10,6 +10,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import.h"
+#include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/tasks/import.h"
@@ -109,6 +110,33 @@ TEST(ImportTags, TheFieldIsNeverNarrowerThanEightyPoints) {
     EXPECT_GT(f.width, 700);
     f.frame({}, 60);
     EXPECT_EQ(f.width, 80);
+}
+
+// The help lies within the width it is given: a 380-point dialog's body and the Import
+// dialog's column. Where there is room, each example stands on its tag's row.
+TEST(ImportTags, TheHelpFitsItsWidth) {
+    const std::vector<std::string> tags{"{name}", "{num}", "{seq:3}", "{date}", "{date:%Y%m%d_%H%M%S}", "{ext}"};
+    for (const float available : {350.0f, 900.0f}) {
+        SCOPED_TRACE(available);
+        TagFrames f;
+        f.frame({}, available);
+        f.click("button:importRenameTags");
+        for (int i = 0; i < 3; ++i) f.frame({}, available);
+        const auto drawn = [&](std::string_view label) -> const kit::WidgetInfo* {
+            for (const auto& w : f.app.kit->widgets())
+                if (w.label == label) return &w;
+            return nullptr;
+        };
+        for (const auto& w : f.app.kit->widgets())
+            EXPECT_LE(w.rect.max.x, available + 0.5f) << w.label;
+        for (const auto& tag : tags) {
+            const auto* button = drawn(tag);
+            const auto* example = drawn(engine::rename::token_example(tag));
+            ASSERT_TRUE(button && example) << tag;
+            EXPECT_LE(example->rect.max.x, available + 0.5f) << tag;
+            if (available > 800) EXPECT_NEAR(example->rect.min.y, button->rect.min.y, 4) << tag;
+        }
+    }
 }
 
 TEST(ImportTags, UnknownTagsInTheSingularAndThePlural) {
