@@ -2,6 +2,7 @@
 // with a minus sign or a hemisphere letter, the two halves split by a comma, after the N or
 // S of the latitude, or at a space.
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -26,12 +27,58 @@ bool gps_in_range(double lat, double lon) { return std::fabs(lat) <= 90 && std::
 
 std::string_view gps_trimmed(std::string_view text) { return base::trim_white(text); }
 
+// Degree, minute and second marks as typed or pasted, and the no-break spaces word processors
+// put between a number and its letter: separators, like the ASCII marks.
+constexpr std::array<std::string_view, 7> GPS_MARKS = {"\u00b0", "\u00ba", "\u2032", "\u2033",
+                                                       "\u2019", "\u201d", "\u00a0"};
+
+struct GpsWord {
+    std::size_t at;
+    std::string_view text;
+};
+
+std::size_t gps_mark_length(std::string_view text, std::size_t at) {
+    for (const auto mark : GPS_MARKS)
+        if (text.substr(at).starts_with(mark)) return mark.size();
+    return 0;
+}
+
+// Runs of letters, other than the marks; a byte beyond ASCII counts as a letter so that a
+// word in any script is one word.
+std::vector<GpsWord> gps_words(std::string_view text) {
+    const auto letter = [&](std::size_t k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= 0x80 && gps_mark_length(text, k) == 0);
+    };
+    std::vector<GpsWord> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (const auto mark = gps_mark_length(text, i)) {
+            i += mark;
+            continue;
+        }
+        if (!letter(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && letter(i)) ++i;
+        out.push_back({start, text.substr(start, i - start)});
+    }
+    return out;
+}
+
+bool gps_hemisphere(std::string_view word, std::string_view letters) {
+    return word.size() == 1 && letters.find(static_cast<char>(word[0] & ~0x20)) != std::string_view::npos;
+}
+
 // The latitude and longitude parts of a trimmed text; none when it has no place to split.
 std::optional<std::pair<std::string_view, std::string_view>> split_halves(std::string_view text) {
     if (const auto comma = text.find(','); comma != std::string_view::npos)
         return std::pair{gps_trimmed(text.substr(0, comma)), gps_trimmed(text.substr(comma + 1))};
-    if (const auto letter = text.find_first_of("NSns"); letter != std::string_view::npos)
-        return std::pair{gps_trimmed(text.substr(0, letter + 1)), gps_trimmed(text.substr(letter + 1))};
+    for (const auto& word : gps_words(text))
+        if (gps_hemisphere(word.text, "NS"))
+            return std::pair{gps_trimmed(text.substr(0, word.at + 1)), gps_trimmed(text.substr(word.at + 1))};
     if (const auto white = text.find_first_of(GPS_WHITE); white != std::string_view::npos)
         return std::pair{gps_trimmed(text.substr(0, white)), gps_trimmed(text.substr(white + 1))};
     return std::nullopt;
@@ -79,7 +126,15 @@ std::optional<double> parse_gps(std::string_view text, char negative) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     double sign = 1;
     const auto start = upper.find_first_not_of(GPS_WHITE);
-    if (upper.find(negative) != std::string::npos || (start != std::string::npos && upper[start] == '-')) sign = -1;
+    if (start != std::string::npos && upper[start] == '-') sign = -1;
+    // A letter is a hemisphere only as a word of its own ("51.5 N", "0.1W"), or a "d" for
+    // degrees right after a number ("12d34'"); any other word means the text is not a
+    // position, and the W of "somewhere" must not turn it west.
+    for (const auto& word : gps_words(upper)) {
+        const bool degrees = word.text == "D" && word.at > 0 && gps_number_char(upper[word.at - 1]);
+        if (!degrees && !gps_hemisphere(word.text, "NSEW")) return std::nullopt;
+        if (word.text[0] == negative) sign = -1;
+    }
     const auto numbers = coordinate_numbers(upper);
     if (!numbers || numbers->empty() || numbers->size() > 3) return std::nullopt;
     const auto& n = *numbers;
