@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -47,13 +48,24 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The camera name from exiftool's make and model: a model that already starts with the make
+// ("Canon" and "Canon EOS 40D") names the camera alone.
+std::string camera_of(const nlohmann::json& tool) {
+    const std::string make = trimmed(text_or_empty(tool, "Make")), model = trimmed(text_or_empty(tool, "Model"));
+    std::string head = model.substr(0, make.size()), lower_make = make;
+    for (auto* s : {&head, &lower_make})
+        for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool repeated = !make.empty() && head == lower_make && (model.size() == make.size() || model[make.size()] == ' ');
+    return repeated ? model : trimmed(make + " " + model);
+}
+
 // Every fact the catalog keeps, against what exiftool reads in the same file.
 void expect_like_exiftool(const fs::path& file, const nlohmann::json& tool) {
     const auto bytes = zorva_test::read_file(file);
     const auto p = probe_bytes(file.string(), bytes);
     ASSERT_TRUE(p) << file << ": " << p.error();
     SCOPED_TRACE(file.string());
-    EXPECT_EQ(p->meta.camera, trimmed(text_or_empty(tool, "Make") + " " + text_or_empty(tool, "Model")));
+    EXPECT_EQ(p->meta.camera, camera_of(tool));
     if (tool.contains("LensModel")) {
         EXPECT_EQ(p->meta.lens, trimmed(text_or_empty(tool, "LensModel")));
     }
@@ -114,7 +126,7 @@ TEST(Probe, DngsAgreeWithExiftoolAndCarryTheirWhiteBalance) {
         const auto bytes = zorva_test::read_file(file);
         const auto p = probe_bytes(file.string(), bytes);
         ASSERT_TRUE(p) << file << ": " << p.error();
-        EXPECT_EQ(p->meta.camera, trimmed(text_or_empty(t, "Make") + " " + text_or_empty(t, "Model"))) << file;
+        EXPECT_EQ(p->meta.camera, camera_of(t)) << file;
         EXPECT_TRUE(p->raw);
         EXPECT_EQ(p->format, "DNG");
         EXPECT_FALSE(p->preview_reason);
@@ -148,6 +160,41 @@ TEST(Probe, AvifAndUnknownBytesAreRefused) {
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message, "unrecognized file format");
     EXPECT_EQ(unknown.error().kind, zorva::base::ErrorKind::Unsupported);
+}
+
+// Makes and models as exiftool writes them into a JPEG; the camera name says the make once.
+TEST(Probe, CameraNamesFromExiftoolWrittenExif) {
+    zorva_test::require_tool("exiftool");
+    const struct {
+        const char* make;
+        const char* model;
+        const char* camera;
+    } cases[] = {
+        {"Canon", "Canon EOS R5", "Canon EOS R5"},
+        {"Canon", "EOS R5", "Canon EOS R5"},
+        {"CANON", "Canon PowerShot G7 X", "Canon PowerShot G7 X"},
+        {"Leica", "LEICA", "LEICA"},
+        {"Canon", "CanonEOS", "Canon CanonEOS"},
+        {"NIKON CORPORATION", "NIKON Z 6", "NIKON CORPORATION NIKON Z 6"},
+        {"Apple", "iPhone 15 Pro", "Apple iPhone 15 Pro"},
+        {"  Canon ", " Canon EOS R5  ", "Canon EOS R5"},
+        {"", "Canon EOS R5", "Canon EOS R5"},
+        {"Canon", "", "Canon"},
+    };
+    const zorva_test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} / {}", c.make, c.model));
+        const fs::path file = dir / "camera.jpg";
+        fs::copy_file(probe_data("exif-samples/jpg/Fujifilm_FinePix_E500.jpg"), file,
+                      fs::copy_options::overwrite_existing);
+        const auto wrote = zorva_test::run("exiftool -q -q -m -overwrite_original -Make=" +
+                                           zorva_test::shell_quote(c.make) + " -Model=" +
+                                           zorva_test::shell_quote(c.model) + " " + zorva_test::shell_quote(file));
+        ASSERT_EQ(wrote.status, 0) << wrote.output;
+        const auto p = probe_bytes(file.string(), zorva_test::read_file(file));
+        ASSERT_TRUE(p) << p.error();
+        EXPECT_EQ(p->meta.camera, c.camera);
+    }
 }
 
 TEST(Probe, ShutterTexts) {

@@ -20,6 +20,7 @@
 #include "zorva/meta/extract.h"
 #include "zorva/preview/hash.h"
 #include "zorva/raw/color.h"
+#include "zorva/raw/dngwrite.h"
 #include "zorva/raw/preview.h"
 #include "zorva/raw/probe.h"
 
@@ -138,6 +139,15 @@ std::expected<ProbeInfo, base::ErrorCause> probe_rendered(std::string_view path,
     return p;
 }
 
+std::string probe_camera_text(const meta::Metadata& m) {
+    meta::Metadata names;
+    names.make = std::string(base::trim(m.make.value_or("")));
+    names.model = std::string(base::trim(m.model.value_or("")));
+    if (names.make->empty() && names.model->empty()) return {};
+    // Canon writes "Canon" and "Canon EOS R5": the make is said once, as DNG files name cameras.
+    return raw::dngwrite::unique_camera_model(names);
+}
+
 }  // namespace
 
 std::string shutter_text(double t) {
@@ -147,7 +157,7 @@ std::string shutter_text(double t) {
 
 catalog::model::Meta meta_of(const meta::Metadata& m) {
     catalog::model::Meta out;
-    out.camera = std::string(base::trim(m.make.value_or("") + " " + m.model.value_or("")));
+    out.camera = probe_camera_text(m);
     out.lens = lens_of(m);
     if (m.focal_length) out.focal_mm = static_cast<float>(*m.focal_length);
     if (m.f_number) out.aperture = static_cast<float>(*m.f_number);
