@@ -340,7 +340,7 @@ TEST(Loaders, TheSessionInstallsThemInItsMediaCache) {
                 session.media.pair_loader);
     const auto probed = session.media.prober->call(jpeg_path());
     ASSERT_TRUE(probed);
-    EXPECT_EQ(probed->meta.camera, "Canon Canon EOS 40D");
+    EXPECT_EQ(probed->meta.camera, "Canon EOS 40D");
 }
 
 }  // namespace
