@@ -15,6 +15,7 @@
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/tasks/sync.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/tasks/auto_import.h"
 #include "zorva/ui/tasks/focus_scan.h"
@@ -176,11 +177,13 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the import's scan, its batches (no folder synchronisation runs from the UI
-    // yet), the Lightroom catalog import, the recheck of preview-only raws, background tasks,
-    // then the render bridge collects its finished renders.
+    // 9. Polls: the import's scan, its batches, the folder synchronisation's scan and run, the
+    // Lightroom catalog import, the recheck of preview-only raws, background tasks, then the
+    // render bridge collects its finished renders.
     import::poll_scan(*this);
     import::tick(*this);
+    sync::poll(*this, *kit);
+    sync::poll_run(*this, *kit);
     lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit);

@@ -23,8 +23,8 @@ inline constexpr double DUPLICATES_SECONDS = 6.0;
 // How soon a frame follows while a scan or an import runs.
 inline constexpr double POLL_SECONDS = 0.1;
 
-// No folder synchronisation runs from the UI yet.
-inline bool sync_running(const ZorvaApp&) { return false; }
+// A folder synchronisation of the Synchronize Folder dialog runs.
+bool sync_running(const ZorvaApp& app);
 // A Lightroom catalog import is unfinished.
 bool lightroom_running(const ZorvaApp& app);
 

@@ -70,16 +70,49 @@ void ImportDialog::set_on_deleted(std::string value) {
         if (trashed[i]) checked[i] = !on_deleted.empty();
 }
 
+namespace {
+
+// The file types of candidates in order; neighbours mostly share their format, whose type is
+// then worked out once (these run over every candidate in every frame).
+class TypeOf {
+public:
+    const std::string& operator()(const ImportCandidate& c) {
+        if (!known_ || c.format.empty() || c.format != format_) {
+            type_ = file_type(c);
+            format_ = c.format;
+            known_ = true;
+        }
+        return type_;
+    }
+
+private:
+    std::string format_, type_;
+    bool known_ = false;
+};
+
+}  // namespace
+
 std::vector<std::pair<std::string, std::size_t>> ImportDialog::file_types() const {
     std::map<std::string, std::size_t> counts;
-    for (const auto& c : candidates()) ++counts[file_type(c)];
+    TypeOf type_of;
+    const std::string* last = nullptr;
+    std::size_t* count = nullptr;
+    for (const auto& c : candidates()) {
+        const std::string& type = type_of(c);
+        if (!last || type != *last) {
+            count = &counts[type];
+            last = &counts.find(type)->first;
+        }
+        ++*count;
+    }
     return {counts.begin(), counts.end()};
 }
 
 bool ImportDialog::type_checked(std::string_view type) const {
     const auto& list = candidates();
+    TypeOf type_of;
     for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i)
-        if (checked[i] && file_type(list[i]) == type) return true;
+        if (checked[i] && type_of(list[i]) == type) return true;
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/lightroom_import.h"
+#include "zorva/ui/tasks/sync.h"
 
 namespace zorva::ui::import {
 
@@ -64,6 +65,8 @@ std::expected<void, std::string> start_detached(std::optional<std::string> name,
 std::uint64_t undo_depth(const ZorvaApp& app) { return app.session.library.stacks.undo.size(); }
 
 bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
+
+bool sync_running(const ZorvaApp& app) { return sync::running(app); }
 
 namespace {
 

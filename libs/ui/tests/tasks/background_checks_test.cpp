@@ -9,6 +9,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "fixtures/shared_glyphs.h"
 #include "shared_tools.h"
@@ -46,7 +47,7 @@ zm::Photo photo(std::uint64_t id, const fs::path& path) {
                              30, "2026-09-30T12:00:00");
 }
 
-TEST(SyncScan, RunsOnATaskWhileTheDialogWaits) {
+TEST(SyncScan, RunsOnAThreadWhileTheDialogWaits) {
     zorva_test::TempDir root;
     write(root / "a.jpg", "a");
     write(root / "b.jpg", "b");
@@ -58,25 +59,18 @@ TEST(SyncScan, RunsOnATaskWhileTheDialogWaits) {
     fs::remove(root / "b.jpg");
     write(root / "c.jpg", "c");
 
-    std::latch gate{1};
-    std::string thread;
-    app.tasks.start_thread = [&](std::string name, std::move_only_function<void()> body) {
-        thread = name;
-        std::thread([&gate, body = std::move(body)]() mutable {
-            gate.wait();
-            body();
-        }).detach();
-    };
     ASSERT_FALSE(sync::open(app, root.path().string(), "root", false));
-    EXPECT_EQ(thread, "zorva-task-Looking for changes");
     ASSERT_TRUE(app.state.dialog);
     const auto& dialog = std::get<state::dialogs::SyncFolder>(app.state.dialog->value);
     EXPECT_FALSE(dialog.scan) << "the frame goes on while the scan runs";
-    tasks::poll(app, *app.kit);
-    EXPECT_FALSE(dialog.scan);
+    EXPECT_TRUE(sync::scanning(app));
 
-    gate.count_down();
-    ASSERT_TRUE(tasks::wait_for(app, *app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sync::scanning(app) && std::chrono::steady_clock::now() < end) {
+        sync::poll(app, *app.kit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(sync::scanning(app));
     ASSERT_TRUE(app.state.dialog);
     const auto& done = std::get<state::dialogs::SyncFolder>(app.state.dialog->value);
     ASSERT_TRUE(done.scan);

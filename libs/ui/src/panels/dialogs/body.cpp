@@ -15,6 +15,8 @@
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/import_body.h"
+#include "zorva/ui/tasks/sync.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -104,6 +106,15 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](SlideshowExport& d) {
                 slideshow_export_body(app, ui, d.settings);
+                return false;
+            },
+            [&](Import& d) {
+                import::body(app, ui, *d.state);
+                import::note_dialog_bottom(ui.ctx(), ui.min_rect().max.y);
+                return false;
+            },
+            [&](SyncFolder& d) {
+                sync::body(app, ui, d);
                 return false;
             },
             [&](Print&) {

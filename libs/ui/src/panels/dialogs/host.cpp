@@ -40,6 +40,8 @@ namespace kinds = state::dialogs;
 using nlohmann::json;
 
 constexpr float UNMEASURED_CHROME = 100, MIN_BODY = 80, BUTTON_MIN_WIDTH = 72, DESCENT_ROOM = 4;
+// Below the import dialog's content: the gap, the button row and the spacing around it.
+constexpr float IMPORT_BUTTON_ROOM = 44;
 
 // What one frame of the host gathers before it settles the slots.
 struct HostFrame {
@@ -182,7 +184,7 @@ void show(ZorvaApp& app) {
     }
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
     if (import) {
-        ImGui::SetNextWindowSize({width, 720}, ImGuiCond_Appearing);
+        ImGui::SetNextWindowSize({width, std::clamp(H - 24, 360.0f, 860.0f)}, ImGuiCond_Appearing);
     } else {
         flags |= ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize;
     }
@@ -206,10 +208,19 @@ void show(ZorvaApp& app) {
                                    : settings  ? std::max(inner, panels::settings::content_width(W))
                                    : shortcuts ? std::max(inner, panels::keymap::MIN_WIDTH)
                                                : inner;
+        // The import dialog's body takes the height its window leaves above the buttons.
+        const float import_height = std::max(ImGui::GetContentRegionAvail().y - IMPORT_BUTTON_ROOM, MIN_BODY);
         kit::Ui ui(ctx, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + region_width, at.y + 1e5f}},
                    memory.with("content"));
         ui.set_spacing({ui.spacing().x, 8});
-        if (laid_out_alone) {
+        if (import) {
+            ctx.remove_temp(list_shrink_id());
+            ui.child_at(kit::Rect{at, {at.x + region_width, at.y + import_height}}, kit::Direction::TopDown,
+                        [&](kit::Ui& inside) {
+                            inside.set_spacing(ui.spacing());
+                            frame.confirm = body(app, inside, tokens, working) || frame.confirm;
+                        });
+        } else if (laid_out_alone) {
             ctx.remove_temp(list_shrink_id());
             frame.confirm = body(app, ui, tokens, working) || frame.confirm;
         } else {

@@ -113,7 +113,7 @@ float default_width(const state::Dialog& dialog) {
     if (dialog.as<kinds::AllMetadata>()) return 620;
     if (dialog.as<kinds::ManageEffectPresets>()) return 560;
     if (dialog.as<kinds::FaceModel>()) return 460;
-    if (dialog.as<kinds::LightroomCatalog>()) return 440;
+    if (dialog.as<kinds::LightroomCatalog>() || dialog.as<kinds::SyncFolder>()) return 440;
     return 380;
 }
 

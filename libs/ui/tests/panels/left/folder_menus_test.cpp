@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include <fmt/format.h>
@@ -205,11 +207,16 @@ TEST(FolderMenus, TheSimpleActs) {
     EXPECT_EQ(waiting->path, "/photos/2023");
     EXPECT_EQ(waiting->shown_name, "photos/2023");
     EXPECT_FALSE(waiting->scan);
-    ASSERT_TRUE(tasks::wait_for(m.app, *m.app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
-    EXPECT_FALSE(m.app.state.dialog);
-    ASSERT_TRUE(m.app.state.runtime.toast);
-    EXPECT_EQ(m.app.state.runtime.toast->text,
-              "/photos/2023 is not there (moved, renamed, or on a disk that isn't connected)");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sync::scanning(m.app) && std::chrono::steady_clock::now() < end) {
+        sync::poll(m.app, *m.app.kit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(m.app.state.dialog) << "the dialog says the folder is not there";
+    const auto* offline = std::get_if<state::dialogs::SyncFolder>(&m.app.state.dialog->value);
+    ASSERT_TRUE(offline && offline->scan);
+    EXPECT_TRUE(offline->scan->folder_missing);
+    m.app.state.dialog.reset();
     fm::perform(m.app, {.kind = K::Synchronize, .path = "/elsewhere", .name = "elsewhere", .disk = true});
     EXPECT_EQ(m.app.state.runtime.toast->text, "/elsewhere: no photo in the library was imported from it");
     EXPECT_FALSE(m.app.state.dialog);

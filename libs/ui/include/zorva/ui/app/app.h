@@ -62,6 +62,9 @@ class HeadlessView;
 namespace control {
 struct Exporter;
 }
+namespace sync {
+struct SyncSlots;
+}
 
 // A widget's rectangle in points, recorded under a name while drawing.
 struct NamedRect {
@@ -293,6 +296,8 @@ public:
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
     std::optional<import::ScanTask> scan;           // the running scan of import sources
     lightroom_import::Flow lightroom;               // the Lightroom catalog import, one at a time
+    // The Synchronize Folder dialog's scan and run, at most one of each; made when first used.
+    std::shared_ptr<sync::SyncSlots> folder_sync;
     // The roots of the cameras and cards already seen; none until the first device list.
     std::optional<std::vector<std::string>> seen_cards;
     std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps

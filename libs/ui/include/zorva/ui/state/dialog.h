@@ -277,12 +277,15 @@ struct RemoveFolder {
     bool is_disk = false;
     friend bool operator==(const RemoveFolder&, const RemoveFolder&) = default;
 };
+// The folder being synchronised: its label, the scan's numbers once they arrive (the folder
+// being gone is `folder_missing`), the whole-disk permission the scan was started with and
+// the four choices of what to apply.
 struct SyncFolder {
     std::string path;
     std::string shown_name;
     std::optional<SyncCounts> scan;  // none while the scan runs
-    bool rescan = false;
-    bool import_new = true, relink_moved = true, remove_missing = false, read_metadata = true;
+    bool disk = false;
+    bool import_new = true, relink_moved = true, remove_missing = false, read_metadata = false;
     friend bool operator==(const SyncFolder&, const SyncFolder&) = default;
 };
 struct About {

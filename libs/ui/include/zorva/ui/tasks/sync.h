@@ -1,7 +1,10 @@
 #pragma once
-// Synchronizing a library folder with the disk: the scan that finds photos added to or missing
-// from the folder and XMP sidecars changed by other apps, shown by the synchronize dialog.
+// The Synchronize Folder dialog: the scan that looks for changes in a library folder on a
+// thread of its own, its findings shown with one check box per kind of change, and the
+// synchronisation run in the background while the UI thread applies each of its steps to the
+// library as a command of its own; a toast tells how it ended. Nothing here blocks a frame.
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,23 +14,48 @@
 
 namespace zorva::ui {
 class ZorvaApp;
-}
+namespace kit {
+class Ui;
+class Context;
+}  // namespace kit
+}  // namespace zorva::ui
 namespace zorva::ui::state::dialogs {
 struct SyncFolder;
 }
 
 namespace zorva::ui::sync {
 
-// The background scan's task and activity label.
+// The activity labels of the scan and of the run.
 inline constexpr std::string_view SCAN_TASK = "Looking for changes";
+inline constexpr std::string_view RUN_TASK = "Synchronizing folder";
 
-// Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) on a task thread
-// and opens the dialog labelled `label`, which shows the scan's numbers once they arrive (the
-// scan is then the session's last one); the engine's refusal as text when it cannot start.
+// Starts the scan of `path` (`whole_disk`: a disk or a folder holding disks) and opens the
+// dialog labelled `label` in its scanning state, replacing any open dialog and any running
+// scan; the engine's refusal as text, and nothing opens.
 std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::string_view label, bool whole_disk);
-
-// The dialog's OK: synchronises the folder with the choices made; why it cannot (always,
-// until synchronising is built).
+// Per frame: the scan's progress and result; a scan nobody waits for any more is stopped.
+void poll(ZorvaApp& app, kit::Context& ctx);
+// Stops the running scan and forgets its findings.
+void cancel(ZorvaApp& app);
+// The dialog's content; its frame and buttons belong to the dialog host.
+void body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SyncFolder& dialog);
+// The dialog's OK: {"started": true}, or why not. A scan that no longer matches the folder
+// opens the dialog again on a fresh scan with the same choices.
 std::expected<nlohmann::json, std::string> confirm(ZorvaApp& app, const state::dialogs::SyncFolder& dialog);
+// Per frame while a synchronisation runs: its steps applied, then its outcome told.
+void poll_run(ZorvaApp& app, kit::Context& ctx);
+
+// A scan of the dialog runs.
+bool scanning(const ZorvaApp& app);
+// A synchronisation runs.
+bool running(const ZorvaApp& app);
+
+// The outcome's text: "Imported 3 · Relinked 1", "Stopped · Imported 8", …
+struct Outcome {
+    std::uint64_t imported = 0, relinked = 0, removed = 0, metadata = 0, failed = 0;
+    bool panicked = false, cancelled = false;
+    std::optional<std::string> not_saved;  // the first text of the not-saved list
+};
+std::string outcome_text(const Outcome& outcome);
 
 }  // namespace zorva::ui::sync

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""The Import Photos dialog driven as a user drives it, on a library the catalog wrote:
+"file.addFolder" of a folder of six JPEGs (two with sidecars exiftool wrote, with ratings)
+opens it after its scan; its cells sit at the grid's pitch and take shift-clicks; Copy, a
+month folder and a rename template typed into its field show the destination in the example
+line; confirming imports every file into its month folder, byte for byte its source, with the
+sidecars' ratings in the catalog. A screenshot of the dialog opens in Pillow, is not blank and
+is kept with ZORVA_KEEP_SHOTS. A stub zenity stands in for the folder picker, so the dialog
+offers its Choose buttons."""
+import filecmp
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import (Client, environment, fail, kept_screenshot, need, quit_app, start, until, widget,  # noqa: E402
+                   written_library)
+
+SHOOT_MONTHS = ["2025:03:14 10:00:00", "2025:03:20 11:30:00", "2025:03:28 09:15:00",
+                "2025:07:02 18:00:00", "2025:07:09 07:45:00", "2025:07:30 12:00:00"]
+RATINGS = {1: 4, 4: 2}  # photo index → the rating its sidecar gives
+
+
+def shoot(folder):
+    """Six JPEGs of their own colours, each with a capture time; two with an XMP sidecar."""
+    from PIL import Image
+    os.makedirs(folder)
+    paths = []
+    for i, when in enumerate(SHOOT_MONTHS):
+        picture = Image.new("RGB", (480, 320), (40 * i, 200 - 30 * i, 90 + 20 * i))
+        picture.paste((250, 250 - 40 * i, 20 * i), (60 + 30 * i, 60, 200 + 30 * i, 200))
+        path = os.path.join(folder, f"IMG_{2001 + i}.jpg")
+        picture.save(path, quality=90)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", f"-DateTimeOriginal={when}", path], check=True)
+        paths.append(path)
+    for i, rating in RATINGS.items():
+        sidecar = os.path.splitext(paths[i])[0] + ".xmp"
+        subprocess.run(["exiftool", "-q", "-o", sidecar, f"-XMP-xmp:Rating={rating}", paths[i]], check=True)
+    return paths
+
+
+def zenity_stub(home, answer):
+    folder = os.path.join(home, "bin")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "zenity"), "w") as stub:
+        stub.write(f"#!/bin/sh\necho '{answer}'\n")
+    os.chmod(os.path.join(folder, "zenity"), 0o755)
+    return folder
+
+
+def names(client):
+    return {w["id"] for w in client.ok("ui.widgets")}
+
+
+def rects(client, prefix):
+    return {w["id"]: w["rect"] for w in client.ok("ui.widgets", {"filter": prefix})}
+
+
+def settle(client):
+    """Two frames in a row with the same widgets in the same places."""
+    last = None
+    for _ in range(100):
+        time.sleep(0.05)
+        now = sorted((w["id"], tuple(w["rect"])) for w in client.ok("ui.widgets", {"filter": "import"}))
+        if now == last:
+            return
+        last = now
+    fail("the dialog kept changing")
+
+
+def click(client, name, shift=False):
+    widget(client, name)
+    client.ok("ui.clickWidget", {"id": name, "shift": shift} if shift else {"id": name})
+    settle(client)
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    need("exiftool")
+    from PIL import Image
+    keep = os.environ.get("ZORVA_KEEP_SHOTS")
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        scratch, library = written_library(home, write_library, 1)
+        photos = shoot(os.path.join(home, "shoot"))
+        env["PATH"] = zenity_stub(home, os.path.join(home, "shoot")) + ":" + env.get("PATH", "")
+        process, port = start(program, ["--library", library], env)
+        client = Client(port)
+        client.ok("ui.resize", {"width": 1600, "height": 1400})
+        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+
+        run("file.addFolder", {"path": os.path.join(home, "shoot")})
+        until(lambda: client.ok("ui.inspect")["scan"] is None, "the scan to end")
+        widget(client, "dialog:window")
+        settle(client)
+        shown = names(client)
+        wanted = {f"import:{i}" for i in range(6)} | {
+            "label:importSource", "checkbox:importSubfolders", "label:importModeHelp", "field:importKeywords",
+            "button:importNone", "button:importAll", "button:importAdd", "button:importCopy", "button:importMove",
+            "button:importChooseFolder", "button:importAddFolder"}
+        if not wanted <= shown:
+            fail(f"missing widgets: {sorted(wanted - shown)}")
+        if "import:6" in shown:
+            fail("a seventh cell for six files")
+
+        # The pitch: 122 across, 142 down, as many columns as the grid's width holds.
+        cells = rects(client, "import:")
+        x0, y0 = cells["import:0"][0], cells["import:0"][1]
+        if cells["import:0"][2:] != [116, 116]:
+            fail(f"a cell is {cells['import:0'][2:]}, not 116 x 116")
+        columns = next((i for i in range(1, 6) if cells[f"import:{i}"][1] != y0), 6)
+        for i in range(6):
+            x, y = cells[f"import:{i}"][:2]
+            if (x - x0, y - y0) != (122 * (i % columns), 142 * (i // columns)):
+                fail(f"cell {i} at {x - x0}, {y - y0} of the first in {columns} columns")
+
+        # Shift-click ranges: cells 1 to 3 unticked together, then ticked again.
+        click(client, "import:1")
+        click(client, "import:3", shift=True)
+        before = kept_screenshot(client, scratch, keep, "import-unticked")
+        click(client, "import:1")
+        click(client, "import:3", shift=True)
+
+        click(client, "button:importCopy")
+        click(client, "combo:importOrganize")
+        click(client, "button:importOrganize-month")
+        click(client, "field:importRename")
+        client.ok("ui.text", {"text": "{date}_{seq:3}"})
+        client.ok("ui.key", {"key": "tab"})
+        settle(client)
+        if "label:importExample" not in names(client):
+            fail("no destination example once Copy and a template are chosen")
+        shot = kept_screenshot(client, scratch, keep, "import-dialog")
+        with Image.open(shot) as picture:
+            low, high = picture.convert("L").getextrema()
+            if high - low < 64:
+                fail(f"the dialog's screenshot is blank: grey levels {low} to {high}")
+        os.remove(before)
+
+        confirmed = client.ok("ui.dialog.confirm")
+        if confirmed != {"importing": 6}:
+            fail(f"confirming answered {confirmed}")
+        until(lambda: client.ok("ui.inspect")["import"] is None, "the import to end")
+
+        # Every file in its month folder under Originals, named by the template, equal to its source.
+        originals = os.path.join(library, "Originals")
+        landed = {}
+        for folder, _, files in os.walk(originals):
+            for name in files:
+                if name.endswith(".jpg"):
+                    landed[os.path.relpath(os.path.join(folder, name), originals)] = os.path.join(folder, name)
+        if len(landed) != 6:
+            fail(f"{len(landed)} files under Originals: {sorted(landed)}")
+        for source, when in zip(photos, SHOOT_MONTHS):
+            year, month, day = when[:4], when[5:7], when[8:10]
+            stem = f"{year}{month}{day}_"
+            match = [rel for rel, path in landed.items()
+                     if rel.startswith(f"{year}/{year}-{month}/{stem}") and filecmp.cmp(path, source, shallow=False)]
+            if len(match) != 1:
+                fail(f"{source} ({when}): no single copy in its month folder among {sorted(landed)}")
+        listed = run("catalog.query", {"filter": {}, "limit": 100})
+        items = listed.get("photos", listed.get("items", listed)) if isinstance(listed, dict) else listed
+        ratings = sorted(p.get("rating", 0) for p in items if str(p.get("fileName", "")).endswith(".jpg")
+                         and p.get("rating", 0))
+        if ratings != sorted(RATINGS.values()):
+            fail(f"the sidecars' ratings are not in the catalog: {ratings} ({items})")
+        quit_app(client, process)
+
+
+if __name__ == "__main__":
+    main()

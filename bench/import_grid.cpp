@@ -1,0 +1,106 @@
+// One frame of the Import Photos dialog in a GUI context without a window (so without
+// textures: every cell's thumbnail is asked for once and never arrives), over a scan of
+//
+//   import_grid_frame/100      100 files
+//   import_grid_frame/100000   100,000 files
+//
+// Target: the larger within 1.2x of the smaller, in the same run: the grid draws only the
+// cells near its visible band, and the summary's counts and the file-type list are one pass
+// over the candidates each.
+//
+// The counter p50_cpu_ms is the median of the frames' CPU time on the UI thread.
+//
+//   build/libs/ui/bench_import_grid
+#include <benchmark/benchmark.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <time.h>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "zorva/engine/import.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/dialogs/dialogs.h"
+#include "zorva/ui/state/dialog.h"
+#include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import_dialog.h"
+
+namespace {
+
+using namespace zorva;
+using namespace zorva::ui;
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// A card's worth of camera files: mostly JPEGs with raws among them, some already imported.
+std::vector<engine::import::ImportCandidate> scanned(std::size_t n) {
+    std::vector<engine::import::ImportCandidate> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto& c = out[i];
+        const bool raw = i % 5 == 0;
+        c.name = fmt::format("IMG_{:06}.{}", i, raw ? "ARW" : "JPG");
+        c.path = "/media/card/DCIM/100TEST/" + c.name;
+        c.format = raw ? "ARW" : "JPEG";
+        c.kind = raw ? "raw" : "image";
+        c.width = 6000;
+        c.height = 4000;
+        c.file_size = 12'000'000;
+        c.captured = "2026-01-14T05:58:48";
+        if (i % 17 == 0) {
+            c.duplicate = "path";
+            c.existing = catalog::model::PhotoId{i + 1};
+        }
+    }
+    return out;
+}
+
+void import_grid_frame(benchmark::State& st) {
+    ImGuiContext* gui = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {1440, 900};
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    {
+        ZorvaApp app(engine::Session(), Services{});
+        auto dialog = import::ImportDialog::create(scanned(static_cast<std::size_t>(st.range(0))));
+        dialog.paths = {"/media/card/DCIM/100TEST"};
+        dialog.transfer = true;
+        app.state.dialog = state::dialogs::Import{std::move(dialog)};
+        double time = 0;
+        const auto frame = [&] {
+            app.kit->begin_frame({}, time += 1.0 / 60);
+            ImGui::NewFrame();
+            panels::dialogs::show(app);
+            ImGui::Render();
+            app.kit->end_frame();
+        };
+        for (int i = 0; i < 5; ++i) frame();
+        std::vector<double> cpu_ms;
+        for (auto _ : st) {
+            const double started = thread_cpu_ms();
+            frame();
+            cpu_ms.push_back(thread_cpu_ms() - started);
+        }
+        std::sort(cpu_ms.begin(), cpu_ms.end());
+        if (!cpu_ms.empty()) st.counters["p50_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
+        if (!app.state.dialog) st.SkipWithError("the Import Photos dialog closed");
+    }
+    ImGui::DestroyContext(gui);
+}
+
+BENCHMARK(import_grid_frame)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
