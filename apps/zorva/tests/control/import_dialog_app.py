@@ -6,8 +6,13 @@ month folder and a rename template typed into its field show the destination in 
 line; confirming imports every file into its month folder, byte for byte its source, with the
 sidecars' ratings in the catalog. A screenshot of the dialog opens in Pillow, is not blank and
 is kept with ZORVA_KEEP_SHOTS. A stub zenity stands in for the folder picker, so the dialog
-offers its Choose buttons."""
+offers its Choose buttons. Then a card appears under ZORVA_DEVICE_ROOTS while the program runs with
+the card review on (prefs.json written before the start): the dialog opens on its own in Copy
+mode, and after the import the card's files are as they were (listing, sizes, modification and
+change times, SHA-256)."""
 import filecmp
+import hashlib
+import json
 import os
 import subprocess
 import sys
@@ -39,6 +44,34 @@ def shoot(folder):
         sidecar = os.path.splitext(paths[i])[0] + ".xmp"
         subprocess.run(["exiftool", "-q", "-o", sidecar, f"-XMP-xmp:Rating={rating}", paths[i]], check=True)
     return paths
+
+
+def card_manifest(root):
+    """Every entry below `root`: its kind, size, modification and change times and, for a file,
+    its SHA-256."""
+    out = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            st = os.lstat(path)
+            digest = None
+            if name in files:
+                with open(path, "rb") as f:
+                    digest = hashlib.sha256(f.read()).hexdigest()
+            out[os.path.relpath(path, root)] = (name in dirs, st.st_size, st.st_mtime_ns, st.st_ctime_ns, digest)
+    return out
+
+
+def card_review_on(library):
+    """The library's import preferences with the card review on, before the program starts."""
+    path = os.path.join(library, "prefs.json")
+    prefs = {}
+    if os.path.exists(path):
+        with open(path) as f:
+            prefs = json.load(f)
+    prefs.setdefault("import", {})["showOnCard"] = True
+    with open(path, "w") as f:
+        json.dump(prefs, f)
 
 
 def zenity_stub(home, answer):
@@ -86,6 +119,10 @@ def main():
         scratch, library = written_library(home, write_library, 1)
         photos = shoot(os.path.join(home, "shoot"))
         env["PATH"] = zenity_stub(home, os.path.join(home, "shoot")) + ":" + env.get("PATH", "")
+        volumes = os.path.join(home, "volumes")
+        os.makedirs(volumes)
+        env["ZORVA_DEVICE_ROOTS"] = volumes
+        card_review_on(library)
         process, port = start(program, ["--library", library], env)
         client = Client(port)
         client.ok("ui.resize", {"width": 1600, "height": 1400})
@@ -166,6 +203,30 @@ def main():
                          and p.get("rating", 0))
         if ratings != sorted(RATINGS.values()):
             fail(f"the sidecars' ratings are not in the catalog: {ratings} ({items})")
+
+        # A card put in while the program runs opens the dialog in Copy mode; its files stay as they are.
+        from PIL import Image as Picture
+        card = os.path.join(volumes, "CARD", "DCIM", "100TEST")
+        os.makedirs(card)
+        for i in range(3):
+            Picture.new("RGB", (320, 240), (30 + 60 * i, 120, 220 - 50 * i)).save(os.path.join(card, f"DSC_{i:04}.JPG"))
+        for folder, dirs, files in os.walk(os.path.join(volumes, "CARD"), topdown=False):
+            for name in files:
+                os.chmod(os.path.join(folder, name), 0o444)
+            os.chmod(folder, 0o555)
+        before_card = card_manifest(os.path.join(volumes, "CARD"))
+        until(lambda: "import:2" in names(client), "the dialog opened by the card", seconds=180)
+        settle(client)
+        if "combo:importOrganize" not in names(client):
+            fail("the card's dialog is not in Copy mode (no Folders row)")
+        confirmed = client.ok("ui.dialog.confirm")
+        if confirmed != {"importing": 3}:
+            fail(f"confirming the card's import answered {confirmed}")
+        until(lambda: client.ok("ui.inspect")["import"] is None, "the card's import to end")
+        if card_manifest(os.path.join(volumes, "CARD")) != before_card:
+            fail("the card's files changed during its import")
+        for folder, dirs, files in os.walk(os.path.join(volumes, "CARD")):
+            os.chmod(folder, 0o755)
         quit_app(client, process)
 
 

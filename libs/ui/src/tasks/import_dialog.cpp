@@ -72,55 +72,60 @@ void ImportDialog::set_on_deleted(std::string value) {
 
 namespace {
 
-// The file types of candidates in order; neighbours mostly share their format, whose type is
-// then worked out once (these run over every candidate in every frame).
-class TypeOf {
+// The file types of the candidates by a small table of the formats seen: these run over every
+// candidate in every frame, and working a type out (trimmed, upper-cased) costs far more than
+// comparing a format with the few a scan holds.
+class TypeTable {
 public:
-    const std::string& operator()(const ImportCandidate& c) {
-        if (!known_ || c.format.empty() || c.format != format_) {
-            type_ = file_type(c);
-            format_ = c.format;
-            known_ = true;
-        }
-        return type_;
+    // The index of the candidate's type in `types()`.
+    std::size_t index(const ImportCandidate& c) {
+        if (!c.format.empty())
+            for (std::size_t k = 0; k < formats_.size(); ++k)
+                if (formats_[k] && *formats_[k] == c.format) return k;
+        std::string type = file_type(c);
+        for (std::size_t k = 0; k < formats_.size(); ++k)
+            if (!formats_[k] && types_[k] == type && c.format.empty()) return k;
+        formats_.push_back(c.format.empty() ? std::nullopt : std::optional<std::string>(c.format));
+        types_.push_back(std::move(type));
+        return types_.size() - 1;
     }
+    const std::vector<std::string>& types() const { return types_; }
 
 private:
-    std::string format_, type_;
-    bool known_ = false;
+    std::vector<std::optional<std::string>> formats_;  // none: a candidate without a format
+    std::vector<std::string> types_;
 };
 
 }  // namespace
 
 std::vector<std::pair<std::string, std::size_t>> ImportDialog::file_types() const {
-    std::map<std::string, std::size_t> counts;
-    TypeOf type_of;
-    const std::string* last = nullptr;
-    std::size_t* count = nullptr;
+    TypeTable table;
+    std::vector<std::size_t> counts;
     for (const auto& c : candidates()) {
-        const std::string& type = type_of(c);
-        if (!last || type != *last) {
-            count = &counts[type];
-            last = &counts.find(type)->first;
-        }
-        ++*count;
+        const std::size_t k = table.index(c);
+        if (k >= counts.size()) counts.resize(k + 1, 0);
+        ++counts[k];
     }
-    return {counts.begin(), counts.end()};
+    std::map<std::string, std::size_t> by_type;
+    for (std::size_t k = 0; k < counts.size(); ++k) by_type[table.types()[k]] += counts[k];
+    return {by_type.begin(), by_type.end()};
 }
 
 bool ImportDialog::type_checked(std::string_view type) const {
     const auto& list = candidates();
-    TypeOf type_of;
-    for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i)
-        if (checked[i] && type_of(list[i]) == type) return true;
+    TypeTable table;
+    for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i) {
+        if (checked[i] && table.types()[table.index(list[i])] == type) return true;
+    }
     return false;
 }
 
 void ImportDialog::check_type(std::string_view type, bool wanted) {
     const auto& list = candidates();
+    TypeTable table;
     for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i) {
         const auto& c = list[i];
-        if (file_type(c) != type) continue;
+        if (table.types()[table.index(c)] != type) continue;
         if (c.error)
             checked[i] = false;
         else if (!c.duplicate)
