@@ -204,17 +204,16 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
 
 SummaryCounts summary_counts(const ImportDialog& d) {
     SummaryCounts n;
-    const auto& list = d.candidates();
-    n.found = list.size();
+    const auto& each = d.facts().each;
+    n.found = each.size();
     std::size_t duplicates = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const auto& c = list[i];
-        if (i < d.checked.size() && d.checked[i] && !c.error && (!c.duplicate || d.is_trashed(i))) ++n.selected;
-        if (d.is_trashed(i)) ++n.trashed;
-        if (c.duplicate) {
-            ++duplicates;
-            if (*c.duplicate == "content" && !c.existing) ++n.identical;
-        }
+    for (std::size_t i = 0; i < each.size(); ++i) {
+        const auto& c = each[i];
+        const bool trashed = d.is_trashed(i);
+        if (i < d.checked.size() && d.checked[i] && !c.error && (!c.duplicate || trashed)) ++n.selected;
+        if (trashed) ++n.trashed;
+        duplicates += c.duplicate ? 1 : 0;
+        n.identical += c.identical ? 1 : 0;
     }
     const auto less = [](std::size_t a, std::size_t b) { return a > b ? a - b : 0; };
     n.in_library = less(less(duplicates, n.trashed), n.identical);

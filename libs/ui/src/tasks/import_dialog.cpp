@@ -4,6 +4,7 @@
 
 #include "zorva/ui/tasks/import_dialog.h"
 
+#include <algorithm>
 #include <map>
 
 #include <fmt/format.h>
@@ -45,21 +46,47 @@ const std::vector<ImportCandidate>& ImportDialog::candidates() const {
     return candidates_ ? *candidates_ : no_candidates();
 }
 
+const ImportDialog::Facts& ImportDialog::facts() const {
+    static const Facts none;
+    return facts_ ? *facts_ : none;
+}
+
 void ImportDialog::set_candidates(std::vector<ImportCandidate> list) {
+    auto facts = std::make_shared<Facts>();
+    facts->each.reserve(list.size());
+    // Neighbours mostly share their format, whose type is then worked out once.
+    std::vector<std::pair<std::string, std::uint16_t>> by_format;
+    for (const auto& c : list) {
+        Facts::One one{0, c.error.has_value(), c.duplicate.has_value(),
+                       c.duplicate == std::optional<std::string>("content") && !c.existing};
+        const auto known = std::find_if(by_format.begin(), by_format.end(),
+                                        [&](const auto& f) { return !c.format.empty() && f.first == c.format; });
+        if (known != by_format.end()) {
+            one.type = known->second;
+        } else {
+            const std::string type = file_type(c);
+            const auto at = std::find(facts->types.begin(), facts->types.end(), type);
+            one.type = static_cast<std::uint16_t>(at - facts->types.begin());
+            if (at == facts->types.end()) facts->types.push_back(type);
+            if (!c.format.empty()) by_format.emplace_back(c.format, one.type);
+        }
+        facts->each.push_back(one);
+    }
+    facts_ = std::move(facts);
     candidates_ = std::make_shared<const std::vector<ImportCandidate>>(std::move(list));
 }
 
 bool ImportDialog::tickable(std::size_t i) const {
-    const auto& list = candidates();
-    if (i >= list.size() || list[i].error) return false;
-    return !list[i].duplicate || is_trashed(i);
+    const auto& each = facts().each;
+    if (i >= each.size() || each[i].error) return false;
+    return !each[i].duplicate || is_trashed(i);
 }
 
 void ImportDialog::set_trashed(std::vector<bool> marks) {
     trashed = std::move(marks);
-    const auto& list = candidates();
+    const auto& each = facts().each;
     for (std::size_t i = 0; i < trashed.size() && i < checked.size(); ++i)
-        if (trashed[i]) checked[i] = i < list.size() && !list[i].error && !on_deleted.empty();
+        if (trashed[i]) checked[i] = i < each.size() && !each[i].error && !on_deleted.empty();
 }
 
 void ImportDialog::set_on_deleted(std::string value) {
@@ -70,65 +97,42 @@ void ImportDialog::set_on_deleted(std::string value) {
         if (trashed[i]) checked[i] = !on_deleted.empty();
 }
 
+std::vector<std::pair<std::string, std::size_t>> ImportDialog::file_types() const {
+    const Facts& f = facts();
+    std::vector<std::size_t> counts(f.types.size(), 0);
+    for (const auto& one : f.each) ++counts[one.type];
+    std::vector<std::pair<std::string, std::size_t>> out;
+    for (std::size_t k = 0; k < counts.size(); ++k) out.emplace_back(f.types[k], counts[k]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 namespace {
 
-// The file types of the candidates by a small table of the formats seen: these run over every
-// candidate in every frame, and working a type out (trimmed, upper-cased) costs far more than
-// comparing a format with the few a scan holds.
-class TypeTable {
-public:
-    // The index of the candidate's type in `types()`.
-    std::size_t index(const ImportCandidate& c) {
-        if (!c.format.empty())
-            for (std::size_t k = 0; k < formats_.size(); ++k)
-                if (formats_[k] && *formats_[k] == c.format) return k;
-        std::string type = file_type(c);
-        for (std::size_t k = 0; k < formats_.size(); ++k)
-            if (!formats_[k] && types_[k] == type && c.format.empty()) return k;
-        formats_.push_back(c.format.empty() ? std::nullopt : std::optional<std::string>(c.format));
-        types_.push_back(std::move(type));
-        return types_.size() - 1;
-    }
-    const std::vector<std::string>& types() const { return types_; }
-
-private:
-    std::vector<std::optional<std::string>> formats_;  // none: a candidate without a format
-    std::vector<std::string> types_;
-};
+// The index of `type` among the facts' types; their count when it is none of them.
+std::size_t type_index(const ImportDialog::Facts& f, std::string_view type) {
+    return static_cast<std::size_t>(std::find(f.types.begin(), f.types.end(), type) - f.types.begin());
+}
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::size_t>> ImportDialog::file_types() const {
-    TypeTable table;
-    std::vector<std::size_t> counts;
-    for (const auto& c : candidates()) {
-        const std::size_t k = table.index(c);
-        if (k >= counts.size()) counts.resize(k + 1, 0);
-        ++counts[k];
-    }
-    std::map<std::string, std::size_t> by_type;
-    for (std::size_t k = 0; k < counts.size(); ++k) by_type[table.types()[k]] += counts[k];
-    return {by_type.begin(), by_type.end()};
-}
-
 bool ImportDialog::type_checked(std::string_view type) const {
-    const auto& list = candidates();
-    TypeTable table;
-    for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i) {
-        if (checked[i] && table.types()[table.index(list[i])] == type) return true;
-    }
+    const Facts& f = facts();
+    const std::size_t k = type_index(f, type);
+    for (std::size_t i = 0; i < f.each.size() && i < checked.size(); ++i)
+        if (checked[i] && f.each[i].type == k) return true;
     return false;
 }
 
 void ImportDialog::check_type(std::string_view type, bool wanted) {
-    const auto& list = candidates();
-    TypeTable table;
-    for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i) {
-        const auto& c = list[i];
-        if (table.types()[table.index(c)] != type) continue;
-        if (c.error)
+    const Facts& f = facts();
+    const std::size_t k = type_index(f, type);
+    for (std::size_t i = 0; i < f.each.size() && i < checked.size(); ++i) {
+        const auto& one = f.each[i];
+        if (one.type != k) continue;
+        if (one.error)
             checked[i] = false;
-        else if (!c.duplicate)
+        else if (!one.duplicate)
             checked[i] = wanted && !(is_trashed(i) && on_deleted.empty());
         else
             checked[i] = wanted && is_trashed(i) && !on_deleted.empty();
@@ -168,8 +172,10 @@ std::vector<std::string> ImportDialog::selected_paths() const {
 }
 
 std::size_t ImportDialog::selected_count() const {
+    const auto& each = facts().each;
     std::size_t n = 0;
-    for (std::size_t i = 0; i < checked.size(); ++i) n += checked[i] && tickable(i) ? 1 : 0;
+    for (std::size_t i = 0; i < checked.size() && i < each.size(); ++i)
+        n += checked[i] && !each[i].error && (!each[i].duplicate || is_trashed(i)) ? 1 : 0;
     return n;
 }
 

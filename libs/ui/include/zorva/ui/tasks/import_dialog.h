@@ -52,6 +52,19 @@ struct ImportDialog {
     const std::vector<ImportCandidate>& candidates() const;
     void set_candidates(std::vector<ImportCandidate> list);
 
+    // What every frame reads of each candidate, kept small beside the list when it is set, so
+    // that a pass over many thousands of candidates reads a few bytes of each.
+    struct Facts {
+        struct One {
+            std::uint16_t type = 0;  // index into `types`
+            bool error = false, duplicate = false;
+            bool identical = false;  // a duplicate by content of another file of this import
+        };
+        std::vector<One> each;
+        std::vector<std::string> types;  // file types, in order of first appearance
+    };
+    const Facts& facts() const;
+
     bool is_trashed(std::size_t i) const { return i < trashed.size() && trashed[i]; }
     // No error, and no duplicate unless one marked in `trashed`.
     bool tickable(std::size_t i) const;
@@ -76,6 +89,7 @@ struct ImportDialog {
 
 private:
     std::shared_ptr<const std::vector<ImportCandidate>> candidates_;
+    std::shared_ptr<const Facts> facts_;
 };
 
 // What the dialog's source is, for its heading.
