@@ -122,10 +122,14 @@ void field_row(kit::Ui& ui, rules::Rule::Field& rule, std::size_t position, std:
             return rule.op;
         }();
         std::optional<std::string> op;
-        widgets::combo_box(row, std::string(id) + "-op", label, 110, [&](kit::Ui& list) {
-            for (const auto& n : ops)
-                if (list.selectable(n.key == rule.op, tr(n.label)).clicked()) op = std::string(n.key);
+        const kit::Response op_chooser = widgets::combo_box(row, std::string(id) + "-op", label, 110, [&](kit::Ui& list) {
+            for (const auto& n : ops) {
+                const kit::Response item = list.selectable(n.key == rule.op, tr(n.label));
+                widgets::register_widget(ctx, "ruleOpItem:" + std::string(n.key) + ":", id, item.rect);
+                if (item.clicked()) op = std::string(n.key);
+            }
         });
+        widgets::register_widget(ctx, "ruleOp:", id, op_chooser.rect);
         if (op && *op != rule.op) {
             const bool reset = reshapes(rule.op) || reshapes(*op);
             rule.op = *op;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
+#include "fixtures/dialog_settle.h"
 #include "fixtures/gui_frames.h"
 #include "fixtures/gui_input.h"
 #include "zorva/catalog/rules/evaluate.h"
@@ -161,18 +162,8 @@ public:
         app.state.dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
         settle();
     }
-    // The rules area, the body and the window each size themselves from the frame before.
     void settle() {
-        std::optional<std::array<float, 4>> last;
-        for (int i = 0; i < 20; ++i) {
-            frame();
-            const NamedRect* w = find("dialog:window");
-            const std::optional<std::array<float, 4>> now =
-                w ? std::optional(std::array{w->x, w->y, w->width, w->height}) : std::nullopt;
-            if (now && now == last) return;
-            last = now;
-        }
-        ADD_FAILURE() << "the dialog kept moving";
+        if (!testing_support::settle_dialog(app, [this] { frame(); })) ADD_FAILURE() << "the dialog kept moving";
     }
     void frame(std::vector<shell::Event> events = {}) {
         testing_support::feed_gui_pointer_and_text(events);
