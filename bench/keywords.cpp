@@ -4,7 +4,7 @@
 //   chips, grouped, ticks, offers   one computation each over the selection
 //   lower_case_pass                 only lower-casing the selection's keyword texts, same run
 //
-// Target: chips, grouped and ticks each take at most 3x the lower-casing pass.
+// Target: chips, grouped, ticks and offers each take at most 3x the lower-casing pass.
 //
 //   build/libs/ui/bench_keywords
 #include <benchmark/benchmark.h>

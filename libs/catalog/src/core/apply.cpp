@@ -67,6 +67,7 @@ std::expected<model::Photo*, CatalogError> Catalog::photo_mut(PhotoId id) {
     record_change(id, pending_aspects_);
     auto it = photos_.find(id);
     if (it == photos_.end()) return std::unexpected(CatalogError::no_such_photo(id));
+    indexes().photo_written();
     // Records are made here, never const, so the only owner may write in place. Another owner
     // may be a copy on another thread (a background snapshot) that let go of the record just
     // now: the count alone, read relaxed, does not order that thread's reads before our write,

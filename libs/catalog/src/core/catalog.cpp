@@ -8,6 +8,7 @@
 #include "core/access.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
+#include "zorva/catalog/keywords/used.h"
 
 namespace zorva::catalog {
 namespace {
@@ -76,6 +77,8 @@ const model::Photo* Catalog::find_photo(PhotoId id) const {
     auto it = photos_.find(id);
     return it == photos_.end() ? nullptr : it->second.get();
 }
+
+const keywords::UsedKeywords& Catalog::used_keywords() const { return indexes().used_keywords(photos_); }
 
 PhotoId Catalog::alloc_photo_id() { return PhotoId{take(next_photo_)}; }
 AlbumId Catalog::alloc_album_id() { return AlbumId{take(next_album_)}; }

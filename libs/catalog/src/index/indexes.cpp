@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+#include "zorva/catalog/keywords/used.h"
+
 namespace zorva::catalog::index {
 
-Indexes::Indexes() = default;
+struct Indexes::Used {
+    std::mutex mutex;
+    std::optional<keywords::UsedKeywords> built;
+};
+
+Indexes::Indexes() : used_(std::make_unique<Used>()) {}
 
 Indexes::Indexes(const Indexes&) : Indexes() {}
 
@@ -22,6 +29,7 @@ const PhotoList& Indexes::photo_list(
 }
 
 void Indexes::photos_added_or_removed() {
+    photo_written();
     if (photos_->built) photos_ = std::make_unique<Photos>();
 }
 
@@ -31,6 +39,20 @@ void Indexes::photo_replaced(model::PhotoId id, const model::Photo* record) {
     auto it = std::lower_bound(list.begin(), list.end(), id, [](const auto& e, model::PhotoId v) { return e.first < v; });
     if (it != list.end() && it->first == id) it->second = record;
 }
+
+const keywords::UsedKeywords& Indexes::used_keywords(
+    const std::map<model::PhotoId, std::shared_ptr<const model::Photo>>& photos) const {
+    std::lock_guard lock(used_->mutex);
+    if (!used_->built) {
+        const PhotoList& list = photo_list(photos);
+        used_->built = keywords::used_keywords([&](PhotoVisit visit) {
+            for (const auto& [id, p] : list) visit(*p);
+        });
+    }
+    return *used_->built;
+}
+
+void Indexes::photo_written() { used_->built.reset(); }
 
 const AlbumLists& Indexes::album_lists(const std::map<model::AlbumId, model::Album>& albums) const {
     std::call_once(albums_once_, [&] {

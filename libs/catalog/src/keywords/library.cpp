@@ -4,6 +4,7 @@
 #include "zorva/catalog/keywords/lookups.h"
 #include "zorva/catalog/keywords/suggestions.h"
 #include "zorva/catalog/keywords/tree.h"
+#include "zorva/catalog/keywords/used.h"
 
 namespace zorva::catalog::keywords {
 
@@ -18,11 +19,11 @@ std::optional<std::string> listed_path(const Catalog& catalog, std::string_view 
 }
 
 std::optional<std::string> keyword_path(const Catalog& catalog, std::string_view typed) {
-    return keyword_path(catalog.keyword_list(), walk_of(catalog), typed);
+    return keyword_path(catalog.keyword_list(), catalog.used_keywords(), typed);
 }
 
 bool has_keyword(const Catalog& catalog, std::string_view typed) {
-    return has_keyword(catalog.keyword_list(), walk_of(catalog), typed);
+    return has_keyword(catalog.keyword_list(), catalog.used_keywords(), typed);
 }
 
 std::string typed_keyword(const Catalog& catalog, std::string_view typed) {
@@ -38,12 +39,17 @@ std::vector<KeywordNode> keyword_tree(const Catalog& catalog) {
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> keywords(const Catalog& catalog) {
-    return keyword_counts(walk_of(catalog));
+    const auto& used = catalog.used_keywords();
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    out.reserve(used.by_text.size());
+    for (const std::size_t i : used.by_text) out.emplace_back(used.first_seen[i].text, used.first_seen[i].count);
+    return out;
 }
 
 std::vector<std::string> keyword_suggestions(const Catalog& catalog, std::span<const std::string> present,
                                              std::string_view typed, std::size_t limit) {
-    return keyword_suggestions(catalog.keyword_list(), walk_of(catalog), present, typed, limit);
+    return keyword_suggestions(catalog.keyword_list(), catalog.used_keywords(), walk_of(catalog), present, typed,
+                               limit);
 }
 
 ExportKeywords export_keywords(const Catalog& catalog, std::span<const std::string> keywords) {

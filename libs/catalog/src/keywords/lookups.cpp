@@ -2,6 +2,7 @@
 
 #include "utf8_scan.h"
 #include "zorva/catalog/keywords/paths.h"
+#include "zorva/catalog/query/text.h"
 
 namespace zorva::catalog::keywords {
 namespace {
@@ -40,32 +41,37 @@ std::optional<std::string> listed_path(const KeywordList& list, std::string_view
 }
 
 std::optional<std::string> keyword_path(const KeywordList& list, PhotoWalk photos, std::string_view typed) {
+    return keyword_path(list, used_keywords(photos), typed);
+}
+
+std::optional<std::string> keyword_path(const KeywordList& list, const UsedKeywords& used, std::string_view typed) {
     const std::string c = clean(typed);
     if (c.empty()) return std::nullopt;
     if (const auto it = list.find(key_of(c)); it != list.end()) return it->second.path;
-    std::optional<std::string> found;
+    const std::string folded = query::fold_text(c);
+    const std::string* found = nullptr;
     for (const auto& [key, entry] : list)
-        if (is_under(entry.path, c)) {
-            found = entry.path;
+        if (is_under_folded(query::fold_text(entry.path), folded)) {
+            found = &entry.path;
             break;
         }
-    if (!found) {
-        // No early exit from the walk: the first hit wins and later photos are passed over.
-        photos([&](const model::Photo& p) {
-            if (found || !counted(p)) return;
-            for (const auto& k : p.meta.keywords)
-                if (is_under(k, c)) {
-                    found = k;
-                    return;
-                }
-        });
-    }
-    if (!found) return std::nullopt;
+    // In the order the photos first carry them: the first photo keyword under the path wins.
+    if (found == nullptr)
+        for (const auto& u : used.first_seen)
+            if (is_under_folded(u.folded, folded)) {
+                found = &u.text;
+                break;
+            }
+    if (found == nullptr) return std::nullopt;
     return leading_levels(*found, level_count(c));
 }
 
 bool has_keyword(const KeywordList& list, PhotoWalk photos, std::string_view typed) {
     return keyword_path(list, photos, typed).has_value();
+}
+
+bool has_keyword(const KeywordList& list, const UsedKeywords& used, std::string_view typed) {
+    return keyword_path(list, used, typed).has_value();
 }
 
 std::optional<std::string> default_keyword_parent(const KeywordList& list) {

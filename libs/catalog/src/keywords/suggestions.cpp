@@ -1,6 +1,7 @@
 #include "zorva/catalog/keywords/suggestions.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,9 +14,9 @@ namespace zorva::catalog::keywords {
 namespace {
 
 struct Candidate {
-    std::string path;
+    std::string_view path;
     std::uint64_t count = 0;
-    std::string lower;
+    std::string_view lower;
     std::uint64_t score = 0;
 };
 
@@ -28,22 +29,35 @@ constexpr std::uint64_t CONTAINS = 1'000'000;
 std::vector<std::string> keyword_suggestions(const KeywordList& list, PhotoWalk photos,
                                              std::span<const std::string> present, std::string_view typed,
                                              std::size_t limit) {
+    return keyword_suggestions(list, used_keywords(photos), photos, present, typed, limit);
+}
+
+std::vector<std::string> keyword_suggestions(const KeywordList& list, const UsedKeywords& used, PhotoWalk photos,
+                                             std::span<const std::string> present, std::string_view typed,
+                                             std::size_t limit) {
     // `same` is equality of folded forms (byte equality implies it), so sets of folded
     // texts answer it without comparing every pair.
     std::unordered_set<std::string> present_folded;
     for (const auto& p : present) present_folded.insert(query::fold_text(p));
     const auto is_present = [&](const std::string& k) { return present_folded.contains(query::fold_text(k)); };
 
+    // Used texts first, in byte order, then listed paths no used text folds to.
     std::vector<Candidate> candidates;
-    std::unordered_set<std::string> seen;
-    for (auto& [text, count] : keyword_counts(photos)) {
-        seen.insert(query::fold_text(text));
-        candidates.push_back({std::move(text), count, {}, 0});
+    candidates.reserve(used.by_text.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(used.by_text.size());
+    for (const std::size_t i : used.by_text) {
+        const auto& u = used.first_seen[i];
+        seen.insert(u.folded);
+        if (!present_folded.contains(u.folded)) candidates.push_back({u.text, u.count, u.lower, 0});
     }
-    for (const auto& [key, entry] : list)
-        if (seen.insert(query::fold_text(entry.path)).second) candidates.push_back({entry.path, 0, {}, 0});
-    std::erase_if(candidates, [&](const Candidate& c) { return is_present(c.path); });
-
+    // Stable storage for the listed paths' folded and lower-cased forms.
+    std::deque<std::string> listed_folded, listed_lower;
+    for (const auto& [key, entry] : list) {
+        const std::string& folded = listed_folded.emplace_back(query::fold_text(entry.path));
+        if (!seen.insert(folded).second || present_folded.contains(folded)) continue;
+        candidates.push_back({entry.path, 0, listed_lower.emplace_back(key_of(entry.path)), 0});
+    }
     const std::string q = key_of(catalog::detail::trim_white(typed));
     if (q.empty()) {
         std::unordered_map<std::string, std::uint64_t> together;
@@ -57,16 +71,13 @@ std::vector<std::string> keyword_suggestions(const KeywordList& list, PhotoWalk 
             });
         }
         for (auto& c : candidates) {
-            const auto it = together.find(c.path);
+            const auto it = together.find(std::string(c.path));
             c.score = c.count + TOGETHER * (it == together.end() ? 0 : it->second);
-            c.lower = key_of(c.path);
         }
     } else {
         std::erase_if(candidates, [&](Candidate& c) {
-            c.lower = key_of(c.path);
             const auto bar = c.lower.rfind('|');
-            const std::string_view leaf =
-                bar == std::string::npos ? std::string_view(c.lower) : std::string_view(c.lower).substr(bar + 1);
+            const std::string_view leaf = bar == std::string_view::npos ? c.lower : c.lower.substr(bar + 1);
             std::uint64_t bonus = 0;
             if (c.lower.starts_with(q) || leaf.starts_with(q))
                 bonus = BEGINS;
@@ -84,7 +95,7 @@ std::vector<std::string> keyword_suggestions(const KeywordList& list, PhotoWalk 
         return a.lower < b.lower;
     });
     std::vector<std::string> out;
-    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i) out.push_back(std::move(candidates[i].path));
+    for (std::size_t i = 0; i < candidates.size() && i < limit; ++i) out.emplace_back(candidates[i].path);
     return out;
 }
 

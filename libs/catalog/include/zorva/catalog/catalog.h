@@ -98,6 +98,9 @@ public:
     // The shared record filed under the id, or null.
     PhotoPtr photo(PhotoId id) const;
     const model::Photo* find_photo(PhotoId id) const;
+    // The keyword texts on photos neither deleted nor local, counted; built on first use
+    // and kept until a photo changes.
+    const keywords::UsedKeywords& used_keywords() const;
 
     // Take the next id from a counter (never 0; saturating at the largest value).
     PhotoId alloc_photo_id();

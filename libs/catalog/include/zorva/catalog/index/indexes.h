@@ -1,6 +1,6 @@
 #pragma once
-// The catalog's derived caches: the photo set of every album's hand-made list, and the
-// stack that holds each photo. Each is built on first use under a one-time guard, so
+// The catalog's derived caches: the photo set of every album's hand-made list, the
+// stack that holds each photo, and the keyword texts the photos carry. Each is built on first use under a one-time guard, so
 // read-only lookups may run on several threads over one catalog; the catalog keeps
 // built caches current as operations apply, and leaves unbuilt ones unbuilt.
 
@@ -15,6 +15,10 @@
 #include "zorva/catalog/model/album.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/photo.h"
+
+namespace zorva::catalog::keywords {
+struct UsedKeywords;
+}
 
 namespace zorva::catalog::index {
 
@@ -45,6 +49,12 @@ public:
     // With exclusive access: the record filed under the id was replaced by a copy.
     void photo_replaced(model::PhotoId id, const model::Photo* record);
 
+    // Built from the photo list; valid until a record is written.
+    const keywords::UsedKeywords& used_keywords(
+        const std::map<model::PhotoId, std::shared_ptr<const model::Photo>>& photos) const;
+    // With exclusive access: a photo record is about to be written.
+    void photo_written();
+
     // With exclusive access, after an album's photo list changed (none: the album is gone).
     void album_changed(model::AlbumId id, const std::vector<model::PhotoId>* photos);
     // With exclusive access, after a stack's photo list changed.
@@ -58,6 +68,9 @@ private:
         PhotoList list;
     };
     std::unique_ptr<Photos> photos_ = std::make_unique<Photos>();
+    // Rebuilt after writes, so a mutex rather than a one-time guard.
+    struct Used;
+    std::unique_ptr<Used> used_;
     mutable std::once_flag albums_once_;
     mutable bool albums_built_ = false;
     mutable AlbumLists albums_;

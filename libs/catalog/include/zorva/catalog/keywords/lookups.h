@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "zorva/catalog/keywords/listed.h"
+#include "zorva/catalog/keywords/used.h"
 #include "zorva/catalog/library_view.h"
 
 namespace zorva::catalog::keywords {
@@ -21,6 +22,9 @@ std::optional<std::string> listed_path(const KeywordList& list, std::string_view
 // is a prefix of, cut to the typed number of levels.
 std::optional<std::string> keyword_path(const KeywordList& list, PhotoWalk photos, std::string_view typed);
 bool has_keyword(const KeywordList& list, PhotoWalk photos, std::string_view typed);
+// The same with the photos' keyword texts already counted.
+std::optional<std::string> keyword_path(const KeywordList& list, const UsedKeywords& used, std::string_view typed);
+bool has_keyword(const KeywordList& list, const UsedKeywords& used, std::string_view typed);
 
 // The path of the first entry (key order) marked as the parent of new keywords.
 std::optional<std::string> default_keyword_parent(const KeywordList& list);
