@@ -4,7 +4,8 @@ library: the paper's rectangle follows the page (letter, A4 landscape, a 60 x 1 
 page), the navigation buttons turn the pages and stop at both ends, a package cell dragged by
 (72, 36) points moves by that many inches at the preview's scale, its resize handle never
 makes it smaller than a tenth of an inch, a click where two cells overlap selects the front
-one, and its context menu deletes it. Screenshots of the dialog are kept in the scratch
+one, and its context menu deletes it; with snapping to cells a dragged cell that comes within
+8 points of a neighbour's edge lands on it. All of it at 1 and 2 pixels per point. Screenshots of the dialog are kept in the scratch
 folder to be looked at (ZORVA_KEEP_SHOTS names a folder to copy them to)."""
 import os
 import shutil
@@ -61,15 +62,38 @@ def shot(client, scratch, kept, name):
         shutil.copy(path, kept)
 
 
+def snaps_to_cells(client, scale):
+    """Cell 4 (2 x 2 in at 4, 1) dragged left towards cell 3's right edge at 3 in: within 8
+    points it lands on the edge, farther it stays where the pointer left it."""
+    execute(client, "print.set", {"guides": {"snap": "cells"}})
+    for gap, want in ((5, 3.0), (7.5, 3.0), (12, 3 + 12 / scale), (30, 3 + 30 / scale)):
+        execute(client, "print.cell.move", {"id": 4, "x": 4, "y": 1})
+        settle(client)
+        client.ok("ui.dragWidget", {"id": "print:cell:4", "fx": 0.5, "fy": 0.5, "dx": -(scale - gap), "dy": 0,
+                                    "steps": 12})
+        settle(client, 20)
+        got = cell_rect(client, 4)
+        if abs(got["x"] - want) > 0.02 or abs(got["y"] - 1) > 0.02:
+            fail(f"dragged to {gap} points from its neighbour, cell 4 is at {got}, not at x {want:.3f}")
+    execute(client, "print.set", {"guides": {"snap": "off"}})
+
+
 def main():
-    program = sys.argv[1]
+    for factor in (1, 2):
+        run(sys.argv[1], factor)
+    print("ok")
+
+
+def run(program, factor):
     kept = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         scratch = os.path.join(home, "scratch")
         os.makedirs(scratch)
         process, port = start(program, ["--memory"], environment(home))
         client = Client(port)
+        client.ok("ui.zoomFactor", {"factor": factor})
         client.ok("ui.resize", {"width": 1400, "height": 1000})
+        until(lambda: client.ok("ui.inspect")["window"] == [1400, 1000] or None, f"the window at {factor} px/pt")
         client.ok("command", {"id": "dialog.print"})
         widget(client, "print:page")
         for name in ("print:gridcell:0", "button:printPagePrev", "button:printPageNext", "print:pageLabel"):
@@ -82,7 +106,7 @@ def main():
         execute(client, "print.set", {"layout": {"page": {"paper": "letter", "orientation": "portrait"}},
                                       "guides": {"snap": "off"}})
         paper_follows(client, {"paper": "letter"}, (8.5, 11))
-        shot(client, scratch, kept, "print-single")
+        shot(client, scratch, kept, f"print-single-{factor}x")
 
         # A picture package on two pages: the buttons turn them and stop at both ends.
         execute(client, "print.set", {"layout": {"style": "picturePackage"}})
@@ -104,7 +128,7 @@ def main():
         until(lambda: listed_widget(client, "print:resize:2"), "the front cell is selected")
         if listed_widget(client, "print:resize:1"):
             fail("the cell behind was selected too")
-        shot(client, scratch, kept, "print-package-selected")
+        shot(client, scratch, kept, f"print-package-selected-{factor}x")
 
         # Dragged by (72, 36) points with snapping off: moved by that many inches at the scale.
         scale = widget(client, "print:page")[2] / 8.5
@@ -126,13 +150,21 @@ def main():
         # The context menu deletes cell 2; its handle goes with it.
         client.ok("ui.clickWidget", {"id": "print:cell:2", "button": "right"})
         steady(client, "menu:printCellDelete")
-        shot(client, scratch, kept, "print-cell-menu")
+        shot(client, scratch, kept, f"print-cell-menu-{factor}x")
         client.ok("ui.clickWidget", {"id": "menu:printCellDelete"})
         settle(client)
         if cell_rect(client, 2) is not None:
             fail("Delete Cell left cell 2")
         if listed_widget(client, "print:resize:2"):
             fail("the deleted cell is still selected")
+
+        # Snapping to cells, on the second page beside cell 3.
+        client.ok("ui.clickWidget", {"id": "button:printPageNext"})
+        execute(client, "print.cell.add", {"width": 2, "height": 2, "x": 4, "y": 1, "page": 1})
+        settle(client)
+        widget(client, "print:cell:4")
+        snaps_to_cells(client, scale)
+        client.ok("ui.clickWidget", {"id": "button:printPagePrev"})
 
         # A contact sheet of the selection, with rulers, crop marks and page texts on dark paper.
         execute(client, "print.set", {"layout": {"style": "contactSheet", "grid": {"columns": 4, "rows": 5}},
@@ -143,9 +175,8 @@ def main():
         settle(client, 8)
         for i in range(20):
             widget(client, f"print:gridcell:{i}")
-        shot(client, scratch, kept, "print-contact-sheet")
+        shot(client, scratch, kept, f"print-contact-sheet-{factor}x")
         quit_app(client, process)
-    print("ok")
 
 
 main()
