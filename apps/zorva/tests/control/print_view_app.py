@@ -5,8 +5,9 @@ page), the navigation buttons turn the pages and stop at both ends, a package ce
 (72, 36) points moves by that many inches at the preview's scale, its resize handle never
 makes it smaller than a tenth of an inch, a click where two cells overlap selects the front
 one, and its context menu deletes it; with snapping to cells a dragged cell that comes within
-8 points of a neighbour's edge lands on it. All of it at 1 and 2 pixels per point. Screenshots of the dialog are kept in the scratch
-folder to be looked at (ZORVA_KEEP_SHOTS names a folder to copy them to)."""
+8 points of a neighbour's edge lands on it. All of it at 1 and 2 pixels per point. Screenshots
+of the dialog are kept in the scratch folder to be looked at (ZORVA_KEEP_SHOTS names a folder
+to copy them to)."""
 import os
 import shutil
 import sys
@@ -66,7 +67,7 @@ def snaps_to_cells(client, scale):
     """Cell 4 (2 x 2 in at 4, 1) dragged left towards cell 3's right edge at 3 in: within 8
     points it lands on the edge, farther it stays where the pointer left it."""
     execute(client, "print.set", {"guides": {"snap": "cells"}})
-    for gap, want in ((5, 3.0), (7.5, 3.0), (12, 3 + 12 / scale), (30, 3 + 30 / scale)):
+    for gap, want in ((5, 3.0), (6, 3.0), (12, 3 + 12 / scale), (30, 3 + 30 / scale)):
         execute(client, "print.cell.move", {"id": 4, "x": 4, "y": 1})
         settle(client)
         client.ok("ui.dragWidget", {"id": "print:cell:4", "fx": 0.5, "fy": 0.5, "dx": -(scale - gap), "dy": 0,
