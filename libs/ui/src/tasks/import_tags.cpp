@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -79,7 +80,8 @@ constexpr float HELP_HEIGHT = 170;
 constexpr float LEAST_FIELD_WIDTH = 80;
 constexpr float COLUMN_GAP = 10;
 // Narrower than this, a meaning wraps into a line or two per word.
-constexpr float LEAST_MEANING_WIDTH = 120;
+constexpr float LEAST_MEANING_WIDTH = 160;
+constexpr float MEANING_INDENT = 12;
 
 kit::Id open_id(std::string_view id) { return kit::Id::of(id).with("tags-open"); }
 
@@ -148,39 +150,50 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
         panel.scroll_area(name + "tags", HELP_HEIGHT, [&](kit::Ui& area) {
             const kit::Vec2 spacing = area.spacing();
             area.set_spacing({COLUMN_GAP, 2});
-            const float examples = widest_example();
-            // Decided once per frame, so that every row has the same columns.
-            std::optional<bool> beside;
-            area.grid(name + "tag-grid", 3, false, t.row, [&](kit::Grid& grid) {
+            const auto tag_button = [&](kit::Ui& at, std::size_t i) {
+                const auto& row = TAGS[i];
+                const auto clicked = at.button(row.tag);
+                widgets::register_widget(ctx, fmt::format("button:{}Tag-{}", id, i), clicked.rect);
+                at.on_hover_text(clicked, row.also.empty()
+                                              ? std::string(tr("Insert at the cursor"))
+                                              : fmt::format(fmt::runtime(tr("Insert at the cursor (also written {})")), row.also));
+                if (clicked.clicked()) insert_at_cursor(ctx, field, text, row.tag);
+                return clicked.rect.width();
+            };
+            // The widest tag of the frame before: where the examples line up in a narrow panel.
+            float& tag_column = ctx.get_temp_mut_or<float>(kit::Id::of(name).with("tag-column"), 0.0f);
+            const float widest_tag = tag_column;
+            const bool beside = area.available_width() - widest_tag - 2 * COLUMN_GAP - widest_example() >= LEAST_MEANING_WIDTH;
+            float widest = 0;
+            if (beside) {
+                area.grid(name + "tag-grid", 3, false, t.row, [&](kit::Grid& grid) {
+                    for (std::size_t i = 0; i < TAGS.size(); ++i) {
+                        grid.cell([&](kit::Ui& cell) { widest = std::max(widest, tag_button(cell, i)); });
+                        grid.cell([&](kit::Ui& cell) { cell.label(tr(TAGS[i].meaning), t.text); });
+                        grid.cell([&](kit::Ui& cell) { cell.label(engine::rename::token_example(TAGS[i].tag), t.text_dim); });
+                        grid.end_row();
+                    }
+                });
+            } else {
+                // Too narrow for three columns: each tag with its example on one line, the
+                // meaning under them across the panel.
                 for (std::size_t i = 0; i < TAGS.size(); ++i) {
-                    const auto& row = TAGS[i];
-                    const std::string example = engine::rename::token_example(row.tag);
-                    grid.cell([&](kit::Ui& cell) {
-                        const auto clicked = cell.button(row.tag);
-                        widgets::register_widget(ctx, fmt::format("button:{}Tag-{}", id, i), clicked.rect);
-                        cell.on_hover_text(clicked, row.also.empty()
-                                                        ? std::string(tr("Insert at the cursor"))
-                                                        : fmt::format(fmt::runtime(tr("Insert at the cursor (also written {})")),
-                                                                      row.also));
-                        if (clicked.clicked()) insert_at_cursor(ctx, field, text, row.tag);
+                    area.horizontal([&](kit::Ui& line) {
+                        const float drawn = tag_button(line, i);
+                        widest = std::max(widest, drawn);
+                        line.add_space(std::max(widest_tag - drawn, 0.0f));
+                        line.label(engine::rename::token_example(TAGS[i].tag), t.text_dim);
                     });
-                    grid.cell([&](kit::Ui& cell) {
-                        // The meaning wraps in what the row leaves once the examples have
-                        // their column; too little left, and the example goes under it.
-                        const float room = cell.available_width() - COLUMN_GAP - examples;
-                        if (!beside) beside = room >= LEAST_MEANING_WIDTH;
-                        const float width = std::max(*beside ? room : cell.available_width(), 1.0f);
-                        const kit::Pos2 at = cell.cursor();
-                        cell.child_at(kit::Rect{at, {at.x + width, cell.max_rect().max.y}}, kit::Direction::TopDown,
-                                      [&](kit::Ui& text) {
-                                          text.label(tr(row.meaning), t.text);
-                                          if (!*beside) text.label(example, t.text_dim);
-                                      });
-                    });
-                    if (*beside) grid.cell([&](kit::Ui& cell) { cell.label(example, t.text_dim); });
-                    grid.end_row();
+                    const kit::Pos2 at = area.cursor();
+                    area.child_at(kit::Rect{{at.x + MEANING_INDENT, at.y}, area.max_rect().max}, kit::Direction::TopDown,
+                                  [&](kit::Ui& under) { under.label(tr(TAGS[i].meaning), t.text); });
+                    area.add_space(4);
                 }
-            });
+            }
+            if (std::abs(widest - tag_column) > 0.5f) {
+                tag_column = widest;
+                ctx.request_repaint();
+            }
             area.set_spacing(spacing);
         });
         std::string directives;
