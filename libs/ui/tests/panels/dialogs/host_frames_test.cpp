@@ -282,14 +282,18 @@ TEST(DialogHostFrames, AShortScreenStillGivesTheBodyEightyPoints) {
     EXPECT_GT(*shrink, 0) << "the lists inside are asked to shrink";
 }
 
-// A body taller than a small window scrolls: the buttons under it stay inside the window.
+// A body taller than a small window scrolls: the buttons under it stay inside the window,
+// whatever chrome the dialog shown before left remembered.
 TEST(DialogHostFrames, TheButtonsStayInsideASmallWindow) {
     struct Case {
         float width, height;
+        std::optional<float> chrome_before;
     };
-    for (const Case c : {Case{1000, 560}, Case{950, 590}, Case{800, 420}}) {
-        SCOPED_TRACE(c.height);
+    for (const Case c : {Case{1000, 560, std::nullopt}, Case{950, 590, 10.0f}, Case{800, 420, std::nullopt},
+                         Case{800, 420, 10.0f}, Case{800, 420, 300.0f}, Case{1000, 500, 40.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.height << " high, chrome before " << c.chrome_before.value_or(-1));
         HostFrames h(c.width, c.height);
+        if (c.chrome_before) h.app.kit->insert_temp<float>(kit::Id::of("zorva-dialog").with("chrome"), *c.chrome_before);
         h.open(kinds::CreatePreset{"", "", {"light"}});
         // Frame after frame, not only in one of them.
         for (int i = 0; i < 8; ++i) {
