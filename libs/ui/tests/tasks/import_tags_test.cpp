@@ -12,6 +12,7 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
+#include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/tasks/import.h"
 
@@ -112,8 +113,8 @@ TEST(ImportTags, TheFieldIsNeverNarrowerThanEightyPoints) {
     EXPECT_EQ(f.width, 80);
 }
 
-// The help lies within the width it is given: a 380-point dialog's body and the Import
-// dialog's column. Where there is room, each example stands on its tag's row.
+// The help lies within the width it is given (a 380-point dialog's body, the Import dialog's
+// column) with every example whole on its tag's line.
 TEST(ImportTags, TheHelpFitsItsWidth) {
     const std::vector<std::string> tags{"{name}", "{num}", "{seq:3}", "{date}", "{date:%Y%m%d_%H%M%S}", "{ext}"};
     for (const float available : {350.0f, 900.0f}) {
@@ -134,7 +135,11 @@ TEST(ImportTags, TheHelpFitsItsWidth) {
             const auto* example = drawn(engine::rename::token_example(tag));
             ASSERT_TRUE(button && example) << tag;
             EXPECT_LE(example->rect.max.x, available + 0.5f) << tag;
-            if (available > 800) EXPECT_NEAR(example->rect.min.y, button->rect.min.y, 4) << tag;
+            // Whole, on one line: not broken into a column a character wide.
+            const kit::Vec2 whole = kit::Galley::layout(example->label, {}).size();
+            EXPECT_GE(example->rect.width(), whole.x - 0.5f) << tag;
+            EXPECT_LE(example->rect.height(), whole.y + 0.5f) << tag;
+            EXPECT_NEAR(example->rect.min.y, button->rect.min.y, 4) << tag;
         }
     }
 }
