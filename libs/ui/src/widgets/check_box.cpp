@@ -4,13 +4,16 @@
 
 namespace zorva::ui::widgets {
 
-std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
-                              std::string_view hover, bool translate) {
+namespace {
+
+std::optional<bool> labelled_box(kit::Ui& ui, std::string_view name, std::string_view shown, bool checked,
+                                 std::string_view hover, bool translate, std::optional<kit::Color32> colour,
+                                 bool strong) {
     constexpr float HEIGHT = 24, BOX = 14;
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const std::string_view shown = translate ? i18n::tr(label) : label;
-    const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+    const kit::Galley g =
+        kit::Galley::layout(shown, {.size = 13, .family = strong ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
     const auto [rect, r] = ui.allocate_exact_size({BOX + 8 + g.size().x, HEIGHT}, kit::Sense::click_only());
     ctx.register_widget({r.id, kit::Role::CheckBox, std::string(shown), std::nullopt, checked, r.enabled, std::nullopt,
                          rect});
@@ -21,10 +24,22 @@ std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_vi
     p.rect_filled(box, 3, r.enabled ? fill : theme::scaled(fill, 0.7f));
     if (!checked) p.rect_stroke(box, 3, {1, t.control_border});
     if (checked) icons::paint_with(p, box.shrink(1), icons::Icon::Check, kit::Color32{255, 255, 255, 255});
-    p.galley({box.max.x + 8, rect.center().y - g.size().y / 2}, g, r.enabled ? t.text : t.text_disabled);
+    p.galley({box.max.x + 8, rect.center().y - g.size().y / 2}, g, r.enabled ? colour.value_or(t.text) : t.text_disabled);
     if (!hover.empty()) ui.on_hover_text(r, translate ? i18n::tr(hover) : hover);
     if (r.enabled && (r.clicked() || r.activated())) return !checked;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
+                              std::string_view hover, bool translate) {
+    return labelled_box(ui, name, translate ? i18n::tr(label) : label, checked, hover, translate, std::nullopt, false);
+}
+
+std::optional<bool> check_box_in(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
+                                 kit::Color32 colour, bool strong) {
+    return labelled_box(ui, name, i18n::tr(label), checked, {}, true, colour, strong);
 }
 
 }  // namespace zorva::ui::widgets

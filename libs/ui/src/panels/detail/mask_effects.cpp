@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/base/unicode.h"
+#include "zorva/ui/kit/context.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
@@ -18,13 +18,10 @@ void open_save(ZorvaApp& app) {
     app.state.dialog = state::Dialog(std::move(preset));
 }
 
-void open_manage(ZorvaApp& app) { app.state.dialog = state::Dialog(kinds::ManageEffectPresets{}); }
-
-std::expected<nlohmann::json, std::string> save_confirm(ZorvaApp&, std::string_view name, std::string_view,
-                                                        const std::vector<std::string>& settings, bool amount, bool) {
-    if (base::trim_white(name).empty()) return std::unexpected(std::string("Name the preset"));
-    if (settings.empty() && !amount) return std::unexpected(std::string("Choose at least one setting to include"));
-    return std::unexpected(std::string("Saving effect presets isn't available yet"));
+void open_manage(ZorvaApp& app) {
+    app.state.dialog = state::Dialog(kinds::ManageEffectPresets{});
+    // A question left showing by the last opening is not asked again.
+    if (app.kit) app.kit->remove_temp(manage_confirm_id());
 }
 
 }  // namespace zorva::ui::panels::mask_effects

@@ -6,6 +6,7 @@
 #include "zorva/base/overloaded.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
@@ -70,6 +71,11 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](LightroomCatalog& d) { return lightroom_catalog_body(ui, tokens, d); },
             [&](DeleteEffectPresets& d) { return delete_presets_body(ui, tokens, d); },
+            [&](NewEffectPreset& d) { return mask_effects::save_body(app, ui, d); },
+            [&](ManageEffectPresets& d) {
+                mask_effects::manage_body(app, ui, d);
+                return false;
+            },
             [&](DeletePhotos& d) { return delete_photos_body(ui, tokens, d); },
             [&](EmptyTrash& d) { return empty_trash_body(ui, tokens, d); },
             [&](Confirm& d) { return confirm_body(ui, tokens, d); },

@@ -49,8 +49,8 @@ constexpr ControlSpec REMOVE_OPACITY{"ui.removeOpacity", "Opacity", Section::Det
 constexpr ControlSpec RANGE_REFINE{"refine", "Refine", Section::Detail, 0, 100, 50, 1, 0, PLAIN_TRACK};
 constexpr ControlSpec AI_EDGE{"edge", "Edge", Section::Detail, -100, 100, 0, 1, 0, CENTRED_TRACK};
 constexpr ControlSpec SMOOTHNESS{"smoothness", "Smoothness", Section::Detail, 0, 100, 20, 1, 0, PLAIN_TRACK};
-constexpr ControlSpec AMOUNT{"amount", "Amount", Section::Detail, 0, 200, 100, 1, 0, PLAIN_TRACK};
-constexpr ControlSpec REFINE_EDGES{"refine", "Refine Edges", Section::Detail, 0, 100, 0, 1, 0, PLAIN_TRACK};
+constexpr ControlSpec AMOUNT{"amount", "Amount", Section::Light, 0, 200, 100, 1, 0, PLAIN_TRACK};
+constexpr ControlSpec REFINE_EDGES{"refineEdges", "Refine Edges", Section::Light, 0, 100, 0, 1, 0, PLAIN_TRACK};
 
 constexpr std::array<std::string_view, 7> GEOMETRY{"geometry.vertical", "geometry.horizontal", "geometry.rotate",
                                                    "geometry.aspect",   "geometry.scale",      "geometry.offsetX",

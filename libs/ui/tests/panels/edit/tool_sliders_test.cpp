@@ -175,7 +175,7 @@ TEST(ToolSliders, SpecsAsThePanelsDrawThem) {
         {"edge", ts::ai_edge(0, json::object()), "edge", "Edge", -100, 100, 0},
         {"smoothness", ts::luminance_smoothness(0, 0, 1), "smoothness", "Smoothness", 0, 100, 20},
         {"amount", ts::mask_amount(), "amount", "Amount", 0, 200, 100},
-        {"refine_edges", ts::refine_edges(), "refine", "Refine Edges", 0, 100, 0},
+        {"refine_edges", ts::refine_edges(), "refineEdges", "Refine Edges", 0, 100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

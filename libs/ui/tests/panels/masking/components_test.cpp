@@ -73,7 +73,7 @@ std::optional<std::expected<json, CommandError>> update_shape(ZorvaApp& app, std
 
 // Mask 1 of the photo, selected, with `components`.
 struct ComponentsPanel : MaskingPanel {
-    explicit ComponentsPanel(std::vector<ds::MaskComponent> components, float height = 900) : MaskingPanel(1, height) {
+    explicit ComponentsPanel(std::vector<ds::MaskComponent> components, float height = 1400) : MaskingPanel(1, height) {
         ds::Mask m = mask(1, "Mask 1", {});
         m.components = std::move(components);
         give_masks(app, 1, {m});
@@ -91,16 +91,6 @@ struct ComponentsPanel : MaskingPanel {
         frame({shell::PointerButton{x, y, shell::Button::primary, true, {}},
                shell::PointerButton{x, y, shell::Button::primary, false, {}}});
         frame();
-    }
-    void drag(float x0, float y0, float x1, float y1) {
-        frame({shell::PointerMoved{x0, y0}});
-        frame({shell::PointerButton{x0, y0, shell::Button::primary, true, {}}});
-        for (int k = 1; k <= 4; ++k) {
-            const float f = static_cast<float>(k) / 4;
-            frame({shell::PointerMoved{x0 + (x1 - x0) * f, y0 + (y1 - y0) * f}});
-        }
-        frame({shell::PointerButton{x1, y1, shell::Button::primary, false, {}}});
-        frames(2);
     }
     // A drag along the slider registered for `key` from its left end to three quarters.
     void drag_slider(std::string_view key) {

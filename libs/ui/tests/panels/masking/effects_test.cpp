@@ -151,7 +151,7 @@ TEST(MaskEffectRows, ArrowsAndEnter) {
 
 // Mask 1 (a brush) selected on photo 1, the library's presets given.
 struct EffectsPanel : MaskingPanel {
-    explicit EffectsPanel(std::vector<MaskEffect> effects, std::size_t photos = 1) : MaskingPanel(photos, 1400, 300) {
+    explicit EffectsPanel(std::vector<MaskEffect> effects, std::size_t photos = 1) : MaskingPanel(photos, 2000, 300) {
         app.session.library.prefs.mask_effects = std::move(effects);
         give_masks(app, 1, {mask(1, "Mask 1", {"brush"})});
         app.session.library.active_mask = 1;
@@ -366,6 +366,7 @@ TEST(MaskEffectMenu, SaveAndManageOpenTheirDialogs) {
     {
         EffectsPanel p({effect("Warm")});
         p.app.state.tool = "brush";
+        p.frames(2);  // the brush sliders move the row down
         p.open();
         p.click("maskEffectMenu:save");
         const auto* form = std::get_if<state::dialogs::NewEffectPreset>(&p.app.state.dialog->value);

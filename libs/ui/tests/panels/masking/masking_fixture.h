@@ -80,6 +80,17 @@ struct MaskingPanel : Panel {
                shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
         frames(2);
     }
+    // A press at (x0, y0), four moves to (x1, y1) and the release there.
+    void drag(float x0, float y0, float x1, float y1) {
+        frame({shell::PointerMoved{x0, y0}});
+        frame({shell::PointerButton{x0, y0, shell::Button::primary, true, {}}});
+        for (int k = 1; k <= 4; ++k) {
+            const float f = static_cast<float>(k) / 4;
+            frame({shell::PointerMoved{x0 + (x1 - x0) * f, y0 + (y1 - y0) * f}});
+        }
+        frame({shell::PointerButton{x1, y1, shell::Button::primary, false, {}}});
+        frames(2);
+    }
     void hover(std::string_view name) {
         const kit::Pos2 c = widget(name).rect.center();
         frame({shell::PointerMoved{c.x, c.y}});

@@ -49,7 +49,7 @@ TEST(MaskingShots, TheListWithThreeMasksAndTheEmptyList) {
         testing_support::expect_same_as_reference(shot_of(p), "masking-list-three.png");
     }
     {
-        MaskingPanel p(1, 160);
+        MaskingPanel p(1, 480);
         testing_support::expect_same_as_reference(shot_of(p), "masking-list-empty.png");
     }
 }
@@ -157,7 +157,7 @@ TEST(MaskingShots, TheEffectMenu) {
 TEST(MaskingShots, TesseractReadsTheEmptyListsHint) {
     zorva_test::require_tool("tesseract");
     zorva_test::require_tool("convert");
-    MaskingPanel p(1, 160);
+    MaskingPanel p(1, 480);
     const auto shot = shot_of(p);
     const kit::Rect hint = [&] {
         for (const auto& w : p.app.kit->widgets())

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
+#include "zorva/develop/controls.h"
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 
@@ -39,8 +41,62 @@ namespace zorva::ui::panels::masking {
 
 // ---- the tab -----------------------------------------------------------------------------
 
-// The Masking tab for `photo` (the active one) under its header.
+// The Masking tab for `photo` (the active one) under its header: the new-mask tiles, the mask
+// list, and for the selected mask its components, the brush sliders while the brush paints,
+// its effect preset and its adjustment sliders.
 void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo);
+
+// ---- the new-mask section ----------------------------------------------------------------
+
+// A tile of the new-mask grid: the kind sent to the engine, its English label and its icon.
+struct MaskType {
+    std::string_view kind;
+    std::string_view label;
+    icons::Icon icon;
+};
+extern const std::array<MaskType, 10> MASK_TYPES;
+
+// How the tiles fill a width: the column count, each tile's width and the labels' font size.
+struct TileGrid {
+    std::size_t columns = 2;
+    float tile_width = 0;
+    float font_size = 9.5f;
+    friend bool operator==(const TileGrid&, const TileGrid&) = default;
+};
+// The tiles for `width`, where `widest` gives the widest translated label at a font size.
+TileGrid fit_tiles(float width, const std::function<float(float size)>& widest);
+
+// A tile's click: the mask of `kind` made (Object and Describe started), and the tool the
+// kind works with.
+void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind);
+
+// What the segmenter is doing, as the status line tells it.
+struct AiActivity {
+    bool analyzing = false;  // preparing the photo for AI masks
+    bool busy = false;       // selecting
+    bool detail = false;     // a detail pass runs or is scheduled
+};
+AiActivity ai_activity(const ZorvaApp& app);
+// The status line's English text; none while nothing runs.
+std::optional<std::string_view> ai_status_text(const AiActivity& activity);
+
+// The segmentation model's download in progress.
+struct ModelDownload {
+    std::uint64_t done = 0, total = 0;
+};
+// None while no download runs.
+std::optional<ModelDownload> model_download(const ZorvaApp& app);
+// The fraction done (0 for an unknown total) and the bar's text, "SAM 3: 42 %".
+double download_fraction(const ModelDownload& download);
+std::string download_text(const ModelDownload& download);
+
+// ---- the selected mask's sliders ---------------------------------------------------------
+
+// The selected mask's adjustment sliders, in the order they are drawn.
+extern const std::array<develop::controls::ControlSpec, 17> MASK_SLIDERS;
+// The brush's Size, Feather and Flow as their sliders show them; Size is the stored fraction
+// of the long edge times 400.
+extern const develop::controls::ControlSpec BRUSH_SIZE, BRUSH_FEATHER, BRUSH_FLOW;
 
 // The masks of `doc`, the document of `photo`: the header's buttons, one row per mask, the
 // add and subtract buttons and the description field under the selected one, then the

@@ -96,6 +96,9 @@ std::optional<std::uint8_t> stars(kit::Ui& ui, std::string_view key, std::uint8_
 // `hover` are English, shown translated unless `translate` is false.
 std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
                               std::string_view hover = {}, bool translate = true);
+// The same with the translated `label` in `colour`, semibold when `strong`.
+std::optional<bool> check_box_in(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
+                                 kit::Color32 colour, bool strong);
 
 void divider(kit::Ui& ui);
 // A separator line inside a menu, as wide as the menu's entries so far (a popup's region

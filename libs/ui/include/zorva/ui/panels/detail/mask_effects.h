@@ -1,7 +1,7 @@
 #pragma once
 // The mask-effect preset dialogs: opening New Effect Preset and Manage Effect Presets with
-// their starting state; and the summary a preset import shows for the effect presets it
-// brought in.
+// their starting state, their bodies inside the dialog host, New Effect Preset's Create; and
+// the summary a preset import shows for the effect presets it brought in.
 
 #include <array>
 #include <expected>
@@ -11,9 +11,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/kit/id.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
+namespace zorva::ui::kit {
+class Ui;
+}
+namespace zorva::ui::state::dialogs {
+struct NewEffectPreset;
+struct ManageEffectPresets;
+}  // namespace zorva::ui::state::dialogs
 
 namespace zorva::ui::panels::mask_effects {
 
@@ -29,12 +38,25 @@ void open_save(ZorvaApp& app);
 // Manage Effect Presets with nothing searched or selected.
 void open_manage(ZorvaApp& app);
 
-// New Effect Preset's Create: saves the preset `name` in `group` with the `settings` ticked,
-// the amount and the brush when included; the error text ("Name the preset", "Choose at
-// least one setting to include", or that saving is not available yet).
+// New Effect Preset's form for one frame; true when Return was pressed in the name field,
+// which counts as Create.
+bool save_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewEffectPreset& form);
+// The fields the session's selected mask changes (none without one).
+std::vector<std::string> selected_mask_changes(const ZorvaApp& app);
+
+// New Effect Preset's Create: saves the selected mask's settings as preset `name` in `group`
+// with the `settings` ticked ("color_hue" travelling with "color_sat"), the amount and the UI
+// state's brush when included; the engine's answer, or the error text ("Name the preset",
+// "Choose at least one setting to include", or the engine's refusal).
 std::expected<nlohmann::json, std::string> save_confirm(ZorvaApp& app, std::string_view name, std::string_view group,
                                                         const std::vector<std::string>& settings, bool amount,
                                                         bool brush);
+
+// Manage Effect Presets for one frame: search, list, selection, in-place rename and the
+// action bar or the delete question.
+void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets& form);
+// Where the open Manage dialog keeps whether its delete question shows.
+kit::Id manage_confirm_id();
 
 // "Imported 3 mask effects (Masking ▸ Effect) in 2 groups — kept but not applied: a, b", in the
 // UI language, from a preset import's answer: its "effects" (else "imported") items, their

@@ -1,0 +1,186 @@
+#!/usr/bin/python3
+"""The whole Masking tab over the control channel, on a library of three photos: the Radial
+tile sets its tool; a selected radial mask shows its sliders; a drag of the Exposure slider is one undo
+step "Exposure" that edit.undo takes back and edit.redo brings again; a double-click on it
+sends the default and only the end of an interaction; the Color tile's hint toast and the
+Brush tile's sliders (read by tesseract); Object without a model opens the set-up notice; New
+Effect Preset saves the mask's settings (prefs.json read back), Manage Effect Presets lists
+and renames them. With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
+import json
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, need,  # noqa: E402
+                   quit_app, start, until, words_in, written_library)
+
+
+def execute(client, command, params=None):
+    return client.ok("engine.execute", {"command": command, "params": params or {}})
+
+
+def mask(mask_id, name, kind):
+    shapes = {"brush": {"strokes": []},
+              "radial": {"center": {"x": 0.5, "y": 0.5}, "rx": 0.2, "ry": 0.15, "angle": 0, "feather": 50,
+                         "invert": False}}
+    shape = dict(shapes[kind], kind=kind)
+    return {"id": mask_id, "name": name, "visible": True, "components": [{"op": "add", "shape": shape}]}
+
+
+def masks(client, photo=1):
+    develop = execute(client, "photo.inspect", {"id": photo}).get("develop") or {}
+    return develop.get("masks", [])
+
+
+def settled_exposure(client):
+    """The first mask's exposure once the queued pointer events are drawn: the same over ten
+    frames."""
+    last, same = None, 0
+    while same < 10:
+        frames_until(client, "a frame", lambda s: True)
+        now = masks(client)[0].get("adjust", {}).get("exposure", 0)
+        same = same + 1 if now == last else 0
+        last = now
+    return last
+
+
+def widget(client, name, seconds=60):
+    return until(lambda: listed_widget(client, name), f"{name} on screen", seconds=seconds)
+
+
+def gone(client, name):
+    until(lambda: listed_widget(client, name) is None, f"{name} gone")
+
+
+def read(path, scratch, rect, pad=(10, 10, 10, 10)):
+    x, y, w, h = rect
+    left, top, right, bottom = pad
+    return " ".join(words_in(path, scratch, [max(x - left, 0), max(y - top, 0), w + left + right, h + top + bottom]).split())
+
+
+def main():
+    program, write_library = sys.argv[1], sys.argv[2]
+    need("tesseract", "convert")
+    shots = os.environ.get("ZORVA_TEST_SHOTS")
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        # No segmentation model in a folder of its own, and no remote server.
+        model_dir = os.path.join(home, "sam3")
+        os.makedirs(model_dir)
+        env["ZORVA_SAM3_DIR"] = model_dir
+        env.pop("ZORVA_SAM3_REMOTE", None)
+        scratch, library = written_library(home, write_library, 3)
+        process, port = start(program, ["--library", library], env)
+        client = Client(port)
+        client.ok("ui.resize", {"width": 1600, "height": 1100})
+        execute(client, "library.select", {"ids": [1], "active": 1})
+        execute(client, "view.detail")
+        client.ok("ui.set", {"right": "masking"})
+        frames_until(client, "the Masking tab shows", lambda s: s["ui"]["right"] == "masking")
+        widget(client, "maskNew:radial")
+        kept_screenshot(client, scratch, shots, "masking-panel-new")
+
+        # Radial: its tool at once (the loupe shows the gradient's handles), whatever the
+        # engine answers. The masks below are given by "develop.merge".
+        client.ok("ui.clickWidget", {"id": "maskNew:radial"})
+        frames_until(client, "the radial tool", lambda s: s["ui"]["tool"] == "radial")
+        execute(client, "develop.merge", {"settings": {"masks": [mask(1, "Radial", "radial"), mask(2, "Brush", "brush")]}})
+        execute(client, "mask.select", {"id": 1})
+        frames_until(client, "a selected mask", lambda s: s["activeMask"] == 1)
+        x, y, w, h = widget(client, "slider:exposure")["rect"]
+        kept_screenshot(client, scratch, shots, "masking-panel-radial")
+
+        # A drag of Exposure: one undo step.
+        client.ok("ui.dragWidget", {"id": "slider:exposure", "toX": x + w * 0.8, "toY": y + h / 2, "steps": 12})
+        dragged = settled_exposure(client)
+        if dragged <= 0.5:
+            fail(f"the drag left the exposure at {dragged}")
+        undone = execute(client, "edit.undo")
+        if undone.get("undone") != "Exposure":
+            fail(f"edit.undo took back {undone}, not one Exposure step")
+        if masks(client)[0].get("adjust", {}).get("exposure", 0) != 0:
+            fail(f"edit.undo left {masks(client)[0]}")
+        execute(client, "edit.redo")
+        if masks(client)[0]["adjust"]["exposure"] != dragged:
+            fail("edit.redo did not bring the drag back")
+
+        # A double-click resets: the default, no interaction begun.
+        client.ok("ui.clickWidget", {"id": "sliderLabel:exposure", "count": 2})
+        if settled_exposure(client) != 0:
+            fail("the double-click did not reset the exposure")
+        execute(client, "edit.undo")
+        if masks(client)[0]["adjust"]["exposure"] != dragged:
+            fail("the reset was not its own undo step")
+        execute(client, "edit.redo")
+
+        # Color: its hint toast; Brush: its sliders.
+        client.ok("ui.clickWidget", {"id": "maskNew:colorRange"})
+        frames_until(client, "the colour tool", lambda s: s["ui"]["tool"] == "colorRange")
+        time.sleep(0.2)
+        path = kept_screenshot(client, scratch, shots, "masking-panel-color-hint")
+        words = " ".join(words_in(path, scratch).split())
+        if "pick a colour" not in words:
+            fail(f"no colour hint on screen: {words!r}")
+        execute(client, "mask.select", {"id": 2})
+        client.ok("ui.set", {"tool": "brush"})
+        frames_until(client, "the brush tool", lambda s: s["ui"]["tool"] == "brush")
+        size = widget(client, "slider:ui.brushSize")["rect"]
+        flow = widget(client, "slider:ui.brushFlow")["rect"]
+        path = kept_screenshot(client, scratch, shots, "masking-panel-brush")
+        words = read(path, scratch, [size[0], size[1] - 30, size[2], flow[1] + flow[3] - size[1] + 30], (20, 10, 40, 10))
+        for wanted in ("Size", "Feather", "Flow"):
+            if wanted not in words:
+                fail(f"the brush sliders do not read {wanted!r}: {words!r}")
+
+        # Object without a model: the set-up notice.
+        client.ok("ui.clickWidget", {"id": "maskNew:object"})
+        window = widget(client, "dialog:window")
+        path = kept_screenshot(client, scratch, shots, "masking-panel-object-notice")
+        words = read(path, scratch, window["rect"])
+        if "SAM 3" not in words:
+            fail(f"no model notice: {words!r}")
+        client.ok("ui.key", {"key": "esc"})
+        gone(client, "dialog:window")
+
+        # New Effect Preset from the selected mask, saved with Return in its name field.
+        execute(client, "mask.select", {"id": 1})
+        client.ok("engine.execute", {"command": "dialog.saveMaskEffect"})
+        widget(client, "field:effectName")
+        client.ok("ui.text", {"text": "Bright Radial"})
+        frames_until(client, "the typed name", lambda s: True)
+        kept_screenshot(client, scratch, shots, "masking-new-effect-preset")
+        client.ok("ui.key", {"key": "enter"})
+        gone(client, "field:effectName")
+        with open(os.path.join(library, "prefs.json")) as f:
+            prefs = json.load(f)
+        names = [e.get("name") for e in prefs.get("maskEffects", [])]
+        if names != ["Bright Radial"]:
+            fail(f"prefs.json holds {names}")
+
+        # Manage Effect Presets: the row, a rename in place.
+        client.ok("engine.execute", {"command": "dialog.manageMaskEffects"})
+        widget(client, "effectRow:Bright Radial")
+        client.ok("ui.clickWidget", {"id": "effectRow:Bright Radial"})
+        widget(client, "button:effectRename")
+        kept_screenshot(client, scratch, shots, "masking-manage-effect-presets")
+        client.ok("ui.clickWidget", {"id": "effectRow:Bright Radial", "count": 2})
+        widget(client, "field:effectRename")
+        client.ok("ui.text", {"text": "Glow"})
+        client.ok("ui.key", {"key": "enter"})
+        widget(client, "effectRow:Glow")
+        with open(os.path.join(library, "prefs.json")) as f:
+            names = [e.get("name") for e in json.load(f).get("maskEffects", [])]
+        if names != ["Glow"]:
+            fail(f"the rename left {names} in prefs.json")
+        client.ok("ui.clickWidget", {"id": "button:effectDelete"})
+        widget(client, "button:effectDeleteConfirm")
+        kept_screenshot(client, scratch, shots, "masking-manage-delete-question")
+        client.ok("ui.key", {"key": "esc"})
+        gone(client, "dialog:window")
+        quit_app(client, process)
+    print("ok")
+
+
+main()
