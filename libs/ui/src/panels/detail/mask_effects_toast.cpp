@@ -97,7 +97,9 @@ std::string import_toast(const json& answer) {
     std::set<std::string> groups, unmapped;  // byte order, once each
     for (const auto& item : items) {
         if (!item.is_object()) continue;
-        if (auto group = item.find("group"); group != item.end() && group->is_string() && !group->empty())
+        // A JSON text is never "empty" as a container: its characters are what count.
+        if (auto group = item.find("group");
+            group != item.end() && group->is_string() && !group->get_ref<const std::string&>().empty())
             groups.insert(group->get<std::string>());
         if (auto names = item.find("unmapped"); names != item.end() && names->is_array())
             for (const auto& name : *names)
