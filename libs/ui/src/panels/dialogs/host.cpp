@@ -153,9 +153,7 @@ void show(ZorvaApp& app) {
         ImGui::ClosePopupToLevel(0, true);
     }
     const theme::Tokens tokens = theme::tokens(ctx);
-    // Brought to the front, it would cover the body's open drop-down, which lies above the
-    // dialog already.
-    notices::dim_layer("dialog-dim", 140, !any_popup_open());
+    notices::dim_layer("dialog-dim", 140);
 
     const bool copies = working.as<kinds::CopySettings>() || working.as<kinds::PasteSettings>();
     if (copies && ctx.focused() == kit::Id::none() && !any_popup_open() && ctx.input().consume_key({}, GLFW_KEY_ENTER))

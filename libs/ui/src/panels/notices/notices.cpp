@@ -90,7 +90,7 @@ constexpr float BUTTON_PADDING_X = 10;
 
 }  // namespace
 
-void dim_layer(std::string_view id, std::uint8_t alpha, bool to_front) {
+void dim_layer(std::string_view id, std::uint8_t alpha) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const std::string name(id);
     ImGui::SetNextWindowPos(viewport->Pos);
@@ -102,7 +102,7 @@ void dim_layer(std::string_view id, std::uint8_t alpha, bool to_front) {
                      ImGuiWindowFlags_NoFocusOnAppearing);
     // In front every frame without taking the focus (that would drop the press of the modal
     // window's button): a window that appeared later would otherwise lie above the layer.
-    if (to_front) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::PopStyleColor();

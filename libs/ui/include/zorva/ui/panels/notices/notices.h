@@ -56,9 +56,8 @@ void logic(ZorvaApp& app);
 void show(ZorvaApp& app);
 // A black layer of that alpha over the whole window, in front of every window drawn so far
 // (the activity popup among them), taking every click and drag meant for what lies behind it.
-// The modal window drawn next goes in front of it. Without `to_front` the layer keeps its place:
-// while the modal window's own drop-down is open, both lie above it.
-void dim_layer(std::string_view id, std::uint8_t alpha, bool to_front = true);
+// The modal window drawn next goes in front of it.
+void dim_layer(std::string_view id, std::uint8_t alpha);
 // One modal notice over a dimmed window, its title translated; the index of the clicked button.
 std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::string_view title, std::string_view message,
                                   std::span<const Button> buttons);
