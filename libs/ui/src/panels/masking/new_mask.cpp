@@ -18,6 +18,8 @@
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::masking {
 
