@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "windowless_gui.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/ops/op.h"
@@ -56,14 +57,7 @@ engine::Session library() {
 
 class Frames {
 public:
-    explicit Frames(state::Dialog dialog, bool select_all) : gui_(ImGui::CreateContext()) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {1920, 1080};
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    explicit Frames(state::Dialog dialog, bool select_all) {
         app_ = std::make_unique<ZorvaApp>(library(), Services{});
         // Planning the six preview rows is the thread's, not the frame's.
         app_->tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
@@ -72,10 +66,7 @@ public:
         app_->state.dialog = std::move(dialog);
         for (int i = 0; i < 5; ++i) frame();
     }
-    ~Frames() {
-        app_.reset();
-        ImGui::DestroyContext(gui_);
-    }
+    ~Frames() { app_.reset(); }
     void frame() {
         app_->kit->begin_frame({}, time_ += 1.0 / 60);
         ImGui::NewFrame();
@@ -86,7 +77,7 @@ public:
     bool open() const { return app_->state.dialog.has_value(); }
 
 private:
-    ImGuiContext* gui_;
+    bench::WindowlessGui gui_;  // made before the application and ended after it
     std::unique_ptr<ZorvaApp> app_;
     double time_ = 0;
 };

@@ -21,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include "windowless_gui.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -63,14 +64,7 @@ std::vector<engine::import::ImportCandidate> scanned(std::size_t n) {
 }
 
 void import_grid_frame(benchmark::State& st) {
-    ImGuiContext* gui = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = {1440, 900};
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    const bench::WindowlessGui gui(1440, 900);
     {
         ZorvaApp app(engine::Session(), Services{});
         auto dialog = import::ImportDialog::create(scanned(static_cast<std::size_t>(st.range(0))));
@@ -96,7 +90,6 @@ void import_grid_frame(benchmark::State& st) {
         if (!cpu_ms.empty()) st.counters["p50_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
         if (!app.state.dialog) st.SkipWithError("the Import Photos dialog closed");
     }
-    ImGui::DestroyContext(gui);
 }
 
 BENCHMARK(import_grid_frame)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
