@@ -52,9 +52,12 @@ void nodes_ui(ZorvaApp& app, kit::Ui& ui, const std::vector<MenuNode>& nodes, bo
 // A row opening a nested level of depth + 1; registered as "menusub:" + the English label.
 void submenu_row(kit::Ui& ui, std::string_view english, std::string_view text, std::uint32_t depth,
                  const std::function<void(kit::Ui&)>& content) {
+    // In the item rows' ink: the toolkit's dimmed text made every sub-menu look disabled.
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::tokens(ui.ctx()).text.to_imgui());
     const widgets::MenuOpen shown = widgets::menu_button_shown(ui, text, [&](kit::Ui& sub) {
         menu_level::level(sub, depth + 1, sub.cursor().y, content);
     });
+    ImGui::PopStyleColor();
     widgets::register_widget(ui.ctx(), fmt::format("menusub:{}", english), shown.response.rect);
     if (shown.open) menu_level::record_anchor(ui.ctx(), depth + 1, shown.response.rect);
 }
