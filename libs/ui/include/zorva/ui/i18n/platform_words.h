@@ -51,6 +51,8 @@ inline constexpr Text TEXTS[] = {
     {"Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).",
      "Edit in Other Editor (Ctrl+Alt+E) opens the copy in this application (an app name on macOS, a program path elsewhere)."},
     {"Add a rule (⌥-click: a group)", "Add a rule (Alt-click: a group)"},
+    {"Select multiple folders with Ctrl/Shift-click (Windows) or Cmd/Shift-click (macOS). For folders in different locations, choose one first, then use Add Folders.",
+     "Select multiple folders with Ctrl/Shift-click. For folders in different locations, choose one first, then use Add Folders."},
 };
 
 // The English text as this platform shows it: a macOS text of the table becomes the Linux
