@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace zorva::gpu {
 
@@ -23,8 +25,34 @@ bool available();
 bool handles(bool deep_output, bool soft_proof, std::uint8_t overlay_kind);
 
 std::optional<std::string> adapter_name();
+
+// Switches GPU rendering off for the rest of the run; the first reason given is kept. Called
+// from the device's error and loss notifications on any thread.
+void mark_broken(std::string_view reason);
+bool broken();
+std::optional<std::string> broken_reason();
 // "GPU rendering is turned off" after the preference, else that this build has no device.
 std::optional<std::string> unavailable_reason();
 std::optional<std::string> last_fallback();
+
+namespace exit {
+
+// The token of one piece of GPU work in flight (a render, device creation, pool trimming…).
+class Work {
+public:
+    Work(Work&& o) noexcept : held_(std::exchange(o.held_, false)) {}
+    Work& operator=(Work&&) = delete;
+    ~Work();
+
+private:
+    friend std::optional<Work> enter();
+    Work() = default;
+    bool held_ = true;
+};
+
+// A token, or none once shutdown has begun.
+std::optional<Work> enter();
+
+}  // namespace exit
 
 }  // namespace zorva::gpu

@@ -1,6 +1,6 @@
 #pragma once
 // The GPU buffer pool as the memory budget sees it: a byte limit and the figures of what
-// the device holds. No device exists yet, so the limit is kept and every figure is 0.
+// the device holds: bytes of live buffers, of pooled ones and of retired ones.
 
 #include <cstdint>
 

@@ -1,0 +1,65 @@
+#pragma once
+// The kernel modules of the render and how their GLSL compute text is put together: the
+// generated constants, binding 0 (the parameter words `P`), the module's buffer bindings, the
+// shared helpers and the module's own source, then one `main` per entry point calling it.
+// Each entry point becomes its own SPIR-V module, compiled when a device is made.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zorva::gpu::kernels {
+
+enum class Element : std::uint8_t { f32, u32 };
+
+struct Binding {
+    std::string_view name;
+    Element element = Element::f32;
+    bool read_only = true;
+};
+
+// Every workgroup has 256 invocations: x·y = 256.
+struct Entry {
+    std::string_view name;
+    std::uint32_t x = 256;
+    std::uint32_t y = 1;
+};
+
+struct Module {
+    std::string_view name;
+    std::vector<Binding> bindings;  // from binding 1
+    std::vector<Entry> entries;
+    std::string_view source;
+};
+
+// One field of the finish kernel's parameter block: its name and width in words.
+struct Field {
+    std::string_view name;
+    std::uint32_t width = 1;
+};
+
+inline constexpr std::uint32_t WORKGROUP_INVOCATIONS = 256;
+
+// The modules the render compiles on every device.
+std::span<const Module> render_modules();
+// The helper functions prepended to every module.
+std::string_view shared_helpers();
+// The finish kernel's parameter fields, in block order (their offsets become F_ constants).
+std::span<const Field> finish_fields();
+
+// "uintBitsToFloat(0x3f800000u)": the float's exact bits, whatever the compiler's parsing.
+std::string float_literal(float value);
+// The constants every module starts with (after the version line).
+std::string generated_constants(std::span<const Field> fields);
+// The whole text of one module, without any `main`.
+std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields);
+// The module's text with the `main` of one entry point.
+std::string entry_source(std::string_view module_text, const Entry& entry);
+
+// SPIR-V words of one entry point, or shaderc's message.
+std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name);
+
+}  // namespace zorva::gpu::kernels

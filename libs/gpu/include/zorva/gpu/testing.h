@@ -1,0 +1,31 @@
+#pragma once
+// Hooks for the tests of the device context. Each is inert until a test arms it; armed ones
+// affect every device of the process, so tests that break a device run in a child.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorva::gpu::testing {
+
+// The next checked device call finds the device lost.
+void lose_device();
+// The next device buffer allocation fails for lack of device memory.
+void inject_out_of_memory();
+// The next checked device call reports this error.
+void inject_validation_error(std::string text);
+void inject_internal_error(std::string text);
+// Read-backs get no mapping result while on.
+void withhold_map_result(bool on);
+// The 60 s wait for submitted work and the 10 s wait for the mapping result.
+void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map);
+// Counts dispatches per kernel while on.
+void count_dispatches(bool on);
+std::uint64_t dispatches(std::string_view kernel);
+// Messages the validation layer sent since the process started.
+std::uint64_t validation_messages();
+// Disarms every hook (the counts stay).
+void reset();
+
+}  // namespace zorva::gpu::testing

@@ -1,0 +1,140 @@
+#include <fmt/format.h>
+
+#include "ctx/core.h"
+#include "zorva/base/log.h"
+#include "zorva/gpu/gpu.h"
+#include "zorva/gpu/kernels.h"
+
+namespace zorva::gpu::ctx {
+namespace {
+
+constexpr std::string_view TARGET = "zorva_gpu";
+constexpr std::uint64_t MIB = 1 << 20;
+
+// Builds every entry point of the modules into the kernel table; errors go to the scopes.
+void build_kernels(Core& core, std::span<const kernels::Module> modules) {
+    auto& device = *core.device;
+    const VkDevice d = device.handle();
+    for (const auto& m : modules) {
+        const auto count = static_cast<std::uint32_t>(m.bindings.size() + 1);
+        std::vector<VkDescriptorSetLayoutBinding> bindings(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            bindings[i] = {i, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr};
+        VkDescriptorSetLayoutCreateInfo set_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+        set_info.bindingCount = count;
+        set_info.pBindings = bindings.data();
+        VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
+        if (!device.check(vkCreateDescriptorSetLayout(d, &set_info, nullptr, &set_layout), "vkCreateDescriptorSetLayout"))
+            continue;
+        core.set_layouts.push_back(set_layout);
+        VkPipelineLayoutCreateInfo layout_info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+        layout_info.setLayoutCount = 1;
+        layout_info.pSetLayouts = &set_layout;
+        VkPipelineLayout layout = VK_NULL_HANDLE;
+        if (!device.check(vkCreatePipelineLayout(d, &layout_info, nullptr, &layout), "vkCreatePipelineLayout")) continue;
+        core.pipeline_layouts.push_back(layout);
+
+        const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields());
+        for (const auto& e : m.entries) {
+            const auto spirv = kernels::compile(kernels::entry_source(text, e), e.name);
+            if (!spirv) {
+                device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error()));
+                continue;
+            }
+            VkShaderModuleCreateInfo module_info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+            module_info.codeSize = spirv->size() * 4;
+            module_info.pCode = spirv->data();
+            VkShaderModule shader = VK_NULL_HANDLE;
+            if (!device.check(vkCreateShaderModule(d, &module_info, nullptr, &shader), "vkCreateShaderModule")) continue;
+            VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+            info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+            info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+            info.stage.module = shader;
+            info.stage.pName = "main";
+            info.layout = layout;
+            VkPipeline pipeline = VK_NULL_HANDLE;
+            const bool made =
+                device.check(vkCreateComputePipelines(d, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline), "vkCreateComputePipelines");
+            vkDestroyShaderModule(d, shader, nullptr);
+            if (!made) continue;
+            const std::string name(e.name);
+            device.set_name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline), name.c_str());
+            core.kernels[name] = {pipeline, layout, set_layout, count - 1};
+        }
+    }
+}
+
+void on_uncaught(const std::string& message) {
+    base::log::error(TARGET, "gpu: " + message);
+    gpu::mark_broken("device error: " + message);
+}
+
+void on_lost(const std::string& reason, const std::string& message) {
+    base::log::error(TARGET, fmt::format("gpu: device lost ({}): {}", reason, message));
+    gpu::mark_broken(fmt::format("device lost ({}): {}", reason, message));
+}
+
+}  // namespace
+
+std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, const Options& options) {
+    return create(backends, kernels::render_modules(), options);
+}
+
+std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::span<const kernels::Module> modules,
+                                            const Options& options) {
+    const std::string set = backends.text();
+    // Vulkan has no counterpart of the instance flags and backend options: the validation
+    // layer is the test switch's.
+    if (!backends.contains(backend::Backend::vulkan))
+        return std::unexpected(fmt::format("no GPU adapter among {} (only vulkan is built)", set));
+    auto instance = vk::Instance::create(options.validation);
+    if (!instance) return std::unexpected(fmt::format("no GPU adapter among {} ({})", set, instance.error()));
+    auto adapters = (*instance)->adapters();
+    if (adapters.empty()) return std::unexpected(fmt::format("no GPU adapter among {} (no Vulkan device found)", set));
+    vk::Adapter adapter = adapters.front();
+    const std::string& name = adapter.name;
+    if (adapter.type == AdapterType::cpu && !options.allow_software) {
+        base::log::info(TARGET, fmt::format("gpu: only a software adapter ({}), using the CPU pipeline", name));
+        return std::unexpected(fmt::format("software adapter ({}) skipped: the CPU pipeline is faster", name));
+    }
+    if (adapter.limits.storage_buffers_per_stage < 10) {
+        base::log::info(TARGET, fmt::format("gpu: {} has too few storage buffers per stage", name));
+        return std::unexpected(fmt::format("{} has too few storage buffers per shader stage ({} < 10)", name,
+                                           adapter.limits.storage_buffers_per_stage));
+    }
+    if (options.limits_text)
+        if (const auto o = parse_limits(*options.limits_text)) {
+            adapter.limits = lowered(adapter.limits, *o);
+            base::log::info(TARGET, fmt::format("gpu: ZORVA_GPU_LIMITS: storage bindings ≤ {} MiB, buffers ≤ {} MiB",
+                                                o->storage_binding / MIB, o->buffer_size / MIB));
+        }
+
+    auto device = vk::Device::create(*instance, adapter, {on_uncaught, on_lost});
+    if (!device) return std::unexpected(fmt::format("{}: device creation failed ({})", name, device.error()));
+    auto core = std::make_shared<Core>();
+    core->device = std::move(*device);
+    core->adapter_name = name;
+    core->type = adapter.type;
+    core->limits = adapter.limits;
+
+    core->device->push_scope(vk::Filter::validation);
+    core->device->push_scope(vk::Filter::internal);
+    build_kernels(*core, modules);
+    const auto internal = core->device->pop_scope();
+    const auto validation = core->device->pop_scope();
+    if (internal || validation) {
+        const std::string& error = internal ? *internal : *validation;
+        base::log::error(TARGET, fmt::format("gpu: kernels failed to build on {}: {}", name, error));
+        return std::unexpected(fmt::format("{}: kernels failed to build ({})", name, error));
+    }
+
+    core->dummy = core->device->create_buffer(16, vk::Use::storage);
+    if (!core->dummy.handle) return std::unexpected(fmt::format("{}: device creation failed (no memory for a 16-byte buffer)", name));
+    core->device->set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(core->dummy.handle), "dummy");
+    core->storage_limit = std::min(adapter.limits.storage_binding, adapter.limits.buffer_size);
+    base::log::info(TARGET, fmt::format("gpu: {} ({}), buffers ≤ {} MiB", name, backend::backend_name(backend::Backend::vulkan),
+                                        core->storage_limit / MIB));
+    return Gpu(std::move(core));
+}
+
+}  // namespace zorva::gpu::ctx

@@ -1,0 +1,23 @@
+#pragma once
+// What the test hooks armed, as the device context reads it.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zorva::gpu::hooks {
+
+enum class Injected : std::uint8_t { validation, internal };
+
+bool take_lost();
+bool take_out_of_memory();
+std::optional<std::pair<Injected, std::string>> take_error();
+bool map_withheld();
+std::chrono::milliseconds work_wait();
+std::chrono::milliseconds map_wait();
+void dispatched(std::string_view kernel);
+void validation_message();
+
+}  // namespace zorva::gpu::hooks

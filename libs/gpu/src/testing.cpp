@@ -1,0 +1,100 @@
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "hooks.h"
+#include "zorva/gpu/testing.h"
+
+namespace zorva::gpu {
+namespace {
+
+// Armed flags are read on every device call: one relaxed load while nothing is armed.
+std::atomic<bool> armed{false};
+std::atomic<bool> lost_armed{false};
+std::atomic<bool> oom_armed{false};
+std::atomic<bool> map_held{false};
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> work_ms{60'000};
+std::atomic<std::int64_t> map_ms{10'000};
+std::atomic<std::uint64_t> messages{0};
+std::mutex lock;
+std::optional<std::pair<hooks::Injected, std::string>> pending;
+std::map<std::string, std::uint64_t, std::less<>> counts;
+
+void arm() { armed.store(true, std::memory_order_release); }
+
+}  // namespace
+
+namespace testing {
+
+void lose_device() {
+    lost_armed = true;
+    arm();
+}
+void inject_out_of_memory() {
+    oom_armed = true;
+    arm();
+}
+void inject_validation_error(std::string text) {
+    std::lock_guard g(lock);
+    pending = {hooks::Injected::validation, std::move(text)};
+    arm();
+}
+void inject_internal_error(std::string text) {
+    std::lock_guard g(lock);
+    pending = {hooks::Injected::internal, std::move(text)};
+    arm();
+}
+void withhold_map_result(bool on) { map_held = on; }
+void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map) {
+    work_ms = work.count();
+    map_ms = map.count();
+}
+void count_dispatches(bool on) { counting = on; }
+std::uint64_t dispatches(std::string_view kernel) {
+    std::lock_guard g(lock);
+    const auto it = counts.find(kernel);
+    return it == counts.end() ? 0 : it->second;
+}
+std::uint64_t validation_messages() { return messages.load(); }
+void reset() {
+    std::lock_guard g(lock);
+    pending.reset();
+    lost_armed = false;
+    oom_armed = false;
+    map_held = false;
+    counting = false;
+    work_ms = 60'000;
+    map_ms = 10'000;
+    armed = false;
+}
+
+}  // namespace testing
+
+namespace hooks {
+
+bool take_lost() { return armed.load(std::memory_order_acquire) && lost_armed.exchange(false); }
+bool take_out_of_memory() { return armed.load(std::memory_order_acquire) && oom_armed.exchange(false); }
+std::optional<std::pair<Injected, std::string>> take_error() {
+    if (!armed.load(std::memory_order_acquire)) return std::nullopt;
+    std::lock_guard g(lock);
+    auto out = std::move(pending);
+    pending.reset();
+    return out;
+}
+bool map_withheld() { return map_held.load(std::memory_order_relaxed); }
+std::chrono::milliseconds work_wait() { return std::chrono::milliseconds(work_ms.load()); }
+std::chrono::milliseconds map_wait() { return std::chrono::milliseconds(map_ms.load()); }
+void dispatched(std::string_view kernel) {
+    if (!counting.load(std::memory_order_relaxed)) return;
+    std::lock_guard g(lock);
+    const auto it = counts.find(kernel);
+    if (it == counts.end())
+        counts.emplace(std::string(kernel), 1);
+    else
+        ++it->second;
+}
+void validation_message() { messages.fetch_add(1); }
+
+}  // namespace hooks
+}  // namespace zorva::gpu
