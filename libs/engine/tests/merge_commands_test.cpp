@@ -145,7 +145,7 @@ protected:
 
     void add_source(std::uint64_t id, const std::string& text) {
         const auto path = photos / fmt::format("IMG_000{}.CR3", id);
-        zorva_test::write_text(path, text);
+        zorva_test::write_file(path, merge_fake::photo_bytes(text));
         auto p = samples::photo(id);
         p.source = zm::Source::file(path.string());
         p.file_name = path.filename().string();

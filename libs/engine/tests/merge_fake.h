@@ -1,8 +1,10 @@
 #pragma once
-// A stand-in for the merge library: frames read from the file's text ("ev=-2 w=8 h=6"), an
-// HDR merge that keeps the first frame, a stitcher that lays frames side by side, and a
-// DNG writer over raw::dngwrite. Every call is recorded; the stages report as the real ones.
+// A stand-in for the merge steps not built yet around the real ones: frames loaded by the
+// merge library from small DNGs described by texts ("ev=-2 w=8 h=6"), an HDR merge that keeps
+// the first frame, a stitcher that lays frames side by side, and the library's own linear DNG
+// writer. Every call is recorded; the stages report as the real ones.
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "zorva/engine/merge/job.h"
+#include "zorva/merge/output.h"
 #include "zorva/raw/dngwrite.h"
 
 namespace merge_fake {
@@ -20,14 +23,14 @@ namespace zmg = zorva::merge;
 
 struct Written {
     zorva::base::Orientation orientation = zorva::base::Orientation::Normal;
-    zmg::SampleFormat format = zmg::SampleFormat::Float32;
+    zmg::output::SampleFormat format = zmg::output::SampleFormat::Float32;
     zorva::meta::Metadata metadata;
     std::size_t width = 0, height = 0;
 };
 
 struct Fake {
     std::mutex lock;
-    std::vector<std::string> loaded;               // the files' texts, in load order
+    std::vector<std::size_t> loaded;               // the loaded frames' widths, in load order
     std::vector<std::size_t> hdr_sets;             // frames per HDR merge call
     std::vector<em::PanoOptions> stitched;         // the options each stitch got
     std::optional<Written> written;
@@ -41,10 +44,13 @@ struct Fake {
     std::shared_ptr<const em::Calls> calls();
 };
 
-// "ev=1.5 w=8 h=6" (every key optional: no ev, 8 × 6).
-inline zmg::Frame frame_of(const std::string& text) {
-    zmg::Frame f;
+// The bytes of a photo file described by "ev=1.5 w=8 h=6" (every key optional: no exposure,
+// 8 × 6): a small linear DNG whose exposure time is 2^ev seconds at ISO 1, so that its frame
+// has exactly that exposure. A text holding "damaged" stays as it is, which no decoder reads.
+inline std::vector<std::uint8_t> photo_bytes(const std::string& text) {
+    if (text.find("damaged") != std::string::npos) return {text.begin(), text.end()};
     std::size_t w = 8, h = 6;
+    zorva::meta::Metadata meta;
     std::istringstream in(text);
     std::string word;
     while (in >> word) {
@@ -52,14 +58,20 @@ inline zmg::Frame frame_of(const std::string& text) {
         if (eq == std::string::npos) continue;
         const auto key = word.substr(0, eq);
         const auto value = word.substr(eq + 1);
-        if (key == "ev") f.ev = std::stod(value);
+        if (key == "ev") {
+            meta.exposure_time = std::exp2(std::stod(value));
+            meta.iso = 1;
+        }
         if (key == "w") w = std::stoul(value);
         if (key == "h") h = std::stoul(value);
     }
-    f.image = zorva::raster::RgbImage::from_fn(w, h, [](std::size_t x, std::size_t y) {
-        return zorva::raster::Rgb{0.1f + 0.02f * static_cast<float>(x), 0.2f, 0.05f + 0.03f * static_cast<float>(y)};
-    });
-    return f;
+    std::vector<float> rgb;
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x)
+            for (const float v : {0.1f + 0.02f * static_cast<float>(x), 0.2f, 0.05f + 0.03f * static_cast<float>(y)})
+                rgb.push_back(v);
+    auto dng = zorva::raw::dngwrite::write_rendered_dng(w, h, rgb, zorva::color::REC2020, meta, std::nullopt);
+    return dng ? std::move(*dng) : std::vector<std::uint8_t>{};
 }
 
 // Two stage reports as the library's steps make them; false when told to stop.
@@ -70,15 +82,15 @@ inline bool stages(const zmg::Progress& progress, std::string_view first, std::s
 inline std::shared_ptr<const em::Calls> Fake::calls() {
     auto c = std::make_shared<em::Calls>();
     c->available = [] { return true; };
-    c->load_frame = [this](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t>,
-                           bool) -> std::expected<zmg::Frame, zmg::MergeError> {
-        const std::string text(bytes.begin(), bytes.end());
-        if (text.find("damaged") != std::string::npos) return std::unexpected(zmg::MergeError::plain("damaged file"));
-        {
+    const auto library = em::Calls::library();
+    c->load_frame = [this, library](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fit,
+                                    bool panorama) -> std::expected<zmg::Frame, zmg::MergeError> {
+        auto frame = library->load_frame(bytes, fit, panorama);
+        if (frame) {
             const std::lock_guard g(lock);
-            loaded.push_back(text);
+            loaded.push_back(frame->image.width());
         }
-        return frame_of(text);
+        return frame;
     };
     c->merge_hdr = [this](std::span<const zmg::Frame> frames, bool, zmg::Deghost,
                           const zmg::Progress& progress) -> std::expected<zmg::HdrResult, zmg::MergeError> {
@@ -89,7 +101,7 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
         r.orientation = hdr_orientation;
         r.reference = frames.size() / 2;
         for (const auto& f : frames) {
-            r.ev.push_back(f.ev.value_or(0));
+            r.ev.push_back(f.exposure.value_or(0));
             r.alignment.push_back({"homography", 120, 0.25});
         }
         r.ghost_mask = ghost_mask;
@@ -119,33 +131,24 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
             native_megapixels > 0 ? native_megapixels : static_cast<double>(w) * static_cast<double>(h) / 1e6;
         return r;
     };
-    c->write_dng = [this](const zorva::raster::RgbImage& image, const zmg::FrameColor& color,
-                          zorva::base::Orientation orientation, const zorva::meta::Metadata& metadata,
-                          zmg::SampleFormat format, std::span<const std::uint8_t>,
-                          double) -> std::expected<std::vector<std::uint8_t>, zmg::MergeError> {
+    c->write_dng = [this, library](const zorva::raster::RgbImage& image, const zmg::FrameColor& color,
+                                   zorva::base::Orientation orientation, const zorva::meta::Metadata& metadata,
+                                   zmg::output::SampleFormat format, std::span<const zorva::raw::opcodes::Opcode> opcodes,
+                                   double offset) {
         written = Written{orientation, format, metadata, image.width(), image.height()};
-        std::vector<float> rgb;
-        rgb.reserve(image.width() * image.height() * 3);
-        for (const auto& p : image.pixels()) {
-            rgb.push_back(p.r);
-            rgb.push_back(p.g);
-            rgb.push_back(p.b);
-        }
-        auto dng = zorva::raw::dngwrite::write_rendered_dng(image.width(), image.height(), rgb, color.space, metadata,
-                                                            std::nullopt);
-        if (!dng) return std::unexpected(zmg::MergeError(zmg::MergeError::WriteResult{dng.error().message()}));
-        return std::move(*dng);
+        return library->write_dng(image, color, orientation, metadata, format, opcodes, offset);
     };
     return c;
 }
 
-// A reader of texts by path; a path without a text cannot be read.
+// A reader of photo files by path, each made from its text (photo_bytes); a path without a
+// text cannot be read.
 inline std::shared_ptr<const em::Reader> reader(std::map<std::string, std::string> files) {
     return std::make_shared<const em::Reader>(
         [files = std::move(files)](const std::string& path) -> std::expected<std::vector<std::uint8_t>, std::string> {
             const auto it = files.find(path);
             if (it == files.end()) return std::unexpected(path + ": No such file or directory");
-            return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+            return photo_bytes(it->second);
         });
 }
 

@@ -1,6 +1,7 @@
-// The merge job over a stand-in merge library: stages and their progress, stops, errors,
-// the report by kind, the DNG's metadata, bracket sets of an HDR panorama, and the rules
-// that stand alone (bracket detection, the memory fit, the panorama report, output names).
+// The merge job over the merge library's loader and writer, with stand-ins for its merges:
+// stages and their progress, stops, errors, the report by kind, the DNG's metadata, bracket
+// sets of an HDR panorama, and the rules that stand alone (bracket detection, the memory fit,
+// the panorama report, output names).
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,8 @@ TEST(MergeJob, FailuresEndTheRunWithTheirTexts) {
         {"three_for_hdr_panorama", em::MergeKind::HdrPanorama, {0.0, -2.0, 2.0}, 3, nullptr,
          "select at least 4 photos"},
         {"unreadable", em::MergeKind::Hdr, {0.0, -2.0}, 0, "missing", "/m/2.CR3: No such file or directory"},
-        {"undecodable", em::MergeKind::Panorama, {0.0, -2.0}, 0, "damaged", "/m/2.CR3: damaged file"},
+        {"undecodable", em::MergeKind::Panorama, {0.0, -2.0}, 0, "damaged",
+         "/m/2.CR3: could not read a photo: unrecognised image format"},
         {"no_exposure", em::MergeKind::HdrPanorama, {0.0, std::nullopt, 0.0, -2.0}, 0, nullptr,
          "could not detect the bracket size from EXIF; set it"},
         {"equal_exposures", em::MergeKind::HdrPanorama, {0.0, 0.0, 0.0, 0.0}, 0, nullptr,
@@ -246,15 +248,15 @@ TEST(MergeJob, DngIsWrittenWithTheKindsFormatOrientationAndMetadata) {
         const char* name;
         em::MergeKind kind;
         bool stack;
-        zmg::SampleFormat format;
+        zmg::output::SampleFormat format;
         zorva::base::Orientation orientation;
         std::optional<std::string> caption;
     } cases[] = {
-        {"hdr_keeps_its_orientation", em::MergeKind::Hdr, true, zmg::SampleFormat::Float16,
+        {"hdr_keeps_its_orientation", em::MergeKind::Hdr, true, zmg::output::SampleFormat::Float16,
          zorva::base::Orientation::Rotate90, "Merged from 1.CR3, 2.CR3, 3.CR3, 4.CR3"},
-        {"panorama_is_upright", em::MergeKind::Panorama, false, zmg::SampleFormat::Uint16,
+        {"panorama_is_upright", em::MergeKind::Panorama, false, zmg::output::SampleFormat::Uint16,
          zorva::base::Orientation::Normal, std::nullopt},
-        {"hdr_panorama_is_upright", em::MergeKind::HdrPanorama, true, zmg::SampleFormat::Float16,
+        {"hdr_panorama_is_upright", em::MergeKind::HdrPanorama, true, zmg::output::SampleFormat::Float16,
          zorva::base::Orientation::Normal, "Merged from 1.CR3, 2.CR3, 3.CR3, 4.CR3"},
     };
     for (const auto& c : cases) {
@@ -306,7 +308,7 @@ TEST(MergeJob, PreviewLoadsInParallelAndStopsAtTheFirstFailure) {
     job.read = merge_fake::reader(files);
     const auto frames = job.load({0, 0.25f}, [](float, std::string_view) { return true; }, true);
     ASSERT_FALSE(frames);
-    EXPECT_EQ(frames.error(), "/m/5.CR3: damaged file");
+    EXPECT_EQ(frames.error(), "/m/5.CR3: could not read a photo: unrecognised image format");
 
     files["/m/5.CR3"] = "w=5 h=6";
     job.read = merge_fake::reader(files);

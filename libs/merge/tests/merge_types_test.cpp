@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "zorva/merge/error.h"
 #include "zorva/merge/frame.h"
 #include "zorva/merge/results.h"
 
 namespace zorva::merge {
 namespace {
+
+using frame::exposure_value;
 
 TEST(MergeTypes, ExposureValueFromMetadata) {
     const struct {
@@ -40,10 +43,13 @@ TEST(MergeTypes, ExposureValueFromMetadata) {
 
 TEST(MergeTypes, ErrorTexts) {
     EXPECT_EQ(MergeError::cancelled().message(), "cancelled");
-    EXPECT_EQ(MergeError(MergeError::ReadPhoto{"a.cr3: damaged"}).message(), "could not read a photo: a.cr3: damaged");
-    EXPECT_EQ(MergeError(MergeError::WriteResult{"empty image"}).message(), "could not write the result: empty image");
-    EXPECT_EQ(MergeError(MergeError::TooFew{1, 2}).message(), "1 photo(s) selected; at least 2 are needed");
-    EXPECT_EQ(MergeError::plain("frames differ in size").message(), "frames differ in size");
+    EXPECT_EQ(MergeError::read("a.cr3: damaged").message(), "could not read a photo: a.cr3: damaged");
+    EXPECT_EQ(MergeError::write("empty image").message(), "could not write the result: empty image");
+    EXPECT_EQ(MergeError(MergeError::TooFewPhotos{1, 2}).message(), "1 photo(s) selected; at least 2 are needed");
+    EXPECT_EQ(MergeError::hdr("HDR merge needs photos of the same size").message(),
+              "HDR merge needs photos of the same size");
+    EXPECT_EQ(MergeError::stitch("the photos don't overlap enough to be stitched").message(),
+              "the photos don't overlap enough to be stitched");
 }
 
 TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {
@@ -58,15 +64,22 @@ TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {
 TEST(MergeTypes, OrientTurnsThePictureUpright) {
     Frame f;
     f.image = raster::RgbImage::zeroed(3, 2);
+    f.opcodes.push_back(raw::opcodes::Opcode{raw::opcodes::FixVignetteRadial{}});
     f.image(2, 0) = raster::Rgb{1, 0, 0};
     f.orientation = base::Orientation::Rotate90;
     const auto want = f.image.oriented(base::Orientation::Rotate90);
     f.orient();
     EXPECT_EQ(f.orientation, base::Orientation::Normal);
+    EXPECT_TRUE(f.opcodes.empty());  // their geometry no longer matches the pixels
     ASSERT_EQ(f.image.width(), 2u);
     ASSERT_EQ(f.image.height(), 3u);
     for (std::size_t y = 0; y < 3; ++y)
         for (std::size_t x = 0; x < 2; ++x) EXPECT_EQ(f.image(x, y).r, want(x, y).r);
+
+    // Upright already: the opcodes still fit the pixels and stay.
+    f.opcodes.push_back(raw::opcodes::Opcode{raw::opcodes::FixVignetteRadial{}});
+    f.orient();
+    EXPECT_EQ(f.opcodes.size(), 1u);
 }
 
 }  // namespace

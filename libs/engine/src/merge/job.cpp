@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -10,13 +11,14 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/merge/output.h"
 
 namespace zorva::engine::merge {
 namespace {
 
 using zorva::merge::HdrResult;
 using zorva::merge::PanoResult;
-using zorva::merge::SampleFormat;
+using zorva::merge::output::SampleFormat;
 
 constexpr std::string_view READING = "Reading photos";
 
@@ -35,7 +37,7 @@ struct Merged {
     zorva::merge::FrameColor color;
     meta::Metadata metadata;
     base::Orientation orientation = base::Orientation::Normal;
-    std::vector<std::uint8_t> opcodes;
+    std::vector<raw::opcodes::Opcode> opcodes;
     double exposure_offset = 0;
     SampleFormat format = SampleFormat::Float16;
     std::optional<Crop> crop;
@@ -127,9 +129,11 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
         Frame f;
         f.image = std::move(hdr->image);
         f.color = hdr->color;
-        f.metadata = std::move(hdr->metadata);
+        f.meta = std::move(hdr->metadata);
         f.orientation = hdr->orientation;
         f.opcodes = std::move(hdr->opcodes);
+        // A merged radiance map has no level at which it clips.
+        f.clip = std::numeric_limits<float>::infinity();
         f.orient();
         merged.push_back(std::move(f));
     }

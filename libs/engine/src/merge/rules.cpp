@@ -12,6 +12,8 @@
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/merge/output.h"
+#include "zorva/raw/raw_image.h"
 
 namespace zorva::engine::merge {
 namespace {
@@ -19,7 +21,8 @@ namespace {
 constexpr double FLOOR_MEGAPIXELS = 40;
 constexpr double UNKNOWN_RAM_USABLE = 6442450944.0;  // 6 GiB
 
-MergeError not_built() { return MergeError::plain(std::string(NOT_AVAILABLE)); }
+// The raw file's own colour data is kept: no starting colour replaces it yet.
+std::optional<raw::ColorData> own_colour(raw::RawImage&, std::span<const std::uint8_t>) { return std::nullopt; }
 
 }  // namespace
 
@@ -43,7 +46,7 @@ std::optional<std::uint64_t> detect_bracket_of(std::span<const std::optional<dou
 std::optional<std::uint64_t> detect_bracket(std::span<const Frame> frames) {
     std::vector<std::optional<double>> evs;
     evs.reserve(frames.size());
-    for (const auto& f : frames) evs.push_back(f.ev);
+    for (const auto& f : frames) evs.push_back(f.exposure);
     return detect_bracket_of(evs);
 }
 
@@ -132,21 +135,18 @@ std::shared_ptr<const Calls> Calls::library() {
     static const auto TABLE = [] {
         auto calls = std::make_shared<Calls>();
         calls->available = [] { return zorva::merge::available(); };
-        calls->load_frame = [](std::span<const std::uint8_t>, std::optional<std::uint64_t>,
-                               bool) -> std::expected<Frame, MergeError> { return std::unexpected(not_built()); };
+        calls->load_frame = [](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fit, bool panorama) {
+            return zorva::merge::frame::load_frame_with(bytes, fit, panorama, own_colour);
+        };
         calls->merge_hdr = [](std::span<const Frame>, bool, Deghost,
                               const Progress&) -> std::expected<zorva::merge::HdrResult, MergeError> {
-            return std::unexpected(not_built());
+            return std::unexpected(MergeError::hdr(std::string(NOT_AVAILABLE)));
         };
         calls->stitch = [](std::span<const Frame>, const PanoOptions&,
                            const Progress&) -> std::expected<zorva::merge::PanoResult, MergeError> {
-            return std::unexpected(not_built());
+            return std::unexpected(MergeError::stitch(std::string(NOT_AVAILABLE)));
         };
-        calls->write_dng = [](const raster::RgbImage&, const zorva::merge::FrameColor&, base::Orientation,
-                              const meta::Metadata&, zorva::merge::SampleFormat, std::span<const std::uint8_t>,
-                              double) -> std::expected<std::vector<std::uint8_t>, MergeError> {
-            return std::unexpected(not_built());
-        };
+        calls->write_dng = zorva::merge::output::write_linear_dng;
         return std::shared_ptr<const Calls>(std::move(calls));
     }();
     return TABLE;

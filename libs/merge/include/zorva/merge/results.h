@@ -1,15 +1,32 @@
 #pragma once
-// What the HDR merge and the panorama stitcher give back, and their option names.
+// What the HDR merge and the panorama stitcher give back, their option names, and the
+// progress callback their long steps report through.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "zorva/merge/frame.h"
 
 namespace zorva::merge {
+
+using frame::Frame;
+using frame::FrameColor;
+
+// One frame's alignment to the reference.
+struct Alignment {
+    std::string model;
+    std::uint64_t inliers = 0;
+    double rms_px = 0;
+    friend bool operator==(const Alignment&, const Alignment&) = default;
+};
+
+// A fraction 0..1 and a stage text; false asks the step to stop.
+using Progress = std::function<bool(float fraction, std::string_view stage)>;
 
 enum class Deghost : std::uint8_t { None, Low, Medium, High };
 enum class Projection : std::uint8_t { Auto, Spherical, Cylindrical, Perspective };
@@ -25,7 +42,7 @@ struct HdrResult {
     FrameColor color;
     meta::Metadata metadata;
     base::Orientation orientation = base::Orientation::Normal;
-    std::vector<std::uint8_t> opcodes;
+    std::vector<raw::opcodes::Opcode> opcodes;
     double exposure_offset = 0;
     std::uint64_t reference = 0;  // index of the reference frame
     std::vector<double> ev;
@@ -41,7 +58,7 @@ struct PanoResult {
     raster::RgbImage image;
     FrameColor color;
     meta::Metadata metadata;
-    std::vector<std::uint8_t> opcodes;
+    std::vector<raw::opcodes::Opcode> opcodes;
     double exposure_offset = 0;
     std::optional<CropBox> crop;
     std::vector<std::uint64_t> used;  // indexes of the frames kept

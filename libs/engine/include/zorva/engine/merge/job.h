@@ -25,6 +25,10 @@
 #include "zorva/merge/frame.h"
 #include "zorva/merge/results.h"
 
+namespace zorva::merge::output {
+enum class SampleFormat : std::uint8_t;
+}  // namespace zorva::merge::output
+
 namespace zorva::engine::merge {
 
 using zorva::merge::Deghost;
@@ -81,8 +85,8 @@ struct Calls {
         stitch;
     std::function<std::expected<std::vector<std::uint8_t>, MergeError>(
         const raster::RgbImage& image, const zorva::merge::FrameColor& color, base::Orientation orientation,
-        const meta::Metadata& metadata, zorva::merge::SampleFormat format, std::span<const std::uint8_t> opcodes,
-        double exposure_offset)>
+        const meta::Metadata& metadata, zorva::merge::output::SampleFormat format,
+        std::span<const raw::opcodes::Opcode> opcodes, double exposure_offset)>
         write_dng;
 
     // The merge library's own table.
