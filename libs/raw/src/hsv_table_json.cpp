@@ -30,7 +30,7 @@ constexpr auto json_record(std::type_identity<Form>) {
 
 Form form_of(const HsvTable& t) { return {t.hue_divisions, t.sat_divisions, t.val_divisions, t.data, t.srgb_value}; }
 
-std::string describe(const Form& f) {
+std::string describe(const HsvTable& f) {
     return std::to_string(f.hue_divisions) + " x " + std::to_string(f.sat_divisions) + " x " +
            std::to_string(f.val_divisions) + " table with " + std::to_string(f.data.size()) + " entries";
 }
@@ -38,6 +38,13 @@ std::string describe(const Form& f) {
 }  // namespace
 
 json::Result<HsvTable> hsv_table_from_json(std::string_view text) { return json::from_text<HsvTable>(text); }
+
+json::Result<void> read_hsv_table_as_is(json::Source& s, HsvTable& out) {
+    Form f;
+    if (auto r = json::Codec<Form>::read(s, f); !r) return r;
+    out = HsvTable{f.hue_divisions, f.sat_divisions, f.val_divisions, std::move(f.data), f.srgb_value};
+    return {};
+}
 
 }  // namespace zorva::raw::profile
 
@@ -50,11 +57,10 @@ void Codec<HsvTable>::write(Writer& w, const HsvTable& t) {
 }
 
 Result<void> Codec<HsvTable>::read(Source& s, HsvTable& out) {
-    raw::profile::Form f;
-    if (auto r = Codec<raw::profile::Form>::read(s, f); !r) return r;
-    HsvTable t{f.hue_divisions, f.sat_divisions, f.val_divisions, std::move(f.data), f.srgb_value};
+    HsvTable t;
+    if (auto r = raw::profile::read_hsv_table_as_is(s, t); !r) return r;
     if (!t.within_limits()) {
-        return fail(invalid_value(raw::profile::describe(f),
+        return fail(invalid_value(raw::profile::describe(t),
                                   "a hue/saturation table of 1-4096 hue, 2-4096 saturation and 1-4096 value "
                                   "divisions, at most 1048576 finite entries with scales of at least 0"));
     }

@@ -64,6 +64,8 @@ struct HsvTable {
 
 // The JSON form of camera profile files, with the tag limits enforced.
 json::Result<HsvTable> hsv_table_from_json(std::string_view text);
+// The JSON form without the tag limits, for readers that judge a table's use themselves.
+json::Result<void> read_hsv_table_as_is(json::Source& s, HsvTable& out);
 
 }  // namespace zorva::raw::profile
 
