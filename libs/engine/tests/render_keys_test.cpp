@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
+#include "rerun_child.h"
+#include "shared_tools.h"
 #include "zorva/develop/document.h"
 
 namespace {
@@ -110,9 +113,21 @@ TEST(RenderKeys, PreviewCacheKeys) {
 }
 
 TEST(RenderKeys, ViewKeyOfADemoPhotoIsStable) {
+    // The key ends with that of the camera profiles in effect, kept for the run: a fresh run
+    // without a profile folder has the built-in profiles only.
+    if (std::getenv("ZORVA_VIEW_KEY_CHILD") == nullptr) {
+        const zorva_test::TempDir dir;
+        const auto child = zorva_test::rerun_in_child(
+            "RenderKeys.ViewKeyOfADemoPhotoIsStable",
+            {{"ZORVA_VIEW_KEY_CHILD", "1"}, {"ZORVA_CAMERA_PROFILES", (dir / "missing").string()}}, 1);
+        EXPECT_TRUE(child.ok) << child.text;
+        EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
+        return;
+    }
     // Disk cache file names follow this text: a change here orphans every cached loupe view.
+    // Renewed once, when the built-in camera profile's text first entered the key.
     const std::uint64_t settings = zorva::develop::settings::DevelopSettings{}.hash64();
-    EXPECT_EQ(keys::view_key("demo:1", settings, true).to_hex(), "d75e5ee43a45364a798562f8ae65d27c");
+    EXPECT_EQ(keys::view_key("demo:1", settings, true).to_hex(), "0983b291772dc82da9a9e5665d5db65b");
 }
 
 }  // namespace
