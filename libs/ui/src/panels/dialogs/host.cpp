@@ -42,6 +42,8 @@ using nlohmann::json;
 constexpr float UNMEASURED_CHROME = 100, MIN_BODY = 80, BUTTON_MIN_WIDTH = 72, DESCENT_ROOM = 4;
 // Below the import dialog's content: the gap, the button row and the spacing around it.
 constexpr float IMPORT_BUTTON_ROOM = 44;
+// The import window opens this tall (less in a smaller window); the user can resize it.
+constexpr float IMPORT_DEFAULT_HEIGHT = 720;
 
 // What one frame of the host gathers before it settles the slots.
 struct HostFrame {
@@ -184,7 +186,7 @@ void show(ZorvaApp& app) {
     }
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
     if (import) {
-        ImGui::SetNextWindowSize({width, std::clamp(H - 24, 360.0f, 860.0f)}, ImGuiCond_Appearing);
+        ImGui::SetNextWindowSize({width, std::clamp(H - 24, 360.0f, IMPORT_DEFAULT_HEIGHT)}, ImGuiCond_Appearing);
     } else {
         flags |= ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize;
     }
