@@ -1,6 +1,7 @@
 // The change log and the photo queries that follow it, across batches of any size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <unordered_set>
 
@@ -74,6 +75,21 @@ TEST(CatalogChangeLog, AfterOpeningTheLogAnswersNothingUntilTheNextChange) {
     must_apply(c, zo::SetRating{zm::PhotoId{2}, 5});
     EXPECT_EQ(c.op_count(), 1u);
     EXPECT_EQ(c.touched_since(0), std::optional(std::vector{zm::PhotoId{2}}));
+}
+
+TEST(CatalogChangeLog, ACounterSetBackNeverRepeatsAStamp) {
+    // Views and caches keyed by the stamp would answer from the state it named before.
+    zc::Catalog c = catalog_with_photos({1, 2});
+    std::vector<zc::ViewStamp> seen{c.stamp()};
+    must_apply(c, zo::SetRating{zm::PhotoId{1}, 4});
+    seen.push_back(c.stamp());
+    for (const std::uint64_t count : {seen.front().counter, seen.back().counter, std::uint64_t{0}}) {
+        c.set_op_count(count);
+        EXPECT_EQ(c.op_count(), count);
+        EXPECT_EQ(std::ranges::find(seen, c.stamp()), seen.end()) << "set to " << count;
+        for (const auto& before : seen) EXPECT_EQ(c.aspects_since(before), std::nullopt) << "set to " << count;
+        seen.push_back(c.stamp());
+    }
 }
 
 TEST(CatalogChangeLog, AStampOfAnotherCatalogIsNeverAnswered) {

@@ -60,8 +60,12 @@ TEST(CatalogRepair, EachFaultGetsItsMessageAndFix) {
                      {"id counters behind the ids in use: moved past them"}});
 
     for (auto& k : cases) {
+        const zc::ViewStamp before = k.catalog.stamp();
         const auto messages = k.catalog.repair();
         EXPECT_EQ(messages, k.messages) << k.name;
+        // A repair is a change: what was kept under the stamp before is stale.
+        EXPECT_EQ(k.catalog.stamp() != before, !messages.empty()) << k.name;
+        if (!messages.empty()) EXPECT_EQ(k.catalog.aspects_since(before), std::nullopt) << k.name;
         EXPECT_TRUE(k.catalog.repair().empty()) << k.name << ": a second repair finds nothing";
     }
 

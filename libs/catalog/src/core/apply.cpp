@@ -33,15 +33,13 @@ constexpr std::optional<std::uint16_t> photo_aspects() {
 
 std::expected<ops::Op, CatalogError> Catalog::apply(ops::Op op) {
     if (changes_sync_ != op_count_) reset_change_log();
-    auto inverse = apply_inner(std::move(op));
+    auto inverse = apply_one(op);
     if (inverse) {
         op_count_ = next_counter();
         changes_sync_ = op_count_;
     }
     return inverse;
 }
-
-std::expected<ops::Op, CatalogError> Catalog::apply_inner(ops::Op op) { return apply_one(op); }
 
 std::expected<ops::Op, CatalogError> Catalog::apply_one(ops::Op& op) {
     return std::visit(

@@ -68,6 +68,11 @@ Catalog::Catalog(Catalog&&) noexcept = default;
 Catalog& Catalog::operator=(Catalog&&) noexcept = default;
 Catalog::~Catalog() = default;
 
+void Catalog::set_op_count(std::uint64_t count) {
+    op_count_ = count;
+    generation_ = fresh_generation();
+}
+
 PhotoPtr Catalog::photo(PhotoId id) const {
     auto it = photos_.find(id);
     return it == photos_.end() ? nullptr : it->second;

@@ -105,7 +105,12 @@ std::vector<std::string> Catalog::repair() {
         next_stack_ = std::max(next_stack_, stack_need);
     }
 
-    if (!messages.empty()) indexes_ = std::make_unique<index::Indexes>();
+    if (!messages.empty()) {
+        indexes_ = std::make_unique<index::Indexes>();
+        raise_floor();
+        op_count_ = next_counter();
+        changes_sync_ = op_count_;
+    }
     return messages;
 }
 

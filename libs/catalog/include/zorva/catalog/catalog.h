@@ -119,16 +119,18 @@ public:
     static json::Result<Catalog> from_snapshot(std::string_view text);
 
     // ---- applying operations ----
-    // Checks the operation, makes the change, counts it and returns the inverse.
+    // Checks the operation, makes the change, counts it and returns the inverse. Every
+    // change of the catalog's state goes through here (or `repair`), so that no two states
+    // share a stamp.
     std::expected<ops::Op, CatalogError> apply(ops::Op op);
-    // The same without counting and without resetting the change log.
-    std::expected<ops::Op, CatalogError> apply_inner(ops::Op op);
 
     // ---- counting and the change log ----
     std::uint64_t op_count() const { return op_count_; }
-    // The journal sets it back to 0 once it has replayed its log.
-    void set_op_count(std::uint64_t count) { op_count_ = count; }
-    // Fresh for each new or read catalog, kept by copies.
+    // Numbers the changes from `count` on (the journal starts again at 0 once it has
+    // replayed its log). The counter may go back, so the catalog takes a fresh generation:
+    // a stamp made before never names the state after, and the log answers none of them.
+    void set_op_count(std::uint64_t count);
+    // Fresh for each new or read catalog and at each `set_op_count`, kept by copies.
     std::uint64_t generation() const { return generation_; }
     ViewStamp stamp() const { return {generation_, op_count_}; }
 
@@ -168,7 +170,8 @@ public:
     // ---- repair and permanent deletion ----
     // Puts right what a damaged or hand-edited snapshot may hold (misfiled records,
     // broken stacks, albums in missing or looping folders, counters behind the ids in
-    // use) and says what it changed, in order. Never deletes a photo or an album.
+    // use) and says what it changed, in order. Never deletes a photo or an album. A repair
+    // that changed something counts as one change the log cannot follow.
     std::vector<std::string> repair();
 
     struct PermanentDeletion {
