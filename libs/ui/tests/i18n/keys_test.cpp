@@ -81,6 +81,29 @@ TEST_F(I18nKeysFixture, WritesTheKeysOfCallsAndMarkedTables) {
     EXPECT_NE(checked.out.find("  \"Rename {date}\""), std::string::npos) << checked.out;
 }
 
+TEST_F(I18nKeysFixture, EscapesAreReadAsTheCompilerReadsThem) {
+    // The key is the text the program looks up: a universal character name is its character.
+    struct Case {
+        const char* source;  // the literal as written in C++
+        std::string key;     // as en-keys.json lists it
+    };
+    const Case cases[] = {
+        {R"x("Delete (\u232b)")x", "Delete (⌫)"},
+        {R"x("Caf\u00E9 \U0001F4F7")x", "Café 📷"},
+        {R"x("Say \"hi\"\tnow")x", "Say \\\"hi\\\"\\tnow"},
+        {R"x("C:\\u232b")x", "C:\\\\u232b"},
+    };
+    write(root / "libs/ui/i18n/de.json", "{}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        write(root / "libs/ui/src/panel.cpp", std::string("auto a = tr(") + c.source + ");\n");
+        ASSERT_EQ(run_keys("--root '" + root.string() + "'").status, 0);
+        std::ifstream in(root / "libs/ui/i18n/en-keys.json");
+        const std::string keys{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(keys, "[\n  \"" + c.key + "\"\n]\n");
+    }
+}
+
 TEST_F(I18nKeysFixture, RefusesStaleListsAndBrokenCatalogs) {
     struct Case {
         const char* name;
