@@ -144,8 +144,9 @@ Outcome folder_label(Session& s, const nlohmann::json& params);
 // The numbers of one coordinate text, read as decimal runs of digits and "."; every other
 // character separates them. None when a run is no number ("1.2.3", ".").
 std::optional<std::vector<double>> coordinate_numbers(std::string_view text);
-// One coordinate in signed degrees: negative with the letter `negative` (S or W, any case)
-// or a leading "-"; one to three numbers as degrees, minutes, seconds.
+// One coordinate in signed degrees: negative with the hemisphere `negative` (S or W, as its
+// letter or its name, any case) or a leading "-"; one to three numbers as degrees, minutes,
+// seconds. None when it is marked with a hemisphere of the other axis.
 std::optional<double> parse_gps(std::string_view text, char negative);
 // What "gps" asks of a position: none to leave it, an empty optional to clear it, else the
 // new latitude and longitude; the invalid-parameters error of `command` otherwise.

@@ -1,6 +1,6 @@
 // Reading a GPS position as people type it: decimal degrees or degrees, minutes and seconds,
-// with a minus sign or a hemisphere letter, the two halves split by a comma, after the N or
-// S of the latitude, or at a space.
+// with a minus sign or a hemisphere (its letter or its name), the two halves split by a comma,
+// after the N or S of the latitude, or at a space.
 
 #include <array>
 #include <charconv>
@@ -68,8 +68,22 @@ std::vector<GpsWord> gps_words(std::string_view text) {
     return out;
 }
 
-bool gps_hemisphere(std::string_view word, std::string_view letters) {
-    return word.size() == 1 && letters.find(static_cast<char>(word[0] & ~0x20)) != std::string_view::npos;
+// The hemisphere a word names, as its upper-case letter: the letter itself or the word spelled
+// out ("north", any case); 0 for any other word.
+char gps_hemisphere(std::string_view word) {
+    constexpr std::array<std::string_view, 4> NAMES = {"NORTH", "SOUTH", "EAST", "WEST"};
+    for (const auto name : NAMES) {
+        if (word.size() != 1 && word.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < word.size() && same; ++k) same = static_cast<char>(word[k] & ~0x20) == name[k];
+        if (same) return name[0];
+    }
+    return 0;
+}
+
+bool gps_latitude_mark(std::string_view word) {
+    const char h = gps_hemisphere(word);
+    return h == 'N' || h == 'S';
 }
 
 // The latitude and longitude parts of a trimmed text; none when it has no place to split.
@@ -77,8 +91,10 @@ std::optional<std::pair<std::string_view, std::string_view>> split_halves(std::s
     if (const auto comma = text.find(','); comma != std::string_view::npos)
         return std::pair{gps_trimmed(text.substr(0, comma)), gps_trimmed(text.substr(comma + 1))};
     for (const auto& word : gps_words(text))
-        if (gps_hemisphere(word.text, "NS"))
-            return std::pair{gps_trimmed(text.substr(0, word.at + 1)), gps_trimmed(text.substr(word.at + 1))};
+        if (gps_latitude_mark(word.text)) {
+            const std::size_t end = word.at + word.text.size();
+            return std::pair{gps_trimmed(text.substr(0, end)), gps_trimmed(text.substr(end))};
+        }
     if (const auto white = text.find_first_of(GPS_WHITE); white != std::string_view::npos)
         return std::pair{gps_trimmed(text.substr(0, white)), gps_trimmed(text.substr(white + 1))};
     return std::nullopt;
@@ -127,13 +143,16 @@ std::optional<double> parse_gps(std::string_view text, char negative) {
     double sign = 1;
     const auto start = upper.find_first_not_of(GPS_WHITE);
     if (start != std::string::npos && upper[start] == '-') sign = -1;
-    // A letter is a hemisphere only as a word of its own ("51.5 N", "0.1W"), or a "d" for
-    // degrees right after a number ("12d34'"); any other word means the text is not a
-    // position, and the W of "somewhere" must not turn it west.
+    // A letter is a hemisphere only as a word of its own ("51.5 N", "0.1W", "0.1 West"), or a
+    // "d" for degrees right after a number ("12d34'"); any other word means the text is not
+    // a position, and the W of "somewhere" must not turn it west. A hemisphere of the other
+    // axis (a latitude "E") says nothing of the sign: the text is not read.
+    const std::string_view axis = negative == 'S' ? "NS" : "EW";
     for (const auto& word : gps_words(upper)) {
-        const bool degrees = word.text == "D" && word.at > 0 && gps_number_char(upper[word.at - 1]);
-        if (!degrees && !gps_hemisphere(word.text, "NSEW")) return std::nullopt;
-        if (word.text[0] == negative) sign = -1;
+        if (word.text == "D" && word.at > 0 && gps_number_char(upper[word.at - 1])) continue;
+        const char hemisphere = gps_hemisphere(word.text);
+        if (hemisphere == 0 || axis.find(hemisphere) == std::string_view::npos) return std::nullopt;
+        if (hemisphere == negative) sign = -1;
     }
     const auto numbers = coordinate_numbers(upper);
     if (!numbers || numbers->empty() || numbers->size() > 3) return std::nullopt;
