@@ -40,8 +40,8 @@ void draw_texture(kit::Painter& painter, ImTextureID texture, Rect r, bool turne
     list->PopClipRect();
 }
 
-void dimensions_label(kit::Painter& painter, Rect cell, kit::Vec2 inches, layout::Unit unit) {
-    const kit::Galley g = kit::Galley::layout(size_text(inches.x, inches.y, unit), {.size = 10});
+void dimensions_label(kit::Painter& painter, Rect cell, const layout::Size& inches, layout::Unit unit) {
+    const kit::Galley g = kit::Galley::layout(size_text(inches.w, inches.h, unit), {.size = 10});
     const kit::Pos2 at{cell.center().x - g.size().x / 2, cell.max.y - 3 - g.size().y};
     painter.rect_filled(Rect::from_min_size(at, g.size()).expand(2), 2, Color32::from_rgba_premultiplied(0, 0, 0, 160));
     painter.galley(at, g, kit::WHITE);
@@ -49,7 +49,7 @@ void dimensions_label(kit::Painter& painter, Rect cell, kit::Vec2 inches, layout
 
 }  // namespace
 
-std::optional<Rect> paint_cell(float scale, kit::Vec2 inches, ZorvaApp& app, kit::Painter& painter,
+std::optional<Rect> paint_cell(float scale, const layout::Size& inches, ZorvaApp& app, kit::Painter& painter,
                                const PrintSettings& settings, Rect cell, std::optional<catalog::model::PhotoId> photo) {
     const auto& image = settings.image;
     if (settings.guides.show_cells)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -101,8 +102,18 @@ std::vector<double> grid_lines(double from, double to, double grid_size) {
     return lines;
 }
 
+double shown_length(double inches, layout::Unit unit) {
+    const double scale = std::pow(10.0, unit_decimals(unit));
+    const double scaled = inches * layout::per_inch(unit) * scale;
+    if (!std::isfinite(scaled)) return inches * layout::per_inch(unit);
+    // Fifteen significant digits hold the decimal value without the products' last-bit error:
+    // a half is exactly one there.
+    const double decimal = std::strtod(fmt::format("{:.15g}", scaled).c_str(), nullptr);
+    return std::round(decimal) / scale;
+}
+
 std::string length_text(double inches, layout::Unit unit) {
-    return fmt::format("{:.{}f} {}", inches * layout::per_inch(unit), unit_decimals(unit), unit_name(unit));
+    return fmt::format("{:.{}f} {}", shown_length(inches, unit), unit_decimals(unit), unit_name(unit));
 }
 
 std::string size_text(double width, double height, layout::Unit unit) {

@@ -112,7 +112,7 @@ void sheet_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const PageOnS
         const Rect on_screen = page.rect(cells[i].rect);
         widgets::register_widget(ui.ctx(), "print:gridcell:", std::to_string(i), on_screen);
         const auto shown_photo = planned ? std::optional(cells[i].photo) : std::nullopt;
-        const kit::Vec2 inches{static_cast<float>(cells[i].rect.w), static_cast<float>(cells[i].rect.h)};
+        const layout::Size inches{cells[i].rect.w, cells[i].rect.h};
         if (auto picture = paint_cell(page.scale, inches, app, painter, settings, on_screen, shown_photo))
             pictures.push_back(*picture);
     }
@@ -194,7 +194,7 @@ void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme
         const layout::Cell& cell = cells[i];
         const std::optional<PhotoId> photo = custom && cell.photo ? cell.photo : first;
         const Rect on_screen = page.rect(cell.rect);
-        const kit::Vec2 inches{static_cast<float>(cell.rect.w), static_cast<float>(cell.rect.h)};
+        const layout::Size inches{cell.rect.w, cell.rect.h};
         paint_cell(page.scale, inches, app, painter, settings, on_screen, photo);
         widgets::register_widget(ui.ctx(), "print:cell:", std::to_string(cell.id), on_screen);
         const kit::Response& r = areas[i];

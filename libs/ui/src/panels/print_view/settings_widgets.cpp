@@ -21,6 +21,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/print_view/geometry.h"
 #include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -183,7 +184,8 @@ std::optional<double> length(kit::Ui& ui, std::string_view name, layout::Unit un
                              double max) {
     const UnitLook& look = UNIT_LOOKS[std::min<std::size_t>(static_cast<std::size_t>(unit), 3)];
     const float low = static_cast<float>(min * look.per_inch), high = static_cast<float>(max * look.per_inch);
-    float shown = static_cast<float>(inches * look.per_inch);
+    // Rounded before it becomes a float, so that it shows as the preview's length texts do.
+    float shown = static_cast<float>(shown_length(inches, unit));
     if (!parts::drag_float(ui, fmt::format("drag:{}", name), shown, look.speed, low, high, look.format,
                            LENGTH_FIELD_WIDTH))
         return std::nullopt;

@@ -122,6 +122,34 @@ TEST(PrintPreviewGeometry, LengthTexts) {
     for (const auto& c : cases) EXPECT_EQ(size_text(c.w, c.h, c.unit), c.text);
 }
 
+TEST(PrintPreviewGeometry, LengthsRoundHalfUpAsTheirDecimalValueReads) {
+    // Halves at the unit's last decimal (the binary product lands on either side of them),
+    // and lengths that are none.
+    const struct {
+        double inches;
+        layout::Unit unit;
+        double shown;
+        const char* text;
+    } cases[] = {
+        {0.25, layout::Unit::Cm, 0.64, "0.64 cm"},
+        {0.75, layout::Unit::Cm, 1.91, "1.91 cm"},
+        {1.25, layout::Unit::Cm, 3.18, "3.18 cm"},
+        {8.25, layout::Unit::Cm, 20.96, "20.96 cm"},
+        {0.015, layout::Unit::In, 0.02, "0.02 in"},
+        {1.0 / 144, layout::Unit::Pt, 1, "1 pt"},
+        {0.125, layout::Unit::Mm, 3.2, "3.2 mm"},
+        {0.375, layout::Unit::Mm, 9.5, "9.5 mm"},
+        {0.2, layout::Unit::Cm, 0.51, "0.51 cm"},
+        {0.124, layout::Unit::In, 0.12, "0.12 in"},
+        {0, layout::Unit::Mm, 0, "0.0 mm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(shown_length(c.inches, c.unit), c.shown);
+        EXPECT_EQ(length_text(c.inches, c.unit), c.text);
+    }
+}
+
 TEST(PrintPreviewGeometry, BorderInsetLimits) {
     const struct {
         const char* name;

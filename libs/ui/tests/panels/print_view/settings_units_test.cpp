@@ -106,8 +106,8 @@ TEST(PrintSettingsUnits, GridSizeInCentimetresRangesOverTheSameLengths) {
     ASSERT_TRUE(grid && grid->range);
     EXPECT_NEAR(grid->range->min, 0.127, 1e-6);
     EXPECT_NEAR(grid->range->max, 25.4, 1e-5);
-    // 0.25 in is 0.635 cm, as a float just under it.
-    EXPECT_EQ(grid->value, "0.63 cm");
+    // 0.25 in is 0.635 cm (a float holds it just under): shown as the preview shows it.
+    EXPECT_EQ(grid->value, "0.64 cm");
     f.drag("drag:printGridSize", -1500);
     ASSERT_FALSE(f.sent_of("print.set").empty());
     EXPECT_EQ(f.sent_of("print.set").back().second, json({{"guides", {{"gridSize", 0.05}}}}));

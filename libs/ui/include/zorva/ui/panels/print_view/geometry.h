@@ -45,7 +45,11 @@ std::string tick_label(double value);
 // `grid_size` (at least 0.05), within 200 inches; the first one always.
 std::vector<double> grid_lines(double from, double to, double grid_size);
 
-// "4.00 in", "10.2 cm"... with the unit's decimals (in and cm 2, mm 1, pt 0).
+// The length in the unit at the unit's decimals (in and cm 2, mm 1, pt 0), rounded half away
+// from zero as its decimal value reads: 0.25 in is 0.635 cm, shown 0.64 though the product
+// of the binary numbers may land just under it.
+double shown_length(double inches, engine::print::layout::Unit unit);
+// "4.00 in", "10.16 cm"... the shown length with its unit.
 std::string length_text(double inches, engine::print::layout::Unit unit);
 // "4.00 in × 6.00 in".
 std::string size_text(double width, double height, engine::print::layout::Unit unit);

@@ -11,6 +11,9 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/geometry.h"
 
+namespace zorva::engine::print::layout {
+struct Size;
+}
 namespace zorva::engine::print::template_ {
 struct PrintSettings;
 }
@@ -42,7 +45,8 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
 
 // One cell at `cell` on screen (its size `inches` on paper) with its picture; the visible
 // picture's rectangle, or none when no picture is placed.
-std::optional<kit::Rect> paint_cell(float scale, kit::Vec2 inches, ZorvaApp& app, kit::Painter& painter,
+std::optional<kit::Rect> paint_cell(float scale, const engine::print::layout::Size& inches, ZorvaApp& app,
+                                    kit::Painter& painter,
                                     const PrintSettings& settings, kit::Rect cell,
                                     std::optional<catalog::model::PhotoId> photo);
 
