@@ -80,8 +80,6 @@ void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSe
 }
 
 void cell_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t cell) {
-    // Above the dialog's dim layer, which the host raises every frame.
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     // Registered as "menu:printCell-" + the order, and "menu:printCellDelete".
     const auto entry = [&](std::string_view name, std::string_view shown) {
         const kit::Response r = menu.button(shown);
