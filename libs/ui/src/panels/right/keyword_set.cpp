@@ -40,8 +40,6 @@ using i18n::tr;
 constexpr std::string_view RECENT = "Recent Keywords";
 constexpr std::size_t SLOTS = 9, PER_ROW = 3;
 constexpr float SLOT_HEIGHT = 22, SLOT_GAP = 4;
-// The list's margins and outline around its entries.
-constexpr float SET_MENU_FRAME = 20;
 
 // By language; one without its text yet shows the English.
 constexpr std::array<std::string_view, i18n::Locale::COUNT> DELETE_SET_TEXT = {"Delete “{}”"};
@@ -132,8 +130,7 @@ void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& k
 }
 
 // The drop-down choosing the current set, with the set menu as its list. The list opens under
-// it, moved left as far as its width in the last frame asks, so that it stays inside the window
-// at the panel's edge.
+// it, kept inside the window at the panel's edge.
 void set_chooser(ZorvaApp& app, kit::Ui& row, const json& view, const std::string& current) {
     kit::Context& ctx = row.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -141,15 +138,9 @@ void set_chooser(ZorvaApp& app, kit::Ui& row, const json& view, const std::strin
                                                         {.size = 13, .family = kit::PROPORTIONAL_FAMILY}, t.text,
                                                         row.available_width());
     widgets::register_widget(ctx, "keywordSetCombo", face.rect);
-    const kit::Id popup = face.id.with("kw-set-menu"), width_id = popup.with("width");
+    const kit::Id popup = face.id.with("kw-set-menu");
     if (face.clicked() || face.activated()) kit::Ui::toggle_popup(ctx, popup);
-    kit::Response anchor = face;
-    if (const float* width = ctx.get_temp<float>(width_id))
-        anchor.rect.min.x = std::max(0.0f, std::min(anchor.rect.min.x, kit::screen_rect().max.x - *width));
-    row.popup_below(popup, anchor, [&](kit::Ui& menu) {
-        set_menu(app, menu, view, current);
-        ctx.insert_temp(width_id, menu.min_rect().width() + SET_MENU_FRAME);
-    });
+    row.popup_below_fitting(popup, face, [&](kit::Ui& menu) { set_menu(app, menu, view, current); });
 }
 
 }  // namespace

@@ -125,6 +125,20 @@ TEST(KeywordSetBlock, EmptySlotsAndEmptySets) {
     for (const auto& e : entries) EXPECT_FALSE(e.starts_with("Delete")) << e;
 }
 
+TEST(KeywordSetBlock, TheMenuStaysInsideTheWindowAtThePanelsEdge) {
+    // The chooser stands right of its label: the menu, wider than the room left of it there,
+    // moves left from the second frame on (the first measures it).
+    Sets f;
+    f.open_menu();
+    f.frames(2);
+    ASSERT_TRUE(f.has("keywordSetMenu:edit"));
+    const kit::Rect entry = f.widget("keywordSetMenu:edit").rect;
+    const kit::Rect combo = f.widget("keywordSetCombo").rect;
+    EXPECT_LE(entry.max.x, 270);
+    EXPECT_LT(entry.min.x, combo.min.x) << "moved left of the chooser";
+    EXPECT_GE(entry.min.x, 0);
+}
+
 TEST(KeywordSetBlock, TheMenuUsesEditsSavesAndDeletes) {
     Sets f;
     f.open_menu();
