@@ -3,7 +3,8 @@
 the command line that cannot be imported is said on screen at start; "Show in File Manager"
 and "Open in default editor" start xdg-open with the right argument vector (a stub on PATH
 records it, one argument a line, so a blank or a quote in a path shows); and a zenity file
-picker that stays open never stops the frames (a stub zenity sleeps before it answers)."""
+picker that stays open never stops the frames (a stub zenity waits until the test lets it
+answer)."""
 import os
 import sys
 import tempfile
@@ -12,20 +13,29 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, environment, fail, quit_app, start, until, write_photos, written_library  # noqa: E402
 
-PICKER_SECONDS = 6
+# The stub picker answers once the test lets it, or after PICKER_SECONDS: a frame loop that
+# waits for the picker so stalls about that long, far past FRAME_SECONDS, which only a stall
+# (no load) reaches. Both stay below the client's 30 s socket timeout.
+PICKER_SECONDS = 25
+FRAME_SECONDS = 8.0
+# How long the frames are watched while the picker is open.
+WATCH_SECONDS = 2.0
 
 
 def stubs(home):
     """A folder with an xdg-open that appends its arguments, one a line, to a file, and a
-    zenity that notes its start, sleeps, then answers the folder "/in/trip"."""
+    zenity that notes its start, waits until the release file is there (at most
+    PICKER_SECONDS), then answers the folder "/in/trip"; (folder, calls, (started, release))."""
     folder = os.path.join(home, "bin")
     os.makedirs(folder)
     calls = os.path.join(home, "opener-calls")
-    picker = os.path.join(home, "picker-started")
+    picker = (os.path.join(home, "picker-started"), os.path.join(home, "picker-release"))
     with open(os.path.join(folder, "xdg-open"), "w") as stub:
         stub.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '{calls}'\n")
     with open(os.path.join(folder, "zenity"), "w") as stub:
-        stub.write(f"#!/bin/sh\ntouch '{picker}'\nsleep {PICKER_SECONDS}\necho /in/trip\n")
+        stub.write(f"#!/bin/sh\ntouch '{picker[0]}'\nn=0\n"
+                   f"while [ ! -e '{picker[1]}' ] && [ $n -lt {PICKER_SECONDS * 10} ]; do sleep 0.1; n=$((n+1)); done\n"
+                   "echo /in/trip\n")
     for name in ("xdg-open", "zenity"):
         os.chmod(os.path.join(folder, name), 0o755)
     return folder, calls, picker
@@ -34,7 +44,7 @@ def stubs(home):
 def opened(calls, count=1):
     """The arguments recorded, once `count` lines are there: an editor is started detached,
     so its program may still be starting when the command has answered."""
-    deadline = time.monotonic() + 20
+    deadline = time.monotonic() + 60
     while True:
         lines = []
         if os.path.exists(calls):
@@ -69,27 +79,42 @@ def opener_arguments(client, calls, photo):
         fail(f"Open in default editor ran xdg-open with {got}, not [{photo!r}]")
 
 
+def answered(client, what, method, params=None):
+    """The result of `method`, which a frame answers: within FRAME_SECONDS unless the frames
+    stopped."""
+    t0 = time.monotonic()
+    result = client.ok(method, params)
+    took = time.monotonic() - t0
+    if took > FRAME_SECONDS:
+        fail(f"{what}: no frame for {took:.1f} s while the picker was open")
+    return result
+
+
 def frames_go_on_while_the_picker_waits(client, picker, command):
     """`command` without a path asks for one; the frames go on while zenity is open."""
-    if os.path.exists(picker):
-        os.remove(picker)
-    asked = client.ok("engine.execute", {"command": command})
-    started = time.monotonic()
-    while not os.path.exists(picker):
-        if time.monotonic() - started > 30:
+    started, release = picker
+    for path in picker:
+        if os.path.exists(path):
+            os.remove(path)
+    asked = answered(client, command, "engine.execute", {"command": command})
+    # Waits only guard against a hang: the picker holds until it is released.
+    deadline = time.monotonic() + 60
+    while not os.path.exists(started):
+        if time.monotonic() > deadline:
             fail(f"{command} ({asked}) started no picker")
         time.sleep(0.05)
     # Each request is answered by a frame: while the picker is open they come at once.
-    while time.monotonic() - started < PICKER_SECONDS / 2:
-        t0 = time.monotonic()
-        seen = client.ok("ui.inspect")
-        if time.monotonic() - t0 > 1.0:
-            fail(f"{command}: no frame for {time.monotonic() - t0:.1f} s while the picker was open")
+    watched = time.monotonic()
+    looks = 0
+    while looks < 3 or time.monotonic() - watched < WATCH_SECONDS:
+        seen = answered(client, command, "ui.inspect")
         if seen["fileDialogs"] != [command]:
             fail(f"{command}: the picker is not waited for in the background: {seen['fileDialogs']}")
+        looks += 1
         time.sleep(0.1)
+    open(release, "w").close()
     # Its answer runs the command again.
-    deadline = time.monotonic() + PICKER_SECONDS * 3
+    deadline = time.monotonic() + 60
     while True:
         seen = client.ok("ui.inspect")
         if not seen["fileDialogs"]:
