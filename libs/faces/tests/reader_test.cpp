@@ -153,6 +153,23 @@ TEST(GraphChecks, InferenceWithoutTheEarlierChecksStillRefusesCleanly) {
              g.inputs.front().second = {1, 3, 2, 2};
          },
          "Conv channels do not match weights/groups"},
+        {"Conv of weights of rank 3", [](graph::Graph& g) {
+             g.weights.emplace("w", graph::Weight{std::vector<float>(3, 1.0f), {1, 3, 1}});
+             g.nodes.front() = graph::Node{"Conv", {"x", "w"}, {"y"}, {}};
+             g.inputs.front().second = {1, 3, 2, 2};
+         },
+         "Conv dimensions"},
+        {"Conv of a negative group", [](graph::Graph& g) {
+             g.weights.emplace("w", graph::Weight{std::vector<float>(3, 1.0f), {1, 3, 1, 1}});
+             g.nodes.front() = graph::Node{"Conv", {"x", "w"}, {"y"}, {{"group", std::int64_t{-1}}}};
+             g.inputs.front().second = {1, 3, 2, 2};
+         },
+         "Conv group"},
+        {"Reshape by a float shape", [](graph::Graph& g) {
+             g.weights.emplace("t", graph::Weight{std::vector<float>{1, 3}, {2}});
+             g.nodes.front() = graph::Node{"Reshape", {"x", "t"}, {"y"}, {}};
+         },
+         "Reshape datatype"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +180,15 @@ TEST(GraphChecks, InferenceWithoutTheEarlierChecksStillRefusesCleanly) {
         EXPECT_EQ(shapes.error().reason(), net::NetError::Reason::Shape);
         EXPECT_EQ(shapes.error().text(), c.error);
     }
+    // Parameters of integers, which check refuses first, are refused by the shape rule itself.
+    graph::Graph g = relu_graph();
+    g.inputs.front().second = {1, 1};
+    for (const char* name : {"s", "b", "m", "v"}) g.weights.emplace(name, graph::Weight{std::vector<std::int64_t>{1}, {1}});
+    g.nodes.front() = graph::Node{"BatchNormalization", {"x", "s", "b", "m", "v"}, {"y"}, {}};
+    const auto shapes = net::shape::infer_all(g, {1, 1});
+    ASSERT_FALSE(shapes);
+    EXPECT_EQ(shapes.error().message(),
+              "this model uses something the built-in runtime does not support: BatchNormalization needs float32 weights");
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ def graph_cases(rows):
                                  [fw("b", [5, 3]), fw("c", [5])], dims=(3, 4)), shapes=[[4, 5]])
     infer("Gemm bias enlarging", net([pb.node("Gemm", ["x", "b", "c"], ["y"])], [fw("b", [4, 2]), fw("c", [2, 3, 2])],
                                      dims=(3, 4)), error=S("Gemm bias would enlarge the output"))
+    infer("Gemm by a rank-3 B", net([pb.node("Gemm", ["x", "b"], ["y"])], [fw("b", [4, 2, 1])], dims=(3, 4)),
+          error=S("Gemm needs matrix B"))
+    infer("BatchNormalization of a vector", bn([1, 2, 3]), args=(3,), error=S("BatchNormalization rank must be at least two"))
     infer("Gemm on a vector", net([pb.node("Gemm", ["x", "b"], ["y"])], [fw("b", [4, 2])], dims=(4,)),
           error=S("Gemm needs matrix A"))
     infer("PRelu slope enlarging", net([pb.node("PRelu", ["x", "s"], ["y"])], [fw("s", [2, 3, 1, 1])]),

@@ -34,8 +34,9 @@ def sparse_model(rows, name, total, mode, **expect):
     rows.add(name, None, mode, **expect)
 
 
-def weights_model(rows, name, counts, mode, **expect):
-    """Float weights of the given element counts as raw data holes (zeros), written sparse."""
+def weights_model(rows, name, counts, mode, more=b"", **expect):
+    """Float weights of the given element counts as raw data holes (zeros), written sparse;
+    `more`: further GraphProto fields after them."""
     path = rows.path(name)
     nodes = [pb.node("Relu", ["x"], ["y"])]
     head = pb.varint_field(1, 8) + pb.opset(13)
@@ -44,7 +45,7 @@ def weights_model(rows, name, counts, mode, **expect):
         t_head = pb.varint_field(1, n) + pb.varint_field(2, 1) + pb.field(8, "w%d" % k) + pb.key(9, 2) + pb.varint(4 * n)
         t_len = len(t_head) + 4 * n
         graph_parts.append((pb.key(5, 2) + pb.varint(t_len) + t_head, 4 * n))
-    rest = b"".join(pb.field(1, n) for n in nodes) + pb.field(11, pb.value_info("x", (1, 3, 4, 4))) + \
+    rest = more + b"".join(pb.field(1, n) for n in nodes) + pb.field(11, pb.value_info("x", (1, 3, 4, 4))) + \
         pb.field(12, pb.value_info("y"))
     g_len = sum(len(h) + n for h, n in graph_parts) + len(rest)
     with open(path, "wb") as f:
@@ -274,6 +275,27 @@ def load_cases(rows, err):
     weights_model(rows, "weights of exactly 2^26 elements", [ELEMENT_LIMIT - 1000, 1000], "summary", has={"nodes": 1})
     weights_model(rows, "weights of 2^26 + 1 elements", [ELEMENT_LIMIT - 1000, 1001], "summary",
                   error=err("the weights are too large"))
+    # Two elements of the budget left for a last weight.
+    nearly = [ELEMENT_LIMIT - 2]
+    last = lambda body: pb.field(5, pb.varint_field(1, 3) + body + pb.field(8, "last"))
+    weights_model(rows, "unpacked floats past the budget", nearly, "summary",
+                  more=last(pb.varint_field(2, 1) + pb.float_field(4, 1.0) * 3), error=err("too many float weights"))
+    weights_model(rows, "unpacked integers past the budget", nearly, "summary",
+                  more=last(pb.varint_field(2, 7) + pb.varint_field(7, 1) * 3), error=err("too many integer weights"))
+    weights_model(rows, "packed floats past the budget", nearly, "summary",
+                  more=last(pb.varint_field(2, 1) + pb.field(4, b"\0" * 17)), error=err("a field is larger than allowed"))
+    weights_model(rows, "raw data past the budget", nearly, "summary",
+                  more=last(pb.varint_field(2, 1) + pb.field(9, b"\0" * 17)), error=err("repeated or excessive raw weights"))
+    weights_model(rows, "raw data filling the budget", nearly, "summary",
+                  more=pb.field(5, pb.varint_field(1, 2) + pb.varint_field(2, 1) + pb.field(8, "last") +
+                                pb.field(9, b"\0" * 8)), has={"nodes": 1})
+    # Inputs before the weights they name: the loader counts them as declared.
+    names = ["w%d" % k for k in range(20_000)]
+    inputs = b"".join(pb.field(11, pb.value_info(n, (1,))) for n in names)
+    tensors = b"".join(pb.field(5, pb.tensor(n, [1], floats=[1.0])) for n in names)
+    g = pb.field(1, pb.node("Relu", ["x"], ["y"])) + pb.field(11, pb.value_info("x", (1,))) + inputs + tensors + \
+        pb.field(12, pb.value_info("y"))
+    add("20,001 declared inputs", pb.model(g), "summary", error=err("too many graph inputs"))
     attribute_flood(rows)
 
 
