@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/print_view/geometry.h"
 #include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/widgets/colour_button.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::print_view {
@@ -71,8 +72,6 @@ kit::Rect toolkit_place(kit::Ui& ui, const std::string& id, kit::Vec2 size) {
     ImGui::SetNextItemWidth(rect.width());
     return rect;
 }
-
-std::uint8_t colour_byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
 
 }  // namespace
 
@@ -167,17 +166,7 @@ std::optional<bool> check(kit::Ui& ui, std::string_view name, std::string_view l
 }
 
 std::optional<Rgb8> colour(kit::Ui& ui, std::string_view name, Rgb8 current) {
-    const std::string id = fmt::format("color:{}", name);
-    const float side = ImGui::GetFrameHeight();
-    const kit::Rect rect = toolkit_place(ui, id, {side, side});
-    float picked[3] = {current[0] / 255.0f, current[1] / 255.0f, current[2] / 255.0f};
-    const std::string label = "##" + id;
-    const bool edited = ImGui::ColorEdit3(label.c_str(), picked, ImGuiColorEditFlags_NoInputs);
-    announce_shown(ui, id, kit::Role::Button, fmt::format("#{:02x}{:02x}{:02x}", current[0], current[1], current[2]), rect);
-    if (!edited) return std::nullopt;
-    const Rgb8 next{colour_byte(picked[0]), colour_byte(picked[1]), colour_byte(picked[2])};
-    if (next == current) return std::nullopt;
-    return next;
+    return widgets::colour_button(ui, fmt::format("color:{}", name), current);
 }
 
 std::optional<double> length(kit::Ui& ui, std::string_view name, layout::Unit unit, double inches, double min,

@@ -54,6 +54,9 @@ void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const
                                       ROOM);
             line.painter().galley({cell.min.x, cell.center().y - g.size().y / 2}, g, tokens.text_dim);
             kit::note_drawn(shown);
+            // Read out before the row's controls.
+            line.ctx().register_widget(
+                {line.next_auto_id(), kit::Role::Label, std::string(shown), std::nullopt, false, true, std::nullopt, cell});
         }
         controls(line);
     });
@@ -125,6 +128,8 @@ void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
             display_tab(app, column, tokens);
         else if (tab == "interface")
             interface_tab(app, column, tokens);
+        else if (tab == "slideshow")
+            slideshow_tab(app, column, tokens);
         else if (tab == "general" || !is_tab(tab))
             general_tab(app, column, tokens);
         // The other tabs are drawn by their own parts once those exist.

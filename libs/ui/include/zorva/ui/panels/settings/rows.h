@@ -101,5 +101,7 @@ void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 // The appearance, then the filmstrip, grid, keyword and Detail view options.
 void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
+// The slideshow's slide layout, overlays and title screens in one column.
+void slideshow_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
 
 }  // namespace zorva::ui::panels::settings
