@@ -1,7 +1,8 @@
 // The device context's host costs, on whatever Vulkan device the machine has (lavapipe here):
 // reading back 96 MB against a memcpy of the same bytes, interleaved in the same run (the
-// ratio counter is the medians' quotient), and recording, submitting and waiting for 10,000
-// tiny dispatches (per-dispatch host time). Figures of a real GPU need real hardware.
+// ratio counter is the medians' quotient), and 10,000 tiny dispatches: the host's time to
+// record each, and the time per dispatch until the device has run them all. Figures of a real
+// GPU need real hardware.
 
 #include <benchmark/benchmark.h>
 
@@ -83,16 +84,20 @@ BENCHMARK(Readback96MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 void TinyDispatches(benchmark::State& state) {
     const auto& g = gpu();
     const zc::Buf dst = g.buffer(1);
-    std::vector<double> per;
+    std::vector<double> record, total;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto enc = g.encoder();
         for (int i = 0; i < DISPATCHES; ++i) g.run(enc, "touch", {}, {&dst}, {1, 1, 1});
+        record.push_back(since(t0) / DISPATCHES);
         const auto back = g.finish_and_read<float>(std::move(enc), dst, 1);
         benchmark::DoNotOptimize(back.data());
-        per.push_back(since(t0) / DISPATCHES);
+        total.push_back(since(t0) / DISPATCHES);
     }
-    state.counters["us_per_dispatch"] = median(per) * 1e6;
+    // Recording is the host's cost; the rest is the device running them (on lavapipe, the
+    // processor again).
+    state.counters["record_us_per_dispatch"] = median(record) * 1e6;
+    state.counters["total_us_per_dispatch"] = median(total) * 1e6;
 }
 BENCHMARK(TinyDispatches)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -15,6 +15,7 @@ bool take_lost();
 bool take_out_of_memory();
 std::optional<std::pair<Injected, std::string>> take_error();
 bool map_withheld();
+bool staging_forced();
 std::chrono::milliseconds work_wait();
 std::chrono::milliseconds map_wait();
 void dispatched(std::string_view kernel);

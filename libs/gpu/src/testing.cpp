@@ -14,6 +14,7 @@ std::atomic<bool> lost_armed{false};
 std::atomic<bool> oom_armed{false};
 std::atomic<bool> map_held{false};
 std::atomic<bool> counting{false};
+std::atomic<bool> staging{false};
 std::atomic<std::int64_t> work_ms{60'000};
 std::atomic<std::int64_t> map_ms{10'000};
 std::atomic<std::uint64_t> messages{0};
@@ -46,6 +47,7 @@ void inject_internal_error(std::string text) {
     arm();
 }
 void withhold_map_result(bool on) { map_held = on; }
+void force_staging(bool on) { staging = on; }
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map) {
     work_ms = work.count();
     map_ms = map.count();
@@ -63,6 +65,7 @@ void reset() {
     lost_armed = false;
     oom_armed = false;
     map_held = false;
+    staging = false;
     counting = false;
     work_ms = 60'000;
     map_ms = 10'000;
@@ -83,6 +86,7 @@ std::optional<std::pair<Injected, std::string>> take_error() {
     return out;
 }
 bool map_withheld() { return map_held.load(std::memory_order_relaxed); }
+bool staging_forced() { return staging.load(std::memory_order_relaxed); }
 std::chrono::milliseconds work_wait() { return std::chrono::milliseconds(work_ms.load()); }
 std::chrono::milliseconds map_wait() { return std::chrono::milliseconds(map_ms.load()); }
 void dispatched(std::string_view kernel) {

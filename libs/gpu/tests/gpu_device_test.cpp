@@ -65,6 +65,28 @@ TEST(GpuDeviceTest, DispatchesAndReadsBack) {
     EXPECT_FALSE(failed());
 }
 
+// As on a discrete GPU: nothing mapped, every upload and read-back a recorded copy.
+TEST(GpuDeviceTest, DispatchesAndReadsBackThroughStagingCopies) {
+    const auto& gpu = shared_gpu();
+    clear_failure();
+    gpu.trim(0);
+    testing::force_staging(true);
+    for (const std::size_t n : {std::size_t{3}, std::size_t{70'000}}) {
+        const auto values = iota_floats(n);
+        const Buf src = gpu.upload(values);
+        const Buf dst = gpu.buffer(n);
+        auto enc = gpu.encoder();
+        const std::uint32_t params[] = {static_cast<std::uint32_t>(n), std::bit_cast<std::uint32_t>(-2.0f)};
+        gpu.run(enc, "scale", params, {&src, &dst}, {static_cast<std::uint32_t>((n + 255) / 256), 1, 1});
+        const auto got = gpu.finish_and_read<float>(std::move(enc), dst, n);
+        ASSERT_EQ(got.size(), n);
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], values[i] * -2.0f) << n << " at " << i;
+    }
+    testing::reset();
+    gpu.trim(0);
+    EXPECT_FALSE(failed());
+}
+
 TEST(GpuDeviceTest, ReadsBackAsTriplesAndPixels) {
     const auto& gpu = shared_gpu();
     clear_failure();

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <future>
 #include <stdexcept>
 
@@ -6,6 +7,8 @@
 
 #include "ctx/core.h"
 #include "hooks.h"
+#include "zorva/base/parallel.h"
+#include "zorva/base/zeroed_vector.h"
 
 namespace zorva::gpu::ctx {
 
@@ -143,22 +146,33 @@ void Gpu::submit(std::vector<CommandBuffer> buffers) const {
 
 namespace {
 
-// The mapped bytes of a read-back, or why there are none.
-std::expected<std::vector<std::byte>, std::string> read_back(Core& core, vk::Kit* kit, Encoder&& encoder,
-                                                             const vk::Buffer* source, std::size_t bytes) {
+// Bytes one worker copies of a read-back.
+constexpr std::size_t COPY_CHUNK = std::size_t{1} << 20;
+
+// Hands the first `bytes` of the buffer, as the device wrote them, to `take`; or says why not.
+// A buffer in host-visible memory is read in place, others through a "readback" copy.
+std::expected<void, std::string> read_back(Core& core, Encoder&& encoder, const vk::Buffer* source, std::size_t bytes,
+                                           const std::function<void(const std::byte*, std::size_t)>& take) {
     auto& device = *core.device;
-    vk::Buffer staging = device.create_buffer(std::max<std::size_t>(bytes, 4), vk::Use::readback);
-    if (!staging.handle) return std::unexpected(std::string("the read-back buffer could not be made"));
-    device.set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(staging.handle), "readback");
+    vk::Kit* kit = Access::kit(encoder);
+    // A placeholder or a buffer that could not be made holds fewer bytes than asked for.
+    const std::size_t have = source ? std::min<std::size_t>(bytes, source->size) : 0;
+    const bool in_place = source && source->mapped;
+    vk::Buffer staging;
     struct Release {
         vk::Device& device;
         vk::Buffer& buffer;
         ~Release() { device.destroy(buffer); }
     } release{device, staging};
-    if (kit && source && bytes) {
-        const VkBufferCopy region{0, 0, bytes};
-        vkCmdCopyBuffer(kit->cmd, source->handle, staging.handle, 1, &region);
-        device.barrier(*kit);
+    if (!in_place) {
+        staging = device.create_buffer(std::max<std::size_t>(bytes, 4), vk::Use::readback);
+        if (!staging.handle) return std::unexpected(std::string("the read-back buffer could not be made"));
+        device.set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(staging.handle), "readback");
+        if (kit && have) {
+            const VkBufferCopy region{0, 0, have};
+            vkCmdCopyBuffer(kit->cmd, source->handle, staging.handle, 1, &region);
+            device.barrier(*kit);
+        }
     }
     std::vector<std::unique_ptr<vk::Kit>> kits;
     if (auto k = Access::take_kit(encoder)) kits.push_back(std::move(k));
@@ -172,28 +186,32 @@ std::expected<std::vector<std::byte>, std::string> read_back(Core& core, vk::Kit
     std::promise<std::expected<void*, std::string>> sent;
     auto result = sent.get_future();
     if (!hooks::map_withheld()) {
-        void* p = nullptr;
-        const VkResult r = vkMapMemory(device.handle(), staging.memory, 0, VK_WHOLE_SIZE, 0, &p);
-        if (device.check(r, "vkMapMemory"))
-            sent.set_value(p);
-        else
-            sent.set_value(std::unexpected(fmt::format("vkMapMemory: {}", vk::result_name(r))));
+        if (in_place) {
+            sent.set_value(source->mapped);
+        } else {
+            void* p = nullptr;
+            const VkResult r = vkMapMemory(device.handle(), staging.memory, 0, VK_WHOLE_SIZE, 0, &p);
+            if (device.check(r, "vkMapMemory"))
+                sent.set_value(p);
+            else
+                sent.set_value(std::unexpected(fmt::format("vkMapMemory: {}", vk::result_name(r))));
+        }
     }
     const auto limit = hooks::map_wait();
     if (result.wait_for(limit) != std::future_status::ready)
         return std::unexpected(fmt::format("map callback: no result within {} ms", limit.count()));
     const auto mapped = result.get();
     if (!mapped) return std::unexpected(mapped.error());
-    if (!staging.coherent) {
+    const vk::Buffer& read = in_place ? *source : staging;
+    if (!read.coherent) {
         VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
-        range.memory = staging.memory;
+        range.memory = read.memory;
         range.size = VK_WHOLE_SIZE;
         vkInvalidateMappedMemoryRanges(device.handle(), 1, &range);
     }
-    std::vector<std::byte> out(bytes);
-    if (bytes) std::memcpy(out.data(), *mapped, bytes);
-    vkUnmapMemory(device.handle(), staging.memory);
-    return out;
+    take(static_cast<const std::byte*>(*mapped), have);
+    if (!in_place) vkUnmapMemory(device.handle(), staging.memory);
+    return {};
 }
 
 }  // namespace
@@ -207,13 +225,18 @@ std::vector<T> Gpu::finish_and_read(Encoder&& encoder, const Buf& buffer, std::s
     const std::size_t count = n * 4 / sizeof(T);
     Encoder owned(std::move(encoder));
     if (failed()) return std::vector<T>(count);
-    auto bytes = read_back(*core_, Access::kit(owned), std::move(owned), Access::buffer(buffer), 4 * n);
-    std::vector<T> out(count);
-    if (!bytes) {
-        fail(FailureKind::Fatal, "readback failed: " + bytes.error());
-        return out;
+    // Fresh pages are faulted in on the worker pool and the bytes copied there too: a large
+    // read-back otherwise spends most of its time in one thread's page faults.
+    std::vector<T> out = base::zeroed_vector<T>(count);
+    const auto read = read_back(*core_, std::move(owned), Access::buffer(buffer), 4 * n, [&](const std::byte* p, std::size_t have) {
+        auto* to = reinterpret_cast<std::byte*>(out.data());
+        base::par_chunks(std::min(have, count * sizeof(T)), COPY_CHUNK,
+                         [&](std::size_t begin, std::size_t end) { std::memcpy(to + begin, p + begin, end - begin); });
+    });
+    if (!read) {
+        fail(FailureKind::Fatal, "readback failed: " + read.error());
+        return std::vector<T>(count);
     }
-    if (count) std::memcpy(out.data(), bytes->data(), count * sizeof(T));
     return out;
 }
 

@@ -205,7 +205,10 @@ Buffer Device::create_buffer(VkDeviceSize size, Use use, std::span<const std::by
         destroy_now(b);
         return {};
     }
-    if (use == Use::params || use == Use::staging) {
+    // Parameter arenas and staging buffers stay mapped; so do storage buffers in host-visible
+    // memory (unified memory), which uploads write and read-backs read in place.
+    const bool mapped_storage = use == Use::storage && b.host_visible && !hooks::staging_forced();
+    if (use == Use::params || use == Use::staging || mapped_storage) {
         if (!check(vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &b.mapped), "vkMapMemory")) {
             destroy_now(b);
             return {};
@@ -215,20 +218,12 @@ Buffer Device::create_buffer(VkDeviceSize size, Use use, std::span<const std::by
         const auto n = std::min<std::size_t>(contents.size(), size);
         if (b.mapped) {
             std::memcpy(b.mapped, contents.data(), n);
-        } else if (b.host_visible) {
-            void* p = nullptr;
-            if (!check(vkMapMemory(device_, b.memory, 0, VK_WHOLE_SIZE, 0, &p), "vkMapMemory")) {
-                destroy_now(b);
-                return {};
-            }
-            std::memcpy(p, contents.data(), n);
             if (!b.coherent) {
                 VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
                 range.memory = b.memory;
                 range.size = VK_WHOLE_SIZE;
                 vkFlushMappedMemoryRanges(device_, 1, &range);
             }
-            vkUnmapMemory(device_, b.memory);
         } else if (!upload_staged(b, contents.first(n))) {
             destroy_now(b);
             return {};

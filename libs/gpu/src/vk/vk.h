@@ -71,7 +71,7 @@ struct Buffer {
     VkBuffer handle = VK_NULL_HANDLE;
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkDeviceSize size = 0;
-    void* mapped = nullptr;  // persistently mapped (parameter arenas only)
+    void* mapped = nullptr;  // persistently mapped (arenas, staging, host-visible storage)
     bool host_visible = false;
     bool coherent = true;
 };

@@ -18,6 +18,9 @@ void inject_validation_error(std::string text);
 void inject_internal_error(std::string text);
 // Read-backs get no mapping result while on.
 void withhold_map_result(bool on);
+// New storage buffers are made unmapped, as on a device whose memory the host cannot see:
+// uploads and read-backs then go through staging copies.
+void force_staging(bool on);
 // The 60 s wait for submitted work and the 10 s wait for the mapping result.
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map);
 // Counts dispatches per kernel while on.
