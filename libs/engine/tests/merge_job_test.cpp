@@ -298,6 +298,37 @@ TEST(MergeJob, WithoutTheMergeLibraryEveryKindIsNotAvailableYet) {
     }
 }
 
+TEST(MergeJob, TheLibrarysTableLoadsAndWritesButCannotMergeYet) {
+    const auto library = em::Calls::library();
+    EXPECT_FALSE(library->available());
+    const auto frame = library->load_frame(merge_fake::photo_bytes("ev=-1 w=12 h=4"), std::nullopt, false);
+    ASSERT_TRUE(frame) << frame.error().message();
+    EXPECT_EQ(frame->image.width(), 12u);
+    EXPECT_EQ(frame->exposure, -1.0);
+    EXPECT_TRUE(frame->is_raw);
+    // The fit size bounds the frame.
+    const auto fitted = library->load_frame(merge_fake::photo_bytes("w=40 h=20"), 10, true);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->image.width(), 10u);
+    EXPECT_EQ(fitted->image.height(), 5u);
+
+    const auto dng = library->write_dng(frame->image, frame->color, zorva::base::Orientation::Normal, frame->meta,
+                                        zmg::output::SampleFormat::Float16, frame->opcodes, 0);
+    ASSERT_TRUE(dng) << dng.error().message();
+    const auto again = library->load_frame(*dng, std::nullopt, false);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(again->image.width(), 12u);
+    EXPECT_EQ(again->exposure, -1.0);
+
+    const std::vector<zmg::Frame> two(2, *frame);
+    const auto hdr = library->merge_hdr(two, true, zmg::Deghost::None, [](float, std::string_view) { return true; });
+    ASSERT_FALSE(hdr);
+    EXPECT_EQ(hdr.error().message(), "merging is not available yet");
+    const auto pano = library->stitch(two, {}, [](float, std::string_view) { return true; });
+    ASSERT_FALSE(pano);
+    EXPECT_EQ(pano.error().message(), "merging is not available yet");
+}
+
 TEST(MergeJob, PreviewLoadsInParallelAndStopsAtTheFirstFailure) {
     merge_fake::Fake fake;
     auto job = job_of(fake, em::MergeKind::Panorama, std::vector<std::optional<double>>(16, 0.0));
