@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ Metadata d750() {
 const zorva::lensdb::Profile& zoom_24_70() {
     const auto* camera = debian_db().find_camera("NIKON CORPORATION", "NIKON D750");
     const auto* profile = debian_db().find_lens(std::string_view("Nikon"), "AF-S Zoom-Nikkor 24-70mm f/2.8G ED", camera);
-    EXPECT_TRUE(profile);
+    // Fails the test that asks, instead of reading through a null profile.
+    if (!profile) throw std::runtime_error("the 24-70 is not in " + LENSFUN.string() + ": run scripts/install-deps");
     return *profile;
 }
 
