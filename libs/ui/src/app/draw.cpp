@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +36,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/tasks/export_task.h"
 #include "zorva/ui/tasks/slideshow_export.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -58,6 +61,16 @@ std::string_view view_name(state::ViewMode mode) {
 }
 
 NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min.x, min.y, size.x, size.y}; }
+
+// Escape closes an open menu or drop-down outside dialogs (the dialog host closes its own),
+// after the shortcuts, which leave Escape alone while one is open: the view stays as it is.
+void close_popups_on_escape(ZorvaApp& app) {
+    kit::Context& ctx = *app.kit;
+    if (app.state.dialog || !ctx.input().key_pressed(GLFW_KEY_ESCAPE) || widgets::escape_taken(ctx)) return;
+    if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return;
+    widgets::take_escape(ctx);
+    ImGui::ClosePopupToLevel(0, true);
+}
 
 }  // namespace
 
@@ -104,6 +117,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     kit->begin_frame(frame.events, frame.time);
     // The keys run their commands before the views draw what those commands changed.
     shortcuts::handle(*this, *kit);
+    close_popups_on_escape(*this);
     claimed_shortcuts.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
     library_view.hover_preview = std::exchange(library_view.hover_preview_next, std::nullopt);

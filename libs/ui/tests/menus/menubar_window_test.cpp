@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
@@ -106,6 +107,26 @@ TEST(InWindowBar, ChoosingAnItemRunsItAndCloses) {
     EXPECT_EQ(f->sent_of("photo.rate"), (std::vector<testing_support::Sent>{{"photo.rate", {{"rating", 3}}}}));
     EXPECT_FALSE(f->has("menu_level:1")) << "the menu closed";
     EXPECT_EQ(f->app.session.library.catalog.find_photo(zm::PhotoId{1})->rating, 3);
+}
+
+TEST(InWindowBar, EscapeClosesTheOpenMenuAndKeepsTheView) {
+    auto f = menu_bar_app();
+    f->app.state.view = state::ViewMode::Detail;
+    f->click("menu:Photo");
+    f->frame();
+    f->hover("menusub:Set Rating");
+    f->frame();
+    f->frame();
+    ASSERT_TRUE(f->has("menu_level:2"));
+    const auto escape = [&] {
+        f->frame({shell::Key{GLFW_KEY_ESCAPE, true, false, {}}, shell::Key{GLFW_KEY_ESCAPE, false, false, {}}});
+        f->frame();
+    };
+    escape();
+    EXPECT_FALSE(f->has("menu_level:1")) << "the menu and its sub-menu closed";
+    EXPECT_EQ(f->app.state.view, state::ViewMode::Detail) << "the Escape that closed the menu did nothing more";
+    escape();
+    EXPECT_EQ(f->app.state.view, state::ViewMode::PhotoGrid) << "the next Escape goes back";
 }
 
 TEST(InWindowBar, AFailingExportShowsItsErrorBriefly) {

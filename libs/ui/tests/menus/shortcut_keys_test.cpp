@@ -449,8 +449,13 @@ TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
     open_menu();
     EXPECT_EQ(f.press({{"Enter"}}), (std::vector<Sent>{{"tool.done", none()}}));
     open_menu();
+    // Escape closes the menu and does nothing else; the next one goes back.
     EXPECT_EQ(f.press({{"Escape"}}), std::vector<Sent>{});
-    // Closed by its button again, Escape goes back.
+    f.frame();
+    ASSERT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup));
+    EXPECT_EQ(f.press({{"Escape"}}), (std::vector<Sent>{{"view.back", none()}}));
+    // Closed by its button, the same.
+    open_menu();
     f.frame({shell::PointerButton{x, y, shell::Button::primary, true, {}}});
     f.frame({shell::PointerButton{x, y, shell::Button::primary, false, {}}});
     f.frame();
