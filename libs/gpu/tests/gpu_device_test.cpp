@@ -116,6 +116,28 @@ TEST(GpuDeviceTest, KernelsSeeExactOkLabBits) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(want[i])) << i;
 }
 
+// Dropping a context whose submitted work has not finished waits for it before its pipelines
+// and buffers go (the validation layer would name any use after destruction).
+TEST(GpuDeviceTest, ClosesWithWorkInFlight) {
+    const auto messages = testing::validation_messages();
+    const auto before = counters().allocated;
+    {
+        auto gpu = test::open_gpu();
+        ASSERT_TRUE(gpu) << gpu.error();
+        const std::size_t n = 1 << 20;
+        const Buf src = gpu->upload(iota_floats(n));
+        const Buf dst = gpu->buffer(n);
+        auto enc = gpu->encoder();
+        const std::uint32_t params[] = {static_cast<std::uint32_t>(n), std::bit_cast<std::uint32_t>(1.5f)};
+        for (int i = 0; i < 8; ++i) gpu->run(enc, "scale", params, {&src, &dst}, {n / 256, 1, 1});
+        std::vector<CommandBuffer> work;
+        work.push_back(enc.finish());
+        gpu->submit(std::move(work));
+    }
+    EXPECT_EQ(testing::validation_messages(), messages);
+    EXPECT_EQ(counters().allocated, before);
+}
+
 TEST(GpuDeviceTest, ZeroWordsAreFourBytes) {
     const auto& gpu = shared_gpu();
     gpu.trim(0);

@@ -157,6 +157,8 @@ Buf Core::placeholder(std::shared_ptr<Core> self, std::size_t n) {
 }
 
 Core::~Core() {
+    // Submitted work may still use the pipelines and the dummy buffer.
+    device->wait_idle();
     {
         std::lock_guard g(pool_lock);
         for (const auto& t : pool) POOLED.fetch_sub(t.size(), std::memory_order_relaxed);

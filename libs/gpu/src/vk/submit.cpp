@@ -246,6 +246,14 @@ void Device::poll() {
     for (auto& k : done) discard(std::move(k));
 }
 
+void Device::wait_idle() {
+    if (!lost()) {
+        std::lock_guard q(queue_lock_);
+        vkQueueWaitIdle(queue_);
+    }
+    poll();
+}
+
 void Device::reset(Kit& kit) {
     if (kit.pool) vkResetCommandPool(device_, kit.pool, 0);
     for (auto p : kit.descriptor_pools) vkResetDescriptorPool(device_, p, 0);

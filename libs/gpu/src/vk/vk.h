@@ -151,6 +151,8 @@ public:
     WaitResult wait(std::uint64_t serial, std::chrono::nanoseconds limit, std::string* error);
     // Recycles the kits and buffers whose work is done, without waiting.
     void poll();
+    // Waits for all submitted work (nothing once the device is lost), then recycles.
+    void wait_idle();
 
 private:
     Device() = default;
