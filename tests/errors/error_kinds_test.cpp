@@ -16,6 +16,10 @@
 #include "zorva/codecs/display.h"
 #include "zorva/develop/document.h"
 #include "zorva/develop/segmask.h"
+#include "zorva/faces/hash.h"
+#include "zorva/faces/net/error.h"
+#include "zorva/faces/onnx/probe.h"
+#include "zorva/faces/onnx/source.h"
 #include "zorva/fsx/io_error.h"
 #include "zorva/heif/decode.h"
 #include "zorva/json/error.h"
@@ -84,6 +88,19 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
     const std::vector<Row> rows = {
         {"tiff_bad_header", [&] { return failure(zorva::tiff::Tiff::parse(not_an_image)); }, ErrorKind::Malformed,
          "not a TIFF stream (bad header)"},
+        {"faces_probe_empty",
+         [] {
+             const std::uint8_t none = 0;
+             zorva::faces::onnx::MemorySource empty(std::span(&none, 0));
+             return failure(zorva::faces::onnx::probe_reader(empty));
+         },
+         ErrorKind::Malformed, "not an ONNX model: the file is empty"},
+        {"faces_hash_missing", [] { return failure(zorva::faces::hash::sha256_file("/nonexistent/model.onnx")); },
+         ErrorKind::NotFound, "could not read the model: No such file or directory"},
+        {"faces_net_unsupported", [] { return seen(zorva::faces::net::unsupported("the operator `X`").error()); },
+         ErrorKind::Unsupported, "this model uses something the built-in runtime does not support: the operator `X`"},
+        {"faces_net_shape", [] { return seen(zorva::faces::net::shape_err("no input").error()); }, ErrorKind::Malformed,
+         "the model does not fit together: no input"},
         {"tiff_limit", [] { return seen(zorva::tiff::TiffError::limit("IFD count")); }, ErrorKind::TooLarge,
          "resource limit exceeded: IFD count"},
         {"json_missing_field", [] { return seen(zorva::json::missing_field("x")); }, ErrorKind::Malformed,
