@@ -1,7 +1,8 @@
 // One frame of a watermark opacity drag in the Export dialog's preview at 2048 pixels: the
-// base copied, the mark drawn in, and the texture replaced, beside a bare copy and replace of
-// the same picture, in the same run and window. Reported: compose_ms and bare_ms (medians)
-// and their ratio; the goal is a ratio of at most 2.
+// base copied, the mark drawn in, the picture made ready for a Display P3 screen (the base
+// converted once, the mark's pixels each frame) and the texture replaced, as the dialog does, beside a bare copy and replace of the same
+// picture, in the same run and window. Reported: compose_ms and bare_ms (medians) and their
+// ratio; the goal is a ratio of at most 2.
 //
 // Needs a display with GLX (tests/support/with-xvfb).
 
@@ -12,12 +13,14 @@
 #include <cmath>
 #include <vector>
 
+#include "zorva/codecs/icc_write.h"
+#include "zorva/engine/display.h"
 #include "zorva/engine/export/watermark.h"
-#include "zorva/engine/export/watermark_draw.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/kit/texture.h"
+#include "zorva/ui/panels/dialogs/watermark_preview.h"
 
 namespace {
 
@@ -42,6 +45,13 @@ void BM_watermark_opacity_drag(benchmark::State& state) {
     const raster::Rgba8Image base = base_picture();
     engine::export_::Watermark mark;
     mark.text = "© Kelvara Zorva";
+    const auto icc = codecs::icc::write_named(codecs::space::NamedSpace::DisplayP3);
+    if (!icc) return state.SkipWithError(icc.error().message().c_str());
+    const auto display = engine::display::Display::from_bytes("Display P3", *icc);
+    if (!display) return state.SkipWithError(display.error().c_str());
+    // Made once, as the dialog makes it when the rendered picture arrives.
+    const ui::panels::dialogs::PreviewCanvas canvas(std::make_shared<const raster::Rgba8Image>(base),
+                                                    std::make_shared<const engine::display::Display>(*display));
     std::vector<double> compose, bare;
     for (auto _ : state) {
         ui::kit::Context ctx;
@@ -55,10 +65,9 @@ void BM_watermark_opacity_drag(benchmark::State& state) {
             raster::Rgba8Image copy = base;
             texture->replace(copy, true);
             const auto t1 = Clock::now();
-            raster::Rgba8Image composed = base;
             mark.opacity = 0.3f + 0.5f * static_cast<float>(step) / FRAMES;
-            engine::export_::draw_watermark_preview(composed, mark, 4000);
-            texture->replace(composed, true);
+            const raster::Rgba8Image composed = canvas.compose(mark, 4000);
+            texture->replace(composed, canvas.opaque());
             const auto t2 = Clock::now();
             if (step == 0) return;  // the first frame makes the texture's storage
             bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Export dialog driven as a user drives it: "dialog.export" opens it (a screenshot is
-kept), JPEG at a long edge of 512 with only the copyright kept and a text watermark, the
-folder typed in its field, OK: Pillow opens the written file at 512 pixels and exiftool finds
+kept), JPEG at a long edge of 512 with only the copyright kept and a text watermark judged on
+its live preview, the folder typed in its field, OK: Pillow opens the written file at 512 pixels and exiftool finds
 the copyright kept and the camera dropped; with "If file exists" on Skip a second OK writes
 nothing new; Cancel writes nothing and leaves catalog.log byte for byte as it was."""
 import os
@@ -11,8 +11,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, kept_screenshot, need, quit_app, start, until, widget,  # noqa: E402
-                   write_photos, written_library)
+from drive import (Client, environment, fail, kept_screenshot, listed_widget, need, quit_app, start, until,  # noqa: E402
+                   widget, write_photos, written_library)
 
 
 def tagged_photos(folder, count):
@@ -29,27 +29,43 @@ def tags(path):
     return out.stdout.split("\n")
 
 
+def frame_widgets(client):
+    return sorted((w["id"], tuple(w["rect"])) for w in client.ok("ui.widgets"))
+
+
 def settle(client):
-    """Waits until the dialog, sizing itself to an edited form, keeps its place."""
-    def rect():
-        found = [w["rect"] for w in client.ok("ui.widgets", {"filter": "dialog:window"}) if w["id"] == "dialog:window"]
-        return found[0] if found else None
+    """Waits for two frames in a row with the same widgets in the same places: the dialog,
+    sizing itself to an edited form, keeps its place and so does every row in it."""
     last = None
-    for _ in range(100):
-        time.sleep(0.1)
-        now = rect()
-        if now is not None and now == last:
+    for _ in range(200):
+        time.sleep(0.05)
+        now = frame_widgets(client)
+        if now == last and any(name == "dialog:window" for name, _ in now):
             return
         last = now
     client.ok("ui.screenshot", {"path": "/tmp/exportdlg_shots/fail.png"})
-    fail(f"the dialog kept moving, or closed: {last}")
+    fail(f"the dialog kept changing, or closed: {[name for name, _ in (last or [])][:40]}")
 
 
-def click(client, name, closes=False):
+def click(client, name, closes=False, then=None):
+    """Clicks the widget `name`. A click is three frames of input: a frame read before its last
+    one still shows the rows as they were, so a click that changes the rows names what it
+    changes (`then`, a test of the frame's widget ids), and the next click waits for that
+    before it finds its own place."""
     widget(client, name)
     client.ok("ui.clickWidget", {"id": name})
+    if then is not None:
+        until(lambda: then({w["id"] for w in client.ok("ui.widgets")}), f"the rows after a click on {name}")
     if not closes:
         settle(client)
+
+
+def shows(*names):
+    return lambda ids: all(n in ids for n in names)
+
+
+def hides(*names):
+    return lambda ids: not any(n in ids for n in names)
 
 
 def typed(client, name, text):
@@ -59,6 +75,15 @@ def typed(client, name, text):
     client.ok("ui.key", {"key": "a", "ctrl": True})
     client.ok("ui.text", {"text": text})
     client.ok("ui.key", {"key": "tab"})
+    settle(client)
+
+
+def opened(client, preview=False):
+    """The dialog open and in place; with `preview`, once its watermark preview shows (it
+    comes from a render, and the rows under it move down when it arrives)."""
+    widget(client, "dialog:window")
+    if preview:
+        until(lambda: listed_widget(client, "image:exportWatermarkPreview"), "the watermark preview")
     settle(client)
 
 
@@ -81,13 +106,12 @@ def main():
         # The library's own copyright, which the export writes; the camera stays the file's.
         run("photo.setMeta", {"ids": [1, 2], "copyright": "Test Owner"})
         run("dialog.export")
-        widget(client, "dialog:window")
-        settle(client)
+        opened(client)
         kept_screenshot(client, scratch, keep, "export-dialog")
         click(client, "button:exportFormat-0")
         typed(client, "sliderValue:export.sizePx", "512")
-        click(client, "button:exportMetadata-2")
-        click(client, "check:exportWatermark")
+        click(client, "button:exportMetadata-2", then=hides("check:exportRemoveLocation"))
+        click(client, "check:exportWatermark", then=shows("field:exportWmText", "image:exportWatermarkPreview"))
         typed(client, "field:exportWmText", "© Test")
         typed(client, "field:exportFolder", out)
         click(client, "button:exportConflict-2")
@@ -109,8 +133,7 @@ def main():
 
         # The form comes back with the last export's settings; Skip writes nothing new.
         run("dialog.export")
-        widget(client, "dialog:window")
-        settle(client)
+        opened(client, preview=True)
         click(client, "button:exportConflict-2")
         click(client, "button:dialogOk", closes=True)
         time.sleep(3)
@@ -120,8 +143,7 @@ def main():
         log = os.path.join(library, "catalog.log")
         before = open(log, "rb").read() if os.path.exists(log) else None
         run("dialog.export")
-        widget(client, "dialog:window")
-        settle(client)
+        opened(client, preview=True)
         click(client, "button:dialogCancel", closes=True)
         time.sleep(1)
         if sorted(os.listdir(out)) != first:

@@ -16,6 +16,7 @@
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/import_tags.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/slider.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -37,6 +38,8 @@ constexpr FormOption<ex::DestinationMode> DESTINATIONS[] = {{ex::DestinationMode
 constexpr FormOption<ex::Conflict> CONFLICTS[] = {
     {ex::Conflict::Unique, "Add number"}, {ex::Conflict::Overwrite, "Overwrite"}, {ex::Conflict::Skip, "Skip"}};
 constexpr float ROW_BUTTON_WIDTH = 72;
+// The tag help puts its tags in at this field's cursor.
+constexpr std::string_view NAMING_FIELD = "export-naming";
 
 void wide_text(kit::Ui& ui, std::string_view label, std::string_view key, std::string& text, std::string_view hint) {
     field(ui, label, [&](kit::Ui& row) {
@@ -52,15 +55,6 @@ std::string trimmed_name(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
-}
-
-std::string saved_toast(std::string_view name) {
-    switch (i18n::language()) {
-        case i18n::Locale::German: return fmt::format("Exportvorgabe „{}“ gesichert", name);
-        case i18n::Locale::French: return fmt::format("Préréglage d’export « {} » enregistré", name);
-        case i18n::Locale::Spanish: return fmt::format("Ajuste de exportación «{}» guardado", name);
-        default: return fmt::format("Saved export preset “{}”", name);
-    }
 }
 
 }  // namespace
@@ -122,13 +116,21 @@ void save_export_preset(ZorvaApp& app, state::dialogs::Export& d) {
     if (name.empty()) return;
     auto saved = app.run_typed("export.savePreset", {{"name", name}, {"params", export_dialog_params(d)}});
     if (!saved) return app.toast_for(saved.error().message, 1.4);
-    app.toast_for(saved_toast(name), 1.4);
+    app.toast_for(saved_preset_toast(name), 1.4);
     d.preset_name.clear();
 }
 
 void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     ex::ExportOptions& o = d.options;
-    wide_text(ui, "File name", "export-naming", o.naming, "{name}-{seq}  ·  {date}  ·  {title}  ·  {folder}");
+    bool tags_open = false;
+    field(ui, "File name", [&](kit::Ui& row) {
+        text_field::TextField f{.key = NAMING_FIELD, .text = &o.naming};
+        f.desired_width = import::tag_field_width(row);
+        f.hint(i18n::tr("{name}-{seq}  ·  {date}  ·  {title}  ·  {folder}")).label(i18n::tr("File name")).show(row);
+        tags_open = import::tag_toggle(row, "exportNaming");
+    });
+    if (tags_open) import::tag_help(ui, "exportNaming", text_field::field_id(NAMING_FIELD), o.naming);
+    if (const auto warning = import::unknown_tags_warning(ui.ctx(), o.naming)) ui.label(warning->text, warning->color);
     if (o.naming.find("{seq") != std::string::npos)
         if (const auto v = widgets::slider(ui, START_NUMBER, true, std::nullopt, o.start_number).changed)
             o.start_number = static_cast<std::uint32_t>(std::clamp(std::lround(*v), 1L, 9999L));

@@ -79,19 +79,6 @@ ShowLength show_of(const engine::Session& session, std::size_t photos) {
 
 }  // namespace
 
-std::string contact_sheet_summary(std::size_t photos, std::size_t columns, std::size_t rows) {
-    const std::size_t per_page = std::max<std::size_t>(columns, 1) * std::max<std::size_t>(rows, 1);
-    const std::size_t pages = (photos + per_page - 1) / per_page;
-    using i18n::Locale;
-    switch (i18n::language()) {
-        case Locale::German: return fmt::format("{} ausgewählte Fotos · {} Seiten", photos, pages);
-        case Locale::French: return fmt::format("{} photos sélectionnées · {} pages", photos, pages);
-        case Locale::Spanish: return fmt::format("{} fotos seleccionadas · {} páginas", photos, pages);
-        case Locale::Portuguese: return fmt::format("{} fotos selecionadas · {} páginas", photos, pages);
-        default: return fmt::format("{} selected photos · {} pages", photos, pages);
-    }
-}
-
 void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, engine::contact_sheet::Options& o) {
     o.columns = std::clamp<std::uint32_t>(o.columns, 1, 8);
     o.rows = std::clamp<std::uint32_t>(o.rows, 1, 10);
@@ -117,17 +104,6 @@ std::string show_length(double seconds) {
     // Rounding the seconds alone would read 119.6 s as "1:60".
     const auto total = static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds)));
     return fmt::format("{}:{:02}", total / 60, total % 60);
-}
-
-std::string slideshow_summary(std::size_t photos, std::size_t slides, double seconds) {
-    const std::string length = show_length(seconds);
-    using i18n::Locale;
-    switch (i18n::language()) {
-        case Locale::German: return fmt::format("{} Fotos in der Ansicht · {} Folien · {}", photos, slides, length);
-        case Locale::French: return fmt::format("{} photos affichées · {} diapositives · {}", photos, slides, length);
-        case Locale::Spanish: return fmt::format("{} fotos en la vista · {} diapositivas · {}", photos, slides, length);
-        default: return fmt::format("{} photos in view · {} slides · {}", photos, slides, length);
-    }
 }
 
 void slideshow_export_body(ZorvaApp& app, kit::Ui& ui, sx::ExportSettings& s) {

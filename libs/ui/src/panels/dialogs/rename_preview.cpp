@@ -6,7 +6,6 @@
 
 #include "zorva/ui/panels/dialogs/rename_preview.h"
 
-#include <functional>
 #include <system_error>
 #include <utility>
 
@@ -51,9 +50,8 @@ std::vector<RenameRow> planned_rows(std::span<const catalog::PhotoPtr> photos, c
 
 void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector<catalog::PhotoPtr> photos,
                     std::string name_template, std::uint64_t start) {
-    std::function<void()> wake = app.tasks.context_known ? app.tasks.wake : std::function<void()>{};
     auto body = [slot = std::move(slot), photos = std::move(photos), name_template = std::move(name_template), start,
-                 disk = app.session.files, wake = std::move(wake)]() mutable {
+                 disk = app.session.files, waker = app.tasks.shared_waker()]() mutable {
         try {
             auto rows = planned_rows(photos, name_template, start, disk);
             {
@@ -65,7 +63,7 @@ void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector
         } catch (...) {
             base::log::warn(LOG_TARGET, "rename preview: ended abnormally");
         }
-        if (wake) wake();
+        if (waker) waker->wake();
     };
     try {
         app.tasks.start_thread(std::string(RENAME_PREVIEW_THREAD), std::move(body));

@@ -12,9 +12,7 @@ namespace zorva::ui::panels::dialogs {
 
 namespace {
 
-using Templates = std::array<std::string_view, i18n::Locale::COUNT>;
-
-constexpr Templates DELETE_PRESET{
+constexpr LanguageTemplates DELETE_PRESET{
     "Delete the effect preset “{name}”?",
     "删除效果预设“{name}”？",
     "刪除效果預設「{name}」？",
@@ -31,7 +29,7 @@ constexpr Templates DELETE_PRESET{
     "Delete the effect preset “{name}”?",
 };
 
-constexpr Templates DELETE_PRESETS{
+constexpr LanguageTemplates DELETE_PRESETS{
     "Delete these {n} effect presets?",
     "删除这 {n} 个效果预设？",
     "刪除這 {n} 個效果預設？",
@@ -48,7 +46,7 @@ constexpr Templates DELETE_PRESETS{
     "Delete these {n} effect presets?",
 };
 
-constexpr Templates DELETE_PHOTOS{
+constexpr LanguageTemplates DELETE_PHOTOS{
     "Move {what} to Recently Deleted?",
     "将{what}移到“最近删除”？",
     "將{what}移到「最近刪除」？",
@@ -66,7 +64,7 @@ constexpr Templates DELETE_PHOTOS{
 };
 
 // The counted phrase of DELETE_PHOTOS; Portuguese and Spanish share theirs.
-constexpr Templates THESE_PHOTOS{
+constexpr LanguageTemplates THESE_PHOTOS{
     "these {n} photos",
     "这 {n} 张照片",
     "這 {n} 張照片",
@@ -83,7 +81,7 @@ constexpr Templates THESE_PHOTOS{
     "ეს {n} ფოტო",
 };
 
-constexpr Templates EMPTY_TRASH{
+constexpr LanguageTemplates EMPTY_TRASH{
     "Remove {n} photos in Recently Deleted from the library?",
     "Remove {n} photos in Recently Deleted from the library?",
     "Remove {n} photos in Recently Deleted from the library?",
@@ -100,7 +98,7 @@ constexpr Templates EMPTY_TRASH{
     "Remove {n} photos in Recently Deleted from the library?",
 };
 
-constexpr Templates EMPTY_TRASH_CHECK{
+constexpr LanguageTemplates EMPTY_TRASH_CHECK{
     "Also delete their original files from disk ({size})",
     "Also delete their original files from disk ({size})",
     "Also delete their original files from disk ({size})",
@@ -117,7 +115,7 @@ constexpr Templates EMPTY_TRASH_CHECK{
     "Also delete their original files from disk ({size})",
 };
 
-constexpr Templates MOVE_PHOTOS{
+constexpr LanguageTemplates MOVE_PHOTOS{
     "Move {n} photo{s} to “{name}”?",
     "将 {n} 张照片移到“{name}”？",
     "將 {n} 張照片移到「{name}」？",
@@ -134,7 +132,7 @@ constexpr Templates MOVE_PHOTOS{
     "Move {n} photo{s} to “{name}”?",
 };
 
-constexpr Templates REMOVE_FOLDER{
+constexpr LanguageTemplates REMOVE_FOLDER{
     "Remove “{name}” and its {n} photo{s} from the library?",
     "从图库中移除“{name}”及其中的 {n} 张照片？",
     "從圖庫中移除「{name}」及其中的 {n} 張照片？",
@@ -151,7 +149,7 @@ constexpr Templates REMOVE_FOLDER{
     "წავშალოთ „{name}“ და მისი {n} ფოტო ბიბლიოთეკიდან?",
 };
 
-constexpr Templates KEYWORD_SET_TAKEN{
+constexpr LanguageTemplates KEYWORD_SET_TAKEN{
     "There is a keyword set “{name}” already",
     "已有名为“{name}”的关键词集",
     "已有名為「{name}」的關鍵字集",
@@ -167,10 +165,6 @@ constexpr Templates KEYWORD_SET_TAKEN{
     "Esiste già un set di parole chiave “{name}”",
     "საკვანძო სიტყვების ნაკრები „{name}“ უკვე არსებობს",
 };
-
-std::string_view in_language(const Templates& templates, i18n::Locale language) {
-    return templates[static_cast<std::size_t>(language)];
-}
 
 std::string_view plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
 

@@ -12,6 +12,7 @@
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/form.h"
+#include "zorva/ui/panels/dialogs/watermark_preview.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets/slider.h"
 #include "zorva/ui/widgets/text_field.h"
@@ -96,6 +97,7 @@ void watermark_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     }
     if (mark) {
         ex::Watermark& w = *mark;
+        watermark_preview(app, ui, w, d.full_size ? std::nullopt : std::optional(d.resize));
         const kit::Id style_id = kit::Id::of("export-wm-style");
         const bool* remembered = ui.ctx().get_temp<bool>(style_id);
         bool graphic = !w.image.empty() || (remembered && *remembered);

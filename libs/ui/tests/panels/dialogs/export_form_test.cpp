@@ -298,6 +298,31 @@ TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {
     EXPECT_EQ(params.at("background"), true);
 }
 
+// The File name row takes the import dialog's tag helpers: the Tags switch opens the tag list,
+// a tag clicked goes in at the field's cursor (at its end before it was entered), an unknown tag is named under the row, and a
+// template with {seq shows the start number.
+TEST(ExportForm, FileNameTagsGoInAtTheCursor) {
+    testing_support::FormFrames h;
+    auto d = with(F::Jpeg, false, false);
+    d.options.naming = "trip-";
+    h.open(d);
+    EXPECT_FALSE(h.find("button:exportNamingTag-0"));
+    EXPECT_FALSE(h.find("slider:export.startNumber"));
+    h.click("button:exportNamingTags");
+    ASSERT_TRUE(h.find("button:exportNamingTag-0")) << "the tag list is open";
+    h.click("button:exportNamingTag-0");
+    EXPECT_EQ(h.dialog()->options.naming, "trip-{name}") << "at the end of a field never entered";
+    h.click("button:exportNamingTag-1");
+    EXPECT_EQ(h.dialog()->options.naming, "trip-{name}{num}") << "after the tag put in before";
+    EXPECT_FALSE(h.shows_text("Unknown tag {camra} stays as typed (see Tags)"));
+
+    h.dialog()->options.naming = "{camra}-{seq}";
+    h.frame();
+    h.frame();
+    EXPECT_TRUE(h.shows_text("Unknown tag {camra} stays as typed (see Tags)"));
+    EXPECT_TRUE(h.find("slider:export.startNumber"));
+}
+
 TEST(ExportForm, WatermarkRowsFollowTheStyleAndAnchor) {
     testing_support::FormFrames h;
     h.open(with(F::Jpeg, false, false));

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fixtures/form_frames.h"
 #include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/slideshow_export.h"
+#include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -33,6 +36,33 @@ TEST(OutputForms, SummariesCountPagesAndLength) {
                                     {119.6, "2:00"}, {60, "1:00"},   {3599.5, "60:00"}, {125.2, "2:05"}};
     for (const auto& c : lengths) EXPECT_EQ(show_length(c.seconds), c.shown) << c.seconds;
     EXPECT_EQ(panels::dialogs::slideshow_summary(3, 4, 8), "3 photos in view · 4 slides · 0:08");
+}
+
+// Each language's counted lines keep their numbers and the show's length; the summaries repeat
+// the English wording only where the language has none of its own, the saved-preset toast has
+// a wording in every language, and French counts photos as English does.
+TEST(OutputForms, CountedLinesInEveryLanguage) {
+    using i18n::Locale;
+    const std::set<Locale::Value> english_summaries{Locale::English, Locale::Polish, Locale::Czech, Locale::Italian,
+                                                    Locale::Georgian};
+    for (const Locale language : Locale::ALL) {
+        i18n::set_language(language);
+        const std::string sheet = contact_sheet_summary(25, 4, 5);
+        const std::string show = panels::dialogs::slideshow_summary(3, 4, 8);
+        const std::string saved = panels::dialogs::saved_preset_toast("Web 2048");
+        const std::string count = panels::dialogs::photo_count_text(5);
+        const auto has = [](const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; };
+        EXPECT_TRUE(has(sheet, "25") && has(sheet, "2")) << language.code() << ": " << sheet;
+        EXPECT_TRUE(has(show, "3") && has(show, "4") && has(show, "0:08")) << language.code() << ": " << show;
+        EXPECT_TRUE(has(saved, "Web 2048")) << language.code() << ": " << saved;
+        EXPECT_TRUE(has(count, "5")) << language.code() << ": " << count;
+        const bool english = english_summaries.contains(language);
+        EXPECT_EQ(sheet == "25 selected photos · 2 pages", english) << language.code() << ": " << sheet;
+        EXPECT_EQ(show == "3 photos in view · 4 slides · 0:08", english) << language.code() << ": " << show;
+        EXPECT_EQ(saved == "Saved export preset “Web 2048”", language == Locale::English) << language.code();
+        EXPECT_EQ(count == "5 photos", language == Locale::English || language == Locale::French) << language.code();
+    }
+    i18n::set_language(Locale::English);
 }
 
 TEST(OutputForms, ContactSheetClampsItsGrid) {

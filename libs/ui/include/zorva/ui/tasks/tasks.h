@@ -22,6 +22,7 @@
 #include "zorva/engine/activity.h"
 #include "zorva/engine/missing.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/tasks/waker.h"
 
 namespace zorva::ui {
 class ZorvaApp;
@@ -110,7 +111,14 @@ public:
     // Tests replace it.
     std::function<void(std::string name, std::move_only_function<void()> body)> start_thread;
 
+    // The shared repaint request of the previews' threads, made from `wake` the first time;
+    // none before the context is known. It wakes nothing once the registry has ended.
+    std::shared_ptr<Waker> shared_waker() { return context_known ? waker_.get(wake) : nullptr; }
+
     Tasks();
+
+private:
+    WakerOwner waker_;
 };
 
 // The body of a task: runs on its thread and gives the completion.

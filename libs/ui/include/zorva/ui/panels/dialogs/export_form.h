@@ -46,6 +46,8 @@ void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d);
 // the first path to `apply` while the Export dialog is still open; none without a picker.
 using ExportPick = void (*)(state::dialogs::Export& open, const std::string& path);
 std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key, bool folder, ExportPick apply);
+// "Saved export preset “{name}”" in the UI language.
+std::string saved_preset_toast(std::string_view name);
 // "Save" of the Save preset row.
 void save_export_preset(ZorvaApp& app, state::dialogs::Export& d);
 

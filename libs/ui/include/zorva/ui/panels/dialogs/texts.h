@@ -3,6 +3,7 @@
 // language (English where a language has no wording of its own), and the size text of
 // Empty Recently Deleted.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,6 +12,13 @@
 #include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui::panels::dialogs {
+
+// One template a UI language, in locale order; a language without wording of its own
+// repeats the English template.
+using LanguageTemplates = std::array<std::string_view, i18n::Locale::COUNT>;
+inline std::string_view in_language(const LanguageTemplates& templates, i18n::Locale language) {
+    return templates[static_cast<std::size_t>(language)];
+}
 
 // "Delete the effect preset “{name}”?" for one name, else "Delete these {n} effect presets?".
 std::string delete_presets_text(i18n::Locale language, std::span<const std::string> names);
