@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "fixtures/alone_frames.h"
 #include "fixtures/demo_app.h"
 #include "fixtures/form_frames.h"
