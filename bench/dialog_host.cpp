@@ -7,7 +7,8 @@
 //   host_frame/100000   the same with 100,000, same run
 //
 // Target: the frame over 100,000 candidates takes at most 1.2 × the frame over 100 (the
-// candidate list is shared between the copies, not copied twice a frame).
+// candidate list and the ticks are shared between the copies, not copied or compared entry
+// by entry twice a frame).
 //
 //   build/libs/ui/bench_dialog_host
 #include <benchmark/benchmark.h>

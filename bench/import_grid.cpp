@@ -5,8 +5,8 @@
 //   import_grid_frame/100000   100,000 files
 //
 // Target: the larger within 1.2x of the smaller, in the same run: the grid draws only the
-// cells near its visible band, and the summary's counts and the file-type list are one pass
-// over the candidates each.
+// cells near its visible band, and the summary's counts and the file-type list are kept
+// beside the ticks, so a frame reads them without a pass over the candidates.
 //
 // The counter p50_cpu_ms is the median of the frames' CPU time on the UI thread.
 //

@@ -73,7 +73,7 @@ void summary_line(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
 }
 
 void type_bar(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto types = d.file_types();
+    const auto& types = d.file_types();
     if (types.size() < 2) return;
     ui.horizontal_wrapped([&](kit::Ui& row) {
         row.label(tr("File types:"), t.text_weak);
@@ -145,7 +145,7 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
     kit::Context& ctx = area.ctx();
     const auto& c = d.candidates()[i];
     const bool tickable = d.tickable(i);
-    const bool ticked = i < d.checked.size() && d.checked[i];
+    const bool ticked = d.is_checked(i);
     const kit::Response r = area.interact(square, kit::Id::of("import-cell").with(static_cast<std::uint64_t>(i)),
                                           kit::Sense::click_only());
     widgets::register_widget(ctx, "import:", fmt::format_int(i).c_str(), square);
@@ -203,20 +203,10 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
 }  // namespace
 
 SummaryCounts summary_counts(const ImportDialog& d) {
-    SummaryCounts n;
-    const auto& each = d.facts().each;
-    n.found = each.size();
-    std::size_t duplicates = 0;
-    for (std::size_t i = 0; i < each.size(); ++i) {
-        const auto& c = each[i];
-        const bool trashed = d.is_trashed(i);
-        if (i < d.checked.size() && d.checked[i] && !c.error && (!c.duplicate || trashed)) ++n.selected;
-        if (trashed) ++n.trashed;
-        duplicates += c.duplicate ? 1 : 0;
-        n.identical += c.identical ? 1 : 0;
-    }
+    const auto& f = d.facts();
+    SummaryCounts n{f.each.size(), d.selected_count(), d.trashed_count(), f.identical, 0};
     const auto less = [](std::size_t a, std::size_t b) { return a > b ? a - b : 0; };
-    n.in_library = less(less(duplicates, n.trashed), n.identical);
+    n.in_library = less(less(f.duplicates, n.trashed), n.identical);
     return n;
 }
 
@@ -249,7 +239,7 @@ std::optional<std::string_view> badge_text(const ImportDialog& d, std::size_t i,
     if (i >= list.size()) return std::nullopt;
     const auto& c = list[i];
     if (!c.duplicate) return c.error ? std::optional(BADGES[BADGE_UNREADABLE]) : std::nullopt;
-    const bool ticked = i < d.checked.size() && d.checked[i];
+    const bool ticked = d.is_checked(i);
     if (in_recently_deleted && ticked) return BADGES[d.on_deleted == "fresh" ? BADGE_REPLACED : BADGE_RESTORED];
     if (in_recently_deleted) return BADGES[BADGE_TRASHED];
     return BADGES[*c.duplicate == "path" ? BADGE_IN_LIBRARY : BADGE_DUPLICATE];
@@ -266,15 +256,15 @@ std::string cell_hover_text(const ImportCandidate& c) {
 }
 
 void click_cell(ImportDialog& d, std::size_t i, bool shift) {
-    if (!d.tickable(i) || i >= d.checked.size()) return;
+    if (!d.tickable(i) || i >= d.checked().size()) return;
     std::size_t from = i, to = i;
-    if (shift && d.anchor && *d.anchor < d.checked.size()) {
+    if (shift && d.anchor && *d.anchor < d.checked().size()) {
         from = std::min(*d.anchor, i);
         to = std::max(*d.anchor, i);
     }
-    const bool state = !d.checked[i];
+    const bool state = !d.is_checked(i);
     for (std::size_t k = from; k <= to; ++k)
-        if (d.tickable(k)) d.checked[k] = state;
+        if (d.tickable(k)) d.set_checked(k, state);
     d.anchor = i;
 }
 

@@ -29,17 +29,9 @@ bool plain_new(const ImportCandidate& c) { return !c.error && !c.duplicate; }
 
 ImportDialog ImportDialog::create(std::vector<ImportCandidate> candidates) {
     ImportDialog d;
-    d.checked = fresh_ticks(candidates);
     d.set_candidates(std::move(candidates));
     d.on_deleted = "restore";
     return d;
-}
-
-std::vector<bool> ImportDialog::fresh_ticks(const std::vector<ImportCandidate>& candidates) {
-    std::vector<bool> ticks;
-    ticks.reserve(candidates.size());
-    for (const auto& c : candidates) ticks.push_back(plain_new(c));
-    return ticks;
 }
 
 const std::vector<ImportCandidate>& ImportDialog::candidates() const {
@@ -70,10 +62,81 @@ void ImportDialog::set_candidates(std::vector<ImportCandidate> list) {
             if (at == facts->types.end()) facts->types.push_back(type);
             if (!c.format.empty()) by_format.emplace_back(c.format, one.type);
         }
+        facts->duplicates += one.duplicate ? 1 : 0;
+        facts->identical += one.identical ? 1 : 0;
         facts->each.push_back(one);
     }
+    std::vector<std::size_t> counts(facts->types.size(), 0);
+    for (const auto& one : facts->each) ++counts[one.type];
+    for (std::size_t k = 0; k < counts.size(); ++k) facts->type_counts.emplace_back(facts->types[k], counts[k]);
+    std::sort(facts->type_counts.begin(), facts->type_counts.end());
+
+    Marks& m = own_marks();
+    m.checked.clear();
+    m.checked.reserve(list.size());
+    for (const auto& c : list) m.checked.push_back(plain_new(c));
     facts_ = std::move(facts);
     candidates_ = std::make_shared<const std::vector<ImportCandidate>>(std::move(list));
+    recount(m);
+}
+
+const ImportDialog::Marks& ImportDialog::marks() const {
+    static const Marks none;
+    return marks_ ? *marks_ : none;
+}
+
+ImportDialog::Marks& ImportDialog::own_marks() {
+    if (!marks_)
+        marks_ = std::make_shared<Marks>();
+    else if (marks_.use_count() > 1)
+        marks_ = std::make_shared<Marks>(*marks_);
+    return *marks_;
+}
+
+void ImportDialog::recount(Marks& m) const {
+    const auto& each = facts().each;
+    Tally& t = m.tally;
+    t = Tally{};
+    t.ticked_by_type.assign(facts().types.size(), 0);
+    t.first_selected = each.size();
+    for (std::size_t i = 0; i < m.trashed.size(); ++i) {
+        t.marked += m.trashed[i] ? 1 : 0;
+        t.marked_found += m.trashed[i] && i < each.size() ? 1 : 0;
+    }
+    for (std::size_t i = 0; i < each.size() && i < m.checked.size(); ++i) {
+        if (!m.checked[i]) continue;
+        ++t.ticked_by_type[each[i].type];
+        if (!tickable(i)) continue;
+        ++t.selected;
+        t.first_selected = std::min(t.first_selected, i);
+    }
+}
+
+void ImportDialog::set_checked(std::size_t i, bool value) {
+    const auto& each = facts().each;
+    if (i >= checked().size() || i >= each.size() || checked()[i] == value) return;
+    Marks& m = own_marks();
+    Tally& t = m.tally;
+    m.checked[i] = value;
+    auto& by_type = t.ticked_by_type[each[i].type];
+    by_type = value ? by_type + 1 : by_type - 1;
+    if (!tickable(i)) return;
+    if (value) {
+        ++t.selected;
+        t.first_selected = std::min(t.first_selected, i);
+        return;
+    }
+    --t.selected;
+    if (t.first_selected != i) return;
+    std::size_t next = i + 1;
+    while (next < each.size() && !(m.checked[next] && tickable(next))) ++next;
+    t.first_selected = next;
+}
+
+std::optional<std::size_t> ImportDialog::first_selected() const {
+    const std::size_t first = marks().tally.first_selected;
+    if (first >= facts().each.size()) return std::nullopt;
+    return first;
 }
 
 bool ImportDialog::tickable(std::size_t i) const {
@@ -83,28 +146,22 @@ bool ImportDialog::tickable(std::size_t i) const {
 }
 
 void ImportDialog::set_trashed(std::vector<bool> marks) {
-    trashed = std::move(marks);
+    Marks& m = own_marks();
+    m.trashed = std::move(marks);
     const auto& each = facts().each;
-    for (std::size_t i = 0; i < trashed.size() && i < checked.size(); ++i)
-        if (trashed[i]) checked[i] = i < each.size() && !each[i].error && !on_deleted.empty();
+    for (std::size_t i = 0; i < m.trashed.size() && i < m.checked.size(); ++i)
+        if (m.trashed[i]) m.checked[i] = i < each.size() && !each[i].error && !on_deleted.empty();
+    recount(m);
 }
 
 void ImportDialog::set_on_deleted(std::string value) {
     const bool was_empty = on_deleted.empty();
     on_deleted = std::move(value);
     if (was_empty == on_deleted.empty()) return;
-    for (std::size_t i = 0; i < trashed.size() && i < checked.size(); ++i)
-        if (trashed[i]) checked[i] = !on_deleted.empty();
-}
-
-std::vector<std::pair<std::string, std::size_t>> ImportDialog::file_types() const {
-    const Facts& f = facts();
-    std::vector<std::size_t> counts(f.types.size(), 0);
-    for (const auto& one : f.each) ++counts[one.type];
-    std::vector<std::pair<std::string, std::size_t>> out;
-    for (std::size_t k = 0; k < counts.size(); ++k) out.emplace_back(f.types[k], counts[k]);
-    std::sort(out.begin(), out.end());
-    return out;
+    Marks& m = own_marks();
+    for (std::size_t i = 0; i < m.trashed.size() && i < m.checked.size(); ++i)
+        if (m.trashed[i]) m.checked[i] = !on_deleted.empty();
+    recount(m);
 }
 
 namespace {
@@ -117,26 +174,27 @@ std::size_t type_index(const ImportDialog::Facts& f, std::string_view type) {
 }  // namespace
 
 bool ImportDialog::type_checked(std::string_view type) const {
-    const Facts& f = facts();
-    const std::size_t k = type_index(f, type);
-    for (std::size_t i = 0; i < f.each.size() && i < checked.size(); ++i)
-        if (checked[i] && f.each[i].type == k) return true;
-    return false;
+    const std::size_t k = type_index(facts(), type);
+    const auto& by_type = marks().tally.ticked_by_type;
+    return k < by_type.size() && by_type[k] > 0;
 }
 
 void ImportDialog::check_type(std::string_view type, bool wanted) {
     const Facts& f = facts();
     const std::size_t k = type_index(f, type);
-    for (std::size_t i = 0; i < f.each.size() && i < checked.size(); ++i) {
+    if (k >= f.types.size()) return;
+    Marks& m = own_marks();
+    for (std::size_t i = 0; i < f.each.size() && i < m.checked.size(); ++i) {
         const auto& one = f.each[i];
         if (one.type != k) continue;
         if (one.error)
-            checked[i] = false;
+            m.checked[i] = false;
         else if (!one.duplicate)
-            checked[i] = wanted && !(is_trashed(i) && on_deleted.empty());
+            m.checked[i] = wanted && !(is_trashed(i) && on_deleted.empty());
         else
-            checked[i] = wanted && is_trashed(i) && !on_deleted.empty();
+            m.checked[i] = wanted && is_trashed(i) && !on_deleted.empty();
     }
+    recount(m);
 }
 
 std::expected<std::optional<std::string>, std::string> ImportDialog::organize_param() const {
@@ -165,34 +223,36 @@ std::vector<std::string> ImportDialog::keyword_list() const {
 
 std::vector<std::string> ImportDialog::selected_paths() const {
     std::vector<std::string> out;
+    out.reserve(selected_count());
     const auto& list = candidates();
-    for (std::size_t i = 0; i < list.size() && i < checked.size(); ++i)
-        if (checked[i] && tickable(i)) out.push_back(list[i].path);
+    const auto& ticks = checked();
+    for (std::size_t i = 0; i < list.size() && i < ticks.size(); ++i)
+        if (ticks[i] && tickable(i)) out.push_back(list[i].path);
     return out;
 }
 
-std::size_t ImportDialog::selected_count() const {
-    const auto& each = facts().each;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < checked.size() && i < each.size(); ++i)
-        n += checked[i] && !each[i].error && (!each[i].duplicate || is_trashed(i)) ? 1 : 0;
-    return n;
+void ImportDialog::check_none() {
+    Marks& m = own_marks();
+    m.checked.assign(m.checked.size(), false);
+    recount(m);
 }
 
-void ImportDialog::check_none() { checked.assign(checked.size(), false); }
-
 void ImportDialog::check_all() {
-    for (std::size_t i = 0; i < checked.size(); ++i) checked[i] = tickable(i) && (!is_trashed(i) || !on_deleted.empty());
+    Marks& m = own_marks();
+    for (std::size_t i = 0; i < m.checked.size(); ++i)
+        m.checked[i] = tickable(i) && (!is_trashed(i) || !on_deleted.empty());
+    recount(m);
 }
 
 bool operator==(const ImportDialog& a, const ImportDialog& b) {
     const auto fields = [](const ImportDialog& d) {
-        return std::tie(d.paths, d.checked, d.album, d.album_name, d.preset, d.keywords, d.destination, d.organize,
-                        d.folder_template, d.rename, d.metadata, d.trashed, d.on_deleted, d.anchor, d.transfer,
-                        d.move_files, d.dng, d.top_only);
+        return std::tie(d.paths, d.album, d.album_name, d.preset, d.keywords, d.destination, d.organize,
+                        d.folder_template, d.rename, d.metadata, d.on_deleted, d.anchor, d.transfer, d.move_files,
+                        d.dng, d.top_only);
     };
     if (fields(a) != fields(b)) return false;
-    // Copies that still share their list are equal without a look at every candidate.
+    // Copies that still share their marks or their list are equal there without a pass.
+    if (a.marks_ != b.marks_ && (a.checked() != b.checked() || a.trashed() != b.trashed())) return false;
     return a.candidates_ == b.candidates_ || a.candidates() == b.candidates();
 }
 

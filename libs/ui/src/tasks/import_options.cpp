@@ -399,7 +399,7 @@ void option_rows(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Token
         }
         rename_rows(app, ui, d, t);
     }
-    if (std::find(d.trashed.begin(), d.trashed.end(), true) != d.trashed.end()) deleted_row(ui, d, t);
+    if (d.any_trashed()) deleted_row(ui, d, t);
     album_row(app, ui, d, t);
     preset_row(app, ui, d, t);
     metadata_row(app, ui, d, t);

@@ -104,7 +104,6 @@ void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::S
     auto marks = trashed_flags(app, out.candidates);
     const bool none = out.candidates.empty();
     dialog.paths = std::move(done.paths);
-    dialog.checked = ImportDialog::fresh_ticks(out.candidates);
     dialog.set_candidates(std::move(out.candidates));
     dialog.anchor.reset();
     dialog.set_trashed(std::move(marks));

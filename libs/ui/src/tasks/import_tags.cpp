@@ -219,12 +219,9 @@ std::optional<ColouredText> unknown_tags_warning(kit::Context& ctx, std::string_
 }
 
 std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog& dialog) {
-    const auto& candidates = dialog.candidates();
-    std::size_t first = 0;
-    while (first < candidates.size() && !(first < dialog.checked.size() && dialog.checked[first] && dialog.tickable(first)))
-        ++first;
-    if (first == candidates.size()) return std::nullopt;
-    const auto& candidate = candidates[first];
+    const auto first = dialog.first_selected();
+    if (!first) return std::nullopt;
+    const auto& candidate = dialog.candidates()[*first];
 
     const auto organize_text = dialog.organize_param();
     if (!organize_text) return std::nullopt;

@@ -105,7 +105,7 @@ TEST(ImportGridCells, BadgesFollowTheDuplicateTheTickAndTheRecentlyDeletedChoice
     for (const auto& c : cases) {
         auto e = d;
         e.on_deleted = c.on_deleted;
-        e.checked[c.index] = c.ticked;
+        e.set_checked(c.index, c.ticked);
         EXPECT_EQ(import::badge_text(e, c.index, c.deleted), c.badge) << c.name;
     }
     EXPECT_EQ(import::badge_text(d, 99, false), std::nullopt);
@@ -148,7 +148,7 @@ TEST(ImportGridCells, ShiftClicksTickRangesAndSkipCellsThatCannotBeTicked) {
     for (const auto& c : cases) {
         auto d = five();
         for (const auto& click : c.clicks) import::click_cell(d, click.index, click.shift);
-        EXPECT_EQ(d.checked, c.want) << c.name;
+        EXPECT_EQ(d.checked(), c.want) << c.name;
         EXPECT_EQ(d.anchor, c.anchor) << c.name;
     }
 }
@@ -293,14 +293,14 @@ TEST(ImportBody, CellsShowTheirTickBadgeAndDimmingAndTakeClicks) {
     EXPECT_TRUE(f.cell(0)->selected);
 
     f.click("import:0");
-    EXPECT_EQ(f.dialog.checked[0], false);
+    EXPECT_EQ(f.dialog.checked()[0], false);
     f.click("button:importNone");
     f.click("import:0");
     f.click("import:3", {.shift = true});
-    EXPECT_EQ(f.dialog.checked, (Ticks{true, true, true, true, false, false, false, false}))
+    EXPECT_EQ(f.dialog.checked(), (Ticks{true, true, true, true, false, false, false, false}))
         << "the range takes the opposite of the clicked cell";
     f.click("import:4");
-    EXPECT_FALSE(f.dialog.checked[4]) << "a duplicate cannot be ticked by a click";
+    EXPECT_FALSE(f.dialog.checked()[4]) << "a duplicate cannot be ticked by a click";
     f.click("button:importNone");
     EXPECT_EQ(f.dialog.selected_count(), 0u);
     f.click("button:importAll");
@@ -315,9 +315,9 @@ TEST(ImportBody, TheFileTypeButtonsTickAndUntickTheirType) {
     f.frame();
     f.frame();
     f.click("button:importType:ARW");
-    EXPECT_EQ(f.dialog.checked, (Ticks{true, true, true, false, false}));
+    EXPECT_EQ(f.dialog.checked(), (Ticks{true, true, true, false, false}));
     f.click("button:importType:ARW");
-    EXPECT_EQ(f.dialog.checked, (Ticks{true, true, true, true, true}));
+    EXPECT_EQ(f.dialog.checked(), (Ticks{true, true, true, true, true}));
 }
 
 TEST(ImportBody, OptionRowsFollowTheTransferMode) {

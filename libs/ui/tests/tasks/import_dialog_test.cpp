@@ -35,18 +35,18 @@ using Ticks = std::vector<bool>;
 
 TEST(ImportDialogTicks, NewTicksOnlyPlainFilesThenTheRecentlyDeletedDuplicates) {
     auto d = mixed();
-    EXPECT_EQ(d.checked, (Ticks{true, true, false, false, false, true}));
+    EXPECT_EQ(d.checked(), (Ticks{true, true, false, false, false, true}));
     EXPECT_EQ(d.on_deleted, "restore");
-    EXPECT_TRUE(d.trashed.empty());
+    EXPECT_TRUE(d.trashed().empty());
     d.set_trashed({false, false, true, true, false, false});
-    EXPECT_EQ(d.checked, (Ticks{true, true, true, false, false, true})) << "an unreadable file never";
+    EXPECT_EQ(d.checked(), (Ticks{true, true, true, false, false, true})) << "an unreadable file never";
     EXPECT_EQ(d.selected_paths(), (std::vector<std::string>{"/a/0.jpg", "/a/1.arw", "/a/2.jpg", "/a/5.jpg"}));
     EXPECT_EQ(d.selected_count(), 4u);
 
     auto empty_choice = mixed();
     empty_choice.on_deleted.clear();
     empty_choice.set_trashed({false, false, true});
-    EXPECT_EQ(empty_choice.checked, (Ticks{true, true, false, false, false, true})) << "a short list marks the rest not";
+    EXPECT_EQ(empty_choice.checked(), (Ticks{true, true, false, false, false, true})) << "a short list marks the rest not";
     EXPECT_EQ(ImportDialog{}.on_deleted, "") << "the empty dialog has no choice";
 }
 
@@ -67,11 +67,11 @@ TEST(ImportDialogTicks, TheRecentlyDeletedChoiceChangesTicksOnlyWhenItsEmptiness
     for (const auto& c : cases) {
         auto d = mixed();
         d.set_trashed({false, false, true, false, false, false});
-        d.checked[0] = false;  // by hand: not a marked one, so no choice touches it
+        d.set_checked(0, false);  // by hand: not a marked one, so no choice touches it
         for (const auto& choice : c.choices) d.set_on_deleted(choice);
         auto want = c.after;
         want[0] = false;
-        EXPECT_EQ(d.checked, want) << c.name;
+        EXPECT_EQ(d.checked(), want) << c.name;
     }
 }
 
@@ -94,9 +94,9 @@ TEST(ImportDialogTicks, FileTypeTicksSetExactlyTheTickableOnes) {
         auto d = mixed();
         d.set_trashed({false, false, true, false, false, false});
         d.set_on_deleted(c.on_deleted);
-        d.checked[5] = false;  // a JPG unticked by hand
+        d.set_checked(5, false);  // a JPG unticked by hand
         for (const bool w : c.wanted) d.check_type(c.type, w);
-        EXPECT_EQ(d.checked, c.after) << c.name;
+        EXPECT_EQ(d.checked(), c.after) << c.name;
     }
 }
 
@@ -110,12 +110,12 @@ TEST(ImportDialogTicks, FileTypesAndCheckButtons) {
 
     d.set_trashed({false, false, true, false, false, false});
     d.check_none();
-    EXPECT_EQ(d.checked, Ticks(6, false));
+    EXPECT_EQ(d.checked(), Ticks(6, false));
     d.check_all();
-    EXPECT_EQ(d.checked, (Ticks{true, true, true, false, false, true}));
+    EXPECT_EQ(d.checked(), (Ticks{true, true, true, false, false, true}));
     d.set_on_deleted("");
     d.check_all();
-    EXPECT_EQ(d.checked, (Ticks{true, true, false, false, false, true}));
+    EXPECT_EQ(d.checked(), (Ticks{true, true, false, false, false, true}));
 }
 
 TEST(ImportDialogOptions, OrganizeValue) {

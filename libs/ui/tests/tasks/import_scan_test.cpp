@@ -59,8 +59,8 @@ TEST(ImportScan, OpensTheDialogWithTicksAndRecentlyDeletedMarks) {
     ASSERT_EQ(d->candidates().size(), 3u);
     EXPECT_EQ(d->paths, std::vector<std::string>{(f.photos / "card").string()});
     EXPECT_FALSE(d->transfer) << "not a card: added in place";
-    EXPECT_EQ(d->trashed, (Ticks{false, true, false}));
-    EXPECT_EQ(d->checked, (Ticks{false, true, true})) << "the deleted photo's file is restored by default";
+    EXPECT_EQ(d->trashed(), (Ticks{false, true, false}));
+    EXPECT_EQ(d->checked(), (Ticks{false, true, true})) << "the deleted photo's file is restored by default";
     EXPECT_FALSE(f.app.session.probe_cache.empty()) << "the scan's probes are the session's cache";
 }
 
@@ -100,7 +100,7 @@ TEST(ImportScan, RescansKeepReplaceOrSwitchSubfoldersAndKeepTheChoices) {
         ASSERT_TRUE(d) << step.name;
         EXPECT_EQ(d->paths, step.want_paths) << step.name;
         EXPECT_EQ(d->candidates().size(), step.want_candidates) << step.name;
-        EXPECT_EQ(d->checked, Ticks(step.want_candidates, true)) << step.name;
+        EXPECT_EQ(d->checked(), Ticks(step.want_candidates, true)) << step.name;
         EXPECT_EQ(d->keywords, "trip") << step.name;
         EXPECT_FALSE(d->anchor) << step.name;
     }

@@ -171,7 +171,7 @@ TEST(ImportTags, TheExampleDestination) {
     };
     const std::vector<Case> cases{
         {"kept_name_by_day_under_originals", [](auto&) {}, "Originals/2024/2024-05-17/IMG_0001.JPG"},
-        {"first_ticked_one", [](auto& d) { d.checked[0] = false; }, "Originals/2024/2024-05-17/IMG_0002.JPG"},
+        {"first_ticked_one", [](auto& d) { d.set_checked(0, false); }, "Originals/2024/2024-05-17/IMG_0002.JPG"},
         {"none_ticked", [](auto& d) { d.check_none(); }, std::nullopt},
         {"destination_month_and_rename",
          [](auto& d) {

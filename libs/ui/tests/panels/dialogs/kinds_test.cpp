@@ -40,7 +40,7 @@ state::Dialog import_with(std::size_t ticked, std::size_t unticked, bool move) {
     std::vector<engine::import::ImportCandidate> list(ticked + unticked);
     for (std::size_t i = 0; i < list.size(); ++i) list[i].path = "/card/IMG_" + std::to_string(i) + ".CR3";
     auto d = import::ImportDialog::create(std::move(list));
-    for (std::size_t i = ticked; i < d.checked.size(); ++i) d.checked[i] = false;
+    for (std::size_t i = ticked; i < d.checked().size(); ++i) d.set_checked(i, false);
     d.transfer = true;
     d.move_files = move;
     return kinds::Import{catalog::ops::Box<import::ImportDialog>(std::move(d))};

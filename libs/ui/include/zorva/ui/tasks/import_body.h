@@ -37,7 +37,7 @@ inline constexpr float CELL_EDGE = 116, CELL_PITCH_X = 122, CELL_PITCH_Y = 142;
 struct SummaryCounts {
     std::size_t found = 0, selected = 0, trashed = 0, identical = 0, in_library = 0;
 };
-// One pass over the candidates.
+// Read from the dialog's tally and facts: no pass over the candidates.
 SummaryCounts summary_counts(const ImportDialog& dialog);
 // Cells per row in `width` points; never below 1.
 std::size_t grid_columns(float width);
