@@ -3,8 +3,8 @@
 // the first batch is committed, beside the engine preparing and committing one batch of the
 // same files directly (`prepare_files` then `commit_prepared`), in the same run. Counters: the
 // time to the first photo, the direct batch, their ratio (target: at most 1.5), the longest
-// frame of the dialog's run and the expansion of all the paths, which the dialog's worker does
-// before its first batch.
+// frame of the dialog's run and, for comparison, the expansion of all the paths, which the
+// dialog's worker does not wait for: it reads the paths as its batches need them.
 
 #include <unistd.h>
 
@@ -120,8 +120,8 @@ void BM_ImportFirstBatch(benchmark::State& state) {
         const std::string import_time = job->import_time;
         if (!zi::commit_prepared(direct, *job, import_time, std::move(prepared))) std::abort();
         const double one_batch = seconds_since(t1);
-        // What the dialog's worker does first and the direct batch does not: all 10,000 paths
-        // expanded.
+        // All 10,000 paths expanded at once: what the first batch would wait for if the worker
+        // read every path first.
         const auto t2 = std::chrono::steady_clock::now();
         auto expander = zi::ImportJob::create(direct, options);
         if (!expander) std::abort();

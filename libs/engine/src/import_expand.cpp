@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string_view>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -53,34 +52,43 @@ bool inside_package(const fs::path& folder, const fs::path& file) {
 
 }  // namespace
 
+SourceExpander::SourceExpander(std::optional<fs::path> skip, std::size_t max_depth, std::size_t max_entries,
+                               walk::Listener noting, bool several)
+    : skip_(std::move(skip)), max_depth_(max_depth), max_entries_(max_entries), noting_(std::move(noting)),
+      several_(several) {}
+
+std::size_t SourceExpander::next(const fs::path& source, std::vector<std::string>& out) {
+    const std::size_t before = out.size();
+    // One walk never gives a path twice, so only several sources need the set.
+    const auto add = [&](std::string text) {
+        if (!several_ || seen_.insert(text).second) out.push_back(std::move(text));
+    };
+    if (skip_ && source == *skip_) return 0;
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        add(source.native());
+        return out.size() - before;
+    }
+    auto walked = walk::walk(source, skip_, max_depth_, max_entries_, noting_,
+                             [](const fs::path& file) { return is_supported(file); });
+    if (walked.truncated) {
+        truncated_ = true;
+        base::log::warn(TARGET, fmt::format("import: stopped looking in {} after {} entries (limits: {} entries, {} "
+                                            "folder levels)",
+                                            base::to_valid_utf8(source.native()), walked.entries, max_entries_,
+                                            max_depth_));
+    }
+    for (const fs::path& file : walked.files)
+        if (!inside_package(source, file)) add(file.native());
+    return out.size() - before;
+}
+
 Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs::path>& skip, std::size_t max_depth,
                        std::size_t max_entries, const walk::Listener& noting) {
     Expanded out;
-    // One walk never gives a path twice, so only several sources need the set.
-    const bool several = sources.size() > 1;
-    std::unordered_set<std::string> seen;
-    const auto add = [&](std::string text) {
-        if (!several || seen.insert(text).second) out.files.push_back(std::move(text));
-    };
-    for (const fs::path& source : sources) {
-        if (skip && source == *skip) continue;
-        std::error_code ec;
-        if (!fs::is_directory(source, ec)) {
-            add(source.native());
-            continue;
-        }
-        auto walked = walk::walk(source, skip, max_depth, max_entries, noting,
-                                 [](const fs::path& file) { return is_supported(file); });
-        if (walked.truncated) {
-            out.truncated = true;
-            base::log::warn(TARGET, fmt::format("import: stopped looking in {} after {} entries (limits: {} entries, {} "
-                                                "folder levels)",
-                                                base::to_valid_utf8(source.native()), walked.entries, max_entries,
-                                                max_depth));
-        }
-        for (const fs::path& file : walked.files)
-            if (!inside_package(source, file)) add(file.native());
-    }
+    SourceExpander expander(skip, max_depth, max_entries, noting, sources.size() > 1);
+    for (const fs::path& source : sources) expander.next(source, out.files);
+    out.truncated = expander.truncated();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "zorva/engine/import_job.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/convert.h"
@@ -68,6 +69,25 @@ Expanded ImportJob::expand(std::span<const std::string> paths) {
     Expanded out = import::expand(sources, library_folder);
     counters.found->fetch_add(out.files.size());
     return out;
+}
+
+FileBatches::FileBatches(const ImportJob& job, std::vector<std::string> paths, std::size_t batch_files)
+    : paths_(std::move(paths)), batch_files_(std::max<std::size_t>(batch_files, 1)),
+      expander_(job.library_folder, EXPAND_DEPTH, EXPAND_ENTRIES, {}, paths_.size() > 1),
+      found_(job.counters.found) {}
+
+std::vector<std::string> FileBatches::next(const base::CancelFlag& cancel) {
+    if (pending_.size() - given_ < batch_files_ && next_path_ < paths_.size()) {
+        // Less than a batch is left, so this costs a batch at most.
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(given_));
+        given_ = 0;
+        while (pending_.size() < batch_files_ && next_path_ < paths_.size() && !cancel.load())
+            found_->fetch_add(expander_.next(fs::path(paths_[next_path_++]), pending_));
+    }
+    const auto from = pending_.begin() + static_cast<std::ptrdiff_t>(given_);
+    const std::size_t taken = std::min(batch_files_, pending_.size() - given_);
+    given_ += taken;
+    return {std::make_move_iterator(from), std::make_move_iterator(from + static_cast<std::ptrdiff_t>(taken))};
 }
 
 std::vector<std::string> Organize::folders(const catalog::model::Photo& photo) const {

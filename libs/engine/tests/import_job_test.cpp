@@ -115,6 +115,72 @@ TEST(ImportJob, ExpandingCountsTheFilesFoundAndSkipsTheLibrary) {
     EXPECT_EQ(counter->load(), 2u);
 }
 
+TEST(ImportJob, FileBatchesAreTheExpandedFilesCutInOrderReadAsTheyAreNeeded) {
+    samples::LibraryDir dir;
+    Session s;
+    dir.open(s, true);
+    dir.put("in-library.jpg", "in the library folder");
+    zorva_test::TempDir tmp;
+    fs::create_directories(tmp / "card/sub");
+    for (const char* name : {"card/a.jpg", "card/b.jpg", "card/sub/c.jpg", "card/notes.txt", "d.jpg", "e.jpg"})
+        zorva_test::write_text(tmp / name, name);
+    const std::string card = (tmp / "card").string(), d = (tmp / "d.jpg").string(), e = (tmp / "e.jpg").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        std::size_t batch_files;
+        std::vector<std::size_t> sizes;
+        std::vector<std::uint64_t> found_after;  // the found counter after each batch
+    };
+    const Case cases[] = {
+        {"sources are read only as a batch needs them", {d, e, d, e, card}, 2, {2, 2, 1}, {2, 5, 5}},
+        {"a folder larger than a batch", {card}, 2, {2, 1}, {3, 3}},
+        {"the library folder left out", {dir.path().string(), d}, 4, {1}, {1}},
+        {"a batch of nothing is one file", {d, e}, 0, {1, 1}, {1, 2}},
+        {"files met twice once", {card, card, d}, 10, {4}, {4}},
+        {"no paths", {}, 16, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto whole = zi::ImportJob::create(s, {});
+        ASSERT_TRUE(whole);
+        const auto want = whole->expand(c.paths).files;
+        auto job = zi::ImportJob::create(s, {});
+        ASSERT_TRUE(job);
+        zi::FileBatches batches(*job, c.paths, c.batch_files);
+        const zorva::base::CancelFlag go{false};
+        std::vector<std::string> got;
+        std::vector<std::size_t> sizes;
+        std::vector<std::uint64_t> found;
+        for (auto batch = batches.next(go); !batch.empty(); batch = batches.next(go)) {
+            sizes.push_back(batch.size());
+            found.push_back(job->counters.found->load());
+            got.insert(got.end(), batch.begin(), batch.end());
+        }
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(found, c.found_after);
+        EXPECT_TRUE(batches.next(go).empty()) << "stays empty at the end";
+    }
+}
+
+TEST(ImportJob, FileBatchesReadNoFurtherSourceOnceCancelled) {
+    Session s;
+    zorva_test::TempDir tmp;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back((tmp / ("f" + std::to_string(i) + ".jpg")).string());
+        zorva_test::write_text(paths.back(), "x");
+    }
+    auto job = zi::ImportJob::create(s, {});
+    ASSERT_TRUE(job);
+    zi::FileBatches batches(*job, paths, 2);
+    const zorva::base::CancelFlag go{false}, stop{true};
+    EXPECT_EQ(batches.next(go), (std::vector<std::string>{paths[0], paths[1]}));
+    EXPECT_TRUE(batches.next(stop).empty());
+    EXPECT_EQ(job->counters.found->load(), 2u) << "nothing read after the cancel";
+}
+
 TEST(ImportOrganize, Parsing) {
     using K = zi::Organize::Kind;
     const std::pair<const char*, std::optional<zi::Organize>> cases[] = {

@@ -113,10 +113,11 @@ void import_worker(zi::ImportJob job, std::vector<std::string> paths, std::size_
     const EndedMark mark{shared->ended};
     {
         SendEnd<zi::Prepared> end(std::shared_ptr<Channel<zi::Prepared>>(shared, &shared->batches));
-        const auto files = job.expand(paths).files;
-        for (std::size_t from = 0; from < files.size(); from += batch_files) {
-            if (cancel->load()) break;
-            const std::span<const std::string> batch(files.data() + from, std::min(batch_files, files.size() - from));
+        // The first batch is prepared as soon as its files are found, not after every path.
+        zi::FileBatches batches(job, std::move(paths), batch_files);
+        while (!cancel->load()) {
+            const auto batch = batches.next(*cancel);
+            if (batch.empty() || cancel->load()) break;
             auto prepared = engine::guard::catch_panic("import", [&] { return job.prepare_files(batch, *cancel); });
             if (!prepared) break;
             if (!end.send(*prepared)) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "zorva/engine/walk.h"
@@ -18,6 +19,27 @@ struct Expanded {
     // later, with its bytes shown); the first of each kept.
     std::vector<std::string> files;
     bool truncated = false;          // a walk stopped at a limit
+};
+
+// The same expansion one source at a time, so that an import can begin on its first files
+// before it has looked at the last source: together the calls give exactly the files (and
+// the truncation) that `expand_noting` gives for all the sources.
+class SourceExpander {
+public:
+    // `several`: more than one source will come, so a file met twice is left out again.
+    SourceExpander(std::optional<std::filesystem::path> skip, std::size_t max_depth, std::size_t max_entries,
+                   walk::Listener noting, bool several);
+    // Appends the files of one more source to `out`; their number.
+    std::size_t next(const std::filesystem::path& source, std::vector<std::string>& out);
+    bool truncated() const { return truncated_; }
+
+private:
+    std::optional<std::filesystem::path> skip_;
+    std::size_t max_depth_, max_entries_;
+    walk::Listener noting_;
+    bool several_;
+    bool truncated_ = false;
+    std::unordered_set<std::string> seen_;
 };
 
 // Each source in order: the one equal to `skip` left out, a folder walked (with `skip`, the

@@ -87,4 +87,26 @@ struct ImportJob {
     void run_plan(Plan& plan, std::vector<PreparedItem>& into, const base::CancelFlag& cancel);
 };
 
+// The files of an import's paths a batch at a time, for a worker that prepares each batch as
+// it comes: a source is read only when the files found so far don't fill the next batch, so
+// the first batch is ready before the last source is looked at. Together the batches are the
+// files of `ImportJob::expand` cut in order; each source's files count as found when it is
+// read.
+class FileBatches {
+public:
+    FileBatches(const ImportJob& job, std::vector<std::string> paths, std::size_t batch_files);
+    // The next batch (the last may be shorter); empty once every file was given. Once `cancel`
+    // is set no further source is read.
+    std::vector<std::string> next(const base::CancelFlag& cancel);
+
+private:
+    std::vector<std::string> paths_;
+    std::size_t next_path_ = 0;
+    std::size_t batch_files_;
+    SourceExpander expander_;
+    std::vector<std::string> pending_;
+    std::size_t given_ = 0;  // of `pending_`, those already handed out
+    std::shared_ptr<std::atomic<std::uint64_t>> found_;
+};
+
 }  // namespace zorva::engine::import
