@@ -4,7 +4,10 @@
 
 #include "zorva/ui/tasks/sync.h"
 
+#include <atomic>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "fixtures/alone_frames.h"
 #include "fixtures/import_library.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/sync.h"
 #include "zorva/ui/state/dialog.h"
@@ -149,6 +153,53 @@ TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
     EXPECT_EQ(f.photo_count(), 5u);
     EXPECT_EQ(testing_support::manifest(f.photos), before) << "the run moves, renames, writes and removes nothing";
     EXPECT_FALSE(f.app.session.take_folder_changes(folder)) << "the scan was used";
+}
+
+TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
+    SyncLibrary f;
+    f.add_in_place(f.jpegs("shoot", 1));
+    const std::size_t batch = engine::import::batch_size();
+    std::set<std::string> fresh;
+    for (std::size_t i = 0; i < batch + 5; ++i)
+        fresh.insert(testing_support::write_jpeg(f.photos / "shoot" / fmt::format("NEW_{:03}.jpg", i), fmt::format("new {}", i))
+                         .string());
+    const std::string folder = (f.photos / "shoot").string();
+    ASSERT_FALSE(sync::open(f.app, folder, "shoot", false));
+    ASSERT_TRUE(f.scanned());
+    ASSERT_TRUE(f.dialog() && f.dialog()->scan);
+    ASSERT_EQ(f.dialog()->scan->new_files, batch + 5);
+    const auto before = testing_support::manifest(f.photos);
+
+    // The run's thread wakes the UI after sending each step: here every wake-up waits until
+    // the test lets it go, so the cancel lands between the first batch and the second.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    f.app.tasks.wake = [release] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!release->load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const Folder confirmed = *f.dialog();
+    f.app.state.dialog.reset();
+    ASSERT_TRUE(sync::confirm(f.app, confirmed));
+    const bool first_batch = f.frames_until([&] { return f.photo_count() == 1 + batch; });
+    ASSERT_TRUE(first_batch);
+    std::optional<std::uint64_t> entry;
+    for (const auto& row : f.app.session.activity.list())
+        if (row.label == "Synchronizing folder") entry = row.id;
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(f.app.session.activity.cancel(*entry)) << "from the activity list";
+    f.frame();
+    release->store(true);
+    ASSERT_TRUE(f.ran());
+
+    EXPECT_EQ(f.toast(), fmt::format("shoot: Stopped \u00b7 Imported {}", batch));
+    EXPECT_FALSE(f.has_activity("Synchronizing folder"));
+    std::set<std::string> imported;
+    for (const auto& [id, photo] : f.app.session.library.catalog.photos())
+        if (const auto* file = photo->source.as_file(); file && fresh.contains(file->path)) imported.insert(file->path);
+    EXPECT_EQ(imported.size(), batch) << "the first batch, and nothing of the second";
+    EXPECT_EQ(f.photo_count(), 1 + batch);
+    EXPECT_EQ(testing_support::manifest(f.photos), before);
 }
 
 TEST(SyncDialog, AChangeAfterTheScanReopensTheDialogWithTheChoicesKept) {
