@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The Import Photos dialog driven as a user drives it, on a library the catalog wrote:
-"file.addFolder" of a folder of six JPEGs (two with sidecars exiftool wrote, with ratings)
-opens it after its scan; its cells sit at the grid's pitch and take shift-clicks; Copy, a
+"file.addFolder" of a folder of six JPEGs, a phone's HEIC and a DNG (three with sidecars
+exiftool wrote, with ratings) opens it after its scan, with a file-type button for each type; its cells sit at the grid's pitch and take shift-clicks; Copy, a
 month folder and a rename template typed into its field show the destination in the example
 line; confirming imports every file into its month folder, byte for byte its source, with the
 sidecars' ratings in the catalog. A screenshot of the dialog opens in Pillow, is not blank and
@@ -14,6 +14,7 @@ import filecmp
 import hashlib
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,11 +26,16 @@ from drive import (Client, environment, fail, kept_screenshot, need, quit_app, s
 
 SHOOT_MONTHS = ["2025:03:14 10:00:00", "2025:03:20 11:30:00", "2025:03:28 09:15:00",
                 "2025:07:02 18:00:00", "2025:07:09 07:45:00", "2025:07:30 12:00:00"]
-RATINGS = {1: 4, 4: 2}  # photo index → the rating its sidecar gives
+HEIC_TAKEN = "2021:04:11 15:47:53"  # the repository's phone picture's own capture time
+DNG_TAKEN = "2025:07:15 08:00:00"
+TAKEN = SHOOT_MONTHS + [HEIC_TAKEN, DNG_TAKEN]
+RATINGS = {1: 4, 4: 2, 7: 5}  # photo index → the rating its sidecar gives
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../.."))
 
 
 def shoot(folder):
-    """Six JPEGs of their own colours, each with a capture time; two with an XMP sidecar."""
+    """Six JPEGs of their own colours, each with a capture time, then a HEIC and a DNG; three
+    with an XMP sidecar."""
     from PIL import Image
     os.makedirs(folder)
     paths = []
@@ -40,6 +46,18 @@ def shoot(folder):
         picture.save(path, quality=90)
         subprocess.run(["exiftool", "-q", "-overwrite_original", f"-DateTimeOriginal={when}", path], check=True)
         paths.append(path)
+    heic = os.path.join(folder, "IMG_5195.HEIC")
+    shutil.copyfile(os.path.join(SOURCE, "tests/data/exif-samples/heic/IMG_5195.HEIC"), heic)
+    paths.append(heic)
+    with tempfile.TemporaryDirectory() as dngs:
+        made = subprocess.run([sys.executable, os.path.join(SOURCE, "libs/raw/tests/py/make_dngs.py"), dngs],
+                              capture_output=True, text=True)
+        if made.returncode != 0:
+            fail(f"make_dngs.py failed (python3-tifffile, scripts/install-deps): {made.stderr}")
+        dng = os.path.join(folder, "RAW_0001.dng")
+        shutil.copyfile(os.path.join(dngs, "cfa16.dng"), dng)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", f"-DateTimeOriginal={DNG_TAKEN}", dng], check=True)
+    paths.append(dng)
     for i, rating in RATINGS.items():
         sidecar = os.path.splitext(paths[i])[0] + ".xmp"
         subprocess.run(["exiftool", "-q", "-o", sidecar, f"-XMP-xmp:Rating={rating}", paths[i]], check=True)
@@ -133,22 +151,24 @@ def main():
         widget(client, "dialog:window")
         settle(client)
         shown = names(client)
-        wanted = {f"import:{i}" for i in range(6)} | {
+        count = len(photos)
+        wanted = {f"import:{i}" for i in range(count)} | {
             "label:importSource", "checkbox:importSubfolders", "label:importModeHelp", "field:importKeywords",
             "button:importNone", "button:importAll", "button:importAdd", "button:importCopy", "button:importMove",
-            "button:importChooseFolder", "button:importAddFolder"}
+            "button:importChooseFolder", "button:importAddFolder",
+            "button:importType:JPG", "button:importType:HEIC", "button:importType:DNG"}
         if not wanted <= shown:
             fail(f"missing widgets: {sorted(wanted - shown)}")
-        if "import:6" in shown:
-            fail("a seventh cell for six files")
+        if f"import:{count}" in shown:
+            fail(f"one cell more than the {count} files")
 
         # The pitch: 122 across, 142 down, as many columns as the grid's width holds.
         cells = rects(client, "import:")
         x0, y0 = cells["import:0"][0], cells["import:0"][1]
         if cells["import:0"][2:] != [116, 116]:
             fail(f"a cell is {cells['import:0'][2:]}, not 116 x 116")
-        columns = next((i for i in range(1, 6) if cells[f"import:{i}"][1] != y0), 6)
-        for i in range(6):
+        columns = next((i for i in range(1, count) if cells[f"import:{i}"][1] != y0), count)
+        for i in range(count):
             x, y = cells[f"import:{i}"][:2]
             if (x - x0, y - y0) != (122 * (i % columns), 142 * (i // columns)):
                 fail(f"cell {i} at {x - x0}, {y - y0} of the first in {columns} columns")
@@ -177,20 +197,21 @@ def main():
         os.remove(before)
 
         confirmed = client.ok("ui.dialog.confirm")
-        if confirmed != {"importing": 6}:
+        if confirmed != {"importing": count}:
             fail(f"confirming answered {confirmed}")
         until(lambda: client.ok("ui.inspect")["import"] is None, "the import to end")
 
         # Every file in its month folder under Originals, named by the template, equal to its source.
         originals = os.path.join(library, "Originals")
+        kinds = (".jpg", ".heic", ".dng")
         landed = {}
         for folder, _, files in os.walk(originals):
             for name in files:
-                if name.endswith(".jpg"):
+                if name.lower().endswith(kinds):
                     landed[os.path.relpath(os.path.join(folder, name), originals)] = os.path.join(folder, name)
-        if len(landed) != 6:
+        if len(landed) != count:
             fail(f"{len(landed)} files under Originals: {sorted(landed)}")
-        for source, when in zip(photos, SHOOT_MONTHS):
+        for source, when in zip(photos, TAKEN):
             year, month, day = when[:4], when[5:7], when[8:10]
             stem = f"{year}{month}{day}_"
             match = [rel for rel, path in landed.items()
@@ -199,7 +220,7 @@ def main():
                 fail(f"{source} ({when}): no single copy in its month folder among {sorted(landed)}")
         listed = run("catalog.query", {"filter": {}, "limit": 100})
         items = listed.get("photos", listed.get("items", listed)) if isinstance(listed, dict) else listed
-        ratings = sorted(p.get("rating", 0) for p in items if str(p.get("fileName", "")).endswith(".jpg")
+        ratings = sorted(p.get("rating", 0) for p in items if str(p.get("fileName", "")).lower().endswith(kinds)
                          and p.get("rating", 0))
         if ratings != sorted(RATINGS.values()):
             fail(f"the sidecars' ratings are not in the catalog: {ratings} ({items})")
