@@ -10,8 +10,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
-                   start, until, written_library)
+from drive import (fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
+                   start_on_library, until)
 
 
 def inspect(client, photo):
@@ -41,11 +41,7 @@ def main():
     need("convert")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch, library = written_library(home, write_library, 2)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1100})
+        scratch, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1100))
         client.ok("engine.execute", {"command": "library.select", "params": {"ids": [1], "active": 1}})
         photo = client.ok("ui.inspect")["active"]
         if photo is None:

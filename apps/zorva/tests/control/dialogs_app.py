@@ -17,7 +17,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, listed_widget, need, quit_app, start, until, words_in,  # noqa: E402
+from drive import (dialog_rect, fail, listed_widget, need, quit_app, start_on_library, until, words_in,  # noqa: E402
                    write_photos)
 
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
@@ -25,13 +25,13 @@ SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.
 """
 
 
-def photos_in_two_folders(home):
-    """Six photos in photos/a and six in photos/b, each with its sidecar; the photos' paths."""
+def photos_in_two_folders(photos, count=12):
+    """Half the photos in `photos`/a and half in `photos`/b, each with its sidecar; their paths."""
     paths = []
-    for folder, first in (("a", 0), ("b", 6)):
-        where = os.path.join(home, "photos", folder)
+    for folder, first in (("a", 0), ("b", count // 2)):
+        where = os.path.join(photos, folder)
         os.makedirs(where)
-        for i, path in enumerate(write_photos(where, 6)):
+        for i, path in enumerate(write_photos(where, count // 2)):
             named = os.path.join(where, f"img-{first + i:02}.jpg")
             os.rename(path, named)
             with open(os.path.splitext(named)[0] + ".xmp", "w") as sidecar:
@@ -71,17 +71,6 @@ def dialog_window(client, frames=1):
     return None
 
 
-def settled_window(client):
-    """The dialog's rectangle once two frames in a row agree (it sizes itself to its body)."""
-    last = None
-    for _ in range(40):
-        rect = dialog_window(client, frames=20)
-        if rect is not None and rect == last:
-            return rect
-        last = rect
-    fail(f"no settled dialog window (last {last})")
-
-
 def shot_words(client, scratch, name, rect, keep):
     """What tesseract reads in `rect` of the window's screenshot; the screenshot is kept."""
     path = os.path.join(scratch, f"{name}.png")
@@ -96,7 +85,7 @@ def shot_words(client, scratch, name, rect, keep):
 
 
 def opened(client, scratch, name, title, keep):
-    rect = settled_window(client)
+    rect = dialog_rect(client)
     if abs(rect[0] + rect[2] / 2 - 960) > 1:
         fail(f"{name}: the dialog window {rect} is not in the middle")
     text = " ".join(shot_words(client, scratch, name, rect, keep).split())
@@ -219,11 +208,11 @@ def smart_albums(client, lib, scratch, keep, unchanged_by, run):
         client.ok("ui.hoverWidget", {"id": name})
         client.ok("ui.widgets")
         client.ok("ui.clickWidget", {"id": name, **how})
-        settled_window(client)
+        dialog_rect(client)
 
     log_before = lib.state()[0]
     run("dialog.smartAlbum")
-    settled_window(client)
+    dialog_rect(client)
     click("field:smartName")
     client.ok("ui.text", {"text": "Sea Birds"})
     click("button:ruleAdd-rules-0", alt=True)
@@ -236,14 +225,14 @@ def smart_albums(client, lib, scratch, keep, unchanged_by, run):
     until(lambda: listed_widget(client, "ruleFieldItem:title:rules-0"), "the Description sub-menu opened by hovering")
     click("ruleFieldItem:title:rules-0")
     until(lambda: listed_widget(client, "ruleProblem:rules-0"), "the problem of a Title rule without text")
-    rect = settled_window(client)
+    rect = dialog_rect(client)
     read = " ".join(shot_words(client, scratch, "smart-album-tree", rect, keep).split())
     if "Fix the marked rules" not in read or "Title" not in read:
         fail(f"the three-level tree with a problem: tesseract read {read!r}")
     click("field:rules-0")
     client.ok("ui.text", {"text": "gull"})
     until(lambda: not listed_widget(client, "ruleProblem:rules-0"), "the title's problem gone once text is typed", 20)
-    read = " ".join(shot_words(client, scratch, "smart-album-fixed", settled_window(client), keep).split())
+    read = " ".join(shot_words(client, scratch, "smart-album-fixed", dialog_rect(client), keep).split())
     if "photos match" not in read and "photo match" not in read:
         fail(f"the mended tree shows no count: tesseract read {read!r}")
     ok(client)
@@ -260,7 +249,7 @@ def smart_albums(client, lib, scratch, keep, unchanged_by, run):
     unchanged_by("smart-album-edit", "Edit Smart Album", lambda: run("dialog.smartAlbum", {"id": album["id"]}), "cancel")
     log_before = lib.state()[0]
     run("dialog.smartAlbum", {"id": album["id"]})
-    settled_window(client)
+    dialog_rect(client)
     click("field:rules-0")
     client.ok("ui.text", {"text": "s"})
     ok(client)
@@ -273,19 +262,11 @@ def main():
     need("tesseract", "convert")
     keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
-        library = os.path.join(home, "library")
-        import subprocess
-        subprocess.run([write_library, library, *photos_in_two_folders(home)], check=True)
         lightroom = os.path.join(home, "Old Catalog")
         os.makedirs(lightroom)
         open(os.path.join(lightroom, "x.lrcat"), "wb").close()
-
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1920, "height": 1080})
+        scratch, library, process, client = start_on_library(program, write_library, home, 12, (1920, 1080),
+                                                             make_photos=photos_in_two_folders)
         client.ok("ui.set", {"view": "photoGrid"})
         trips = client.ok("engine.execute", {"command": "album.create", "params": {"name": "Trips"}})["id"]
         client.ok("engine.execute", {"command": "export.savePreset", "params": {"name": "Mine", "params": {}}})
@@ -348,7 +329,7 @@ def main():
         empty()
         opened(client, scratch, "empty-trash-delete-files", "Empty Recently Deleted", keep)
         client.ok("ui.clickWidget", {"id": "checkbox:emptyDeleteFiles"})
-        rect = settled_window(client)
+        rect = dialog_rect(client)
         read = " ".join(shot_words(client, scratch, "empty-trash-ticked", rect, keep).split())
         if "deleted permanently" not in read:
             fail(f"ticking the box did not show the warning: tesseract read {read!r}")

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
 """Starts zorva with a control port on the current display and drives it over the channel."""
+import contextlib
 import ctypes
 import ctypes.util
 import json
@@ -112,6 +113,33 @@ def written_library(home, write_library, count, make_photos=None):
     library = os.path.join(home, "library")
     subprocess.run([write_library, library, *(make_photos or write_photos)(photos, count)], check=True)
     return scratch, library
+
+
+def start_on_library(program, write_library, home, count, size, env=None, make_photos=None, before_start=None):
+    """The program started on a library of `count` photos written in `home` (written_library,
+    with `make_photos`; then `before_start` is given the library's folder), in `env` (else
+    `environment(home)`), its window resized to `size` (width, height) in points; (scratch,
+    library, process, client)."""
+    env = environment(home) if env is None else env
+    scratch, library = written_library(home, write_library, count, make_photos)
+    if before_start:
+        before_start(library)
+    process, port = start(program, ["--library", library], env)
+    client = Client(port)
+    client.ok("ui.resize", {"width": size[0], "height": size[1]})
+    return scratch, library, process, client
+
+
+@contextlib.contextmanager
+def ended_on_exit(process):
+    """Kills the program if it still runs when the block is left (a failed check), so that a
+    test leaves no process behind."""
+    try:
+        yield process
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 def start(program, args, env, log=None):
@@ -323,10 +351,14 @@ def listed_widget(client, name):
     return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
 
 
-def dialog_rect(client):
-    """The open dialog's rectangle once two frames in a row agree."""
+def dialog_rect(client, pause=0, frames=800):
+    """The open dialog's rectangle (x, y, width, height) once two looks in a row agree (it
+    sizes itself to its body), `pause` seconds apart; each look draws a frame, `frames` of
+    them at most (a guard against a hang)."""
     last = None
-    for _ in range(60):
+    for _ in range(frames):
+        if pause:
+            time.sleep(pause)
         found = client.ok("ui.widgets", {"filter": "dialog:window"})
         rect = found[0]["rect"] if found else None
         if rect is not None and rect == last:

@@ -21,8 +21,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, kept_screenshot, need, quit_app, start, until, widget,  # noqa: E402
-                   written_library)
+from drive import environment, fail, kept_screenshot, need, quit_app, start_on_library, until, widget  # noqa: E402
 
 SHOOT_MONTHS = ["2025:03:14 10:00:00", "2025:03:20 11:30:00", "2025:03:28 09:15:00",
                 "2025:07:02 18:00:00", "2025:07:09 07:45:00", "2025:07:30 12:00:00"]
@@ -134,16 +133,13 @@ def main():
     keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
-        scratch, library = written_library(home, write_library, 1)
         photos = shoot(os.path.join(home, "shoot"))
         env["PATH"] = zenity_stub(home, os.path.join(home, "shoot")) + ":" + env.get("PATH", "")
         volumes = os.path.join(home, "volumes")
         os.makedirs(volumes)
         env["ZORVA_DEVICE_ROOTS"] = volumes
-        card_review_on(library)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1400})
+        scratch, library, process, client = start_on_library(program, write_library, home, 1, (1600, 1400), env,
+                                                             before_start=card_review_on)
         run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
 
         run("file.addFolder", {"path": os.path.join(home, "shoot")})

@@ -10,8 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, quit_app,  # noqa: E402
-                   start, until, written_library)
+from drive import fail, frames_until, kept_screenshot, listed_widget, quit_app, start_on_library, until  # noqa: E402
 
 
 def execute(client, command, params=None):
@@ -51,11 +50,7 @@ def main():
     program, write_library = sys.argv[1], sys.argv[2]
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch, library = written_library(home, write_library, 3)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1000})
+        scratch, _, process, client = start_on_library(program, write_library, home, 3, (1600, 1000))
         execute(client, "view.photoGrid")
         photos = [1, 2, 3]
         execute(client, "library.select", {"ids": photos, "active": photos[0]})

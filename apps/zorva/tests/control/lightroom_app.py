@@ -13,8 +13,8 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, kept_screenshot as screenshot, need, quit_app, start,  # noqa: E402
-                   until, words_in)
+from drive import (Client, ended_on_exit, environment, fail, kept_screenshot as screenshot, need,  # noqa: E402
+                   quit_app, start, until, words_in)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "..", "..", "..", "tests", "support", "small_lrcat.py")
@@ -142,17 +142,13 @@ def main():
         os.makedirs(scratch)
         library = os.path.join(home, "library")
         process, port = start(program, ["--library", library, "--no-demo"], environment(home))
-        try:
+        with ended_on_exit(process):
             client = Client(port)
             client.ok("ui.resize", {"width": 1920, "height": 1200})
             until(lambda: os.path.exists(os.path.join(library, "catalog.lock")), "the library on disk")
             cancelled_run(client, home, library, scratch, shots)
             finished_run(client, home, scratch, shots)
             quit_app(client, process)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
     print("ok")
 
 

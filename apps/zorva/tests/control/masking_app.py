@@ -6,13 +6,12 @@ rename begun on the first photo and left by a click on the second photo in the f
 renames the first photo's mask, never the second's (mask ids restart on every photo). With ZORVA_TEST_SHOTS set, the
 screenshots are kept in that folder."""
 import os
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, listed_widget, need, quit_app, start,  # noqa: E402
-                   until, words_in, written_library)
+from drive import (fail, frames_until, kept_screenshot, listed_widget, need, quit_app, start_on_library,  # noqa: E402
+                   until, words_in)
 
 
 def mask(mask_id, name, kind, visible=True):
@@ -29,24 +28,12 @@ def widget(client, name, seconds=60):
     return until(lambda: listed_widget(client, name), f"{name} on screen", seconds=seconds)
 
 
-def shot(client, scratch, shots, name):
-    path = os.path.join(scratch, name + ".png")
-    client.ok("ui.screenshot", {"path": path})
-    if shots:
-        shutil.copy(path, shots)
-    return path
-
-
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch, library = written_library(home, write_library, 2)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1000})
+        scratch, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1000))
         client.ok("engine.execute", {"command": "library.select", "params": {"ids": [2], "active": 2}})
         client.ok("engine.execute", {"command": "develop.merge",
                                      "params": {"settings": {"masks": [mask(1, "Second photo's mask", "sky")]}}})
@@ -76,7 +63,7 @@ def main():
         client.ok("ui.clickWidget", {"id": "mask:2", "button": "right"})
         entry = widget(client, "maskMenu:deleteAll")
         x, y, w, h = entry["rect"]
-        path = shot(client, scratch, shots, "masking-menu")
+        path = kept_screenshot(client, scratch, shots, "masking-menu")
         words = " ".join(words_in(path, scratch, [x - 10, y - 320, w + 60, h + 330]).split())
         for wanted in ("Duplicate Mask", "Invert Mask", "Show Mask", "Move Up", "Delete All Masks"):
             if wanted not in words:
@@ -104,7 +91,7 @@ def main():
         # its own photo.
         if masks(client, 1)[0]["name"] != "Renamed":
             fail(f"the first photo's rename was lost: {masks(client, 1)}")
-        shot(client, scratch, shots, "masking-second-photo")
+        kept_screenshot(client, scratch, shots, "masking-second-photo")
         quit_app(client, process)
     print("ok")
 

@@ -13,8 +13,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, need,  # noqa: E402
-                   quit_app, start, until, words_in, written_library)
+from drive import (environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
+                   start_on_library, until, words_in)
 
 
 def execute(client, command, params=None):
@@ -71,10 +71,7 @@ def main():
         os.makedirs(model_dir)
         env["ZORVA_SAM3_DIR"] = model_dir
         env.pop("ZORVA_SAM3_REMOTE", None)
-        scratch, library = written_library(home, write_library, 3)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1100})
+        scratch, library, process, client = start_on_library(program, write_library, home, 3, (1600, 1100), env)
         execute(client, "library.select", {"ids": [1], "active": 1})
         execute(client, "view.detail")
         client.ok("ui.set", {"right": "masking"})

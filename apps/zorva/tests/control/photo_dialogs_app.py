@@ -17,8 +17,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, kept_screenshot, listed_widget, need, quit_app, start,  # noqa: E402
-                   until, words_in, write_photos)
+from drive import (ended_on_exit, fail, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
+                   start_on_library, until, words_in, write_photos)
 
 NAMES = ["IMG_0001.jpg", "IMG_0002.CR2", "IMG_0002.JPG", "DSC_0100.jpg", "Ünïcødé café.jpg", "no_time.jpg",
          "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"]
@@ -302,7 +302,6 @@ def label_names(r):
 
 def drive_dialogs(process, client, home, library, scratch, keep):
     r = Run(client, home, library, scratch, keep)
-    client.ok("ui.resize", {"width": 1900, "height": 1180})
     client.ok("ui.zoomFactor", {"factor": ZOOM})
     r.run("photo.setMeta", {"ids": [1, 4], "title": "Beach"})
     r.run("photo.virtualCopy", {"ids": [1]})
@@ -318,26 +317,15 @@ def drive_dialogs(process, client, home, library, scratch, keep):
     quit_app(client, process)
 
 
-
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("tesseract", "convert", "find", "sha256sum")
     keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
-        photos = os.path.join(home, "photos")
-        os.makedirs(photos)
-        library = os.path.join(home, "library")
-        subprocess.run([write_library, library, *shoot(photos, len(NAMES))], check=True)
-        process, port = start(program, ["--library", library], env)
-        try:
-            drive_dialogs(process, Client(port), home, library, scratch, keep)
-        finally:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
+        scratch, library, process, client = start_on_library(program, write_library, home, len(NAMES), (1900, 1180),
+                                                             make_photos=shoot)
+        with ended_on_exit(process):
+            drive_dialogs(process, client, home, library, scratch, keep)
     print("ok")
 
 

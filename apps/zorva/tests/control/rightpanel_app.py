@@ -12,8 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, listed_widget, need, quit_app, start,  # noqa: E402
-                   until, words_in, written_library)
+from drive import fail, frames_until, listed_widget, need, quit_app, start_on_library, until, words_in  # noqa: E402
 
 SPECKS = [(0.27, 0.35), (0.62, 0.28), (0.46, 0.7)]  # centres, as fractions of the width and height
 
@@ -73,11 +72,8 @@ def main():
     need("tesseract", "convert")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch, library = written_library(home, write_library, 2, make_photos=sky_photos)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        client.ok("ui.resize", {"width": 1600, "height": 1000})
+        scratch, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1000),
+                                                       make_photos=sky_photos)
         client.ok("engine.execute", {"command": "view.photoGrid"})
         client.ok("engine.execute", {"command": "library.select", "params": {"ids": [1], "active": 1}})
         seen = client.ok("ui.inspect")
