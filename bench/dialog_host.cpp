@@ -10,23 +10,20 @@
 // candidate list and the ticks are shared between the copies, not copied or compared entry
 // by entry twice a frame).
 //
+// Counters: p50_cpu_ms and p99_cpu_ms of the frames' CPU time on the UI thread.
+//
 //   build/libs/ui/bench_dialog_host
 #include <benchmark/benchmark.h>
-
-#include <imgui.h>
 
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "dialog_host_frames.h"
 #include "windowless_gui.h"
-
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
-#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/state/state.h"
 
 namespace {
 
@@ -55,18 +52,7 @@ void host_frame(benchmark::State& st) {
     {
         ZorvaApp app(engine::Session{}, Services{});
         app.state.dialog = import_of(static_cast<std::size_t>(st.range(0)));
-        double time = 0;
-        const auto frame = [&] {
-            app.kit->begin_frame({}, time += 1.0 / 60);
-            ImGui::NewFrame();
-            panels::dialogs::show(app);
-            ImGui::Render();
-            app.kit->end_frame();
-        };
-        // The window measures its body in its first frames.
-        for (int i = 0; i < 5; ++i) frame();
-        for (auto _ : st) frame();
-        if (!app.state.dialog) st.SkipWithError("the Import dialog closed");
+        bench::dialog_host_frames(st, app, "Import");
     }
 }
 

@@ -8,24 +8,19 @@
 // cells near its visible band, and the summary's counts and the file-type list are kept
 // beside the ticks, so a frame reads them without a pass over the candidates.
 //
-// The counter p50_cpu_ms is the median of the frames' CPU time on the UI thread.
+// Counters: p50_cpu_ms and p99_cpu_ms of the frames' CPU time on the UI thread.
 //
 //   build/libs/ui/bench_import_grid
 #include <benchmark/benchmark.h>
 
-#include <imgui.h>
-
-#include <algorithm>
-#include <time.h>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "dialog_host_frames.h"
 #include "windowless_gui.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
-#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import_dialog.h"
@@ -34,12 +29,6 @@ namespace {
 
 using namespace zorva;
 using namespace zorva::ui;
-
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // A card's worth of camera files: mostly JPEGs with raws among them, some already imported.
 std::vector<engine::import::ImportCandidate> scanned(std::size_t n) {
@@ -71,24 +60,7 @@ void import_grid_frame(benchmark::State& st) {
         dialog.paths = {"/media/card/DCIM/100TEST"};
         dialog.transfer = true;
         app.state.dialog = state::dialogs::Import{std::move(dialog)};
-        double time = 0;
-        const auto frame = [&] {
-            app.kit->begin_frame({}, time += 1.0 / 60);
-            ImGui::NewFrame();
-            panels::dialogs::show(app);
-            ImGui::Render();
-            app.kit->end_frame();
-        };
-        for (int i = 0; i < 5; ++i) frame();
-        std::vector<double> cpu_ms;
-        for (auto _ : st) {
-            const double started = thread_cpu_ms();
-            frame();
-            cpu_ms.push_back(thread_cpu_ms() - started);
-        }
-        std::sort(cpu_ms.begin(), cpu_ms.end());
-        if (!cpu_ms.empty()) st.counters["p50_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
-        if (!app.state.dialog) st.SkipWithError("the Import Photos dialog closed");
+        bench::dialog_host_frames(st, app, "Import Photos");
     }
 }
 

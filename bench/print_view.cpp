@@ -8,22 +8,18 @@
 //
 // Target: p99 CPU time at most 4 ms, a quarter of a 60 Hz frame.
 //
-// The counter p99_cpu_ms is the 99th percentile of the frames' CPU time on the UI thread.
+// Counters: p50_cpu_ms and p99_cpu_ms of the frames' CPU time on the UI thread (the
+// thumbnails it asks for render on other threads).
 //
 //   build/libs/ui/bench_print_view
 #include <benchmark/benchmark.h>
 
-#include <imgui.h>
-
-#include <algorithm>
-#include <time.h>
 #include <vector>
 
+#include "dialog_host_frames.h"
 #include "windowless_gui.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/ui/app/app.h"
-#include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 
@@ -32,13 +28,6 @@ namespace {
 using namespace zorva;
 using namespace zorva::ui;
 namespace layout = engine::print::layout;
-
-// The UI thread's own CPU time: the thumbnails it asks for render on other threads.
-double thread_cpu_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return 1000.0 * static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 void print_view_frame(benchmark::State& st) {
     const bench::WindowlessGui gui;
@@ -65,24 +54,7 @@ void print_view_frame(benchmark::State& st) {
         }
         ZorvaApp app(std::move(session), Services{});
         app.state.dialog = state::dialogs::Print{};
-        double time = 0;
-        const auto frame = [&] {
-            app.kit->begin_frame({}, time += 1.0 / 60);
-            ImGui::NewFrame();
-            panels::dialogs::show(app);
-            ImGui::Render();
-            app.kit->end_frame();
-        };
-        for (int i = 0; i < 5; ++i) frame();
-        std::vector<double> cpu_ms;
-        for (auto _ : st) {
-            const double started = thread_cpu_ms();
-            frame();
-            cpu_ms.push_back(thread_cpu_ms() - started);
-        }
-        std::sort(cpu_ms.begin(), cpu_ms.end());
-        if (!cpu_ms.empty()) st.counters["p99_cpu_ms"] = cpu_ms[(cpu_ms.size() - 1) * 99 / 100];
-        if (!app.state.dialog) st.SkipWithError("the Print dialog closed");
+        bench::dialog_host_frames(st, app, "Print");
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "count_allocations.h"
+#include "windowless_gui.h"
 #include "zorva/develop/controls.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -40,22 +41,6 @@ constexpr float WIDTH = 1600, HEIGHT = 4000;
 constexpr std::size_t COLUMNS = 4, TEXT_BUTTONS = 200;
 constexpr float COLUMN_WIDTH = WIDTH / COLUMNS;
 constexpr std::size_t ROWS = (CONTROLS.size() + COLUMNS - 1) / COLUMNS;
-
-// A toolkit context without a window, tall enough that nothing is clipped away.
-struct Toolkit {
-    Toolkit() {
-        context = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = {WIDTH, HEIGHT};
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~Toolkit() { ImGui::DestroyContext(context); }
-    ImGuiContext* context;
-};
 
 struct Labels {
     std::vector<std::string> buttons, keys;
@@ -135,7 +120,8 @@ void peer(const Labels& labels, std::vector<float>& values) {
 }
 
 void BM_widget_frame_vs_imgui(benchmark::State& state) {
-    Toolkit toolkit;
+    // Tall enough that nothing is clipped away.
+    const zorva::bench::WindowlessGui gui(WIDTH, HEIGHT);
     i18n::set_language(i18n::Locale::English);
     kit::Context ctx;
     const Labels labels;
