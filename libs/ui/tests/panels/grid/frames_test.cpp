@@ -81,7 +81,7 @@ struct Fixture {
         gui.frame(app);
     }
 
-    const NamedRect& widget(const std::string& name) {
+    NamedRect widget(const std::string& name) const {
         for (const auto& w : app.widget_registry)
             if (w.name == name) return w;
         throw std::runtime_error("no widget " + name);

@@ -44,7 +44,8 @@ public:
         width_ = width;
         height_ = height;
     }
-    const NamedRect& widget(std::string_view name) const {
+    // A copy: a screenshot pass puts the registry back, which would leave a reference dangling.
+    NamedRect widget(std::string_view name) const {
         const auto it = std::ranges::find(app.widget_registry, name, &NamedRect::name);
         if (it == app.widget_registry.end()) throw std::runtime_error("no widget " + std::string(name));
         return *it;
