@@ -1,10 +1,42 @@
+#include "kernels/shaders.h"
 #include "zorva/gpu/kernels.h"
 
 namespace zorva::gpu::kernels {
 
+namespace {
+
+constexpr Binding f32_in(std::string_view name) { return {name, Element::f32, true}; }
+constexpr Binding f32_out(std::string_view name) { return {name, Element::f32, false}; }
+
+const std::vector<Module>& modules() {
+    static const std::vector<Module> list = {
+        {"box_median",
+         {f32_in("src"), f32_out("dst")},
+         {{"box_h", 64, 4}, {"box_v", 64, 4}, {"median_h", 16, 16}, {"median_v", 16, 16}},
+         shaders::box_median},
+        {"resample",
+         {f32_in("src"), {"table", Element::u32, true}, f32_out("dst")},
+         {{"resize_h", 16, 16}, {"resize_v", 16, 16}},
+         shaders::resample},
+        {"elementwise",
+         {f32_in("a"), f32_in("b"), f32_in("c"), f32_out("dst")},
+         {{"log_lum_k"}, {"dark_k"}, {"guided_pre"}, {"guided_ab"}, {"guided_apply"}, {"wb_k"}, {"nr_lum"},
+          {"nr_diff"}, {"nr_restore"}, {"chroma_k"}, {"nr_col"}, {"subsample"}, {"redeye_k"}, {"xguided_pre"},
+          {"xguided_ab"}, {"xguided_apply"}},
+         shaders::elementwise},
+        {"geometry",
+         {f32_in("src"), f32_out("dst"), {"coverage", Element::u32, true}},
+         {{"orient", 16, 16}, {"sample_affine", 16, 16}, {"sample_warp", 16, 16}},
+         shaders::geometry},
+    };
+    return list;
+}
+
+}  // namespace
+
 // The render's modules join this list as they are written; a device compiles all of them.
-std::span<const Module> render_modules() { return {}; }
-std::string_view shared_helpers() { return {}; }
+std::span<const Module> render_modules() { return modules(); }
+std::string_view shared_helpers() { return shaders::helpers; }
 std::span<const Field> finish_fields() { return {}; }
 
 }  // namespace zorva::gpu::kernels

@@ -1,0 +1,87 @@
+// Box passes (three per direction make the Gaussian) and the separable median.
+// P: w, h, nc (1 to 3), r, ch. Edges clamp.
+
+vec3 bm_load(uint px, uint nc) {
+    uint at = px * nc;
+    return vec3(src[at], nc > 1u ? src[at + 1u] : 0.0, nc > 2u ? src[at + 2u] : 0.0);
+}
+
+void bm_store(uint px, uint nc, vec3 v) {
+    uint at = px * nc;
+    dst[at] = v.x;
+    if (nc > 1u) dst[at + 1u] = v.y;
+    if (nc > 2u) dst[at + 2u] = v.z;
+}
+
+// Each invocation sums its whole window: neighbours read neighbouring pixels.
+void box_h() {
+    uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
+    uint w = P[0], h = P[1], nc = P[2];
+    int r = int(P[3]);
+    if (x >= w || y >= h) return;
+    float inv = 1.0 / float(2 * r + 1);
+    uint row = y * w;
+    precise vec3 s = vec3(0.0);
+    for (int k = -r; k <= r; ++k) s += bm_load(row + uint(clamp(int(x) + k, 0, int(w) - 1)), nc);
+    bm_store(row + x, nc, s * inv);
+}
+
+// One column of one chunk of ch rows, with a running sum.
+void box_v() {
+    uint x = gl_GlobalInvocationID.x;
+    uint w = P[0], h = P[1], nc = P[2], ch = P[4];
+    int r = int(P[3]);
+    uint y0 = gl_GlobalInvocationID.y * ch;
+    if (x >= w || y0 >= h) return;
+    float inv = 1.0 / float(2 * r + 1);
+    int last = int(h) - 1;
+    precise vec3 s = vec3(0.0);
+    for (int k = -r; k <= r; ++k) s += bm_load(uint(clamp(int(y0) + k, 0, last)) * w + x, nc);
+    uint y1 = min(y0 + ch, h);
+    for (uint y = y0; y < y1; ++y) {
+        bm_store(y * w + x, nc, s * inv);
+        s += bm_load(uint(min(int(y) + r + 1, last)) * w + x, nc);
+        s -= bm_load(uint(max(int(y) - r, 0)) * w + x, nc);
+    }
+}
+
+// IEEE total order as an unsigned key, so the selection orders -0, +0 and NaNs as the CPU does.
+uint bm_key(float v) {
+    uint b = floatBitsToUint(v);
+    return (b & 0x80000000u) != 0u ? ~b : (b | 0x80000000u);
+}
+
+float bm_unkey(uint k) { return uintBitsToFloat((k & 0x80000000u) != 0u ? (k & 0x7fffffffu) : ~k); }
+
+// The value of rank r among 2r + 1, by selecting the smallest r + 1 times.
+float bm_select(inout uint v[49], uint n, uint r) {
+    for (uint i = 0u; i <= r; ++i) {
+        uint best = i;
+        for (uint j = i + 1u; j < n; ++j)
+            if (v[j] < v[best]) best = j;
+        uint t = v[i];
+        v[i] = v[best];
+        v[best] = t;
+    }
+    return bm_unkey(v[r]);
+}
+
+void median_h() {
+    uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
+    uint w = P[0], h = P[1], r = min(P[3], 24u);
+    if (x >= w || y >= h) return;
+    uint v[49];
+    uint n = 2u * r + 1u;
+    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[y * w + uint(clamp(int(x + k) - int(r), 0, int(w) - 1))]);
+    dst[y * w + x] = bm_select(v, n, r);
+}
+
+void median_v() {
+    uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
+    uint w = P[0], h = P[1], r = min(P[3], 24u);
+    if (x >= w || y >= h) return;
+    uint v[49];
+    uint n = 2u * r + 1u;
+    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[uint(clamp(int(y + k) - int(r), 0, int(h) - 1)) * w + x]);
+    dst[y * w + x] = bm_select(v, n, r);
+}

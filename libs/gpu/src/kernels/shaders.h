@@ -1,0 +1,14 @@
+#pragma once
+// The kernel sources of libs/gpu/shaders, embedded when the library is built.
+
+#include <string_view>
+
+namespace zorva::gpu::shaders {
+
+extern const std::string_view helpers;
+extern const std::string_view box_median;
+extern const std::string_view resample;
+extern const std::string_view elementwise;
+extern const std::string_view geometry;
+
+}  // namespace zorva::gpu::shaders
