@@ -136,7 +136,7 @@ TEST(GpuElementwiseTest, LuminanceNoiseReductionEqualsTheCpuSteps) {
             map(cx, "nr_lum", n, k, &gimg, &gl, &final_f, out);
             auto cpu = img;
             pipeline::local::apply_nr(cpu, p, std::nullopt);
-            test::expect_elementwise(run.read(out), floats(cpu), what + " factor", 4e-6);
+            test::expect_elementwise(run.read(out), floats(cpu), what + " factor");
             // The whole chain on the device: the guided filter's tolerance.
             const auto gl2 = render_gpu().buffer(n);
             map(cx, "log_lum_k", n, {}, &gimg, nullptr, nullptr, gl2);
