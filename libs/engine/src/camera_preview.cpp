@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "zorva/raw/raw_image.h"
 
 namespace zorva::engine::camera_preview {
 namespace {
@@ -79,15 +78,5 @@ void HueSat::apply_lanes(Lanes& planes) const noexcept {
         planes[2 * N + i] = out[2];
     }
 }
-
-StartingColour starting_colour(const raw::RawImage& raw, std::span<const std::uint8_t>,
-                               const std::optional<LensGeometry>&, const std::optional<develop::settings::EmbeddedLens>&) {
-    const color::Xy white = raw::color::as_shot_white_xy_of(raw.color, raw.wb_multipliers);
-    return {white, raw::color::camera_transform_of(raw.color, white), std::nullopt};
-}
-
-std::optional<LensGeometry> lens_geometry(std::span<const raw::opcodes::Opcode>) { return std::nullopt; }
-
-void with_starting_colour(raw::RawImage&, std::span<const std::uint8_t>) {}
 
 }  // namespace zorva::engine::camera_preview

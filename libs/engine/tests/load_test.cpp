@@ -227,7 +227,11 @@ TEST(LoadRaw, WithProfilingOnEachRawLoadWritesOneLine) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(files::load_bytes(dng, 600));
     ASSERT_TRUE(files::load_bytes(bytes_of("exif-samples/jpg/Canon_40D.jpg"), 600));
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string all = testing::internal::GetCapturedStderr();
+    // The DNG has its own colour and no preview: its tone fit says why it gave up.
+    const std::string refused = "DNGTONE refused preview\n";
+    ASSERT_TRUE(all.starts_with(refused)) << all;
+    const std::string err = all.substr(refused.size());
     EXPECT_TRUE(err.starts_with("[profile] raw source 64×48 (max 600, ms after decode): develop ")) << err;
     EXPECT_NE(err.find(", transform "), std::string::npos);
     EXPECT_NE(err.find(", orient "), std::string::npos);

@@ -119,11 +119,6 @@ void develop_tail(RgbImage& picture, const DevelopContext& ctx, Marks& marks) {
     marks.mark("orient");
 }
 
-bool is_lens_opcode(const raw::opcodes::Opcode& o) {
-    return o.is<raw::opcodes::WarpRectilinear>() || o.is<raw::opcodes::WarpRectilinear2>() ||
-           o.is<raw::opcodes::FixVignetteRadial>();
-}
-
 // The DNG profile's tone curve sampled at 32 points from 2^-12 to 1.
 std::optional<pipeline::tone::CameraTone> sampled_tone(const raw::profile::ToneCurve& curve) {
     pipeline::tone::CameraTone::Knots knots{};
@@ -181,7 +176,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
     auto lens = lens_profiles::for_raw(info, [&] { return meta::extract(file); });
     const auto geometry = camera_preview::lens_geometry(raw.opcodes3);
     // The render pipeline corrects the lens from the lens data; the develop must not as well.
-    std::erase_if(raw.opcodes3, is_lens_opcode);
+    std::erase_if(raw.opcodes3, camera_preview::lens_opcode);
     const auto wb = WbScaleOf::of(raw.format, raw.color, raw.wb_multipliers, raw.metadata);
 
     std::optional<camera_preview::StartingColour> start;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/camera_preview.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/merge/job.h"
@@ -21,8 +22,10 @@ namespace {
 constexpr double FLOOR_MEGAPIXELS = 40;
 constexpr double UNKNOWN_RAM_USABLE = 6442450944.0;  // 6 GiB
 
-// The raw file's own colour data is kept: no starting colour replaces it yet.
-std::optional<raw::ColorData> own_colour(raw::RawImage&, std::span<const std::uint8_t>) { return std::nullopt; }
+// A raw frame without a matrix of its own takes its camera look as colour data.
+std::optional<raw::ColorData> starting_colour_of(raw::RawImage& image, std::span<const std::uint8_t> bytes) {
+    return camera_preview::starting_colour_tags(image, bytes);
+}
 
 }  // namespace
 
@@ -136,7 +139,7 @@ std::shared_ptr<const Calls> Calls::library() {
         auto calls = std::make_shared<Calls>();
         calls->available = [] { return zorva::merge::available(); };
         calls->load_frame = [](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fit, bool panorama) {
-            return zorva::merge::frame::load_frame_with(bytes, fit, panorama, own_colour);
+            return zorva::merge::frame::load_frame_with(bytes, fit, panorama, starting_colour_of);
         };
         calls->merge_hdr = [](std::span<const Frame>, bool, Deghost,
                               const Progress&) -> std::expected<zorva::merge::HdrResult, MergeError> {

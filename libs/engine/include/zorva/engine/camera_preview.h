@@ -1,8 +1,8 @@
 #pragma once
 // A raw photo's starting colour: the as-shot white, the camera transform for it and, when
-// one could be fitted to the camera's embedded JPEG, a camera look; and the runtime form of
-// a look's hue/saturation table. Until looks are fitted, the starting colour is the file's
-// own as-shot white through the camera transform, and no look.
+// one could be fitted to the camera's embedded JPEG, a camera look; that colour as DNG colour
+// tags for what writes or merges raw data; and the runtime form of a look's hue/saturation
+// table.
 
 #include <array>
 #include <cstdint>
@@ -58,10 +58,6 @@ private:
 // Linear Rec. 2020 (D65) -> linear ProPhoto RGB (D50), Bradford adapted.
 color::Mat3 table_space_matrix() noexcept;
 
-// Gives a raw image that is exported or converted to DNG the camera's starting colour. No
-// look is written into raw data yet: the image is left as decoded.
-void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file);
-
 // The lens geometry of a raw's rectilinear warp, for the look fit.
 struct LensGeometry {
     std::array<double, 6> coefficients{};
@@ -75,13 +71,31 @@ struct StartingColour {
     std::optional<CameraLook> look;
 };
 
-// The white, the camera transform for it, and a look when one can be fitted.
-StartingColour starting_colour(const raw::RawImage& raw, std::span<const std::uint8_t> file,
+// The white, the camera transform for it, and a look when one can be fitted. Never fails. When
+// the preview cannot be fitted and spectral data know the camera, the raw's colour data are
+// replaced by the spectral colour.
+StartingColour starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file,
                                const std::optional<LensGeometry>& geometry,
                                const std::optional<develop::settings::EmbeddedLens>& lens);
 
-// The lens geometry the look fit reads from the post-demosaic opcodes; none until the fit
-// uses one.
+// WarpRectilinear, WarpRectilinear2 and FixVignetteRadial: the opcodes whose lens correction
+// the render pipeline makes from the lens data instead.
+bool lens_opcode(const raw::opcodes::Opcode& op) noexcept;
+
+// The radial model and centre of the first usable applied WarpRectilinear of the
+// post-demosaic opcodes; none when a WarpRectilinear2 is applied.
 std::optional<LensGeometry> lens_geometry(std::span<const raw::opcodes::Opcode> opcodes);
+
+// The starting colour as DNG colour data (matrix, forward matrix, neutral, exposure, the
+// look's table and tone) for a raw without a matrix of its own; none when it has one or the
+// colour cannot be declared.
+std::optional<raw::ColorData> starting_colour_tags(raw::RawImage& raw, std::span<const std::uint8_t> file);
+
+// The XYZ -> camera matrix of the default camera scaled so that `white` maps onto `neutral`.
+std::optional<color::Mat3> declaring(color::Xy white, const std::array<double, 3>& neutral);
+
+// Gives a raw that is exported or converted to DNG its starting colour as colour tags, fitted
+// without the raw's lens warps; the opcode lists are left as they were.
+void with_starting_colour(raw::RawImage& raw, std::span<const std::uint8_t> file);
 
 }  // namespace zorva::engine::camera_preview
