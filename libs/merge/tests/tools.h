@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "zorva/raster/image.h"
 
 #include "python_ref.h"
 #include "shared_tools.h"
@@ -42,6 +47,36 @@ inline std::vector<std::vector<std::string>> words_of(const std::string& text) {
         if (!words.empty()) lines.push_back(std::move(words));
     }
     return lines;
+}
+
+// A float32 RGB file a reference script wrote (row-major, w x h); an empty image and a
+// recorded failure when it is missing or short.
+inline zorva::raster::RgbImage read_rgb(const std::string& path, std::size_t w, std::size_t h) {
+    zorva::raster::PixelVec<zorva::raster::Rgb> pixels(w * h);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(w * h * sizeof(zorva::raster::Rgb)));
+    if (!in) {
+        ADD_FAILURE() << "cannot read " << w << " x " << h << " pixels from " << path;
+        return {};
+    }
+    return zorva::raster::RgbImage(w, h, std::move(pixels));
+}
+
+// A 3 x 3 matrix from nine words of a script's line, starting at `at`.
+inline std::array<double, 9> matrix_of(const std::vector<std::string>& words, std::size_t at) {
+    std::array<double, 9> m{};
+    for (std::size_t k = 0; k < 9; ++k) m[k] = std::stod(words.at(at + k));
+    return m;
+}
+
+// Whether a descriptor has zero mean and unit population variance (to float rounding).
+inline ::testing::AssertionResult normalised(const std::array<float, 64>& d) {
+    double sum = 0, squares = 0;
+    for (const float v : d) sum += v;
+    for (const float v : d) squares += (v - sum / 64) * (v - sum / 64);
+    if (std::fabs(sum / 64) > 1e-4 || std::fabs(squares / 64 - 1) > 1e-3)
+        return ::testing::AssertionFailure() << "mean " << sum / 64 << ", variance " << squares / 64;
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace merge_test

@@ -1,0 +1,255 @@
+#include "zorva/merge/feature_steps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "zorva/base/parallel.h"
+#include "zorva/merge/order.h"
+#include "zorva/raster/blur.h"
+#include "zorva/raster/resample.h"
+
+namespace zorva::merge::features::steps {
+namespace {
+
+using raster::Plane;
+
+constexpr std::size_t MAX_LEVELS = 4;
+constexpr std::size_t MIN_HALVED_SIDE = 96;
+constexpr std::size_t BORDER = 22;
+constexpr std::size_t THRESHOLD_STRIDE = 7;
+constexpr float GRID_STEP = 5.0f;
+
+// (p(x + 1) - p(x - 1)) / 2 along a row, the ends clamped.
+inline float diff_x(const float* row, std::size_t x, std::size_t w) {
+    const float right = row[x + 1 < w ? x + 1 : w - 1];
+    const float left = row[x > 0 ? x - 1 : 0];
+    return (right - left) * 0.5f;
+}
+
+inline float diff_y(const Plane& p, std::size_t x, std::size_t y) {
+    const std::size_t h = p.height();
+    const float below = p(x, y + 1 < h ? y + 1 : h - 1);
+    const float above = p(x, y > 0 ? y - 1 : 0);
+    return (below - above) * 0.5f;
+}
+
+// The offset of the parabola through a, c, b from its middle sample.
+inline float parabola_offset(float a, float c, float b) {
+    const float d = a - 2.0f * c + b;
+    if (!(std::fabs(d) > 1e-12f)) return 0.0f;
+    return std::clamp(0.5f * (a - b) / d, -0.5f, 0.5f);
+}
+
+// The smallest squared distance from (x, y) to the first n points, +inf for none. The minimum
+// is exact in any order, so it runs eight lanes at a time (a copy for AVX2 chosen at run time;
+// no instruction fuses the products and sums, so both copies give the same bits).
+[[gnu::target_clones("avx2", "default")]] float nearest_square(const float* xs, const float* ys, std::size_t n, float x,
+                                                               float y) {
+    float lanes[8];
+    for (float& l : lanes) l = INFINITY;
+    std::size_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        for (std::size_t t = 0; t < 8; ++t) {
+            const float dx = x - xs[j + t], dy = y - ys[j + t];
+            const float d = dx * dx + dy * dy;
+            lanes[t] = d < lanes[t] ? d : lanes[t];
+        }
+    }
+    for (; j < n; ++j) {
+        const float dx = x - xs[j], dy = y - ys[j];
+        const float d = dx * dx + dy * dy;
+        lanes[0] = d < lanes[0] ? d : lanes[0];
+    }
+    float best = lanes[0];
+    for (const float l : lanes) best = l < best ? l : best;
+    return best;
+}
+
+}  // namespace
+
+std::vector<Plane> pyramid(const Plane& image) {
+    std::vector<Plane> levels;
+    levels.push_back(image);
+    while (levels.size() < MAX_LEVELS) {
+        const Plane& last = levels.back();
+        if (std::min(last.width(), last.height()) < MIN_HALVED_SIDE) break;
+        levels.push_back(raster::half(last));
+    }
+    return levels;
+}
+
+namespace {
+
+// Row y of the central differences of b.
+void gradient_row(const Plane& b, std::size_t y, float* gx, float* gy) {
+    const std::size_t w = b.width(), h = b.height();
+    const float* row = b.row(y).data();
+    const float* above = b.row(y > 0 ? y - 1 : 0).data();
+    const float* below = b.row(y + 1 < h ? y + 1 : h - 1).data();
+    for (std::size_t x = 0; x < w; ++x) {
+        gx[x] = diff_x(row, x, w);
+        gy[x] = (below[x] - above[x]) * 0.5f;
+    }
+}
+
+}  // namespace
+
+Gradients gradients(const Plane& image) {
+    const std::size_t w = image.width(), h = image.height();
+    Gradients g{Plane(w, h, raster::PixelVec<float>(w * h)), Plane(w, h, raster::PixelVec<float>(w * h))};
+    if (w == 0 || h == 0) return g;
+    const Plane b = raster::gaussian(image, 1.0f);
+    raster::par_rows(g.gx.pixels(), w, [&](std::size_t y, std::span<float> row) {
+        gradient_row(b, y, row.data(), g.gy.row(y).data());
+    });
+    return g;
+}
+
+Plane harris(const Plane& level) {
+    const std::size_t w = level.width(), h = level.height();
+    if (w == 0 || h == 0) return Plane::zeroed(w, h);
+    // The gradients and their three products are made row by row inside the blur, never held.
+    const Plane b = raster::gaussian(level, 1.0f);
+    const auto s = raster::gaussian_planes<3>(w, h, 1.5f, [&](std::size_t y, std::span<float> row) {
+        std::vector<float> gx(w), gy(w);
+        gradient_row(b, y, gx.data(), gy.data());
+        for (std::size_t x = 0; x < w; ++x) {
+            row[3 * x] = gx[x] * gx[x];
+            row[3 * x + 1] = gy[x] * gy[x];
+            row[3 * x + 2] = gx[x] * gy[x];
+        }
+    });
+    Plane r(w, h, raster::PixelVec<float>(w * h));
+    raster::par_rows(r.pixels(), w, [&](std::size_t y, std::span<float> row) {
+        const float* sxx = s[0].row(y).data();
+        const float* syy = s[1].row(y).data();
+        const float* sxy = s[2].row(y).data();
+        for (std::size_t x = 0; x < w; ++x) {
+            const float trace = sxx[x] + syy[x];
+            row[x] = trace > 1e-12f ? (sxx[x] * syy[x] - sxy[x] * sxy[x]) / trace : 0.0f;
+        }
+    });
+    return r;
+}
+
+float threshold(const Plane& response) {
+    std::vector<float> sample;
+    const auto values = response.pixels();
+    sample.reserve(values.size() / THRESHOLD_STRIDE + 1);
+    for (std::size_t i = 0; i < values.size(); i += THRESHOLD_STRIDE) sample.push_back(values[i]);
+    if (sample.empty()) return 1e-7f;
+    // Only the value at that rank matters, so a partial sort finds it.
+    const std::size_t k = sample.size() / 200;
+    std::nth_element(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(k), sample.end(),
+                     [](float a, float b) { return total_less(b, a); });
+    return std::max(0.01f * sample[k], 1e-7f);
+}
+
+std::vector<Candidate> local_maxima(const Plane& response, float t) {
+    const std::size_t w = response.width(), h = response.height();
+    if (w < 2 * BORDER + 1 || h < 2 * BORDER + 1) return {};
+    const std::size_t rows = h - 2 * BORDER;
+    std::vector<std::vector<Candidate>> per_row(rows);
+    base::par_for(rows, [&](std::size_t k) {
+        const std::size_t y = k + BORDER;
+        const float* up = response.row(y - 1).data();
+        const float* mid = response.row(y).data();
+        const float* down = response.row(y + 1).data();
+        auto& out = per_row[k];
+        for (std::size_t x = BORDER; x < w - BORDER; ++x) {
+            const float c = mid[x];
+            if (!(c > t)) continue;
+            // Strictly above the neighbours met before it in row-major order, at least equal to
+            // the ones after: a plateau keeps its first pixel.
+            if (!(c > up[x - 1] && c > up[x] && c > up[x + 1] && c > mid[x - 1])) continue;
+            if (!(c >= mid[x + 1] && c >= down[x - 1] && c >= down[x] && c >= down[x + 1])) continue;
+            const float dx = parabola_offset(mid[x - 1], c, mid[x + 1]);
+            const float dy = parabola_offset(up[x], c, down[x]);
+            out.push_back({static_cast<float>(x) + 0.5f + dx, static_cast<float>(y) + 0.5f + dy, c});
+        }
+    });
+    std::vector<Candidate> all;
+    for (auto& row : per_row) all.insert(all.end(), row.begin(), row.end());
+    return all;
+}
+
+std::optional<Descriptor> sample_descriptor(const Plane& sampling, float cx, float cy, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float hi_x = static_cast<float>(sampling.width()) - 0.5f;
+    const float hi_y = static_cast<float>(sampling.height()) - 0.5f;
+    Descriptor d{};
+    for (int i = 0; i < 8; ++i) {
+        const float u = GRID_STEP * (static_cast<float>(i) - 3.5f);
+        for (int j = 0; j < 8; ++j) {
+            const float v = GRID_STEP * (static_cast<float>(j) - 3.5f);
+            const float X = cx + c * v - s * u;
+            const float Y = cy + s * v + c * u;
+            if (!(X >= 0.5f && X <= hi_x && Y >= 0.5f && Y <= hi_y)) return std::nullopt;
+            d[static_cast<std::size_t>(8 * i + j)] = bilinear(sampling, X, Y);
+        }
+    }
+    float sum = 0;
+    for (const float v : d) sum += v;
+    const float mean = sum / 64.0f;
+    float squares = 0;
+    for (const float v : d) squares += (v - mean) * (v - mean);
+    const float variance = squares / 64.0f;
+    if (!(variance >= 1e-10f)) return std::nullopt;
+    const float inv = 1.0f / std::sqrt(variance);
+    for (float& v : d) v = (v - mean) * inv;
+    return d;
+}
+
+Features describe(const Plane& level, std::span<const Candidate> candidates, std::uint8_t level_index) {
+    Features out;
+    if (candidates.empty() || level.empty()) return out;
+    const std::size_t w = level.width(), h = level.height();
+    // The orientation needs the gradient of the σ 4.5 image at the candidates' pixels only.
+    const Plane oriented = raster::gaussian(level, 4.5f);
+    const Plane sampling = raster::gaussian(level, 2.5f);
+    const float to_level0 = static_cast<float>(1u << level_index);
+    std::vector<std::optional<Descriptor>> slots(candidates.size());
+    std::vector<float> angles(candidates.size());
+    base::par_for(candidates.size(), [&](std::size_t k) {
+        const Candidate& c = candidates[k];
+        const auto px = std::min(static_cast<std::size_t>(std::floor(c.x)), w - 1);
+        const auto py = std::min(static_cast<std::size_t>(std::floor(c.y)), h - 1);
+        const float ox = diff_x(oriented.row(py).data(), px, w);
+        const float oy = diff_y(oriented, px, py);
+        angles[k] = std::atan2(oy, ox);
+        slots[k] = sample_descriptor(sampling, c.x, c.y, angles[k]);
+    });
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (!slots[k]) continue;
+        const Candidate& c = candidates[k];
+        out.keypoints.push_back({c.x * to_level0, c.y * to_level0, angles[k], c.response, level_index});
+        out.descriptors.push_back(*slots[k]);
+    }
+    return out;
+}
+
+std::vector<std::size_t> anms(std::span<const Keypoint> sorted, std::size_t max_features) {
+    const std::size_t n = sorted.size();
+    std::vector<float> xs(n), ys(n), radius(n);
+    for (std::size_t i = 0; i < n; ++i) xs[i] = sorted[i].x, ys[i] = sorted[i].y;
+    // Responses fall along the list and 0.9 r is monotone in r, so the pairs strong enough to
+    // suppress pair i are a prefix of the list.
+    base::par_chunks(n, 64, [&](std::size_t begin, std::size_t end) {
+        std::size_t strong = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const float r = sorted[i].response;
+            while (strong < i && 0.9f * sorted[strong].response > r) ++strong;
+            strong = std::min(strong, i);
+            radius[i] = nearest_square(xs.data(), ys.data(), strong, xs[i], ys[i]);
+        }
+    });
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(radius[b], radius[a]); });
+    order.resize(std::min(max_features, n));
+    return order;
+}
+
+}  // namespace zorva::merge::features::steps

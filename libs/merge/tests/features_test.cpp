@@ -1,0 +1,235 @@
+// Corner features by hand: the pyramid's levels, the size gates, flat images, plateau maxima,
+// the descriptor grid leaving the level, level coordinates, the budget and the order of the
+// output, bilinear samples, and the same answer on one thread and on eight.
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "tools.h"
+#include "zorva/merge/feature_steps.h"
+#include "zorva/merge/features.h"
+#include "zorva/raster/blur.h"
+
+namespace merge_features {
+namespace {
+
+namespace ft = zorva::merge::features;
+namespace st = zorva::merge::features::steps;
+using zorva::raster::Plane;
+
+// A checkerboard of 12-pixel squares, a slow ramp and a little hashed noise: corners at every
+// junction, all of slightly different strength.
+Plane textured(std::size_t w, std::size_t h, std::size_t square = 12) {
+    return Plane::from_fn(w, h, [square](std::size_t x, std::size_t y) {
+        const float checker = ((x / square + y / square) % 2 == 0) ? 0.2f : 0.8f;
+        const std::uint32_t hash = static_cast<std::uint32_t>(x * 73856093u ^ y * 19349663u) % 1000u;
+        return checker + 0.0002f * static_cast<float>(x + 2 * y) + 0.00002f * static_cast<float>(hash);
+    });
+}
+
+TEST(Features, PyramidLevels) {
+    const struct {
+        std::size_t w, h;
+        std::vector<std::pair<std::size_t, std::size_t>> levels;
+    } cases[] = {
+        {96, 96, {{96, 96}, {48, 48}}},
+        {400, 300, {{400, 300}, {200, 150}, {100, 75}}},
+        {800, 600, {{800, 600}, {400, 300}, {200, 150}, {100, 75}}},
+        {1000, 95, {{1000, 95}}},
+        {193, 97, {{193, 97}, {97, 49}}},  // odd sides round up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const auto levels = st::pyramid(textured(c.w, c.h));
+        ASSERT_EQ(levels.size(), c.levels.size());
+        for (std::size_t l = 0; l < levels.size(); ++l) {
+            EXPECT_EQ(levels[l].width(), c.levels[l].first) << l;
+            EXPECT_EQ(levels[l].height(), c.levels[l].second) << l;
+        }
+    }
+}
+
+TEST(Features, SmallAndFlatImagesHaveNone) {
+    // Under 24 on a side no search runs; up to 44 the 22-pixel margin leaves nothing to scan.
+    const std::pair<std::size_t, std::size_t> small[] = {{23, 300}, {300, 23}, {24, 300}, {300, 44}, {44, 44}};
+    for (const auto& [w, h] : small) EXPECT_TRUE(ft::detect(textured(w, h), 100).empty()) << w << " x " << h;
+    EXPECT_FALSE(ft::detect(textured(300, 200), 100).empty()) << "the same texture at a size that is searched";
+
+    const Plane flat = Plane::filled(200, 150, 0.5f);
+    const Plane r = st::harris(flat);
+    for (const float v : r.pixels()) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(st::threshold(r), 1e-7f);
+    EXPECT_TRUE(ft::detect(flat, 100).empty());
+    EXPECT_TRUE(ft::detect(Plane{}, 100).empty());
+}
+
+TEST(Features, ThresholdIsOnePercentOfTheTopHalfPercentOfEverySeventhValue) {
+    // 1400 values, 200 sampled (0, 7, 14, ...): the sample's second largest counts (200 / 200 = 1).
+    Plane r = Plane::zeroed(1400, 1);
+    for (std::size_t i = 0; i < 1400; ++i) r(i, 0) = static_cast<float>(i % 7 == 0 ? i : 100000);
+    EXPECT_EQ(st::threshold(r), 0.01f * 1386.0f);
+    // A single value is its own sample; tiny responses fall back to the floor.
+    EXPECT_EQ(st::threshold(Plane::filled(1, 1, 50.0f)), 0.5f);
+    EXPECT_EQ(st::threshold(Plane::filled(10, 10, 1e-9f)), 1e-7f);
+}
+
+TEST(Features, LocalMaximaOnPlateausAndAtTheMargin) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::size_t, std::size_t>> peaks;  // equal responses of 1
+        std::vector<st::Candidate> found;
+    } cases[] = {
+        // The left one of two in a row; the parabola through 0, 1, 1 puts it half a pixel right.
+        {"row_pair", {{30, 30}, {31, 30}}, {{31.0f, 30.5f, 1.0f}}},
+        {"column_pair", {{30, 30}, {30, 31}}, {{30.5f, 31.0f, 1.0f}}},
+        {"diagonal_pair", {{30, 30}, {31, 31}}, {{30.5f, 30.5f, 1.0f}}},
+        {"lone_peak", {{25, 37}}, {{25.5f, 37.5f, 1.0f}}},
+        {"inside_the_margin", {{21, 30}, {30, 22}, {38, 30}}, {{30.5f, 22.5f, 1.0f}}},  // 60 wide: x < 38
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plane r = Plane::zeroed(60, 60);
+        for (const auto& [x, y] : c.peaks) r(x, y) = 1.0f;
+        EXPECT_EQ(st::local_maxima(r, 0.5f), c.found);
+        EXPECT_TRUE(st::local_maxima(r, 1.0f).empty()) << "the response must exceed the threshold";
+    }
+    // Candidates come row by row, each row left to right.
+    Plane r = Plane::zeroed(80, 80);
+    r(50, 30) = 2.0f;
+    r(25, 30) = 3.0f;
+    r(30, 25) = 1.0f;
+    const auto found = st::local_maxima(r, 0.5f);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].response, 1.0f);
+    EXPECT_EQ(found[1].response, 3.0f);
+    EXPECT_EQ(found[2].response, 2.0f);
+}
+
+TEST(Features, DescriptorGridAtTheBorder) {
+    const Plane p = textured(200, 200);
+    // Angle 0: the grid spans x from 5 to 40. A quarter turn less an eighth reaches 22.5 - 24.75.
+    const auto kept = st::sample_descriptor(p, 22.5f, 100.5f, 0.0f);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ((*kept)[0 * 8 + 0] != (*kept)[0 * 8 + 1], true);
+    EXPECT_FALSE(st::sample_descriptor(p, 22.5f, 100.5f, std::numbers::pi_v<float> / 4));
+    EXPECT_FALSE(st::sample_descriptor(p, 17.9f, 100.5f, 0.0f)) << "column 0 at x = 0.4";
+    EXPECT_TRUE(st::sample_descriptor(p, 18.0f, 100.5f, 0.0f)) << "column 0 at x = 0.5 exactly";
+    EXPECT_FALSE(st::sample_descriptor(Plane::filled(200, 200, 0.3f), 100.5f, 100.5f, 0.0f)) << "a flat patch";
+
+    // Columns follow the angle: a patch turned a quarter reads the columns of the unturned one
+    // as its rows. On a horizontal ramp the unturned descriptor rises along each row.
+    const Plane ramp = Plane::from_fn(200, 200, [](std::size_t x, std::size_t) { return 0.01f * static_cast<float>(x); });
+    const auto along = st::sample_descriptor(ramp, 100.5f, 100.5f, 0.0f);
+    const auto across = st::sample_descriptor(ramp, 100.5f, 100.5f, std::numbers::pi_v<float> / 2);
+    ASSERT_TRUE(along && across);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_LT((*along)[8 * i], (*along)[8 * i + 7]) << i;
+        EXPECT_NEAR((*across)[8 * i], (*across)[8 * i + 7], 1e-4) << i;
+        EXPECT_GT((*across)[i], (*across)[56 + i]) << i;  // rows run against x
+    }
+}
+
+TEST(Features, DescriptorsAreNormalised) {
+    const auto f = ft::detect(textured(400, 300), 300);
+    ASSERT_FALSE(f.empty());
+    ASSERT_EQ(f.keypoints.size(), f.descriptors.size());
+    for (const auto& d : f.descriptors) ASSERT_TRUE(merge_test::normalised(d));
+}
+
+TEST(Features, KeypointsAreInLevelZeroPixels) {
+    const Plane level = textured(100, 100, 9);
+    const st::Candidate c{30.5f, 40.25f, 5.0f};
+    const auto f = st::describe(level, std::span(&c, 1), 2);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f.keypoints[0].x, 122.0f);
+    EXPECT_EQ(f.keypoints[0].y, 161.0f);
+    EXPECT_EQ(f.keypoints[0].level, 2);
+    EXPECT_EQ(f.keypoints[0].response, 5.0f);
+    // The descriptor is sampled on the level itself, at the unscaled position.
+    const auto d = st::sample_descriptor(zorva::raster::gaussian(level, 2.5f), 30.5f, 40.25f, f.keypoints[0].angle);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(f.descriptors[0], *d);
+}
+
+TEST(Features, Budget) {
+    const Plane img = textured(400, 300);
+    EXPECT_TRUE(ft::detect(img, 0).empty());
+    const auto all = ft::detect(img, 100000);
+    ASSERT_GT(all.size(), 20u);
+    for (const std::size_t budget : {std::size_t{1}, std::size_t{7}, std::size_t{20}}) {
+        EXPECT_EQ(ft::detect(img, budget).size(), budget) << budget;
+    }
+}
+
+// The squared suppression radius of `k` among the first `n` of the strongest-first list.
+double radius_of(const ft::Keypoint& k, const std::vector<ft::Keypoint>& list, std::size_t n) {
+    double best = INFINITY;
+    for (std::size_t j = 0; j < n && 0.9f * list[j].response > k.response; ++j)
+        best = std::min(best, std::pow(k.x - list[j].x, 2.0) + std::pow(k.y - list[j].y, 2.0));
+    return best;
+}
+
+TEST(Features, OutputOrderWithAndWithoutSuppression) {
+    const Plane img = textured(400, 300);
+    const auto all = ft::detect(img, 100000);  // no suppression: strongest first
+    for (std::size_t k = 1; k < all.size(); ++k) ASSERT_GE(all.keypoints[k - 1].response, all.keypoints[k].response) << k;
+
+    const std::size_t budget = 12;
+    const std::size_t cap = std::min<std::size_t>(all.size(), 8 * budget > 64 ? 8 * budget : 64);
+    ASSERT_GT(all.size(), budget);
+    const auto spread = ft::detect(img, budget);
+    ASSERT_EQ(spread.size(), budget);
+    EXPECT_EQ(spread.keypoints[0], all.keypoints[0]) << "the strongest has no stronger neighbour";
+    double last = INFINITY;
+    for (std::size_t k = 0; k < budget; ++k) {
+        const auto& kp = spread.keypoints[k];
+        const double r = radius_of(kp, all.keypoints, cap);
+        EXPECT_LE(r, last) << k;
+        last = r;
+        // Each kept keypoint keeps its own descriptor.
+        std::size_t at = 0;
+        while (at < all.size() && !(all.keypoints[at] == kp)) ++at;
+        ASSERT_LT(at, all.size());
+        EXPECT_EQ(spread.descriptors[k], all.descriptors[at]);
+    }
+}
+
+TEST(Features, SuppressionByHand) {
+    // B is not suppressed by A (0.9 × 10 is not above 9.5), so both have an infinite radius and
+    // keep their order; D lies 20 px from A, C 9 px from B.
+    const std::vector<ft::Keypoint> list{
+        {0, 0, 0, 10.0f, 0}, {1, 0, 0, 9.5f, 0}, {10, 0, 0, 5.0f, 0}, {0, 20, 0, 1.0f, 0}};
+    EXPECT_EQ(st::anms(list, 3), (std::vector<std::size_t>{0, 1, 3}));
+    EXPECT_EQ(st::anms(list, 10), (std::vector<std::size_t>{0, 1, 3, 2}));
+    EXPECT_TRUE(st::anms(list, 0).empty());
+}
+
+TEST(Features, Bilinear) {
+    const Plane p(2, 2, zorva::raster::PixelVec<float>{1, 2, 3, 4});
+    const struct {
+        float x, y, value;
+    } cases[] = {
+        {0.5f, 0.5f, 1},   {-3, -3, 1},     {1.0f, 0.5f, 1.5f}, {1.5f, 0.5f, 2},     {0.5f, 1.0f, 2},
+        {1.0f, 1.0f, 2.5f}, {1.5f, 1.5f, 4}, {100, 0.5f, 2},     {0.75f, 0.5f, 1.25f}, {1.25f, 10, 3.75f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ft::bilinear(p, c.x, c.y), c.value) << c.x << ", " << c.y;
+    EXPECT_EQ(ft::bilinear(Plane::filled(1, 1, 7.0f), 33.0f, -2.0f), 7.0f);
+}
+
+TEST(Features, SameOnOneThreadAndOnEight) {
+    const Plane img = textured(640, 480);
+    std::vector<ft::Features> runs;
+    for (const int threads : {1, 8}) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        runs.push_back(ft::detect(img, 50));
+        runs.push_back(ft::detect(img, 100000));
+    }
+    EXPECT_EQ(runs[0], runs[2]);
+    EXPECT_EQ(runs[1], runs[3]);
+}
+
+}  // namespace
+}  // namespace merge_features
