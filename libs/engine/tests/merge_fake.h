@@ -102,7 +102,7 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
         r.reference = frames.size() / 2;
         for (const auto& f : frames) {
             r.ev.push_back(f.exposure.value_or(0));
-            r.alignment.push_back({"homography", 120, 0.25});
+            r.alignment.push_back({.model = "homography", .inliers = 120, .rms = 0.25});
         }
         r.ghost_mask = ghost_mask;
         return r;

@@ -58,7 +58,7 @@ PanoOptions fitted(const PanoOptions& options, std::span<const Frame> frames) {
 
 nlohmann::json alignment_json(const std::vector<zorva::merge::Alignment>& list) {
     auto out = nlohmann::json::array();
-    for (const auto& a : list) out.push_back({{"model", a.model}, {"inliers", a.inliers}, {"rmsPx", a.rms_px}});
+    for (const auto& a : list) out.push_back({{"model", std::string(a.model)}, {"inliers", a.inliers}, {"rmsPx", a.rms}});
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/merge/align.h"
 #include "zorva/merge/frame.h"
 
 namespace zorva::merge {
@@ -17,13 +18,7 @@ namespace zorva::merge {
 using frame::Frame;
 using frame::FrameColor;
 
-// One frame's alignment to the reference.
-struct Alignment {
-    std::string model;
-    std::uint64_t inliers = 0;
-    double rms_px = 0;
-    friend bool operator==(const Alignment&, const Alignment&) = default;
-};
+using align::Alignment;
 
 // A fraction 0..1 and a stage text; false asks the step to stop.
 using Progress = std::function<bool(float fraction, std::string_view stage)>;
