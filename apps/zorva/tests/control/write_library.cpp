@@ -1,11 +1,29 @@
 // Writes a library folder holding one photo record per file named on the command line,
 // through the engine's own library opening and commits: `zorva_test_library DIR FILE...`.
+// A record has its file's displayed size when the file can be probed, else 640 × 480.
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "zorva/catalog/ops/op.h"
+#include "zorva/engine/files/probe.h"
 #include "zorva/engine/session.h"
+
+namespace {
+
+std::pair<std::uint32_t, std::uint32_t> displayed_size(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto probe = zorva::engine::files::probe_bytes(file.string(), bytes);
+    if (!probe || probe->width == 0 || probe->height == 0) return {640, 480};
+    return {probe->width, probe->height};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace zorva;
@@ -20,9 +38,10 @@ int main(int argc, char** argv) {
     }
     for (int i = 2; i < argc; ++i) {
         const std::filesystem::path file = std::filesystem::absolute(argv[i]);
+        const auto [width, height] = displayed_size(file);
         auto photo = catalog::model::Photo::create(catalog::model::PhotoId{static_cast<std::uint64_t>(i - 1)},
                                                    catalog::model::Source::file(file.string()),
-                                                   file.filename().string(), "jpeg", 640, 480, "2026-01-02T03:04:05");
+                                                   file.filename().string(), "jpeg", width, height, "2026-01-02T03:04:05");
         // Known as an import would know it: emptying Recently Deleted deletes only a file of its size.
         std::error_code size_error;
         if (const auto size = std::filesystem::file_size(file, size_error); !size_error) photo.file_size = size;
