@@ -1,39 +1,78 @@
 #!/usr/bin/python3
-"""The Print dialog's preview in the running program over the control channel, on the demo
-library: the paper's rectangle follows the page (letter, A4 landscape, a 60 x 1 inch custom
-page), the navigation buttons turn the pages and stop at both ends, a package cell dragged by
-(72, 36) points moves by that many inches at the preview's scale, its resize handle never
-makes it smaller than a tenth of an inch, a click where two cells overlap selects the front
-one, and its context menu deletes it; with snapping to cells a dragged cell that comes within
-8 points of a neighbour's edge lands on it. All of it at 1 and 2 pixels per point. Screenshots
-of the dialog are kept in the scratch folder to be looked at (ZORVA_KEEP_SHOTS names a folder
-to copy them to)."""
+"""The Print dialog's preview in the running program over the control channel, on a library
+the test writes of six photos of known sizes, one of them a portrait: the paper's rectangle
+follows the page (letter, A4 landscape, a 60 x 1 inch custom page), the navigation buttons
+turn the pages and stop at both ends, a package cell dragged by (72, 36) points moves by that
+many inches at the preview's scale, its resize handle never makes it smaller than a tenth of
+an inch, a click where two cells overlap selects the front one, and its context menu deletes
+it; with snapping to cells a dragged cell that comes within 8 points of a neighbour's edge
+lands on it; the portrait photo turned to fit a landscape page shows its arrow pointing right;
+a contact sheet holds the six photos. All of it at 1 and 2 pixels per point. Each step waits
+for the state it asked for, never for a number of frames. Screenshots of the dialog are kept
+in the scratch folder to be looked at (ZORVA_KEEP_SHOTS names a folder to copy them to)."""
 import os
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, listed_widget, quit_app, start, until, widget  # noqa: E402
+from drive import Client, environment, fail, listed_widget, quit_app, start, until, written_library  # noqa: E402
+
+# The photos' sizes in pixels, in the order of their ids; the last one is the portrait.
+PHOTO_SIZES = [(900, 600), (800, 600), (1000, 500), (600, 600), (900, 600), (600, 900)]
+PORTRAIT = len(PHOTO_SIZES)
+WHITE = (250, 250, 250)
+
+
+def known_photos(folder, count):
+    """JPEGs of PHOTO_SIZES in flat colours, each with a white arrow pointing up its middle
+    (its head from 10 % to 35 % of the height, its shaft down to 75 %); their paths."""
+    from PIL import Image, ImageDraw
+    paths = []
+    for i, (w, h) in enumerate(PHOTO_SIZES[:count]):
+        picture = Image.new("RGB", (w, h), (60 + 30 * i, 150 - 15 * i, 200 - 25 * i))
+        draw = ImageDraw.Draw(picture)
+        draw.polygon([(w / 2, 0.1 * h), (w * 0.8, 0.35 * h), (w * 0.2, 0.35 * h)], fill=WHITE)
+        draw.rectangle([w * 0.44, 0.35 * h, w * 0.56, 0.75 * h], fill=WHITE)
+        path = os.path.join(folder, f"photo-{i + 1}.jpg")
+        picture.save(path, quality=92)
+        paths.append(path)
+    return paths
 
 
 def execute(client, command, params=None):
     return client.ok("engine.execute", {"command": command, "params": params or {}})
 
 
-def settle(client, frames=4):
-    for _ in range(frames):
-        client.ok("ui.inspect")
+def settled(what, look, seconds=60):
+    """`look` until two looks in a row give the same value and `look` is not None: what was
+    asked for has happened and nothing still changes it."""
+    last = {}
+
+    def same():
+        now = look()
+        agreed = now is not None and now == last.get("seen", object())
+        last["seen"] = now
+        return (now,) if agreed else None
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = same()
+        if found:
+            return found[0]
+        time.sleep(0.02)
+    fail(f"{what} did not settle (last seen {last.get('seen')})")
 
 
-def paper_follows(client, page, size):
-    """The paper's rectangle has the page's proportions; its points per inch."""
-    execute(client, "print.set", {"layout": {"page": page}})
-    settle(client)
-    x, y, w, h = widget(client, "print:page")
-    if abs(w / h - size[0] / size[1]) > 0.01 * size[0] / size[1]:
-        fail(f"the paper of {page} is {w} x {h} points, not in the proportions of {size}")
-    return w / size[0]
+def rect_of(client, name):
+    found = listed_widget(client, name)
+    return found["rect"] if found else None
+
+
+def steady(client, name):
+    """The widget's rectangle once two frames in a row agree on it (the dialog and a menu
+    place themselves over their first frames)."""
+    return settled(name, lambda: rect_of(client, name))
 
 
 def cell_rect(client, cell):
@@ -43,24 +82,59 @@ def cell_rect(client, cell):
     return None
 
 
-def steady(client, name):
-    """The widget's rectangle once two frames in a row agree on it (a menu places itself over
-    its first frames)."""
-    last = {}
+def near(got, want, tolerance=0.02):
+    return got is not None and all(abs(got[k] - v) <= tolerance for k, v in want.items())
 
-    def same():
-        now = listed_widget(client, name)
-        agreed = now is not None and now == last.get("seen")
-        last["seen"] = now
-        return now if agreed else None
-    return until(same, name)
+
+def settled_cell(client, cell, what, want, tolerance=0.02, seconds=60):
+    """Cell `cell`'s rectangle once it matches `want` (some of its keys) within `tolerance`
+    inches and stays put: a drag's events land one a frame."""
+    deadline = time.monotonic() + seconds
+    got = cell_rect(client, cell)
+    while not near(got, want, tolerance):
+        if time.monotonic() > deadline:
+            fail(f"{what}: cell {cell} is at {got}, not at {want}")
+        time.sleep(0.02)
+        got = cell_rect(client, cell)
+    got = settled(what, lambda: cell_rect(client, cell))
+    if not near(got, want, tolerance):
+        fail(f"{what}: cell {cell} went on to {got}, away from {want}")
+    return got
+
+
+def click_until(client, params, what, check, tries=5):
+    """Clicks (ui.clickWidget with `params`) until `check` gives something true. A click whose
+    release comes more than 0.8 s after its press is a long press, not a click: a frame that
+    long (a loaded machine) loses it, so a click that shows nothing over the frames its events
+    and their effect take is made again."""
+    for _ in range(tries):
+        client.ok("ui.clickWidget", params)
+        for _ in range(12):
+            value = check()
+            if value:
+                return value
+    fail(f"{what}: not so after {tries} clicks")
 
 
 def shot(client, scratch, kept, name):
+    """A screenshot once the thumbnails the preview asked for are in place."""
+    until(lambda: client.ok("ui.inspect")["perf"]["rendersInFlight"] == 0, "the thumbnails", 120)
     path = os.path.join(scratch, name + ".png")
     client.ok("ui.screenshot", {"path": path})
     if kept:
         shutil.copy(path, kept)
+    return path
+
+
+def paper_follows(client, page, size):
+    """The paper's rectangle takes the page's proportions; its points per inch."""
+    execute(client, "print.set", {"layout": {"page": page}})
+
+    def proportioned():
+        r = rect_of(client, "print:page")
+        return r if r and abs(r[2] / r[3] - size[0] / size[1]) <= 0.01 * size[0] / size[1] else None
+    until(proportioned, f"the paper of {page} in the proportions of {size}")
+    return steady(client, "print:page")[2] / size[0]
 
 
 def snaps_to_cells(client, scale):
@@ -69,36 +143,50 @@ def snaps_to_cells(client, scale):
     execute(client, "print.set", {"guides": {"snap": "cells"}})
     for gap, want in ((5, 3.0), (6, 3.0), (12, 3 + 12 / scale), (30, 3 + 30 / scale)):
         execute(client, "print.cell.move", {"id": 4, "x": 4, "y": 1})
-        settle(client)
+        # The drag starts from where the cell is drawn now.
+        start_x = 4 * scale + rect_of(client, "print:page")[0]
+        until(lambda: abs((rect_of(client, "print:cell:4") or [0])[0] - start_x) < 0.5, "cell 4 drawn back at 4 in")
         client.ok("ui.dragWidget", {"id": "print:cell:4", "fx": 0.5, "fy": 0.5, "dx": -(scale - gap), "dy": 0,
                                     "steps": 12})
-        settle(client, 20)
-        got = cell_rect(client, 4)
-        if abs(got["x"] - want) > 0.02 or abs(got["y"] - 1) > 0.02:
-            fail(f"dragged to {gap} points from its neighbour, cell 4 is at {got}, not at x {want:.3f}")
+        settled_cell(client, 4, f"cell 4 dragged to {gap} points from its neighbour", {"x": want, "y": 1})
     execute(client, "print.set", {"guides": {"snap": "off"}})
 
 
-def main():
-    for factor in (1, 2):
-        run(sys.argv[1], factor)
-    print("ok")
+def arrow_points_right(path, cell, factor):
+    """In the screenshot, the portrait photo turned a quarter clockwise into the landscape
+    cell (points): its arrow's head on the right, nothing white at the top or the left."""
+    from PIL import Image
+    x, y, w, h = cell
+    pw, ph = PHOTO_SIZES[PORTRAIT - 1][1], PHOTO_SIZES[PORTRAIT - 1][0]
+    s = min(w / pw, h / ph)
+    left, top, width, height = x + (w - pw * s) / 2, y + (h - ph * s) / 2, pw * s, ph * s
+    with Image.open(path) as picture:
+        rgb = picture.convert("RGB")
+
+        def white(fx, fy):
+            p = rgb.getpixel((int((left + width * fx) * factor), int((top + height * fy) * factor)))
+            return min(p) > 225
+        looks = {(0.8, 0.5): True, (0.6, 0.5): True, (0.5, 0.2): False, (0.2, 0.5): False, (0.5, 0.8): False}
+        wrong = {at: not want for at, want in looks.items() if white(*at) != want}
+    if wrong:
+        fail(f"the turned portrait photo in {path}: white where it should not be or not where it should "
+             f"(fractions of the picture: {wrong})")
 
 
-def run(program, factor):
+def run(program, write_library, factor):
     kept = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        scratch = os.path.join(home, "scratch")
-        os.makedirs(scratch)
-        process, port = start(program, ["--memory"], environment(home))
+        scratch, library = written_library(home, write_library, len(PHOTO_SIZES), known_photos)
+        process, port = start(program, ["--library", library], environment(home))
         client = Client(port)
         client.ok("ui.zoomFactor", {"factor": factor})
         client.ok("ui.resize", {"width": 1400, "height": 1000})
-        until(lambda: client.ok("ui.inspect")["window"] == [1400, 1000] or None, f"the window at {factor} px/pt")
+        until(lambda: client.ok("ui.inspect")["window"] == [1400, 1000], f"the window at {factor} px/pt")
+        execute(client, "library.selectAll")
         client.ok("command", {"id": "dialog.print"})
-        widget(client, "print:page")
-        for name in ("print:gridcell:0", "button:printPagePrev", "button:printPageNext", "print:pageLabel"):
-            widget(client, name)
+        for name in ("print:page", "print:gridcell:0", "button:printPagePrev", "button:printPageNext",
+                     "print:pageLabel"):
+            until(lambda: rect_of(client, name), name, 120)
 
         # The paper follows the page setup.
         paper_follows(client, {"paper": "a4", "orientation": "landscape"}, (297 / 25.4, 210 / 25.4))
@@ -115,69 +203,85 @@ def run(program, factor):
         execute(client, "print.cell.add", {"width": 3, "height": 2, "x": 2.5, "y": 2})
         execute(client, "print.layout.newPage")
         execute(client, "print.cell.add", {"width": 2, "height": 2, "x": 1, "y": 1, "page": 1})
-        settle(client)
+        until(lambda: rect_of(client, "print:cell:2"), "the package's cells")
+        # Points per inch in the package styles, whose strip under the canvas is taller.
+        scale = steady(client, "print:page")[2] / 8.5
         for press, shown, hidden in (("Prev", 1, 3), ("Next", 3, 1), ("Next", 3, 1), ("Prev", 1, 3)):
-            client.ok("ui.clickWidget", {"id": "button:printPage" + press})
-            settle(client)
-            if listed_widget(client, f"print:cell:{shown}") is None or listed_widget(client, f"print:cell:{hidden}"):
-                fail(f"after {press}, cell {shown} is not shown or cell {hidden} is")
+            click_until(client, {"id": "button:printPage" + press}, f"after {press}, cell {shown} shown, {hidden} not",
+                        lambda: rect_of(client, f"print:cell:{shown}") and not rect_of(client, f"print:cell:{hidden}"))
 
         # A click where cells 1 and 2 overlap selects the front one, cell 2: its handle shows.
-        x1, y1, w1, h1 = widget(client, "print:cell:1")
-        x2, y2, _, _ = widget(client, "print:cell:2")
-        client.ok("ui.click", {"x": (x2 + x1 + w1) / 2, "y": (y2 + y1 + h1) / 2})
-        until(lambda: listed_widget(client, "print:resize:2"), "the front cell is selected")
-        if listed_widget(client, "print:resize:1"):
+        x1, y1, w1, h1 = steady(client, "print:cell:1")
+        x2, y2, _, _ = rect_of(client, "print:cell:2")
+        overlap = {"x": (x2 + x1 + w1) / 2, "y": (y2 + y1 + h1) / 2}
+        for _ in range(5):
+            client.ok("ui.click", overlap)
+            if any(rect_of(client, "print:resize:2") for _ in range(12)):
+                break
+        else:
+            fail("a click where the cells overlap selected no cell")
+        if rect_of(client, "print:resize:1"):
             fail("the cell behind was selected too")
         shot(client, scratch, kept, f"print-package-selected-{factor}x")
 
         # Dragged by (72, 36) points with snapping off: moved by that many inches at the scale.
-        scale = widget(client, "print:page")[2] / 8.5
         before = cell_rect(client, 1)
         client.ok("ui.dragWidget", {"id": "print:cell:1", "fx": 0.2, "fy": 0.2, "dx": 72, "dy": 36, "steps": 12})
-        settle(client, 20)
-        after = cell_rect(client, 1)
-        if abs(after["x"] - before["x"] - 72 / scale) > 0.02 or abs(after["y"] - before["y"] - 36 / scale) > 0.02:
-            fail(f"cell 1 went from {before} to {after}, not by {72 / scale:.3f}, {36 / scale:.3f} in")
+        settled_cell(client, 1, "cell 1 dragged by (72, 36) points",
+                     {"x": before["x"] + 72 / scale, "y": before["y"] + 36 / scale})
 
         # The resize handle pulled far up and left leaves a tenth of an inch.
-        until(lambda: listed_widget(client, "print:resize:1"), "the dragged cell is selected")
+        until(lambda: rect_of(client, "print:resize:1"), "the dragged cell selected")
         client.ok("ui.dragWidget", {"id": "print:resize:1", "dx": -600, "dy": -600, "steps": 12})
-        settle(client, 20)
-        small = cell_rect(client, 1)
-        if abs(small["w"] - 0.1) > 1e-9 or abs(small["h"] - 0.1) > 1e-9:
-            fail(f"the handle made cell 1 {small}")
+        settled_cell(client, 1, "cell 1's handle pulled up and left", {"w": 0.1, "h": 0.1}, 1e-9)
 
         # The context menu deletes cell 2; its handle goes with it.
-        client.ok("ui.clickWidget", {"id": "print:cell:2", "button": "right"})
+        click_until(client, {"id": "print:cell:2", "button": "right"}, "the cell's menu",
+                    lambda: rect_of(client, "menu:printCellDelete"))
         steady(client, "menu:printCellDelete")
         shot(client, scratch, kept, f"print-cell-menu-{factor}x")
-        client.ok("ui.clickWidget", {"id": "menu:printCellDelete"})
-        settle(client)
-        if cell_rect(client, 2) is not None:
-            fail("Delete Cell left cell 2")
-        if listed_widget(client, "print:resize:2"):
-            fail("the deleted cell is still selected")
+        click_until(client, {"id": "menu:printCellDelete"}, "Delete Cell", lambda: cell_rect(client, 2) is None)
+        until(lambda: not rect_of(client, "print:resize:2"), "the deleted cell's handle gone")
 
         # Snapping to cells, on the second page beside cell 3.
-        client.ok("ui.clickWidget", {"id": "button:printPageNext"})
+        click_until(client, {"id": "button:printPageNext"}, "the second page", lambda: rect_of(client, "print:cell:3"))
         execute(client, "print.cell.add", {"width": 2, "height": 2, "x": 4, "y": 1, "page": 1})
-        settle(client)
-        widget(client, "print:cell:4")
+        until(lambda: rect_of(client, "print:cell:4"), "cell 4")
         snaps_to_cells(client, scale)
-        client.ok("ui.clickWidget", {"id": "button:printPagePrev"})
+        click_until(client, {"id": "button:printPagePrev"}, "the first page", lambda: rect_of(client, "print:cell:1"))
 
-        # A contact sheet of the selection, with rulers, crop marks and page texts on dark paper.
-        execute(client, "print.set", {"layout": {"style": "contactSheet", "grid": {"columns": 4, "rows": 5}},
+        # The portrait photo alone, turned to fit a landscape page.
+        execute(client, "library.select", {"ids": [PORTRAIT], "active": PORTRAIT})
+        execute(client, "print.set", {"layout": {"style": "singleImage",
+                                                 "page": {"paper": "letter", "orientation": "landscape"}},
+                                      "image": {"rotateToFit": True, "zoomToFill": False}})
+
+        def landscape():
+            r = rect_of(client, "print:page")
+            return r and r[2] > r[3]
+        until(landscape, "the landscape page")
+        cell = steady(client, "print:gridcell:0")
+        arrow_points_right(shot(client, scratch, kept, f"print-turned-{factor}x"), cell, factor)
+
+        # A contact sheet of the six photos, with rulers, crop marks and page texts on dark paper.
+        execute(client, "library.selectAll")
+        execute(client, "print.set", {"layout": {"style": "contactSheet", "grid": {"columns": 4, "rows": 5},
+                                                 "page": {"orientation": "portrait"}},
+                                      "image": {"rotateToFit": False},
                                       "page": {"background": [40, 40, 48], "cropMarks": True, "pageNumbers": True,
                                                "pageInfo": True},
                                       "guides": {"showPageGrid": True, "showDimensions": True}})
-        execute(client, "library.selectAll")
-        settle(client, 8)
-        for i in range(20):
-            widget(client, f"print:gridcell:{i}")
+        until(lambda: rect_of(client, f"print:gridcell:{len(PHOTO_SIZES) - 1}"), "a cell for each photo")
+        if rect_of(client, f"print:gridcell:{len(PHOTO_SIZES)}"):
+            fail("the contact sheet has a cell beyond its photos")
         shot(client, scratch, kept, f"print-contact-sheet-{factor}x")
         quit_app(client, process)
+
+
+def main():
+    for factor in (1, 2):
+        run(sys.argv[1], sys.argv[2], factor)
+    print("ok")
 
 
 main()
