@@ -68,16 +68,16 @@ void rulers(kit::Painter& painter, const theme::Tokens& tokens, Rect canvas, con
             layout::Size size, layout::Unit unit) {
     painter.rect_filled({canvas.min, {canvas.max.x, canvas.min.y + 20}}, 0, tokens.panel);
     painter.rect_filled({canvas.min, {canvas.min.x + 20, canvas.max.y}}, 0, tokens.panel);
-    const kit::Stroke tick{1, tokens.text_dim};
+    const kit::Stroke tick{1, tokens.text_weak};
     for (const Tick& t : ruler_ticks(unit, size.w, page.paper.min.x, page.scale)) {
         const float inner = canvas.min.y + 20;
         painter.line_segment({t.at, inner}, {t.at, inner - (t.major ? 10.0f : 5.0f)}, tick);
-        if (t.major) print_text(painter, {t.at + 2, canvas.min.y + 1}, tick_label(t.value), 9, tokens.text_dim);
+        if (t.major) print_text(painter, {t.at + 2, canvas.min.y + 1}, tick_label(t.value), 9, tokens.text_weak);
     }
     for (const Tick& t : ruler_ticks(unit, size.h, page.paper.min.y, page.scale)) {
         const float inner = canvas.min.x + 20;
         painter.line_segment({inner, t.at}, {inner - (t.major ? 10.0f : 5.0f), t.at}, tick);
-        if (t.major) print_text(painter, {canvas.min.x + 1, t.at + 1}, tick_label(t.value), 9, tokens.text_dim);
+        if (t.major) print_text(painter, {canvas.min.x + 1, t.at + 1}, tick_label(t.value), 9, tokens.text_weak);
     }
 }
 
@@ -235,9 +235,9 @@ void navigation(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::
             view.selected_cell.reset();
         }
         if (const auto size = settings.layout.page_size())
-            row.label(size_text(size->w, size->h, settings.guides.units), tokens.text_dim);
+            row.label(size_text(size->w, size->h, settings.guides.units), tokens.text_weak);
         if (package_style(settings.layout.style)) {
-            row.label(fmt::format("{} {}", settings.layout.cells.size(), i18n::tr("cells")), tokens.text_dim);
+            row.label(fmt::format("{} {}", settings.layout.cells.size(), i18n::tr("cells")), tokens.text_weak);
             if (settings.layout.has_overlaps()) row.label(i18n::tr("cells overlap"), tokens.warning);
         }
     });
@@ -281,7 +281,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
     if (!package) return;
     const bool known = view.selected_cell && settings.layout.cell(*view.selected_cell);
     if (!known)
-        ui.label(i18n::tr("Click a cell to move, resize or arrange it"), tokens.text_dim);
+        ui.label(i18n::tr("Click a cell to move, resize or arrange it"), tokens.text_weak);
     else
         inspector(app, ui, view, settings);
 }

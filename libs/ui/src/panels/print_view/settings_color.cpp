@@ -65,7 +65,13 @@ bool profile_row(ZorvaApp& app, kit::Ui& ui, const pc::PrintProfile& profile, bo
                                     "combo:printProfile", shown, false, true, std::nullopt, rect});
         ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
         ImGui::SetNextItemWidth(rect.width());
-        if (!ImGui::BeginCombo("##print-profile", shown.c_str())) return;
+        // Closed, the combo would cut "Managed by Printer (Adobe RGB)" inside a letter: the
+        // text ends in "…" before the arrow instead, as late as it fits, so that the two
+        // managed spaces still differ (the summary line holds it whole).
+        const float room = rect.width() - ImGui::GetFrameHeight() - ImGui::GetStyle().FramePadding.x;
+        const std::string closed = widgets::elide_head(
+            shown, [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; }, room);
+        if (!ImGui::BeginCombo("##print-profile", closed.c_str())) return;
         const auto* managed = std::get_if<pc::ManagedProfile>(&profile.value);
         for (std::size_t i = 0; i < MANAGED_NAMES.size(); ++i) {
             const auto space = static_cast<pc::ManagedSpace>(i);
