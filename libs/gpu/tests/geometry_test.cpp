@@ -32,15 +32,18 @@ std::vector<float> sampled(RenderRun& run, const RgbImage& src, const Frame& fra
     return run.read(*out);
 }
 
+// The eight EXIF samples as stored, cut to each size, turned as their tags say.
 TEST(GpuGeometryTest, OrientationsAreExactCopies) {
     for (int n = 1; n <= 8; ++n) {
         const auto d = test::decoded_file(test::orientation_sample(n));
-        const RgbImage stored = d.to_working();
-        const Frame f = test::plain_frame(stored.width(), stored.height(), d.orientation);
-        const RgbImage cpu = stored.oriented(d.orientation);
-        RenderRun run;
-        test::expect_exact(sampled(run, stored, f, cpu.width(), cpu.height()), floats(cpu),
-                           fmt::format("landscape_{}", n));
+        for (const auto& [w, h] : {std::pair{640u, 427u}, std::pair{2560u, 1707u}}) {
+            const RgbImage stored = test::cut_to(d.to_working(), w, h);
+            const Frame f = test::plain_frame(w, h, d.orientation);
+            const RgbImage cpu = stored.oriented(d.orientation);
+            RenderRun run;
+            test::expect_exact(sampled(run, stored, f, cpu.width(), cpu.height()), floats(cpu),
+                               fmt::format("landscape_{} {}x{}", n, w, h));
+        }
     }
 }
 
@@ -144,6 +147,27 @@ TEST(GpuGeometryTest, TheWarpBlockCarriesThePerspectiveOnlyWhenThereIsOne) {
     EXPECT_EQ(block[14], 0u);
     EXPECT_EQ(block[63], 0u);
     EXPECT_EQ(block[64], 0u);
+    // The identity taken through the perspective path maps every pixel where the plain path does.
+    const RgbImage src = test::nikon(96, 64);
+    const auto s = test::upload(src);
+    const std::vector<std::uint32_t> all(3 * 64, ~0u);
+    const auto cov = render_gpu().upload(std::span<const std::uint32_t>(all));
+    auto small = identity;
+    small.w = 96;
+    small.h = 64;
+    Frame f = test::plain_frame(96, 64);
+    f.crop.angle = 4.0;
+    auto plain = warp_block(small, f.sample_plan(96, 64, 96, 64), 96, 64, 96, 64);
+    auto through = plain;
+    through[14] = 1;
+    RenderRun run;
+    std::vector<std::vector<float>> got;
+    for (const auto* p : {&plain, &through}) {
+        const auto out = render_gpu().buffer(3 * 96 * 64);
+        run.cx().run("sample_warp", *p, {&s, &out, &cov}, {6, 4, 1});
+        got.push_back(run.read(out));
+    }
+    test::expect_within(got[1], got[0], 1e-5, test::range_of(floats(src)), "identity perspective");
     // Chromatic aberration samples per channel; vignetting gains.
     EXPECT_EQ(warp_block(*cases[3].frame.warp, plan, 640, 427, 640, 427)[63], 1u);
     EXPECT_EQ(warp_block(*cases[4].frame.warp, plan, 640, 427, 640, 427)[64], 1u);

@@ -4,6 +4,8 @@
 // separable resize, Gaussian blur as box passes, the guided filters, the tone base). Each
 // pass equals its CPU twin up to single-precision rounding; none waits for the device.
 // Failures go to the thread's failure record (ctx.h); later work of the render is skipped.
+// Passes run inside a ctx::RenderScope: the intermediates they drop are then kept from reuse
+// until the work that reads them has been submitted.
 
 #include <array>
 #include <cstdint>
