@@ -367,6 +367,44 @@ def dialog_rect(client, pause=0, frames=800):
     fail(f"no settled dialog (last {last})")
 
 
+def scrolled_into_dialog(client, name, x=None):
+    """The widget once the dialog's body, scrolled by the wheel over the point `x` points from
+    the dialog's left edge (its middle by default), shows it whole."""
+    for _ in range(60):
+        found = listed_widget(client, name)
+        rect = dialog_rect(client)
+        top, bottom = rect[1] + 60, rect[1] + rect[3] - 60
+        if found:
+            y, h = found["rect"][1], found["rect"][3]
+            if top <= y and y + h <= bottom:
+                return found
+            step = 150 if y < top else -150
+        else:
+            step = -300  # rows below the view are not drawn
+        client.ok("ui.move", {"x": rect[0] + (rect[2] / 2 if x is None else x), "y": rect[1] + rect[3] / 2})
+        client.ok("ui.scroll", {"dy": step})
+        for _ in range(2):
+            client.ok("ui.widgets", {"filter": "dialog:window"})
+    fail(f"the widget {name} is not shown in the dialog")
+
+
+class StubZenity:
+    """A stub zenity in `home`/bin, to put first on PATH: it prints its answer file, one path a
+    line (nothing there: cancelled)."""
+
+    def __init__(self, home):
+        self.folder = os.path.join(home, "bin")
+        os.makedirs(self.folder)
+        self.answer = os.path.join(home, "zenity-answer")
+        with open(os.path.join(self.folder, "zenity"), "w") as stub:
+            stub.write(f"#!/bin/sh\n[ -s '{self.answer}' ] || exit 1\ncat '{self.answer}'\n")
+        os.chmod(os.path.join(self.folder, "zenity"), 0o755)
+
+    def answers(self, *paths):
+        with open(self.answer, "w") as f:
+            f.write("".join(p + "\n" for p in paths))
+
+
 def kept_screenshot(client, scratch, shots, name):
     """A window screenshot in the scratch folder (and a copy among the kept shots); its path."""
     path = os.path.join(scratch, name + ".png")

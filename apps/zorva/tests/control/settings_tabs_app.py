@@ -18,7 +18,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, until, words_in, written_library  # noqa: E402
+from drive import (Client, StubZenity, dialog_rect, environment, fail, listed_widget, need, quit_app, start,  # noqa: E402
+                   until, words_in, written_library)
 
 TABS = {"import": "Raw defaults", "performance": "Rendering", "display": "Monitor profile", "interface": "Appearance"}
 
@@ -67,22 +68,6 @@ def library_prefs(library):
     except FileNotFoundError:
         return None, {}
     return data, json.loads(data)
-
-
-class Zenity:
-    """A stub zenity on PATH that answers the line in its answer file (nothing: cancelled)."""
-
-    def __init__(self, home):
-        self.folder = os.path.join(home, "bin")
-        os.makedirs(self.folder)
-        self.answer = os.path.join(home, "zenity-answer")
-        with open(os.path.join(self.folder, "zenity"), "w") as stub:
-            stub.write(f"#!/bin/sh\n[ -s '{self.answer}' ] || exit 1\ncat '{self.answer}'\n")
-        os.chmod(os.path.join(self.folder, "zenity"), 0o755)
-
-    def answers(self, path):
-        with open(self.answer, "w") as f:
-            f.write(path + "\n")
 
 
 def srgb_profile(path):
@@ -314,7 +299,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         env = environment(home)
         env.pop("ZORVA_NO_PREFS", None)
-        zenity = Zenity(home)
+        zenity = StubZenity(home)
         env["PATH"] = zenity.folder + os.pathsep + env.get("PATH", "")
         prefs = os.path.join(home, "settings", "ui.json")
         scratch, library = written_library(home, write_library, 3)

@@ -169,7 +169,8 @@ void show(ZorvaApp& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float W = viewport->Size.x, H = viewport->Size.y;
     const float margin = std::clamp(0.08f * H, 12.0f, 96.0f);
-    const bool settings = working.as<kinds::Settings>() != nullptr;
+    const auto* settings_kind = working.as<kinds::Settings>();
+    const bool settings = settings_kind != nullptr;
     const bool import = working.as<kinds::Import>() != nullptr;
     const bool laid_out_alone = import || working.as<kinds::Print>();
     const float room = settings ? H - margin - 12 : H - 24;
@@ -207,7 +208,7 @@ void show(ZorvaApp& app) {
         // no width limit, so that the measured width can grow the window.
         const bool shortcuts = working.as<kinds::KeyboardShortcuts>() != nullptr;
         const float region_width = import      ? std::max(ImGui::GetContentRegionAvail().x, 1.0f)
-                                   : settings  ? std::max(inner, panels::settings::content_width(W))
+                                   : settings  ? std::max(inner, panels::settings::body_width(W, settings_kind->tab))
                                    : shortcuts ? std::max(inner, panels::keymap::MIN_WIDTH)
                                                : inner;
         // The import dialog's body takes the height its window leaves above the buttons.

@@ -41,6 +41,11 @@ std::string tab_ids() {
 
 float content_width(float window_width) { return std::clamp(window_width - 64, 240.0f, 560.0f); }
 
+float body_width(float window_width, std::string_view tab) {
+    const float column = content_width(window_width);
+    return tab == "slideshow" ? std::max(column, SLIDESHOW_TAB_WIDTH) : column;
+}
+
 void row(kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, const std::function<void(kit::Ui&)>& controls) {
     ui.horizontal([&](kit::Ui& line) {
         const kit::Rect cell = line.allocate_space({LABEL_WIDTH, SETTINGS_ROW_HEIGHT});
@@ -106,7 +111,8 @@ std::optional<std::size_t> choice_line(kit::Ui& ui, std::string_view id_base, st
 void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     const float window_width = ImGui::GetCurrentContext() ? ImGui::GetMainViewport()->Size.x : 0;
-    const float width = content_width(window_width);
+    // The Slideshow tab's two columns are wider than the other tabs' one.
+    const float width = body_width(window_width, tab);
     const kit::Pos2 at = ui.cursor();
     ui.child_at(kit::Rect{at, {at.x + width, ui.max_rect().max.y}}, kit::Direction::TopDown, [&](kit::Ui& column) {
         // The column is as wide as it is told, whatever the tab holds.

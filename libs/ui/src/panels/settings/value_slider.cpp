@@ -33,7 +33,8 @@ double slider_value(double v, double min, double max) {
     return std::clamp(std::round(v * 10.0) / 10.0, min, max);
 }
 
-SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double min, double max, std::string_view suffix) {
+SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double min, double max, std::string_view suffix,
+                      bool logarithmic) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const double value = slider_value(shown, min, max);
@@ -46,9 +47,16 @@ SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double
     const kit::Response track = ui.interact(rect, id, kit::Sense::click_and_drag());
     const float x0 = rect.min.x + SLIDER_KNOB_RADIUS, x1 = rect.max.x - SLIDER_KNOB_RADIUS;
     const double span = max - min;
+    const bool log_track = logarithmic && min > 0 && max > min;
+    // The share of the track a value lies at, and back.
+    const auto share_of = [&](double v) {
+        if (span <= 0) return 0.0;
+        return log_track ? std::log(v / min) / std::log(max / min) : (v - min) / span;
+    };
+    const auto value_at = [&](double share) { return log_track ? min * std::pow(max / min, share) : min + span * share; };
     if (ui.is_enabled()) {
         if (const auto p = ctx.input().pointer(); p && track.is_pointer_button_down_on() && x1 > x0)
-            next = slider_value(min + span * std::clamp((p->x - x0) / (x1 - x0), 0.0f, 1.0f), min, max);
+            next = slider_value(value_at(std::clamp((p->x - x0) / (x1 - x0), 0.0f, 1.0f)), min, max);
         const bool focused = ctx.focused() == id;
         const double step = span >= 100 ? 1.0 : 0.1;
         if ((focused && ctx.input().consume_key({}, GLFW_KEY_RIGHT)) || track.increment_requested())
@@ -80,7 +88,7 @@ SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double
     const float yc = rect.center().y;
     const kit::Color32 track_colour = ui.is_enabled() ? t.track : t.text_disabled;
     painter.line_segment({x0, yc}, {x1, yc}, {3, track_colour});
-    const float at = span > 0 ? x0 + static_cast<float>((out.changed.value_or(value) - min) / span) * (x1 - x0) : x0;
+    const float at = x0 + static_cast<float>(share_of(out.changed.value_or(value))) * (x1 - x0);
     // Filled from zero where the range holds it (offsets, angles), else from the start.
     const float zero = min < 0 && max > 0 ? x0 + static_cast<float>(-min / span) * (x1 - x0) : x0;
     painter.line_segment({std::min(zero, at), yc}, {std::max(zero, at), yc}, {3, ui.is_enabled() ? t.accent : track_colour});

@@ -120,11 +120,7 @@ TEST(SlideTitlesSection, EscapeKeepsTheStoredTextAndLeavingSendsIt) {
     t.settle();
     t.take();
     t.type_into("field:slideshowIntroText", "Draft");
-    ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = true;
-    t.frame({shell::Key{GLFW_KEY_ESCAPE, true, false, {}, std::nullopt}});
-    EXPECT_TRUE(widgets::escape_taken(*t.app.kit)) << "the settings window stays open";
-    ImGui::GetIO().KeysDown[GLFW_KEY_ESCAPE] = false;
-    t.frame({shell::Key{GLFW_KEY_ESCAPE, false, false, {}, std::nullopt}});
+    t.key(GLFW_KEY_ESCAPE, {}, [&] { EXPECT_TRUE(widgets::escape_taken(*t.app.kit)) << "the settings window stays open"; });
     t.frame();
     EXPECT_EQ(t.field_text("field:slideshowIntroText"), "");
     EXPECT_TRUE(t.take().empty());

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -68,11 +69,13 @@ struct Slides : SettingsTabs {
         frame({shell::PointerButton{at.x, at.y, shell::Button::primary, false, {}}});
         frame();
     }
-    // A key pressed in one frame and let go in the next, for the shell and the toolkit.
-    void key(int glfw_key, shell::Modifiers m = {}) {
+    // A key pressed in one frame and let go in the next, for the shell and the toolkit;
+    // `held` looks at the frame of the press.
+    void key(int glfw_key, shell::Modifiers m = {}, const std::function<void()>& held = {}) {
         ImGuiIO& io = ImGui::GetIO();
         io.KeysDown[glfw_key] = true;
         frame({shell::Key{glfw_key, true, false, m, std::nullopt}});
+        if (held) held();
         io.KeysDown[glfw_key] = false;
         frame({shell::Key{glfw_key, false, false, m, std::nullopt}});
     }

@@ -248,6 +248,8 @@ public:
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
     double input_time() const { return input_time_; }
+    // The frame loop sets it from each frame; tests that draw frames themselves set their own.
+    void set_input_time(double seconds) { input_time_ = seconds; }
     // The main window's full-screen state as the window last reported it.
     bool window_fullscreen() const { return fullscreen_; }
     // The GUI setting last handed to the engine (none before the first frame).
@@ -307,6 +309,9 @@ public:
     std::optional<nlohmann::json> last_export;
     std::optional<std::string> export_report;  // shown by the report window until its OK
     bool slideshow_export_reported = false;   // the end of the latest slideshow export was told
+    // The size of the monitor the window is on, in points, as the last frame reported it; 0
+    // when not known.
+    kit::Vec2 monitor_points{};
     // The command whose shortcut is being recorded: no shortcut runs meanwhile.
     std::optional<std::string> recording_shortcut;
     // Shortcuts the native menu bar delivers, left to it by the in-window handler.

@@ -40,8 +40,13 @@ bool is_tab(std::string_view id);
 std::string tab_ids();
 
 inline constexpr float LABEL_WIDTH = 150;
+// The Slideshow tab's two columns, the settings and the slide preview, with the gap between.
+inline constexpr float SLIDESHOW_TAB_WIDTH = 480 + 12 + 300;
 // The content column for an application window `window_width` points wide.
 float content_width(float window_width);
+// The room the body takes on `tab`: the content column, or the Slideshow tab's columns when
+// wider.
+float body_width(float window_width, std::string_view tab);
 
 // One frame of the window's content on the tab `tab`, which a tab button changes.
 void body(ZorvaApp& app, kit::Ui& ui, std::string& tab);

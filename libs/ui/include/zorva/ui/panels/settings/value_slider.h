@@ -20,8 +20,10 @@ struct SlideOut {
 };
 
 // `shown` over `min`..`max` (all in shown units) with `suffix` after the number (" %", "°"),
-// registered as `name`.
-SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double min, double max, std::string_view suffix);
+// registered as `name`. A `logarithmic` track (for a positive `min`) gives equal lengths to
+// equal ratios.
+SlideOut value_slider(kit::Ui& ui, const std::string& name, double shown, double min, double max, std::string_view suffix,
+                      bool logarithmic = false);
 
 // `v` rounded to one decimal and clamped; `min` when not finite.
 double slider_value(double v, double min, double max);
