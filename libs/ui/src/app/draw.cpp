@@ -43,6 +43,10 @@
 
 namespace zorva::ui {
 
+HoverPreview HoverPreview::of(develop::settings::DevelopSettings doc, std::string label) {
+    return {std::make_shared<const develop::settings::DevelopSettings>(std::move(doc)), std::move(label)};
+}
+
 namespace {
 
 using i18n::tr;

@@ -66,6 +66,36 @@ Rect Ui::allocate_space(Vec2 size) {
     return r;
 }
 
+Rect Ui::allocate_spaces(Vec2 size, std::size_t count) {
+    if (count == 0) return Rect{cursor_, cursor_};
+    Rect last = allocate_space(size);
+    if (direction_ != Direction::TopDown) {
+        for (std::size_t i = 1; i < count; ++i) last = allocate_space(size);
+        return last;
+    }
+    if (count == 1) return last;
+    // Top down every rectangle after the first starts at the region's left edge, so the
+    // first and the last bound them all.
+    const float step = spacing_.y, top = cursor_.y;
+    const std::size_t more = count - 1;
+    // Multiples of 1/16 below 2^20 add up exactly in float: the last place is then found at
+    // once, else the cursor steps as advance() steps it.
+    const auto on_grid = [](double v) { return std::trunc(v * 16) == v * 16 && std::abs(v) < double(1 << 20); };
+    const double pitch = double(size.y) + double(step);
+    const double end = double(top) + double(more) * pitch + double(size.y);
+    if (size.y >= 0 && step >= 0 && on_grid(top) && on_grid(size.y) && on_grid(step) && on_grid(end)) {
+        last = Rect::from_min_size({cursor_.x, static_cast<float>(double(top) + double(more - 1) * pitch)}, size);
+    } else {
+        float at = top;
+        for (std::size_t i = 0; i < more; ++i) {
+            last = Rect::from_min_size({cursor_.x, at}, size);
+            at = last.max.y + step;
+        }
+    }
+    advance(last);
+    return last;
+}
+
 std::pair<Rect, Response> Ui::allocate_exact_size(Vec2 size, Sense sense) {
     const Id id = next_auto_id();
     const Rect r = allocate_space(size);

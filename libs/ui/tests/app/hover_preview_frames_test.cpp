@@ -80,7 +80,7 @@ TEST(HoverPreviewFrames, ASetPreviewReachesTheCanvasInTheNextFrameOnly) {
     f.frame();
     develop::settings::DevelopSettings look;
     look.profile.id = "bn.vivid";
-    f.app.library_view.hover_preview_next = HoverPreview{look, "Profile: Vivid"};
+    f.app.library_view.hover_preview_next = HoverPreview::of(look, "Profile: Vivid");
     f.frame();
     EXPECT_FALSE(f.app.library_view.hover_preview_next) << "the setting slot is emptied when handed over";
     EXPECT_EQ(f.shown(), "Profile: Vivid");

@@ -146,7 +146,7 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     app.library_view.loupe_shown = LoupeShown{first, "thumb"};
     app.library_view.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
     app.renderer.failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
-    app.library_view.hover_preview = HoverPreview{{}, "Profile: Vivid"};
+    app.library_view.hover_preview = HoverPreview::of({}, "Profile: Vivid");
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
     EXPECT_EQ(perf["rendersInFlight"], 2);

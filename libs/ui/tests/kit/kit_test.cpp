@@ -214,6 +214,58 @@ TEST(KitLayout, AChildPutOverTakenSpaceLeavesTheCursorWhereItWas) {
     ctx.end_frame();
 }
 
+// Places found at once for a run of rows are bit for bit those of one call per row, on the
+// grid where the sums are exact and off it, where each step rounds.
+TEST(KitLayout, ARunOfRowsTakesThePlacesOfOneCallPerRow) {
+    struct Case {
+        const char* what;
+        float start;   // the cursor's top when the run begins (space added before it)
+        Vec2 size;
+        float spacing;
+        std::size_t count;
+        Direction direction = Direction::TopDown;
+    };
+    const Case cases[] = {
+        {"none", 3, {300, 22}, 4, 0},
+        {"one", 3, {300, 22}, 4, 1},
+        {"two", 3, {300, 22}, 4, 2},
+        {"many on the grid", 11.5f, {300, 22}, 4, 2000},
+        {"scrolled above the region's top", -50'000.25f, {300, 22}, 4, 4000},
+        {"a start off the grid rounds at each step", 0.1f, {300, 22}, 4, 3000},
+        {"a height off the grid", 7, {300, 21.3f}, 4, 3000},
+        {"past the exact range", 900'000, {300, 22}, 4, 20'000},
+        {"no spacing", 5, {300, 22}, 0, 100},
+        {"left to right", 5, {30, 22}, 4, 10, Direction::LeftToRight},
+    };
+    zorva_ui_test::Headless gui;
+    Context ctx;
+    ctx.begin_frame({}, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect region{{10, 0}, {1000, 2e6f}};
+        Ui one(ctx, Painter(gui.fresh_list()), region, Id::of("one"), c.direction);
+        Ui run(ctx, Painter(gui.fresh_list()), region, Id::of("run"), c.direction);
+        for (Ui* ui : {&one, &run}) {
+            ui->set_spacing({8, c.spacing});
+            (void)ui->allocate_space({40, 9});
+            ui->add_space(c.start);
+        }
+        Rect last{one.cursor(), one.cursor()};
+        for (std::size_t i = 0; i < c.count; ++i) last = one.allocate_space(c.size);
+        const Rect got = run.allocate_spaces(c.size, c.count);
+        EXPECT_EQ(got.min.x, last.min.x);
+        EXPECT_EQ(got.min.y, last.min.y);
+        EXPECT_EQ(got.max.x, last.max.x);
+        EXPECT_EQ(got.max.y, last.max.y);
+        EXPECT_EQ(run.cursor().x, one.cursor().x);
+        EXPECT_EQ(run.cursor().y, one.cursor().y);
+        EXPECT_EQ(run.min_rect().min.y, one.min_rect().min.y);
+        EXPECT_EQ(run.min_rect().max.x, one.min_rect().max.x);
+        EXPECT_EQ(run.min_rect().max.y, one.min_rect().max.y);
+    }
+    ctx.end_frame();
+}
+
 struct Layers {
     zorva_ui_test::Headless gui;
     Context ctx;

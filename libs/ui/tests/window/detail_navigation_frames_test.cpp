@@ -356,7 +356,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
                 a.renderer.textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
-                l.app->library_view.hover_preview_next = HoverPreview{develop::settings::DevelopSettings{}, "Vivid"};
+                l.app->library_view.hover_preview_next = HoverPreview::of({}, "Vivid");
                 return std::vector<shell::Event>{};
             },
             [](Loupe& v) {

@@ -220,7 +220,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), 2560}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (app.library_view.hover_preview && !dragging) {
-        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, app.library_view.hover_preview->settings)) {
+        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, *app.library_view.hover_preview->settings)) {
             r.request(Slot::hover(), std::move(*job), 105);
             out.hover_label = app.library_view.hover_preview->label;
         }

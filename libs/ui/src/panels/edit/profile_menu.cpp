@@ -106,8 +106,8 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     if (choice.hovered && *choice.hovered != current) {
         if (const auto info = app.session.profile_info(*choice.hovered)) {
             app.library_view.hover_preview_next =
-                HoverPreview{profiles::with_profile_id(doc, *choice.hovered),
-                             i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first))};
+                HoverPreview::of(profiles::with_profile_id(doc, *choice.hovered),
+                                 i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));
         }
     }
     if (choice.chosen) (void)app.run_typed("develop.profile", {{"id", *choice.chosen}});

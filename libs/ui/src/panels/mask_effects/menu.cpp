@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -83,7 +85,7 @@ void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::
         ctx.insert_temp(kept_id, PreviewKept{source, mask.id, name, std::move(copy)});
         kept = ctx.get_temp<PreviewKept>(kept_id);
     }
-    app.library_view.hover_preview_next = HoverPreview{*kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
+    app.library_view.hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
 }
 
 // The preset the Update entry names: the first whose name is, but for ASCII case, the one
@@ -156,64 +158,85 @@ struct RowsKept {
         std::string name, group;
         bool favorite = false;
     };
+    // Rows under one header (none for ungrouped presets).
+    struct Section {
+        std::size_t begin = 0, end = 0;
+    };
     std::vector<Seen> seen;
     std::string search;
     std::vector<MenuRow> rows;
+    std::vector<Section> sections;
+    std::vector<char> starred;  // per row: a preset of its name is a favourite
 
     bool same(const std::vector<MaskEffect>& effects, const std::string& text) const {
         if (text != search || effects.size() != seen.size()) return false;
-        for (std::size_t i = 0; i < effects.size(); ++i)
-            if (effects[i].favorite != seen[i].favorite || effects[i].name != seen[i].name ||
-                effects[i].group != seen[i].group)
+        for (std::size_t i = 0; i < effects.size(); ++i) {
+            if (effects[i].favorite != seen[i].favorite || !same_bytes(effects[i].name, seen[i].name) ||
+                !same_bytes(effects[i].group, seen[i].group))
                 return false;
+        }
+        return true;
+    }
+
+    // Compared in place: every frame compares thousands of short names, and a library call
+    // for each costs more than the comparison.
+    static bool same_bytes(const std::string& a, const std::string& b) {
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        const char *p = a.data(), *q = b.data();
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, p + i, 8);
+            std::memcpy(&y, q + i, 8);
+            if (x != y) return false;
+        }
+        for (; i < n; ++i)
+            if (p[i] != q[i]) return false;
         return true;
     }
 };
 
-const std::vector<MenuRow>& rows_for(kit::Context& ctx, const std::vector<MaskEffect>& effects, const std::string& search) {
+const RowsKept& rows_for(kit::Context& ctx, const std::vector<MaskEffect>& effects, const std::string& search) {
     const kit::Id id = kit::Id::of("maskEffectRowsKept");
     RowsKept* kept = ctx.get_temp<RowsKept>(id);
     if (!kept || !kept->same(effects, search)) {
-        RowsKept fresh{{}, search, menu_rows(effects, search)};
+        RowsKept fresh{{}, search, menu_rows(effects, search), {}, {}};
         fresh.seen.reserve(effects.size());
-        for (const MaskEffect& e : effects) fresh.seen.push_back({e.name, e.group, e.favorite});
+        std::unordered_set<std::string_view> favorites;
+        for (const MaskEffect& e : effects) {
+            fresh.seen.push_back({e.name, e.group, e.favorite});
+            if (e.favorite) favorites.insert(e.name);
+        }
+        const std::vector<MenuRow>& rows = fresh.rows;
+        fresh.starred.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (i == 0 || rows[i].group != rows[i - 1].group) fresh.sections.push_back({i, i});
+            fresh.sections.back().end = i + 1;
+            fresh.starred.push_back(favorites.contains(rows[i].name));
+        }
         ctx.insert_temp(id, std::move(fresh));
         kept = ctx.get_temp<RowsKept>(id);
     }
-    return kept->rows;
+    return *kept;
 }
 
 struct RowsOutcome {
     std::optional<std::string> hovered, chosen;
 };
 
-RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::vector<MenuRow>& rows,
+RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const RowsKept& kept,
                       const std::optional<std::string>& current, const KeyStep& keys, float width) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& effects = app.session.library.prefs.mask_effects;
+    const std::vector<MenuRow>& rows = kept.rows;
     RowsOutcome out;
-    std::unordered_set<std::string_view> favorites;
-    for (const MaskEffect& e : effects)
-        if (e.favorite) favorites.insert(e.name);
+    const kit::Vec2 row_size{width, ROW_HEIGHT};
     ui.scroll_area("maskEffectRows", ROWS_HEIGHT, [&](kit::Ui& area) {
         const Rect shown = area.painter().clip_rect();
-        const std::string* previous = nullptr;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto draw_row = [&](std::size_t i) {
             const MenuRow& row = rows[i];
-            if ((!previous || *previous != row.group) && !row.group.empty()) {
-                area.add_space(4);
-                const std::string_view title = row.group == FAVORITES ? i18n::tr(FAVORITES) : std::string_view(row.group);
-                const kit::Galley g = kit::Galley::layout(title, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
-                const Rect at = area.allocate_space(g.size());
-                if (at.intersect(shown).is_positive()) {
-                    area.painter().galley(at.min, g, t.text_weak);
-                    ctx.register_widget({area.id().with(row.group), kit::Role::Label, std::string(title), std::nullopt,
-                                         false, true, std::nullopt, at});
-                }
-            }
-            previous = &row.group;
-            const Rect rect = area.allocate_space({width, ROW_HEIGHT});
+            const Rect rect = area.allocate_space(row_size);
             const bool lit = keys.highlight == i;
             if (keys.moved && lit) {
                 // Into view inside the scrolled region.
@@ -222,10 +245,9 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const st
                 if (rect.max.y > bottom) ImGui::SetScrollY(ImGui::GetScrollY() + (rect.max.y - bottom));
                 out.hovered = row.name;
             }
-            // Rows out of view take their place only: nothing there can be pointed at.
-            if (!rect.intersect(shown).is_positive()) continue;
+            if (!rect.intersect(shown).is_positive()) return;
             const kit::Response r = area.interact(rect, area.id().with(row.widget), kit::Sense::click_only());
-            const bool favorite = favorites.contains(row.name);
+            const bool favorite = kept.starred[i] != 0;
             widgets::register_widget(ctx, row.widget, rect);
             kit::Painter& p = area.painter();
             if (lit || r.hovered()) p.rect_filled(rect, 3, t.control_hover);
@@ -247,6 +269,43 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const st
             if (r.hovered()) out.hovered = row.name;
             if (r.clicked()) out.chosen = row.name;
             area.context_menu(r, [&](kit::Ui& menu) { row_menu(app, menu, mask, row.name, favorite); });
+        };
+        // The row the arrow keys just moved to is placed on its own, however far out of view.
+        const std::optional<std::size_t> brought = keys.moved ? keys.highlight : std::nullopt;
+        const float step = ROW_HEIGHT + area.spacing().y;
+        for (const RowsKept::Section& section : kept.sections) {
+            const std::string& group = rows[section.begin].group;
+            if (!group.empty()) {
+                area.add_space(4);
+                const std::string_view title = group == FAVORITES ? i18n::tr(FAVORITES) : std::string_view(group);
+                const kit::Galley g = kit::Galley::layout(title, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
+                const Rect at = area.allocate_space(g.size());
+                if (at.intersect(shown).is_positive()) {
+                    area.painter().galley(at.min, g, t.text_weak);
+                    ctx.register_widget({area.id().with(group), kit::Role::Label, std::string(title), std::nullopt,
+                                         false, true, std::nullopt, at});
+                }
+            }
+            // Rows out of view take their place only: nothing there can be pointed at. Those
+            // below the view are placed all at once; of those above, all but the last two (a
+            // guess from the step, checked row by row from there).
+            for (std::size_t i = section.begin; i < section.end;) {
+                const float top = area.cursor().y;
+                std::size_t until = i;
+                if (top >= shown.max.y) {
+                    until = section.end;
+                } else if (top + ROW_HEIGHT <= shown.min.y) {
+                    const double above = std::floor((shown.min.y - top - ROW_HEIGHT) / step) - 1;
+                    if (above > 0) until = i + static_cast<std::size_t>(std::min(above, double(section.end - i)));
+                }
+                if (brought && *brought >= i && *brought < until) until = *brought;
+                if (until > i) {
+                    (void)area.allocate_spaces(row_size, until - i);
+                    i = until;
+                } else {
+                    draw_row(i++);
+                }
+            }
         }
     });
     return out;
@@ -271,7 +330,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     if (state.search != searched) state.highlight.reset();
 
     const auto& effects = app.session.library.prefs.mask_effects;
-    const std::vector<MenuRow>& rows = rows_for(ctx, effects, state.search);
+    const RowsKept& kept = rows_for(ctx, effects, state.search);
+    const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);
     const bool up = input.consume_key({}, GLFW_KEY_UP);
@@ -284,7 +344,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     } else if (rows.empty()) {
         ui.label(i18n::tr("No effect matches"), t.text_weak);
     }
-    const RowsOutcome drawn = draw_rows(app, ui, mask, rows, current, keys, width);
+    const RowsOutcome drawn = draw_rows(app, ui, mask, kept, current, keys, width);
 
     std::optional<std::string> previewed = drawn.hovered;
     if (!previewed && state.highlight && *state.highlight < rows.size()) previewed = rows[*state.highlight].name;

@@ -575,7 +575,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     Loupe l;
     develop::settings::DevelopSettings look;
     look.treatment = develop::settings::Treatment::Bw;
-    l.app.library_view.hover_preview = HoverPreview{look, "Black & White"};
+    l.app.library_view.hover_preview = HoverPreview::of(look, "Black & White");
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_TRUE(l.asked(Slot::hover()));
     EXPECT_EQ(l.priority(Slot::hover()), 105u);
@@ -584,7 +584,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     EXPECT_TRUE(r.regions.empty()) << "no region under a hover preview";
     // During a slider drag the hover preview waits.
     Loupe dragging;
-    dragging.app.library_view.hover_preview = HoverPreview{look, "Black & White"};
+    dragging.app.library_view.hover_preview = HoverPreview::of(look, "Black & White");
     ASSERT_TRUE(dragging.app.session.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));

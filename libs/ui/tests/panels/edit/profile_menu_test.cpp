@@ -170,9 +170,9 @@ TEST(ProfileMenu, HoverPreviewsAnotherProfileAtFullAmount) {
     const auto& preview = m.app.library_view.hover_preview_next;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->label, "Profile: Sepia Tone");
-    EXPECT_EQ(preview->settings.profile.id, "bn.bw.sepia");
-    EXPECT_EQ(preview->settings.profile.amount, 100) << "previewed at full strength whatever the photo's amount";
-    auto rest = preview->settings;
+    EXPECT_EQ(preview->settings->profile.id, "bn.bw.sepia");
+    EXPECT_EQ(preview->settings->profile.amount, 100) << "previewed at full strength whatever the photo's amount";
+    auto rest = *preview->settings;
     rest.profile = m.doc().profile;
     EXPECT_EQ(rest, m.doc()) << "the rest of the document is the photo's";
     EXPECT_TRUE(m.sent.empty());

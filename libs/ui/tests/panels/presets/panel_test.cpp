@@ -187,7 +187,7 @@ TEST(PresetsPanel, HoverPreviewSurvivesHeadersAndEndsOutside) {
     const auto& h = p.app.library_view.hover_preview_next;
     ASSERT_TRUE(h);
     EXPECT_EQ(h->label, "Preset: Punch");
-    EXPECT_EQ(h->settings, *three_groups()[3].apply(p.stored_of(1), 1.0));
+    EXPECT_EQ(*h->settings, *three_groups()[3].apply(p.stored_of(1), 1.0));
     p.hover("presetGroup:landscape");
     ASSERT_TRUE(p.app.library_view.hover_preview_next);
     EXPECT_EQ(p.app.library_view.hover_preview_next->label, "Preset: Punch");

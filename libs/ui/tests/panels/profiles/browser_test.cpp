@@ -182,7 +182,7 @@ TEST(ProfileBrowser, HoverPreviewSurvivesGapsAndHeadersAndEndsOutside) {
     b.hover("profileCell:bn.vivid");
     EXPECT_EQ(b.caption(), "Profile: Vivid");
     const auto& preview = *b.app.library_view.hover_preview_next;
-    EXPECT_EQ(preview.settings, profiles::with_profile_id(b.doc(), "bn.vivid"));
+    EXPECT_EQ(*preview.settings, profiles::with_profile_id(b.doc(), "bn.vivid"));
     // The gap between the two cells of a row, a header, a star: the last profile stays.
     const kit::Rect left = b.widget("profileCell:bn.vivid").rect, right = b.widget("profileCell:bn.landscape").rect;
     b.hover_at({(left.max.x + right.min.x) / 2, left.center().y});

@@ -136,7 +136,7 @@ TEST(VersionsTab, HoveringARowFillsTheHoverPreviewForOneFrame) {
     f->frame({shell::PointerMoved{c.x, c.y}});
     ASSERT_TRUE(f->app.library_view.hover_preview_next);
     EXPECT_EQ(f->app.library_view.hover_preview_next->label, "Version: Warm");
-    EXPECT_DOUBLE_EQ(f->app.library_view.hover_preview_next->settings.light.exposure, 0.7);
+    EXPECT_DOUBLE_EQ(f->app.library_view.hover_preview_next->settings->light.exposure, 0.7);
     f->app.library_view.hover_preview_next.reset();  // the application empties it every frame
     f->frame({shell::PointerMoved{c.x, c.y + 400}});
     EXPECT_FALSE(f->app.library_view.hover_preview_next);

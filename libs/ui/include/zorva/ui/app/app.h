@@ -90,9 +90,14 @@ struct FramePerf {
 };
 
 // The develop settings the profiles and presets panels show while the pointer rests on one.
+// Shared, never null: a menu hands the same document every frame the pointer rests on one
+// entry, without a copy of every stroke of its masks each time.
 struct HoverPreview {
-    develop::settings::DevelopSettings settings;
+    develop::settings::SettingsHandle settings;
     std::string label;
+
+    // A preview of a document of its own.
+    static HoverPreview of(develop::settings::DevelopSettings doc, std::string label);
 };
 
 // A gradient just added to the selected mask: the loupe shows its handles at once and takes

@@ -73,6 +73,10 @@ public:
     // ---- allocation --------------------------------------------------------------------
     // A rectangle of exactly `size` at the cursor (the next row when a wrapping row is full).
     Rect allocate_space(Vec2 size);
+    // `count` rectangles of `size` in a row, exactly as that many allocate_space calls place
+    // them (for long lists that only need the places of rows out of view); the last one's
+    // rectangle, or an empty one at the cursor for none.
+    Rect allocate_spaces(Vec2 size, std::size_t count);
     std::pair<Rect, Response> allocate_exact_size(Vec2 size, Sense sense);
     Response allocate_response(Vec2 size, Sense sense) { return allocate_exact_size(size, sense).second; }
     // The full available width, `height` high.
