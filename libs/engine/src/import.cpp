@@ -12,10 +12,18 @@
 
 namespace zorva::engine::import {
 
-bool is_supported(const std::filesystem::path& path) {
-    auto extension = path.extension().native();
+bool is_supported(const std::filesystem::path& path) { return is_supported_path(path.native()); }
+
+bool is_supported_path(std::string_view path) {
+    // The extension as the path's own: of the last component, none for "." and ".." or a
+    // name whose only dot leads it.
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    if (name.size() <= 2 && !name.empty() && name.front() == '.') return false;
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    const std::string_view extension = name.substr(dot);
     if (extension.size() < 2) return false;  // none, or a lone dot
-    auto text = base::to_valid_utf8(std::string_view(extension).substr(1));
+    auto text = base::to_valid_utf8(extension.substr(1));
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
     return std::find(PHOTO_EXTENSIONS.begin(), PHOTO_EXTENSIONS.end(), text) != PHOTO_EXTENSIONS.end();

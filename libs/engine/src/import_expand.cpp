@@ -28,10 +28,10 @@ bool is_package_folder(std::string_view name) {
 
 // Whether a folder between `folder` and the file (both excluded) is a package. The walk
 // gives files below their folder's own spelling, so this is a look at the text between.
-bool inside_package(const fs::path& folder, const fs::path& file) {
-    const std::string_view root = folder.native(), path = file.native();
+bool inside_package(const fs::path& folder, std::string_view path) {
+    const std::string_view root = folder.native();
     if (!path.starts_with(root)) {
-        const fs::path relative = file.lexically_relative(folder);
+        const fs::path relative = fs::path(path).lexically_relative(folder);
         if (relative.empty()) return false;
         auto last = std::prev(relative.end());
         for (auto it = relative.begin(); it != last; ++it)
@@ -69,8 +69,7 @@ std::size_t SourceExpander::next(const fs::path& source, std::vector<std::string
         add(source.native());
         return out.size() - before;
     }
-    auto walked = walk::walk(source, skip_, max_depth_, max_entries_, noting_,
-                             [](const fs::path& file) { return is_supported(file); });
+    auto walked = walk::walk_paths(source, skip_, max_depth_, max_entries_, noting_, is_supported_path);
     if (walked.truncated) {
         truncated_ = true;
         base::log::warn(TARGET, fmt::format("import: stopped looking in {} after {} entries (limits: {} entries, {} "
@@ -78,8 +77,8 @@ std::size_t SourceExpander::next(const fs::path& source, std::vector<std::string
                                             base::to_valid_utf8(source.native()), walked.entries, max_entries_,
                                             max_depth_));
     }
-    for (const fs::path& file : walked.files)
-        if (!inside_package(source, file)) add(file.native());
+    for (std::string& file : walked.files)
+        if (!inside_package(source, file)) add(std::move(file));
     return out.size() - before;
 }
 

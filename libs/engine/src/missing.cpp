@@ -200,9 +200,13 @@ std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate
     const fs::path roots[] = {folder};
     Walked walked(import::expand_noting(roots, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, {}).files, in_use);
     // Only the names of the missing photos are indexed: the walked files of each, in walk order.
+    std::vector<std::string> gone_keys(gone.size());
+    base::par_chunks(gone.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) gone_keys[k] = name_key(gone[k]->path);
+    });
     std::unordered_map<std::string, std::vector<std::size_t>, TextHash, std::equal_to<>> by_name;
-    for (const Candidate* c : gone)
-        if (auto key = name_key(c->path); !key.empty()) by_name.try_emplace(std::move(key));
+    for (const std::string& key : gone_keys)
+        if (!key.empty()) by_name.try_emplace(key);
     // The walked names are folded side by side; each list then takes its files in walk order.
     constexpr std::size_t CHUNK = 4096;
     using Hit = std::pair<std::size_t, std::vector<std::size_t>*>;
@@ -226,9 +230,10 @@ std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate
     }
     std::vector<bool> claimed(walked.count(), false);
 
-    for (const Candidate* c : gone) {
+    for (std::size_t k = 0; k < gone.size(); ++k) {
+        const Candidate* c = gone[k];
         std::vector<std::size_t> same_name;
-        if (const auto named = by_name.find(std::string_view(name_key(c->path))); named != by_name.end())
+        if (const auto named = by_name.find(std::string_view(gone_keys[k])); named != by_name.end())
             for (const std::size_t i : named->second) {
                 if (claimed[i]) continue;
                 if (c->size != 0 && walked.size(i) != std::optional(c->size)) continue;

@@ -58,27 +58,29 @@ std::string joined(const std::string& folder, std::string_view name) {
 class Walker {
 public:
     Walker(const std::optional<fs::path>& skip, std::size_t max_depth, std::size_t max_entries,
-           const Listener& listener, const FileTest& test)
-        : skip_(skip), max_depth_(max_depth), max_entries_(max_entries), listener_(listener), test_(test) {
+           const Listener& listener)
+        : skip_(skip), max_depth_(max_depth), max_entries_(max_entries), listener_(listener) {
         if (skip_)
             if (auto resolved = real_path(skip_->native())) skip_real_ = fs::path(std::move(*resolved));
     }
 
-    Walked run(const fs::path& root) {
+    // Each file's path handed to `take`, in walk order.
+    template <class Take>
+    void run(const fs::path& root, Take&& take) {
         if (auto resolved = real_path(root.native())) visited_.insert(std::move(*resolved));
         stack_.push_back({root.native(), 0, true});
         while (!stack_.empty()) {
             Pending next = std::move(stack_.back());
             stack_.pop_back();
             if (!next.folder) {
-                fs::path file(std::move(next.path));
-                if (test_(file)) out_.files.push_back(std::move(file));
+                take(std::move(next.path));
             } else if (!skipped(next.path)) {
                 read_folder(next);
             }
         }
-        return std::move(out_);
     }
+    std::size_t entries() const { return entries_; }
+    bool truncated() const { return truncated_; }
 
 private:
     bool skipped(const std::string& path) const {
@@ -101,7 +103,7 @@ private:
 
     void read_folder(const Pending& folder) {
         if (folder.depth >= max_depth_) {
-            out_.truncated = true;
+            truncated_ = true;
             return;
         }
         const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.path.c_str()));
@@ -119,12 +121,12 @@ private:
             }
             const std::string_view name(entry->d_name);
             if (name == "." || name == "..") continue;
-            if (out_.entries >= max_entries_) {
-                out_.truncated = true;
+            if (entries_ >= max_entries_) {
+                truncated_ = true;
                 complete = false;
                 break;
             }
-            ++out_.entries;
+            ++entries_;
             const bool hidden = name.front() == '.';
             if (hidden && !listener_) continue;
 
@@ -168,18 +170,38 @@ private:
     std::size_t max_depth_;
     std::size_t max_entries_;
     const Listener& listener_;
-    const FileTest& test_;
     std::unordered_set<std::string> visited_;
     std::vector<Pending> stack_;
     std::vector<Child> children_;
-    Walked out_;
+    std::size_t entries_ = 0;
+    bool truncated_ = false;
 };
 
 }  // namespace
 
 Walked walk(const fs::path& root, const std::optional<fs::path>& skip, std::size_t max_depth,
             std::size_t max_entries, const Listener& listener, const FileTest& test) {
-    return Walker(skip, max_depth, max_entries, listener, test).run(root);
+    Walker walker(skip, max_depth, max_entries, listener);
+    Walked out;
+    walker.run(root, [&](std::string&& path) {
+        fs::path file(std::move(path));
+        if (test(file)) out.files.push_back(std::move(file));
+    });
+    out.entries = walker.entries();
+    out.truncated = walker.truncated();
+    return out;
+}
+
+WalkedPaths walk_paths(const fs::path& root, const std::optional<fs::path>& skip, std::size_t max_depth,
+                       std::size_t max_entries, const Listener& listener, const PathTest& test) {
+    Walker walker(skip, max_depth, max_entries, listener);
+    WalkedPaths out;
+    walker.run(root, [&](std::string&& path) {
+        if (test(path)) out.files.push_back(std::move(path));
+    });
+    out.entries = walker.entries();
+    out.truncated = walker.truncated();
+    return out;
 }
 
 bool is_preset_file(const fs::path& path) {

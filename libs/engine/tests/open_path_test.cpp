@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "shared_tools.h"
 #include "zorva/engine/import.h"
@@ -17,6 +20,21 @@ TEST(ImportTypes, The36PhotoExtensionsInAnyCase) {
         EXPECT_TRUE(zorva::engine::import::is_supported(name)) << name;
     for (const char* name : {"notes.txt", "jpg", ".jpg", "a.", "a.jpg.pdf", "a.mov", "raw"})
         EXPECT_FALSE(zorva::engine::import::is_supported(name)) << name;
+}
+
+// The test on a path's text takes the extension the path itself has, whatever the text.
+TEST(ImportTypes, APathsTextIsJudgedAsThePath) {
+    const auto by_path = [](const char* text) {
+        std::string ext = fs::path(text).extension().native();
+        if (ext.size() < 2) return false;
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return std::ranges::find(zorva::engine::import::PHOTO_EXTENSIONS, std::string_view(ext).substr(1)) !=
+               zorva::engine::import::PHOTO_EXTENSIONS.end();
+    };
+    for (const char* text : {"/a/IMG_1.CR3", "dir.v2/g.dng", "..jpg", "a..jpg", "/x/.jpg", "/x/.", "/x/..", ".", "..",
+                             "a.jpg/", "dir.jpg/x", "/", "", "a/b.", "/a/b/c.tar.TIF", "//a//b.NEF", "a.jpg ", ".j",
+                             "/a/.jpg.jpg", "a/\xff.jpg", "a/b.\xffjpg"})
+        EXPECT_EQ(zorva::engine::import::is_supported_path(text), by_path(text)) << text;
 }
 
 class Openable : public ::testing::Test {

@@ -262,6 +262,36 @@ TEST(Walk, TheEntryLimitCountsEntriesReadNotFilesKept) {
     EXPECT_FALSE(rec2.folders["b"].complete);
 }
 
+// The walk that gives paths as text is the same walk: the same files in the same order, the
+// same count of entries and the same truncation, links, hidden entries and limits included.
+TEST(Walk, PathsAsTextAreTheSameWalk) {
+    zorva_test::TempDir tmp;
+    const fs::path root = tmp / "tree";
+    for (const char* name : {"b.jpg", "a/x.CR3", "a/notes.txt", "a/sub/y.jpg", ".hidden/h.jpg", "c/.z.jpg", "d.v2/e"})
+        touch(root / name);
+    touch(tmp / "outside" / "o.jpg");
+    fs::create_directory_symlink(tmp / "outside", root / "link-out");
+    fs::create_directory_symlink(root, root / "a" / "to-root");
+    fs::create_symlink(tmp / "nothing.jpg", root / "broken.jpg");
+    const auto photo = [](const fs::path& p) { return p.extension() != ".txt"; };
+    for (const std::size_t limit : {walk::MAX_ENTRIES, std::size_t{5}, std::size_t{9}}) {
+        for (const bool skip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "limit " << limit << (skip ? ", a/sub skipped" : ""));
+            const std::optional<fs::path> skipped = skip ? std::optional(root / "a" / "sub") : std::nullopt;
+            Recorder by_path{root, {}}, by_text{root, {}};
+            const auto paths = walk::walk(root, skipped, walk::MAX_DEPTH, limit, by_path.listener(), photo);
+            const auto texts = walk::walk_paths(root, skipped, walk::MAX_DEPTH, limit, by_text.listener(),
+                                                [&](std::string_view p) { return photo(fs::path(p)); });
+            std::vector<std::string> want;
+            for (const auto& f : paths.files) want.push_back(f.native());
+            EXPECT_EQ(texts.files, want);
+            EXPECT_EQ(texts.entries, paths.entries);
+            EXPECT_EQ(texts.truncated, paths.truncated);
+            EXPECT_EQ(by_text.folders.size(), by_path.folders.size());
+        }
+    }
+}
+
 TEST(Walk, ARootThatCannotBeOpenedGivesNothing) {
     zorva_test::TempDir tmp;
     touch(tmp / "file.jpg");

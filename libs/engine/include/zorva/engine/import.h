@@ -43,6 +43,8 @@ inline constexpr std::array<std::string_view, 36> PHOTO_EXTENSIONS = {
 // True when the path's extension, lower-cased, is one of the 36 photo extensions the
 // program reads; false without an extension.
 bool is_supported(const std::filesystem::path& path);
+// The same for the text of a path (its last component's extension as the path's own).
+bool is_supported_path(std::string_view path);
 
 // The current time as "YYYY-MM-DDTHH:MM:SS" (UTC); the epoch when the clock reads earlier.
 std::string system_clock();

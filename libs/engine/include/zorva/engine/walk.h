@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorva::engine::walk {
@@ -50,6 +51,17 @@ struct Walked {
 // through a link.
 Walked walk(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
             std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test);
+
+// The same walk giving each file as the text of its path, offered to `test` as that text: no
+// path object is made for a file (a large tree has hundreds of thousands).
+using PathTest = std::function<bool(std::string_view path)>;
+struct WalkedPaths {
+    std::vector<std::string> files;  // accepted by the test, in walk order
+    std::size_t entries = 0;
+    bool truncated = false;
+};
+WalkedPaths walk_paths(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
+                       std::size_t max_depth, std::size_t max_entries, const Listener& listener, const PathTest& test);
 
 // The preset files a preset import takes from a folder: extension "xmp", "zip", "lmp",
 // "bnpreset", "bneffect", "mplumpack" or "lrtemplate" in any ASCII letter case.
