@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "bilinear_sample.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/order.h"
 #include "zorva/raster/blur.h"
@@ -186,7 +187,7 @@ std::optional<Descriptor> sample_descriptor(const Plane& sampling, float cx, flo
             const float X = cx + c * v - s * u;
             const float Y = cy + s * v + c * u;
             if (!(X >= 0.5f && X <= hi_x && Y >= 0.5f && Y <= hi_y)) return std::nullopt;
-            d[static_cast<std::size_t>(8 * i + j)] = bilinear(sampling, X, Y);
+            d[static_cast<std::size_t>(8 * i + j)] = detail::bilinear_sample(sampling, X, Y);
         }
     }
     float sum = 0;

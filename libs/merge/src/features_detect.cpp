@@ -3,6 +3,7 @@
 #include <limits>
 #include <numeric>
 
+#include "bilinear_sample.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/feature_steps.h"
 #include "zorva/merge/features.h"
@@ -23,27 +24,7 @@ Features level_features(const raster::Plane& level, std::uint8_t index) {
 
 }  // namespace
 
-float bilinear(const raster::Plane& image, float x, float y) {
-    const std::size_t w = image.width(), h = image.height();
-    const float xs = x - 0.5f, ys = y - 0.5f;
-    const float fx0 = std::floor(xs), fy0 = std::floor(ys);
-    const float fx = xs - fx0, fy = ys - fy0;
-    // Clamped in float first: a position far outside stays within range of the index type.
-    const auto column = [&](float v) {
-        const float c = std::clamp(v, 0.0f, static_cast<float>(w - 1));
-        return static_cast<std::size_t>(c == c ? c : 0.0f);
-    };
-    const auto row = [&](float v) {
-        const float c = std::clamp(v, 0.0f, static_cast<float>(h - 1));
-        return static_cast<std::size_t>(c == c ? c : 0.0f);
-    };
-    const std::size_t x0 = column(fx0), x1 = column(fx0 + 1.0f);
-    const std::size_t y0 = row(fy0), y1 = row(fy0 + 1.0f);
-    const float p00 = image(x0, y0), p10 = image(x1, y0), p01 = image(x0, y1), p11 = image(x1, y1);
-    const float top = p00 + fx * (p10 - p00);
-    const float bottom = p01 + fx * (p11 - p01);
-    return top + fy * (bottom - top);
-}
+float bilinear(const raster::Plane& image, float x, float y) { return detail::bilinear_sample(image, x, y); }
 
 Features detect(const raster::Plane& image, std::size_t max_features) {
     const auto levels = steps::pyramid(image);
