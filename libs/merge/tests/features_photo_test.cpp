@@ -68,6 +68,8 @@ TEST(FeaturesPhoto, RepeatabilityNextToOpenCv) {
         std::printf("  %-8s repeatability: ours %.3f, OpenCV goodFeaturesToTrack %.3f\n", name, ours, theirs);
         ::testing::Test::RecordProperty(std::string(name) + "_repeatability",
                                         std::to_string(ours) + " (OpenCV " + std::to_string(theirs) + ")");
+        // Ours keep 1,500 of some 12,000 corners by their distance to stronger ones, and what
+        // a shift brings in at the borders changes some of those picks: near OpenCV's, not equal.
         EXPECT_GE(ours, 0.8 * theirs);
         // Every descriptor has zero mean and unit population variance.
         for (const auto& d : other.descriptors) ASSERT_TRUE(merge_test::normalised(d));
