@@ -218,11 +218,15 @@ void show(ZorvaApp& app) {
         ui.set_spacing({ui.spacing().x, 8});
         if (import) {
             ctx.remove_temp(list_shrink_id());
-            ui.child_at(kit::Rect{at, {at.x + region_width, at.y + import_height}}, kit::Direction::TopDown,
-                        [&](kit::Ui& inside) {
-                            inside.set_spacing(ui.spacing());
-                            frame.confirm = body(app, inside, tokens, working) || frame.confirm;
-                        });
+            // The body keeps to its room and is cut at its bottom: the rows a narrow or short
+            // window wraps past it pushed the buttons out of the window.
+            const kit::Rect room = ui.allocate_space({region_width, import_height});
+            kit::Ui inside(ctx, ui.painter().with_clip_rect(room), room, memory.with("import-body"));
+            inside.set_spacing(ui.spacing());
+            // The text fields draw and take the pointer through the toolkit's own clip.
+            ImGui::PushClipRect({room.min.x, room.min.y}, {room.max.x, room.max.y}, true);
+            frame.confirm = body(app, inside, tokens, working) || frame.confirm;
+            ImGui::PopClipRect();
         } else if (laid_out_alone) {
             ctx.remove_temp(list_shrink_id());
             frame.confirm = body(app, ui, tokens, working) || frame.confirm;

@@ -1,7 +1,7 @@
 // The dialog host over the application's frames: Escape with drop-downs and with OK, a
 // confirmation asked over a dialog giving it back, an action opening another dialog, what a
-// confirmation's result does, the window's place and sizes, buttons within a small window,
-// and a settled dialog at rest.
+// confirmation's result does, the window's place and sizes, buttons within a small window
+// and along the bottom of the import window, and a settled dialog at rest.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import_dialog.h"
 
 namespace zorva::ui {
 namespace {
@@ -308,6 +309,44 @@ TEST(DialogHostFrames, TheButtonsStayInsideASmallWindow) {
                 EXPECT_LE(button->y + button->height, std::min(window->y + window->height, c.height))
                     << name << " in frame " << i;
             }
+        }
+    }
+}
+
+// The Import Photos window keeps its buttons along its bottom edge, inside it, whether its rows
+// fit or a narrowed or short window wraps them past the body's room.
+TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
+    struct Case {
+        float width, screen_height;
+    };
+    for (const Case c : {Case{960, 800}, Case{616, 800}, Case{480, 800}, Case{960, 560}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide on a screen " << c.screen_height << " high");
+        HostFrames h(1600, c.screen_height);
+        std::vector<import::ImportCandidate> found(8);
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            found[i].path = "/card/IMG_" + std::to_string(i) + ".JPG";
+            found[i].name = "IMG_" + std::to_string(i) + ".JPG";
+            found[i].format = "JPEG";
+        }
+        // Copying into month folders under new names: the most rows.
+        auto d = import::ImportDialog::create(std::move(found));
+        d.paths = {"/card"};
+        d.transfer = true;
+        d.organize = "month";
+        d.rename = "{date}_{seq:3}";
+        h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
+        for (int i = 0; i < 8; ++i) {
+            h.inside = [width = c.width] { ImGui::SetWindowSize("###zorva-import-dialog", {width, 720}); };
+            h.frame();
+        }
+        const auto* window = h.find("dialog:window");
+        ASSERT_TRUE(window);
+        ASSERT_EQ(window->width, c.width);
+        for (const char* name : {"button:dialogCancel", "button:dialogOk"}) {
+            const auto* button = h.find(name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_LE(button->y + button->height, window->y + window->height) << name;
+            EXPECT_GE(button->y + button->height, window->y + window->height - 24) << name << " sits at the bottom";
         }
     }
 }
