@@ -414,6 +414,15 @@ def kept_screenshot(client, scratch, shots, name):
     return path
 
 
+def toast_words(client, scratch, shots, name):
+    """What tesseract reads in the band of the canvas where the toast shows, from a window
+    screenshot kept as `name` (kept_screenshot)."""
+    seen = client.ok("ui.inspect")
+    x, y, width, height = seen["canvasRect"]
+    path = kept_screenshot(client, scratch, shots, name)
+    return " ".join(words_in(path, scratch, [x, y + height - 120, width, 110]).split())
+
+
 def lock_is_free(library):
     return subprocess.run(["flock", "-n", os.path.join(library, "catalog.lock"), "true"]).returncode == 0
 

@@ -15,7 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
-                   start, until, words_in, written_library)
+                   start, toast_words, until, words_in, written_library)
 
 EXIF = [
     ["-Make=Canon", "-Model=Canon EOS R5", "-LensModel=RF24-70mm F2.8 L IS USM", "-FocalLength=50",
@@ -74,13 +74,6 @@ def open_info(client):
     client.ok("ui.set", {"right": "info", "view": "detail"})
     frames_until(client, "the Info tab shows", lambda s: s["ui"]["right"] == "info")
     shown(client, "field:title")
-
-
-def toast_words(client, scratch, shots, name):
-    seen = client.ok("ui.inspect")
-    x, y, width, height = seen["canvasRect"]
-    path = kept_screenshot(client, scratch, shots, name)
-    return " ".join(words_in(path, scratch, [x, y + height - 120, width, 110]).split())
 
 
 def main():

@@ -7,12 +7,11 @@ opens the tab in the single-photo view; Find Dust Spots heals the three specks (
 on the Red Eye tab, and a drag of its Darken slider is one undo step. With ZORVA_TEST_SHOTS
 set, the screenshots are kept in that folder."""
 import os
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import fail, frames_until, listed_widget, need, quit_app, start_on_library, until, words_in  # noqa: E402
+from drive import fail, frames_until, listed_widget, need, quit_app, start_on_library, toast_words, until  # noqa: E402
 
 SPECKS = [(0.27, 0.35), (0.62, 0.28), (0.46, 0.7)]  # centres, as fractions of the width and height
 
@@ -50,17 +49,6 @@ def develop(client, photo):
 def history(client, photo):
     """The labels of the photo's develop history, oldest first."""
     return client.ok("engine.execute", {"command": "photo.inspect", "params": {"id": photo}})["history"]
-
-
-def toast_words(client, scratch, shots, name):
-    """What tesseract reads in the band of the canvas where the toast shows."""
-    seen = client.ok("ui.inspect")
-    x, y, width, height = seen["canvasRect"]
-    path = os.path.join(scratch, name + ".png")
-    client.ok("ui.screenshot", {"path": path})
-    if shots:
-        shutil.copy(path, shots)
-    return " ".join(words_in(path, scratch, [x, y + height - 120, width, 110]).split())
 
 
 def widget(client, name, frames=60):
