@@ -11,8 +11,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, kept_screenshot, listed_widget, need, quit_app, start, until,  # noqa: E402
-                   widget, write_photos, written_library)
+from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, until, widget,  # noqa: E402
+                   write_photos)
 
 
 def tagged_photos(folder, count):
@@ -43,7 +43,6 @@ def settle(client):
         if now == last and any(name == "dialog:window" for name, _ in now):
             return
         last = now
-    client.ok("ui.screenshot", {"path": "/tmp/exportdlg_shots/fail.png"})
     fail(f"the dialog kept changing, or closed: {[name for name, _ in (last or [])][:40]}")
 
 
@@ -93,14 +92,11 @@ def main():
     from PIL import Image
     keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        env = environment(home)
-        scratch, library = written_library(home, write_library, 2, tagged_photos)
+        # Tall enough for the whole form with its watermark rows, without a scroll bar.
+        scratch, library, process, client = start_on_library(program, write_library, home, 2, (1600, 1900),
+                                                             make_photos=tagged_photos)
         out = os.path.join(home, "out")
         os.makedirs(out)
-        process, port = start(program, ["--library", library], env)
-        client = Client(port)
-        # Tall enough for the whole form with its watermark rows, without a scroll bar.
-        client.ok("ui.resize", {"width": 1600, "height": 1900})
         run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
 
         # The library's own copyright, which the export writes; the camera stays the file's.

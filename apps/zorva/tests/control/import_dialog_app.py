@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The Import Photos dialog driven as a user drives it, on a library the catalog wrote:
 "file.addFolder" of a folder of six JPEGs, a phone's HEIC and a DNG (three with sidecars
-exiftool wrote, with ratings) opens it after its scan, with a file-type button for each type; its cells sit at the grid's pitch and take shift-clicks; Copy, a
+exiftool wrote, with ratings) opens it after its scan, with a file-type button for each type;
+its cells sit at the grid's pitch in as many columns as its width holds (four once the dialog
+is dragged narrower, to a grid of 600 points) and take shift-clicks; Copy, a
 month folder and a rename template typed into its field show the destination in the example
 line; confirming imports every file into its month folder, byte for byte its source, with the
 sidecars' ratings in the catalog. A screenshot of the dialog opens in Pillow, is not blank and
@@ -126,6 +128,44 @@ def click(client, name, shift=False):
     settle(client)
 
 
+def at_pitch(cells, count, columns):
+    """Cells 0 to `count` - 1 at 122 across and 142 down from the first, in `columns` columns."""
+    x0, y0 = cells["import:0"][:2]
+    for i in range(count):
+        x, y = cells[f"import:{i}"][:2]
+        if (x - x0, y - y0) != (122 * (i % columns), 142 * (i // columns)):
+            fail(f"cell {i} at {x - x0}, {y - y0} of the first in {columns} columns")
+
+
+def grid_width(client):
+    """The grid's width: the dialog's, less its padding on both sides (the first cell's
+    distance from its left edge)."""
+    dialog = widget(client, "dialog:window")
+    return dialog[2] - 2 * (rects(client, "import:0")["import:0"][0] - dialog[0])
+
+
+def narrowed_to(client, width):
+    """The dialog dragged by its bottom right corner until its grid is `width` points wide.
+    The dialog stays centred, so while the corner is held each frame sets its width from the
+    pointer and the centred left edge: the width settles at twice the pointer's distance from
+    the window's middle, less the grip's own offset, which the next drag corrects."""
+    middle = client.ok("ui.inspect")["window"][0] / 2
+    settle(client)
+    end = None
+    for _ in range(6):
+        now = grid_width(client)
+        if now == width:
+            return
+        x, y, w, h = widget(client, "dialog:window")
+        end = (middle + (w - (now - width)) / 2 - 4) if end is None else end - (now - width) / 2
+        client.ok("ui.drag", {"x": x + w - 4, "y": y + h - 4, "toX": end, "toY": y + h - 4, "steps": 100})
+        # A frame for each of the drag's steps.
+        for _ in range(110):
+            client.ok("ui.widgets", {"filter": "dialog:window"})
+        settle(client)
+    fail(f"the grid is {grid_width(client)} points wide after dragging the dialog's corner, not {width}")
+
+
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
     need("exiftool")
@@ -160,14 +200,12 @@ def main():
 
         # The pitch: 122 across, 142 down, as many columns as the grid's width holds.
         cells = rects(client, "import:")
-        x0, y0 = cells["import:0"][0], cells["import:0"][1]
         if cells["import:0"][2:] != [116, 116]:
             fail(f"a cell is {cells['import:0'][2:]}, not 116 x 116")
-        columns = next((i for i in range(1, count) if cells[f"import:{i}"][1] != y0), count)
-        for i in range(count):
-            x, y = cells[f"import:{i}"][:2]
-            if (x - x0, y - y0) != (122 * (i % columns), 142 * (i // columns)):
-                fail(f"cell {i} at {x - x0}, {y - y0} of the first in {columns} columns")
+        columns = next((i for i in range(1, count) if cells[f"import:{i}"][1] != cells["import:0"][1]), count)
+        if columns != (grid_width(client) + 6) // 122:
+            fail(f"{columns} columns in a grid {grid_width(client)} points wide")
+        at_pitch(cells, count, columns)
 
         # Shift-click ranges: cells 1 to 3 unticked together, then ticked again.
         click(client, "import:1")
@@ -191,6 +229,15 @@ def main():
             if high - low < 64:
                 fail(f"the dialog's screenshot is blank: grey levels {low} to {high}")
         os.remove(before)
+        # At 600 points the grid holds four columns at the same pitch.
+        narrowed_to(client, 600)
+        at_pitch(rects(client, "import:"), count, 4)
+        x, y, w, h = widget(client, "dialog:window")
+        for name in ("button:dialogCancel", "button:dialogOk"):
+            bx, by, bw, bh = widget(client, name)
+            if not (x <= bx and bx + bw <= x + w and y <= by and by + bh <= y + h):
+                fail(f"{name} at {[bx, by, bw, bh]} lies outside the narrowed dialog {[x, y, w, h]}")
+        kept_screenshot(client, scratch, keep, "import-dialog-600")
 
         confirmed = client.ok("ui.dialog.confirm")
         if confirmed != {"importing": count}:
