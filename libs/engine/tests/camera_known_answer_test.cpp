@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "camera_look_fixture.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/camera_preview/attempt.h"
@@ -35,6 +36,7 @@ using zorva::pipeline::tone::ToneMap;
 using zorva::raster::Rgb;
 using zorva::raster::RgbImage;
 using Vec3 = std::array<double, 3>;
+using camera_look_fixture::rendered;
 
 // 400 pixels a patch: a fitted table entry leans towards neutral by five samples' worth, which
 // this keeps under 5 % at the patch's node.
@@ -147,17 +149,6 @@ constexpr Parts RENDERINGS[] = {{"matrix", true, false, false},
                                 {"all", true, true, true}};
 
 // The raw proxy through a look's model colour and tone map, as the fit models it.
-RgbImage rendered(const RgbImage& raw, const cp::ColourModel& model, const ToneMap& map) {
-    RgbImage out(raw.width(), raw.height(), zorva::raster::PixelVec<Rgb>(raw.width() * raw.height()));
-    for (std::size_t y = 0; y < raw.height(); ++y)
-        for (std::size_t x = 0; x < raw.width(); ++x) {
-            const Rgb& p = raw(x, y);
-            const Vec3 d = cp::displayed(model({p.r, p.g, p.b}), map);
-            out(x, y) = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
-        }
-    return out;
-}
-
 RgbImage preview_of(const RgbImage& raw, const Parts& parts, const cp::HueSat& table) {
     const cp::ColourModel model = cp::fit_pairs_on(parts.matrix ? known_matrix() : Mat3::identity(),
                                                    parts.table ? &table : nullptr);

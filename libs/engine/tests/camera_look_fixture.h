@@ -5,6 +5,8 @@
 // library puts its own).
 
 #include "camera_proxy_fixture.h"
+#include "zorva/engine/camera_preview/pairs.h"
+#include "zorva/engine/camera_preview/tone_fit.h"
 #include "zorva/raw/probe.h"
 
 namespace camera_look_fixture {
@@ -100,6 +102,21 @@ inline zorva::raw::RawImage decoded_as(const Blob& file, zorva::raw::RawFormat f
         }
     }
     return std::move(*raw);
+}
+
+// Each pixel's display colour through the colour model and the tone map.
+inline zorva::raster::RgbImage rendered(const zorva::raster::RgbImage& raw,
+                                        const zorva::engine::camera_preview::ColourModel& model,
+                                        const zorva::pipeline::tone::ToneMap& map) {
+    using zorva::raster::Rgb;
+    zorva::raster::RgbImage out(raw.width(), raw.height(), zorva::raster::PixelVec<Rgb>(raw.width() * raw.height()));
+    for (std::size_t y = 0; y < raw.height(); ++y)
+        for (std::size_t x = 0; x < raw.width(); ++x) {
+            const Rgb& p = raw(x, y);
+            const auto d = zorva::engine::camera_preview::displayed(model({p.r, p.g, p.b}), map);
+            out(x, y) = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+        }
+    return out;
 }
 
 }  // namespace camera_look_fixture
