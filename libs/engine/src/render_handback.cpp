@@ -174,7 +174,11 @@ void Session::keep_source(PhotoId photo, Level level, DecodedSource source) {
 }
 
 void Session::set_on_screen(std::optional<PhotoId> photo) {
-    if (photo == library.sources.on_screen()) return;
+    // Whether each holds a photo first: the optionals' == let the compiler compare the unset
+    // values of two empty ones before their flags (the same answer, but valgrind reports the
+    // read of an uninitialised value on every frame).
+    const auto shown = library.sources.on_screen();
+    if (photo ? shown && *photo == *shown : !shown) return;
     library.sources.set_on_screen(photo);
     media.enforce_budget(library.sources);
 }
