@@ -182,15 +182,11 @@ ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
 
 ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
     ScanOutput out;
-    // The candidates decided before probing (refused names, files the library holds), and
-    // the place of each file's among them.
-    constexpr std::uint32_t UNDECIDED = UINT32_MAX;
-    std::vector<ImportCandidate> made;
-    std::vector<std::uint32_t> made_at(files.size(), UNDECIDED);
-    const auto decide = [&](std::size_t i, ImportCandidate c) {
-        made_at[i] = static_cast<std::uint32_t>(made.size());
-        made.push_back(std::move(c));
-    };
+    // Files decided before probing: names refused (few, with their message) and files the
+    // library holds (their photo). Their candidates are made in file order at the end.
+    std::vector<char> decided(files.size(), 0);
+    std::unordered_map<std::size_t, std::string> refused;
+    std::vector<const catalog::model::Photo*> held_photo(files.size(), nullptr);
 
     // Names that are not text are refused here, so that no candidate names another file.
     // Nearly every path is its own key: only the others get one made. Each key then finds
@@ -201,7 +197,8 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     held.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!base::is_valid_utf8(files[i])) {
-            decide(i, failed_candidate(files[i], catalog::path_text(files[i]).error().message()));
+            decided[i] = 1;
+            refused.emplace(i, catalog::path_text(files[i]).error().message());
             continue;
         }
         keys[i] = own_lookup_key(files[i]) ? std::string_view(files[i])
@@ -219,10 +216,13 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
 
     std::vector<std::size_t> to_check;
+    std::size_t held_count = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (made_at[i] != UNDECIDED) continue;
+        if (decided[i]) continue;
         if (const auto* photo = held.at(keys[i])) {
-            decide(i, held_candidate(*photo, files[i]));
+            decided[i] = 1;
+            held_photo[i] = photo;
+            ++held_count;
         } else {
             to_check.push_back(i);
         }
@@ -276,10 +276,15 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     for (const auto& [id, photo] : input.catalog->photos())
         if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
 
-    out.candidates.reserve(files.size());
+    out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (made_at[i] != UNDECIDED) {
-            out.candidates.push_back(std::move(made[made_at[i]]));
+        if (decided[i]) {
+            if (const auto* photo = held_photo[i]) {
+                if (!input.describe_held || input.describe_held(*photo))
+                    out.candidates.push_back(held_candidate(*photo, files[i]));
+            } else {
+                out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
+            }
             continue;
         }
         const CachedProbe* probe = probe_of(i);

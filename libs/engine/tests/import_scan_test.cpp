@@ -260,6 +260,40 @@ TEST(ImportScan, CancellingLeavesFilesUnprobed) {
     }
 }
 
+// A scan can leave out the candidates of files the library holds; every other candidate
+// stays, in the order of the files.
+TEST(ImportScan, HeldFilesGetACandidateOnlyWhenAsked) {
+    zorva_test::TempDir tmp;
+    CountingProber fake;
+    Session s = session_probing_with(fake);
+    const fs::path card = tmp / "card";
+    for (const char* name : {"a.jpg", "held.jpg", "local.jpg", "z.jpg", "\xff.jpg"}) put(card / name, name);
+    samples::add(s, zm::Photo::create(zm::PhotoId{2}, zm::Source::file((card / "held.jpg").string()), "held.jpg",
+                                      "JPG", 6, 4, "2026-01-01T00:00:00"));
+    auto local = zm::Photo::create(zm::PhotoId{3}, zm::Source::file((card / "local.jpg").string()), "local.jpg", "JPG",
+                                   6, 4, "2026-01-01T00:00:00");
+    local.local = true;
+    samples::add(s, local);
+    const std::vector<std::string> paths{card.string()};
+    const auto files = zi::expand(std::vector<fs::path>{card}, std::nullopt).files;
+    const std::string refused = "\xEF\xBF\xBD.jpg";
+    for (const bool all : {true, false}) {
+        SCOPED_TRACE(all ? "every held file" : "the local one only");
+        auto input = zi::ScanInput::take(s, paths);
+        if (!all) input.describe_held = [](const zm::Photo& photo) { return photo.local; };
+        const auto out = zi::scan_files(std::move(input), files, zi::ScanProgress{});
+        std::vector<std::string> names;
+        for (const auto& c : out.candidates) names.push_back(c.name);
+        const std::vector<std::string> want =
+            all ? std::vector<std::string>{"a.jpg", "held.jpg", "local.jpg", "z.jpg", refused}
+                : std::vector<std::string>{"a.jpg", "local.jpg", "z.jpg", refused};
+        EXPECT_EQ(names, want);
+        ASSERT_EQ(out.candidates.size(), names.size());
+        EXPECT_TRUE(out.candidates.back().error) << "the name that is not text still fails";
+    }
+    EXPECT_EQ(fake.calls.count((card / "held.jpg").string()), 0u) << "never probed";
+}
+
 TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     zorva_test::TempDir tmp;
     put(tmp / "card/\xff\xfe.jpg", "x");

@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "zorva/base/ascii.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
@@ -41,26 +42,35 @@ StemOwners StemOwners::among(const catalog::Catalog& catalog, std::span<const zm
     // have their stems compared as text. Nearly every stem has one photo, so this walk over
     // every photo of the catalog keeps no text per photo.
     std::string key;
-    const auto hash_of = [&](const zm::Photo& photo) {
-        stem_key_into(photo.source.as_file()->path, key);
-        return std::hash<std::string_view>{}(key);
+    const auto hash_into = [](const zm::Photo& photo, std::string& text) {
+        stem_key_into(photo.source.as_file()->path, text);
+        return std::hash<std::string_view>{}(text);
+    };
+    // The hashes are worked out on the worker pool: a folder of a large library has a
+    // hundred thousand photos, and the catalog more.
+    const auto hash_all = [&](std::vector<HashedStem>& stems) {
+        base::par_chunks(stems.size(), 1024, [&](std::size_t begin, std::size_t end) {
+            std::string text;
+            for (std::size_t i = begin; i < end; ++i) stems[i].first = hash_into(*stems[i].second, text);
+        });
     };
     std::vector<HashedStem> wanted;
     wanted.reserve(ids.size());
     for (const zm::PhotoId id : ids)
-        if (const zm::Photo* photo = catalog.find_photo(id); photo && photo->source.as_file())
-            wanted.emplace_back(hash_of(*photo), photo);
+        if (const zm::Photo* photo = catalog.find_photo(id); photo && photo->source.as_file()) wanted.emplace_back(0, photo);
     StemOwners out;
     if (wanted.empty()) return out;
+    hash_all(wanted);
     std::sort(wanted.begin(), wanted.end(), stem_hash_less);
 
     std::vector<HashedStem> sharing;  // the catalog's photos of the wanted stems' hashes
-    for (const auto& [id, photo] : catalog.photos()) {
+    for (const auto& [id, photo] : catalog.photos())
         // Copies are skipped only here: their field lies on another cache line of the record.
-        if (!photo->source.as_file() || photo->copy_of) continue;
-        const HashedStem hashed{hash_of(*photo), photo.get()};
-        if (std::binary_search(wanted.begin(), wanted.end(), hashed, stem_hash_less)) sharing.push_back(hashed);
-    }
+        if (photo->source.as_file() && !photo->copy_of) sharing.emplace_back(0, photo.get());
+    hash_all(sharing);
+    std::erase_if(sharing, [&](const HashedStem& hashed) {
+        return !std::binary_search(wanted.begin(), wanted.end(), hashed, stem_hash_less);
+    });
     std::sort(sharing.begin(), sharing.end(), stem_hash_less);
 
     for (auto run = sharing.begin(); run != sharing.end();) {

@@ -16,6 +16,7 @@
 
 #include "cmd/library.h"
 #include "zorva/base/log.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/trim.h"
 #include "zorva/catalog/folders/paths.h"
 #include "zorva/catalog/model/photo.h"
@@ -193,6 +194,13 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
         roots, input.scan.library_folder, import::EXPAND_DEPTH, import::EXPAND_ENTRIES,
         [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) { listing.note(at, entries, complete); });
 
+    // Of the files the library holds only the local photos' can become new ones (see
+    // sync_sort_candidates); the others' candidates would be made only to be dropped.
+    const bool one_catalog = input.scan.catalog == input.catalog;
+    input.scan.describe_held = [&catalog, one_catalog](const catalog::model::Photo& photo) {
+        const catalog::model::Photo* held = one_catalog ? &photo : catalog.find_photo(photo.id);
+        return held && held->local && !held->deleted;
+    };
     progress->to_check.store(out.photos.size());
     std::vector<PhotoToCheck> to_check;
     std::vector<Check> verdicts;
@@ -208,10 +216,14 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
                 for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
                 const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
                                                                         : sidecar::StemOwners();
-                to_check.reserve(out.photos.size());
-                std::string key;
-                for (const auto& photo : out.photos)
-                    to_check.push_back({photo, sync_naming(owners, *photo, input.naming, listing, input.calls, key)});
+                // Each photo's sidecar naming, on the worker pool.
+                to_check.resize(out.photos.size());
+                base::par_chunks(out.photos.size(), 512, [&](std::size_t begin, std::size_t end) {
+                    std::string key;
+                    for (std::size_t i = begin; i < end; ++i)
+                        to_check[i] = {out.photos[i], sync_naming(owners, *out.photos[i], input.naming, listing,
+                                                                  input.calls, key)};
+                });
                 verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
             } catch (...) {
                 failure = std::current_exception();

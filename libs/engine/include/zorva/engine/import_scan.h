@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,6 +56,9 @@ struct ScanInput {
     ProbeCache probe_cache;  // taken out of the session
     std::shared_ptr<const files::Prober> prober;
     std::vector<std::string> paths;
+    // Which files the library holds get a candidate (none: every one). A folder scan has no
+    // use for most of them, and a large folder holds hundreds of thousands.
+    std::function<bool(const catalog::model::Photo&)> describe_held;
 
     // Leaves the session's probe cache empty.
     static ScanInput take(Session& s, std::span<const std::string> paths);
