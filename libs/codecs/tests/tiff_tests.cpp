@@ -144,6 +144,11 @@ TEST(TiffDecode, Refusals) {
     auto ycbcr = image_tags(1, 1, 6, 3, 8);
     auto short_map = image_tags(2, 1, 3, 1, 2);
     short_map.push_back({320, 3, std::vector<std::uint64_t>(11)});
+    // A 64 x 64 grey image whose one strip the file ends inside: refused, not read as far as it goes.
+    auto cut_tags = image_tags(64, 64, 1, 1, 8);
+    cut_tags.push_back({273, 4, {8}});
+    cut_tags.push_back({279, 4, {64 * 64}});
+    const Bytes cut_strip = tiff(cut_tags, Bytes(100, 7), false);
     const std::vector<Case> cases = {
         {"3-bit", tiff(image_tags(8, 1, 1, 1, 3), Bytes(3)), unsupported("TIFF samples of 3, 5, 6 or 7 bits")},
         {"6-bit", tiff(image_tags(4, 1, 1, 1, 6), Bytes(3)), unsupported("TIFF samples of 3, 5, 6 or 7 bits")},
@@ -155,6 +160,8 @@ TEST(TiffDecode, Refusals) {
         {"ColorMap of 3 x 4 - 1 values", tiff(short_map, Bytes(1)),
          tiff_codec::err("MissingRequired: TIFF directory is missing required \"Colormap\" field")},
         {"zero width", tiff(image_tags(0, 1, 1, 1, 8), Bytes(1)), tiff_codec::err("zero dimension")},
+        {"strip running past the end of the file", cut_strip,
+         tiff_codec::err("TIFFFillStrip: Read error on strip 0; got 226 bytes, expected 4096")},
     };
     for (const auto& c : cases) {
         const auto d = tiff_codec::decode(c.file, DecodeOptions{});

@@ -4,6 +4,7 @@
 
 #include "zorva/meta/exif.h"
 #include "zorva/ljpeg/ljpeg.h"
+#include "zorva/raw/tiffraw.h"
 #include "zorva/raw/vendor.h"
 
 namespace zorva::raw::vendor::kodak {
@@ -43,6 +44,8 @@ Decoded decode(Bytes bytes, bool metadata_only, std::uint64_t max_bytes) {
         const auto chunks = info->chunks(bytes.size());
         const auto b = chunks.empty() ? std::nullopt : tiff::chunk_bytes(bytes, chunks.front());
         if (!b) return std::unexpected(RawError::corrupt("Kodak strip outside file"));
+        if (auto whole = tiffraw::ensure_chunk_in_file(bytes.size(), chunks.front()); !whole)
+            return std::unexpected(whole.error());
         auto frame = ljpeg::decode(*b, w * h);
         if (!frame) return std::unexpected(RawError::from(frame.error()));
         if (frame->components != 2 || std::size_t{frame->width} * 2 != w || frame->height != h ||

@@ -78,4 +78,13 @@ std::expected<void, RawError> ensure_strip_holds(std::uint64_t byte_count, std::
     return {};
 }
 
+std::expected<void, RawError> ensure_chunk_in_file(std::uint64_t file_size, const tiff::Chunk& chunk) {
+    const std::uint64_t end = sat_add(chunk.offset, chunk.length);
+    if (end > file_size)
+        return std::unexpected(RawError::corrupt(
+            fmt::format("the file ends inside its image data: chunk {} runs to byte {} of a {}-byte file", chunk.index,
+                        end, file_size)));
+    return {};
+}
+
 }  // namespace zorva::raw::tiffraw

@@ -61,6 +61,7 @@ struct Held {
 std::expected<Held, RawError> held(const Source& src, const tiff::Chunk& chunk) {
     const auto bytes = tiff::chunk_bytes(src.bytes, chunk);
     if (!bytes) return std::unexpected(RawError::corrupt("chunk offset past end of file"));
+    if (auto whole = ensure_chunk_in_file(src.bytes.size(), chunk); !whole) return std::unexpected(whole.error());
     std::uint64_t c = 0;
     if (__builtin_mul_overflow(std::uint64_t{chunk.width} * chunk.height, detail::chunk_samples(src.info), &c) ||
         c > MAX_SAMPLES)

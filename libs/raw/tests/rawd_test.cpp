@@ -41,17 +41,17 @@ rawd::PoolOptions options() {
 // fuzzing LibRaw through the helper).
 struct Crashing {
     const char* name;
-    Bytes file;
+    zorva_raw_test::Bytes file;
     RawFormat format;
     bool on_open;  // a metadata-only read crashes too
 };
 
 std::vector<Crashing> crashing_files() {
     // The CR3's CMP1 tile width, far larger than the image: the CRX decoder writes past its rows.
-    Bytes cr3 = cr3_file();
+    zorva_raw_test::Bytes cr3 = cr3_file();
     cr3.at(cmp1_body(cr3) + 16) = 0xF5;
     // The ARW's CFAPattern entry counting 36 colours for its 2 x 2 repeat: LibRaw's TIFF parser.
-    Bytes arw = maker_files().at(2).file;
+    zorva_raw_test::Bytes arw = maker_files().at(2).file;
     const std::uint8_t entry[] = {0x8E, 0x82, 1, 0, 4, 0, 0, 0};
     const auto at = std::search(arw.begin(), arw.end(), std::begin(entry), std::end(entry));
     EXPECT_NE(at, arw.end());
@@ -62,8 +62,8 @@ std::vector<Crashing> crashing_files() {
 
 // The CR3 whose hdlr box has size 1 (a 64-bit size follows, here the box's own type): LibRaw
 // 0.20.2 opens it without end.
-Bytes looping_cr3() {
-    Bytes f = cr3_file();
+zorva_raw_test::Bytes looping_cr3() {
+    zorva_raw_test::Bytes f = cr3_file();
     const std::string_view tag("hdlr");
     const auto at = std::search(f.begin(), f.end(), tag.begin(), tag.end());
     EXPECT_NE(at, f.end());
@@ -132,7 +132,7 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
         std::chrono::milliseconds timeout;
         std::uint32_t cpu_seconds;
         std::uint64_t address_space;
-        std::optional<Bytes> file;  // else the test request
+        std::optional<zorva_raw_test::Bytes> file;  // else the test request
         std::string message;
     };
     const Case cases[] = {
@@ -248,7 +248,7 @@ TEST(RawHelper, CallersDecodeAtOnce) {
 // A damaged CR2 on which LibRaw leaves pixels unwritten without a word: through the helper they
 // are zeros, the same in a fresh helper as in one that decoded other files before.
 TEST(RawHelper, PixelsLibRawLeavesUnwrittenAreZeros) {
-    Bytes f = cr2_file(samples14());
+    zorva_raw_test::Bytes f = cr2_file(samples14());
     for (const auto& [at, value] : {std::pair{163, 51}, {201, 78}, {423, 58}, {461, 207}})
         f[at] = static_cast<std::uint8_t>(value);
     rawd::Pool warm(options());

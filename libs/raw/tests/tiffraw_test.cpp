@@ -174,11 +174,15 @@ TEST(TiffRawChunks, UncompressedShortDataAndPlanes) {
     EXPECT_EQ(as<std::uint16_t>(*ok)[15], 0xFFF);
     EXPECT_EQ(as<std::uint16_t>(*ok)[16], 0);
 
-    // A strip whose byte count runs past the file is cut there; rows beyond are zero.
+    // A strip whose byte count runs past the file: the file was cut short, and the rows it
+    // lost are not passed off as black ones.
     std::vector<std::uint8_t> bytes{1, 2, 3, 4, 5, 6};
-    const auto cut = read_image(bytes, strips(3, 4, 8, {0}, {100}, 4), {}, Packing::Msb);
-    ASSERT_TRUE(cut);
-    EXPECT_EQ(as<std::uint16_t>(*cut), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(read_image(bytes, strips(3, 4, 8, {0}, {100}, 4), {}, Packing::Msb).error(),
+              RawError::corrupt("the file ends inside its image data: chunk 0 runs to byte 100 of a 6-byte file"));
+    // Without a byte count the strip reaches to the end of the file, and is read as far as it goes.
+    const auto inferred = read_image(bytes, strips(3, 4, 8, {0}, {}, 4), {}, Packing::Msb);
+    ASSERT_TRUE(inferred) << inferred.error().message();
+    EXPECT_EQ(as<std::uint16_t>(*inferred), (std::vector<std::uint16_t>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}));
 
     // Planar RGB, one strip per plane, interleaved on placement.
     std::vector<std::uint8_t> planar{1, 2, 3, 4, 10, 20, 30, 40, 100, 200, 250, 255};

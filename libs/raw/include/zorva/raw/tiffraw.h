@@ -56,6 +56,9 @@ std::expected<RawData, RawError> read_image_in(bool check_only, std::span<const 
 
 // For maker decoders that unpack a strip themselves: at least one byte per four samples.
 std::expected<void, RawError> ensure_strip_holds(std::uint64_t byte_count, std::uint64_t samples);
+// A chunk's stated bytes all inside a file of `file_size` bytes: a file cut short inside its
+// image data is refused, never decoded with the rest of the picture black.
+std::expected<void, RawError> ensure_chunk_in_file(std::uint64_t file_size, const tiff::Chunk& chunk);
 
 struct JpegTile {
     std::vector<std::uint8_t> samples;  // interleaved, `components` per pixel
