@@ -25,7 +25,7 @@ std::shared_ptr<const lensdb::LensDb> load_database() {
         return nullptr;
     }
     for (const auto& skipped : loaded->skipped) {
-        base::log::warn(LENS_LOG, fmt::format("lens database: skipped {}: {}", skipped.file, skipped.error.message()));
+        base::log::warn(LENS_LOG, fmt::format("lens database: skipped {}: {}", skipped.file, skipped.error.cause()));
     }
     if (loaded->db.lenses.empty()) return nullptr;
     return std::make_shared<const lensdb::LensDb>(std::move(loaded->db));

@@ -244,7 +244,10 @@ TEST(LensDatabase, BrokenFileSkippedTheRestLoaded) {
     EXPECT_NE(text.find("database=true asked=1 correction=true\nas looked up: true\n"), std::string::npos) << text;
     const auto lines = log_lines(text);
     ASSERT_EQ(lines.size(), 1u) << text;
-    EXPECT_NE(lines[0].find("lens database: skipped " + (dir / "broken.xml").string() + ": "), std::string::npos) << lines[0];
+    // The line names the database once, then the file and why it was skipped.
+    const std::string skipped = "lens database: skipped " + (dir / "broken.xml").string() + ": invalid XML: ";
+    EXPECT_NE(lines[0].find(skipped), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("lens database:"), lines[0].rfind("lens database:")) << lines[0];
 }
 
 TEST(LensDatabase, FolderWithoutLensesIsNone) {

@@ -111,6 +111,22 @@ TEST(XmlTree, Limits) {
     EXPECT_EQ(Error::too_large().message(), "lens database: file too large or too deeply nested");
 }
 
+// The message names the database once; the cause is what a line that names it already adds.
+TEST(LensDbError, MessageIsThePrefixAndTheCause) {
+    const struct {
+        Error error;
+        const char* cause;
+    } cases[] = {
+        {Error::io("a.xml: Permission denied"), "a.xml: Permission denied"},
+        {Error::xml("unclosed <lens>"), "invalid XML: unclosed <lens>"},
+        {Error::too_large(), "file too large or too deeply nested"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.cause(), c.cause);
+        EXPECT_EQ(c.error.message(), std::string("lens database: ") + c.cause);
+    }
+}
+
 TEST(XmlEntity, Names) {
     struct Case {
         const char* name;

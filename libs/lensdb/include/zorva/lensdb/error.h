@@ -32,8 +32,11 @@ public:
     const std::string& detail() const noexcept { return detail_; }
 
     base::ErrorKind kind() const noexcept { return kind_; }
-    // The text a log line shows.
+    // The text a log line shows: "lens database: " and the cause.
     std::string message() const;
+    // The message without its "lens database: " prefix, for a line that already names the
+    // database ("invalid XML: ...").
+    std::string cause() const;
 
     friend bool operator==(const Error&, const Error&) = default;
 
