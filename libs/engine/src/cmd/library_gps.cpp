@@ -146,12 +146,15 @@ std::optional<double> parse_gps(std::string_view text, char negative) {
     // A letter is a hemisphere only as a word of its own ("51.5 N", "0.1W", "0.1 West"), or a
     // "d" for degrees right after a number ("12d34'"); any other word means the text is not
     // a position, and the W of "somewhere" must not turn it west. A hemisphere of the other
-    // axis (a latitude "E") says nothing of the sign: the text is not read.
+    // axis (a latitude "E") says nothing of the sign, and a second mark ("51.5 N S") leaves
+    // it open which one was meant: the text is not read.
     const std::string_view axis = negative == 'S' ? "NS" : "EW";
+    bool marked = false;
     for (const auto& word : gps_words(upper)) {
         if (word.text == "D" && word.at > 0 && gps_number_char(upper[word.at - 1])) continue;
         const char hemisphere = gps_hemisphere(word.text);
-        if (hemisphere == 0 || axis.find(hemisphere) == std::string_view::npos) return std::nullopt;
+        if (hemisphere == 0 || axis.find(hemisphere) == std::string_view::npos || marked) return std::nullopt;
+        marked = true;
         if (hemisphere == negative) sign = -1;
     }
     const auto numbers = coordinate_numbers(upper);
