@@ -99,12 +99,19 @@ TEST(ImportJob, WhatTheJobTakesFromTheSession) {
     }
 }
 
-TEST(ImportJob, ExpandingCountsTheFilesFoundAndSkipsTheLibrary) {
+// An open library with a photo file in its own folder, and a folder outside it to import from.
+class ImportJobOnLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.open(s, true);
+        dir.put("in-library.jpg", "in the library folder");
+    }
     samples::LibraryDir dir;
     Session s;
-    dir.open(s, true);
-    dir.put("Originals-x.jpg", "in the library folder");
     zorva_test::TempDir tmp;
+};
+
+TEST_F(ImportJobOnLibrary, ExpandingCountsTheFilesFoundAndSkipsTheLibrary) {
     zorva_test::write_text(tmp / "a.jpg", "a");
     zorva_test::write_text(tmp / "b.jpg", "b");
     auto job = zi::ImportJob::create(s, {});
@@ -115,12 +122,7 @@ TEST(ImportJob, ExpandingCountsTheFilesFoundAndSkipsTheLibrary) {
     EXPECT_EQ(counter->load(), 2u);
 }
 
-TEST(ImportJob, FileBatchesAreTheExpandedFilesCutInOrderReadAsTheyAreNeeded) {
-    samples::LibraryDir dir;
-    Session s;
-    dir.open(s, true);
-    dir.put("in-library.jpg", "in the library folder");
-    zorva_test::TempDir tmp;
+TEST_F(ImportJobOnLibrary, FileBatchesAreTheExpandedFilesCutInOrderReadAsTheyAreNeeded) {
     fs::create_directories(tmp / "card/sub");
     for (const char* name : {"card/a.jpg", "card/b.jpg", "card/sub/c.jpg", "card/notes.txt", "d.jpg", "e.jpg"})
         zorva_test::write_text(tmp / name, name);

@@ -99,21 +99,22 @@ def sections(client, shots, scratch):
     return rect
 
 
+def typed_over(client, field, text):
+    """`text` typed into the field `field` over what it holds, and taken with Return."""
+    click(client, field)
+    client.ok("ui.key", {"key": "A", "ctrl": True})
+    client.ok("ui.text", {"text": text})
+    client.ok("ui.key", {"key": "Enter"})
+    frames(client, 3)
+
+
 def overlays(client, shots, scratch, rect):
     click(client, "check:settings.slideshowPlate")
     # The plate's text typed over the default.
-    click(client, "field:slideshowPlateText")
-    client.ok("ui.key", {"key": "A", "ctrl": True})
-    client.ok("ui.text", {"text": "NORTHLIGHT"})
-    client.ok("ui.key", {"key": "Enter"})
-    frames(client, 3)
+    typed_over(client, "field:slideshowPlateText", "NORTHLIGHT")
     click(client, "check:settings.slideshowStars")
     click(client, "button:slideshowAddText")
-    click(client, "field:slideshowText0")
-    client.ok("ui.key", {"key": "A", "ctrl": True})
-    client.ok("ui.text", {"text": "{title}"})
-    client.ok("ui.key", {"key": "Enter"})
-    frames(client, 3)
+    typed_over(client, "field:slideshowText0", "{title}")
     click(client, "button:slideshowText0Anchor-1")  # at the top, clear of the show's hint
     click(client, "check:settings.slideshowWatermark")
     set = run(client, "slideshow.overlays")
