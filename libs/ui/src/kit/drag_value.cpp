@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "zorva/ui/kit/decimal.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/kit/ui.h"
@@ -33,8 +34,7 @@ int characters(std::string_view s) {
 }
 
 double drag_kept(const DragValue& o, double v) {
-    const double scale = std::pow(10.0, std::clamp(o.decimals, 0, 15));
-    const double rounded = std::round(v * scale) / scale;
+    const double rounded = rounded_decimal(v, std::clamp(o.decimals, 0, 15));
     return std::clamp(std::isfinite(rounded) ? rounded : v, o.min, o.max);
 }
 

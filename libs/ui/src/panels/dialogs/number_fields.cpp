@@ -13,6 +13,7 @@
 
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
+#include "zorva/ui/kit/decimal.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/theme/theme.h"
@@ -48,10 +49,7 @@ std::optional<double> decimal_of(std::string_view text) {
     return v;
 }
 
-double rounded_to(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::round(value * scale) / scale;
-}
+double rounded_to(double value, int decimals) { return kit::rounded_decimal(value, decimals); }
 
 // The typing field in place of a box while it is open; the text it ended with.
 std::optional<std::string> typing_field(kit::Ui& ui, std::string_view id, Typing& typing, float width) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
 #include "zorva/engine/print/plan.h"
+#include "zorva/ui/kit/decimal.h"
 
 namespace zorva::ui::panels::print_view {
 
@@ -103,13 +103,7 @@ std::vector<double> grid_lines(double from, double to, double grid_size) {
 }
 
 double shown_length(double inches, layout::Unit unit) {
-    const double scale = std::pow(10.0, unit_decimals(unit));
-    const double scaled = inches * layout::per_inch(unit) * scale;
-    if (!std::isfinite(scaled)) return inches * layout::per_inch(unit);
-    // Fifteen significant digits hold the decimal value without the products' last-bit error:
-    // a half is exactly one there.
-    const double decimal = std::strtod(fmt::format("{:.15g}", scaled).c_str(), nullptr);
-    return std::round(decimal) / scale;
+    return kit::rounded_decimal(inches * layout::per_inch(unit), unit_decimals(unit));
 }
 
 std::string length_text(double inches, layout::Unit unit) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +140,38 @@ TEST(PhotoDialogTexts, DragNumbersTypedAndShown) {
     EXPECT_EQ(drag_text(hours, 5.5), "5.50 h");
     EXPECT_EQ(drag_text(hours, -0.004), "0.00 h") << "no negative zero";
     EXPECT_EQ(drag_text(whole, 12), "12");
+}
+
+// Halves at the last decimal shown round up as the number reads, wherever the binary value
+// lands (0.635 is stored just under 0.635, 0.645 just over), in the box and when typed.
+TEST(PhotoDialogTexts, DragNumbersRoundHalvesAsTheyRead) {
+    const DragNumber hundredths{.id = "drag:h", .lo = -1000, .hi = 1000, .decimals = 2};
+    const DragNumber tenths{.id = "drag:t", .lo = 0, .hi = 1000, .decimals = 1};
+    const DragNumber whole{.id = "drag:w", .lo = -1000, .hi = 1000};
+    const struct {
+        const DragNumber& spec;
+        const char* typed;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {hundredths, "0.635", 0.64, "0.64"},
+        {hundredths, "0.645", 0.65, "0.65"},
+        {hundredths, "1.005", 1.01, "1.01"},
+        {hundredths, "2.675", 2.68, "2.68"},
+        {hundredths, "-0.635", -0.64, "-0.64"},
+        {hundredths, "0.634999", 0.63, "0.63"},
+        {hundredths, "0.3333", 0.33, "0.33"},
+        {tenths, "0.35", 0.4, "0.4"},
+        {tenths, "4.45", 4.5, "4.5"},
+        {whole, "2.5", 3, "3"},
+        {whole, "-2.5", -3, "-3"},
+        {whole, "0.49", 0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(typed_number(c.spec, c.typed), c.value);
+        EXPECT_EQ(drag_text(c.spec, std::strtod(c.typed, nullptr)), c.shown);
+    }
 }
 
 TEST(PhotoDialogTexts, RenameKeyMovesWithEveryInput) {
