@@ -18,6 +18,8 @@ namespace zorva::ui::panels::settings {
 namespace {
 
 constexpr float SETTINGS_ROW_HEIGHT = 24;
+// Between the column's right end and the region's (the scroll bar's left edge when it shows).
+constexpr float SETTINGS_BAR_GAP = 4;
 
 void settings_text(kit::Ui& ui, std::string_view text, const kit::TextLayout& layout, kit::Color32 colour) {
     const kit::Galley g = kit::Galley::layout(text, layout);
@@ -111,9 +113,19 @@ std::optional<std::size_t> choice_line(kit::Ui& ui, std::string_view id_base, st
 void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     const float window_width = ImGui::GetCurrentContext() ? ImGui::GetMainViewport()->Size.x : 0;
-    // The Slideshow tab's two columns are wider than the other tabs' one.
-    const float width = body_width(window_width, tab);
     const kit::Pos2 at = ui.cursor();
+    // A tab taller than the window scrolls in the body's window, whose bar then covers its
+    // right edge. The column ends before the bar's place whether the bar shows or not: the
+    // strip, the rows and the hints wrapped to its width stay clear of it, and nothing moves
+    // under the pointer when a tab grows into scrolling.
+    const bool gui = ImGui::GetCurrentContext() != nullptr;
+    const float region_right = gui ? ImGui::GetWindowPos().x + ImGui::GetWindowWidth() : ui.max_rect().max.x;
+    const float bar = gui ? ImGui::GetStyle().ScrollbarSize + SETTINGS_BAR_GAP : 0;
+    const float room = std::min(ui.max_rect().max.x, region_right - bar) - at.x;
+    // The Slideshow tab's two columns are wider than the other tabs' one, and its settings
+    // scroll in an area of their own.
+    const float width = tab == "slideshow" ? body_width(window_width, tab)
+                                           : std::max(std::min(body_width(window_width, tab), room), 1.0f);
     ui.child_at(kit::Rect{at, {at.x + width, ui.max_rect().max.y}}, kit::Direction::TopDown, [&](kit::Ui& column) {
         // The column is as wide as it is told, whatever the tab holds.
         column.allocate_space({width, 0});

@@ -59,7 +59,7 @@ void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         };
         library_button("button:settingsOpenLibrary", "Open Library…", "app.openLibrary");
         library_button("button:settingsNewLibrary", "New Library…", "app.newLibrary");
-        if (!picker) line.label(i18n::tr("not available here"), tokens.text_weak);
+        if (!picker) row_text(line, i18n::tr("not available here"), tokens.text_weak);
     });
 }
 

@@ -35,6 +35,36 @@ TEST(SettingsFrame, ContentWidthFollowsTheWindow) {
     }
 }
 
+// Drawn as the dialog draws it, in a scroll area as wide as the column, too short for the tab:
+// the tab strip, every row's label and controls and every hint of the one-column tabs end
+// before the area's scroll bar.
+TEST(SettingsFrame, EveryTabKeepsClearOfTheScrollBar) {
+    constexpr float WINDOW = 560;
+    for (const auto& t : settings::TABS) {
+        // Its two columns take their own widths, its settings scroll in an area of their own.
+        if (t.id == "slideshow") continue;
+        SCOPED_TRACE(t.id);
+        Alone alone(WINDOW, 700);
+        auto app = testing_support::demo_app();
+        std::string tab(t.id);
+        float bar = 0;
+        const float column = settings::content_width(WINDOW);
+        const auto draw = [&](kit::Ui& ui) {
+            ui.child_at(kit::Rect{{0, 0}, {column, 700}}, kit::Direction::TopDown, [&](kit::Ui& region) {
+                region.scroll_area("body", 60, [&](kit::Ui& inside) {
+                    bar = inside.max_rect().max.x;
+                    settings::body(app, inside, tab);
+                });
+            });
+        };
+        // The area learns its content's height in one frame and shows its bar in the next.
+        for (int i = 0; i < 3; ++i) alone.frame(app, draw);
+        ASSERT_LT(bar, column - 8) << "the area shows its scroll bar";
+        for (const auto& w : app.kit->widgets()) EXPECT_LE(w.rect.max.x, bar) << "\"" << w.label << "\" under the bar";
+        for (const auto& r : alone.registry) EXPECT_LE(r.rect.max.x, bar) << r.name << " under the bar";
+    }
+}
+
 TEST(SettingsFrame, TheTabStripWrapsKeepingItsOrder) {
     const auto tops = [](float window) {
         Alone alone(window, 900);
