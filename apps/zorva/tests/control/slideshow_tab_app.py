@@ -3,7 +3,8 @@
 wrote: "view.slideshowOptions" opens it with the settings column on the left and the slide
 preview on the right; the preview of the selected photo, overlays off, is the slide the JPEG
 export writes (the exported file scaled down with Pillow differs from the screen's preview by
-at most 3 levels on average); templates imported through a stub zenity appear in the list;
+at most 3 levels on average); three template files chosen in a stub zenity are imported in
+order (two appear in the list, the third's refusal is the status left);
 playback set in the tab lands in the library's prefs.json, which stays readable, and a restart
 shows it; "Export Video…" opens the Export Slideshow dialog.
 With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
@@ -117,10 +118,17 @@ def imported(client, zenity, home):
         with open(path, "w") as f:
             json.dump({"format": "zorva.slideshowTemplate", "version": 1, "name": name, **look}, f)
         paths.append(path)
-    zenity.answers(*paths)
+    broken = os.path.join(outside, "broken.json")
+    with open(broken, "w") as f:
+        f.write("{ not json")
+    zenity.answers(*paths, broken)
     click(client, "button:slideshowTemplateImport")
     for stem in ("North Light", "South Light"):
         until(lambda: listed_widget(client, f"template:user:{stem}"), f"the imported {stem}")
+    # The three files went in order: the refusal of the last is what the program keeps.
+    status = client.ok("ui.inspect")["status"]
+    if "broken.json" not in status or "not a slideshow template" not in status:
+        fail(f"the status after importing three files: {status!r}")
 
 
 def playback(client, library, shots):
