@@ -242,11 +242,16 @@ def main():
         if refused.get("error") != f"{shoot} changed since it was scanned: scan again":
             fail(f"confirming a stale scan: {refused}")
         until(lambda: activity(client, SCAN) is None and listed_widget(client, "syncImportNew"), "the second scan")
+        # The confirm answers before the new scan has started or drawn its rows: wait for the
+        # boxes to show the user's choices (a scan that dropped them never does).
+        def kept_choices():
+            now = settled_boxes(client)
+            return box_look(client, scratch, "syncImportNew", now) == ticked["syncImportNew"] and \
+                box_look(client, scratch, "syncRelinkMoved", now) == unticked["syncRelinkMoved"] and \
+                activity(client, SCAN) is None
+        until(kept_choices, "the fresh scan to show the user's boxes as they were left", seconds=60)
         rects = settled_boxes(client)
         kept_screenshot(client, scratch, keep, "sync-rescanned")
-        if box_look(client, scratch, "syncImportNew", rects) != ticked["syncImportNew"] or \
-                box_look(client, scratch, "syncRelinkMoved", rects) != unticked["syncRelinkMoved"]:
-            fail("the fresh scan did not keep the user's boxes")
         toggled(client, scratch, "syncRelinkMoved", rects)
 
         before = manifest(shoot)
