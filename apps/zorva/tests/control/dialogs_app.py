@@ -8,7 +8,6 @@ byte as they were; OK makes the album and renames it, moves a photo to Recently 
 its files kept, empties Recently Deleted (deleting the files only when asked to), moves a
 dragged photo's file and sidecar to the folder unchanged, and removes a folder's photos from
 the library without touching a file."""
-import hashlib
 import os
 import shutil
 import sys
@@ -19,6 +18,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (dialog_rect, fail, listed_widget, need, quit_app, start_on_library, until, words_in,  # noqa: E402
                    write_photos)
+from drive import manifest  # noqa: E402
 
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
 <rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="{rating}"/></rdf:RDF></x:xmpmeta>
@@ -38,17 +38,6 @@ def photos_in_two_folders(photos, count=12):
                 sidecar.write(SIDECAR.format(rating=(first + i) % 6))
             paths.append(named)
     return paths
-
-
-def manifest(root):
-    """sha256 of every file below `root`, by its path there."""
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                out[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
-    return out
 
 
 class Library:

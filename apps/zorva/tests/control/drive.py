@@ -3,6 +3,7 @@
 import contextlib
 import ctypes
 import ctypes.util
+import hashlib
 import json
 import os
 import re
@@ -333,6 +334,31 @@ def widget(client, name):
             if w["id"] == name:
                 return w["rect"]
     fail(f"no widget {name} among {[w['id'] for w in widgets]}")
+
+
+def run(client, command, params=None):
+    """An engine command's result; a refusal fails the test."""
+    return client.ok("engine.execute", {"command": command, "params": params or {}})
+
+
+def ui_command(client, id, params=None):
+    return client.ok("command", {"id": id, "params": params or {}})
+
+
+def dialog_frames(client, n=4):
+    for _ in range(n):
+        client.ok("ui.widgets", {"filter": "dialog:window"})
+
+
+def manifest(root):
+    """sha256 of every file below `root`, by its path there."""
+    out = {}
+    for folder, _, files in os.walk(root):
+        for name in files:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
+    return out
 
 
 def until(check, what, seconds=120):

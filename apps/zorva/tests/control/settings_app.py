@@ -13,12 +13,9 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, until, words_in, written_library  # noqa: E402
+from drive import run  # noqa: E402
 
 TABS = ["general", "import", "performance", "display", "interface", "slideshow", "faces", "denoise"]
-
-
-def run(client, command, params=None):
-    return client.ok("engine.execute", {"command": command, "params": params or {}})
 
 
 def frames(client, n=5):

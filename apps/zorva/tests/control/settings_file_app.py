@@ -13,13 +13,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, environment, fail, listed_widget, quit_app, start, until, written_library  # noqa: E402
+from drive import run  # noqa: E402
 
 STARTUP = ["last", "grid", "detail"]
 ROUNDS = 3
-
-
-def run(client, command, params=None):
-    return client.ok("engine.execute", {"command": command, "params": params or {}})
 
 
 def frames(client, n=3):

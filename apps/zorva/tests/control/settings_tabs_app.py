@@ -20,12 +20,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, StubZenity, dialog_rect, environment, fail, listed_widget, need, quit_app, start,  # noqa: E402
                    until, words_in, written_library)
+from drive import run  # noqa: E402
 
 TABS = {"import": "Raw defaults", "performance": "Rendering", "display": "Monitor profile", "interface": "Appearance"}
-
-
-def run(client, command, params=None):
-    return client.ok("engine.execute", {"command": command, "params": params or {}})
 
 
 def frames(client, n=5):

@@ -14,21 +14,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, until, words_in  # noqa: E402
+from drive import run, ui_command, dialog_frames as frames  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 1000
-
-
-def run(client, command, params=None):
-    return client.ok("engine.execute", {"command": command, "params": params or {}})
-
-
-def ui_command(client, id, params=None):
-    return client.ok("command", {"id": id, "params": params or {}})
-
-
-def frames(client, n=4):
-    for _ in range(n):
-        client.ok("ui.widgets", {"filter": "dialog:window"})
 
 
 def shown(client, name):

@@ -19,6 +19,7 @@ from PIL import Image, ImageChops, ImageStat
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, StubZenity, dialog_rect, ended_on_exit, environment, fail, kept_screenshot,  # noqa: E402
                    listed_widget, quit_app, scrolled_into_dialog, start, until, written_library)
+from drive import run, ui_command, dialog_frames as frames  # noqa: E402
 
 WIDTH, HEIGHT = 1400, 1000
 
@@ -31,19 +32,6 @@ class Shots:
 
     def take(self, client, name):
         return kept_screenshot(client, self.scratch, self.keep, name)
-
-
-def run(client, command, params=None):
-    return client.ok("engine.execute", {"command": command, "params": params or {}})
-
-
-def ui_command(client, id, params=None):
-    return client.ok("command", {"id": id, "params": params or {}})
-
-
-def frames(client, n=4):
-    for _ in range(n):
-        client.ok("ui.widgets", {"filter": "dialog:window"})
 
 
 def shown(client, name):

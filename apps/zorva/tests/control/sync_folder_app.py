@@ -9,7 +9,6 @@ relinks and imports, the toast reads "{label}: Imported 3 · Relinked 1" and, wi
 writing off, no file of the folder changed. The large folder's run cancelled from the
 activity list after its first batch says "Stopped" with the count it imported. The
 screenshots are kept with ZORVA_KEEP_SHOTS."""
-import hashlib
 import os
 import sys
 import tempfile
@@ -17,6 +16,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, toast_words,  # noqa: E402
                    until, words_in)
+from drive import manifest  # noqa: E402
 
 BOXES = ("syncImportNew", "syncRelinkMoved", "syncRemoveMissing", "syncReadMetadata")
 SCAN = "Looking for changes"
@@ -40,17 +40,6 @@ def jpegs(folder, first, count):
         picture.save(path, quality=90)
         paths.append(path)
     return paths
-
-
-def manifest(root):
-    """sha256 of every file below `root`, by its path there."""
-    out = {}
-    for folder, _, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                out[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
-    return out
 
 
 def batch_size():
