@@ -12,6 +12,7 @@ screenshots are kept with ZORVA_KEEP_SHOTS."""
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, toast_words,  # noqa: E402
@@ -206,14 +207,24 @@ def main():
         os.rename(kept[0], os.path.join(shoot, "renamed.jpg"))
         jpegs(shoot, 10, 3)
         side.synchronize("source:libfolder:" + shoot)
-        until(lambda: activity(client, SCAN) is None and listed_widget(client, "syncImportNew"), "the scan's counts")
-        rects = settled_boxes(client)
-        scanned = kept_screenshot(client, scratch, keep, "sync-counts")
-        words = " ".join(words_in(scanned, scratch, listed_widget(client, "dialog:window")["rect"]).split())
-        # (The disabled rows' dimmed text is left to the clicks below.)
-        for shown in ("Import new photos (3)", "renamed or moved (1)"):
-            if shown not in words:
-                fail(f"the counts: {shown!r} not in what tesseract read: {words!r}")
+        # The dialog opens before its scan has started: wait for the counts it brings (the
+        # rows read "up to date" until then).
+        def counted():
+            if activity(client, SCAN) is not None or not listed_widget(client, "syncImportNew"):
+                return None
+            rects = settled_boxes(client)
+            scanned = kept_screenshot(client, scratch, keep, "sync-counts")
+            words = " ".join(words_in(scanned, scratch, listed_widget(client, "dialog:window")["rect"]).split())
+            # (The disabled rows' dimmed text is left to the clicks below.)
+            counted.last = words
+            return rects if all(shown in words for shown in ("Import new photos (3)", "renamed or moved (1)")) else None
+        counted.last = ""
+        deadline = time.monotonic() + 60
+        while not (rects := counted()):
+            if time.monotonic() > deadline:
+                fail(f"the counts 'Import new photos (3)' and 'renamed or moved (1)' not in what tesseract read: "
+                     f"{counted.last!r}")
+            time.sleep(0.2)
         # Only the boxes with something to do take a click: the first two, here unticked.
         ticked = {name: box_look(client, scratch, name, rects) for name in BOXES}
         for name, enabled in zip(BOXES, (True, True, False, False)):
