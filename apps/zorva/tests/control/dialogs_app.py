@@ -8,6 +8,7 @@ byte as they were; OK makes the album and renames it, moves a photo to Recently 
 its files kept, empties Recently Deleted (deleting the files only when asked to), moves a
 dragged photo's file and sidecar to the folder unchanged, and removes a folder's photos from
 the library without touching a file."""
+import functools
 import os
 import shutil
 import sys
@@ -18,6 +19,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (dialog_rect, fail, listed_widget, need, quit_app, start_on_library, until, words_in,  # noqa: E402
                    write_photos)
+from drive import run as engine_run  # noqa: E402
 from drive import manifest  # noqa: E402
 
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
@@ -271,7 +273,7 @@ def main():
             if lib.state() != before:
                 fail(f"{name}: closing with {how} changed the library's log, preferences or photo files")
 
-        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        run = functools.partial(engine_run, client)
         unchanged_by("rename", "Rename Photos", lambda: run("dialog.rename", {"start": 3}), "cancel")
         unchanged_by("new-album", "Create Album", lambda: run("dialog.newAlbum"), "escape")
         unchanged_by("new-folder", "Create Folder", lambda: run("dialog.newFolder"), "cancel")

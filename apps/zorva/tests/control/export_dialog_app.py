@@ -4,6 +4,7 @@ kept), JPEG at a long edge of 512 with only the copyright kept and a text waterm
 its live preview, the folder typed in its field, OK: Pillow opens the written file at 512 pixels and exiftool finds
 the copyright kept and the camera dropped; with "If file exists" on Skip a second OK writes
 nothing new; Cancel writes nothing and leaves catalog.log byte for byte as it was."""
+import functools
 import os
 import subprocess
 import sys
@@ -13,6 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, until, widget,  # noqa: E402
                    write_photos)
+from drive import run as engine_run  # noqa: E402
 
 
 def tagged_photos(folder, count):
@@ -97,7 +99,7 @@ def main():
                                                              make_photos=tagged_photos)
         out = os.path.join(home, "out")
         os.makedirs(out)
-        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        run = functools.partial(engine_run, client)
 
         # The library's own copyright, which the export writes; the camera stays the file's.
         run("photo.setMeta", {"ids": [1, 2], "copyright": "Test Owner"})

@@ -12,6 +12,7 @@ offers its Choose buttons. Then a card appears under ZORVA_DEVICE_ROOTS while th
 the card review on (prefs.json written before the start): the dialog opens on its own in Copy
 mode, and after the import the card's files are as they were (listing, sizes, modification and
 change times, SHA-256)."""
+import functools
 import filecmp
 import hashlib
 import json
@@ -24,6 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import environment, fail, kept_screenshot, need, quit_app, start_on_library, until, widget  # noqa: E402
+from drive import run as engine_run  # noqa: E402
 
 SHOOT_MONTHS = ["2025:03:14 10:00:00", "2025:03:20 11:30:00", "2025:03:28 09:15:00",
                 "2025:07:02 18:00:00", "2025:07:09 07:45:00", "2025:07:30 12:00:00"]
@@ -180,7 +182,7 @@ def main():
         env["ZORVA_DEVICE_ROOTS"] = volumes
         scratch, library, process, client = start_on_library(program, write_library, home, 1, (1600, 1400), env,
                                                              before_start=card_review_on)
-        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        run = functools.partial(engine_run, client)
 
         run("file.addFolder", {"path": os.path.join(home, "shoot")})
         until(lambda: client.ok("ui.inspect")["scan"] is None, "the scan to end")

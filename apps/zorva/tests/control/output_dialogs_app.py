@@ -6,6 +6,7 @@ switched to Video shows its size, frame rate and container rows (screenshots kep
 A show of 3 photos at 2 s with its intro reads "3 photos in view · 4 slides · 0:08" and, as
 Video at 720p and 24 fps with a stub path, writes an MP4 that ffprobe reads as AV1 at
 1280 × 720 lasting about 8 s."""
+import functools
 import json
 import os
 import subprocess
@@ -16,6 +17,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, dialog_rect, environment, fail, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
                    start, until, widget, words_in, written_library)
+from drive import run as engine_run  # noqa: E402
 from export_dialog_app import click, settle  # noqa: E402
 from export_tasks_app import pdf_pages, stub_zenity  # noqa: E402
 
@@ -51,7 +53,7 @@ def slideshow_video(program, write_library, home, env, answer, keep):
     process, port = start(program, ["--library", library], env)
     client = Client(port)
     client.ok("ui.resize", {"width": 1600, "height": 1000})
-    run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+    run = functools.partial(engine_run, client)
     run("slideshow.playback", {"slideDuration": 2})
     run("slideshow.titles", {"intro": {"enabled": True}})
     video = answered(answer, os.path.join(home, "show.mp4"))
@@ -87,7 +89,7 @@ def main():
         process, port = start(program, ["--library", library], env)
         client = Client(port)
         client.ok("ui.resize", {"width": 1600, "height": 1000})
-        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        run = functools.partial(engine_run, client)
         run("library.selectAll")
 
         sheet = answered(answer, os.path.join(home, "sheet.pdf"))

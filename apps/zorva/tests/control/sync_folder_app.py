@@ -9,6 +9,7 @@ relinks and imports, the toast reads "{label}: Imported 3 · Relinked 1" and, wi
 writing off, no file of the folder changed. The large folder's run cancelled from the
 activity list after its first batch says "Stopped" with the count it imported. The
 screenshots are kept with ZORVA_KEEP_SHOTS."""
+import functools
 import os
 import sys
 import tempfile
@@ -17,6 +18,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, toast_words,  # noqa: E402
                    until, words_in)
+from drive import run as engine_run  # noqa: E402
 from drive import manifest  # noqa: E402
 
 BOXES = ("syncImportNew", "syncRelinkMoved", "syncRemoveMissing", "syncReadMetadata")
@@ -182,7 +184,7 @@ def main():
     keep = os.environ.get("ZORVA_KEEP_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         scratch, library, process, client = start_on_library(program, write_library, home, 1, (1600, 1100))
-        run = lambda command, params=None: client.ok("engine.execute", {"command": command, "params": params or {}})  # noqa: E731
+        run = functools.partial(engine_run, client)
         shoot, big = os.path.join(home, "shoot"), os.path.join(home, "big")
         kept = jpegs(shoot, 0, 2) + jpegs(big, 100000, 1)
         added = run("library.import", {"paths": kept, "mode": "add"})
