@@ -41,6 +41,7 @@ constexpr kit::Color32 CELL_FILL{30, 30, 30, 255}, DIMMED{110, 110, 110, 255}, B
 
 kit::Id grid_bottom_id() { return kit::Id::of("import-grid-bottom"); }
 kit::Id content_bottom_id() { return kit::Id::of("import-content-bottom"); }
+kit::Id room_bottom_id() { return kit::Id::of("import-room-bottom"); }
 
 // The badges, in the order of `Badge`.
 // translated
@@ -171,7 +172,8 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
 
 void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     kit::Context& ctx = ui.ctx();
-    const float height = grid_max_height(ctx, ui.available_size().y);
+    const float* room_bottom = ctx.get_temp<float>(room_bottom_id());
+    const float height = grid_max_height(ctx, room_bottom ? *room_bottom - ui.cursor().y : ui.available_size().y);
     ui.scroll_area("import-grid", height, kit::ScrollOptions{}, [&](kit::Ui& area) {
         const std::size_t found = d.candidates().size();
         const std::size_t columns = grid_columns(area.available_width());
@@ -225,6 +227,7 @@ float grid_max_height(const kit::Context& ctx, float available) {
 }
 
 void note_dialog_bottom(kit::Context& ctx, float bottom) { ctx.insert_temp<float>(content_bottom_id(), bottom); }
+void note_room_bottom(kit::Context& ctx, float bottom) { ctx.insert_temp<float>(room_bottom_id(), bottom); }
 
 std::string shown_name(std::string_view name) {
     const auto points = base::code_points(name);

@@ -28,6 +28,7 @@
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/import_body.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/button.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -218,15 +219,18 @@ void show(ZorvaApp& app) {
         ui.set_spacing({ui.spacing().x, 8});
         if (import) {
             ctx.remove_temp(list_shrink_id());
-            // The body keeps to its room and is cut at its bottom: the rows a narrow or short
-            // window wraps past it pushed the buttons out of the window.
-            const kit::Rect room = ui.allocate_space({region_width, import_height});
-            kit::Ui inside(ctx, ui.painter().with_clip_rect(room), room, memory.with("import-body"));
-            inside.set_spacing(ui.spacing());
-            // The text fields draw and take the pointer through the toolkit's own clip.
-            ImGui::PushClipRect({room.min.x, room.min.y}, {room.max.x, room.max.y}, true);
-            frame.confirm = body(app, inside, tokens, working) || frame.confirm;
-            ImGui::PopClipRect();
+            // The body keeps to its room above the buttons and scrolls there: the rows a narrow
+            // or short window wraps past it pushed the buttons out of the window, and cut
+            // there they could not be reached. It lays itself out in the room's height.
+            ui.scroll_area("import-body", import_height, kit::ScrollOptions{.shrink = false}, [&](kit::Ui& area) {
+                const kit::Pos2 top = area.cursor();
+                import::note_room_bottom(ctx, top.y + import_height);
+                kit::Ui inside(ctx, area.painter(), kit::Rect{top, {top.x + area.available_width(), top.y + 1e5f}},
+                               memory.with("import-body"));
+                inside.set_spacing(ui.spacing());
+                frame.confirm = body(app, inside, tokens, working) || frame.confirm;
+                area.allocate_space({inside.min_rect().width(), std::max(inside.min_rect().height(), 1.0f)});
+            });
         } else if (laid_out_alone) {
             ctx.remove_temp(list_shrink_id());
             frame.confirm = body(app, ui, tokens, working) || frame.confirm;

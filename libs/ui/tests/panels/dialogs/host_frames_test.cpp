@@ -351,6 +351,41 @@ TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
     }
 }
 
+// A window too short for every option row scrolls its body above the buttons, so the last
+// rows can still be reached.
+TEST(DialogHostFrames, AShortImportWindowScrollsToItsLastOptionRows) {
+    HostFrames h(1600, 520);
+    std::vector<import::ImportCandidate> found(8);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].path = "/card/IMG_" + std::to_string(i) + ".JPG";
+        found[i].name = "IMG_" + std::to_string(i) + ".JPG";
+        found[i].format = "JPEG";
+    }
+    auto d = import::ImportDialog::create(std::move(found));
+    d.paths = {"/card"};
+    d.transfer = true;
+    d.rename = "{date}_{seq:3}";
+    h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
+    for (int i = 0; i < 6; ++i) h.frame();
+    const auto hidden_behind_the_buttons = [&] {
+        const auto* keywords = h.find("field:importKeywords");
+        const auto* cancel = h.find("button:dialogCancel");
+        EXPECT_TRUE(keywords && cancel);
+        return keywords && cancel && keywords->y + keywords->height > cancel->y;
+    };
+    ASSERT_TRUE(hidden_behind_the_buttons()) << "the window is tall enough for every row: the case shows nothing";
+    const auto* note = h.find("label:importModeHelp");
+    ASSERT_TRUE(note);
+    const float x = note->x + 20, y = note->y + note->height / 2;
+    for (int i = 0; i < 4; ++i) h.frame({move(x, y), shell::MouseWheel{0, -200, {}, std::nullopt}});
+    for (int i = 0; i < 2; ++i) h.frame();
+    EXPECT_FALSE(hidden_behind_the_buttons());
+    const auto* window = h.find("dialog:window");
+    const auto* keywords = h.find("field:importKeywords");
+    ASSERT_TRUE(window && keywords);
+    EXPECT_GE(keywords->y, window->y);
+}
+
 // Over a library without photos: no thumbnail renders ask for frames of their own.
 ZorvaApp without_photos() {
     ZorvaApp app(engine::Session{}, Services{});

@@ -29,6 +29,9 @@ void body(ZorvaApp& app, kit::Ui& ui, ImportDialog& dialog);
 // The host's step after `body`: the bottom edge of the dialog's content, which sizes the grid
 // in the next frame.
 void note_dialog_bottom(kit::Context& ctx, float bottom);
+// The host's step before `body` when the body scrolls inside a room above the buttons: the
+// room's bottom edge, which the grid's height is measured to (in place of the region's).
+void note_room_bottom(kit::Context& ctx, float bottom);
 
 // ---- the parts of the drawing ----
 
