@@ -315,6 +315,21 @@ TEST(DialogHostFrames, TheButtonsStayInsideASmallWindow) {
 
 // The Import Photos window keeps its buttons along its bottom edge, inside it, whether its rows
 // fit or a narrowed or short window wraps them past the body's room.
+// Eight JPEGs of a card, copied under new names.
+import::ImportDialog copying_from_a_card() {
+    std::vector<import::ImportCandidate> found(8);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        found[i].path = "/card/IMG_" + std::to_string(i) + ".JPG";
+        found[i].name = "IMG_" + std::to_string(i) + ".JPG";
+        found[i].format = "JPEG";
+    }
+    auto d = import::ImportDialog::create(std::move(found));
+    d.paths = {"/card"};
+    d.transfer = true;
+    d.rename = "{date}_{seq:3}";
+    return d;
+}
+
 TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
     struct Case {
         float width, screen_height;
@@ -322,18 +337,9 @@ TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
     for (const Case c : {Case{960, 800}, Case{616, 800}, Case{480, 800}, Case{960, 560}}) {
         SCOPED_TRACE(testing::Message() << c.width << " wide on a screen " << c.screen_height << " high");
         HostFrames h(1600, c.screen_height);
-        std::vector<import::ImportCandidate> found(8);
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            found[i].path = "/card/IMG_" + std::to_string(i) + ".JPG";
-            found[i].name = "IMG_" + std::to_string(i) + ".JPG";
-            found[i].format = "JPEG";
-        }
         // Copying into month folders under new names: the most rows.
-        auto d = import::ImportDialog::create(std::move(found));
-        d.paths = {"/card"};
-        d.transfer = true;
+        auto d = copying_from_a_card();
         d.organize = "month";
-        d.rename = "{date}_{seq:3}";
         h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
         for (int i = 0; i < 8; ++i) {
             h.inside = [width = c.width] { ImGui::SetWindowSize("###zorva-import-dialog", {width, 720}); };
@@ -355,16 +361,7 @@ TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
 // rows can still be reached.
 TEST(DialogHostFrames, AShortImportWindowScrollsToItsLastOptionRows) {
     HostFrames h(1600, 520);
-    std::vector<import::ImportCandidate> found(8);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        found[i].path = "/card/IMG_" + std::to_string(i) + ".JPG";
-        found[i].name = "IMG_" + std::to_string(i) + ".JPG";
-        found[i].format = "JPEG";
-    }
-    auto d = import::ImportDialog::create(std::move(found));
-    d.paths = {"/card"};
-    d.transfer = true;
-    d.rename = "{date}_{seq:3}";
+    auto d = copying_from_a_card();
     h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
     for (int i = 0; i < 6; ++i) h.frame();
     const auto hidden_behind_the_buttons = [&] {
