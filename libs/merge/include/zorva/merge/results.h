@@ -12,6 +12,7 @@
 
 #include "zorva/merge/align.h"
 #include "zorva/merge/frame.h"
+#include "zorva/merge/pano/project.h"
 
 namespace zorva::merge {
 
@@ -24,7 +25,7 @@ using align::Alignment;
 using Progress = std::function<bool(float fraction, std::string_view stage)>;
 
 enum class Deghost : std::uint8_t { None, Low, Medium, High };
-enum class Projection : std::uint8_t { Auto, Spherical, Cylindrical, Perspective };
+using pano::project::Projection;
 
 std::string_view name(Deghost level);
 std::string_view name(Projection projection);
