@@ -15,10 +15,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
+#include "python_peer.h"
 #include "scratch_dir.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/align.h"
@@ -169,11 +169,7 @@ void Total(benchmark::State& state) {
     if (found.model != "translation") state.SkipWithError("not aligned by a translation");
 }
 
-double number_after(const std::string& text, const std::string& key) {
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex(key + R"(\s+([0-9.eE+-]+))"))) return std::stod(m[1]);
-    return -1.0;
-}
+using bench::number_after;
 
 // The OpenCV pipeline's own best time of three as the manual time.
 void OpenCv(benchmark::State& state) {
@@ -181,12 +177,7 @@ void OpenCv(benchmark::State& state) {
     const std::string cmd = "/usr/bin/python3 '" + (d / "frames.py").string() + "' peer '" + d.path().string() + "' " +
                             std::to_string(SHIFT_X) + " " + std::to_string(SHIFT_Y);
     for (auto _ : state) {
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            if (pclose(p) != 0) out.clear();
-        }
+        const std::string out = bench::peer_output(cmd);
         const double seconds = number_after(out, "seconds");
         if (seconds < 0) {
             state.SkipWithError("python3 with OpenCV failed");

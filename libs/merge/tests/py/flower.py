@@ -52,5 +52,18 @@ def moved_crop(photo, m, x0, y0, w, h):
     return np.ascontiguousarray(out[y0:y0 + h, x0:x0 + w])
 
 
+def about_x(deg):
+    """The rotation by deg degrees about the x axis."""
+    a = np.deg2rad(deg)
+    c, s = np.cos(a), np.sin(a)
+    return np.array([[1, 0, 0], [0, c, -s], [0, s, c]])
+
+
+def about_y(deg):
+    a = np.deg2rad(deg)
+    c, s = np.cos(a), np.sin(a)
+    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
+
+
 def numbers(values):
     return ' '.join(repr(float(v)) for v in np.ravel(values))

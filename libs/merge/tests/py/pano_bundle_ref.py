@@ -15,21 +15,11 @@ Prints: truth K F R00..R22, start K F R00..R22, obs I J PAX PAY PBX PBY OUTLIER,
 import numpy as np
 from scipy.optimize import least_squares
 
+from flower import about_x, about_y, numbers
+
 rng = np.random.default_rng(59109)
 W, H, F = 2000.0, 1500.0, 1500.0
 CX, CY = W / 2, H / 2
-
-
-def about_x(deg):
-    a = np.deg2rad(deg)
-    c, s = np.cos(a), np.sin(a)
-    return np.array([[1, 0, 0], [0, c, -s], [0, s, c]])
-
-
-def about_y(deg):
-    a = np.deg2rad(deg)
-    c, s = np.cos(a), np.sin(a)
-    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
 
 
 def rodrigues(w):
@@ -115,10 +105,6 @@ def residuals(x):
 
 fit = least_squares(residuals, np.zeros(4 * 6 - 3), loss='huber', f_scale=2.0, method='trf', x_scale='jac',
                     ftol=1e-15, xtol=1e-15, gtol=1e-15, max_nfev=2000)
-
-
-def numbers(values):
-    return ' '.join(repr(float(v)) for v in np.ravel(values))
 
 
 for k, (f, r) in enumerate(truth):

@@ -19,23 +19,11 @@ import sys
 import cv2
 import numpy as np
 
-from flower import linear_photo, numbers
+from flower import about_x, about_y, linear_photo, numbers
 
 folder = sys.argv[1]
 W, H, F, SCENE_F = 1200, 900, 1400.0, 1000.0
 LONE = 2
-
-
-def about_x(deg):
-    a = np.deg2rad(deg)
-    c, s = np.cos(a), np.sin(a)
-    return np.array([[1, 0, 0], [0, c, -s], [0, s, c]])
-
-
-def about_y(deg):
-    a = np.deg2rad(deg)
-    c, s = np.cos(a), np.sin(a)
-    return np.array([[c, 0, s], [0, 1, 0], [-s, 0, c]])
 
 
 to_ours = np.array([[1, 0, 0.5], [0, 1, 0.5], [0, 0, 1]])

@@ -8,11 +8,9 @@ Prints per point: point KIND SCALE FOCAL CX CY R00 .. R22 PX PY U V, with R worl
 import cv2
 import numpy as np
 
+from flower import numbers
+
 rng = np.random.default_rng(59103)
-
-
-def numbers(values):
-    return ' '.join(repr(float(v)) for v in np.ravel(values))
 
 
 for kind in ('spherical', 'cylindrical', 'plane'):
