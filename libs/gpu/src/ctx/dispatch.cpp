@@ -63,13 +63,17 @@ Encoder Access::make_encoder(std::shared_ptr<Core> core, std::unique_ptr<vk::Kit
 
 Encoder Gpu::encoder() const { return Access::make_encoder(core_, core_->device->begin()); }
 
-void Encoder::copy(const Buf& src, const Buf& dst) {
+void Encoder::copy(const Buf& src, const Buf& dst) { copy_into(src, dst, 0); }
+
+void Encoder::copy_into(const Buf& src, const Buf& dst, std::size_t dst_word) {
     const auto* s = Access::buffer(src);
     const auto* d = Access::buffer(dst);
     if (!kit_ || !s || !d || failed()) return;
-    const VkDeviceSize bytes = std::min<VkDeviceSize>({4 * static_cast<VkDeviceSize>(src.len()), s->size, d->size});
+    const VkDeviceSize at = 4 * static_cast<VkDeviceSize>(dst_word);
+    if (at >= d->size) return;
+    const VkDeviceSize bytes = std::min<VkDeviceSize>({4 * static_cast<VkDeviceSize>(src.len()), s->size, d->size - at});
     if (bytes == 0) return;
-    const VkBufferCopy region{0, 0, bytes};
+    const VkBufferCopy region{0, at, bytes};
     vkCmdCopyBuffer(kit_->cmd, s->handle, d->handle, 1, &region);
     core_->device->barrier(*kit_);
 }

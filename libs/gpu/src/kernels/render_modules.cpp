@@ -1,5 +1,6 @@
 #include "kernels/shaders.h"
 #include "zorva/gpu/kernels.h"
+#include "zorva/gpu/params.h"
 
 namespace zorva::gpu::kernels {
 
@@ -28,6 +29,15 @@ const std::vector<Module>& modules() {
          {f32_in("src"), f32_out("dst"), {"coverage", Element::u32, true}},
          {{"orient", 16, 16}, {"sample_affine", 16, 16}, {"sample_warp", 16, 16}},
          shaders::geometry},
+        {"masks",
+         {f32_in("img"), f32_in("log_l"), f32_in("aux"), f32_out("comp"), f32_out("alpha")},
+         {{"shape", 16, 16}, {"combine"}, {"finalize"}},
+         shaders::masks},
+        {"finish",
+         {f32_in("img"), f32_in("log_l"), f32_in("base_p"), f32_in("clar"), f32_in("tex"), f32_in("dark"),
+          f32_in("masks"), f32_in("aux"), {"pixels", Element::u32, false}},
+         {{"finish", 16, 16}},
+         shaders::finish},
     };
     return list;
 }
@@ -37,6 +47,6 @@ const std::vector<Module>& modules() {
 // The render's modules join this list as they are written; a device compiles all of them.
 std::span<const Module> render_modules() { return modules(); }
 std::string_view shared_helpers() { return shaders::helpers; }
-std::span<const Field> finish_fields() { return {}; }
+std::span<const Field> finish_fields() { return params::FINISH_FIELDS; }
 
 }  // namespace zorva::gpu::kernels

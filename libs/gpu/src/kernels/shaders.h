@@ -10,5 +10,7 @@ extern const std::string_view box_median;
 extern const std::string_view resample;
 extern const std::string_view elementwise;
 extern const std::string_view geometry;
+extern const std::string_view masks;
+extern const std::string_view finish;
 
 }  // namespace zorva::gpu::shaders

@@ -34,6 +34,8 @@ Buf Cx::copy(const Buf& src) {
     return out;
 }
 
+void Cx::copy_into(const Buf& src, const Buf& dst, std::size_t dst_word) { encoder().copy_into(src, dst, dst_word); }
+
 Buf Cx::zeroed(std::size_t n) {
     Buf out = gpu_->buffer(n);
     encoder().clear(out);

@@ -153,6 +153,8 @@ public:
     ~Encoder();
     // Copies all of `src`'s words (at most `dst`'s) into `dst`.
     void copy(const Buf& src, const Buf& dst);
+    // The same into `dst` from its word `dst_word` on (as many words as fit there).
+    void copy_into(const Buf& src, const Buf& dst, std::size_t dst_word);
     // Sets every byte of the buffer to 0.
     void clear(const Buf& buffer);
     CommandBuffer finish();

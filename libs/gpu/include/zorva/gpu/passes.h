@@ -40,6 +40,8 @@ public:
              std::array<std::uint32_t, 3> groups);
     // A new buffer of the same length holding a recorded copy of `src`.
     Buf copy(const Buf& src);
+    // Records a copy of `src` into `dst` from its word `dst_word` on.
+    void copy_into(const Buf& src, const Buf& dst, std::size_t dst_word);
     // A new buffer of n words, cleared on the device.
     Buf zeroed(std::size_t n);
     // Hands the recorded work to the device now.
