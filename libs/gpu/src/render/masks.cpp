@@ -190,6 +190,18 @@ struct Run {
 
 }  // namespace
 
+namespace {
+
+// A dab centre in f32 that stays in the pixel its f64 value lies in: an edge-aware stroke
+// compares every pixel with the one under each centre, and a centre just below a pixel edge
+// would otherwise round onto the next pixel.
+float centre(double v) {
+    const float f = static_cast<float>(v);
+    return std::floor(f) > std::floor(v) ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+}  // namespace
+
 std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
     std::vector<float> out;
     std::size_t total = 0;
@@ -211,7 +223,7 @@ std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
         at += 2 * s.dabs.size();
     }
     for (const BrushDabs& s : strokes)
-        for (const auto& d : s.dabs) out.insert(out.end(), {static_cast<float>(d.x), static_cast<float>(d.y)});
+        for (const auto& d : s.dabs) out.insert(out.end(), {centre(d.x), centre(d.y)});
     return out;
 }
 
