@@ -1,0 +1,151 @@
+// Masks and the finish stage of one display render at 2560 × 1707 with the pipeline
+// benchmarks' busy settings (four radial masks, tone curves, colour grading, grain), on
+// whatever Vulkan device the machine has (lavapipe here) beside the CPU's masks::evaluate and
+// finish::finish on all cores, alternately in the same run. gpu_ms: the mask evaluation, the
+// parameter block, the finish kernel and the read-back of the display bytes (the prepared
+// planes are on the device already, as in a render); cpu_ms: evaluate then finish; ratio is
+// gpu over cpu (medians of ROUNDS each). Figures of a real GPU need real hardware.
+//
+//   build/libs/gpu/bench_gpu_finish
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "busy_settings.h"
+#include "zorva/gpu/ctx.h"
+#include "zorva/gpu/params.h"
+#include "zorva/gpu/passes.h"
+#include "zorva/gpu/render/finish.h"
+#include "zorva/gpu/render/masks.h"
+#include "zorva/pipeline/finish/finish.h"
+#include "zorva/pipeline/local/prepare.h"
+#include "zorva/pipeline/masks/evaluate.h"
+#include "zorva/pipeline/plan.h"
+#include "zorva/pipeline/source.h"
+
+namespace {
+
+namespace zc = zorva::gpu::ctx;
+namespace zp = zorva::gpu::passes;
+namespace zr = zorva::raster;
+namespace pl = zorva::pipeline;
+using zorva::develop::settings::DevelopSettings;
+
+constexpr std::uint32_t W = 2560, H = 1707;
+constexpr int ROUNDS = 5;
+
+const zc::Gpu& gpu() {
+    static const std::optional<zc::Gpu> g = [] {
+        zc::Options o;
+        o.allow_software = true;
+        auto made = zc::Gpu::create(zorva::gpu::backend::BUILD_BACKENDS, o);
+        if (!made) throw std::runtime_error("no Vulkan device: " + made.error());
+        return std::optional<zc::Gpu>(std::move(*made));
+    }();
+    return *g;
+}
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Scene {
+    DevelopSettings settings = bench::busy();
+    pl::SourceInfo source;
+    pl::Plan plan;
+    pl::Prepared prepared;
+};
+
+const Scene& scene() {
+    static const Scene s = [] {
+        Scene sc;
+        sc.source.raw = true;
+        sc.source.as_shot_temp = 5200;
+        sc.source.as_shot_tint = 4;
+        auto image = std::make_shared<const zr::RgbImage>(zr::RgbImage::from_fn(W, H, [](std::size_t x, std::size_t y) {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            return zr::Rgb{0.3f + 0.28f * std::sin(fx / 70.0f + fy / 110.0f), 0.25f + 0.2f * std::cos(fy / 50.0f),
+                           0.2f + 0.18f * std::sin(fx / 40.0f - fy / 90.0f)};
+        }));
+        sc.plan.settings = std::make_shared<const DevelopSettings>(sc.settings);
+        sc.plan.frame = pl::geometry::Frame::with_lens(W, H, sc.settings, true, std::nullopt);
+        sc.plan.render_width = W;
+        sc.plan.render_height = H;
+        sc.plan.scale = W;
+        pl::local::Planes planes;
+        sc.prepared = pl::local::prepare(image, sc.settings, sc.plan, false, planes, nullptr, W);
+        return sc;
+    }();
+    return s;
+}
+
+zc::Buf upload(const zr::Plane& p) { return gpu().upload(std::span<const float>(p.pixels().data(), p.pixels().size())); }
+
+void MasksAndFinish(benchmark::State& state) {
+    const Scene& sc = scene();
+    const pl::Prepared& pr = sc.prepared;
+    const auto& g = gpu();
+    const zc::Buf image = g.upload(std::span<const float>(&pr.image->pixels().data()->r, 3 * pr.image->pixels().size()));
+    const zc::Buf log_l = upload(*pr.log_l), base = upload(*pr.base);
+    std::optional<zc::Buf> clarity, texture;
+    zorva::gpu::params::FinishPlanes planes;
+    if (pr.clarity) clarity = upload(*pr.clarity), planes.clarity = true;
+    if (pr.texture || pr.sharpen) {
+        texture = upload(pr.texture ? *pr.texture : *pr.sharpen);
+        planes.texture = pr.texture != nullptr;
+        planes.has_sharp = pr.sharpen != nullptr && (pr.sharpen == pr.texture || !pr.texture);
+    }
+    if (pr.sharpen && pr.texture && pr.sharpen != pr.texture) state.SkipWithError("the busy settings' planes changed");
+    const auto fp = pl::finish::FinishParams::make(sc.settings, sc.plan, sc.source, W, H, pl::output::OutputSpace::Srgb,
+                                                   pr.scale, pr.airlight);
+    std::vector<double> gpu_s, cpu_s;
+    for (auto _ : state) {
+        for (int r = 0; r < ROUNDS; ++r) {
+            zc::clear_failure();
+            auto t0 = std::chrono::steady_clock::now();
+            {
+                zc::RenderScope scope(g);
+                zp::Cx cx(g);
+                zorva::gpu::render::Host host;
+                const auto m = zorva::gpu::render::masks(cx, image, log_l, nullptr, sc.plan, host);
+                const auto block = zorva::gpu::params::finish_block(fp, m.terms, planes);
+                if (!block) state.SkipWithError(block.error().c_str());
+                const zorva::gpu::render::FinishInputs in{&image, &log_l, &base, clarity ? &*clarity : nullptr,
+                                                          texture ? &*texture : nullptr, nullptr,
+                                                          m.planes ? &*m.planes : nullptr};
+                const zc::Buf out = zorva::gpu::render::finish(cx, *block, in);
+                benchmark::DoNotOptimize(cx.read<float>(out, std::size_t{W} * H));
+            }
+            gpu_s.push_back(since(t0));
+            if (const auto f = zc::take_failure()) state.SkipWithError(f->message.c_str());
+            t0 = std::chrono::steady_clock::now();
+            {
+                pl::Prepared p = pr;
+                p.masks = pl::masks::evaluate(sc.settings.masks, sc.plan.frame, W, H, *pr.image, *pr.log_l, nullptr,
+                                              static_cast<float>(sc.settings.light.exposure));
+                benchmark::DoNotOptimize(pl::finish::finish(p, sc.settings, sc.plan, sc.source,
+                                                            pl::output::OutputSpace::Srgb, std::nullopt, std::nullopt));
+            }
+            cpu_s.push_back(since(t0));
+        }
+    }
+    state.counters["gpu_ms"] = median(gpu_s) * 1e3;
+    state.counters["cpu_ms"] = median(cpu_s) * 1e3;
+    state.counters["ratio"] = median(gpu_s) / median(cpu_s);
+}
+
+}  // namespace
+
+BENCHMARK(MasksAndFinish)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_MAIN();
