@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "gpu_bench.h"
+
 #include <bit>
 #include <chrono>
 #include <cstring>
@@ -43,14 +45,8 @@ const zc::Gpu& gpu() {
     return *g;
 }
 
-double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::since;
 
 void Readback96MB(benchmark::State& state) {
     const auto& g = gpu();

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "gpu_bench.h"
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -40,16 +42,7 @@ using zorva::pipeline::optics::Warp;
 constexpr std::uint32_t W = 2560, H = 1707;
 constexpr int ROUNDS = 5;
 
-const zc::Gpu& gpu() {
-    static const std::optional<zc::Gpu> g = [] {
-        zc::Options o;
-        o.allow_software = true;
-        auto made = zc::Gpu::create(zorva::gpu::backend::BUILD_BACKENDS, o);
-        if (!made) throw std::runtime_error("no Vulkan device: " + made.error());
-        return std::optional<zc::Gpu>(std::move(*made));
-    }();
-    return *g;
-}
+const zc::Gpu& gpu() { return bench::render_gpu(); }
 
 // Detail at several scales over a smooth gradient, in linear light.
 const zr::RgbImage& picture() {
@@ -66,14 +59,8 @@ const zr::Plane& lum() {
     return p;
 }
 
-double since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::since;
 
 struct Pass {
     const char* name;
