@@ -6,12 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
+
+#include <oneapi/tbb/task_arena.h>
 
 #include "zorva/engine/demo.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/slideshow/compose.h"
+#include "timing.h"
 
 namespace {
 
@@ -127,6 +131,52 @@ void BM_BuildJobAtSlideRenderSize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildJobAtSlideRenderSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two above in one loop, alternately and in turns first, so that a loaded machine slows
+// both alike: the medians of each and of the ratio of each pair. state.range(0) is the threads
+// (0 all, 1 one, timed by its CPU time).
+void BM_SlideOverPhotoRender(benchmark::State& state) {
+    const auto threads = state.range(0);
+    const bool one = threads == 1;
+    oneapi::tbb::task_arena arena(threads == 0 ? oneapi::tbb::task_arena::automatic : static_cast<int>(threads));
+    zorva::engine::Session s;
+    zorva::engine::demo::load(s);
+    s.library.prefs.slide_layout = gallery_wall();
+    const auto size = cs::photo_size(gallery_wall(), W, H, *s.slide_photo_aspect(DEMO_PHOTO));
+    const auto slide = [&] {
+        auto result = std::move(*s.slide_job(DEMO_PHOTO, W, H, true, 0)).run();
+        benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
+    };
+    const auto photo = [&] {
+        auto result = std::move(*s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
+        benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
+    };
+    std::vector<double> slides, photos, ratios;
+    arena.execute([&] {
+        slide();
+        photo();
+        bool slide_first = true;
+        for (auto _ : state) {
+            double a = 0, b = 0;
+            if (slide_first) {
+                a = bench::seconds_of(one, slide);
+                b = bench::seconds_of(one, photo);
+            } else {
+                b = bench::seconds_of(one, photo);
+                a = bench::seconds_of(one, slide);
+            }
+            slide_first = !slide_first;
+            slides.push_back(a);
+            photos.push_back(b);
+            ratios.push_back(a / b);
+        }
+    });
+    state.counters["slide_ms"] = bench::median(slides) * 1e3;
+    state.counters["photo_ms"] = bench::median(photos) * 1e3;
+    state.counters["ratio"] = bench::median(ratios);
+    state.SetLabel(one ? "one thread (CPU time)" : threads == 0 ? "all threads" : std::to_string(threads) + " threads");
+}
+BENCHMARK(BM_SlideOverPhotoRender)->Arg(1)->Arg(2)->Arg(0)->MinTime(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

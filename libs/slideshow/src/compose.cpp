@@ -37,26 +37,37 @@ struct PixelBox {
     std::size_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
-PixelBox pixels_of(const Rgba8Image& img, const Rect& r) {
-    const std::size_t w = img.width(), h = img.height();
+PixelBox pixels_of(std::size_t w, std::size_t h, const Rect& r) {
     const std::size_t x0 = bound(r.x0, w, 0), y0 = bound(r.y0, h, 0);
     return {x0, y0, std::max(bound(r.x1, w, x0), x0), std::max(bound(r.y1, h, y0), y0)};
 }
 
-// One row of the colour copied into each row of the box: a copy runs far faster than storing
-// the pixels one by one.
-void fill(Rgba8Image& img, const PixelBox& b, const settings::Rgb& c) {
-    if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+bool empty(const PixelBox& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
+
+// One row of the colour copied into each row of the box, leaving out `keep` (painted over
+// opaquely later): a copy runs far faster than storing the pixels one by one.
+void fill(Rgba8Image& img, const PixelBox& b, const settings::Rgb& c, const PixelBox& keep = {}) {
+    if (empty(b)) return;
     const std::vector<Rgba8> line(b.x1 - b.x0, Rgba8{c[0], c[1], c[2], 255});
+    // Columns of the box to the left and right of `keep` on the rows it crosses.
+    const std::size_t cut0 = std::clamp(keep.x0, b.x0, b.x1), cut1 = std::clamp(keep.x1, cut0, b.x1);
     raster::par_rows(img.pixels(), img.width(), [&](std::size_t y, std::span<Rgba8> row) {
-        if (y >= b.y0 && y < b.y1) std::copy(line.begin(), line.end(), row.begin() + static_cast<std::ptrdiff_t>(b.x0));
+        if (y < b.y0 || y >= b.y1) return;
+        Rgba8* to = row.data();
+        if (empty(keep) || y < keep.y0 || y >= keep.y1) {
+            std::copy(line.begin(), line.end(), to + b.x0);
+            return;
+        }
+        std::copy(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(cut0 - b.x0), to + b.x0);
+        std::copy(line.begin() + static_cast<std::ptrdiff_t>(cut1 - b.x0), line.end(), to + cut1);
     });
 }
 
-// A slide of the backdrop colour, its pages first touched by the rows that fill them.
-Rgba8Image backdrop(const Size& size, const settings::Rgb& c) {
+// A slide of the backdrop colour but for `keep`, its pages first touched by the rows that
+// fill them.
+Rgba8Image backdrop(const Size& size, const settings::Rgb& c, const PixelBox& keep) {
     Rgba8Image img(size.width, size.height, raster::PixelVec<Rgba8>(size.width * size.height));
-    fill(img, {0, 0, size.width, size.height}, c);
+    fill(img, {0, 0, size.width, size.height}, c, keep);
     return img;
 }
 
@@ -110,27 +121,49 @@ raster::Plane profile(std::size_t n, double from, double to, float sigma) {
 }
 
 // Pixels inside `hidden` are painted over opaquely right after, so they are left alone: most of
-// a drop shadow lies under its frame.
+// a drop shadow lies under its frame or photo.
 void shadow(Rgba8Image& img, const Shadow& sh, double opacity_in, const PixelBox& hidden) {
     const float sigma = static_cast<float>(sh.sigma);
     const raster::Plane columns = profile(img.width(), sh.rect.x0, sh.rect.x1, sigma);
     const raster::Plane rows = profile(img.height(), sh.rect.y0, sh.rect.y1, sigma);
     const float opacity = static_cast<float>(opacity_in);
     const std::span<const float> wx = columns.pixels();
-    // Columns whose weight is 0 leave every row as it is.
+    // A pixel is darkened where wy * opacity * wx > 0.0001. The products grow with each factor,
+    // so columns that stay under that with the largest row weight leave every row as it is:
+    // the blur's tails reach across the slide with weights far too small to count.
+    float most = 0;
+    for (const float wy : rows.pixels())
+        if (wy > 0.0001f) most = std::max(most, wy * opacity);
     std::size_t first = 0, last = wx.size();
-    while (first < last && !(wx[first] > 0)) ++first;
-    while (last > first && !(wx[last - 1] > 0)) --last;
+    while (first < last && !(most * wx[first] > 0.0001f)) ++first;
+    while (last > first && !(most * wx[last - 1] > 0.0001f)) --last;
     raster::par_rows(img.pixels(), img.width(), [&](std::size_t y, std::span<Rgba8> row) {
         const float wy = rows.pixels()[y];
         if (!(wy > 0.0001f)) return;
+        const float a = wy * opacity;
+        // A channel at a time over the run, which the compiler vectorises; a weight of 1
+        // leaves a pixel as it is, alpha included.
         const auto darken = [&](std::size_t from, std::size_t to) {
-            for (std::size_t x = from; x < to; ++x) {
-                const float e = wy * opacity * wx[x];
-                if (!(e > 0.0001f)) continue;
-                Rgba8& p = row[x];
-                const float keep = 1 - e;
-                p = {to_byte(p.r * keep), to_byte(p.g * keep), to_byte(p.b * keep), 255};
+            if (from >= to) return;
+            const std::size_t n = to - from;
+            std::vector<float> keep(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const float e = a * wx[from + i];
+                keep[i] = e > 0.0001f ? 1 - e : 1.0f;
+            }
+            Rgba8* p = row.data() + from;
+            std::vector<std::uint8_t> out(n);
+            const auto channel = [&](auto get) {
+                for (std::size_t i = 0; i < n; ++i) out[i] = to_byte(static_cast<float>(get(p[i])) * keep[i]);
+            };
+            channel([](const Rgba8& q) { return q.r; });
+            for (std::size_t i = 0; i < n; ++i) p[i].r = out[i];
+            channel([](const Rgba8& q) { return q.g; });
+            for (std::size_t i = 0; i < n; ++i) p[i].g = out[i];
+            channel([](const Rgba8& q) { return q.b; });
+            for (std::size_t i = 0; i < n; ++i) {
+                p[i].b = out[i];
+                if (keep[i] != 1.0f) p[i].a = 255;
             }
         };
         if (y < hidden.y0 || y >= hidden.y1 || hidden.x0 >= hidden.x1) {
@@ -237,16 +270,27 @@ Size photo_size(const SlideSettings& s, std::uint64_t width, std::uint64_t heigh
             static_cast<std::uint64_t>(std::max(std::round(ph * e), 1.0))};
 }
 
-void draw_image(Rgba8Image& slide, const Rgba8Image& source, const Rect& dest, const Rect& clip, float opacity) {
-    if (source.width() == 0 || source.height() == 0 || source.pixel_count() != source.width() * source.height() ||
-        !(opacity > 0))
-        return;
-    const std::size_t W = slide.width(), H = slide.height();
+namespace {
+
+// A source cut and scaled to the slide pixels it covers.
+struct Prepared {
+    PixelBox box;
+    std::optional<Rgba8Image> owned;  // when cut or scaled
+    const Rgba8Image* source = nullptr;
+    bool opaque = false;
+    const Rgba8Image& src() const { return owned ? *owned : *source; }
+};
+
+// On a slide of W × H pixels.
+std::optional<Prepared> prepare(std::size_t W, std::size_t H, const Rgba8Image& source, const Rect& dest,
+                                const Rect& clip) {
+    if (source.width() == 0 || source.height() == 0 || source.pixel_count() != source.width() * source.height())
+        return std::nullopt;
     const double left = std::max(dest.x0, clip.x0), top = std::max(dest.y0, clip.y0);
     const std::size_t x0 = bound(left, W, 0), y0 = bound(top, H, 0);
     const std::size_t x1 = std::max(bound(std::max(std::min(dest.x1, clip.x1), left), W, x0), x0);
     const std::size_t y1 = std::max(bound(std::max(std::min(dest.y1, clip.y1), top), H, y0), y0);
-    if (y0 >= y1 || x0 == x1 || !(dest.width() > 0) || !(dest.height() > 0)) return;
+    if (y0 >= y1 || x0 == x1 || !(dest.width() > 0) || !(dest.height() > 0)) return std::nullopt;
 
     const double sw = static_cast<double>(source.width()), sh = static_cast<double>(source.height());
     const double sx = sw / dest.width(), sy = sh / dest.height();
@@ -261,18 +305,27 @@ void draw_image(Rgba8Image& slide, const Rgba8Image& source, const Rect& dest, c
     const auto [ry0, ry1] = region(static_cast<double>(y0), static_cast<double>(y1), sy, dest.y0, sh);
     const std::size_t tw = x1 - x0, th = y1 - y0;
 
+    Prepared out{{x0, y0, x1, y1}, std::nullopt, &source, false};
     const bool whole = rx0 == 0 && ry0 == 0 && rx1 == source.width() && ry1 == source.height();
-    std::optional<Rgba8Image> cut;
-    if (!whole) cut = source.crop(rx0, ry0, rx1 - rx0, ry1 - ry0);
-    const Rgba8Image& part = cut ? *cut : source;
-    std::optional<Rgba8Image> scaled;
+    if (!whole) out.owned = source.crop(rx0, ry0, rx1 - rx0, ry1 - ry0);
+    const Rgba8Image& part = out.src();
     if (part.width() != tw || part.height() != th) {
         const auto filter = tw < part.width() ? raster::ResampleFilter::Lanczos3 : raster::ResampleFilter::Mitchell;
-        scaled = to_bytes(raster::resize(to_floats(part), tw, th, filter));
+        out.owned = to_bytes(raster::resize(to_floats(part), tw, th, filter));
     }
-    const Rgba8Image& src = scaled ? *scaled : part;
+    // Every alpha and-ed together, without a branch a pixel: the compiler vectorises it.
+    std::uint8_t alpha = 255;
+    for (const Rgba8& p : out.src().pixels()) alpha &= p.a;
+    out.opaque = alpha == 255;
+    return out;
+}
 
-    const bool opaque = std::all_of(src.pixels().begin(), src.pixels().end(), [](const Rgba8& p) { return p.a == 255; });
+void paint(Rgba8Image& slide, const Prepared& prepared, float opacity) {
+    if (!(opacity > 0)) return;
+    const Rgba8Image& src = prepared.src();
+    const bool opaque = prepared.opaque;
+    const auto [x0, y0, x1, y1] = prepared.box;
+    const std::size_t tw = x1 - x0;
     // An opaque source blends every channel with one weight: a table of (source, slide) gives
     // the same bytes as the per-pixel formula, and weight 1 is a copy.
     std::vector<std::uint8_t> table;
@@ -284,7 +337,7 @@ void draw_image(Rgba8Image& slide, const Rgba8Image& source, const Rect& dest, c
                 table[static_cast<std::size_t>(sv * 256 + dv)] =
                     to_byte(a * (static_cast<float>(sv) - static_cast<float>(dv)) + static_cast<float>(dv));
     }
-    raster::par_rows(slide.pixels(), W, [&](std::size_t y, std::span<Rgba8> row) {
+    raster::par_rows(slide.pixels(), slide.width(), [&](std::size_t y, std::span<Rgba8> row) {
         if (y < y0 || y >= y1) return;
         const std::span<const Rgba8> from = src.row(y - y0);
         Rgba8* to = row.data() + x0;
@@ -311,19 +364,34 @@ void draw_image(Rgba8Image& slide, const Rgba8Image& source, const Rect& dest, c
     });
 }
 
-Composed compose_with(const Rgba8Image& photo, const Rgba8Image* background, const SlideSettings& in,
-                      std::uint64_t width, std::uint64_t height, Step step) {
+// `step` is null where the caller has none: only then may the backdrop leave out what is
+// painted over opaquely after it, as nothing else reads those pixels first.
+Composed compose_steps(const Rgba8Image& photo, const Rgba8Image* background, const SlideSettings& in,
+                       std::uint64_t width, std::uint64_t height, const Step* step) {
     const SlideSettings s = in.sanitized();
     const Size size = slide_size(width, height);
     const bool valid = photo.width() != 0 && photo.height() != 0 && photo.pixel_count() == photo.width() * photo.height();
     const double aspect = valid ? static_cast<double>(photo.width()) / static_cast<double>(photo.height())
                                 : std::numeric_limits<double>::quiet_NaN();
-    Composed out{backdrop(size, s.backdrop_color), layout(s, size.width, size.height, aspect)};
-    Rgba8Image& img = out.image;
-    const Layout& L = out.layout;
+    const Layout L = layout(s, size.width, size.height, aspect);
+    const bool with_background = background && s.background_image && s.background_opacity > 0 &&
+                                 background->width() != 0 && background->height() != 0;
+    const bool washed = s.color_wash && s.wash_opacity > 0;
+    const bool bordered = L.frame != L.photo;
 
-    if (background && s.background_image && s.background_opacity > 0 && background->width() != 0 &&
-        background->height() != 0) {
+    std::optional<Prepared> placed;
+    if (valid) placed = prepare(size.width, size.height, photo, L.placed, L.cell);
+    const PixelBox covered = placed && placed->opaque ? placed->box : PixelBox{};
+    const PixelBox frame = bordered ? pixels_of(size.width, size.height, L.frame) : PixelBox{};
+
+    // What the border and the photo paint over opaquely.
+    const PixelBox hidden = bordered ? frame : covered;
+    PixelBox skipped;
+    if (!step && !with_background && !washed) skipped = hidden;
+    Composed out{backdrop(size, s.backdrop_color, skipped), L};
+    Rgba8Image& img = out.image;
+
+    if (with_background) {
         SlideSettings cover = s;
         cover.margin_left = cover.margin_right = cover.margin_top = cover.margin_bottom = 0;
         cover.zoom_to_fill = true;
@@ -331,19 +399,29 @@ Composed compose_with(const Rgba8Image& photo, const Rgba8Image* background, con
                                 static_cast<double>(background->width()) / static_cast<double>(background->height()));
         draw_image(img, *background, B.placed, B.slide, static_cast<float>(s.background_opacity));
     }
-    if (s.color_wash && s.wash_opacity > 0) wash(img, s);
-    step(img, L);
-    const bool bordered = L.frame != L.photo;
-    const PixelBox frame = bordered ? pixels_of(img, L.frame) : PixelBox{};
-    if (L.shadow) shadow(img, *L.shadow, s.shadow_opacity, frame);
-    if (bordered) fill(img, frame, s.stroke_color);
-    if (valid) draw_image(img, photo, L.placed, L.cell, 1.0f);
+    if (washed) wash(img, s);
+    if (step) (*step)(img, L);
+    if (L.shadow) shadow(img, *L.shadow, s.shadow_opacity, hidden);
+    if (bordered) fill(img, frame, s.stroke_color, covered);
+    if (placed) paint(img, *placed, 1.0f);
     return out;
+}
+
+}  // namespace
+
+void draw_image(Rgba8Image& slide, const Rgba8Image& source, const Rect& dest, const Rect& clip, float opacity) {
+    if (!(opacity > 0)) return;
+    if (const auto prepared = prepare(slide.width(), slide.height(), source, dest, clip)) paint(slide, *prepared, opacity);
+}
+
+Composed compose_with(const Rgba8Image& photo, const Rgba8Image* background, const SlideSettings& s,
+                      std::uint64_t width, std::uint64_t height, Step step) {
+    return compose_steps(photo, background, s, width, height, &step);
 }
 
 Rgba8Image compose(const Rgba8Image& photo, const Rgba8Image* background, const SlideSettings& s, std::uint64_t width,
                    std::uint64_t height) {
-    return compose_with(photo, background, s, width, height, [](Rgba8Image&, const Layout&) {}).image;
+    return compose_steps(photo, background, s, width, height, nullptr).image;
 }
 
 }  // namespace zorva::slideshow::compose

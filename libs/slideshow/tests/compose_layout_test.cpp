@@ -164,6 +164,52 @@ TEST(SlideCompose, TheStepRunsOnceBetweenWashAndShadow) {
     EXPECT_EQ(out.image(50, 50), (Rgba8{10, 20, 30, 255}));    // the photo on top
 }
 
+// Without a step the backdrop leaves out what the border and an opaque photo cover; with one
+// (doing nothing) it paints the whole slide first. Every look gives the same bytes both ways.
+TEST(SlideCompose, LeavingOutCoveredPixelsChangesNoByte) {
+    const Rgba8Image opaque = Rgba8Image::from_fn(30, 20, [](std::size_t x, std::size_t y) {
+        return Rgba8{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 77, 255};
+    });
+    Rgba8Image translucent = opaque;
+    translucent(3, 4).a = 128;
+    const Rgba8Image none;
+    const Rgba8Image tiny = Rgba8Image::filled(3, 2, Rgba8{250, 10, 10, 255});  // scaled up to its place
+    const auto look = [](double margin, bool border, bool shadow, bool fill) {
+        return with([=](SlideSettings& s) {
+            margins(s, margin);
+            s.backdrop_color = {40, 90, 140};
+            s.stroke_border = border;
+            s.stroke_width = 0.04;
+            s.stroke_color = {250, 250, 240};
+            s.cast_shadow = shadow;
+            s.shadow_opacity = 0.8;
+            s.zoom_to_fill = fill;
+        });
+    };
+    struct Case {
+        const char* name;
+        SlideSettings settings;
+        const Rgba8Image* photo;
+    };
+    const Case cases[] = {
+        {"plain", look(0, false, false, false), &opaque},
+        {"margins", look(0.1, false, false, false), &opaque},
+        {"shadow without border", look(0.15, false, true, false), &opaque},
+        {"border and shadow", look(0.1, true, true, false), &opaque},
+        {"border, zoom to fill", look(0.1, true, false, true), &opaque},
+        {"translucent photo", look(0.1, true, true, false), &translucent},
+        {"translucent, no border", look(0.1, false, true, false), &translucent},
+        {"scaled photo", look(0.1, true, true, false), &tiny},
+        {"no photo", look(0.1, true, true, false), &none},
+    };
+    for (const auto& [w, h] : {std::pair<std::uint64_t, std::uint64_t>{64, 40}, {41, 67}, {200, 120}})
+        for (const Case& c : cases) {
+            const Rgba8Image whole =
+                cs::compose_with(*c.photo, nullptr, c.settings, w, h, [](Rgba8Image&, const Layout&) {}).image;
+            EXPECT_EQ(cs::compose(*c.photo, nullptr, c.settings, w, h), whole) << c.name << " on " << w << " x " << h;
+        }
+}
+
 TEST(SlideCompose, TheShadowReachesTheBorderOnEverySide) {
     const SlideSettings s = with([](SlideSettings& x) {
         margins(x, 0.2);
