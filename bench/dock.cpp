@@ -4,7 +4,8 @@
 // included) and the JSON read, each on one core; the destruction of what they made is left
 // out. Target: each within 1 ms, so that the
 // limits never cost a 60 Hz frame. Beside them, nlohmann::json's parse of the same text
-// (a tree of values only, no records).
+// (a tree of values only, no records) and the record layer's text reader taking every value
+// of it with nothing built (the read's share of the JSON read).
 
 #include <string>
 
@@ -81,6 +82,48 @@ void BM_DockReadJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_DockReadJson)->Unit(benchmark::kMicrosecond);
+
+// Every value of the text taken through the record layer's text reader, nothing built: what
+// the read costs before the layout is made.
+zorva::json::Result<void> walk(zorva::json::Source& s) {
+    using zorva::json::Kind;
+    auto kind = s.kind();
+    if (!kind) return zorva::json::fail(kind.error());
+    switch (*kind) {
+        case Kind::Object:
+            return s.for_each_field([](std::string_view key, zorva::json::Source& v) {
+                benchmark::DoNotOptimize(key.data());
+                return walk(v);
+            });
+        case Kind::Array: return s.for_each_element([](std::size_t, zorva::json::Source& v) { return walk(v); });
+        case Kind::String: {
+            auto text = s.get_string();
+            if (!text) return zorva::json::fail(text.error());
+            benchmark::DoNotOptimize(text->data());
+            return {};
+        }
+        case Kind::Null: return s.get_null();
+        case Kind::Bool: {
+            auto b = s.get_bool();
+            if (!b) return zorva::json::fail(b.error());
+            return {};
+        }
+        default: return {};
+    }
+}
+
+void BM_DockWalkJsonPeer(benchmark::State& state) {
+    const std::string text = zorva::json::to_text(at_the_limits());
+    std::string padded = text;
+    padded.append(zorva::json::TEXT_PADDING, '\0');
+    const zorva::json::TextSpan span{std::string_view(padded.data(), text.size()),
+                                     1 - (LAYOUT_JSON_DEPTH - zorva::json::MAX_DEPTH)};
+    zorva::json::TextReader reader;
+    for (auto _ : state)
+        if (!reader.read(span, [](zorva::json::Source& s) { return walk(s); })) state.SkipWithError("the walk failed");
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_DockWalkJsonPeer)->Unit(benchmark::kMicrosecond);
 
 void BM_DockParseJsonPeer(benchmark::State& state) {
     const std::string text = zorva::json::to_text(at_the_limits());
