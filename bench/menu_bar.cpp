@@ -6,7 +6,9 @@
 //   closed_bar  one frame of the bar with every menu closed: the tree and the six titles
 //   open_albums the frame with Photo › Add to Album open: 500 album rows in a scrolled level
 //
-// Counters: p50_ms, p99_ms over the iterations after the first ten frames.
+// Counters: p50_ms, p99_ms over the iterations after the first ten frames, by the wall clock;
+// cpu_p50_ms, cpu_p99_ms by the thread's processor time, which time taken by other programs
+// on a loaded machine does not swell.
 // Targets: tree and closed_bar p99 under 0.5 ms (3 % of a 60 Hz frame); open_albums p99
 // under 2 ms.
 //
@@ -62,6 +64,20 @@ std::unique_ptr<ui::ZorvaApp> make_app() {
     return app;
 }
 
+struct Took {
+    double wall_ms = 0, cpu_ms = 0;
+};
+
+// How long `f` takes by the wall clock and by this thread's processor time.
+template <class F>
+Took timed_ms(F&& f) {
+    const auto wall = std::chrono::steady_clock::now();
+    const double cpu = bench::panel_thread_cpu_ms();
+    f();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count(),
+            bench::panel_thread_cpu_ms() - cpu};
+}
+
 class BarFrames {
 public:
     BarFrames() : context_(ImGui::CreateContext()) {
@@ -74,7 +90,7 @@ public:
 
     // One frame with the pointer at `pointer` (clicking there when `click`); the milliseconds
     // the bar took.
-    double frame(ui::ZorvaApp& app, ui::kit::Pos2 pointer, bool click = false) {
+    Took frame(ui::ZorvaApp& app, ui::kit::Pos2 pointer, bool click = false) {
         using namespace zorva::ui;
         time_ += 1.0 / 60;
         shell::Frame f;
@@ -93,17 +109,15 @@ public:
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImGui::NewFrame();
-        double ms = 0;
+        Took took;
         app.kit->run(f, [&](kit::Ui& root) {
             root.child_at({{0, 0}, {1400, 30}}, kit::Direction::LeftToRight, [&](kit::Ui& row) {
-                const auto started = std::chrono::steady_clock::now();
-                ui::menubar::show_in_window(app, row, 1000);
-                ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+                took = timed_ms([&] { ui::menubar::show_in_window(app, row, 1000); });
             });
             registry_ = ui::widgets::take_registry(root.ctx());
         });
         ImGui::Render();
-        return ms;
+        return took;
     }
     bool shown(std::string_view name) const { return ui::widgets::find(registry_, name) != nullptr; }
     ui::kit::Pos2 centre(std::string_view name) const {
@@ -117,26 +131,25 @@ private:
     ui::widgets::Registry registry_;
 };
 
-// Times `step` (which answers its own milliseconds) in every iteration.
+// Times `step` (which answers its own times) in every iteration.
 template <class Step>
 void timed(benchmark::State& state, Step step) {
-    std::vector<double> times;
+    std::vector<double> wall, cpu;
     for (auto _ : state) {
-        const double ms = step();
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000);
+        const Took took = step();
+        wall.push_back(took.wall_ms);
+        cpu.push_back(took.cpu_ms);
+        state.SetIterationTime(took.wall_ms / 1000);
     }
-    state.counters["p50_ms"] = bench::quantile(times, 0.5);
-    state.counters["p99_ms"] = bench::quantile(times, 0.99);
+    state.counters["p50_ms"] = bench::quantile(wall, 0.5);
+    state.counters["p99_ms"] = bench::quantile(wall, 0.99);
+    state.counters["cpu_p50_ms"] = bench::quantile(cpu, 0.5);
+    state.counters["cpu_p99_ms"] = bench::quantile(cpu, 0.99);
 }
 
 void tree(benchmark::State& state) {
     auto app = make_app();
-    timed(state, [&] {
-        const auto started = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ui::menubar::menu_bar(*app));
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    });
+    timed(state, [&] { return timed_ms([&] { benchmark::DoNotOptimize(ui::menubar::menu_bar(*app)); }); });
 }
 
 void closed_bar(benchmark::State& state) {

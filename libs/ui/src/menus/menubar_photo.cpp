@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "menubar_parts.h"
@@ -41,16 +40,22 @@ Nodes add_to_album(const ZorvaApp& app) {
                            std::nullopt));
         out.push_back(MenuNode::separator());
     }
-    // By lower-cased name, byte by byte; equal names keep the catalog's order.
-    std::vector<std::pair<std::string, const catalog::model::Album*>> albums;
+    // By lower-cased name, byte by byte; equal names keep the catalog's order. The menu is
+    // built every frame: the sort moves pointers, not the names.
+    std::vector<std::string> lowered;
+    std::vector<const catalog::model::Album*> albums;
     for (const auto& [id, album] : catalog.albums())
-        if (!album.folder && !album.smart) albums.emplace_back(base::ascii_lower(album.name), &album);
-    std::ranges::stable_sort(albums, {}, &std::pair<std::string, const catalog::model::Album*>::first);
+        if (!album.folder && !album.smart) albums.push_back(&album);
+    lowered.reserve(albums.size());
+    for (const auto* album : albums) lowered.push_back(base::ascii_lower(album->name));
+    std::vector<std::pair<const std::string*, const catalog::model::Album*>> order;
+    order.reserve(albums.size());
+    for (std::size_t i = 0; i < albums.size(); ++i) order.emplace_back(&lowered[i], albums[i]);
+    std::ranges::stable_sort(order, [](const auto& a, const auto& b) { return *a.first < *b.first; });
     out.reserve(albums.size() + 4);
-    for (const auto& [lowered, album] : albums) {
-        out.push_back(text_item("album.addPhotos", fmt::format(R"({{"id":{}}})", album->id.value), album->name,
+    for (const auto& [key, album] : order)
+        out.push_back(text_item("album.addPhotos", "{\"id\":" + std::to_string(album->id.value) + "}", album->name,
                                 has_selection && !blocked));
-    }
     if (!albums.empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.newAlbum", nullptr, "New Album…", std::nullopt, !blocked, std::nullopt));
     return out;
