@@ -92,16 +92,21 @@ std::string to_valid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t subpart = 1;
-        const std::size_t len = sequence_at(p, bytes.size(), i, subpart);
-        if (len == 0) {
-            out += REPLACEMENT;
-            i += subpart;
-        } else {
-            out.append(bytes.substr(i, len));
-            i += len;
+    // Valid runs are found by the quick check and copied whole: packets of metadata text are
+    // kilobytes long and almost always valid.
+    std::size_t from = 0;
+    while (from < bytes.size()) {
+        const auto bad = first_invalid_utf8(bytes.substr(from));
+        if (!bad) {
+            out.append(bytes.substr(from));
+            break;
         }
+        const std::size_t at = from + *bad;
+        out.append(bytes.substr(from, *bad));
+        std::size_t subpart = 1;
+        (void)sequence_at(p, bytes.size(), at, subpart);
+        out += REPLACEMENT;
+        from = at + subpart;
     }
     return out;
 }

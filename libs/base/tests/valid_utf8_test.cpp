@@ -38,6 +38,13 @@ TEST(ValidUtf8, EachMaximalSubpartBecomesOneReplacement) {
         {"\xF4\x90\x80\x80", R + R + R + R},        // above U+10FFFF
         {"\x80\xBF", R + R},                        // lone continuation bytes
         {std::string("a\0b", 3), std::string("a\0b", 3)},
+        // Long ASCII runs, read eight bytes at a time, around bad bytes at and off those steps.
+        {"0123456\xE9" "89abcdef", "0123456" + R + "89abcdef"},
+        {"01234567\xE9" "9abcdefgh", "01234567" + R + "9abcdefgh"},
+        {"012345678\xC0\xAF" "bcdefghijklmnop", "012345678" + R + R + "bcdefghijklmnop"},
+        {"0123456789abcdef\xE2\x82", "0123456789abcdef" + R},
+        {"\x80" "0123456789abcdef\x80", R + "0123456789abcdef" + R},
+        {"0123456789\xC3\xA9" "0123456789\xE9", "0123456789\xC3\xA9" "0123456789" + R},
     };
     for (const auto& [in, expected] : cases) {
         const std::string out = to_valid_utf8(in);
