@@ -109,8 +109,34 @@ TEST(Editors, AProgramThatCannotStartGivesItsError) {
     EXPECT_EQ(opened.error(), "No such file or directory");
 }
 
-TEST(Editors, CheckAcceptsEveryName) {
-    for (const char* name : {"", " ", "Ostrel", "no-such-editor", "/nowhere/editor"}) EXPECT_TRUE(check(name)) << name;
+// Refused here, the edit makes no copy for an editor that could never open it.
+TEST(Editors, CheckRefusesAnEditorThatCannotStart) {
+    zorva_test::StubPrograms stubs({"photo-editor", "xdg-open"});
+    const std::string by_path = (stubs.bin() / "photo-editor").string();
+    for (const std::string& name : std::vector<std::string>{"", " ", "photo-editor", by_path}) EXPECT_TRUE(check(name)) << name;
+    struct Case {
+        std::string name, refusal;
+    };
+    const Case refused[] = {
+        {"no-such-editor", "the editor \"no-such-editor\" wasn't found"},
+        {"/nowhere/editor", "the editor \"/nowhere/editor\" wasn't found"},
+        {stubs.bin().string(), "the editor \"" + stubs.bin().string() + "\" wasn't found"},
+        {" ostrel ", "Ostrel isn't installed"},
+    };
+    for (const auto& c : refused) {
+        const auto checked = check(c.name);
+        ASSERT_FALSE(checked) << c.name;
+        EXPECT_EQ(checked.error(), c.refusal);
+    }
+    zorva_test::StubPrograms ostrel({"ostrel"});
+    EXPECT_TRUE(check("Ostrel"));
+    zorva_test::TempDir empty;
+    const std::string old = std::getenv("PATH");
+    ::setenv("PATH", empty.path().c_str(), 1);
+    const auto no_opener = check("");
+    ::setenv("PATH", old.c_str(), 1);
+    ASSERT_FALSE(no_opener);
+    EXPECT_EQ(no_opener.error(), "xdg-open isn't installed, so files can't open in their default application");
 }
 
 TEST(Editors, NoZombieAfterAHundredOpens) {

@@ -32,7 +32,9 @@ std::expected<void, std::string> open_with(std::string_view path, std::string_vi
 // A named editor starts once with every path (with none it only starts); with the default
 // application each path opens on its own, stopping at the first that cannot.
 std::expected<void, std::string> open_all_with(const std::vector<std::string>& paths, std::string_view editor);
-// Every name forms a launcher: never an error.
+// Whether the editor can be started: its program is an executable file or found on PATH
+// (xdg-open for the default application). Refused before any copy is made for it, since
+// starting a missing program can only fail.
 std::expected<void, std::string> check(std::string_view editor);
 
 }  // namespace zorva::app::editors
