@@ -327,6 +327,23 @@ TEST(GpuFinishTest, BandsMeetWithoutASeam) {
     EXPECT_EQ(on_device(r, d, OutputSpace::Srgb, 37), on_device(r, d, OutputSpace::Srgb));
 }
 
+TEST(GpuFinishTest, AWindowIsVignettedAsTheWholeFrameAtTheSamePlaces) {
+    const raster::RgbImage img = test::nikon(W, H);
+    constexpr std::uint32_t X0 = 100, Y0 = 50, WW = 120, WH = 80;
+    for (const VignetteStyle style : {VignetteStyle::HighlightPriority, VignetteStyle::PaintOverlay}) {
+        DevelopSettings d;
+        d.vignette = vignette(style, -70);
+        d.vignette.roundness = -30;
+        const auto whole = on_device(prepare(img, d, false), d, OutputSpace::Srgb);
+        const auto part = on_device(prepare(img.crop(X0, Y0, WW, WH), d, false, pipeline::geometry::ViewWindow{X0, Y0, W, H}),
+                                    d, OutputSpace::Srgb);
+        std::size_t differ = 0;
+        for (std::uint32_t y = 0; y < WH; ++y)
+            for (std::uint32_t x = 0; x < WW; ++x) differ += part[y * WW + x] != whole[(Y0 + y) * W + X0 + x];
+        EXPECT_EQ(differ, 0u) << int(style);
+    }
+}
+
 // Rows of chosen values: negative and zero luminance, the toe below −14 EV, mid greys and a
 // white far above the curve's end.
 raster::RgbImage edge_image() {

@@ -187,6 +187,7 @@ struct MaskCase {
 std::vector<MaskCase> mask_cases() {
     std::vector<MaskCase> out;
     out.push_back({"linear, inverted component", {mask_of({component(linear(0.2, 0.3, 0.7, 0.6), MaskOp::Add, true)})}});
+    out.push_back({"linear of no length: all 1, then inverted", {mask_of({component(linear(0.4, 0.4, 0.4, 0.4), MaskOp::Add, true)})}});
     out.push_back({"radial turned", {mask_of({component(radial(0.45, 0.5, 0.3, 0.15, 30, 60))})}});
     out.push_back({"radial inverted twice", {mask_of({component(radial(0.5, 0.4, 0.2, 0.25, 0, 40, true), MaskOp::Add, true)})}});
     out.push_back({"luminance with zero feathers", {mask_of({component(luminance(0.3, 0.6, 0, 0))})}, STEEP_TOLERANCE});
