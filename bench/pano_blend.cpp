@@ -23,9 +23,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 
+#include "python_peer.h"
 #include "scratch_dir.h"
 #include "zorva/merge/pano/blend.h"
 #include "zorva/merge/pano/finish.h"
@@ -75,7 +75,7 @@ for x, img, m in zip(XS, imgs, masks):
 out, _ = b.blend(None, None)
 seconds = time.perf_counter() - t0
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-print(f"seconds {seconds:.6f} peak_mb {(peak - before) / 1024:.1f} bands {b.numBands()}")
+print(f"seconds {seconds:.6f} peak_rss_MB {(peak - before) / 1024:.1f} bands {b.numBands()}")
 )PY";
 
 const bench::ScratchDir& folder() {
@@ -112,20 +112,13 @@ bl::Buf read_seam(std::size_t i) {
     return w;
 }
 
-// Resident memory: the peak since the last reset, and the reset (Linux's clear_refs "5").
-double peak_rss_mb() {
+// A "Vm..:" line of /proc/self/status in megabytes: VmHWM, the peak resident memory since the
+// last reset (Linux's clear_refs "5"), or VmRSS, the present one.
+double status_mb(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return -1;
-}
-double rss_mb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
     }
     return -1;
 }
@@ -153,13 +146,13 @@ void Blend(benchmark::State& state) {
     double peak = 0, base = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        base = rss_mb();
+        base = status_mb("VmRSS");
         reset_peak_rss();
         state.ResumeTiming();
         bl::Buf out = blend(&state);
         benchmark::DoNotOptimize(out.data.data());
         state.PauseTiming();
-        peak = std::max(peak, peak_rss_mb() - base);
+        peak = std::max(peak, status_mb("VmHWM") - base);
         out = bl::Buf();
         state.ResumeTiming();
     }
@@ -219,32 +212,10 @@ void Fill(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(fin::fill_edges(in.panorama, in.coverage).pixels().data());
 }
 
-double number_after(const std::string& text, const std::string& key) {
-    std::smatch m;
-    if (std::regex_search(text, m, std::regex(key + R"(\s+([0-9.eE+-]+))"))) return std::stod(m[1]);
-    return -1.0;
-}
-
 void OpenCv(benchmark::State& state) {
     const auto& d = folder();
     const std::string cmd = "/usr/bin/python3 '" + (d / "tiles.py").string() + "' peer '" + d.path().string() + "'";
-    for (auto _ : state) {
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            if (pclose(p) != 0) out.clear();
-        }
-        const double seconds = number_after(out, "seconds");
-        if (seconds < 0) {
-            state.SkipWithError("python3 with OpenCV failed");
-            break;
-        }
-        state.SetIterationTime(seconds);
-        state.counters["peak_rss_MB"] = number_after(out, "peak_mb");
-        state.counters["bands"] = number_after(out, "bands");
-    }
-    state.counters["Mpix_per_s"] = benchmark::Counter(double(CANVAS_W * CANVAS_H) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    bench::run_timed_peer(state, cmd, {"peak_rss_MB", "bands"});
 }
 
 void Bandwidth(benchmark::State& state) {
