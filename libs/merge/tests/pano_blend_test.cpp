@@ -241,7 +241,14 @@ TEST(PanoBlendBlender, BrokenPreconditionsThrow) {
     EXPECT_THROW(blender.add(0, 0, bl::Buf(8, 8, 1), bl::Buf(8, 8, 1)), std::logic_error);
     EXPECT_THROW(blender.add(0, 0, bl::Buf(8, 8, 3), bl::Buf(8, 8, 3)), std::logic_error);
     EXPECT_THROW(blender.add(0, 0, bl::Buf(0, 0, 3), bl::Buf(0, 0, 1)), std::logic_error);
+    bl::Blender done(16, 16, 2);
+    (void)std::move(done).finish();
+    EXPECT_THROW(done.add(0, 0, bl::Buf(8, 8, 3), bl::Buf(8, 8, 1)), std::logic_error);
+    EXPECT_THROW((void)std::move(done).finish(), std::logic_error);
     EXPECT_THROW(bl::down(bl::Buf()), std::logic_error);
+    bl::Buf short_data(4, 4, 3);
+    short_data.data.resize(10);
+    EXPECT_THROW(bl::down(short_data), std::logic_error);
     EXPECT_THROW(bl::up(bl::Buf(3, 0, 1), 4, 4), std::logic_error);
     bl::Buf b(4, 4, 3);
     const std::vector<float> short_mask(15, 1.0f);

@@ -33,6 +33,10 @@ std::span<float> reached_rows(Buf& level, std::size_t y, std::size_t rows) {
     return std::span<float>(level.row(y), (end - y) * level.row_length());
 }
 
+void require_unfinished(const std::vector<Buf>& bands, std::size_t levels, const char* what) {
+    if (bands.size() != levels + 1) throw std::logic_error(std::string(what) + ": the blender is already finished");
+}
+
 }  // namespace
 
 Blender::Blender(std::size_t width, std::size_t height, std::size_t levels) : levels_(levels), width_(width), height_(height) {
@@ -46,6 +50,7 @@ Blender::Blender(std::size_t width, std::size_t height, std::size_t levels) : le
 }
 
 void Blender::add(std::size_t x, std::size_t y, Buf image, Buf weight) {
+    require_unfinished(bands_, levels_, "Blender::add");
     require_tile(image, weight);
     Buf g = std::move(image), w = std::move(weight);
     for (std::size_t k = 0; k <= levels_; ++k) {
@@ -91,6 +96,7 @@ void Blender::add(std::size_t x, std::size_t y, Buf image, Buf weight) {
 }
 
 Buf Blender::finish() && {
+    require_unfinished(bands_, levels_, "Blender::finish");
     std::vector<Buf> bands = std::move(bands_), weights = std::move(weights_);
     bands_.clear();
     weights_.clear();
