@@ -27,6 +27,7 @@
 
 #include "python_peer.h"
 #include "scratch_dir.h"
+#include "zorva/base/large_pages.h"
 #include "zorva/merge/pano/blend.h"
 #include "zorva/merge/pano/finish.h"
 #include "zorva/raster/par_rows.h"
@@ -146,6 +147,7 @@ void Blend(benchmark::State& state) {
     double peak = 0, base = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        zorva::base::release_large_buffers();  // else the buffers kept for reuse hide the peak
         base = status_mb("VmRSS");
         reset_peak_rss();
         state.ResumeTiming();
