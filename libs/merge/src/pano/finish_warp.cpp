@@ -65,20 +65,25 @@ std::vector<double> smoothed(const std::vector<double>& v) {
     return out;
 }
 
-// The panorama's bilinear sample with the position first held within a pixel of the image.
+// The panorama's bilinear sample with the position first held within a pixel of the image
+// (a NaN position reads as the first pixel's corner).
 raster::Rgb sample(const raster::RgbImage& img, float sx, float sy) {
     const float w = static_cast<float>(img.width()), h = static_cast<float>(img.height());
-    sx = std::clamp(sx, -1.0f, w + 1.0f) - 0.5f;
-    sy = std::clamp(sy, -1.0f, h + 1.0f) - 0.5f;
-    const float fx0 = std::floor(sx), fy0 = std::floor(sy);
-    const float fx = sx - fx0, fy = sy - fy0;
-    const auto tap = [](float i, std::size_t size) {
-        const auto k = static_cast<std::ptrdiff_t>(i);
+    sx = (sx == sx ? std::clamp(sx, -1.0f, w + 1.0f) : -1.0f) - 0.5f;
+    sy = (sy == sy ? std::clamp(sy, -1.0f, h + 1.0f) : -1.0f) - 0.5f;
+    // floor by truncation: the positions are held small, and this saves a library call.
+    const auto floor_of = [](float v) {
+        const auto i = static_cast<std::ptrdiff_t>(v);
+        return static_cast<float>(i) > v ? i - 1 : i;
+    };
+    const std::ptrdiff_t ix = floor_of(sx), iy = floor_of(sy);
+    const float fx = sx - static_cast<float>(ix), fy = sy - static_cast<float>(iy);
+    const auto tap = [](std::ptrdiff_t k, std::size_t size) {
         const auto last = static_cast<std::ptrdiff_t>(size) - 1;
         return static_cast<std::size_t>(k < 0 ? 0 : (k > last ? last : k));
     };
-    const std::size_t x0 = tap(fx0, img.width()), x1 = tap(fx0 + 1, img.width());
-    const std::size_t y0 = tap(fy0, img.height()), y1 = tap(fy0 + 1, img.height());
+    const std::size_t x0 = tap(ix, img.width()), x1 = tap(ix + 1, img.width());
+    const std::size_t y0 = tap(iy, img.height()), y1 = tap(iy + 1, img.height());
     const raster::Rgb p00 = img(x0, y0), p10 = img(x1, y0), p01 = img(x0, y1), p11 = img(x1, y1);
     const auto mix = [&](float a00, float a10, float a01, float a11) {
         const float top = a00 + fx * (a10 - a00);
