@@ -8,6 +8,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include <oneapi/tbb/task_arena.h>
+
+#include "zorva/merge/pano/blend.h"
 #include "zorva/merge/pano/finish.h"
 
 namespace merge_pano_finish {
@@ -263,6 +266,40 @@ TEST(PanoFinishCrop, TiesAndEmptyInputs) {
     // NaN does not spoil a block.
     Plane nan = Plane::filled(6, 4, NaN);
     EXPECT_EQ(fin::auto_crop(nan), (fin::CropRect{0, 0, 6, 4}));
+}
+
+TEST(PanoFinishThreads, SameBitsOnOneThreadAndMany) {
+    // The blend of two tiles and the whole finish of its result, on 1 and on 8 threads.
+    namespace bl = zorva::merge::pano::blend;
+    const auto run = [] {
+        bl::Blender blender(256, 128, 4);
+        for (std::size_t t = 0; t < 2; ++t) {
+            bl::Buf img(160, 128, 3), wt(160, 128, 1);
+            for (std::size_t i = 0; i < img.data.size(); ++i) img.data[i] = std::sin(0.01f * float(i) + float(t));
+            for (std::size_t i = 0; i < wt.data.size(); ++i) wt.data[i] = (i % 160 < 80) == (t == 0) ? 1.0f : 0.0f;
+            std::vector<float> mask(160 * 128, 1.0f);
+            for (std::size_t i = 0; i < mask.size(); i += 5) mask[i] = 0;
+            bl::push_pull(img, mask);
+            blender.add(96 * t, 0, std::move(img), std::move(wt));
+        }
+        const bl::Buf logs = std::move(blender).finish();
+        const RgbImage pano = RgbImage::from_fn(256, 128, [&](std::size_t x, std::size_t y) {
+            const float* p = logs.data.data() + (y * 256 + x) * 3;
+            return Rgb{std::exp(p[0]), std::exp(p[1]), std::exp(p[2])};
+        });
+        const Plane cov = Plane::from_fn(256, 128, [](std::size_t x, std::size_t y) {
+            return double(y) >= 6 + 5 * std::sin(double(x) / 40) && y < 120 && x < 250 ? 1.0f : 0.0f;
+        });
+        const auto warped = fin::boundary_warp(pano, cov, 0.8);
+        return std::tuple{fin::fill_edges(warped.panorama, warped.coverage), warped.coverage, fin::auto_crop(warped.coverage)};
+    };
+    decltype(run()) one, many;
+    oneapi::tbb::task_arena(1).execute([&] { one = run(); });
+    oneapi::tbb::task_arena(8).execute([&] { many = run(); });
+    EXPECT_TRUE(std::get<0>(one) == std::get<0>(many));
+    EXPECT_TRUE(std::get<1>(one) == std::get<1>(many));
+    EXPECT_EQ(std::get<2>(one), std::get<2>(many));
+    EXPECT_TRUE(std::get<2>(one).has_value());
 }
 
 }  // namespace
