@@ -16,6 +16,7 @@
 #include "zorva/color/matrix.h"
 #include "zorva/engine/camera_preview/driver.h"
 #include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/files/preview.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
 
@@ -153,6 +154,40 @@ void BM_Proxies(benchmark::State& state) {
         benchmark::DoNotOptimize(cp::proxies(p.raw, p.file, t, 96, std::nullopt, kind == DNG ? 0.9 : 0.0));
 }
 BENCHMARK(BM_Proxies)->ArgName("first0_worst1_dng2")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two halves of the proxies: the embedded preview decoded at its size hint, the raw binned.
+void BM_ProxyPreviewDecode(benchmark::State& state) {
+    const Photo& p = photo(FIRST);
+    zorva::codecs::DecodeOptions options;
+    options.max_pixels = 128'000'000;
+    options.fit_within = std::pair{384u, 384u};
+    for (auto _ : state) benchmark::DoNotOptimize(zorva::engine::files::decode_raw_preview(p.file, options, false, 384));
+}
+BENCHMARK(BM_ProxyPreviewDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProxyBinning(benchmark::State& state) {
+    const Photo& p = photo(FIRST);
+    const std::size_t factor = cp::binning_factor(std::max(W, H));
+    for (auto _ : state) benchmark::DoNotOptimize(p.raw.develop_binned(factor, 0.99f));
+}
+BENCHMARK(BM_ProxyBinning)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The fitting alone, on proxies made once: the first-attempt and the worst-case searches as
+// the driver runs them, with the refit without the clipped pixels and the partial fit.
+void BM_FitOnProxies(benchmark::State& state) {
+    const Kind kind = static_cast<Kind>(state.range(0));
+    const Photo& p = photo(kind);
+    const auto px = cp::proxies(p.raw, p.file, transform_of(p.raw), 96, std::nullopt, 0.0).value();
+    const auto nc = cp::without_clipped(px.raw_proxy, px.clipped);
+    for (auto _ : state) {
+        auto found = cp::search_ordered(px.raw_proxy, px.preview_proxy, std::nullopt);
+        if (found && nc) benchmark::DoNotOptimize(cp::fit_attempt(*nc, px.preview_proxy, std::nullopt, found->second));
+        if (!found && nc) found = cp::search_ordered(*nc, px.preview_proxy, std::nullopt);
+        if (!found) benchmark::DoNotOptimize(cp::fit_partial_on(nc ? *nc : px.raw_proxy, px.preview_proxy));
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FitOnProxies)->ArgName("first0_worst1")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FloorDevelop0(benchmark::State& state) {
     const Photo& p = photo(DNG);

@@ -165,6 +165,48 @@ void djpeg(benchmark::State& state) {
 }
 BENCHMARK(djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An eighth of the size, as a camera preview is read for a small proxy: ours (the entropy-coded
+// data shared by the workers) beside libjpeg-turbo's scaled decode in this process.
+void jpeg_decode_eighth(benchmark::State& state) {
+    const auto& bytes = jpeg_bytes();
+    zorva::codecs::DecodeOptions options;
+    options.fit_within = std::pair{750u, 500u};
+    for (auto _ : state) {
+        auto d = zorva::codecs::decode(bytes, options);
+        if (!d || d->width != 750) {
+            state.SkipWithError("no eighth-size decode");
+            break;
+        }
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK(jpeg_decode_eighth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void libjpeg_turbo_decode_eighth(benchmark::State& state) {
+    const auto& bytes = jpeg_bytes();
+    std::vector<unsigned char> out;
+    for (auto _ : state) {
+        jpeg_decompress_struct d{};
+        jpeg_error_mgr err{};
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&d, TRUE);
+        d.scale_num = 1;
+        d.scale_denom = 8;
+        jpeg_start_decompress(&d);
+        out.resize(std::size_t{d.output_width} * d.output_height * 3);
+        while (d.output_scanline < d.output_height) {
+            JSAMPROW row = out.data() + std::size_t{d.output_scanline} * d.output_width * 3;
+            jpeg_read_scanlines(&d, &row, 1);
+        }
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_decompress(&d);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(libjpeg_turbo_decode_eighth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // ---- Encoding
 
 // flower.png resampled to 6000 x 4000 (24 MP), 8-bit RGB.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "banded.h"
+#include "jpeg_eighth.h"
 #include "jpeg_shim.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/base/parallel.h"
@@ -186,6 +187,11 @@ std::expected<Secondary, Error> decode_secondary_part(std::span<const std::uint8
         const auto side = [](double v) { return static_cast<unsigned>(std::fmin(std::fmax(std::ceil(v), 1.0), 65535.0)); };
         min_w = side(f * info.width);
         min_h = side(f * info.height);
+    }
+    // An eighth of the size is a reduced decode whose time is all in the entropy-coded data,
+    // which the workers share there.
+    if (min_w > 0 && min_h > 0 && (info.width + 7) / 8 >= min_w && (info.height + 7) / 8 >= min_h) {
+        if (auto eighth = decode_eighth(bytes)) return Secondary{std::move(*eighth), std::nullopt};
     }
     const int space = info.components == 1 ? ZJ_GREY : info.components == 4 ? ZJ_CMYK : ZJ_RGB;
     if (info.components != 1 && info.components != 3 && info.components != 4) {

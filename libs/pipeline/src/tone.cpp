@@ -96,8 +96,10 @@ ToneMap ToneMap::display_hdr(double contrast, double whites, double blacks, floa
 
 ToneMap ToneMap::camera_hdr(const CameraTone& tone, double contrast, double whites, double blacks, float peak) {
     const double p = safe_peak(peak);
-    const ToneMap display = display_hdr(contrast, whites, blacks, 1.0f);
     const bool neutral = contrast == 0.0 && whites == 0.0 && blacks == 0.0;
+    // Without adjustments the display curve is not read; the camera look fit builds many of
+    // these maps.
+    const ToneMap display = neutral ? ToneMap{} : display_hdr(contrast, whites, blacks, 1.0f);
     const double e_white = 2.9 - 1.6 * whites / 100.0;
     const double limit = std::max(e_white + std::log2(p) + 1.0, 2.0);
     ToneMap t;

@@ -1,0 +1,193 @@
+// The shared decode at an eighth of the size against libjpeg's own (djpeg -scale 1/8), byte for
+// byte, on files cjpeg writes with each sampling, restart intervals, optimised tables and odd
+// sizes, the data cut into few and many pieces; and the files it leaves to libjpeg.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../src/jpeg_eighth.h"
+#include "python_ref.h"
+#include "tools.h"
+#include "zorva/codecs/decode.h"
+
+namespace zorva::codecs::test {
+namespace {
+
+// A picture with smooth colour, sharp edges and noise, so that every code length occurs.
+Bytes ppm(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+    const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    Bytes out(head.begin(), head.end());
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> noise(-40, 40);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const bool edge = ((x / 13) + (y / 7)) % 3 == 0;
+            const int base[3] = {static_cast<int>(255 * x / std::max(w, 1u)), static_cast<int>(255 * y / std::max(h, 1u)),
+                                 edge ? 230 : 20};
+            for (int c = 0; c < 3; ++c) out.push_back(static_cast<std::uint8_t>(std::clamp(base[c] + noise(rng), 0, 255)));
+        }
+    return out;
+}
+
+// The samples of a binary PPM or PGM.
+Bytes pnm_samples(const Bytes& file) {
+    std::size_t at = 0;
+    for (int fields = 0; fields < 4 && at < file.size(); ++at) {
+        if (std::isspace(file[at]) && at > 0 && !std::isspace(file[at - 1])) ++fields;
+        if (fields == 4) break;
+    }
+    return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 1), file.end());
+}
+
+struct Case {
+    const char* name;
+    std::uint32_t width, height;
+    const char* cjpeg;  // options
+};
+
+class Eighth : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Eighth, EqualsLibjpeg) {
+    require_tool("cjpeg");
+    require_tool("djpeg");
+    const Case& c = GetParam();
+    TempDir dir;
+    write_file(dir / "in.ppm", ppm(c.width, c.height, c.width * 7 + c.height));
+    ASSERT_EQ(run("cjpeg " + std::string(c.cjpeg) + " -outfile " + shell_quote(dir / "a.jpg") + " " +
+                  shell_quote(dir / "in.ppm"))
+                  .status,
+              0);
+    ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "a.jpg")).status,
+              0);
+    const Bytes jpeg = read_file(dir / "a.jpg");
+    const Bytes want = pnm_samples(read_file(dir / "ref.pnm"));
+    for (const std::size_t pieces : {1, 2, 7, 40}) {
+        const auto got = jpeg::decode_eighth(jpeg, pieces);
+        ASSERT_TRUE(got) << pieces << " pieces";
+        EXPECT_EQ(got->width, (c.width + 7) / 8);
+        EXPECT_EQ(got->height, (c.height + 7) / 8);
+        const auto& samples = std::get<std::vector<std::uint8_t>>(got->buf);
+        ASSERT_EQ(samples.size(), want.size()) << pieces << " pieces";
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) differ += samples[i] != want[i];
+        EXPECT_EQ(differ, 0u) << pieces << " pieces";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Eighth,
+    ::testing::Values(Case{"q90_420", 640, 480, "-quality 90 -sample 2x2"},
+                      Case{"q75_422_odd", 641, 479, "-quality 75 -sample 2x1"},
+                      Case{"q95_444_odd", 203, 117, "-quality 95 -sample 1x1"},
+                      Case{"q85_12", 160, 120, "-quality 85 -sample 1x2"},
+                      Case{"q80_411", 333, 97, "-quality 80 -sample 4x1"},
+                      Case{"q80_42", 300, 200, "-quality 80 -sample 4x2"},
+                      Case{"grey", 333, 251, "-quality 90 -grayscale"},
+                      Case{"optimised", 500, 300, "-quality 97 -optimize -sample 2x2"},
+                      Case{"restart_rows", 1001, 603, "-quality 90 -sample 2x2 -restart 3"},
+                      Case{"restart_mcus", 96, 64, "-quality 60 -sample 2x1 -restart 1B"},
+                      Case{"one_block", 8, 8, "-quality 50 -sample 2x2"},
+                      Case{"large", 2400, 1600, "-quality 92 -sample 2x1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Files libjpeg decodes in its own way, and damage it reports: none here.
+TEST(EighthLeftToLibjpeg, NoneForOtherFilesAndDamage) {
+    require_tool("cjpeg");
+    TempDir dir;
+    write_file(dir / "in.ppm", ppm(320, 240, 3));
+    const auto made = [&](const std::string& options) {
+        EXPECT_EQ(run("cjpeg " + options + " -outfile " + shell_quote(dir / "x.jpg") + " " + shell_quote(dir / "in.ppm"))
+                      .status,
+                  0);
+        return read_file(dir / "x.jpg");
+    };
+    EXPECT_FALSE(jpeg::decode_eighth(made("-progressive")));
+    EXPECT_FALSE(jpeg::decode_eighth(made("-arithmetic")));
+    EXPECT_FALSE(jpeg::decode_eighth(made("-rgb")));         // RGB components, no YCbCr
+    const Bytes good = made("-quality 90 -sample 2x2");
+    ASSERT_TRUE(jpeg::decode_eighth(good));
+    for (const std::size_t pieces : {1, 5}) {
+        const Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() * 2 / 3));
+        EXPECT_FALSE(jpeg::decode_eighth(cut, pieces)) << "cut short, " << pieces << " pieces";
+        // Bytes between the last block and the end marker.
+        Bytes padded(good.begin(), good.end() - 2);
+        padded.insert(padded.end(), {0x12, 0x34, 0x56, 0x78, 0xFF, 0xD9});
+        EXPECT_FALSE(jpeg::decode_eighth(padded, pieces)) << "extra data, " << pieces << " pieces";
+    }
+}
+
+// Damaged data: whatever the shared decode gives is libjpeg's reading of the same bytes, and
+// it never reads outside the file.
+TEST(EighthLeftToLibjpeg, DamagedDataGivesNothingOrLibjpegsPixels) {
+    require_tool("cjpeg");
+    require_tool("djpeg");
+    TempDir dir;
+    write_file(dir / "in.ppm", ppm(240, 160, 9));
+    ASSERT_EQ(run("cjpeg -quality 85 -sample 2x2 -outfile " + shell_quote(dir / "a.jpg") + " " + shell_quote(dir / "in.ppm"))
+                  .status,
+              0);
+    const Bytes good = read_file(dir / "a.jpg");
+    std::mt19937 rng(21);
+    std::size_t taken = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        Bytes bad = good;
+        // A byte of the entropy-coded data (past the headers, before the end marker), never 0xFF.
+        const std::size_t at = good.size() / 3 + rng() % (good.size() / 2);
+        bad[at] = static_cast<std::uint8_t>((bad[at] ^ (1u << (rng() % 8))) == 0xFF ? 0x7F : bad[at] ^ (1u << (rng() % 8)));
+        write_file(dir / "bad.jpg", bad);
+        for (const std::size_t pieces : {1, 6}) {
+            const auto got = jpeg::decode_eighth(bad, pieces);
+            if (!got) continue;
+            ++taken;
+            ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "bad.jpg"))
+                          .status,
+                      0);
+            EXPECT_EQ(std::get<std::vector<std::uint8_t>>(got->buf), pnm_samples(read_file(dir / "ref.pnm")))
+                << "byte " << at << ", " << pieces << " pieces";
+        }
+    }
+    EXPECT_GT(taken, 0u) << "no damaged file decoded, so nothing was compared";
+}
+
+// Through the decoder's front: a large preview asked for at a small size takes the shared
+// decode and gives libjpeg's pixels.
+TEST(EighthThroughDecode, SmallBoxOfLargeJpeg) {
+    require_tool("cjpeg");
+    require_tool("djpeg");
+    TempDir dir;
+    write_file(dir / "in.ppm", ppm(3200, 2400, 5));
+    ASSERT_EQ(run("cjpeg -quality 90 -sample 2x1 -outfile " + shell_quote(dir / "a.jpg") + " " + shell_quote(dir / "in.ppm"))
+                  .status,
+              0);
+    ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "a.jpg")).status,
+              0);
+    DecodeOptions options;
+    options.fit_within = std::pair{400u, 300u};
+    const auto decoded = decode(read_file(dir / "a.jpg"), options);
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    EXPECT_EQ(decoded->rgb.width(), 400u);
+    EXPECT_EQ(decoded->rgb.height(), 300u);
+    EXPECT_EQ(decoded->source_width, 3200u);
+    EXPECT_EQ(decoded->source_height, 2400u);
+    // libjpeg's pixels as a PNG, which decodes through the same sRGB mapping.
+    ASSERT_EQ(run(std::string(zorva_test::PYTHON) + " -c \"from PIL import Image; Image.open('" + (dir / "ref.pnm").string() +
+                  "').save('" + (dir / "ref.png").string() + "')\"")
+                  .status,
+              0);
+    const auto ours = decode(read_file(dir / "ref.png"), {});
+    ASSERT_TRUE(ours);
+    ASSERT_EQ(ours->rgb.pixels().size(), decoded->rgb.pixels().size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < decoded->rgb.pixels().size(); ++i) {
+        const auto a = decoded->rgb.pixels()[i], b = ours->rgb.pixels()[i];
+        differ += a.r != b.r || a.g != b.g || a.b != b.b;
+    }
+    EXPECT_EQ(differ, 0u);
+}
+
+}  // namespace
+}  // namespace zorva::codecs::test
