@@ -73,7 +73,7 @@ TEST(MergeOptions, ReadFromParameters) {
              EXPECT_TRUE(o.pano.auto_crop);
              EXPECT_TRUE(o.pano.fill_edges);
          }},
-        {"deghost_object", "merge.hdr", R"({"deghost": {"medium": {}}})",
+        {"deghost_object", "merge.hdr", R"({"deghost": {"medium": null}})",
          [](auto& o, auto&) { EXPECT_EQ(o.deghost, zmg::Deghost::Medium); }},
         {"any_other_id_is_hdr_panorama", "merge.dialog", "{}",
          [](auto& o, auto&) { EXPECT_EQ(o.kind, em::MergeKind::HdrPanorama); }},
@@ -94,6 +94,12 @@ TEST(MergeOptions, BadNamesAreInvalidParametersOfTheCommand) {
     } cases[] = {
         {"merge.hdr", R"({"deghost": "extreme"})", "invalid parameters for `merge.hdr`: deghost: "},
         {"merge.hdr", R"({"deghost": {"low": 1, "high": 2}})", "invalid parameters for `merge.hdr`: deghost: "},
+        {"merge.hdr", R"({"deghost": {"medium": {}}})", "invalid parameters for `merge.hdr`: deghost: invalid type"},
+        {"merge.hdr", R"({"deghost": {}})", "invalid parameters for `merge.hdr`: deghost: "},
+        {"merge.hdr", R"({"deghost": 2})", "invalid parameters for `merge.hdr`: deghost: "},
+        {"merge.hdr", R"({"deghost": "Medium"})",
+         "invalid parameters for `merge.hdr`: deghost: unknown variant `Medium`, expected one of `none`, `low`, "
+         "`medium`, `high`"},
         // Read whatever the kind, so it fails an HDR merge too.
         {"merge.hdr", R"({"projection": 3})", "invalid parameters for `merge.hdr`: projection: "},
         {"merge.panorama", R"({"projection": "fisheye"})", "invalid parameters for `merge.panorama`: projection: "},
@@ -354,7 +360,7 @@ TEST_F(MergeLibrary, BatchWithoutBracketSetsIsRefused) {
               "taken less than a second apart at different exposures");
 }
 
-TEST_F(MergeLibrary, WithoutTheMergeLibraryEveryCommandRefusesAndNothingChanges) {
+TEST_F(MergeLibrary, WithTheMergeLibraryPanoramasRefuseAndNothingChanges) {
     s.merge_calls = nullptr;
     const zm::PhotoId set[] = {zm::PhotoId{1}, zm::PhotoId{2}};
     auto group = s.library.catalog.group_ops(set[0], set, false);
@@ -366,13 +372,12 @@ TEST_F(MergeLibrary, WithoutTheMergeLibraryEveryCommandRefusesAndNothingChanges)
         Json params;
         const char* error;
     } cases[] = {
-        {"merge.hdr", {{"ids", {1, 2}}}, "merging is not available yet"},
         {"merge.panorama", {{"ids", {1, 2}}}, "merging is not available yet"},
         {"merge.hdrPanorama", {{"ids", {1, 2, 3, 4}}}, "merging is not available yet"},
-        {"merge.hdr", {{"ids", {1, 2}}, {"preview", true}},
-         "invalid parameters for `merge.hdr`: merging is not available yet"},
         {"merge.panorama", {{"ids", {1, 2}}, {"preview", true}},
          "invalid parameters for `merge.panorama`: merging is not available yet"},
+        {"merge.hdrPanorama", {{"ids", {1, 2, 3, 4}}, {"preview", true}},
+         "invalid parameters for `merge.hdrPanorama`: merging is not available yet"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -380,9 +385,6 @@ TEST_F(MergeLibrary, WithoutTheMergeLibraryEveryCommandRefusesAndNothingChanges)
         ASSERT_FALSE(out);
         EXPECT_EQ(out.error().message(), c.error);
     }
-    const auto batch = s.execute("merge.hdrBatch", {{"ids", {1, 2}}});
-    ASSERT_TRUE(batch) << batch.error().message();
-    EXPECT_EQ(*batch, Json::parse(R"({"merged": [], "failed": [{"photos": [1, 2], "error": "merging is not available yet"}]})"));
     EXPECT_EQ(s.library.catalog.to_snapshot(), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(photos.path()), fs::directory_iterator()), 4);
 }

@@ -81,7 +81,7 @@ inline bool stages(const zmg::Progress& progress, std::string_view first, std::s
 
 inline std::shared_ptr<const em::Calls> Fake::calls() {
     auto c = std::make_shared<em::Calls>();
-    c->available = [] { return true; };
+    c->available = [](em::MergeKind) { return true; };
     const auto library = em::Calls::library();
     c->load_frame = [this, library](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fit,
                                     bool panorama) -> std::expected<zmg::Frame, zmg::MergeError> {
@@ -92,19 +92,20 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
         }
         return frame;
     };
-    c->merge_hdr = [this](std::span<const zmg::Frame> frames, bool, zmg::Deghost,
-                          const zmg::Progress& progress) -> std::expected<zmg::HdrResult, zmg::MergeError> {
+    c->merge_hdr = [this](std::vector<zmg::Frame> frames, zmg::hdr::HdrOptions,
+                          const zmg::hdr::Progress& progress) -> std::expected<zmg::hdr::HdrResult, zmg::MergeError> {
         hdr_sets.push_back(frames.size());
-        if (!stages(progress, "Aligning", "Deghosting")) return std::unexpected(zmg::MergeError::cancelled());
-        zmg::HdrResult r;
+        if (!(progress("Aligning", 0.5f) && progress("Deghosting", 1.0f)))
+            return std::unexpected(zmg::MergeError::cancelled());
+        zmg::hdr::HdrResult r;
         r.image = frames[0].image;
         r.orientation = hdr_orientation;
         r.reference = frames.size() / 2;
         for (const auto& f : frames) {
             r.ev.push_back(f.exposure.value_or(0));
-            r.alignment.push_back({.model = "homography", .inliers = 120, .rms = 0.25});
+            r.alignments.push_back({.model = "homography", .inliers = 120, .rms = 0.25});
         }
-        r.ghost_mask = ghost_mask;
+        if (ghost_mask) r.ghost_mask = *ghost_mask;
         return r;
     };
     c->stitch = [this](std::span<const zmg::Frame> frames, const em::PanoOptions& options,

@@ -285,8 +285,8 @@ TEST(MergeJob, CaptionTakesTheWholePathWhereTheNameIsNoText) {
     EXPECT_EQ(fake.written->metadata.description, "Merged from 1.CR3, " + odd);
 }
 
-TEST(MergeJob, WithoutTheMergeLibraryEveryKindIsNotAvailableYet) {
-    for (const auto kind : {em::MergeKind::Hdr, em::MergeKind::Panorama, em::MergeKind::HdrPanorama}) {
+TEST(MergeJob, TheMergeLibraryRefusesPanoramasBeforeReading) {
+    for (const auto kind : {em::MergeKind::Panorama, em::MergeKind::HdrPanorama}) {
         merge_fake::Fake fake;
         auto job = job_of(fake, kind, {0.0, -2.0, 0.0, -2.0});
         job.calls = nullptr;
@@ -298,9 +298,11 @@ TEST(MergeJob, WithoutTheMergeLibraryEveryKindIsNotAvailableYet) {
     }
 }
 
-TEST(MergeJob, TheLibrarysTableLoadsAndWritesButCannotMergeYet) {
+TEST(MergeJob, TheLibrarysTableLoadsWritesAndMergesHdrButNoPanoramaYet) {
     const auto library = em::Calls::library();
-    EXPECT_FALSE(library->available());
+    EXPECT_TRUE(library->available(em::MergeKind::Hdr));
+    EXPECT_FALSE(library->available(em::MergeKind::Panorama));
+    EXPECT_FALSE(library->available(em::MergeKind::HdrPanorama));
     const auto frame = library->load_frame(merge_fake::photo_bytes("ev=-1 w=12 h=4"), std::nullopt, false);
     ASSERT_TRUE(frame) << frame.error().message();
     EXPECT_EQ(frame->image.width(), 12u);
@@ -321,9 +323,10 @@ TEST(MergeJob, TheLibrarysTableLoadsAndWritesButCannotMergeYet) {
     EXPECT_EQ(again->exposure, -1.0);
 
     const std::vector<zmg::Frame> two(2, *frame);
-    const auto hdr = library->merge_hdr(two, true, zmg::Deghost::None, [](float, std::string_view) { return true; });
-    ASSERT_FALSE(hdr);
-    EXPECT_EQ(hdr.error().message(), "merging is not available yet");
+    const auto hdr = library->merge_hdr(two, {}, [](std::string_view, float) { return true; });
+    ASSERT_TRUE(hdr) << hdr.error().message();
+    EXPECT_EQ(hdr->ev, (std::vector<double>{0, 0}));
+    EXPECT_EQ(hdr->image.width(), 12u);
     const auto pano = library->stitch(two, {}, [](float, std::string_view) { return true; });
     ASSERT_FALSE(pano);
     EXPECT_EQ(pano.error().message(), "merging is not available yet");

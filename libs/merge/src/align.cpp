@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "pixel_max.h"
 #include "zorva/merge/features.h"
 #include "zorva/merge/order.h"
 #include "zorva/merge/ransac.h"
@@ -21,13 +22,7 @@ constexpr double SIMPLER_WINS = 0.97;
 
 inline float luma_of(const raster::Rgb& p) { return 0.25f * p.r + 0.6f * p.g + 0.15f * p.b; }
 
-// The largest channel that is a number; NaN when none is.
-inline float largest_channel(const raster::Rgb& p) {
-    float m = NAN;
-    for (const float v : {p.r, p.g, p.b})
-        if (!std::isnan(v) && !(v <= m)) m = v;
-    return m;
-}
+using detail::largest_channel;
 
 struct Candidate {
     std::string_view name;

@@ -24,6 +24,7 @@ std::optional<Projection> projection_named(std::string_view text) {
     return named<Projection>(PROJECTION_NAMES, text);
 }
 
-bool available() { return false; }
+// The panorama stitcher is not built yet; an HDR panorama needs it too.
+bool available(MergeKind kind) { return kind == MergeKind::Hdr; }
 
 }  // namespace zorva::merge

@@ -58,7 +58,12 @@ TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {
         EXPECT_EQ(projection_named(name(p)), p);
     EXPECT_EQ(deghost_named("High"), std::nullopt);
     EXPECT_EQ(projection_named(""), std::nullopt);
-    EXPECT_FALSE(available());
+}
+
+TEST(MergeTypes, OnlyHdrMergesAreAvailable) {
+    EXPECT_TRUE(available(MergeKind::Hdr));
+    EXPECT_FALSE(available(MergeKind::Panorama));
+    EXPECT_FALSE(available(MergeKind::HdrPanorama));
 }
 
 TEST(MergeTypes, OrientTurnsThePictureUpright) {

@@ -16,7 +16,7 @@
 namespace zorva::engine::merge {
 namespace {
 
-using zorva::merge::HdrResult;
+
 using zorva::merge::PanoResult;
 using zorva::merge::output::SampleFormat;
 
@@ -62,9 +62,20 @@ nlohmann::json alignment_json(const std::vector<zorva::merge::Alignment>& list) 
     return out;
 }
 
-std::expected<Merged, std::string> merge_hdr(const MergeJob& job, const Calls& calls, std::span<const Frame> frames,
+// The HDR merge's fraction of its own work mapped into [lo, hi] of the whole.
+zorva::merge::hdr::Progress hdr_staged(const Progress& progress, double lo, double hi) {
+    return [&progress, lo, hi](std::string_view stage, float t) {
+        return progress(static_cast<float>(lo + static_cast<double>(t) * (hi - lo)), stage);
+    };
+}
+
+zorva::merge::hdr::HdrOptions hdr_options(const MergeOptions& options) {
+    return {.align = options.align, .deghost = options.deghost};
+}
+
+std::expected<Merged, std::string> merge_hdr(const MergeJob& job, const Calls& calls, std::vector<Frame>&& frames,
                                              const Progress& progress) {
-    auto hdr = calls.merge_hdr(frames, job.options.align, job.options.deghost, staged(progress, 0.3, 0.9));
+    auto hdr = calls.merge_hdr(std::move(frames), hdr_options(job.options), hdr_staged(progress, 0.3, 0.9));
     if (!hdr) return fail(err(hdr.error()));
     Merged m;
     m.report["reference"] = hdr->reference < job.sources.size()
@@ -72,15 +83,15 @@ std::expected<Merged, std::string> merge_hdr(const MergeJob& job, const Calls& c
                                 : nlohmann::json(nullptr);
     m.report["ev"] = hdr->ev;
     m.report["evExif"] = hdr->ev_exif ? nlohmann::json(*hdr->ev_exif) : nlohmann::json(nullptr);
-    m.report["alignment"] = alignment_json(hdr->alignment);
+    m.report["alignment"] = alignment_json(hdr->alignments);
     // Turned as the written image is, so that the preview's tint lands where it belongs.
-    if (hdr->ghost_mask) m.overlay = std::move(*hdr->ghost_mask).into_oriented(hdr->orientation);
+    if (!hdr->ghost_mask.empty()) m.overlay = std::move(hdr->ghost_mask).into_oriented(hdr->orientation);
     m.image = std::move(hdr->image);
     m.color = hdr->color;
-    m.metadata = std::move(hdr->metadata);
+    m.metadata = std::move(hdr->meta);
     m.orientation = hdr->orientation;
     m.opcodes = std::move(hdr->opcodes);
-    m.exposure_offset = hdr->exposure_offset;
+    m.exposure_offset = hdr->baseline_exposure;
     m.format = SampleFormat::Float16;
     return m;
 }
@@ -108,7 +119,7 @@ std::expected<Merged, std::string> merge_panorama(const MergeJob& job, const Cal
 }
 
 std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const Calls& calls,
-                                                      std::span<const Frame> frames, const Progress& progress) {
+                                                      std::vector<Frame>&& frames, const Progress& progress) {
     std::uint64_t b = job.options.bracket;
     if (b < 2) {
         const auto detected = detect_bracket(frames);
@@ -123,13 +134,14 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
     for (std::uint64_t i = 0; i < sets; ++i) {
         const double lo = 0.2 + 0.4 * static_cast<double>(i) / static_cast<double>(sets);
         const double hi = 0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(sets);
-        auto hdr = calls.merge_hdr(frames.subspan(i * b, b), job.options.align, job.options.deghost,
-                                   staged(progress, lo, hi));
+        std::vector<Frame> bracket(std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(i * b)),
+                                   std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * b)));
+        auto hdr = calls.merge_hdr(std::move(bracket), hdr_options(job.options), hdr_staged(progress, lo, hi));
         if (!hdr) return fail(err(hdr.error()));
         Frame f;
         f.image = std::move(hdr->image);
         f.color = hdr->color;
-        f.meta = std::move(hdr->metadata);
+        f.meta = std::move(hdr->meta);
         f.orientation = hdr->orientation;
         f.opcodes = std::move(hdr->opcodes);
         // A merged radiance map has no level at which it clips.
@@ -214,7 +226,7 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
     if (sources.size() < need) return fail(fmt::format("select at least {} photos", need));
     if (!progress(0.0f, READING)) return fail("cancelled");
     const auto library = calls ? calls : Calls::library();
-    if (!library->available || !library->available()) return fail(std::string(NOT_AVAILABLE));
+    if (!library->available || !library->available(options.kind)) return fail(std::string(NOT_AVAILABLE));
 
     const float loading_end = options.kind == MergeKind::Hdr        ? 0.3f
                               : options.kind == MergeKind::Panorama ? 0.25f
@@ -222,10 +234,11 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
     auto frames = load({0.0f, loading_end}, progress, options.kind == MergeKind::Panorama);
     if (!frames) return fail(std::move(frames.error()));
 
-    std::expected<Merged, std::string> merged = options.kind == MergeKind::Hdr ? merge_hdr(*this, *library, *frames, progress)
+    std::expected<Merged, std::string> merged = options.kind == MergeKind::Hdr
+                                                    ? merge_hdr(*this, *library, std::move(*frames), progress)
                                                 : options.kind == MergeKind::Panorama
                                                     ? merge_panorama(*this, *library, *frames, progress)
-                                                    : merge_hdr_panorama(*this, *library, *frames, progress);
+                                                    : merge_hdr_panorama(*this, *library, std::move(*frames), progress);
     if (!merged) return fail(std::move(merged.error()));
     frames->clear();
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/params.h"
+#include "zorva/json/read.h"
 
 namespace zorva::engine::merge {
 namespace {
@@ -48,9 +49,8 @@ std::expected<std::pair<MergeOptions, MergeFlags>, EngineError> parse(std::strin
     static const Json AUTO = "auto";
     const Json* deghost = cmd::param(params, "deghost");
     if (deghost && deghost->is_null()) deghost = nullptr;
-    auto level = read_named<Deghost>(deghost ? *deghost : NONE, zorva::merge::deghost_named,
-                                     "`none`, `low`, `medium`, `high`");
-    if (!level) return std::unexpected(cmd::bad(command, "deghost: " + level.error()));
+    auto level = zorva::json::from_value<Deghost>(deghost ? *deghost : NONE);
+    if (!level) return std::unexpected(cmd::bad(command, "deghost: " + level.error().message()));
     o.deghost = *level;
     o.align = flag(params, "align", true);
     const Json* projection = cmd::param(params, "projection");

@@ -137,14 +137,11 @@ std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std:
 std::shared_ptr<const Calls> Calls::library() {
     static const auto TABLE = [] {
         auto calls = std::make_shared<Calls>();
-        calls->available = [] { return zorva::merge::available(); };
+        calls->available = [](MergeKind kind) { return zorva::merge::available(kind); };
         calls->load_frame = [](std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> fit, bool panorama) {
             return zorva::merge::frame::load_frame_with(bytes, fit, panorama, starting_colour_of);
         };
-        calls->merge_hdr = [](std::span<const Frame>, bool, Deghost,
-                              const Progress&) -> std::expected<zorva::merge::HdrResult, MergeError> {
-            return std::unexpected(MergeError::hdr(std::string(NOT_AVAILABLE)));
-        };
+        calls->merge_hdr = zorva::merge::hdr::merge_hdr;
         calls->stitch = [](std::span<const Frame>, const PanoOptions&,
                            const Progress&) -> std::expected<zorva::merge::PanoResult, MergeError> {
             return std::unexpected(MergeError::stitch(std::string(NOT_AVAILABLE)));

@@ -1,6 +1,6 @@
 #pragma once
-// What the HDR merge and the panorama stitcher give back, their option names, and the
-// progress callback their long steps report through.
+// What the panorama stitcher gives back, the merges' option names and kinds, and the
+// progress callback the stitcher's long steps report through.
 
 #include <array>
 #include <cstdint>
@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "zorva/json/describe.h"
 #include "zorva/merge/align.h"
 #include "zorva/merge/frame.h"
 #include "zorva/merge/pano/project.h"
@@ -25,6 +27,11 @@ using align::Alignment;
 using Progress = std::function<bool(float fraction, std::string_view stage)>;
 
 enum class Deghost : std::uint8_t { None, Low, Medium, High };
+// Read as the name, or as a one-key object naming it with a null value.
+constexpr auto json_enum(std::type_identity<Deghost>) {
+    return std::array{json::name(Deghost::None, "none"), json::name(Deghost::Low, "low"),
+                      json::name(Deghost::Medium, "medium"), json::name(Deghost::High, "high")};
+}
 using pano::project::Projection;
 
 std::string_view name(Deghost level);
@@ -32,20 +39,6 @@ std::string_view name(Projection projection);
 // By the exact name ("none", "spherical"); none for any other text.
 std::optional<Deghost> deghost_named(std::string_view text);
 std::optional<Projection> projection_named(std::string_view text);
-
-struct HdrResult {
-    raster::RgbImage image;
-    FrameColor color;
-    meta::Metadata metadata;
-    base::Orientation orientation = base::Orientation::Normal;
-    std::vector<raw::opcodes::Opcode> opcodes;
-    double exposure_offset = 0;
-    std::uint64_t reference = 0;  // index of the reference frame
-    std::vector<double> ev;
-    std::optional<std::vector<double>> ev_exif;
-    std::vector<Alignment> alignment;
-    std::optional<raster::Plane> ghost_mask;  // 0..1 per pixel
-};
 
 // x, y, width, height as fractions of the picture.
 using CropBox = std::array<double, 4>;
@@ -65,7 +58,10 @@ struct PanoResult {
     Projection projection = Projection::Auto;
 };
 
-// Whether this build can merge; false until the merge steps are built.
-bool available();
+// In this order: it indexes the merged files' name suffixes.
+enum class MergeKind : std::uint8_t { Hdr, Panorama, HdrPanorama };
+
+// Whether this build can make merges of that kind.
+bool available(MergeKind kind);
 
 }  // namespace zorva::merge

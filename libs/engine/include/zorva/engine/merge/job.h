@@ -23,6 +23,7 @@
 
 #include "zorva/catalog/model/ids.h"
 #include "zorva/merge/frame.h"
+#include "zorva/merge/hdr.h"
 #include "zorva/merge/results.h"
 
 namespace zorva::merge::output {
@@ -37,8 +38,7 @@ using zorva::merge::MergeError;
 using zorva::merge::Progress;
 using zorva::merge::Projection;
 
-// In this order: it indexes the file-name suffixes.
-enum class MergeKind : std::uint8_t { Hdr, Panorama, HdrPanorama };
+using zorva::merge::MergeKind;
 
 struct PanoOptions {
     Projection projection = Projection::Auto;
@@ -70,14 +70,15 @@ using Reader = std::function<std::expected<std::vector<std::uint8_t>, std::strin
 
 // The merge library's steps.
 struct Calls {
-    std::function<bool()> available;
+    std::function<bool(MergeKind kind)> available;
     // The file's bytes as a frame; with a fit size, one larger on either side is scaled to fit
     // within size × size; with the panorama flag it is turned upright.
     std::function<std::expected<Frame, MergeError>(std::span<const std::uint8_t> bytes,
                                                    std::optional<std::uint64_t> fit, bool panorama)>
         load_frame;
-    std::function<std::expected<zorva::merge::HdrResult, MergeError>(std::span<const Frame> frames, bool align,
-                                                                     Deghost deghost, const Progress& progress)>
+    // The frames are the call's; its progress reports its own fractions 0..1.
+    std::function<std::expected<zorva::merge::hdr::HdrResult, MergeError>(
+        std::vector<Frame> frames, zorva::merge::hdr::HdrOptions options, const zorva::merge::hdr::Progress& progress)>
         merge_hdr;
     std::function<std::expected<zorva::merge::PanoResult, MergeError>(std::span<const Frame> frames,
                                                                       const PanoOptions& options,
