@@ -16,6 +16,10 @@ Usage:
                           the truth, beside OpenCV's Debevec merge of 8-bit copies with one
                           global scale fitted; with LOOK_DIR, writes pictures to look at there
                           (ours and OpenCV's Mertens fusion of the ghost brackets)
+  hdr_room.py tint PLAIN.png TINTED.png
+                          compares two previews of the ghost brackets' merge: prints "tint",
+                          the share of the pixels inside the discs that are redder in TINTED
+                          and the share of those far from the discs that differ at all
 """
 import subprocess
 import sys
@@ -229,8 +233,27 @@ def score(out, look):
         cv2.imwrite(str(look / 'hdr_truth.png'), viewable(t)[..., ::-1])
 
 
+def tint(plain_path, tinted_path):
+    plain = cv2.imread(plain_path, cv2.IMREAD_UNCHANGED)[..., 2::-1].astype(np.int32)
+    tinted = cv2.imread(tinted_path, cv2.IMREAD_UNCHANGED)[..., 2::-1].astype(np.int32)
+    h, w = plain.shape[:2]
+    scale = w / 676.0
+    y, x = np.mgrid[0:h, 0:w]
+    inside = np.zeros((h, w), bool)
+    near = np.zeros((h, w), bool)
+    for cx, cy in DISCS:
+        d2 = (x - cx * scale) ** 2 + (y - cy * scale) ** 2
+        inside |= d2 <= ((DISC_RADIUS - 6) * scale) ** 2
+        near |= d2 <= ((DISC_RADIUS + 40) * scale) ** 2
+    redder = (tinted[..., 0] - tinted[..., 1]) > (plain[..., 0] - plain[..., 1])
+    differs = (tinted != plain).any(axis=-1)
+    print('tint', float(redder[inside].mean()), float(differs[~near].mean()), w, h)
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'make':
         make(Path(sys.argv[2]))
+    elif sys.argv[1] == 'tint':
+        tint(sys.argv[2], sys.argv[3])
     else:
         score(Path(sys.argv[2]), Path(sys.argv[3]) if len(sys.argv) > 3 else None)
