@@ -5,7 +5,8 @@
 //   (a) merge_hdr with align off and deghost none;
 //   (b) merge_hdr with align on and deghost medium, with its peak memory (what the process
 //       holds at the peak beyond what it held before the call, plus the frames the call was
-//       given) over the three frames' bytes;
+//       given) over the three frames' bytes; the process's cache of large buffers given back
+//       for reuse is emptied before the call but counts while it runs;
 //   the memory bound: one pass over rows reading the three frames and writing one output;
 //   the peer: Python OpenCV's createMergeDebevec on 8-bit (sRGB) copies of the same brackets,
 //       its response from createCalibrateDebevec computed beforehand, timed inside Python
@@ -19,11 +20,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 
 #include "scratch_dir.h"
+#include "zorva/base/large_pages.h"
 #include "zorva/merge/hdr.h"
 #include "zorva/raster/par_rows.h"
 
@@ -131,13 +135,23 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 void Merge(benchmark::State& state, hdr::HdrOptions options) {
     const auto& frames = bracket();
     double peak_ratio = 0;
+    std::map<std::string, double> stage_seconds;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<Frame> copy = frames;
+        zorva::base::release_large_buffers();  // none kept from the last iteration
         const std::size_t before = status_kb("VmRSS:");
         reset_peak();
         state.ResumeTiming();
-        auto r = hdr::merge_hdr(std::move(copy), options, [](std::string_view, float) { return true; });
+        // Each stage's time, from its report to the next one's (or the end).
+        std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> marks;
+        auto r = hdr::merge_hdr(std::move(copy), options, [&](std::string_view stage, float) {
+            marks.emplace_back(std::string(stage), std::chrono::steady_clock::now());
+            return true;
+        });
+        marks.emplace_back("", std::chrono::steady_clock::now());
+        for (std::size_t k = 0; k + 1 < marks.size(); ++k)
+            stage_seconds[marks[k].first] += std::chrono::duration<double>(marks[k + 1].second - marks[k].second).count();
         state.PauseTiming();
         if (!r) {
             state.SkipWithError(r.error().message().c_str());
@@ -152,6 +166,8 @@ void Merge(benchmark::State& state, hdr::HdrOptions options) {
     state.counters["MP_per_s"] = benchmark::Counter(MEGAPIXELS * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
     state.counters["peak_over_frames"] = peak_ratio;
+    for (const auto& [stage, seconds] : stage_seconds)
+        state.counters["s_" + stage.substr(0, stage.find(' '))] = seconds / static_cast<double>(state.iterations());
 }
 
 void AlignOffDeghostNone(benchmark::State& state) { Merge(state, {.align = false, .deghost = Deghost::None}); }

@@ -14,16 +14,17 @@ std::vector<float> saturation(const raster::RgbImage& image) {
     if (w == 0 || h == 0) return {};
     const auto pixels = image.pixels();
     std::vector<float> across(w * h), out(w * h);
-    // Rows: the brightest channel of each pixel and its left and right neighbours.
+    // Rows: the brightest channel of each pixel, then the largest of it and its left and right
+    // neighbours'.
     raster::par_rows(across, w, [&](std::size_t y, std::span<float> row) {
         const raster::Rgb* src = pixels.data() + y * w;
+        float left = 0.0f, here = std::max(0.0f, detail::largest_channel(src[0]));
         for (std::size_t x = 0; x < w; ++x) {
-            float m = 0.0f;
-            for (std::size_t k = x > 0 ? x - 1 : 0; k <= std::min(x + 1, w - 1); ++k) {
-                const float v = detail::largest_channel(src[k]);
-                if (v > m) m = v;
-            }
-            row[x] = m;
+            const float v = x + 1 < w ? detail::largest_channel(src[x + 1]) : 0.0f;
+            const float right = v > 0.0f ? v : 0.0f;
+            row[x] = std::max(std::max(left, here), right);
+            left = here;
+            here = right;
         }
     });
     raster::par_rows(out, w, [&](std::size_t y, std::span<float> row) {
