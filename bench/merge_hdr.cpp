@@ -23,9 +23,9 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
+#include "python_peer.h"
 #include "scratch_dir.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/merge/hdr.h"
@@ -72,12 +72,16 @@ for _ in range(3):
 print(f"seconds {best:.6f}")
 )PY";
 
+// The peer script's command line with its mode.
+std::string peer_command(const bench::ScratchDir& d, const std::string& mode) {
+    return "/usr/bin/python3 '" + (d / "frames.py").string() + "' " + mode + " '" + d.path().string() + "'";
+}
+
 const bench::ScratchDir& folder() {
     static const bench::ScratchDir d("zorva-bench-merge-hdr");
     static const bool made = [] {
         std::ofstream(d / "frames.py") << script;
-        const std::string cmd = "/usr/bin/python3 '" + (d / "frames.py").string() + "' make '" + d.path().string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
+        if (std::system(peer_command(d, "make").c_str()) != 0) {
             std::fprintf(stderr, "could not make the scene (python3 with numpy and OpenCV, libjxl-testdata)\n");
             std::abort();
         }
@@ -193,20 +197,12 @@ void Streaming(benchmark::State& state) {
 
 void OpenCvDebevec(benchmark::State& state) {
     const auto& d = folder();
-    const std::string cmd = "/usr/bin/python3 '" + (d / "frames.py").string() + "' peer '" + d.path().string() + "'";
     for (auto _ : state) {
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            if (pclose(p) != 0) out.clear();
-        }
-        std::smatch m;
-        if (!std::regex_search(out, m, std::regex(R"(seconds\s+([0-9.eE+-]+))"))) {
+        const double seconds = bench::number_after(bench::peer_output(peer_command(d, "peer")), "seconds");
+        if (seconds < 0) {
             state.SkipWithError("python3 with OpenCV failed");
             break;
         }
-        const double seconds = std::stod(m[1]);
         state.SetIterationTime(seconds);
         state.counters["MP_per_s"] = MEGAPIXELS / seconds;
     }
