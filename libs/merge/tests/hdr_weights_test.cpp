@@ -40,7 +40,8 @@ TEST(HdrSaturation, BrightestChannelDilatedThreeByThree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const zr::RgbImage image(c.w, c.h, zr::PixelVec<zr::Rgb>(c.pixels.begin(), c.pixels.end()));
-        EXPECT_EQ(hdr::saturation(image), c.want);
+        const auto plane = hdr::saturation(image);
+        EXPECT_EQ(std::vector<float>(plane.begin(), plane.end()), c.want);
     }
 }
 
@@ -83,11 +84,11 @@ zr::Rgb merged(const Pixel& p) {
     const std::size_t n = p.values.size();
     std::vector<Frame> frames(n);
     std::vector<hdr::Coverage> covered(n);
-    std::vector<std::vector<float>> planes(n);
+    std::vector<hdr::SaturationPlane> planes(n);
     hdr::GhostMaps ghosts;
     for (std::size_t i = 0; i < n; ++i) {
         frames[i].image = zr::RgbImage::filled(1, 1, p.values[i]);
-        planes[i] = {p.saturation[i]};
+        planes[i] = hdr::SaturationPlane{p.saturation[i]};
         if (!p.covered.empty() && !p.covered[i]) covered[i] = std::vector<std::uint8_t>{0};
         if (!p.ghost.empty()) ghosts.maps.push_back(zr::Plane::filled(1, 1, p.ghost[i]));
     }

@@ -194,9 +194,10 @@ std::expected<HdrResult, MergeError> merge_hdr(std::vector<Frame> input, HdrOpti
     if (!progress("Merging", 0.70f)) return cancelled();
     HdrResult result;
     {
-        std::vector<std::vector<float>> planes(n);
+        std::vector<SaturationPlane> planes(n);
         base::par_for(n, [&](std::size_t i) { planes[i] = saturation(frames[i].image); });
-        result.image = raster::RgbImage::zeroed(w, h);
+        // Every pixel is written by its row.
+        result.image = raster::RgbImage(w, h, raster::PixelVec<raster::Rgb>(w * h));
         const MergeInputs in{frames, covered, exposures.relative, planes, r, ghosts ? &*ghosts : nullptr};
         raster::par_rows(result.image.pixels(), w,
                          [&](std::size_t y, std::span<raster::Rgb> row) { merge_row(in, y, row); });

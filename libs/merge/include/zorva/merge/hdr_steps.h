@@ -74,14 +74,16 @@ float sample_plane(const raster::Plane& plane, float x, float y);
 
 // ---- saturation and the merge --------------------------------------------------------------
 
-// Each pixel's brightest channel, dilated by a 3 × 3 maximum and never below 0.
-std::vector<float> saturation(const raster::RgbImage& image);
+// Each pixel's brightest channel, dilated by a 3 × 3 maximum and never below 0; W × H values,
+// row-major.
+using SaturationPlane = raster::PixelVec<float>;
+SaturationPlane saturation(const raster::RgbImage& image);
 
 struct MergeInputs {
     std::span<const Frame> frames;                    // darkest first; frame 0 takes the floor
     std::span<const Coverage> covered;
     std::span<const float> exposure;                  // relative to the reference
-    std::span<const std::vector<float>> saturation;   // per frame
+    std::span<const SaturationPlane> saturation;      // per frame
     std::size_t reference = 0;
     const GhostMaps* ghosts = nullptr;                // none without deghosting
 };
