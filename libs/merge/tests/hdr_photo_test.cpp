@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <oneapi/tbb/global_control.h>
 
 #include "tools.h"
 #include "zorva/merge/hdr.h"
@@ -198,6 +199,20 @@ TEST_F(HdrPhoto, AMovingDiscIsAGhostWithDeghostingAndABlendWithout) {
     EXPECT_LT(value(m, "far_mask_p99"), 0.01);
     EXPECT_LT(value(m, "path_error_p99"), 0.02);
     EXPECT_GT(value(n, "path_error_median"), 0.1);
+}
+
+TEST_F(HdrPhoto, TheSameWithOneWorkerThreadAsWithEight) {
+    // Aligned, resampled and deghosted: every parallel part of the merge runs.
+    const auto with = [&](std::size_t threads) {
+        const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+        return merged(bracket("ghost_", ".dng", "moved_p2.dng"), {.align = true, .deghost = Deghost::High});
+    };
+    const auto one = with(1), eight = with(8);
+    ASSERT_NE(one.alignments.at(2).model, "identity");
+    EXPECT_EQ(one.alignments, eight.alignments);
+    EXPECT_EQ(one.ev, eight.ev);
+    EXPECT_EQ(one.image.vec(), eight.image.vec());
+    EXPECT_EQ(one.ghost_mask.vec(), eight.ghost_mask.vec());
 }
 
 }  // namespace
