@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "pixel_max.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/hdr_steps.h"
 #include "zorva/raster/blur.h"
@@ -153,6 +154,7 @@ GhostMaps deghost_maps(std::span<const Frame> frames, std::span<const Coverage> 
     const float rise_from = 0.7f * threshold;
     out.maps.resize(n);
     base::par_for(n, [&](std::size_t i) {
+        const base::KeepNoLargeBuffers scratch_goes;  // the dilation's and blur's, on this thread
         raster::Plane map = raster::Plane::zeroed(sw, sh);
         if (i == reference) {
             out.maps[i] = std::move(map);

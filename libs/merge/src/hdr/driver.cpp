@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/align.h"
 #include "zorva/merge/features.h"
@@ -110,6 +111,9 @@ bool align_frames(std::vector<Frame>& frames, std::size_t r, const std::vector<f
     std::vector<features::Features> found(n);
     std::vector<double> scale(n, 1.0);
     base::par_for(n, [&](std::size_t i) {
+        // The scratch of fitting a frame into the working image goes back to the system: it is
+        // not needed again while the merge holds its frames.
+        const base::KeepNoLargeBuffers scratch_goes;
         auto work = align::work_image(frames[i].image, WORK_SIDE, gain * brightness[i]);
         found[i] = features::detect(work.image, MOST_FEATURES);
         scale[i] = work.scale;
@@ -141,6 +145,10 @@ std::optional<GhostLevel> ghost_level(Deghost level) {
 }
 
 std::expected<HdrResult, MergeError> merge_hdr(std::vector<Frame> input, HdrOptions options, const Progress& progress) {
+    // What the merge gives back (a replaced frame image, the scratch of its stages) goes back
+    // to the system at once rather than into the process's cache of large buffers: the frames
+    // stay in memory throughout, and the merge never holds both a frame and its replacement.
+    const base::KeepNoLargeBuffers given_back;
     const std::size_t n = input.size();
     if (n < 2) return std::unexpected(MergeError(MergeError::TooFewPhotos{n, 2}));
     const auto cancelled = [] { return std::unexpected(MergeError::cancelled()); };
