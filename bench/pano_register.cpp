@@ -160,7 +160,7 @@ Prepared prepare() {
     return p;
 }
 
-std::vector<cam::FrameSize> sizes() { return std::vector<cam::FrameSize>(VIEWS, {WIDTH, HEIGHT}); }
+std::vector<cam::FrameSize> sizes() { return zm::pano::frame_sizes(frames()); }
 
 void Prepare(benchmark::State& state) {
     frames();

@@ -28,6 +28,12 @@ Prepared prepare(const Frame& frame) {
 
 }  // namespace
 
+std::vector<camera::FrameSize> frame_sizes(std::span<const Frame> frames) {
+    std::vector<camera::FrameSize> sizes(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) sizes[k] = {frames[k].image.width(), frames[k].image.height()};
+    return sizes;
+}
+
 std::expected<Registration, MergeError> register_frames(std::span<const Frame> frames, const Progress& progress) {
     auto go_on = [&progress](float fraction, std::string_view stage) { return !progress || progress(fraction, stage); };
 
@@ -48,8 +54,7 @@ std::expected<Registration, MergeError> register_frames(std::span<const Frame> f
     if (component.size() < 2) return std::unexpected(MergeError::stitch(std::string(NO_OVERLAP)));
 
     if (!go_on(0.3f, "Aligning")) return std::unexpected(MergeError::cancelled());
-    std::vector<camera::FrameSize> sizes(frames.size());
-    for (std::size_t k = 0; k < frames.size(); ++k) sizes[k] = {frames[k].image.width(), frames[k].image.height()};
+    const auto sizes = frame_sizes(frames);
     const double focal = camera::initial_focal(component, sizes, pairs, frames[component.front()].meta.focal_length_35mm);
     auto cameras = camera::initial_cameras(component, sizes, pairs, focal);
     std::size_t anchor = component.front();

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <span>
+#include <vector>
 
 #include "zorva/merge/error.h"
 #include "zorva/merge/pano/camera.h"
@@ -16,6 +17,9 @@ struct Registration {
     camera::Cameras cameras;  // one per frame; none for frames that could not be placed
     double rms_px = 0;        // of the adjusted cameras
 };
+
+// Each frame's width and height, for the camera and projection functions.
+std::vector<camera::FrameSize> frame_sizes(std::span<const Frame> frames);
 
 inline constexpr std::string_view NO_OVERLAP = "the photos don't overlap enough to be stitched";
 
