@@ -164,5 +164,26 @@ TEST(PanoPhoto, SameBitsTwiceAndOnAnyNumberOfThreads) {
     }
 }
 
+// Each frame is brought to the same median brightness before its features are found: a frame
+// two stops darker and one a stop brighter (by exact powers of two, clip levels with them)
+// give the same cameras, bit for bit.
+TEST(PanoPhoto, ExposureDoesNotMoveTheCameras) {
+    const Scene& s = scene();
+    ASSERT_EQ(s.frames.size(), 5u);
+    std::vector<zm::Frame> scaled;
+    for (std::size_t k = 0; k < s.frames.size(); ++k) {
+        zm::Frame f;
+        f.image = s.frames[k].image;
+        const float by = k == 1 ? 0.25f : k == 3 ? 2.0f : 1.0f;
+        f.clip = s.frames[k].clip * by;
+        for (auto& p : f.image.pixels()) p = {p.r * by, p.g * by, p.b * by};
+        scaled.push_back(std::move(f));
+    }
+    const auto plain = zm::pano::register_frames(s.frames, {});
+    const auto got = zm::pano::register_frames(scaled, {});
+    ASSERT_TRUE(plain && got);
+    EXPECT_EQ(got->cameras, plain->cameras);
+}
+
 }  // namespace
 }  // namespace merge_pano_photo
