@@ -67,6 +67,10 @@ std::optional<HueSatOf> hsv_of(const Vec3& c) {
 float srgb_encoded(float x) { return x > 0.0031308f ? 1.055f * std::pow(x, 0.41666666f) - 0.055f : 12.92f * x; }
 
 double wrapped(double degrees) {
+    // fmod's own result on the angles the fits meet, without its cost.
+    if (degrees >= 0.0 && degrees < 360.0) return degrees;
+    if (degrees >= 360.0 && degrees < 720.0) return degrees - 360.0;
+    if (degrees < 0.0 && degrees > -360.0) return degrees + 360.0;
     double h = std::fmod(degrees, 360.0);
     if (h < 0) h += 360.0;
     return h;
@@ -89,26 +93,50 @@ std::optional<Sample> sample_of(const ColourPair& pair, const color::Mat3& matri
     return Sample{raw->hue, std::min(raw->sat, 1.0), static_cast<double>(value), dh, ls};
 }
 
-raw::profile::HsvEntry table_entry(const std::vector<std::vector<Sample>>& bins, std::size_t a) {
-    const std::size_t s = a % SATS, h = (a / SATS) % HUES, v = a / (SATS * HUES);
-    if (s == 0) return {0.0f, 1.0f, 1.0f};
+// The entries of one hue node, every saturation and value index: each sample near the node in
+// hue weighs in with its kernel, the product of its hue, saturation and value factors, the
+// last two taken once per sample.
+void hue_node_entries(const std::vector<std::vector<Sample>>& bins, std::size_t h, std::vector<raw::profile::HsvEntry>& data) {
     const double node_hue = 5.0 * static_cast<double>(h);
-    const double node_sat = static_cast<double>(s) / 4.0, node_val = static_cast<double>(v) / 4.0;
-    double w_sum = 0, h_sum = 0, l_sum = 0;
+    std::array<double, SATS * VALS> w_sum{}, h_sum{}, l_sum{};
     for (int o = -3; o <= 3; ++o) {
         const std::size_t bin = (h + HUES + static_cast<std::size_t>(o + 3) - 3) % HUES;  // h + o, wrapped
         for (const Sample& x : bins[bin]) {
             const double dh = wrapped(x.hue - node_hue + 180.0) - 180.0;
             if (std::abs(dh) > 10.0) continue;
-            const double a1 = dh / 2.5, a2 = (x.sat - node_sat) / 0.15, a3 = (x.val - node_val) / 0.12;
-            const double w = x.sat * std::exp(-0.5 * (a1 * a1 + a2 * a2 + a3 * a3));
-            w_sum += w;
-            h_sum += w * x.dhue;
-            l_sum += w * x.lsat;
+            const double a1 = dh / 2.5;
+            const double by_hue = x.sat * std::exp(-0.5 * a1 * a1);
+            std::array<double, SATS> by_sat{};
+            std::array<double, VALS> by_val{};
+            for (std::size_t s = 1; s < SATS; ++s) {
+                const double a2 = (x.sat - static_cast<double>(s) / 4.0) / 0.15;
+                by_sat[s] = std::exp(-0.5 * a2 * a2);
+            }
+            for (std::size_t v = 0; v < VALS; ++v) {
+                const double a3 = (x.val - static_cast<double>(v) / 4.0) / 0.12;
+                by_val[v] = std::exp(-0.5 * a3 * a3);
+            }
+            for (std::size_t v = 0; v < VALS; ++v)
+                for (std::size_t s = 1; s < SATS; ++s) {
+                    const double w = by_hue * by_sat[s] * by_val[v];
+                    const std::size_t k = v * SATS + s;
+                    w_sum[k] += w;
+                    h_sum[k] += w * x.dhue;
+                    l_sum[k] += w * x.lsat;
+                }
         }
     }
-    if (!(w_sum > 0)) return {0.0f, 1.0f, 1.0f};
-    return {static_cast<float>(h_sum / (w_sum + 5.0)), static_cast<float>(std::exp(l_sum / (w_sum + 5.0))), 1.0f};
+    for (std::size_t v = 0; v < VALS; ++v)
+        for (std::size_t s = 0; s < SATS; ++s) {
+            const std::size_t k = v * SATS + s;
+            raw::profile::HsvEntry& e = data[v * SATS * HUES + h * SATS + s];
+            if (s == 0 || !(w_sum[k] > 0)) {
+                e = {0.0f, 1.0f, 1.0f};
+                continue;
+            }
+            e = {static_cast<float>(h_sum[k] / (w_sum[k] + 5.0)), static_cast<float>(std::exp(l_sum[k] / (w_sum[k] + 5.0))),
+                 1.0f};
+        }
 }
 
 // The look's colour before display: the matrix, then its table when it has one (in floats).
@@ -206,8 +234,8 @@ std::optional<HsvTable> fit_hue_sat(std::span<const ColourPair> pairs, const col
     table.val_divisions = VALS;
     table.srgb_value = true;
     table.data.resize(HUES * SATS * VALS);
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, table.data.size()), [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t a = r.begin(); a != r.end(); ++a) table.data[a] = table_entry(bins, a);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, HUES), [&](const tbb::blocked_range<std::size_t>& r) {
+        for (std::size_t h = r.begin(); h != r.end(); ++h) hue_node_entries(bins, h, table.data);
     });
     for (const auto& e : table.data)
         if (!std::isfinite(e[0]) || !std::isfinite(e[1]) || !std::isfinite(e[2])) return std::nullopt;
