@@ -43,6 +43,20 @@ Bytes pnm_samples(const Bytes& file) {
     return Bytes(file.begin() + static_cast<std::ptrdiff_t>(at + 1), file.end());
 }
 
+// cjpeg's file of `picture` with `options`, and libjpeg's samples of it at an eighth of its size.
+Bytes cjpeg(const TempDir& dir, const Bytes& picture, const std::string& options) {
+    write_file(dir / "in.ppm", picture);
+    EXPECT_EQ(run("cjpeg " + options + " -outfile " + shell_quote(dir / "a.jpg") + " " + shell_quote(dir / "in.ppm")).status, 0)
+        << options;
+    return read_file(dir / "a.jpg");
+}
+
+Bytes djpeg_eighth(const TempDir& dir, const Bytes& jpeg) {
+    write_file(dir / "d.jpg", jpeg);
+    EXPECT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "d.jpg")).status, 0);
+    return pnm_samples(read_file(dir / "ref.pnm"));
+}
+
 struct Case {
     const char* name;
     std::uint32_t width, height;
@@ -56,15 +70,8 @@ TEST_P(Eighth, EqualsLibjpeg) {
     require_tool("djpeg");
     const Case& c = GetParam();
     TempDir dir;
-    write_file(dir / "in.ppm", ppm(c.width, c.height, c.width * 7 + c.height));
-    ASSERT_EQ(run("cjpeg " + std::string(c.cjpeg) + " -outfile " + shell_quote(dir / "a.jpg") + " " +
-                  shell_quote(dir / "in.ppm"))
-                  .status,
-              0);
-    ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "a.jpg")).status,
-              0);
-    const Bytes jpeg = read_file(dir / "a.jpg");
-    const Bytes want = pnm_samples(read_file(dir / "ref.pnm"));
+    const Bytes jpeg = cjpeg(dir, ppm(c.width, c.height, c.width * 7 + c.height), c.cjpeg);
+    const Bytes want = djpeg_eighth(dir, jpeg);
     for (const std::size_t pieces : {1, 2, 7, 40}) {
         const auto got = jpeg::decode_eighth(jpeg, pieces);
         ASSERT_TRUE(got) << pieces << " pieces";
@@ -98,13 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EighthLeftToLibjpeg, NoneForOtherFilesAndDamage) {
     require_tool("cjpeg");
     TempDir dir;
-    write_file(dir / "in.ppm", ppm(320, 240, 3));
-    const auto made = [&](const std::string& options) {
-        EXPECT_EQ(run("cjpeg " + options + " -outfile " + shell_quote(dir / "x.jpg") + " " + shell_quote(dir / "in.ppm"))
-                      .status,
-                  0);
-        return read_file(dir / "x.jpg");
-    };
+    const auto made = [&](const std::string& options) { return cjpeg(dir, ppm(320, 240, 3), options); };
     EXPECT_FALSE(jpeg::decode_eighth(made("-progressive")));
     EXPECT_FALSE(jpeg::decode_eighth(made("-arithmetic")));
     EXPECT_FALSE(jpeg::decode_eighth(made("-rgb")));         // RGB components, no YCbCr
@@ -126,27 +127,20 @@ TEST(EighthLeftToLibjpeg, DamagedDataGivesNothingOrLibjpegsPixels) {
     require_tool("cjpeg");
     require_tool("djpeg");
     TempDir dir;
-    write_file(dir / "in.ppm", ppm(240, 160, 9));
-    ASSERT_EQ(run("cjpeg -quality 85 -sample 2x2 -outfile " + shell_quote(dir / "a.jpg") + " " + shell_quote(dir / "in.ppm"))
-                  .status,
-              0);
-    const Bytes good = read_file(dir / "a.jpg");
+    const Bytes good = cjpeg(dir, ppm(240, 160, 9), "-quality 85 -sample 2x2");
     std::mt19937 rng(21);
     std::size_t taken = 0;
     for (int trial = 0; trial < 40; ++trial) {
         Bytes bad = good;
         // A byte of the entropy-coded data (past the headers, before the end marker), never 0xFF.
         const std::size_t at = good.size() / 3 + rng() % (good.size() / 2);
-        bad[at] = static_cast<std::uint8_t>((bad[at] ^ (1u << (rng() % 8))) == 0xFF ? 0x7F : bad[at] ^ (1u << (rng() % 8)));
-        write_file(dir / "bad.jpg", bad);
+        const auto flipped = static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)));
+        bad[at] = flipped == 0xFF ? std::uint8_t{0x7F} : flipped;
         for (const std::size_t pieces : {1, 6}) {
             const auto got = jpeg::decode_eighth(bad, pieces);
             if (!got) continue;
             ++taken;
-            ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "bad.jpg"))
-                          .status,
-                      0);
-            EXPECT_EQ(std::get<std::vector<std::uint8_t>>(got->buf), pnm_samples(read_file(dir / "ref.pnm")))
+            EXPECT_EQ(std::get<std::vector<std::uint8_t>>(got->buf), djpeg_eighth(dir, bad))
                 << "byte " << at << ", " << pieces << " pieces";
         }
     }
@@ -159,15 +153,11 @@ TEST(EighthThroughDecode, SmallBoxOfLargeJpeg) {
     require_tool("cjpeg");
     require_tool("djpeg");
     TempDir dir;
-    write_file(dir / "in.ppm", ppm(3200, 2400, 5));
-    ASSERT_EQ(run("cjpeg -quality 90 -sample 2x1 -outfile " + shell_quote(dir / "a.jpg") + " " + shell_quote(dir / "in.ppm"))
-                  .status,
-              0);
-    ASSERT_EQ(run("djpeg -scale 1/8 -outfile " + shell_quote(dir / "ref.pnm") + " " + shell_quote(dir / "a.jpg")).status,
-              0);
+    const Bytes jpeg = cjpeg(dir, ppm(3200, 2400, 5), "-quality 90 -sample 2x1");
+    (void)djpeg_eighth(dir, jpeg);  // leaves ref.pnm
     DecodeOptions options;
     options.fit_within = std::pair{400u, 300u};
-    const auto decoded = decode(read_file(dir / "a.jpg"), options);
+    const auto decoded = decode(jpeg, options);
     ASSERT_TRUE(decoded) << decoded.error().message();
     EXPECT_EQ(decoded->rgb.width(), 400u);
     EXPECT_EQ(decoded->rgb.height(), 300u);

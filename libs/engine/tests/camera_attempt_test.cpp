@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "rerun_child.h"
 #include "zorva/engine/camera_preview/attempt.h"
+#include "zorva/engine/camera_preview/chroma.h"
 #include "zorva/engine/camera_preview/pairs.h"
+#include "zorva/engine/camera_preview/tone_fit.h"
 
 namespace {
 
@@ -101,15 +104,71 @@ TEST(CameraAttempt, DeclaredColourIsUsedOnlyWhenAskedForAndGiven) {
     EXPECT_EQ(flagged->tone, fitted->tone);
 }
 
-TEST(CameraAttempt, RefusesWithoutAMatrixOrWithoutPairs) {
-    // One hue throughout: the matrix cannot be determined.
+// Nearly one hue throughout, on both sides: pairs enough, coloured enough, but the raw colours'
+// chromaticities differ by a hundredth of a percent, too little to determine a matrix.
+Proxies one_hue() {
     Proxies p = rendered(4, 0.0, Mat3::identity());
-    for (auto& px : p.raw.pixels()) px = {px.g * 1.3f, px.g, px.g * 0.7f};
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> wobble(-1e-4f, 1e-4f);
+    for (auto& px : p.raw.pixels()) px = {px.g * 1.3f * (1 + wobble(rng)), px.g, px.g * 0.7f * (1 + wobble(rng))};
+    for (auto& px : p.preview.pixels()) px = {std::min(px.g * 1.3f, 0.97f), px.g, px.g * 0.7f};
+    return p;
+}
+
+TEST(CameraAttempt, RefusesWithoutAMatrixOrWithoutPairs) {
+    const Proxies p = one_hue();
+    const auto lists = cp::collect_pairs(p.raw, p.preview, false, false, 0.05f, 3.0f);
+    ASSERT_TRUE(lists);
+    EXPECT_FALSE(cp::fit_matrix(lists->fit));
     EXPECT_FALSE(cp::fit_attempt(p.raw, p.preview, std::nullopt, cp::Attempt{}));
     // Proxies of different sizes give no pairs.
     const Proxies q = rendered(5, 0.4, attempt_matrix());
     const RgbImage small(8, 8, zorva::raster::PixelVec<Rgb>(64));
     EXPECT_FALSE(cp::fit_attempt(q.raw, small, std::nullopt, cp::Attempt{}));
+}
+
+TEST(CameraAttempt, NoToneFittedWithoutAMatrix) {
+    std::size_t tones = 0;
+    const cp::AttemptToneFn counted = [&](const auto& model, const auto& raw, const auto& preview, auto list, bool edges,
+                                          bool conditional) {
+        ++tones;
+        return cp::fit_tone_with_shadows(model, raw, preview, list, edges, conditional);
+    };
+    // No matrix, and so no candidate to fit a tone for.
+    const Proxies none = one_hue();
+    EXPECT_FALSE(cp::fit_attempt_with(none.raw, none.preview, std::nullopt, cp::Attempt{}, counted));
+    EXPECT_EQ(tones, 0u);
+    // A fitted matrix gives two candidates, with and without the table; a declared colour one.
+    const Proxies p = rendered(7, 0.4, attempt_matrix());
+    EXPECT_TRUE(cp::fit_attempt_with(p.raw, p.preview, std::nullopt, cp::Attempt{}, counted));
+    EXPECT_EQ(tones, 2u);
+    EXPECT_TRUE(cp::fit_attempt_with(p.raw, p.preview, cp::DeclaredColour{attempt_matrix(), std::nullopt},
+                                     cp::Attempt{0, 1, 0, 0}, counted));
+    EXPECT_EQ(tones, 3u);
+}
+
+TEST(CameraAttempt, CandidateChoiceAndAcceptance) {
+    // Candidates compete on the gamma error; a tie keeps the earlier one, the table's.
+    const cp::CandidateScore table{0.5, 0.2, 300}, same_gamma{0.4, 0.2, 300}, lower_gamma{0.6, 0.19, 300};
+    EXPECT_TRUE(cp::beats(table, std::nullopt));
+    EXPECT_FALSE(cp::beats(same_gamma, table));
+    EXPECT_TRUE(cp::beats(lower_gamma, table));
+    // Acceptance on the linear error against the default rendering's.
+    struct Row {
+        const char* what;
+        cp::CandidateScore best;
+        double base;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"0.69 x base, small RMS", {0.69, 0, 3000}, 1.0, true},
+        {"0.7 x base", {0.7, 0, 3000}, 1.0, false},
+        {"0.71 x base, RMS far below 0.1", {0.71, 0, 3000}, 1.0, false},
+        {"RMS 0.11, well below base", {0.11 * 0.11, 0, 1}, 1.0, false},
+        {"RMS exactly 0.1", {0.1 * 0.1, 0, 1}, 1.0, true},
+        {"no channels", {0.0, 0, 0}, 1.0, false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(cp::good_enough(r.best, r.base), r.accepted) << r.what;
 }
 
 TEST(CameraAttempt, ChildRunsAttempts) {

@@ -205,6 +205,24 @@ TEST(CameraToneShadows, DarkRefitNeedsEnoughDarksAndHeldOutDarks) {
     }
 }
 
+TEST(CameraToneShadows, RefitReplacesOnlyBelow99PercentOfTheFirstError) {
+    const double e1 = 0.3, at = 0.99 * e1;
+    const struct {
+        const char* what;
+        double e1, e2;
+        bool refit;
+    } cases[] = {
+        {"exactly 0.99 x", e1, at, false},
+        {"just below", e1, std::nextafter(at, 0.0), true},
+        {"equal", e1, e1, false},
+        {"refit error NaN", e1, std::nan(""), false},
+        {"refit error infinite", e1, INFINITY, false},
+        {"first error infinite", INFINITY, 1.0, true},
+        {"both zero", 0.0, 0.0, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(cp::refit_wins(c.e1, c.e2), c.refit) << c.what;
+}
+
 TEST(CameraToneShadows, ToneOnlyLookKeepsTheDeclaredColour) {
     const auto bw = scene(0.0005, 7, true);
     cp::DeclaredColour declared;

@@ -22,16 +22,30 @@ struct Candidate {
 
 struct Scored {
     CameraLook look;
-    double linear = 0, gamma = 0;
-    std::uint32_t channels = 0;
+    CandidateScore score;
 };
 
 constexpr double MOST_MEAN_SQUARE = 0.1 * 0.1;
 
 }  // namespace
 
+bool beats(const CandidateScore& candidate, const std::optional<CandidateScore>& best) noexcept {
+    return !best || candidate.gamma < best->gamma;
+}
+
+bool good_enough(const CandidateScore& best, double base) noexcept {
+    return best.channels > 0 && best.linear < 0.7 * base &&
+           best.linear / static_cast<double>(best.channels) <= MOST_MEAN_SQUARE;
+}
+
 std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
                                       const std::optional<DeclaredColour>& declared, const Attempt& attempt) {
+    return fit_attempt_with(raw_proxy, preview_proxy, declared, attempt, fit_tone_with_shadows);
+}
+
+std::optional<CameraLook> fit_attempt_with(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
+                                           const std::optional<DeclaredColour>& declared, const Attempt& attempt,
+                                           const AttemptToneFn& fit_tone) {
     const bool use_declared = attempt.declared && declared.has_value();
     const auto lists = collect_pairs(raw_proxy, preview_proxy, attempt.away_from_edges != 0, attempt.dark_pairs != 0,
                                      use_declared ? 0.005f : 0.05f, 3.0f);
@@ -52,8 +66,8 @@ std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const r
         std::optional<HueSat> prepared;
         if (candidate.table) prepared.emplace(*candidate.table);
         const ColourModel model = fit_pairs_on(candidate.matrix, prepared && prepared->table() ? &*prepared : nullptr);
-        auto tone = fit_tone_with_shadows(model, raw_proxy, preview_proxy, lists->fit, attempt.away_from_edges != 0,
-                                          attempt.conditional != 0);
+        auto tone = fit_tone(model, raw_proxy, preview_proxy, lists->fit, attempt.away_from_edges != 0,
+                             attempt.conditional != 0);
         if (!tone) continue;
         Scored s;
         s.look.hue_sat = candidate.table;
@@ -65,14 +79,14 @@ std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const r
             const ColourPair& p = lists->fit[i];
             const auto d = displayed(model(p.raw), tm);
             for (int k = 0; k < 3; ++k) {
-                s.linear += (d[k] - p.preview[k]) * (d[k] - p.preview[k]);
+                s.score.linear += (d[k] - p.preview[k]) * (d[k] - p.preview[k]);
                 const double e = std::pow(std::max(d[k], 0.0), g) - std::pow(std::max(p.preview[k], 0.0), g);
-                s.gamma += e * e;
+                s.score.gamma += e * e;
             }
-            s.channels += 3;
+            s.score.channels += 3;
         }
-        if (!std::isfinite(s.linear) || !std::isfinite(s.gamma)) continue;
-        if (!best || s.gamma < best->gamma) best = std::move(s);
+        if (!std::isfinite(s.score.linear) || !std::isfinite(s.score.gamma)) continue;
+        if (beats(s.score, best ? std::optional{best->score} : std::nullopt)) best = std::move(s);
     }
     if (!best) return std::nullopt;
     const auto tm0 = pipeline::tone::ToneMap::make(0, 0, 0);
@@ -81,15 +95,15 @@ std::optional<CameraLook> fit_attempt(const raster::RgbImage& raw_proxy, const r
         const auto d = displayed(lists->fit[i].raw, tm0);
         for (int k = 0; k < 3; ++k) base += (d[k] - lists->fit[i].preview[k]) * (d[k] - lists->fit[i].preview[k]);
     }
-    const double channels = static_cast<double>(best->channels);
+    const double channels = static_cast<double>(best->score.channels);
     if (pipeline::profiling())
         std::fputs(fmt::format("[profile] camera look holdout RMS {:.5f} -> {:.5f} ({} channels{}{})\n", std::sqrt(base / channels),
-                               std::sqrt(best->linear / channels), best->channels,
+                               std::sqrt(best->score.linear / channels), best->score.channels,
                                attempt.away_from_edges ? ", away from edges" : "",
                                attempt.conditional ? ", conditional-median tone" : "")
                        .c_str(),
                    stderr);
-    if (best->channels > 0 && best->linear < 0.7 * base && best->linear / channels <= MOST_MEAN_SQUARE) return best->look;
+    if (good_enough(best->score, base)) return best->look;
     return std::nullopt;
 }
 

@@ -122,9 +122,10 @@ std::optional<CameraTone> fit_tone_with_shadows(const ColourModel& model, const 
     if (pipeline::profiling())
         std::fputs(fmt::format("[profile] camera toe: {} dark pairs, held-out error {:.5f} -> {:.5f}\n", dark, e1, e2).c_str(),
                    stderr);
-    if (e2 < 0.99 * e1 && std::isfinite(e2)) return refit;
-    return tone;
+    return refit_wins(e1, e2) ? refit : tone;
 }
+
+bool refit_wins(double e1, double e2) noexcept { return e2 < 0.99 * e1 && std::isfinite(e2); }
 
 std::optional<CameraLook> fit_tone_only(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
                                         const std::optional<DeclaredColour>& declared) {

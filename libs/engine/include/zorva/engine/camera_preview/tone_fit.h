@@ -54,6 +54,10 @@ std::optional<pipeline::tone::CameraTone> fit_tone_with_shadows(const ColourMode
                                                                 std::span<const ColourPair> fit_list, bool away_from_edges,
                                                                 bool conditional);
 
+// Whether the dark refit replaces the first tone: its held-out gamma error `e2` below 0.99 of
+// the first's `e1`, and finite.
+bool refit_wins(double e1, double e2) noexcept;
+
 // A look of only a tone curve, for a black-and-white preview; none unless it beats the default
 // rendering's held-out luma error.
 std::optional<CameraLook> fit_tone_only(const raster::RgbImage& raw_proxy, const raster::RgbImage& preview_proxy,
