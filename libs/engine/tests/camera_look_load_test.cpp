@@ -1,13 +1,23 @@
 // A Sony raw without a colour matrix of its own (its matrix comes from the raw library's
 // camera table) loaded through the session's media cache renders with the camera look fitted
-// to its embedded preview: the source carries the look's tone.
+// to its embedded preview: the source carries the look's tone. The render keys change with the
+// camera profiles in effect.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
 
 #include "camera_look_fixture.h"
 #include "engine_samples.h"
+#include "rerun_child.h"
+#include "zorva/engine/camera_profiles.h"
+#include "zorva/engine/render_keys.h"
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/lens_profiles.h"
 #include "zorva/engine/session.h"
@@ -68,6 +78,47 @@ TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
     const auto info = s.source_info(zm::PhotoId{1});
     ASSERT_TRUE(info.camera_tone);
     EXPECT_EQ(*info.camera_tone, expected.look->tone);
+}
+
+// ---- the render keys and the camera profiles in effect, in child processes (read once a run)
+
+constexpr const char* KEYS_CHILD = "ZORVA_LOOK_KEYS_CHILD";
+
+// The profiles' key, then the thumbnail, view and variant keys of one photo's settings.
+TEST(CameraLookLoadChild, Keys) {
+    if (!std::getenv(KEYS_CHILD)) return;  // only in a child run
+    namespace rk = zorva::engine::render_keys;
+    const std::string source = "sha:0123";
+    std::fprintf(stderr, "keys %016llx %s %s %s\n",
+                 static_cast<unsigned long long>(zorva::engine::camera_profiles::cache_key()),
+                 rk::thumbnail_key(source, 77, 256, 0).to_hex().c_str(), rk::view_key(source, 77, false).to_hex().c_str(),
+                 rk::variant_key(source, 77, 1024).to_hex().c_str());
+}
+
+std::vector<std::string> keys_with(const std::optional<std::string>& profiles) {
+    const auto run = zorva_test::rerun_in_child("CameraLookLoadChild.Keys",
+                                                {{KEYS_CHILD, "1"}, {"ZORVA_CAMERA_PROFILES", profiles}}, 2);
+    EXPECT_TRUE(run.ok) << run.text;
+    const auto at = run.text.find("keys ");
+    if (at == std::string::npos) return {};
+    std::istringstream line(run.text.substr(at + 5, run.text.find('\n', at) - at - 5));
+    std::vector<std::string> out;
+    for (std::string k; line >> k;) out.push_back(k);
+    return out;
+}
+
+TEST(CameraLookLoad, RenderKeysFollowTheCameraProfilesKey) {
+    const zorva_test::TempDir dir;
+    // A user profile for the model, beside the built-in ones.
+    zorva_test::write_text(dir / "ILCE-7M4.json",
+                           R"({"version": 1, "model": "ILCE-7M4", "files": 7, "samples": 1000, )"
+                           R"("matrix": [[1.1, 0, 0], [0, 1, 0], [0, 0.2, 0.9]]})");
+    const auto built_in = keys_with(std::nullopt), user = keys_with(dir.path().string()), again = keys_with(dir.path().string());
+    ASSERT_EQ(built_in.size(), 4u);
+    ASSERT_EQ(user.size(), 4u);
+    ASSERT_NE(built_in[0], user[0]) << "the profiles in effect differ";
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_NE(built_in[k], user[k]) << "render key " << k;
+    EXPECT_EQ(again, user) << "the same profiles give the same keys";
 }
 
 }  // namespace
