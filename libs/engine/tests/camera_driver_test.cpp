@@ -168,6 +168,27 @@ TEST(CameraDriver, ProfileCameraDeclaresItsColourAndSearchesAgainWithoutClippedP
     EXPECT_EQ(m.raw.color.calibration_illuminant1, 17);
 }
 
+TEST(CameraDriver, FailedFitWithoutAProfileTakesTheSpectralColour) {
+    // A camera the spectral data know but no camera profile covers: the search runs without a
+    // declared colour, nothing fits the other picture, and the spectral colour replaces the
+    // borrowed matrix; white and transform follow it.
+    const zorva_test::TempDir dir;
+    auto m = maker_raw(dir, RawFormat::Arw, {"SONY", "ILCE-7M3", std::nullopt}, lf::Matrix::removed, other_picture);
+    ASSERT_FALSE(m.raw.color.color_matrix1);
+    Recorder r;
+    const auto start = cp::starting_colour_with(m.raw, m.file, std::nullopt, std::nullopt, r.fn());
+    EXPECT_EQ(r.attempts(false), WITHOUT_DECLARED);
+    EXPECT_EQ(r.attempts(true), WITHOUT_DECLARED);
+    for (const auto& c : r.calls) EXPECT_FALSE(c.declared_given);
+    EXPECT_FALSE(start.look);
+    ASSERT_TRUE(m.raw.color.color_matrix1 && m.raw.color.color_matrix2);
+    EXPECT_FALSE(start.transform.no_matrix);
+    const auto white = zorva::raw::color::as_shot_white_xy_of(m.raw.color, m.raw.wb_multipliers);
+    EXPECT_EQ(start.white.x, white.x);
+    EXPECT_EQ(start.white.y, white.y);
+    EXPECT_EQ(start.transform.matrix, zorva::raw::color::camera_transform_of(m.raw.color, white).matrix);
+}
+
 struct Unfitted {
     RawFormat format;
     const char* model;
