@@ -127,9 +127,12 @@ void BM_StartingColour(benchmark::State& state) {
         ++attempts;
         return cp::fit_attempt(raw, preview, declared, attempt);
     };
+    // One raw assigned afresh each time, outside the timing: its samples' memory is reused, so
+    // neither the copy's page faults nor the release of 48 MB fall inside the measurement.
+    auto raw = p.raw;
     for (auto _ : state) {
         state.PauseTiming();
-        auto raw = p.raw;
+        raw = p.raw;
         state.ResumeTiming();
         const auto start = cp::starting_colour_with(raw, p.file, std::nullopt, std::nullopt, counted);
         looks += start.look.has_value();
