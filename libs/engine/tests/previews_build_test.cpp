@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -128,19 +129,25 @@ TEST_F(Builds, EachPhotoIsDecodedOnceOnAsManyWorkersAsTheProcessorsAllow) {
     for (std::uint64_t id = 1; id <= 12; ++id) add_photo(id, 640, 480);
     struct Seen {
         std::mutex lock;
+        std::condition_variable joined;
         std::map<std::string, int> loads;
         std::set<std::string> threads;
+        std::size_t workers = 1;
     };
     auto seen = std::make_shared<Seen>();
     const auto real = session.media.plain_loader;
     session.media.plain_loader = std::make_shared<const ze::files::PlainLoader>(ze::files::PlainLoader{
         [real, seen](const std::string& path, std::uint64_t max_side) {
             {
-                std::lock_guard lock(seen->lock);
+                std::unique_lock lock(seen->lock);
                 ++seen->loads[path];
                 seen->threads.insert(std::string(zorva::base::current_thread_name()));
+                seen->joined.notify_all();
+                // Each worker holds its first photo until every worker has one: on a busy
+                // machine a helper that started late found the others done with every photo.
+                seen->joined.wait_for(lock, std::chrono::seconds(20),
+                                      [&] { return seen->threads.size() >= seen->workers; });
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
             return real->call(path, max_side);
         }});
     for (const auto& [processors, helpers] : {std::pair{2u, 0u}, std::pair{4u, 0u}, std::pair{16u, 3u}}) {
@@ -148,6 +155,7 @@ TEST_F(Builds, EachPhotoIsDecodedOnceOnAsManyWorkersAsTheProcessorsAllow) {
         session.library.sources.clear_sources();
         seen->loads.clear();
         seen->threads.clear();
+        seen->workers = 1 + helpers;
         session.processors = [p = processors] { return std::uint64_t{p}; };
         const auto built = session.execute("library.buildPreviews", {{"wait", true}});
         ASSERT_TRUE(built) << built.error().message();
