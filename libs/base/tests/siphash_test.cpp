@@ -89,6 +89,15 @@ TEST(SipHash, WritesInPiecesEqualOneWrite) {
         h.write(std::span(m).subspan(cut));
         EXPECT_EQ(Hash128{h.finish()}, hash_bytes(m)) << "cut at " << cut;
     }
+    // Three pieces, the middle one starting inside a word and running over whole ones.
+    const auto long_message = message(63);
+    for (const auto& [a, b] : {std::pair<std::size_t, std::size_t>{3, 20}, {8, 24}, {5, 6}, {0, 63}}) {
+        Hash128Hasher h(ZORVA_SIP_KEY);
+        h.write(std::span(long_message).first(a));
+        h.write(std::span(long_message).subspan(a, b - a));
+        h.write(std::span(long_message).subspan(b));
+        EXPECT_EQ(Hash128{h.finish()}, hash_bytes(long_message)) << "cuts at " << a << " and " << b;
+    }
     SipHasher<1, 3, 64> with_length(ZORVA_SIP_KEY);
     with_length.write_u64(0x0706050403020100ULL);
     EXPECT_EQ(with_length.finish()[0], (siphash64<1, 3>(ZORVA_SIP_KEY, message(8))));

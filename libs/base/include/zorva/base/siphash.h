@@ -43,14 +43,17 @@ public:
     }
 
     constexpr void write(std::span<const std::uint8_t> bytes) noexcept {
-        for (std::uint8_t b : bytes) {
-            tail_ |= std::uint64_t{b} << (8 * (length_ % 8));
-            ++length_;
-            if (length_ % 8 == 0) {
-                compress(tail_);
-                tail_ = 0;
-            }
+        std::size_t i = 0;
+        while (i < bytes.size() && length_ % 8 != 0) add(bytes[i++]);
+        // Whole words straight from the bytes (the compiler makes each one load): files are
+        // hashed whole, so this is most of the work.
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t m = 0;
+            for (std::size_t k = 0; k < 8; ++k) m |= std::uint64_t{bytes[i + k]} << (8 * k);
+            compress(m);
+            length_ += 8;
         }
+        while (i < bytes.size()) add(bytes[i++]);
     }
 
     // The value as 8 little-endian bytes.
@@ -76,6 +79,15 @@ public:
     }
 
 private:
+    constexpr void add(std::uint8_t b) noexcept {
+        tail_ |= std::uint64_t{b} << (8 * (length_ % 8));
+        ++length_;
+        if (length_ % 8 == 0) {
+            compress(tail_);
+            tail_ = 0;
+        }
+    }
+
     constexpr void compress(std::uint64_t m) noexcept {
         v3_ ^= m;
         rounds(C);
