@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/path_text.h"
@@ -235,9 +236,17 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     std::vector<std::string> to_probe;
     std::vector<std::size_t> probe_index;
     std::uint64_t reused = 0;
-    for (const std::size_t i : to_check) {
+    // The facts of the files whose probe may be reused, a stat each, taken on the pool rather
+    // than one after another here: a rescan of a large card is mostly these.
+    std::vector<std::optional<FileFacts>> now(to_check.size());
+    (void)base::par_chunks(to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k)
+            if (input.probe_cache.contains(files[to_check[k]])) now[k] = file_facts(files[to_check[k]]);
+    });
+    for (std::size_t k = 0; k < to_check.size(); ++k) {
+        const std::size_t i = to_check[k];
         auto node = input.probe_cache.extract(files[i]);
-        if (!node.empty() && still_valid(node.mapped(), file_facts(files[i]))) {
+        if (!node.empty() && still_valid(node.mapped(), now[k])) {
             kept[i] = std::move(node);
             ++reused;
             continue;
