@@ -57,7 +57,7 @@ inline engine::Session masked_library(const ds::Mask& mask, std::size_t presets)
         e.group = presets > 10 ? fmt::format("Group {}", i % 40) : "";
         e.favorite = i % 25 == 0;
         e.adjust.exposure = 0.01 * static_cast<double>(i % 100);
-        s.library.prefs.mask_effects.push_back(std::move(e).normalized());
+        s.library.prefs.mask_effects.edit().push_back(std::move(e).normalized());
     }
     return s;
 }

@@ -70,8 +70,8 @@ TEST(MaskEffectCommands, ListingOfAnEmptyLibraryAndTheCurrentPreset) {
     EXPECT_EQ(ok(s, "mask.effects", json::object()),
               (json{{"current", nullptr}, {"effects", json::array()}, {"groups", json::array()}, {"toolEffects", json::object()}}));
     s.library.prefs.mask_effects = {preset("Contrast", "Tone", 0.0), preset("Bright")};
-    s.library.prefs.mask_effects[0].adjust.contrast = 20;
-    s.library.prefs.mask_effects[0].fields = {"contrast"};
+    s.library.prefs.mask_effects.edit()[0].adjust.contrast = 20;
+    s.library.prefs.mask_effects.edit()[0].fields = {"contrast"};
     s.library.prefs.mask_tool_effects = {{"brush", "Bright"}};
     EXPECT_EQ(ok(s, "mask.effects", json::object())["current"], nullptr) << "no mask selected";
     s.library.active_mask = 2;  // contrast 20
@@ -101,7 +101,7 @@ TEST(MaskEffectCommands, ApplyToOneMaskAllOrGivenIds) {
     EXPECT_EQ(ok(s, "mask.applyEffect", {{"name", "Bright"}, {"ids", {3, -1, "2", 1.5}}})["masks"], (json{3}));
 
     // Undo gives the adjustments back, redo the applied ones.
-    s.library.prefs.mask_effects[0].adjust.exposure = -1;
+    s.library.prefs.mask_effects.edit()[0].adjust.exposure = -1;
     ok(s, "mask.applyEffect", {{"name", "Bright"}, {"id", 2}});
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, -1.0);
     ASSERT_TRUE(s.undo_step());
@@ -122,7 +122,7 @@ TEST(MaskEffectCommands, ApplyToTheSameNamedMasksOfTheSelectedPhotos) {
 
     s.library.view.selection = {zm::PhotoId{3}, zm::PhotoId{1}, zm::PhotoId{4}, zm::PhotoId{5}, zm::PhotoId{99}};
     const std::size_t steps = s.library.stacks.undo.size();
-    s.library.prefs.mask_effects[0].adjust.exposure = 1.25;
+    s.library.prefs.mask_effects.edit()[0].adjust.exposure = 1.25;
     EXPECT_EQ(ok(s, "mask.applyEffect", {{"name", "Bright"}, {"photos", "selected"}})["photos"], 3);
     ASSERT_EQ(s.library.stacks.undo.size(), steps + 1) << "one step for the three photos";
     EXPECT_DOUBLE_EQ(find(s, 2)->adjust.exposure, 1.25);
@@ -163,7 +163,7 @@ TEST(MaskEffectCommands, SaveAndUpdateFromTheSelectedMask) {
     EXPECT_EQ(m2[1].group, "");
 
     // Update: the field list stays without "fields" or with null; "all" carries all; extra goes.
-    m2[1].extra = {{"Lightroom", 1}};
+    m2.edit()[1].extra = {{"Lightroom", 1}};
     ok(s, "mask.updateEffect", {{"name", "tint"}, {"id", 2}});
     EXPECT_EQ(m2[1].fields, (std::vector<std::string>{"color_hue", "color_sat"}));
     EXPECT_DOUBLE_EQ(m2[1].adjust.contrast, 20.0);
@@ -208,7 +208,7 @@ TEST(MaskEffectCommands, RenameDuplicateDelete) {
 TEST(MaskEffectCommands, ACopyIsNeverNamedLikeAnother) {
     Session s = session_with(three_masks(), 1);
     s.library.prefs.mask_effects = {preset("W"), preset("W copy")};
-    for (int n = 2; n <= 9999; ++n) s.library.prefs.mask_effects.push_back(preset("W copy " + std::to_string(n)));
+    for (int n = 2; n <= 9999; ++n) s.library.prefs.mask_effects.edit().push_back(preset("W copy " + std::to_string(n)));
     const std::size_t count = s.library.prefs.mask_effects.size();
     EXPECT_EQ(fails(s, "mask.duplicateEffect", {{"name", "W"}}),
               invalid("mask.duplicateEffect", "an effect named `W copy` exists already"));

@@ -146,7 +146,7 @@ TEST(MaskEffectExport, NeverOverAPhotoOrTheLibraryAndAFailedWriteKeepsTheEarlier
     fs::create_directories(shelf);
     ASSERT_TRUE(s.execute("mask.exportEffects", {{"path", (shelf / "fx").string()}}));
     const std::string earlier = file_text(shelf / "fx.bneffect");
-    s.library.prefs.mask_effects.push_back(effect_named("B"));
+    s.library.prefs.mask_effects.edit().push_back(effect_named("B"));
     // Files may not grow beyond 64 bytes for the moment (root-proof, unlike a read-only folder).
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -369,11 +369,11 @@ TEST(MaskEffectCollection, ANewBrushMaskTakesTheRememberedPreset) {
     ok(s, "mask.brushStroke", {{"points", {{0.1, 0.1}}}});
     EXPECT_EQ(masks_of(s).back().adjust, adjust({{"texture", -30}, {"amount", 55}}));
     // Painting into it again leaves its adjustments alone.
-    s.library.prefs.mask_effects[0].adjust.texture = 10;
+    s.library.prefs.mask_effects.edit()[0].adjust.texture = 10;
     ok(s, "mask.brushStroke", {{"points", {{0.2, 0.2}}}});
     EXPECT_EQ(masks_of(s).back().adjust.texture, -30.0);
     // Once the preset is gone, a new mask starts from the defaults.
-    s.library.prefs.mask_effects.clear();
+    s.library.prefs.mask_effects.edit().clear();
     ok(s, "mask.select", {{"id", nullptr}});
     ok(s, "mask.brushStroke", {{"points", {{0.3, 0.3}}}});
     EXPECT_EQ(masks_of(s).size(), 3u);

@@ -154,7 +154,7 @@ std::expected<std::pair<Json, Json>, EngineError> add_found(Session& s, std::vec
         return std::pair{std::move(imported), std::move(dividers)};
 
     // Empty presets an earlier import of the same dividers left behind go.
-    auto& effects = s.library.prefs.mask_effects;
+    auto& effects = s.library.prefs.mask_effects.edit();
     std::erase_if(effects, [&](const MaskEffect& e) {
         return e.is_empty() && std::any_of(assigned.dividers.begin(), assigned.dividers.end(), [&](const auto& d) {
                    return base::ascii_iequals(e.name, d.first.effect.name);

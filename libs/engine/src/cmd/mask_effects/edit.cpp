@@ -17,7 +17,7 @@ constexpr std::string_view SAVE = "mask.saveEffect", UPDATE = "mask.updateEffect
                            DUPLICATE = "mask.duplicateEffect", DELETE = "mask.deleteEffect";
 constexpr int MAX_COPY_NUMBER = 9999;
 
-std::vector<MaskEffect>& presets(Session& s) { return s.library.prefs.mask_effects; }
+std::vector<MaskEffect>& presets(Session& s) { return s.library.prefs.mask_effects.edit(); }
 
 bool name_taken(const Session& s, std::string_view name, std::optional<std::size_t> besides = std::nullopt) {
     const auto& effects = s.library.prefs.mask_effects;

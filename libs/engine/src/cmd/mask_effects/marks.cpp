@@ -35,7 +35,7 @@ Outcome favorite_effect(Session& s, const Json& params) {
     if (!names) return std::unexpected(names.error());
     const auto found = looked_up(s, *names, FAVORITE);
     if (!found) return std::unexpected(found.error());
-    auto& effects = s.library.prefs.mask_effects;
+    auto& effects = s.library.prefs.mask_effects.edit();
     const auto* favorite = param(params, "favorite");
     for (const std::size_t i : *found)
         effects[i].favorite = favorite && favorite->is_boolean() ? favorite->get<bool>() : !effects[i].favorite;
@@ -50,7 +50,7 @@ Outcome set_group(Session& s, const Json& params) {
     std::string group(base::trim_white(*group_text));
     const auto found = looked_up(s, *names, SET_GROUP);
     if (!found) return std::unexpected(found.error());
-    auto& effects = s.library.prefs.mask_effects;
+    auto& effects = s.library.prefs.mask_effects.edit();
     if (!group.empty()) {
         const auto spelled = std::ranges::find_if(effects, [&](const MaskEffect& e) {
             return same_text(group, e.group);
@@ -67,7 +67,7 @@ Outcome rename_group(Session& s, const Json& params) {
     const auto to_text = str_param(params, "to");
     if (!to_text) return std::unexpected(bad(RENAME_GROUP, "missing `to` (\"\" = ungroup)"));
     const std::string to(base::trim_white(*to_text));
-    auto& effects = s.library.prefs.mask_effects;
+    auto& effects = s.library.prefs.mask_effects.edit();
     std::size_t renamed = 0;
     for (auto& e : effects)
         if (!e.group.empty() && same_name(*group, e.group)) {

@@ -190,7 +190,7 @@ LocalAdjustments new_mask_adjust(const Session& session, std::string_view kind) 
 }
 
 void upsert(Session& session, MaskEffect effect) {
-    auto& effects = session.library.prefs.mask_effects;
+    auto& effects = session.library.prefs.mask_effects.edit();
     const auto same = std::find_if(effects.begin(), effects.end(),
                                    [&](const MaskEffect& e) { return same_name(effect.name, e.name); });
     if (same == effects.end()) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -40,11 +39,13 @@ constexpr float MIN_WIDTH = 260, MAX_WIDTH = 320;
 constexpr float ROW_HEIGHT = 22;
 constexpr float ROWS_HEIGHT = 420;
 
-// The hovered preset's document, kept while the photo's document, the mask and the preset stay.
+// The hovered preset's document, kept while the photo's document, the mask and the library's
+// presets stay.
 struct PreviewKept {
     std::shared_ptr<const ds::DevelopSettings> source;
     std::uint32_t mask = 0;
     std::string name;
+    std::uint64_t library = 0, version = 0;
     std::shared_ptr<const ds::DevelopSettings> preview;
 };
 
@@ -69,20 +70,23 @@ std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& pa
 void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
     const auto photo = app.session.active();
     if (!photo) return;
-    const auto& effects = app.session.library.prefs.mask_effects;
-    const auto effect = std::ranges::find(effects, name, &MaskEffect::name);
-    if (effect == effects.end()) return;
     const auto stored = app.session.develop_of(*photo);
     if (!stored) return;
     const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
+    const engine::LibraryState& library = app.session.library;
+    const auto& effects = library.prefs.mask_effects;
     const kit::Id kept_id = kit::Id::of("maskEffectPreview");
     PreviewKept* kept = ctx.get_temp<PreviewKept>(kept_id);
-    if (!kept || kept->source != source || kept->mask != mask.id || kept->name != name) {
+    if (!kept || kept->source != source || kept->mask != mask.id || kept->name != name ||
+        kept->library != library.generation || kept->version != effects.version()) {
+        const auto effect = std::ranges::find(effects, name, &MaskEffect::name);
+        if (effect == effects.end()) return;
         auto copy = std::make_shared<ds::DevelopSettings>(*source);
         const auto target = std::ranges::find(copy->masks, mask.id, &ds::Mask::id);
         if (target == copy->masks.end()) return;
         target->adjust = effect->apply(target->adjust);
-        ctx.insert_temp(kept_id, PreviewKept{source, mask.id, name, std::move(copy)});
+        ctx.insert_temp(kept_id,
+                        PreviewKept{source, mask.id, name, library.generation, effects.version(), std::move(copy)});
         kept = ctx.get_temp<PreviewKept>(kept_id);
     }
     app.library_view.hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
@@ -151,63 +155,29 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     }
 }
 
-// The rows of the last frame, kept while the presets' names, groups and stars and the search
-// stay: sorting thousands of names each frame would cost more than the whole menu.
+// The rows of the last frame, kept while the library, its presets and the search stay:
+// sorting thousands of names each frame would cost more than the whole menu.
 struct RowsKept {
-    struct Seen {
-        std::string name, group;
-        bool favorite = false;
-    };
     // Rows under one header (none for ungrouped presets).
     struct Section {
         std::size_t begin = 0, end = 0;
     };
-    std::vector<Seen> seen;
+    std::uint64_t library = 0, version = 0;
     std::string search;
     std::vector<MenuRow> rows;
     std::vector<Section> sections;
     std::vector<char> starred;  // per row: a preset of its name is a favourite
-
-    bool same(const std::vector<MaskEffect>& effects, const std::string& text) const {
-        if (text != search || effects.size() != seen.size()) return false;
-        for (std::size_t i = 0; i < effects.size(); ++i) {
-            if (effects[i].favorite != seen[i].favorite || !same_bytes(effects[i].name, seen[i].name) ||
-                !same_bytes(effects[i].group, seen[i].group))
-                return false;
-        }
-        return true;
-    }
-
-    // Compared in place: every frame compares thousands of short names, and a library call
-    // for each costs more than the comparison.
-    static bool same_bytes(const std::string& a, const std::string& b) {
-        const std::size_t n = a.size();
-        if (n != b.size()) return false;
-        const char *p = a.data(), *q = b.data();
-        std::size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, p + i, 8);
-            std::memcpy(&y, q + i, 8);
-            if (x != y) return false;
-        }
-        for (; i < n; ++i)
-            if (p[i] != q[i]) return false;
-        return true;
-    }
 };
 
-const RowsKept& rows_for(kit::Context& ctx, const std::vector<MaskEffect>& effects, const std::string& search) {
+const RowsKept& rows_for(kit::Context& ctx, const engine::LibraryState& library, const std::string& search) {
     const kit::Id id = kit::Id::of("maskEffectRowsKept");
+    const auto& effects = library.prefs.mask_effects;
     RowsKept* kept = ctx.get_temp<RowsKept>(id);
-    if (!kept || !kept->same(effects, search)) {
-        RowsKept fresh{{}, search, menu_rows(effects, search), {}, {}};
-        fresh.seen.reserve(effects.size());
+    if (!kept || kept->library != library.generation || kept->version != effects.version() || kept->search != search) {
+        RowsKept fresh{library.generation, effects.version(), search, menu_rows(effects, search), {}, {}};
         std::unordered_set<std::string_view> favorites;
-        for (const MaskEffect& e : effects) {
-            fresh.seen.push_back({e.name, e.group, e.favorite});
+        for (const MaskEffect& e : effects)
             if (e.favorite) favorites.insert(e.name);
-        }
         const std::vector<MenuRow>& rows = fresh.rows;
         fresh.starred.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -330,7 +300,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     if (state.search != searched) state.highlight.reset();
 
     const auto& effects = app.session.library.prefs.mask_effects;
-    const RowsKept& kept = rows_for(ctx, effects, state.search);
+    const RowsKept& kept = rows_for(ctx, app.session.library, state.search);
     const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);

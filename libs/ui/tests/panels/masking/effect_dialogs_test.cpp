@@ -155,7 +155,7 @@ public:
             }
         ADD_FAILURE() << "no menu entry " << label;
     }
-    std::vector<MaskEffect>& presets() { return app.session.library.prefs.mask_effects; }
+    std::vector<MaskEffect>& presets() { return app.session.library.prefs.mask_effects.edit(); }
     kinds::ManageEffectPresets* manage() { return app.state.dialog ? app.state.dialog->as<kinds::ManageEffectPresets>() : nullptr; }
     kinds::NewEffectPreset* save() { return app.state.dialog ? app.state.dialog->as<kinds::NewEffectPreset>() : nullptr; }
 

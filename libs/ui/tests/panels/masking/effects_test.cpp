@@ -273,7 +273,7 @@ TEST(MaskEffectMenu, ALongListDrawsExactlyTheRowsInView) {
     EXPECT_LT(last, order.size() - 1);
 }
 
-TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoChanges) {
+TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePresetChanges) {
     EffectsPanel p({effect("Warm"), effect("Cool")});
     p.open();
     p.hover("maskEffect:Warm");
@@ -291,6 +291,12 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoChanges) {
     EXPECT_NE(again->settings, first) << "built anew for the photo's new document";
     EXPECT_EQ(again->settings->light.exposure, 1.25);
     EXPECT_EQ(again->settings->masks.at(0).adjust.exposure, 0.5);
+    const auto second = again->settings;
+    p.app.session.library.prefs.mask_effects.edit()[0].adjust.exposure = 0.75;
+    p.frames(1);
+    ASSERT_TRUE(p.app.library_view.hover_preview_next);
+    EXPECT_NE(p.app.library_view.hover_preview_next->settings, second) << "built anew for the preset's new values";
+    EXPECT_EQ(p.app.library_view.hover_preview_next->settings->masks.at(0).adjust.exposure, 0.75);
 }
 
 TEST(MaskEffectMenu, TheRowsFollowTheLibraryWhileOpen) {
@@ -298,14 +304,14 @@ TEST(MaskEffectMenu, TheRowsFollowTheLibraryWhileOpen) {
     p.open();
     EXPECT_FALSE(p.has("maskEffectFav:Warm"));
     auto& effects = p.app.session.library.prefs.mask_effects;
-    effects[0].favorite = true;
+    effects.edit()[0].favorite = true;
     p.frames(1);
     EXPECT_TRUE(p.has("maskEffectFav:Warm")) << "a star given meanwhile";
-    effects[1].name = "Cold";
+    effects.edit()[1].name = "Cold";
     p.frames(1);
     EXPECT_TRUE(p.has("maskEffect:Cold")) << "a rename meanwhile";
     EXPECT_FALSE(p.has("maskEffect:Cool"));
-    effects.pop_back();
+    effects.edit().pop_back();
     p.frames(1);
     EXPECT_FALSE(p.has("maskEffect:Cold")) << "a deletion meanwhile";
 }

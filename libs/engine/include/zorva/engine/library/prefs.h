@@ -14,6 +14,7 @@
 #include "zorva/engine/prefs_records.h"
 #include "zorva/engine/print.h"
 #include "zorva/engine/slideshow.h"
+#include "zorva/engine/versioned.h"
 #include "zorva/engine/xmp_prefs.h"
 #include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
@@ -37,7 +38,8 @@ struct SharedPrefs {
     std::vector<MetadataPreset> metadata_presets;
     std::vector<FilterPreset> filter_presets;
     std::vector<CurvePreset> curve_presets;
-    std::vector<MaskEffect> mask_effects;
+    // Counted, so that the menus drawn from it every frame rebuild only after a change.
+    Versioned<std::vector<MaskEffect>> mask_effects;
     std::map<std::string, std::string> mask_tool_effects;  // mask tool → effect name
     std::vector<LabelSet> label_sets;
     std::vector<LutProfile> lut_profiles;
