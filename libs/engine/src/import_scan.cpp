@@ -136,6 +136,19 @@ std::optional<FileFacts> file_facts(const std::string& path) {
                      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+HeldPaths held_paths(const catalog::Catalog& catalog) {
+    HeldPaths out;
+    out.by_key.reserve(catalog.photos().size());
+    for (const auto& [id, photo] : catalog.photos()) {
+        const auto* file = photo->source.as_file();
+        if (!file) continue;
+        std::string_view key = file->path;
+        if (!own_lookup_key(key) || !base::is_valid_utf8(key)) key = out.made_keys.emplace_back(path_lookup_key(key));
+        out.by_key.try_emplace(key, photo.get());
+    }
+    return out;
+}
+
 bool still_valid(const CachedProbe& cached, const std::optional<FileFacts>& now) {
     if (!now) return true;
     if (!cached.facts) return now->size == cached.info.file_size;
@@ -194,8 +207,9 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     // the photo the library holds there, the first by id, if any.
     std::vector<std::string_view> keys(files.size());
     std::unordered_map<std::size_t, std::string> made_keys;
-    std::unordered_map<std::string_view, const catalog::model::Photo*> held;
-    held.reserve(files.size());
+    std::unordered_map<std::string_view, const catalog::model::Photo*> looked_up;
+    const auto& held = input.held ? input.held->by_key : looked_up;
+    if (!input.held) looked_up.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!base::is_valid_utf8(files[i])) {
             decided[i] = 1;
@@ -204,23 +218,29 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         }
         keys[i] = own_lookup_key(files[i]) ? std::string_view(files[i])
                                            : std::string_view(made_keys[i] = path_lookup_key(files[i]));
-        held.try_emplace(keys[i], nullptr);
+        if (!input.held) looked_up.try_emplace(keys[i], nullptr);
     }
     // Files the library holds by path are described from its records, never probed.
-    std::string key;
-    for (const auto& [id, photo] : input.catalog->photos()) {
-        const auto* file = photo->source.as_file();
-        if (!file) continue;
-        std::string_view lookup = file->path;
-        if (!own_lookup_key(lookup) || !base::is_valid_utf8(lookup)) lookup = key = path_lookup_key(file->path);
-        if (const auto it = held.find(lookup); it != held.end() && !it->second) it->second = photo.get();
+    if (!input.held) {
+        std::string key;
+        for (const auto& [id, photo] : input.catalog->photos()) {
+            const auto* file = photo->source.as_file();
+            if (!file) continue;
+            std::string_view lookup = file->path;
+            if (!own_lookup_key(lookup) || !base::is_valid_utf8(lookup)) lookup = key = path_lookup_key(file->path);
+            if (const auto it = looked_up.find(lookup); it != looked_up.end() && !it->second) it->second = photo.get();
+        }
     }
+    const auto held_at = [&](std::string_view k) -> const catalog::model::Photo* {
+        const auto it = held.find(k);
+        return it == held.end() ? nullptr : it->second;
+    };
 
     std::vector<std::size_t> to_check;
     std::size_t held_count = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (decided[i]) continue;
-        if (const auto* photo = held.at(keys[i])) {
+        if (const auto* photo = held_at(keys[i])) {
             decided[i] = 1;
             held_photo[i] = photo;
             ++held_count;

@@ -294,6 +294,44 @@ TEST(ImportScan, HeldFilesGetACandidateOnlyWhenAsked) {
     EXPECT_EQ(fake.calls.count((card / "held.jpg").string()), 0u) << "never probed";
 }
 
+// The library's paths looked up beforehand (as a folder scan does while it walks) find the
+// same photos as the scan's own look-up: paths spelled loosely, one file held twice (the
+// first by id), names that are not text, files the library does not hold.
+TEST(ImportScan, PathsLookedUpBeforehandFindTheSamePhotos) {
+    zorva_test::TempDir tmp;
+    CountingProber fake;
+    Session s = session_probing_with(fake);
+    const fs::path card = tmp / "card";
+    for (const char* name : {"a.jpg", "doubled.jpg", "dot.jpg", "twice.jpg", "plain.jpg", "\xff.jpg"})
+        put(card / name, name);
+    const std::vector<std::pair<std::uint64_t, std::string>> held = {
+        {2, card.string() + "//doubled.jpg"}, {3, card.string() + "/./dot.jpg"}, {7, (card / "twice.jpg").string()},
+        {5, (card / "twice.jpg").string()},   {6, (card / "plain.jpg").string()}, {8, (card / "gone.jpg").string()},
+    };
+    for (const auto& [id, path] : held)
+        samples::add(s, zm::Photo::create(zm::PhotoId{id}, zm::Source::file(path), fs::path(path).filename().string(),
+                                          "JPG", 6, 4, "2026-01-01T00:00:00"));
+    const std::vector<std::string> paths{card.string()};
+    const auto files = zi::expand(std::vector<fs::path>{card}, std::nullopt).files;
+    std::vector<nlohmann::json> found[2];
+    for (const bool beforehand : {false, true}) {
+        auto input = zi::ScanInput::take(s, paths);
+        if (beforehand) input.held = std::make_shared<const zi::HeldPaths>(zi::held_paths(*input.catalog));
+        const auto out = zi::scan_files(std::move(input), files, zi::ScanProgress{});
+        for (const auto& c : out.candidates) found[beforehand].push_back(c.to_json());
+        s.probe_cache.clear();
+    }
+    EXPECT_EQ(found[1], found[0]);
+    std::map<std::string, nlohmann::json> existing;
+    for (const auto& c : found[1]) existing[fs::path(c["path"].get<std::string>()).filename().string()] = c["existing"];
+    EXPECT_EQ(existing["doubled.jpg"], 2);
+    EXPECT_EQ(existing["dot.jpg"], 3);
+    EXPECT_EQ(existing["twice.jpg"], 5) << "the first by id";
+    EXPECT_EQ(existing["plain.jpg"], 6);
+    EXPECT_EQ(existing["a.jpg"], nullptr);
+    EXPECT_EQ(found[1].size(), 6u);
+}
+
 TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     zorva_test::TempDir tmp;
     put(tmp / "card/\xff\xfe.jpg", "x");

@@ -63,14 +63,29 @@ StemOwners StemOwners::among(const catalog::Catalog& catalog, std::span<const zm
     hash_all(wanted);
     std::sort(wanted.begin(), wanted.end(), stem_hash_less);
 
-    std::vector<HashedStem> sharing;  // the catalog's photos of the wanted stems' hashes
-    for (const auto& [id, photo] : catalog.photos())
+    // The catalog's photos of the wanted stems' hashes. The wanted photos' own hashes are
+    // known: both lists go by id, so they are met in one pass without a lookup, and only
+    // the others' stems are hashed.
+    std::vector<std::pair<zm::PhotoId, std::size_t>> known;
+    known.reserve(wanted.size());
+    for (const auto& [hash, photo] : wanted) known.emplace_back(photo->id, hash);
+    std::sort(known.begin(), known.end());
+    std::vector<HashedStem> sharing;
+    std::vector<HashedStem> others;
+    auto next_known = known.begin();
+    for (const auto& [id, photo] : catalog.photos()) {
+        while (next_known != known.end() && next_known->first < id) ++next_known;
+        const bool is_known = next_known != known.end() && next_known->first == id;
         // Copies are skipped only here: their field lies on another cache line of the record.
-        if (photo->source.as_file() && !photo->copy_of) sharing.emplace_back(0, photo.get());
-    hash_all(sharing);
-    std::erase_if(sharing, [&](const HashedStem& hashed) {
-        return !std::binary_search(wanted.begin(), wanted.end(), hashed, stem_hash_less);
-    });
+        if (!photo->source.as_file() || photo->copy_of) continue;
+        if (is_known)
+            sharing.emplace_back(next_known->second, photo.get());
+        else
+            others.emplace_back(0, photo.get());
+    }
+    hash_all(others);
+    for (const auto& hashed : others)
+        if (std::binary_search(wanted.begin(), wanted.end(), hashed, stem_hash_less)) sharing.push_back(hashed);
     std::sort(sharing.begin(), sharing.end(), stem_hash_less);
 
     for (auto run = sharing.begin(); run != sharing.end();) {

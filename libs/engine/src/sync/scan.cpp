@@ -1,12 +1,15 @@
-// The folder scan: the request checked on the session's thread, then the tree listed once,
-// the photos judged on a thread of their own beside the import scan of the files, and the
-// findings sorted into what a synchronisation would do.
+// The folder scan: the request checked on the session's thread, then the tree listed once
+// while the photos are made ready on a thread of their own, where they are judged beside the
+// import scan of the files, and the findings sorted into what a synchronisation would do.
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <exception>
 #include <set>
+#include <system_error>
 #include <tuple>
 #include <limits>
 #include <thread>
@@ -64,6 +67,55 @@ SidecarNaming sync_naming(const sidecar::StemOwners& owners, const catalog::mode
     return sidecar::stem_claimed_by_sibling(file->path, listed_file_test(listing, calls)) ? SidecarNaming::Full
                                                                                          : SidecarNaming::Stem;
 }
+
+// The folders the walk lists, handed over to the thread that notes them into the listing
+// while the walk goes on.
+class ListedFolders {
+public:
+    void push(const fs::path& folder, std::vector<walk::Listed> entries, bool complete) {
+        const std::lock_guard hold(lock_);
+        if (dropped_) return;
+        queue_.push_back({folder, std::move(entries), complete});
+        ready_.notify_one();
+    }
+    // No folder follows; `whole`: the walk ended normally. Only the first call counts.
+    void finish(bool whole) {
+        const std::lock_guard hold(lock_);
+        if (finished_) return;
+        finished_ = true;
+        whole_ = whole;
+        ready_.notify_one();
+    }
+    // The taker stopped: what comes is not kept.
+    void drop() {
+        const std::lock_guard hold(lock_);
+        dropped_ = true;
+        queue_.clear();
+    }
+    // Notes every folder in the order listed, until the walk finished; false when it failed.
+    bool note_all_into(Listing& listing) {
+        std::unique_lock hold(lock_);
+        while (true) {
+            ready_.wait(hold, [&] { return finished_ || !queue_.empty(); });
+            if (queue_.empty()) return whole_;
+            std::deque<Folder> taken = std::exchange(queue_, {});
+            hold.unlock();
+            for (auto& f : taken) listing.note(f.path, f.entries, f.complete);
+            hold.lock();
+        }
+    }
+
+private:
+    struct Folder {
+        fs::path path;
+        std::vector<walk::Listed> entries;
+        bool complete = false;
+    };
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Folder> queue_;
+    bool finished_ = false, whole_ = false, dropped_ = false;
+};
 
 // Each candidate into its list, in scan order (steps 10 of the scan).
 void sync_sort_candidates(FolderChanges& out, std::vector<import::ImportCandidate> candidates,
@@ -179,20 +231,18 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
     FolderChanges out;
     out.path = input.folder;
     const catalog::Catalog& catalog = *input.catalog;
-    for (const auto id : input.ids)
-        if (const auto it = catalog.photos().find(id); it != catalog.photos().end()) out.photos.push_back(it->second);
+    const auto find_photos = [&] {
+        out.photos.reserve(input.ids.size());
+        for (const auto id : input.ids)
+            if (const auto it = catalog.photos().find(id); it != catalog.photos().end()) out.photos.push_back(it->second);
+    };
     const fs::path folder(input.folder);
     if (!sync_is_folder(input.calls, folder)) {
+        find_photos();
         out.offline = true;
         out.probes = std::move(input.scan.probe_cache);  // untouched, for the caller to give back
         return out;
     }
-
-    Listing listing;
-    const fs::path roots[] = {folder};
-    const auto expanded = import::expand_noting(
-        roots, input.scan.library_folder, import::EXPAND_DEPTH, import::EXPAND_ENTRIES,
-        [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) { listing.note(at, entries, complete); });
 
     // Of the files the library holds only the local photos' can become new ones (see
     // sync_sort_candidates); the others' candidates would be made only to be dropped.
@@ -201,21 +251,49 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
         const catalog::model::Photo* held = one_catalog ? &photo : catalog.find_photo(photo.id);
         return held && held->local && !held->deleted;
     };
-    progress->to_check.store(out.photos.size());
+    progress->to_check.store(input.ids.size());
+    Listing listing;
+    ListedFolders listed;
     std::vector<PhotoToCheck> to_check;
     std::vector<Check> verdicts;
     std::exception_ptr failure;
     import::ScanOutput scanned;
     {
-        // The photos are paired with their sidecar naming and judged there while this thread
-        // scans the files; siblings that claim a stem are looked up in the listing too.
+        // The photos are judged on a thread of their own: the stems they share are worked out
+        // while this thread walks the tree and the folders it lists are noted as they come;
+        // then the photos are paired with their sidecar naming and judged while this thread
+        // scans the files.
         std::jthread checker([&] {
             try {
+                find_photos();
                 std::vector<catalog::model::PhotoId> kept_ids;
                 kept_ids.reserve(out.photos.size());
                 for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
+                // The folders are noted on a thread of their own, as fast as the walk lists them
+                // (here, after the stems, when no thread can be had).
+                bool whole = false;
+                std::exception_ptr noting_failure;
+                const auto note_all = [&] {
+                    try {
+                        whole = listed.note_all_into(listing);
+                    } catch (...) {
+                        noting_failure = std::current_exception();
+                        listed.drop();
+                    }
+                };
+                std::jthread noter;
+                try {
+                    noter = std::jthread(note_all);
+                } catch (const std::system_error&) {
+                }
                 const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
                                                                         : sidecar::StemOwners();
+                if (noter.joinable())
+                    noter.join();
+                else
+                    note_all();
+                if (noting_failure) std::rethrow_exception(noting_failure);
+                if (!whole) return;  // the walk's failure is thrown there
                 // Each photo's sidecar naming, on the worker pool.
                 to_check.resize(out.photos.size());
                 base::par_chunks(out.photos.size(), 512, [&](std::size_t begin, std::size_t end) {
@@ -227,8 +305,42 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
                 verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
             } catch (...) {
                 failure = std::current_exception();
+                listed.drop();
             }
         });
+        // However this scope is left, the thread noting the folders learns that none follows.
+        struct WalkEnd {
+            ListedFolders& listed;
+            ~WalkEnd() { listed.finish(false); }
+        } walk_end{listed};
+        // The library's photos by path, for the scan of the files, found during the walk too
+        // (by the scan itself when no thread can be had).
+        std::shared_ptr<const import::HeldPaths> held;
+        std::exception_ptr index_failure;
+        std::jthread indexer;
+        try {
+            indexer = std::jthread([&] {
+                try {
+                    held = std::make_shared<const import::HeldPaths>(import::held_paths(*input.scan.catalog));
+                } catch (...) {
+                    index_failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+        import::Expanded expanded;
+        {
+            const fs::path roots[] = {folder};
+            expanded = import::expand_noting(roots, input.scan.library_folder, import::EXPAND_DEPTH,
+                                             import::EXPAND_ENTRIES,
+                                             [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) {
+                                                 listed.push(at, std::move(entries), complete);
+                                             });
+        }
+        listed.finish(true);
+        if (indexer.joinable()) indexer.join();
+        if (index_failure) std::rethrow_exception(index_failure);
+        input.scan.held = std::move(held);
         scanned = import::scan_files(std::move(input.scan), expanded.files, progress->scan);
     }
     if (failure) std::rethrow_exception(failure);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "zorva/base/parallel.h"
@@ -49,6 +52,14 @@ std::string path_lookup_key(std::string_view path);
 std::size_t batch_size();
 std::size_t batch_size_for(unsigned processors);
 
+// The file photos of a catalog by the key their path is looked up by (path_lookup_key), the
+// first by id of each key. Views into the catalog, which must outlive it.
+struct HeldPaths {
+    std::unordered_map<std::string_view, const catalog::model::Photo*> by_key;
+    std::deque<std::string> made_keys;  // the keys that are not the path itself
+};
+HeldPaths held_paths(const catalog::Catalog& catalog);
+
 // What a scan needs, taken from the session on its thread and then used on another.
 struct ScanInput {
     std::optional<std::filesystem::path> library_folder;  // skipped by the expansion
@@ -59,6 +70,9 @@ struct ScanInput {
     // Which files the library holds get a candidate (none: every one). A folder scan has no
     // use for most of them, and a large folder holds hundreds of thousands.
     std::function<bool(const catalog::model::Photo&)> describe_held;
+    // The catalog's photos by path, made beforehand (else the scan finds them itself): where
+    // the files were being listed meanwhile, that work is out of the scan's way.
+    std::shared_ptr<const HeldPaths> held;
 
     // Leaves the session's probe cache empty.
     static ScanInput take(Session& s, std::span<const std::string> paths);
