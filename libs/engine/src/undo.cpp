@@ -7,6 +7,7 @@
 
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/engine/cmd/browse.h"
+#include "zorva/engine/rename/noted.h"
 #include "zorva/engine/rename/steps.h"
 #include "zorva/engine/session.h"
 
@@ -225,7 +226,9 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
             return std::unexpected(std::move(noted.error()));
         }
         intent = *noted;
-        auto moved = rename::move_all(disk, moves);
+        auto moved = rename::move_all(disk, moves,
+                                      library.storage ? rename::noted_packets(library.storage->intents, intent)
+                                                      : rename::KnownPackets{});
         settle_file_moves(moves);
         if (!moved) {
             auto& failure = moved.error();

@@ -32,7 +32,8 @@ using nlohmann::json;
 using zorva::engine::Session;
 
 // The real disk, refusing the renames whose source is in `refuse`, and running `before_rename`
-// ahead of every rename; it notes the renames it was asked for.
+// ahead of every rename; it notes the renames it was asked for, and counts the sidecar
+// look-ups and reads by path.
 class RefusingFs final : public rn::MoveFs {
 public:
     template <class T>
@@ -42,9 +43,13 @@ public:
     std::set<std::string> refuse;
     std::function<void()> before_rename;
     std::vector<std::pair<std::string, std::string>> renames;
+    std::map<std::string, int> looked_up, read;
 
     bool exists(const path& p) override { return real_.exists(p); }
-    bool is_file(const path& p) override { return real_.is_file(p); }
+    bool is_file(const path& p) override {
+        ++looked_up[p.string()];
+        return real_.is_file(p);
+    }
     bool same_file(const path& a, const path& b) override { return real_.same_file(a, b); }
     IoResult<void> rename_no_replace(const path& a, const path& b) override {
         if (before_rename) before_rename();
@@ -59,7 +64,10 @@ public:
     bool stem_claimed(const path& p) override { return real_.stem_claimed(p); }
     bool same_content(const path& a, const path& b) override { return real_.same_content(a, b); }
     bool listed(const path& p) override { return real_.listed(p); }
-    IoResult<rn::PacketVersion> packet_version(const path& p) override { return real_.packet_version(p); }
+    IoResult<rn::PacketVersion> packet_version(const path& p) override {
+        ++read[p.string()];
+        return real_.packet_version(p);
+    }
     void begin_batch() override { real_.begin_batch(); }
     void end_batch() override { real_.end_batch(); }
 
@@ -76,14 +84,15 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 }
 
 // Photos P_01.CR3 … with a stem sidecar each, in the folders given (one after the other), all
-// selected, in a library in memory.
+// selected, in a library in memory or in one on disk.
 struct Batch {
-    zorva_test::TempDir tmp;
+    zorva_test::TempDir tmp, library_tmp;
     Session s;
     RefusingFs* disk = nullptr;
     std::vector<fs::path> photos;
 
-    explicit Batch(std::size_t count, std::size_t folders = 1) {
+    explicit Batch(std::size_t count, std::size_t folders = 1, bool on_disk = false) {
+        if (on_disk) EXPECT_TRUE(s.open_library(library_tmp / "Library", false));
         auto fake = std::make_unique<RefusingFs>();
         disk = fake.get();
         s.files = std::move(fake);
@@ -100,6 +109,7 @@ struct Batch {
             s.library.view.selection.push_back(zm::PhotoId{i + 1});
         }
         EXPECT_TRUE(s.apply_system(zo::Op(std::move(add))));
+        if (on_disk) EXPECT_TRUE(s.persist());
     }
     fs::path target(std::size_t i) const { return photos[i].parent_path() / fmt::format("Trip-{:03}.CR3", i + 1); }
     zorva::engine::cmd::Outcome rename() { return s.execute("photo.rename", {{"template", "Trip-{seq:3}"}}); }
@@ -242,6 +252,55 @@ TEST(RenameCommandFaults, AReadOnlySecondFolderLeavesBothFoldersAsTheyWere) {
     EXPECT_EQ(contents(b.tmp.path()), start);
     b.check_nothing_lost(start, "read-only folder");
     EXPECT_TRUE(b.s.library.stacks.undo.empty());
+}
+
+// In a library on disk the record written before the moves looks for each photo's sidecars
+// and reads them, and the moves take them from it: the search is made once, each sidecar
+// read once, and every form still goes with its photo.
+TEST(RenameCommandFaults, OnDiskSidecarsAreSearchedForAndReadOnce) {
+    Batch b(4, 1, true);
+    const auto folder = b.photos[0].parent_path();
+    fs::remove(folder / "P_02.xmp");
+    zorva_test::write_text(folder / "P_02.CR3.xmp", "full P_02");
+    fs::remove(folder / "P_03.xmp");
+    zorva_test::write_text(folder / "P_04.CR3.xmp", "full P_04");
+    const auto start = contents(b.tmp.path());
+    const auto r = b.rename();
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ((*r)["renamed"], 4);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Trip-001.CR3", "Trip-001.xmp", "Trip-002.CR3", "Trip-002.CR3.xmp",
+                                               "Trip-003.CR3", "Trip-004.CR3", "Trip-004.CR3.xmp", "Trip-004.xmp"}));
+    b.check_nothing_lost(start, "renamed");
+    for (const char* sidecar : {"P_01.xmp", "P_02.CR3.xmp", "P_04.xmp", "P_04.CR3.xmp"})
+        EXPECT_EQ(b.disk->read[(folder / sidecar).string()], 1) << sidecar;
+    // The names searched for that are not there were asked about once.
+    for (int i = 1; i <= 4; ++i)
+        for (const auto& name : {fmt::format("P_{:02}.xmp", i), fmt::format("P_{:02}.XMP", i),
+                                 fmt::format("P_{:02}.CR3.xmp", i), fmt::format("P_{:02}.CR3.XMP", i)})
+            if (!start.contains((folder / name).lexically_relative(b.tmp.path()).string()))
+                EXPECT_LE(b.disk->looked_up[(folder / name).string()], 1) << name;
+}
+
+// A photo moved whose sidecar is refused and which cannot go back: the sidecar move is left
+// for the repair with the version of the bytes it holds, taken from the record.
+TEST(RenameCommandFaults, OnDiskASidecarLeftBehindKeepsTheVersionOfItsBytes) {
+    Batch b(3, 1, true);
+    const auto sidecar = fs::path(b.photos[1]).replace_extension("xmp");
+    b.disk->refuse = {sidecar.string(), b.target(1).string()};
+    const auto start = contents(b.tmp.path());
+    ASSERT_FALSE(b.rename());
+    ASSERT_FALSE(b.s.library.stacks.undo.empty());
+    std::size_t packets = 0;
+    for (const auto& move : b.s.library.stacks.undo.back().sidecars)
+        for (const auto& packet : move.packets) {
+            ++packets;
+            EXPECT_EQ(packet.validate(*b.disk), std::nullopt) << packet.path;
+        }
+    EXPECT_GT(packets, 0u) << "the sidecar move was left for the repair";
+    b.check_nothing_lost(start, "a sidecar left behind");
 }
 
 }  // namespace

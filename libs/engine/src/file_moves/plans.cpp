@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/engine/rename/noted.h"
 #include "zorva/engine/rename/plan.h"
 #include "zorva/engine/rename/steps.h"
 #include "zorva/engine/session.h"
@@ -94,7 +95,9 @@ std::expected<std::size_t, EngineError> Session::apply_file_plans(rename::MoveFs
     catalog::Op op(std::move(batch));
     const auto intent = note_file_moves(disk, moves);
     if (!intent) return std::unexpected(std::move(intent.error()));
-    auto moved = rename::move_all(disk, moves);
+    // The sidecars were just read for the record: the moves take their versions from it.
+    const auto noted = library.storage ? rename::noted_packets(library.storage->intents, *intent) : rename::KnownPackets{};
+    auto moved = rename::move_all(disk, moves, noted);
     settle_file_moves(moves);
     if (!moved) {
         auto [message, unused] = follow_stuck(op, moved.error(), true);

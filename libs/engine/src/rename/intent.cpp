@@ -1,4 +1,5 @@
 #include "zorva/engine/rename/intent.h"
+#include "zorva/engine/rename/noted.h"
 
 #include <unistd.h>
 
@@ -99,6 +100,19 @@ fsx::IoResult<void> write_intent(const std::filesystem::path& library_folder, co
         return {};
     }
     return catalog::safe_file::write_atomic(path, intent_json(entries));
+}
+
+KnownPackets noted_packets(const std::vector<IntentEntry>& entries, std::uint64_t id) {
+    KnownPackets out;
+    for (const auto& entry : entries) {
+        if (entry.id != id) continue;
+        for (const auto& move : entry.moves) {
+            if (move.folder) continue;
+            out.photos.insert(move.from);
+            for (const auto& packet : move.packets) out.versions.try_emplace(packet.path, packet.version);
+        }
+    }
+    return out;
 }
 
 std::string first_free_temporary(MoveFs& disk, const std::string& from) {

@@ -8,6 +8,7 @@
 
 #include "zorva/catalog/query/text.h"
 #include "zorva/engine/rename.h"
+#include "zorva/engine/rename/noted.h"
 
 namespace zorva::engine::rename {
 namespace {
@@ -59,13 +60,18 @@ std::string joined_targets(const std::vector<DoneSidecar>& done) {
 // the rest of its sidecar moves recorded.
 class PhotoMove {
 public:
-    PhotoMove(MoveFs& disk, const std::string& from, const std::string& to) : disk_(disk), from_(from), to_(to) {}
+    PhotoMove(MoveFs& disk, const std::string& from, const std::string& to, const KnownPackets& known)
+        : disk_(disk), from_(from), to_(to), known_(known) {}
 
     std::expected<void, MoveError> run() {
         if (same_path(from_, to_)) return {};
         if (disk_.exists(to_) && !is_respelling(disk_, from_, to_)) return std::unexpected(not_moved(to_ + " already exists"));
         if (auto found = find_sidecars(); !found) return std::unexpected(std::move(found.error()));
         for (const auto& sidecar : found_) {
+            if (const auto noted = known_.versions.find(sidecar.from); noted != known_.versions.end()) {
+                packets_.push_back({noted->second, sidecar.from});
+                continue;
+            }
             auto version = disk_.packet_version(sidecar.from);
             packets_.push_back({version ? std::optional(*version) : std::nullopt, sidecar.from});
         }
@@ -87,9 +93,15 @@ private:
 
     std::expected<void, MoveError> find_sidecars() {
         const bool claimed = disk_.stem_claimed(from_);
+        // Sidecars just looked up for the record are not looked up again.
+        const bool noted = known_.photos.contains(from_);
         for (auto& candidate : sidecar_candidates_for(from_, to_)) {
-            if (!disk_.is_file(candidate.from)) continue;
-            if (upper_case_candidate(candidate.from) && !disk_.listed(candidate.from)) continue;
+            if (noted) {
+                if (!known_.versions.contains(candidate.from)) continue;
+            } else {
+                if (!disk_.is_file(candidate.from)) continue;
+                if (upper_case_candidate(candidate.from) && !disk_.listed(candidate.from)) continue;
+            }
             if (candidate.stem && claimed) continue;
             // Only the photo's extension changes: its stem sidecar is already where it belongs.
             if (same_path(candidate.from, candidate.to)) continue;
@@ -193,6 +205,7 @@ private:
     MoveFs& disk_;
     const std::string& from_;
     const std::string& to_;
+    const KnownPackets& known_;
     std::vector<FoundSidecar> found_;
     std::vector<RetainedPacket> packets_;
     std::vector<DoneSidecar> done_;
@@ -227,13 +240,17 @@ fsx::IoResult<void> move_one(MoveFs& disk, const std::string& from, const std::s
 }
 
 std::expected<void, MoveError> move_file_with(MoveFs& disk, const std::string& from, const std::string& to) {
-    return PhotoMove(disk, from, to).run();
+    return PhotoMove(disk, from, to, KnownPackets{}).run();
 }
 
 std::expected<void, BatchMoveError> move_all(MoveFs& disk, std::span<const FileMove> moves) {
+    return move_all(disk, moves, KnownPackets{});
+}
+
+std::expected<void, BatchMoveError> move_all(MoveFs& disk, std::span<const FileMove> moves, const KnownPackets& known) {
     const MoveBatch batch(disk);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        auto moved = move_file_with(disk, moves[i].first, moves[i].second);
+        auto moved = PhotoMove(disk, moves[i].first, moves[i].second, known).run();
         if (moved) continue;
         auto& first = moved.error();
         BatchMoveError error{std::move(first.message), {}, std::move(first.sidecars)};
