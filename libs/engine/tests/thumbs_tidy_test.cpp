@@ -70,9 +70,10 @@ TEST(ThumbsTidy, TakesEverythingOverAndLogsTheCount) {
     EXPECT_TRUE(activity.list().empty());
     EXPECT_EQ(cache->disk_->reported.back(), (std::pair<std::size_t, std::size_t>{5, 5}));
     ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_THAT(log.lines()[0],
-                HasSubstr("INFO  [?] zorva_engine::library: thumbnail cache: 5 thumbnails taken over under their new "
-                          "name in /lib/thumbs"));
+    // The thread's name in brackets is whatever an earlier test of this process named it.
+    EXPECT_THAT(log.lines()[0], HasSubstr("INFO  ["));
+    EXPECT_THAT(log.lines()[0], HasSubstr("] zorva_engine::library: thumbnail cache: 5 thumbnails taken over under their "
+                                          "new name in /lib/thumbs"));
 }
 
 TEST(ThumbsTidy, NoDiskCacheMeansNothingToDo) {
