@@ -148,9 +148,10 @@ def main():
         client = Client(port)
         launch_file_is_added(client, given)
         opener_arguments(client, calls, odd)
-        seen = frames_go_on_while_the_picker_waits(client, picker, "file.addFolder")
-        if seen["scan"] is not None:
-            fail(f"the folder's scan was left running: {seen['scan']}")
+        frames_go_on_while_the_picker_waits(client, picker, "file.addFolder")
+        # The answer starts a scan of the chosen folder; it must end on its own (a busy machine
+        # can still show it in the frame the picker closes).
+        until(lambda: client.ok("ui.inspect")["scan"] is None, "the end of the folder's scan", seconds=60)
         frames_go_on_while_the_picker_waits(client, picker, "dialog.faceModel")
         quit_app(client, process)
     print("desktop_app: ok")

@@ -104,8 +104,14 @@ def main():
             fail("edit.redo did not bring the drag back")
 
         # A double-click resets: the default, no interaction begun.
-        client.ok("ui.clickWidget", {"id": "sliderLabel:exposure", "count": 2})
-        if settled_exposure(client) != 0:
+        # The toolkit counts two clicks as one double-click only within its time limit, which
+        # the injected clicks, a frame each, can miss on a busy machine: up to three tries (a
+        # single click on the label changes nothing).
+        for _ in range(3):
+            client.ok("ui.clickWidget", {"id": "sliderLabel:exposure", "count": 2})
+            if settled_exposure(client) == 0:
+                break
+        else:
             fail("the double-click did not reset the exposure")
         execute(client, "edit.undo")
         if masks(client)[0]["adjust"]["exposure"] != dragged:

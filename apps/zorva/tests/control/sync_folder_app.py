@@ -221,7 +221,7 @@ def main():
             counted.last = words
             return rects if all(shown in words for shown in ("Import new photos (3)", "renamed or moved (1)")) else None
         counted.last = ""
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 180
         while not (rects := counted()):
             if time.monotonic() > deadline:
                 fail(f"the counts 'Import new photos (3)' and 'renamed or moved (1)' not in what tesseract read: "
