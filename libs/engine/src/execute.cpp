@@ -104,6 +104,7 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
             persisted.error().get_if<EngineError::NotSaved>())
             return std::unexpected(std::move(persisted.error()));
     }
+    written_texts_.clear();
 
     return outcome;
 }

@@ -111,7 +111,7 @@ std::expected<catalog::Op, EngineError> Session::apply_catalog(catalog::Op op) {
 }
 
 std::expected<void, EngineError> Session::commit(std::string_view label, catalog::Op op) {
-    if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
+    if (auto storable = catalog::journal::Journal::check_storable(op, written_texts_); !storable)
         return std::unexpected(std::move(storable.error()));
     catalog::Op kept = op;
     auto inverse = apply_catalog(std::move(op));
@@ -140,7 +140,7 @@ std::expected<void, EngineError> Session::commit_with_folder(std::string_view la
 std::expected<void, EngineError> Session::apply_system(catalog::Op op) {
     // Checked like a commit: a finding that cannot be read back would break the next
     // opening's replay of the journal.
-    if (auto storable = catalog::journal::Journal::check_storable(op); !storable)
+    if (auto storable = catalog::journal::Journal::check_storable(op, written_texts_); !storable)
         return std::unexpected(std::move(storable.error()));
     if (system_refusal)
         if (auto refused = system_refusal(op)) return std::unexpected(std::move(*refused));

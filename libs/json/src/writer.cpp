@@ -136,6 +136,11 @@ void Writer::string(std::string_view v) {
     emit_quoted(v, [&](std::string_view piece) { sink_.write(piece); });
 }
 
+void Writer::raw(std::string_view text) {
+    before_value();
+    sink_.write(text);
+}
+
 
 void append_quoted(std::string& out, std::string_view text) {
     emit_quoted(text, [&](std::string_view piece) { out.append(piece); });

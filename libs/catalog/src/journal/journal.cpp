@@ -88,17 +88,27 @@ Journal& Journal::operator=(Journal&& other) noexcept {
 Journal::~Journal() { drop_pending(); }
 
 std::expected<void, CatalogError> Journal::append(std::span<const Op> ops) {
+    json::RepeatedTexts texts;
+    return append(ops, texts);
+}
+
+std::expected<void, CatalogError> Journal::append(std::span<const Op> ops, json::RepeatedTexts& texts) {
     if (ops.empty()) return {};
     const auto start = std::chrono::steady_clock::now();
     const std::vector<Op> records = command_records(ops);
     if (seq_ > std::numeric_limits<std::uint64_t>::max() - records.size()) return overflow(LOG_FILE);
 
-    std::string buffer;
+    // One record (the usual case) is written from where its encoder built it; several are
+    // put together first.
     std::uint64_t n = seq_;
-    for (const auto& op : records) {
-        buffer += encode_record(++n, op);
-        buffer += '\n';
+    EncodedLine one = encode_line(++n, records.front(), texts);
+    std::string joined;
+    if (records.size() > 1) {
+        joined.append(one.line());
+        one = {};
+        for (std::size_t i = 1; i < records.size(); ++i) joined.append(encode_line(++n, records[i], texts).line());
     }
+    const std::string_view buffer = records.size() > 1 ? std::string_view(joined) : one.line();
     if (log_dirty_) {
         if (auto r = store_->truncate(LOG_FILE, log_bytes_); !r) return std::unexpected(io(r.error()));
         log_dirty_ = false;
@@ -188,12 +198,17 @@ bool Journal::snapshot_due() const {
 }
 
 std::expected<void, CatalogError> Journal::check_storable(const Op& op) {
+    json::RepeatedTexts texts;
+    return check_storable(op, texts);
+}
+
+std::expected<void, CatalogError> Journal::check_storable(const Op& op, json::RepeatedTexts& texts) {
     // The writer can't fail on a value in memory; a number it can't write comes out as
     // null and is caught by reading back.
-    if (ops::reads_back_quickly(op)) return {};
+    if (ops::reads_back_quickly(op, texts)) return {};
     std::string text;
     text.reserve(128);
-    json::append_text(text, op);
+    json::append_text(text, op, texts);
     if (!json::from_text<Op>(text))
         return std::unexpected(CatalogError::invalid(
             "the change holds a number that isn't finite (NaN or infinity), so it can't be saved"));

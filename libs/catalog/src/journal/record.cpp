@@ -50,20 +50,32 @@ std::uint32_t crc32_of(std::string_view bytes) {
     return static_cast<std::uint32_t>(crc);
 }
 
+EncodedLine encode_line(std::uint64_t seq, const Op& op, json::RepeatedTexts& texts) {
+    // The operation's text goes after room for the widest start, number and checksum, which
+    // are written right before it once its checksum is known: the text is never moved.
+    constexpr std::size_t ROOM = RECORD_START.size() + 20 + CRC_SEP.size() + 10 + OP_SEP.size();
+    EncodedLine out;
+    out.bytes.assign(ROOM, ' ');
+    json::append_text(out.bytes, op, texts);
+    const std::uint32_t crc = crc32_of(std::string_view(out.bytes).substr(ROOM));
+    out.bytes.append("}\n");
+
+    std::string head;
+    head.append(RECORD_START);
+    append_decimal(head, seq);
+    head.append(CRC_SEP);
+    append_decimal(head, crc);
+    head.append(OP_SEP);
+    out.start = ROOM - head.size();
+    out.bytes.replace(out.start, head.size(), head);
+    return out;
+}
+
 std::string encode_record(std::uint64_t seq, const Op& op) {
-    std::string op_text;
-    op_text.reserve(128);
-    json::append_text(op_text, op);
-    std::string line;
-    line.reserve(op_text.size() + 48);
-    line.append(RECORD_START);
-    append_decimal(line, seq);
-    line.append(CRC_SEP);
-    append_decimal(line, crc32_of(op_text));
-    line.append(OP_SEP);
-    line.append(op_text);
-    line.push_back('}');
-    return line;
+    json::RepeatedTexts texts;
+    const auto encoded = encode_line(seq, op, texts);
+    const auto line = encoded.line();
+    return std::string(line.substr(0, line.size() - 1));
 }
 
 struct LineDecoder::Impl {

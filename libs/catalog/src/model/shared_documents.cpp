@@ -4,6 +4,10 @@
 #include <cstring>
 #include <functional>
 
+#include "zorva/json/repeated_texts.h"
+#include "zorva/json/sink.h"
+#include "zorva/json/writer.h"
+
 namespace zorva::catalog::model {
 
 namespace {
@@ -47,6 +51,26 @@ json::Result<SettingsHandle> SharedDocuments::read(json::TextSpan span) {
 }  // namespace zorva::catalog::model
 
 namespace zorva::json {
+
+void Codec<catalog::model::SharedSettings>::write(Writer& w, const Value& v) {
+    auto* texts = w.repeats();
+    if (!texts) {
+        Codec<Document>::write(w, *v);
+        return;
+    }
+    if (const auto* text = texts->find(v.handle().get())) {
+        w.raw(*text);
+        return;
+    }
+    std::string text;
+    {
+        StringSink sink(text);
+        Writer alone(sink);
+        alone.set_repeats(texts);
+        Codec<Document>::write(alone, *v);
+    }
+    w.raw(texts->add(v.handle(), std::move(text)));
+}
 
 Result<void> Codec<catalog::model::SharedSettings>::read(Source& s, Value& out) {
     if (auto* shared = dynamic_cast<catalog::model::SharedDocuments*>(s.context())) {

@@ -135,12 +135,12 @@ private:
 
 }  // namespace
 
-bool reads_back_quickly(const Op& op) {
+bool reads_back_quickly(const Op& op, json::RepeatedTexts& texts) {
     WrittenReader reader;
     std::string text;
     const auto read = [&](const Op& one, int depth, int batches) {
         text.clear();
-        json::append_text(text, one);
+        json::append_text(text, one, texts);
         const std::size_t size = text.size();
         text.append(json::TEXT_PADDING, '\0');
         reader.forget_documents();  // their keys view the text, about to be rewritten

@@ -5,6 +5,7 @@
 // its text.
 
 #include "zorva/catalog/ops/op.h"
+#include "zorva/json/repeated_texts.h"
 
 namespace zorva::catalog::ops {
 
@@ -13,6 +14,8 @@ namespace zorva::catalog::ops {
 // closing), each at the depth it has in the whole text. True only where the whole text
 // reads back; false also for what this quick reading does not follow, which the caller
 // then reads back the ordinary way.
-bool reads_back_quickly(const Op& op);
+// The documents whose texts `texts` holds are copied from them; the texts of those written
+// are kept there.
+bool reads_back_quickly(const Op& op, json::RepeatedTexts& texts);
 
 }  // namespace zorva::catalog::ops

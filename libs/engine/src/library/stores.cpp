@@ -170,7 +170,9 @@ std::expected<void, EngineError> Session::persist() {
     auto& lib = *library.storage;
     if (!library.queued.empty()) {
         if (!lib.intents.empty()) file_stage("append");
-        if (auto appended = lib.journal->append(library.queued); !appended) {
+        auto appended = lib.journal->append(library.queued, written_texts_);
+        written_texts_.clear();
+        if (!appended) {
             auto message = appended.error().message();
             log_error(fmt::format("library: {} change(s) not written to disk: {}", library.queued.size(), message));
             lib.last_error = message;

@@ -34,6 +34,7 @@
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/json/boxed.h"
+#include "zorva/json/repeated_texts.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/apple_photos/imports.h"
@@ -672,6 +673,9 @@ private:
     InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };
     std::deque<JournalEntry> journal_;
     std::uint32_t depth_ = 0;
+    // The texts of the documents a commit's storability check wrote, for the append of the
+    // same operations at the end of the command; emptied once the command is over.
+    json::RepeatedTexts written_texts_;
 };
 
 }  // namespace zorva::engine

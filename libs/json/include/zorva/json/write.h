@@ -28,6 +28,16 @@ void append_text(std::string& out, const T& v) {
     write_to(sink, v);
 }
 
+// The same text, copying each shared value whose text `texts` holds and keeping the texts
+// of those it writes.
+template <Encodable T>
+void append_text(std::string& out, const T& v, RepeatedTexts& texts) {
+    StringSink sink(out);
+    Writer w(sink);
+    w.set_repeats(&texts);
+    Codec<T>::write(w, v);
+}
+
 template <Encodable T>
 std::string to_text(const T& v) {
     std::string out;

@@ -10,6 +10,8 @@
 
 namespace zorva::json {
 
+class RepeatedTexts;
+
 enum class Style { compact, pretty };
 
 class Writer {
@@ -29,6 +31,13 @@ public:
     void f64(double v);
     void f32(float v);
     void string(std::string_view v);
+    // One value's compact text as it stands (text a compact writer made).
+    void raw(std::string_view text);
+
+    // The texts of shared values a compact write may copy instead of writing them again;
+    // none unless the caller gives them.
+    RepeatedTexts* repeats() const { return repeats_; }
+    void set_repeats(RepeatedTexts* repeats) { repeats_ = repeats; }
 
 private:
     void before_value();
@@ -41,6 +50,7 @@ private:
     bool pretty_;
     bool after_key_ = false;
     std::vector<Level> levels_;
+    RepeatedTexts* repeats_ = nullptr;
 };
 
 // Appends `text` as a JSON string: quotes, backslash escapes for '"' and '\\', short

@@ -18,6 +18,7 @@
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/journal/stats.h"
 #include "zorva/catalog/store/store.h"
+#include "zorva/json/repeated_texts.h"
 
 namespace zorva::catalog::journal {
 
@@ -43,6 +44,9 @@ public:
     // Writes one command's operations in one synced append. Several operations go as one
     // batch record, so that a torn write can never leave half a command on replay.
     std::expected<void, CatalogError> append(std::span<const Op> ops);
+    // The same, copying the documents whose texts `texts` holds (kept by the check below)
+    // and keeping those it writes.
+    std::expected<void, CatalogError> append(std::span<const Op> ops, json::RepeatedTexts& texts);
 
     // A snapshot now, on this thread; the log is emptied after it.
     std::expected<void, CatalogError> snapshot(const Catalog& catalog);
@@ -63,6 +67,8 @@ public:
 
     // Succeeds when the operation can be written and read back.
     static std::expected<void, CatalogError> check_storable(const Op& op);
+    // The same, keeping the texts of the documents written for the append that follows.
+    static std::expected<void, CatalogError> check_storable(const Op& op, json::RepeatedTexts& texts);
 
     PersistStats stats() const;
     std::uint64_t seq() const { return seq_; }

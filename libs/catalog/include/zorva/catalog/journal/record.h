@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "zorva/catalog/ops/op.h"
+#include "zorva/json/repeated_texts.h"
 
 namespace zorva::catalog::journal {
 
@@ -19,6 +20,16 @@ std::uint32_t crc32_of(std::string_view bytes);
 
 // The record line for one operation, without its line feed.
 std::string encode_record(std::uint64_t seq, const Op& op);
+
+// The same line and its line feed, built in place: `bytes` holds some room and then the
+// line, which starts at `start`. The documents whose texts `texts` holds are copied from
+// them, and the texts of those written are kept there.
+struct EncodedLine {
+    std::string bytes;
+    std::size_t start = 0;
+    std::string_view line() const { return std::string_view(bytes).substr(start); }
+};
+EncodedLine encode_line(std::uint64_t seq, const Op& op, json::RepeatedTexts& texts);
 
 struct Record {
     std::uint64_t seq = 0;

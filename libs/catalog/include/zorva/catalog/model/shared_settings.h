@@ -48,6 +48,7 @@ struct zorva::json::Codec<zorva::catalog::model::SharedSettings> {
     using Value = catalog::model::SharedSettings;
     using Document = catalog::model::DevelopSettings;
 
-    static void write(Writer& w, const Value& v) { Codec<Document>::write(w, *v); }
+    // Under a compact writer with repeated texts, a document written before is copied.
+    static void write(Writer& w, const Value& v);
     static Result<void> read(Source& s, Value& out);
 };
