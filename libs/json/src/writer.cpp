@@ -141,6 +141,12 @@ void Writer::raw(std::string_view text) {
     sink_.write(text);
 }
 
+void Writer::separate() {
+    before_value();
+    // As after a key: the value that follows takes no separator of its own.
+    after_key_ = true;
+}
+
 
 void append_quoted(std::string& out, std::string_view text) {
     emit_quoted(text, [&](std::string_view piece) { out.append(piece); });

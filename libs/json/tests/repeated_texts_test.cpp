@@ -19,7 +19,7 @@ std::vector<bool> kept_after(const std::vector<std::size_t>& sizes) {
         texts.add(values.back(), std::string(sizes[i], 'x'));
     }
     std::vector<bool> kept;
-    for (const auto& v : values) kept.push_back(texts.find(v.get()) != nullptr);
+    for (const auto& v : values) kept.push_back(texts.find(v.get()).has_value());
     return kept;
 }
 
@@ -55,7 +55,18 @@ TEST(RepeatedTexts, AKeptValueStaysAliveUntilCleared) {
     EXPECT_EQ(*texts.find(address), "7");
     texts.clear();
     EXPECT_TRUE(watch.expired());
-    EXPECT_EQ(texts.find(address), nullptr);
+    EXPECT_FALSE(texts.find(address));
+}
+
+// A text kept where it stands in a buffer still reads the same after the buffer grew (and
+// moved) at its end.
+TEST(RepeatedTexts, ATextInASharedBufferFollowsTheBuffer) {
+    RepeatedTexts texts;
+    auto buffer = std::make_shared<std::string>("[{\"a\":1},");
+    auto value = std::make_shared<const int>(1);
+    texts.add(value, buffer, 1, 7);
+    for (int i = 0; i < 1000; ++i) buffer->append("{\"b\":2},");
+    EXPECT_EQ(*texts.find(value.get()), "{\"a\":1}");
 }
 
 }  // namespace

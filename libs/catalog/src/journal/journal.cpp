@@ -105,7 +105,6 @@ std::expected<void, CatalogError> Journal::append(std::span<const Op> ops, json:
     std::string joined;
     if (records.size() > 1) {
         joined.append(one.line());
-        one = {};
         for (std::size_t i = 1; i < records.size(); ++i) joined.append(encode_line(++n, records[i], texts).line());
     }
     const std::string_view buffer = records.size() > 1 ? std::string_view(joined) : one.line();

@@ -54,11 +54,10 @@ EncodedLine encode_line(std::uint64_t seq, const Op& op, json::RepeatedTexts& te
     // The operation's text goes after room for the widest start, number and checksum, which
     // are written right before it once its checksum is known: the text is never moved.
     constexpr std::size_t ROOM = RECORD_START.size() + 20 + CRC_SEP.size() + 10 + OP_SEP.size();
-    EncodedLine out;
-    out.bytes.assign(ROOM, ' ');
+    EncodedLine out{std::make_shared<std::string>(ROOM, ' ')};
     json::append_text(out.bytes, op, texts);
-    const std::uint32_t crc = crc32_of(std::string_view(out.bytes).substr(ROOM));
-    out.bytes.append("}\n");
+    const std::uint32_t crc = crc32_of(std::string_view(*out.bytes).substr(ROOM));
+    out.bytes->append("}\n");
 
     std::string head;
     head.append(RECORD_START);
@@ -67,7 +66,8 @@ EncodedLine encode_line(std::uint64_t seq, const Op& op, json::RepeatedTexts& te
     append_decimal(head, crc);
     head.append(OP_SEP);
     out.start = ROOM - head.size();
-    out.bytes.replace(out.start, head.size(), head);
+    // The same number of bytes: nothing after them moves.
+    out.bytes->replace(out.start, head.size(), head);
     return out;
 }
 

@@ -58,8 +58,27 @@ void Codec<catalog::model::SharedSettings>::write(Writer& w, const Value& v) {
         Codec<Document>::write(w, *v);
         return;
     }
-    if (const auto* text = texts->find(v.handle().get())) {
+    const auto& out = texts->output();
+    if (const auto text = texts->find(v.handle().get())) {
+        // A text earlier in the very buffer being written is copied from where it stands once
+        // the buffer has the room, so that growing it moves nothing under the copy.
+        if (out && text->data() >= out->data() && text->data() < out->data() + out->size()) {
+            const auto offset = static_cast<std::size_t>(text->data() - out->data());
+            const auto size = text->size();
+            w.raw({});  // the separator, and the writer takes the value as written
+            out->reserve(out->size() + size);
+            out->append(out->data() + offset, size);
+            return;
+        }
         w.raw(*text);
+        return;
+    }
+    // Kept where it is written when this writer appends straight to a shared buffer.
+    if (out) {
+        w.separate();
+        const std::size_t start = out->size();
+        Codec<Document>::write(w, *v);
+        texts->add(v.handle(), out, start, out->size() - start);
         return;
     }
     std::string text;
@@ -69,7 +88,8 @@ void Codec<catalog::model::SharedSettings>::write(Writer& w, const Value& v) {
         alone.set_repeats(texts);
         Codec<Document>::write(alone, *v);
     }
-    w.raw(texts->add(v.handle(), std::move(text)));
+    w.raw(text);
+    texts->add(v.handle(), std::move(text));
 }
 
 Result<void> Codec<catalog::model::SharedSettings>::read(Source& s, Value& out) {

@@ -137,14 +137,19 @@ private:
 
 bool reads_back_quickly(const Op& op, json::RepeatedTexts& texts) {
     WrittenReader reader;
-    std::string text;
+    auto text = std::make_shared<std::string>();
     const auto read = [&](const Op& one, int depth, int batches) {
-        text.clear();
+        // A text the kept texts point into stays as it is; the next member gets a new one.
+        if (text.use_count() > 1) {
+            text = std::make_shared<std::string>();
+        } else {
+            text->clear();
+        }
         json::append_text(text, one, texts);
-        const std::size_t size = text.size();
-        text.append(json::TEXT_PADDING, '\0');
+        const std::size_t size = text->size();
+        text->append(json::TEXT_PADDING, '\0');
         reader.forget_documents();  // their keys view the text, about to be rewritten
-        return reader.read(json::TextSpan{std::string_view(text.data(), size), depth}, batches).has_value();
+        return reader.read(json::TextSpan{std::string_view(text->data(), size), depth}, batches).has_value();
     };
     const auto* batch = std::get_if<Batch>(&op.value);
     if (!batch) return read(op, 1, 0);
@@ -152,7 +157,7 @@ bool reads_back_quickly(const Op& op, json::RepeatedTexts& texts) {
     std::size_t total = json::to_text(Op(Batch{})).size() + (batch->ops.empty() ? 0 : batch->ops.size() - 1);
     for (const Op& member : batch->ops) {
         if (!read(member, 3, 1)) return false;
-        total += text.size() - json::TEXT_PADDING;
+        total += text->size() - json::TEXT_PADDING;
         if (total > json::DEFAULT_MAX_TEXT_BYTES) return false;
     }
     return true;

@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/json/codec.h"
+#include "zorva/json/repeated_texts.h"
 #include "zorva/json/sink.h"
 #include "zorva/json/writer.h"
 
@@ -29,10 +30,22 @@ void append_text(std::string& out, const T& v) {
 }
 
 // The same text, copying each shared value whose text `texts` holds and keeping the texts
-// of those it writes.
+// of those it writes (in a copy of their own).
 template <Encodable T>
 void append_text(std::string& out, const T& v, RepeatedTexts& texts) {
+    RepeatedTexts::Writing writing(texts, nullptr);  // `out` is none the texts may point into
     StringSink sink(out);
+    Writer w(sink);
+    w.set_repeats(&texts);
+    Codec<T>::write(w, v);
+}
+
+// The same into a buffer the texts may share: those it writes are kept where they stand in
+// `out` (which the caller then only grows at its end while `texts` holds them).
+template <Encodable T>
+void append_text(const std::shared_ptr<std::string>& out, const T& v, RepeatedTexts& texts) {
+    RepeatedTexts::Writing writing(texts, out);
+    StringSink sink(*out);
     Writer w(sink);
     w.set_repeats(&texts);
     Codec<T>::write(w, v);

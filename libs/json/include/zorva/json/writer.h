@@ -33,6 +33,9 @@ public:
     void string(std::string_view v);
     // One value's compact text as it stands (text a compact writer made).
     void raw(std::string_view text);
+    // Writes what goes before the next value now (a comma, or nothing), so that the value's
+    // own bytes start at the sink's next byte.
+    void separate();
 
     // The texts of shared values a compact write may copy instead of writing them again;
     // none unless the caller gives them.

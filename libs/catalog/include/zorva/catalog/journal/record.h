@@ -25,9 +25,9 @@ std::string encode_record(std::uint64_t seq, const Op& op);
 // line, which starts at `start`. The documents whose texts `texts` holds are copied from
 // them, and the texts of those written are kept there.
 struct EncodedLine {
-    std::string bytes;
+    std::shared_ptr<std::string> bytes;  // shared with the kept texts of the documents in it
     std::size_t start = 0;
-    std::string_view line() const { return std::string_view(bytes).substr(start); }
+    std::string_view line() const { return std::string_view(*bytes).substr(start); }
 };
 EncodedLine encode_line(std::uint64_t seq, const Op& op, json::RepeatedTexts& texts);
 
