@@ -2,7 +2,8 @@
 // a hidden window drawn by OpenGL: the 24-megapixel DNG of bench/dng24.h in the loupe, whose
 // area is 2560 × 1707 points beside the tools panel's 270-point column (no filmstrip).
 //
-//   latency/pinned:0|1   ≥ 200 steps of one drag, each a pointer move of one point that
+//   latency/pinned:0|1/half:0|1
+//                        ≥ 200 steps of one drag, each a pointer move of one point that
 //                        changes the value, the next only once the step's render is on screen.
 //                        From the frame whose "develop.set" runs to the first frame showing the
 //                        render of that value, split on one timeline: command (the set, the
@@ -11,9 +12,11 @@
 //                        worker's start; 0 when the job started before), render (the job),
 //                        upload (from the job's end to the end of the frame showing it: the
 //                        wait for that frame, the texture upload, the drawing). Counters:
-//                        p50_ms, p99_ms, p50 of each part, and ui_frame_ms (ZorvaApp::ui's own
-//                        time per frame, median).
-//   drag/pinned:0|1      a drag at 60 pointer events a second for 5 seconds, frames as the
+//                        p50_ms, p99_ms, p50 of each part, ui_frame_ms (ZorvaApp::ui's own
+//                        time per frame, median) and frame_wall_ms (a frame from its input to its
+//                        being on screen: ui, OpenGL's drawing and the swap, median).
+//   drag/pinned:0|1/half:0|1
+//                        a drag at 60 pointer events a second for 5 seconds, frames as the
 //                        shell runs them: new_pictures_per_s (Main pictures of new values shown).
 //   warm_render          the peer, same run: the last Main job of the latency runs rendered
 //                        again by the pipeline with another exposure (its stages and source
@@ -22,8 +25,10 @@
 //                        drawn alone without a window: thread CPU time, p50 and p99 of 2000.
 //
 // pinned:0 keeps ZorvaApp::drag_scale as the loupe sets it (0.6 for renders on the CPU);
-// pinned:1 holds it at 1. Targets on 8 cores, pinned: p50 ≤ warm render + 4 ms, p99 ≤ 33 ms,
-// at least 30 new pictures a second; the panel's frame ≤ 2 ms CPU at p99.
+// pinned:1 holds it at 1. half:1 runs the same in a window of half the width and height (the
+// loupe 1280 × 854 beside the same column), to show how the software OpenGL's drawing and
+// the render scale with the area. Targets on 8 cores, pinned, half:0: p50 ≤ warm render
+// + 4 ms, p99 ≤ 33 ms, at least 30 new pictures a second; the panel's frame ≤ 2 ms CPU at p99.
 //
 //   tests/support/with-xvfb -screen 0 3000x2000x24 -- build/libs/ui/bench_develop_slider
 #include <benchmark/benchmark.h>
@@ -66,7 +71,11 @@ using ui::render::Slot;
 using Clock = std::chrono::steady_clock;
 
 constexpr zm::PhotoId PHOTO{1};
-constexpr float LOUPE_W = 2560, LOUPE_H = 1707, COLUMN = 270;
+constexpr float COLUMN = 270;
+struct Loupe {
+    float width, height;
+};
+constexpr Loupe FULL{2560, 1707}, HALF{1280, 854};
 constexpr std::size_t STEPS = 240;
 constexpr double DRAG_SECONDS = 5, GIVE_UP_SECONDS = 300;
 
@@ -161,10 +170,10 @@ struct App {
     }
 };
 
-int window_width() { return static_cast<int>(LOUPE_W + COLUMN); }
-int window_height() {
+int window_width(Loupe loupe) { return static_cast<int>(loupe.width + COLUMN); }
+int window_height(Loupe loupe) {
     const auto t = ui::theme::Tokens::for_kind(ui::theme::ThemeKind::Charcoal);
-    return static_cast<int>(LOUPE_H + t.top_bar_height + t.bottom_bar_height);
+    return static_cast<int>(loupe.height + t.top_bar_height + t.bottom_bar_height);
 }
 
 struct Step {
@@ -174,12 +183,13 @@ struct Step {
 struct Latency {
     std::vector<Step> steps;
     std::vector<double> frame_ms;  // the application's drawing of each frame (ZorvaApp::ui)
+    std::vector<double> frame_wall_ms;  // each frame from its input to its being on screen
     std::size_t skipped = 0;       // moves whose value the loupe asked no new picture for
     std::optional<engine::RenderJob> last_job;
 };
 
 // One drag of STEPS one-point moves, each waiting for its render on screen.
-std::expected<Latency, std::string> latency(bool pinned) {
+std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
     App a;
     Latency out;
     enum class Phase { Settle, Press, Move, Wait, Release, Done } phase = Phase::Settle;
@@ -190,7 +200,9 @@ std::expected<Latency, std::string> latency(bool pinned) {
     std::size_t sets_before = 0, waited = 0, skipped = 0;
     std::string failed;
     const auto started = Clock::now();
+    Clock::time_point frame_started = started;
     const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
+        frame_started = Clock::now();
         next.time = static_cast<double>(frame) / 60;
         if (pinned) app.drag_scale.value = 1;
         if (ms_since(started, Clock::now()) > GIVE_UP_SECONDS * 1e3) {
@@ -227,7 +239,9 @@ std::expected<Latency, std::string> latency(bool pinned) {
                 phase = Phase::Wait;
                 return true;
             case Phase::Wait:
-                next.paced = true;
+                // Until the loupe asks for the value's picture the frames keep coming, so that a
+                // value it asks nothing for is let go after its frames rather than waited on.
+                next.paced = wanted.has_value();
                 return true;
             case Phase::Release:
                 phase = Phase::Done;
@@ -241,6 +255,7 @@ std::expected<Latency, std::string> latency(bool pinned) {
         if (phase != Phase::Wait) return;
         out.frame_ms.push_back(app.perf.frame_ms);
         const auto now = Clock::now();
+        out.frame_wall_ms.push_back(ms_since(frame_started, now));
         // The value is set in the move's own frame; a move that set none (the drag has not
         // started yet) is followed by another.
         if (a.sets == sets_before) {
@@ -266,7 +281,8 @@ std::expected<Latency, std::string> latency(bool pinned) {
         out.steps.push_back({*a.set_at, *requested_at, ran->first, ran->second, now});
         phase = Phase::Move;
     };
-    const auto ran = ui::testing::run_app(a.app, script, window_width(), window_height(), ui::shell::Renderer::glow, presented);
+    const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), ui::shell::Renderer::glow,
+                                          presented);
     if (!ran) return std::unexpected(ran.error());
     if (!failed.empty()) return std::unexpected(failed);
     if (out.steps.size() < STEPS) return std::unexpected(std::string("the window closed before the steps were done"));
@@ -283,10 +299,11 @@ std::optional<engine::RenderJob> peer_job;  // from the latency runs, for the wa
 
 void BM_latency(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
-    std::vector<double> total, command, queue, render, upload, frames;
+    const bool half = state.range(1) != 0;
+    std::vector<double> total, command, queue, render, upload, frames, walls;
     std::size_t skipped = 0;
     for (auto _ : state) {
-        auto run = latency(pinned);
+        auto run = latency(pinned, half ? HALF : FULL);
         if (!run) {
             state.SkipWithError(run.error().c_str());
             return;
@@ -302,9 +319,10 @@ void BM_latency(benchmark::State& state) {
             upload.push_back(ms_since(s.finished, s.shown));
         }
         frames.insert(frames.end(), run->frame_ms.begin(), run->frame_ms.end());
+        walls.insert(walls.end(), run->frame_wall_ms.begin(), run->frame_wall_ms.end());
         skipped += run->skipped;
         state.SetIterationTime(sum / 1e3 / static_cast<double>(run->steps.size()));
-        if (pinned && run->last_job) peer_job = run->last_job;
+        if (pinned && !half && run->last_job) peer_job = run->last_job;
     }
     state.counters["steps"] = static_cast<double>(total.size());
     state.counters["p50_ms"] = quantile(total, 0.5);
@@ -314,13 +332,23 @@ void BM_latency(benchmark::State& state) {
     state.counters["render_ms"] = quantile(render, 0.5);
     state.counters["upload_ms"] = quantile(upload, 0.5);
     state.counters["ui_frame_ms"] = quantile(frames, 0.5);
+    state.counters["frame_wall_ms"] = quantile(walls, 0.5);
     state.counters["skipped"] = static_cast<double>(skipped);
 }
-BENCHMARK(BM_latency)->Name("latency")->Arg(0)->Arg(1)->ArgName("pinned")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_latency)
+    ->Name("latency")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"pinned", "half"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A drag at 60 pointer events a second: the Main pictures of new values shown per second.
 void BM_drag(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
+    const Loupe loupe = state.range(1) != 0 ? HALF : FULL;
     for (auto _ : state) {
         App a;
         std::optional<ui::NamedRect> track;
@@ -367,7 +395,7 @@ void BM_drag(benchmark::State& state) {
                 last = shown;
             }
         };
-        const auto ran = ui::testing::run_app(a.app, script, window_width(), window_height(), ui::shell::Renderer::glow,
+        const auto ran = ui::testing::run_app(a.app, script, window_width(loupe), window_height(loupe), ui::shell::Renderer::glow,
                                               presented);
         if (!ran) {
             state.SkipWithError(ran.error().c_str());
@@ -379,7 +407,15 @@ void BM_drag(benchmark::State& state) {
         (void)a.app.shutdown(std::chrono::seconds(10));
     }
 }
-BENCHMARK(BM_drag)->Name("drag")->Arg(0)->Arg(1)->ArgName("pinned")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_drag)
+    ->Name("drag")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"pinned", "half"})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The pipeline's warm re-render of the loupe's last Main job with another exposure.
 void BM_warm_render(benchmark::State& state) {
