@@ -12,6 +12,7 @@
 #include <system_error>
 #include <tuple>
 #include <limits>
+#include <memory>
 #include <thread>
 
 #include <fmt/format.h>
@@ -252,7 +253,12 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
         return held && held->local && !held->deleted;
     };
     progress->to_check.store(input.ids.size());
-    Listing listing;
+    // Freed on the thread that judges the photos once they are judged: a large tree's listing
+    // has hundreds of thousands of entries.
+    auto listing_held = std::make_unique<Listing>();
+    Listing& listing = *listing_held;
+    std::size_t folders_listed = 0;
+    std::uint64_t disk_questions = 0;
     ListedFolders listed;
     std::vector<PhotoToCheck> to_check;
     std::vector<Check> verdicts;
@@ -303,6 +309,10 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
                                                                   input.calls, key)};
                 });
                 verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
+                folders_listed = listing.folders();
+                disk_questions = listing.disk_questions.load();
+                listing_held.reset();
+                to_check = {};
             } catch (...) {
                 failure = std::current_exception();
                 listed.drop();
@@ -346,10 +356,11 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
     if (failure) std::rethrow_exception(failure);
     base::log::debug(LOG_TARGET, fmt::format("synchronize: {} folders listed; the disk was asked {} times about the "
                                              "library's photos",
-                                             listing.folders(), listing.disk_questions.load()));
+                                             folders_listed, disk_questions));
 
-    for (std::size_t i = 0; i < to_check.size() && i < verdicts.size(); ++i) {
-        const auto& photo = *to_check[i].photo;
+    // The verdicts are in the order of the photos.
+    for (std::size_t i = 0; i < out.photos.size() && i < verdicts.size(); ++i) {
+        const auto& photo = *out.photos[i];
         const auto* file = photo.source.as_file();
         if (!file || photo.deleted || photo.local) continue;
         if (verdicts[i] == Check::Missing) out.missing.push_back({photo.id, file->path});
