@@ -335,15 +335,12 @@ void BM_latency(benchmark::State& state) {
     state.counters["frame_wall_ms"] = quantile(walls, 0.5);
     state.counters["skipped"] = static_cast<double>(skipped);
 }
-BENCHMARK(BM_latency)
-    ->Name("latency")
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->ArgNames({"pinned", "half"})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Drag scale free and pinned at 1 in the full window, pinned in the half one; one run each.
+void window_runs(benchmark::internal::Benchmark* b) {
+    b->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"pinned", "half"});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_latency)->Name("latency")->Apply(window_runs);
 
 // A drag at 60 pointer events a second: the Main pictures of new values shown per second.
 void BM_drag(benchmark::State& state) {
@@ -407,15 +404,7 @@ void BM_drag(benchmark::State& state) {
         (void)a.app.shutdown(std::chrono::seconds(10));
     }
 }
-BENCHMARK(BM_drag)
-    ->Name("drag")
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->ArgNames({"pinned", "half"})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_drag)->Name("drag")->Apply(window_runs);
 
 // The pipeline's warm re-render of the loupe's last Main job with another exposure.
 void BM_warm_render(benchmark::State& state) {

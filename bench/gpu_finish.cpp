@@ -96,40 +96,26 @@ void MasksAndFinish(benchmark::State& state) {
     if (pr.sharpen && pr.texture && pr.sharpen != pr.texture) state.SkipWithError("the busy settings' planes changed");
     const auto fp = pl::finish::FinishParams::make(sc.settings, sc.plan, sc.source, W, H, pl::output::OutputSpace::Srgb,
                                                    pr.scale, pr.airlight);
-    std::vector<double> gpu_s, cpu_s;
-    for (auto _ : state) {
-        for (int r = 0; r < ROUNDS; ++r) {
-            zc::clear_failure();
-            auto t0 = std::chrono::steady_clock::now();
-            {
-                zc::RenderScope scope(g);
-                zp::Cx cx(g);
-                zorva::gpu::render::Host host;
-                const auto m = zorva::gpu::render::masks(cx, image, log_l, nullptr, sc.plan, host);
-                const auto block = zorva::gpu::params::finish_block(fp, m.terms, planes);
-                if (!block) state.SkipWithError(block.error().c_str());
-                const zorva::gpu::render::FinishInputs in{&image, &log_l, &base, clarity ? &*clarity : nullptr,
-                                                          texture ? &*texture : nullptr, nullptr,
-                                                          m.planes ? &*m.planes : nullptr};
-                const zc::Buf out = zorva::gpu::render::finish(cx, *block, in);
-                benchmark::DoNotOptimize(cx.read<float>(out, std::size_t{W} * H));
-            }
-            gpu_s.push_back(since(t0));
-            if (const auto f = zc::take_failure()) state.SkipWithError(f->message.c_str());
-            t0 = std::chrono::steady_clock::now();
-            {
-                pl::Prepared p = pr;
-                p.masks = pl::masks::evaluate(sc.settings.masks, sc.plan.frame, W, H, *pr.image, *pr.log_l, nullptr,
-                                              static_cast<float>(sc.settings.light.exposure));
-                benchmark::DoNotOptimize(pl::finish::finish(p, sc.settings, sc.plan, sc.source,
-                                                            pl::output::OutputSpace::Srgb, std::nullopt, std::nullopt));
-            }
-            cpu_s.push_back(since(t0));
-        }
-    }
-    state.counters["gpu_ms"] = median(gpu_s) * 1e3;
-    state.counters["cpu_ms"] = median(cpu_s) * 1e3;
-    state.counters["ratio"] = median(gpu_s) / median(cpu_s);
+    bench::gpu_beside_cpu(
+        state, ROUNDS,
+        [&](zp::Cx& cx) {
+            zorva::gpu::render::Host host;
+            const auto m = zorva::gpu::render::masks(cx, image, log_l, nullptr, sc.plan, host);
+            const auto block = zorva::gpu::params::finish_block(fp, m.terms, planes);
+            if (!block) state.SkipWithError(block.error().c_str());
+            const zorva::gpu::render::FinishInputs in{&image, &log_l, &base, clarity ? &*clarity : nullptr,
+                                                      texture ? &*texture : nullptr, nullptr,
+                                                      m.planes ? &*m.planes : nullptr};
+            const zc::Buf out = zorva::gpu::render::finish(cx, *block, in);
+            benchmark::DoNotOptimize(cx.read<float>(out, std::size_t{W} * H));
+        },
+        [&] {
+            pl::Prepared p = pr;
+            p.masks = pl::masks::evaluate(sc.settings.masks, sc.plan.frame, W, H, *pr.image, *pr.log_l, nullptr,
+                                          static_cast<float>(sc.settings.light.exposure));
+            benchmark::DoNotOptimize(pl::finish::finish(p, sc.settings, sc.plan, sc.source, pl::output::OutputSpace::Srgb,
+                                                        std::nullopt, std::nullopt));
+        });
 }
 
 }  // namespace

@@ -143,27 +143,13 @@ void run_pass(benchmark::State& state, const Pass& pass) {
     const auto& src = pass.rgb ? std::span<const float>(&picture().pixels().data()->r, 3 * picture().pixels().size())
                                : std::span<const float>(lum().pixels().data(), lum().pixels().size());
     const zc::Buf input = g.upload(src);
-    std::vector<double> gpu_s, cpu_s;
-    for (auto _ : state) {
-        for (int r = 0; r < ROUNDS; ++r) {
-            zc::clear_failure();
-            auto t0 = std::chrono::steady_clock::now();
-            {
-                zc::RenderScope scope(g);
-                zp::Cx cx(g);
-                const zc::Buf out = pass.on_gpu(cx, input);
-                benchmark::DoNotOptimize(cx.read<float>(out, 1));
-            }
-            gpu_s.push_back(since(t0));
-            if (const auto f = zc::take_failure()) state.SkipWithError(f->message.c_str());
-            t0 = std::chrono::steady_clock::now();
-            pass.on_cpu();
-            cpu_s.push_back(since(t0));
-        }
-    }
-    state.counters["gpu_ms"] = median(gpu_s) * 1e3;
-    state.counters["cpu_ms"] = median(cpu_s) * 1e3;
-    state.counters["ratio"] = median(gpu_s) / median(cpu_s);
+    bench::gpu_beside_cpu(
+        state, ROUNDS,
+        [&](zp::Cx& cx) {
+            const zc::Buf out = pass.on_gpu(cx, input);
+            benchmark::DoNotOptimize(cx.read<float>(out, 1));
+        },
+        [&] { pass.on_cpu(); });
 }
 
 void CoverageMask(benchmark::State& state) {
