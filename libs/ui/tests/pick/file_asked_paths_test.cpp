@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +126,10 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], json::parse(c.rerun));
     EXPECT_TRUE(app.picks.empty());
+    // A rerun that started a task (the search for missing files) ends before the app does:
+    // its thread must not outlive the process's statics.
+    for (const auto& name : app.tasks.labels())
+        EXPECT_TRUE(tasks::wait_for(app, *app.kit, name, std::chrono::seconds(20))) << name;
 }
 
 TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
