@@ -3,9 +3,10 @@
 // panel list, one Move through apply_with_permissions (its copy and both validations
 // included) and the JSON read, each on one core; the destruction of what they made is left
 // out. Target: each within 1 ms, so that the
-// limits never cost a 60 Hz frame. Beside them, nlohmann::json's parse of the same text
-// (a tree of values only, no records) and the record layer's text reader taking every value
-// of it with nothing built (the read's share of the JSON read).
+// limits never cost a 60 Hz frame. The JSON read takes the writer's form in one pass; beside
+// it, the same read through the record layer alone (what any other form of the text costs),
+// the record layer's text reader taking every value with nothing built, and nlohmann::json's
+// parse of the same text (a tree of values only, no records).
 
 #include <string>
 
@@ -69,10 +70,15 @@ void BM_DockApplyMove(benchmark::State& state) {
 }
 BENCHMARK(BM_DockApplyMove)->Unit(benchmark::kMicrosecond);
 
-void BM_DockReadJson(benchmark::State& state) {
+// `read(text)` timed on the layout's text; the destruction of what it made is left out.
+template <class Read>
+void read_layouts(benchmark::State& state, Read&& read) {
     const std::string text = zorva::json::to_text(at_the_limits());
+    std::string padded = text;
+    padded.append(zorva::json::TEXT_PADDING, '\0');
+    const std::string_view span(padded.data(), text.size());
     for (auto _ : state) {
-        auto l = from_dock_text<Layout<Id>>(text);
+        auto l = read(span);
         if (!l) state.SkipWithError("the layout did not read back");
         benchmark::DoNotOptimize(l);
         state.PauseTiming();
@@ -81,7 +87,16 @@ void BM_DockReadJson(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+
+void BM_DockReadJson(benchmark::State& state) {
+    read_layouts(state, [](std::string_view text) { return from_dock_text<Layout<Id>>(text); });
+}
 BENCHMARK(BM_DockReadJson)->Unit(benchmark::kMicrosecond);
+
+void BM_DockReadJsonByRecords(benchmark::State& state) {
+    read_layouts(state, [](std::string_view text) { return detail::from_dock_text_by_records<Layout<Id>>(text); });
+}
+BENCHMARK(BM_DockReadJsonByRecords)->Unit(benchmark::kMicrosecond);
 
 // Every value of the text taken through the record layer's text reader, nothing built: what
 // the read costs before the layout is made.

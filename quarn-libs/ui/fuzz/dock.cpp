@@ -1,6 +1,6 @@
 // Bytes to a layout, an action and a location in their JSON forms (one a line), then through
-// validate, apply_with_permissions, restore and resolve_drop. Nothing may crash, and the
-// layout stays valid whenever it was.
+// validate, apply_with_permissions, restore and resolve_drop. Nothing may crash, the layout
+// stays valid whenever it was, and the layout's text reads as the record layer alone reads it.
 
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +61,19 @@ void targets_of(const model::Node<Id>& node, Rect rect, std::vector<targets::Dro
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
-    auto layout = model::from_dock_text<model::Layout<Id>>(line(rest));
+    const std::string_view layout_text = line(rest);
+    auto layout = model::from_dock_text<model::Layout<Id>>(layout_text);
+    {
+        // The quick read of the written form answers as the record layer does.
+        std::string padded(layout_text);
+        padded.append(zorva::json::TEXT_PADDING, '\0');
+        const auto plain = model::detail::from_dock_text_by_records<model::Layout<Id>>(
+            std::string_view(padded.data(), layout_text.size()));
+        if (plain.has_value() != layout.has_value()) std::abort();
+        if (plain ? zorva::json::to_text(*plain) != zorva::json::to_text(*layout)
+                  : plain.error().message() != layout.error().message())
+            std::abort();
+    }
     if (!layout) return 0;
     const auto action = zorva::json::from_text<model::Action<Id>>(line(rest));
     const auto location = zorva::json::from_text<model::Location<Id>>(line(rest));

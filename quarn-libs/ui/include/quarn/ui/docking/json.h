@@ -8,6 +8,7 @@
 // own includes json_workings.h in one unit and instantiates them there.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -173,21 +174,39 @@ namespace quarn::ui::docking::model {
 // the deepest node, the layout's own object; beyond the record layer's MAX_DEPTH.
 inline constexpr int LAYOUT_JSON_DEPTH = 2 * static_cast<int>(MAX_DEPTH) + 3;
 
-// A layout, location or action read from JSON text with that allowance, repeated members
-// refused as zorva::json::from_text does.
+namespace detail {
+
+// What from_dock_text answers, read through the record layer alone; TEXT_PADDING readable
+// bytes follow `padded_text`.
 template <zorva::json::Encodable T>
-zorva::json::Result<T> from_dock_text(std::string_view text) {
-    // A span is parsed where it stands and may be read past its end: the padding is zeros.
-    std::string padded(text);
-    padded.append(zorva::json::TEXT_PADDING, '\0');
+zorva::json::Result<T> from_dock_text_by_records(std::string_view padded_text) {
     zorva::json::TextReader reader;
     // A root that starts this much lower may nest that much deeper.
-    const zorva::json::TextSpan span{std::string_view(padded.data(), text.size()),
-                                     1 - (LAYOUT_JSON_DEPTH - zorva::json::MAX_DEPTH)};
+    const zorva::json::TextSpan span{padded_text, 1 - (LAYOUT_JSON_DEPTH - zorva::json::MAX_DEPTH)};
     T out{};
     auto r = reader.read(span, [&](zorva::json::Source& s) { return zorva::json::Codec<T>::read(s, out); });
     if (!r) return zorva::json::fail(std::move(r.error()));
     return out;
+}
+
+// The layout of text in the form the writer gives (objects with every member once, strings
+// without escapes), read in one pass without the record layer's per-value calls: a layout at
+// the limits reads well within a frame. None for any other text, valid or not, which the
+// record layer then reads.
+std::optional<Layout<std::string>> layout_in_written_form(std::string_view text);
+
+}  // namespace detail
+
+// A layout, location or action read from JSON text with that allowance, repeated members
+// refused as zorva::json::from_text does.
+template <zorva::json::Encodable T>
+zorva::json::Result<T> from_dock_text(std::string_view text) {
+    if constexpr (std::is_same_v<T, Layout<std::string>>)
+        if (auto quick = detail::layout_in_written_form(text)) return std::move(*quick);
+    // A span is parsed where it stands and may be read past its end: the padding is zeros.
+    std::string padded(text);
+    padded.append(zorva::json::TEXT_PADDING, '\0');
+    return detail::from_dock_text_by_records<T>(std::string_view(padded.data(), text.size()));
 }
 
 }  // namespace quarn::ui::docking::model
