@@ -167,6 +167,17 @@ void Prepare(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(prepare());
 }
 
+// The two steps of one frame's preparation, alone.
+void WorkImage(benchmark::State& state) {
+    const auto& f = frames().front();
+    for (auto _ : state) benchmark::DoNotOptimize(zm::align::work_image(f.image, 1000, 1.0f));
+}
+
+void Detect(benchmark::State& state) {
+    const auto work = zm::align::work_image(frames().front().image, 1000, 1.0f);
+    for (auto _ : state) benchmark::DoNotOptimize(zm::features::detect(work.image, 1200));
+}
+
 void MatchPairs(benchmark::State& state) {
     const auto p = prepare();
     std::size_t pairs = 0;
@@ -238,6 +249,8 @@ void OpenCv(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Prepare)->Name("prepare/12x24mp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WorkImage)->Name("work_image/24mp")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Detect)->Name("detect/1000px")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MatchPairs)->Name("match_pairs/66_pairs")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Adjust)->Name("cameras_and_adjust/12_views")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Total)->Name("register_frames/12x24mp")->Unit(benchmark::kMillisecond)->UseRealTime();

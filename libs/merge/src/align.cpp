@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "pixel_max.h"
 #include "zorva/merge/features.h"
@@ -35,20 +36,75 @@ constexpr std::array<Candidate, 3> CANDIDATES{{{"translation", ransac::ModelKind
 
 }  // namespace
 
-WorkImage work_image(const raster::RgbImage& image, std::size_t max_side, float gain) {
-    const std::size_t longer = std::max(image.width(), image.height());
-    raster::RgbImage fitted =
-        max_side < longer ? raster::fit(image, max_side, max_side, raster::ResampleFilter::Box) : image;
-    raster::Plane grey(fitted.width(), fitted.height(), raster::PixelVec<float>(fitted.pixel_count()));
-    raster::par_rows(grey.pixels(), grey.width(), [&](std::size_t y, std::span<float> row) {
-        const auto src = fitted.row(y);
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const float v = luma_of(src[x]) * gain;
-            const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN counts as black
-            row[x] = std::pow(clamped, 0.45454544f);
+namespace {
+
+inline float work_value(const raster::Rgb& p, float gain) {
+    const float v = luma_of(p) * gain;
+    const float clamped = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN counts as black
+    return std::pow(clamped, 0.45454544f);
+}
+
+using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+
+// One source row through a weight table: out[x] = sum over k of w_k × in[first + k], channel by
+// channel, in tap order from 0, as the resampler sums. The three channels go as one vector; its
+// fourth lane reads the next pixel's red and is dropped, so a window that ends at the row's last
+// pixel is summed channel by channel, never reading past the image.
+void box_row(const raster::Rgb* in, std::size_t in_w, float* out, const std::vector<raster::WeightEntry>& table) {
+    for (std::size_t x = 0; x < table.size(); ++x) {
+        const raster::WeightEntry& e = table[x];
+        const std::size_t n = e.taps.size();
+        const float* s = reinterpret_cast<const float*>(in + e.first);
+        if (e.first + n < in_w) {
+            Quad acc = {};
+            for (std::size_t k = 0; k < n; ++k) {
+                Quad v;
+                std::memcpy(&v, s + 3 * k, sizeof v);
+                acc = acc + e.taps[k] * v;
+            }
+            out[3 * x] = acc[0], out[3 * x + 1] = acc[1], out[3 * x + 2] = acc[2];
+        } else {
+            float acc[3] = {0.0f, 0.0f, 0.0f};
+            for (std::size_t k = 0; k < n; ++k) {
+                for (std::size_t c = 0; c < 3; ++c) acc[c] = acc[c] + e.taps[k] * s[3 * k + c];
+            }
+            out[3 * x] = acc[0], out[3 * x + 1] = acc[1], out[3 * x + 2] = acc[2];
         }
-    });
-    const double scale = image.width() == 0 ? 1.0 : static_cast<double>(grey.width()) / static_cast<double>(image.width());
+    }
+}
+
+}  // namespace
+
+// The box fit of the resampler (horizontal pass, then vertical, the same weights and sums) one
+// output row at a time, each row from its own few source rows, so the frame is read once and no
+// frame-sized intermediate is made; the grey values are those of fitting first.
+WorkImage work_image(const raster::RgbImage& image, std::size_t max_side, float gain) {
+    const std::size_t sw = image.width(), sh = image.height();
+    const std::size_t longer = std::max(sw, sh);
+    const auto [w, h] = max_side < longer ? raster::fit_size(sw, sh, max_side, max_side) : std::pair{sw, sh};
+    raster::Plane grey(w, h, raster::PixelVec<float>(w * h));
+    if (w == sw && h == sh) {
+        raster::par_rows(grey.pixels(), w, [&](std::size_t y, std::span<float> row) {
+            const auto src = image.row(y);
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = work_value(src[x], gain);
+        });
+    } else {
+        const auto across = raster::weights(sw, w, raster::ResampleFilter::Box);
+        const auto down = raster::weights(sh, h, raster::ResampleFilter::Box);
+        raster::par_rows(grey.pixels(), w, [&](std::size_t y, std::span<float> row) {
+            std::vector<float> sums(3 * w, 0.0f), lines(3 * w);
+            float* __restrict sum = sums.data();
+            float* __restrict line = lines.data();
+            const raster::WeightEntry& e = down[y];
+            for (std::size_t k = 0; k < e.taps.size(); ++k) {
+                box_row(image.pixels().data() + (e.first + k) * sw, sw, line, across);
+                const float wk = e.taps[k];
+                for (std::size_t i = 0; i < 3 * w; ++i) sum[i] = sum[i] + wk * line[i];
+            }
+            for (std::size_t x = 0; x < w; ++x) row[x] = work_value({sum[3 * x], sum[3 * x + 1], sum[3 * x + 2]}, gain);
+        });
+    }
+    const double scale = sw == 0 ? 1.0 : static_cast<double>(w) / static_cast<double>(sw);
     return {std::move(grey), scale};
 }
 

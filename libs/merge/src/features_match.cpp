@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "zorva/base/parallel.h"
 #include "zorva/merge/features.h"
@@ -8,6 +10,12 @@ namespace {
 
 constexpr std::size_t LANES = 8;
 constexpr std::size_t COMPONENTS = 64;
+// Queries that advance together over one block of candidates: each block's values are loaded
+// once for all of them, and their sums are independent chains the processor overlaps.
+constexpr std::size_t QUERIES = 4;  // the kernel below is written for four
+// Queries of one parallel task; each task keeps its own nearest query of every candidate.
+constexpr std::size_t CHUNK = 32;
+constexpr std::size_t NO_INDEX = std::numeric_limits<std::size_t>::max();
 
 // The candidates' descriptors in blocks of eight, component-major within a block, so that
 // eight distances advance together, each one still summed in component order.
@@ -36,33 +44,49 @@ inline void consider(Nearest& n, std::size_t index, float d) {
     }
 }
 
+// The nearest query of one candidate seen so far (the earliest of equals).
+struct Closest {
+    float d = INFINITY;
+    std::size_t index = NO_INDEX;
+};
+
+using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
+
+// Every query of [begin, end) against every candidate: the queries' searches into `rows`, and
+// into `columns` each candidate's nearest among these queries. A distance is the same sum
+// whichever side asks, as (a - b)² and (b - a)² are equal, so one pass serves both searches.
 // A copy for AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
-[[gnu::target_clones("avx2", "default")]] Nearest nearest_in(const Descriptor& q, const Blocks& blocks) {
-    Nearest n{std::nullopt, INFINITY, INFINITY};
-    for (std::size_t first = 0; first < blocks.count; first += LANES) {
-        const float* block = blocks.values.data() + (first / LANES) * COMPONENTS * LANES;
-        float acc[LANES] = {};
-        for (std::size_t k = 0; k < COMPONENTS; ++k) {
-            const float qk = q[k];
-            const float* lane = block + k * LANES;
-            for (std::size_t t = 0; t < LANES; ++t) {
-                const float diff = qk - lane[t];
-                acc[t] += diff * diff;
+[[gnu::target_clones("avx2", "default")]] void search_chunk(const std::vector<Descriptor>& queries, std::size_t begin,
+                                                            std::size_t end, const Blocks& blocks, Nearest* rows,
+                                                            Closest* columns) {
+    for (std::size_t i0 = begin; i0 < end; i0 += QUERIES) {
+        const std::size_t q = std::min(QUERIES, end - i0);
+        const float* query[QUERIES];
+        for (std::size_t u = 0; u < QUERIES; ++u) query[u] = queries[i0 + std::min(u, q - 1)].data();
+        for (std::size_t first = 0; first < blocks.count; first += LANES) {
+            const float* block = blocks.values.data() + (first / LANES) * COMPONENTS * LANES;
+            // Four named sums, so that they stay in registers.
+            Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+            for (std::size_t k = 0; k < COMPONENTS; ++k) {
+                Lanes lane;
+                std::memcpy(&lane, block + k * LANES, sizeof lane);
+                const Lanes d0 = query[0][k] - lane, d1 = query[1][k] - lane;
+                const Lanes d2 = query[2][k] - lane, d3 = query[3][k] - lane;
+                s0 += d0 * d0, s1 += d1 * d1, s2 += d2 * d2, s3 += d3 * d3;
+            }
+            const Lanes acc[QUERIES] = {s0, s1, s2, s3};
+            const std::size_t lanes = std::min(LANES, blocks.count - first);
+            for (std::size_t u = 0; u < q; ++u) {
+                for (std::size_t t = 0; t < lanes; ++t) consider(rows[i0 - begin + u], first + t, acc[u][t]);
+            }
+            for (std::size_t t = 0; t < lanes; ++t) {
+                Closest& c = columns[first + t];
+                for (std::size_t u = 0; u < q; ++u) {
+                    if (acc[u][t] < c.d) c = {acc[u][t], i0 + u};
+                }
             }
         }
-        const std::size_t lanes = std::min(LANES, blocks.count - first);
-        for (std::size_t t = 0; t < lanes; ++t) consider(n, first + t, acc[t]);
     }
-    return n;
-}
-
-std::vector<Nearest> search_all(const Features& queries, const Features& candidates) {
-    const Blocks blocks(candidates.descriptors);
-    std::vector<Nearest> out(queries.descriptors.size());
-    base::par_chunks(out.size(), 16, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) out[i] = nearest_in(queries.descriptors[i], blocks);
-    });
-    return out;
 }
 
 }  // namespace
@@ -82,15 +106,34 @@ Nearest nearest(const Descriptor& query, const Features& other) {
 
 std::vector<Match> match_features(const Features& a, const Features& b, float ratio) {
     if (a.empty() || b.empty()) return {};
-    std::vector<Nearest> forward, backward;
-    base::par_invoke([&] { forward = search_all(a, b); }, [&] { backward = search_all(b, a); });
+    const std::size_t na = a.descriptors.size(), nb = b.descriptors.size();
+    const Blocks blocks(b.descriptors);
+    const std::size_t chunks = (na + CHUNK - 1) / CHUNK;
+    std::vector<Nearest> forward(na, Nearest{std::nullopt, INFINITY, INFINITY});
+    std::vector<Closest> closest(chunks * nb);
+    base::par_for(chunks, [&](std::size_t c) {
+        const std::size_t begin = c * CHUNK;
+        search_chunk(a.descriptors, begin, std::min(na, begin + CHUNK), blocks, forward.data() + begin,
+                     closest.data() + c * nb);
+    });
+    // The chunks hold ascending runs of queries: taken in order with the strict comparison,
+    // the earliest of equally near queries stays, as a search over all of them in order keeps.
+    std::vector<std::size_t> backward(nb, NO_INDEX);
+    for (std::size_t j = 0; j < nb; ++j) {
+        Closest best;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const Closest& k = closest[c * nb + j];
+            if (k.d < best.d) best = k;
+        }
+        backward[j] = best.index;
+    }
     const float r2 = ratio * ratio;
     std::vector<Match> out;
-    for (std::size_t i = 0; i < forward.size(); ++i) {
+    for (std::size_t i = 0; i < na; ++i) {
         const Nearest& f = forward[i];
         if (!f.index) continue;
         if (!(f.d1 < r2 * f.d2)) continue;
-        if (backward[*f.index].index != i) continue;
+        if (backward[*f.index] != i) continue;
         out.push_back({i, *f.index});
     }
     return out;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "tools.h"
 #include "zorva/merge/align.h"
 #include "zorva/merge/features.h"
 #include "zorva/merge/ransac.h"
+#include "zorva/raster/resample.h"
 
 namespace merge_align {
 namespace {
@@ -52,6 +54,40 @@ TEST(Align, WorkImage) {
     EXPECT_EQ(tall.image.height(), 100u);
     EXPECT_EQ(tall.image.width(), 43u);
     EXPECT_EQ(tall.scale, 43.0 / 300.0);
+}
+
+// The working image is the grey of the box fit (zorva::raster::fit), bit for bit: whole and
+// fractional ratios, tall and wide frames, a side that rounds to one pixel, windows that end at
+// the last column, and pixels that are infinite or not a number.
+TEST(Align, WorkImageEqualsTheGreyOfTheBoxFit) {
+    struct Case {
+        std::size_t w, h, side;
+        float gain;
+    };
+    const Case cases[] = {{600, 400, 100, 1.0f}, {601, 397, 100, 0.7f}, {1500, 1000, 1200, 1.0f}, {300, 700, 100, 1.3f},
+                          {1001, 3, 1000, 1.0f}, {5, 900, 7, 2.0f},     {64, 64, 63, 1.0f},     {250, 40, 1, 1.0f}};
+    for (const Case& c : cases) {
+        RgbImage img = RgbImage::from_fn(c.w, c.h, [](std::size_t x, std::size_t y) {
+            const Rgb v = scene(x * 0.37, y * 0.41);
+            return Rgb{v.r * 1.3f, v.g * 1.3f, v.b * 1.3f};  // some above 1 after the gain
+        });
+        img.pixels()[c.w * (c.h / 2) + c.w / 3] = {NAN, 0.5f, 0.5f};
+        img.pixels()[c.w * c.h - 1] = {INFINITY, 0.2f, 0.1f};
+        img.pixels()[c.w - 1] = {0.1f, -INFINITY, 0.3f};
+        const auto fitted = zorva::raster::fit(img, c.side, c.side, zorva::raster::ResampleFilter::Box);
+        const auto work = al::work_image(img, c.side, c.gain);
+        ASSERT_EQ(work.image.width(), fitted.width()) << c.w << " x " << c.h;
+        ASSERT_EQ(work.image.height(), fitted.height()) << c.w << " x " << c.h;
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < fitted.pixel_count(); ++i) {
+            const Rgb p = fitted.pixels()[i];
+            const float v = (0.25f * p.r + 0.6f * p.g + 0.15f * p.b) * c.gain;
+            const float want = std::pow(v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f, 0.45454544f);
+            const float got = work.image.pixels()[i];
+            differ += std::memcmp(&want, &got, sizeof got) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0u) << c.w << " x " << c.h << " into " << c.side;
+    }
 }
 
 TEST(Align, MedianLumaByHand) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <random>
 
 #include "tools.h"
 #include "zorva/merge/features.h"
@@ -76,6 +77,60 @@ TEST(Match, PartCases) {
     EXPECT_EQ(ft::match_features(a, a, 0.8f), (std::vector<Match>{{0, 0}, {1, 1}, {2, 2}, {3, 3}}));
     const Features dup = features_of({flat(0), flat(1), flat(0), flat(3)});
     EXPECT_EQ(ft::match_features(dup, dup, 0.8f), (std::vector<Match>{{1, 1}, {3, 3}}));
+}
+
+// The matching as the two searches give it, one query at a time in each direction.
+std::vector<Match> by_both_searches(const Features& a, const Features& b, float ratio) {
+    std::vector<Match> out;
+    if (a.empty() || b.empty()) return out;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const ft::Nearest f = ft::nearest(a.descriptors[i], b);
+        if (!f.index || !(f.d1 < ratio * ratio * f.d2)) continue;
+        if (ft::nearest(b.descriptors[*f.index], a).index != i) continue;
+        out.push_back({i, *f.index});
+    }
+    return out;
+}
+
+// Sizes around the blocks of candidates and the groups and tasks of queries, with queries
+// repeated across tasks (the earliest of equally near queries must win the backward search),
+// repeated candidates, NaN and infinite components.
+TEST(Match, OnePassEqualsBothSearches) {
+    struct Case {
+        std::size_t na, nb;
+    };
+    const Case cases[] = {{1, 1}, {1, 9}, {3, 8}, {4, 7}, {5, 17}, {31, 33}, {33, 31}, {40, 64}, {70, 65}, {129, 40}};
+    std::mt19937 rng(11);
+    std::normal_distribution<float> unit(0.0f, 1.0f);
+    auto random_set = [&](std::size_t n) {
+        std::vector<Descriptor> ds(n);
+        for (auto& d : ds)
+            for (float& v : d) v = unit(rng);
+        return ds;
+    };
+    for (const Case& c : cases) {
+        auto da = random_set(c.na), db = random_set(c.nb);
+        // b's near copies of some of a's, so that pairs pass the ratio test.
+        for (std::size_t j = 0; j < c.nb; j += 2) {
+            db[j] = da[(j * 7) % c.na];
+            db[j][j % 64] += 0.05f;
+        }
+        if (c.na > 33) da[33] = da[1];    // tasks of 32 queries: a later task holds the repeat
+        if (c.na > 5) da[5] = da[4];      // the same group of four
+        if (c.nb > 9) db[9] = db[8];      // twins among the candidates
+        if (c.na > 20) da[20][3] = NAN;   // every distance of this query is NaN
+        if (c.nb > 12) db[12][0] = INFINITY;
+        if (c.na > 2) da[2][63] = -INFINITY;
+        const Features a = features_of(da), b = features_of(db);
+        for (const float ratio : {0.8f, 1.0f}) {
+            const auto want = by_both_searches(a, b, ratio);
+            for (const int threads : {1, 8}) {
+                const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+                EXPECT_EQ(ft::match_features(a, b, ratio), want) << c.na << " x " << c.nb << " at " << ratio;
+                EXPECT_EQ(ft::match_features(b, a, ratio), by_both_searches(b, a, ratio)) << c.nb << " x " << c.na;
+            }
+        }
+    }
 }
 
 std::vector<Descriptor> read_descriptors(const std::string& path, std::size_t n) {
