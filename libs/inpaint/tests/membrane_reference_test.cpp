@@ -73,7 +73,11 @@ TEST(MembraneAgainstSparseSolve, HolesInSmoothAndNoisyImages) {
         std::printf("%-22s %6zu hole pixels: difference largest %.3g, mean %.3g\n", c.what,
                     inpaint_test::hole_count(p), worst, mean);
         // The relaxation stops once a sweep changes no value by 2e-5 and runs at most 30 sweeps
-        // after each upsampling, which leaves a few thousandths on wide holes.
+        // after each upsampling, which leaves a few thousandths on wide holes: what is left is
+        // the smooth difference between a coarse level's solution and the fine one, which a
+        // sweep barely changes. Without the 30-sweep limit the 100,000-pixel hole still ends
+        // 4e-3 off (each sweep then changes less than the tolerance); with a tolerance of 1e-6
+        // it comes within 1e-3.
         EXPECT_LT(worst, 1e-2) << c.what;
         EXPECT_LT(mean, 2.5e-3) << c.what;
     }

@@ -1,9 +1,9 @@
 """Fill quality on real photos, beside OpenCV's and G'MIC's inpainting.
 
 prepare DIR: crops (192 px) of the sRGB photos developed from raws in libjxl-testdata and of the camera
-  JPEGs in tests/data, each with two test holes (a disc or a brush stroke of radius 4 to 40 px),
-  half on textured areas (top quartile of local gradient energy), half on smooth ones (bottom
-  quartile). Writes NAME.lin.f32 (linear RGB), NAME.hole.u8 and NAME.png, and the list of
+  JPEGs in tests/data, each with four test holes (a disc and a brush stroke of radius 4 to 40 px on
+  a textured area, top quartile of local gradient energy, and a disc and a stroke on a smooth one,
+  bottom quartile), one hole per case. Writes NAME.lin.f32 (linear RGB), NAME.hole.u8 and NAME.png, and the list of
   cases, one "NAME WIDTH HEIGHT SET" a line, to cases.txt.
 evaluate DIR: reads NAME.ours.f32 and NAME.membrane.f32 (linear RGB), encodes them to 8-bit
   sRGB, runs cv2.inpaint (Telea and Navier-Stokes, radius 3) and G'MIC's inpaint_matchpatch
@@ -101,7 +101,6 @@ def place(energy, selected, r, rng):
 def prepare(out_dir, source_dir):
     rng = np.random.default_rng(20261229)
     names = []
-    turn = 0
     for path in photos(source_dir):
         img = np.asarray(Image.open(path).convert("RGB"))
         base = os.path.splitext(os.path.basename(path))[0]
@@ -112,9 +111,8 @@ def prepare(out_dir, source_dir):
             q1, q3 = np.quantile(energy, [0.25, 0.75])
             r_max = min(40.0, min(w, h) / 5.0)
             for set_name, selected in (("textured", energy >= q3), ("smooth", energy <= q1)):
-                # Discs and strokes take turns, so that each set holds both.
-                turn += 1
-                for shape in (("disc", "stroke")[turn % 2],):
+                # A disc and a stroke in each set of every crop.
+                for shape in ("disc", "stroke"):
                     r = float(rng.uniform(4.0, r_max)) if shape == "disc" else float(rng.uniform(4.0, max(4.0, r_max / 3)))
                     at = place(energy, selected, r, rng)
                     if at is None:
