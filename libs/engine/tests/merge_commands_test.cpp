@@ -360,7 +360,8 @@ TEST_F(MergeLibrary, BatchWithoutBracketSetsIsRefused) {
               "taken less than a second apart at different exposures");
 }
 
-TEST_F(MergeLibrary, WithTheMergeLibraryPanoramasRefuseAndNothingChanges) {
+// The sources are smooth gradients, which the stitcher finds nothing to match in.
+TEST_F(MergeLibrary, WithTheMergeLibraryPanoramasThatDoNotOverlapRefuseAndNothingChanges) {
     s.merge_calls = nullptr;
     const zm::PhotoId set[] = {zm::PhotoId{1}, zm::PhotoId{2}};
     auto group = s.library.catalog.group_ops(set[0], set, false);
@@ -372,12 +373,12 @@ TEST_F(MergeLibrary, WithTheMergeLibraryPanoramasRefuseAndNothingChanges) {
         Json params;
         const char* error;
     } cases[] = {
-        {"merge.panorama", {{"ids", {1, 2}}}, "merging is not available yet"},
-        {"merge.hdrPanorama", {{"ids", {1, 2, 3, 4}}}, "merging is not available yet"},
+        {"merge.panorama", {{"ids", {1, 2}}}, "the photos don't overlap enough to be stitched"},
+        {"merge.hdrPanorama", {{"ids", {1, 2, 3, 4}}}, "the photos don't overlap enough to be stitched"},
         {"merge.panorama", {{"ids", {1, 2}}, {"preview", true}},
-         "invalid parameters for `merge.panorama`: merging is not available yet"},
+         "invalid parameters for `merge.panorama`: the photos don't overlap enough to be stitched"},
         {"merge.hdrPanorama", {{"ids", {1, 2, 3, 4}}, {"preview", true}},
-         "invalid parameters for `merge.hdrPanorama`: merging is not available yet"},
+         "invalid parameters for `merge.hdrPanorama`: the photos don't overlap enough to be stitched"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);

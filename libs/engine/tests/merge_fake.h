@@ -39,7 +39,7 @@ struct Fake {
     zorva::base::Orientation hdr_orientation = zorva::base::Orientation::Normal;
     std::optional<zmg::CropBox> crop;
     double native_megapixels = 0;  // 0: the output's own size
-    std::vector<std::uint64_t> kept;  // none: every frame
+    std::vector<std::size_t> kept;  // none: every frame
 
     std::shared_ptr<const em::Calls> calls();
 };
@@ -74,11 +74,6 @@ inline std::vector<std::uint8_t> photo_bytes(const std::string& text) {
     return dng ? std::move(*dng) : std::vector<std::uint8_t>{};
 }
 
-// Two stage reports as the library's steps make them; false when told to stop.
-inline bool stages(const zmg::Progress& progress, std::string_view first, std::string_view second) {
-    return progress(0.5f, first) && progress(1.0f, second);
-}
-
 inline std::shared_ptr<const em::Calls> Fake::calls() {
     auto c = std::make_shared<em::Calls>();
     c->available = [](em::MergeKind) { return true; };
@@ -108,16 +103,17 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
         if (ghost_mask) r.ghost_mask = *ghost_mask;
         return r;
     };
-    c->stitch = [this](std::span<const zmg::Frame> frames, const em::PanoOptions& options,
-                       const zmg::Progress& progress) -> std::expected<zmg::PanoResult, zmg::MergeError> {
+    c->stitch = [this](std::vector<zmg::Frame> frames, const em::PanoOptions& options,
+                       const zmg::pano::StageProgress& progress) -> std::expected<em::PanoResult, zmg::MergeError> {
         stitched.push_back(options);
-        if (!stages(progress, "Finding features", "Blending")) return std::unexpected(zmg::MergeError::cancelled());
+        if (!(progress("Finding features", 0.5f) && progress("Blending", 1.0f)))
+            return std::unexpected(zmg::MergeError::cancelled());
         std::size_t w = 0, h = 0;
         for (const auto& f : frames) {
             w += f.image.width();
             h = std::max(h, f.image.height());
         }
-        zmg::PanoResult r;
+        em::PanoResult r;
         r.image = zorva::raster::RgbImage::filled(w, h, zorva::raster::Rgb{0.2f, 0.2f, 0.2f});
         r.crop = crop;
         r.projection = zmg::Projection::Cylindrical;

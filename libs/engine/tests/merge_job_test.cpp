@@ -285,24 +285,26 @@ TEST(MergeJob, CaptionTakesTheWholePathWhereTheNameIsNoText) {
     EXPECT_EQ(fake.written->metadata.description, "Merged from 1.CR3, " + odd);
 }
 
-TEST(MergeJob, TheMergeLibraryRefusesPanoramasBeforeReading) {
-    for (const auto kind : {em::MergeKind::Panorama, em::MergeKind::HdrPanorama}) {
+TEST(MergeJob, AKindTheTableCannotMakeIsRefusedBeforeReading) {
+    for (const auto kind : {em::MergeKind::Hdr, em::MergeKind::Panorama, em::MergeKind::HdrPanorama}) {
         merge_fake::Fake fake;
         auto job = job_of(fake, kind, {0.0, -2.0, 0.0, -2.0});
-        job.calls = nullptr;
+        auto calls = std::make_shared<em::Calls>(*job.calls);
+        calls->available = [kind](em::MergeKind asked) { return asked != kind; };
+        job.calls = calls;
         std::vector<Step> log;
         const auto out = run_logged(job, log);
         ASSERT_FALSE(out);
         EXPECT_EQ(out.error(), "merging is not available yet");
         expect_steps(log, {{0, "Reading photos"}});
+        EXPECT_TRUE(fake.loaded.empty());
     }
 }
 
-TEST(MergeJob, TheLibrarysTableLoadsWritesAndMergesHdrButNoPanoramaYet) {
+TEST(MergeJob, TheLibrarysTableLoadsWritesMergesAndStitches) {
     const auto library = em::Calls::library();
-    EXPECT_TRUE(library->available(em::MergeKind::Hdr));
-    EXPECT_FALSE(library->available(em::MergeKind::Panorama));
-    EXPECT_FALSE(library->available(em::MergeKind::HdrPanorama));
+    for (const auto kind : {em::MergeKind::Hdr, em::MergeKind::Panorama, em::MergeKind::HdrPanorama})
+        EXPECT_TRUE(library->available(kind));
     const auto frame = library->load_frame(merge_fake::photo_bytes("ev=-1 w=12 h=4"), std::nullopt, false);
     ASSERT_TRUE(frame) << frame.error().message();
     EXPECT_EQ(frame->image.width(), 12u);
@@ -327,9 +329,10 @@ TEST(MergeJob, TheLibrarysTableLoadsWritesAndMergesHdrButNoPanoramaYet) {
     ASSERT_TRUE(hdr) << hdr.error().message();
     EXPECT_EQ(hdr->ev, (std::vector<double>{0, 0}));
     EXPECT_EQ(hdr->image.width(), 12u);
-    const auto pano = library->stitch(two, {}, [](float, std::string_view) { return true; });
+    // Two copies of a smooth gradient have nothing to match.
+    const auto pano = library->stitch(two, {}, [](std::string_view, float) { return true; });
     ASSERT_FALSE(pano);
-    EXPECT_EQ(pano.error().message(), "merging is not available yet");
+    EXPECT_EQ(pano.error().message(), "the photos don't overlap enough to be stitched");
 }
 
 TEST(MergeJob, PreviewLoadsInParallelAndStopsAtTheFirstFailure) {
@@ -424,7 +427,7 @@ TEST(MergeJob, PanoramaReportAndItsLimit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        zmg::PanoResult r;
+        em::PanoResult r;
         r.image = zorva::raster::RgbImage::zeroed(1000, 1000);  // 1 megapixel
         r.native_megapixels = c.native;
         r.used = {0, 2, 5};

@@ -24,7 +24,6 @@ std::optional<Projection> projection_named(std::string_view text) {
     return named<Projection>(PROJECTION_NAMES, text);
 }
 
-// The panorama stitcher is not built yet; an HDR panorama needs it too.
-bool available(MergeKind kind) { return kind == MergeKind::Hdr; }
+bool available(MergeKind) { return true; }
 
 }  // namespace zorva::merge

@@ -60,10 +60,8 @@ TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {
     EXPECT_EQ(projection_named(""), std::nullopt);
 }
 
-TEST(MergeTypes, OnlyHdrMergesAreAvailable) {
-    EXPECT_TRUE(available(MergeKind::Hdr));
-    EXPECT_FALSE(available(MergeKind::Panorama));
-    EXPECT_FALSE(available(MergeKind::HdrPanorama));
+TEST(MergeTypes, EveryKindIsAvailable) {
+    for (const auto kind : {MergeKind::Hdr, MergeKind::Panorama, MergeKind::HdrPanorama}) EXPECT_TRUE(available(kind));
 }
 
 TEST(MergeTypes, OrientTurnsThePictureUpright) {

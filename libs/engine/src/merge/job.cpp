@@ -17,19 +17,11 @@ namespace zorva::engine::merge {
 namespace {
 
 
-using zorva::merge::PanoResult;
 using zorva::merge::output::SampleFormat;
 
 constexpr std::string_view READING = "Reading photos";
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
-
-// The library's fraction t of a stage mapped into [lo, hi] of the whole.
-Progress staged(const Progress& progress, double lo, double hi) {
-    return [&progress, lo, hi](float t, std::string_view stage) {
-        return progress(static_cast<float>(lo + static_cast<double>(t) * (hi - lo)), stage);
-    };
-}
 
 // What the DNG is written from, whatever the kind.
 struct Merged {
@@ -62,8 +54,8 @@ nlohmann::json alignment_json(const std::vector<zorva::merge::Alignment>& list) 
     return out;
 }
 
-// The HDR merge's fraction of its own work mapped into [lo, hi] of the whole.
-zorva::merge::hdr::Progress hdr_staged(const Progress& progress, double lo, double hi) {
+// A merge's or stitch's (stage, fraction of its own work) mapped into [lo, hi] of the whole.
+zorva::merge::hdr::Progress staged(const Progress& progress, double lo, double hi) {
     return [&progress, lo, hi](std::string_view stage, float t) {
         return progress(static_cast<float>(lo + static_cast<double>(t) * (hi - lo)), stage);
     };
@@ -75,7 +67,7 @@ zorva::merge::hdr::HdrOptions hdr_options(const MergeOptions& options) {
 
 std::expected<Merged, std::string> merge_hdr(const MergeJob& job, const Calls& calls, std::vector<Frame>&& frames,
                                              const Progress& progress) {
-    auto hdr = calls.merge_hdr(std::move(frames), hdr_options(job.options), hdr_staged(progress, 0.3, 0.9));
+    auto hdr = calls.merge_hdr(std::move(frames), hdr_options(job.options), staged(progress, 0.3, 0.9));
     if (!hdr) return fail(err(hdr.error()));
     Merged m;
     m.report["reference"] = hdr->reference < job.sources.size()
@@ -103,16 +95,16 @@ Merged from_pano(PanoResult&& pano, nlohmann::json report, SampleFormat format) 
     m.image = std::move(pano.image);
     m.color = pano.color;
     m.metadata = std::move(pano.metadata);
-    m.opcodes = std::move(pano.opcodes);
-    m.exposure_offset = pano.exposure_offset;
+    // Panorama frames are loaded upright, which leaves them no opcodes.
+    m.exposure_offset = pano.baseline_exposure;
     m.format = format;
     return m;
 }
 
 std::expected<Merged, std::string> merge_panorama(const MergeJob& job, const Calls& calls,
-                                                  std::span<const Frame> frames, const Progress& progress) {
+                                                  std::vector<Frame>&& frames, const Progress& progress) {
     const auto options = fitted(job.options.pano, frames);
-    auto pano = calls.stitch(frames, options, staged(progress, 0.25, 0.9));
+    auto pano = calls.stitch(std::move(frames), options, staged(progress, 0.25, 0.9));
     if (!pano) return fail(err(pano.error()));
     auto report = pano_info(*pano, job.sources, job.options.pano.max_megapixels, options.max_megapixels);
     return from_pano(std::move(*pano), std::move(report), SampleFormat::Uint16);
@@ -136,7 +128,7 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
         const double hi = 0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(sets);
         std::vector<Frame> bracket(std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(i * b)),
                                    std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * b)));
-        auto hdr = calls.merge_hdr(std::move(bracket), hdr_options(job.options), hdr_staged(progress, lo, hi));
+        auto hdr = calls.merge_hdr(std::move(bracket), hdr_options(job.options), staged(progress, lo, hi));
         if (!hdr) return fail(err(hdr.error()));
         Frame f;
         f.image = std::move(hdr->image);
@@ -144,13 +136,14 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
         f.meta = std::move(hdr->meta);
         f.orientation = hdr->orientation;
         f.opcodes = std::move(hdr->opcodes);
+        f.baseline_exposure = hdr->baseline_exposure;
         // A merged radiance map has no level at which it clips.
         f.clip = std::numeric_limits<float>::infinity();
         f.orient();
         merged.push_back(std::move(f));
     }
     const auto options = fitted(job.options.pano, merged);
-    auto pano = calls.stitch(merged, options, staged(progress, 0.6, 0.9));
+    auto pano = calls.stitch(std::move(merged), options, staged(progress, 0.6, 0.9));
     if (!pano) return fail(err(pano.error()));
     const auto kept = pano->used;
     auto report = pano_info(*pano, job.sources, job.options.pano.max_megapixels, options.max_megapixels);
@@ -237,7 +230,7 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
     std::expected<Merged, std::string> merged = options.kind == MergeKind::Hdr
                                                     ? merge_hdr(*this, *library, std::move(*frames), progress)
                                                 : options.kind == MergeKind::Panorama
-                                                    ? merge_panorama(*this, *library, *frames, progress)
+                                                    ? merge_panorama(*this, *library, std::move(*frames), progress)
                                                     : merge_hdr_panorama(*this, *library, std::move(*frames), progress);
     if (!merged) return fail(std::move(merged.error()));
     frames->clear();

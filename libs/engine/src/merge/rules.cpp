@@ -70,7 +70,7 @@ PanoOptions fit_in_memory(const PanoOptions& options, bool ram_known, std::uint6
     return fit_in_memory(options, ram_known, total_ram, memory::budget(), input_pixels);
 }
 
-nlohmann::json pano_info(const zorva::merge::PanoResult& result,
+nlohmann::json pano_info(const PanoResult& result,
                          std::span<const std::pair<catalog::model::PhotoId, std::string>> sources,
                          double asked_megapixels, double used_megapixels) {
     nlohmann::json out = nlohmann::json::object();
@@ -142,10 +142,7 @@ std::shared_ptr<const Calls> Calls::library() {
             return zorva::merge::frame::load_frame_with(bytes, fit, panorama, starting_colour_of);
         };
         calls->merge_hdr = zorva::merge::hdr::merge_hdr;
-        calls->stitch = [](std::span<const Frame>, const PanoOptions&,
-                           const Progress&) -> std::expected<zorva::merge::PanoResult, MergeError> {
-            return std::unexpected(MergeError::stitch(std::string(NOT_AVAILABLE)));
-        };
+        calls->stitch = zorva::merge::pano::stitch;
         calls->write_dng = zorva::merge::output::write_linear_dng;
         return std::shared_ptr<const Calls>(std::move(calls));
     }();

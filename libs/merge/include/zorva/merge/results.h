@@ -1,6 +1,6 @@
 #pragma once
-// What the panorama stitcher gives back, the merges' option names and kinds, and the
-// progress callback the stitcher's long steps report through.
+// The merges' option names and kinds, the crop box of a panorama, and the progress callback
+// the long merge steps report through.
 
 #include <array>
 #include <cstdint>
@@ -42,21 +42,6 @@ std::optional<Projection> projection_named(std::string_view text);
 
 // x, y, width, height as fractions of the picture.
 using CropBox = std::array<double, 4>;
-
-struct PanoResult {
-    raster::RgbImage image;
-    FrameColor color;
-    meta::Metadata metadata;
-    std::vector<raw::opcodes::Opcode> opcodes;
-    double exposure_offset = 0;
-    std::optional<CropBox> crop;
-    std::vector<std::uint64_t> used;  // indexes of the frames kept
-    std::array<double, 2> fov{};
-    double rms_px = 0;
-    std::vector<double> gains;
-    double native_megapixels = 0;
-    Projection projection = Projection::Auto;
-};
 
 // In this order: it indexes the merged files' name suffixes.
 enum class MergeKind : std::uint8_t { Hdr, Panorama, HdrPanorama };

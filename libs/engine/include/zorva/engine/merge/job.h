@@ -24,6 +24,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/merge/frame.h"
 #include "zorva/merge/hdr.h"
+#include "zorva/merge/pano/stitch.h"
 #include "zorva/merge/results.h"
 
 namespace zorva::merge::output {
@@ -40,14 +41,8 @@ using zorva::merge::Projection;
 
 using zorva::merge::MergeKind;
 
-struct PanoOptions {
-    Projection projection = Projection::Auto;
-    double boundary_warp = 0;     // 0..100
-    double max_megapixels = 512;  // asked for; at most 512
-    bool auto_crop = false;
-    bool fill_edges = false;
-    friend bool operator==(const PanoOptions&, const PanoOptions&) = default;
-};
+using zorva::merge::pano::PanoOptions;
+using zorva::merge::pano::PanoResult;
 
 struct MergeOptions {
     MergeKind kind = MergeKind::Hdr;
@@ -80,9 +75,9 @@ struct Calls {
     std::function<std::expected<zorva::merge::hdr::HdrResult, MergeError>(
         std::vector<Frame> frames, zorva::merge::hdr::HdrOptions options, const zorva::merge::hdr::Progress& progress)>
         merge_hdr;
-    std::function<std::expected<zorva::merge::PanoResult, MergeError>(std::span<const Frame> frames,
-                                                                      const PanoOptions& options,
-                                                                      const Progress& progress)>
+    // The frames are the call's; its progress reports (stage, fraction) of its own work.
+    std::function<std::expected<PanoResult, MergeError>(std::vector<Frame> frames, const PanoOptions& options,
+                                                        const zorva::merge::pano::StageProgress& progress)>
         stitch;
     std::function<std::expected<std::vector<std::uint8_t>, MergeError>(
         const raster::RgbImage& image, const zorva::merge::FrameColor& color, base::Orientation orientation,
@@ -145,7 +140,7 @@ PanoOptions fit_in_memory(const PanoOptions& options, bool ram_known, std::uint6
                           std::uint64_t input_pixels);
 
 // The panorama part of the report.
-nlohmann::json pano_info(const zorva::merge::PanoResult& result,
+nlohmann::json pano_info(const PanoResult& result,
                          std::span<const std::pair<catalog::model::PhotoId, std::string>> sources,
                          double asked_megapixels, double used_megapixels);
 
