@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -24,6 +25,9 @@ namespace {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr int FAST_BITS = 10;
+// An AC code and its extra bits within this many bits are read past in one step.
+constexpr int SKIP_BITS = 12;
+constexpr int SKIP_END = 64;  // the advance of an end-of-block code
 // Data below this goes to one piece: the workers' start costs more than they save.
 constexpr std::size_t BYTES_PER_PIECE = 96 * 1024;
 constexpr std::size_t MOST_PIECES = 64;
@@ -49,6 +53,8 @@ constexpr std::array<std::uint8_t, 64> TAP_SLOT = [] {
 
 struct Huffman {
     std::array<std::uint16_t, 1 << FAST_BITS> fast{};  // length << 8 | symbol; 0: longer code
+    // For reading past AC coefficients: advance << 5 | bits of code and extra bits; 0: longer.
+    std::array<std::uint16_t, 1 << SKIP_BITS> skip{};
     std::array<std::int32_t, 17> maxcode{};
     std::array<std::int32_t, 17> offset{};
     std::vector<std::uint8_t> values;
@@ -89,6 +95,14 @@ bool build(Huffman& t, Bytes counts, Bytes values) {
                 for (int f = 0; f < (1 << shift); ++f)
                     t.fast[(static_cast<std::size_t>(code) << shift) | f] =
                         static_cast<std::uint16_t>(len << 8 | t.values[k]);
+            }
+            const int r = t.values[k] >> 4, z = t.values[k] & 15;
+            const int bits = len + z;
+            if (bits <= SKIP_BITS) {
+                const int advance = z ? r + 1 : r == 15 ? 16 : SKIP_END;
+                const int shift = SKIP_BITS - len;
+                for (int f = 0; f < (1 << shift); ++f)
+                    t.skip[(static_cast<std::size_t>(code) << shift) | f] = static_cast<std::uint16_t>(advance << 5 | bits);
             }
         }
         t.maxcode[len] = n ? code - 1 : -1;
@@ -334,6 +348,23 @@ struct Decoder {
         const Huffman& a = *ac[c];
         // Only the DC is used at one sample a block: the AC codes are then read past.
         const bool keep = h.comps[c].scaled == 2;
+        if (!keep) {
+            for (int k = 1; k < 64;) {
+                in.refill();
+                if (const std::uint16_t e = a.skip[in.peek(SKIP_BITS)]) {
+                    in.skip(e & 31);
+                    k += e >> 5;
+                    continue;
+                }
+                const int rs = symbol(in, a);
+                if (rs < 0) return false;
+                const int r = rs >> 4, z = rs & 15;
+                if (!z && r != 15) break;
+                in.skip(z);
+                k += z ? r + 1 : 16;
+            }
+            return true;
+        }
         Taps t{};
         for (int k = 1; k < 64; ++k) {
             in.refill();
@@ -346,15 +377,10 @@ struct Decoder {
                 continue;
             }
             k += r;
-            if (!keep) {
-                in.skip(z);
-                continue;
-            }
             const int v = extend(in, z);
             if (const std::uint8_t slot = TAP_SLOT[NATURAL[static_cast<std::size_t>(k)]]; slot != NO_TAP)
                 t[slot] = static_cast<std::int16_t>(v);
         }
-        if (!keep) return true;
         out.taps = static_cast<std::uint32_t>(taps.size());
         taps.push_back(t);
         return true;
@@ -404,24 +430,29 @@ std::uint8_t idct_limit(int x) {
     return static_cast<std::uint8_t>(j - 896);
 }
 
-// libjpeg's reduced 2 x 2 IDCT (its zero tests give the same values and are left out).
+// libjpeg's reduced 2 x 2 IDCT. A column whose odd coefficients are all zero gives its
+// dequantised DC times 4 in both rows, as libjpeg's shortcut does; the sums give the same.
 void idct_2x2(const Taps& t, std::int32_t dc, const std::array<std::uint16_t, 64>& q, std::uint8_t out[4]) {
-    constexpr std::int32_t F0720 = 5906, F0850 = 6967, F1272 = 10426, F3624 = 29692;
+    constexpr std::int64_t F0720 = 5906, F0850 = 6967, F1272 = 10426, F3624 = 29692;
     const auto descale = [](std::int64_t x, int n) { return static_cast<std::int32_t>((x + (std::int64_t{1} << (n - 1))) >> n); };
-    std::array<std::int32_t, 10> ws{};  // [row 0..1][column 0..4]
+    std::int32_t ws[2][5];
     for (std::size_t col = 0; col < 5; ++col) {
-        const auto tap = [&](std::size_t r) {
-            const std::int32_t coef = r == 0 && col == 0 ? dc : t[r * 5 + col];
-            return std::int64_t{coef} * q[static_cast<std::size_t>(ODD_TAPS[r] * 8 + ODD_TAPS[col])];
-        };
-        const std::int64_t even = tap(0) << 15;
-        const std::int64_t odd = -tap(4) * F0720 + tap(3) * F0850 - tap(2) * F1272 + tap(1) * F3624;
-        ws[col] = descale(even + odd, 13);
-        ws[5 + col] = descale(even - odd, 13);
+        const std::size_t qc = static_cast<std::size_t>(ODD_TAPS[col]);
+        const std::int64_t c0 = std::int64_t{col == 0 ? dc : t[col]} * q[qc];
+        const std::int16_t a1 = t[5 + col], a3 = t[10 + col], a5 = t[15 + col], a7 = t[20 + col];
+        if ((a1 | a3 | a5 | a7) == 0) {
+            ws[0][col] = ws[1][col] = static_cast<std::int32_t>(c0 * 4);
+            continue;
+        }
+        const std::int64_t even = c0 * (std::int64_t{1} << 15);
+        const std::int64_t odd = -std::int64_t{a7} * q[56 + qc] * F0720 + std::int64_t{a5} * q[40 + qc] * F0850 -
+                                 std::int64_t{a3} * q[24 + qc] * F1272 + std::int64_t{a1} * q[8 + qc] * F3624;
+        ws[0][col] = descale(even + odd, 13);
+        ws[1][col] = descale(even - odd, 13);
     }
     for (std::size_t r = 0; r < 2; ++r) {
-        const std::int32_t* w = ws.data() + r * 5;
-        const std::int64_t even = std::int64_t{w[0]} << 15;
+        const std::int32_t* w = ws[r];
+        const std::int64_t even = std::int64_t{w[0]} * (std::int64_t{1} << 15);
         const std::int64_t odd = -std::int64_t{w[4]} * F0720 + std::int64_t{w[3]} * F0850 -
                                  std::int64_t{w[2]} * F1272 + std::int64_t{w[1]} * F3624;
         out[r * 2] = idct_limit(descale(even + odd, 20));
@@ -627,41 +658,70 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         across[q] = colour ? (q - first) % comp.h : 0;
         down[q] = colour ? (q - first) / comp.h : 0;
     }
-    // The DC values, summed in stream order; libjpeg keeps the running sum whole and stores
-    // each block's DC as a 16-bit value.
-    std::array<std::int64_t, 3> pred{};
+    // The DC values are running sums in stream order, per component and restarting with each
+    // restart interval; libjpeg keeps the sum whole and stores each block's DC as a 16-bit
+    // value. Runs of blocks are summed apart, then each run starts from the sums before it.
     const std::uint64_t interval = std::uint64_t{h.restart} * per_mcu;
     struct Run {
         const Span* span;
         std::size_t from, to;
         std::uint64_t first;  // stream index of the block at `from`
+        std::array<std::int64_t, 3> delta{};  // the run's own sum, from its last restart if any
+        bool restarts = false;
+        std::array<std::int64_t, 3> pred{};  // the sums before the run
     };
     constexpr std::size_t RUN = 8192;
     std::vector<Run> runs;
     std::uint64_t g = 0;
-    for (const Span& s : order) {
-        for (std::size_t i = s.from; i < s.to; i += RUN) runs.push_back({&s, i, std::min(s.to, i + RUN), g + (i - s.from)});
-        for (std::size_t i = s.from; i < s.to; ++i, ++g) {
-            Block& b = s.piece->blocks[i];
-            if (interval && g % interval == 0) pred = {};
-            const std::size_t c = layout.comp_of[g % per_mcu];
+    for (const Span& s : order)
+        for (std::size_t i = s.from; i < s.to; i += RUN) {
+            const std::size_t to = std::min(s.to, i + RUN);
+            runs.push_back({&s, i, to, g});
+            g += to - i;
+        }
+    // Where block `at` sits: its place in the MCU and its countdown to the next restart.
+    const auto mcu_place = [&](std::uint64_t at) { return static_cast<std::size_t>(at % per_mcu); };
+    const auto to_restart = [&](std::uint64_t at) { return interval ? interval - at % interval : ~std::uint64_t{0}; };
+    (void)base::par_for(runs.size(), [&](std::size_t k) {
+        Run& run = runs[k];
+        std::size_t q = mcu_place(run.first);
+        std::uint64_t left = to_restart(run.first);
+        for (std::size_t i = run.from; i < run.to; ++i) {
+            if (left == interval) {
+                run.delta = {};
+                run.restarts = true;
+            }
+            run.delta[layout.comp_of[q]] += run.span->piece->blocks[i].dc;
+            if (++q == per_mcu) q = 0;
+            if (--left == 0) left = interval;
+        }
+    });
+    for (std::size_t k = 1; k < runs.size(); ++k) {
+        const Run& before = runs[k - 1];
+        for (std::size_t c = 0; c < 3; ++c)
+            runs[k].pred[c] = before.delta[c] + (before.restarts ? 0 : before.pred[c]);
+    }
+    std::atomic<bool> beyond{false};
+    (void)base::par_for(runs.size(), [&](std::size_t k) {
+        Run& run = runs[k];
+        std::array<std::int64_t, 3> pred = run.pred;
+        std::size_t q = mcu_place(run.first);
+        std::uint64_t left = to_restart(run.first);
+        const std::uint64_t mcu = run.first / per_mcu;
+        std::size_t mx = static_cast<std::size_t>(mcu % layout.mcus_x), my = static_cast<std::size_t>(mcu / layout.mcus_x);
+        for (std::size_t i = run.from; i < run.to; ++i) {
+            Block& b = run.span->piece->blocks[i];
+            if (left == interval) pred = {};
+            const std::size_t c = layout.comp_of[q];
             pred[c] += b.dc;
             // libjpeg refuses a sum beyond its integer's range.
-            if (pred[c] > std::numeric_limits<std::int32_t>::max() || pred[c] < std::numeric_limits<std::int32_t>::min())
-                return std::nullopt;
-            b.dc = static_cast<std::int16_t>(pred[c]);
-        }
-    }
-    (void)base::par_for(runs.size(), [&](std::size_t k) {
-        const Run& run = runs[k];
-        std::uint64_t at = run.first;
-        for (std::size_t i = run.from; i < run.to; ++i, ++at) {
-            const Block& b = run.span->piece->blocks[i];
-            const std::size_t q = at % per_mcu;
-            const std::uint64_t mcu = at / per_mcu;
-            const std::size_t c = layout.comp_of[q];
+            if (pred[c] > std::numeric_limits<std::int32_t>::max() || pred[c] < std::numeric_limits<std::int32_t>::min()) {
+                beyond = true;
+                return;
+            }
+            const auto dc = static_cast<std::int16_t>(pred[c]);
             const Component& comp = h.comps[c];
-            std::size_t bx = mcu % layout.mcus_x, by = mcu / layout.mcus_x;
+            std::size_t bx = mx, by = my;
             if (colour) {
                 bx = bx * comp.h + across[q];
                 by = by * comp.v + down[q];
@@ -669,17 +729,23 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
             Plane& pl = planes[c];
             const auto& quant = h.quant[comp.tq];
             if (comp.scaled == 1) {
-                const std::int32_t v = std::int32_t{b.dc} * static_cast<std::int32_t>(quant[0]);
+                const std::int32_t v = std::int32_t{dc} * static_cast<std::int32_t>(quant[0]);
                 pl.samples[by * pl.width + bx] = idct_limit((v + 4) >> 3);
             } else {
                 std::uint8_t out[4];
-                idct_2x2(run.span->piece->taps[b.taps], b.dc, quant, out);
+                idct_2x2(run.span->piece->taps[b.taps], dc, quant, out);
                 std::uint8_t* row = pl.samples.data() + 2 * by * pl.width + 2 * bx;
                 row[0] = out[0], row[1] = out[1];
                 row[pl.width] = out[2], row[pl.width + 1] = out[3];
             }
+            if (--left == 0) left = interval;
+            if (++q == per_mcu) {
+                q = 0;
+                if (++mx == layout.mcus_x) mx = 0, ++my;
+            }
         }
     });
+    if (beyond) return std::nullopt;
 
     convert::Raw r;
     r.width = (h.width + 7) / 8;

@@ -1,5 +1,6 @@
 #include "zorva/engine/camera_preview.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -76,6 +77,19 @@ void HueSat::apply_lanes(Lanes& planes) const noexcept {
         planes[i] = out[0];
         planes[N + i] = out[1];
         planes[2 * N + i] = out[2];
+    }
+}
+
+void HueSat::apply_all(std::span<std::array<float, 3>> colours) const noexcept {
+    constexpr std::size_t N = raw::profile::LANES;
+    for (std::size_t at = 0; at < colours.size(); at += N) {
+        const std::size_t n = std::min(N, colours.size() - at);
+        Lanes planes{};
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < 3; ++k) planes[k * N + i] = colours[at + i][k];
+        apply_lanes(planes);
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t k = 0; k < 3; ++k) colours[at + i][k] = planes[k * N + i];
     }
 }
 

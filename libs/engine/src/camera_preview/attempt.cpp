@@ -61,6 +61,14 @@ std::optional<CameraLook> fit_attempt_with(const raster::RgbImage& raw_proxy, co
         candidates.push_back({*m, std::nullopt});
     }
     const double g = 1.0 / 2.2;
+    // The preview side of the gamma error is the same for every candidate.
+    std::vector<std::array<double, 3>> preview_gamma;
+    preview_gamma.reserve(lists->fit.size() / 3 + 1);
+    for (std::size_t i = 0; i < lists->fit.size(); i += 3) {
+        const auto& p = lists->fit[i].preview;
+        preview_gamma.push_back({std::pow(std::max(p[0], 0.0), g), std::pow(std::max(p[1], 0.0), g),
+                                 std::pow(std::max(p[2], 0.0), g)});
+    }
     std::optional<Scored> best;
     for (const Candidate& candidate : candidates) {
         std::optional<HueSat> prepared;
@@ -75,12 +83,16 @@ std::optional<CameraLook> fit_attempt_with(const raster::RgbImage& raw_proxy, co
         s.look.tone = *tone;
         if (auto chroma = fit_chroma(lists->wide, s.look)) s.look.tone = *chroma;
         const auto tm = pipeline::tone::ToneMap::camera(s.look.tone, 0, 0, 0);
+        std::vector<std::array<double, 3>> colours;
+        colours.reserve(preview_gamma.size());
+        for (std::size_t i = 0; i < lists->fit.size(); i += 3) colours.push_back(lists->fit[i].raw);
+        model.apply_all(colours);
         for (std::size_t i = 0; i < lists->fit.size(); i += 3) {
             const ColourPair& p = lists->fit[i];
-            const auto d = displayed(model(p.raw), tm);
+            const auto d = displayed(colours[i / 3], tm);
             for (int k = 0; k < 3; ++k) {
                 s.score.linear += (d[k] - p.preview[k]) * (d[k] - p.preview[k]);
-                const double e = std::pow(std::max(d[k], 0.0), g) - std::pow(std::max(p.preview[k], 0.0), g);
+                const double e = std::pow(std::max(d[k], 0.0), g) - preview_gamma[i / 3][k];
                 s.score.gamma += e * e;
             }
             s.score.channels += 3;

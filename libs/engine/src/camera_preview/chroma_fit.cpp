@@ -139,12 +139,18 @@ void hue_node_entries(const std::vector<std::vector<Sample>>& bins, std::size_t 
         }
 }
 
-// The look's colour before display: the matrix, then its table when it has one (in floats).
-Vec3 model_colour(const CameraLook& look, const std::optional<HueSat>& table, const Vec3& raw) {
-    const Vec3 c = look.matrix.apply(raw);
-    if (!table || !table->table()) return c;
-    const auto t = table->apply({static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])});
-    return {t[0], t[1], t[2]};
+// The look's colours before display: the matrix, then its table when it has one (in floats).
+std::vector<Vec3> model_colours(const CameraLook& look, const std::optional<HueSat>& table,
+                                std::span<const ColourPair> pairs) {
+    std::vector<Vec3> out(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) out[i] = look.matrix.apply(pairs[i].raw);
+    if (!table || !table->table()) return out;
+    std::vector<std::array<float, 3>> f(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        f[i] = {static_cast<float>(out[i][0]), static_cast<float>(out[i][1]), static_cast<float>(out[i][2])};
+    table->apply_all(f);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {f[i][0], f[i][1], f[i][2]};
+    return out;
 }
 
 double chroma_of(const Vec3& c, double y) {
@@ -252,8 +258,9 @@ std::optional<pipeline::tone::CameraTone> fit_chroma(std::span<const ColourPair>
     const double low = std::log(0.05), high = std::log(2.5);
     std::vector<ChromaSample> samples;
     std::vector<Vec3> held_out;
+    const std::vector<Vec3> colours = model_colours(look, table, pairs);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const Vec3 colour = model_colour(look, table, pairs[i].raw);
+        const Vec3& colour = colours[i];
         if (!fitted(i)) {
             held_out.push_back(colour);
             continue;

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
-#include <numeric>
 
 #include "luma.h"
+#include "total_order.h"
 #include "zorva/engine/camera_preview/pairs.h"
 
 namespace zorva::engine::camera_preview {
@@ -34,13 +33,7 @@ float display_luma(float m, const pipeline::tone::ToneMap& map) {
 double luma64(const std::array<double, 3>& c) { return 0.2627 * c[0] + 0.678 * c[1] + 0.0593 * c[2]; }
 
 // Indices sorted stably by value in IEEE total order.
-std::vector<std::size_t> total_order(const std::vector<double>& v) {
-    std::vector<std::size_t> order(v.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return std::strong_order(v[a], v[b]) < 0; });
-    return order;
-}
+std::vector<std::size_t> total_order(const std::vector<double>& v) { return detail::stable_total_order(v); }
 
 std::vector<double> position_ranks(const std::vector<double>& v) {
     const auto order = total_order(v);

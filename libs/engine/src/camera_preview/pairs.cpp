@@ -35,23 +35,34 @@ namespace detail {
 
 std::vector<bool> flat_pixels(const raster::RgbImage& image, float ratio) {
     const std::size_t w = image.width(), h = image.height();
-    std::vector<float> y;
-    y.reserve(w * h);
-    for (const raster::Rgb& p : image.pixels()) y.push_back(detail::luma(p));
-    std::vector<bool> flat(w * h);
+    const auto pixels = image.pixels();
+    // The window's brightest and darkest luma, taken along rows and then down columns; a NaN
+    // luma is left out of both (0 and infinity are what the brightest and darkest start from).
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> hi(w * h), lo(w * h);
     for (std::size_t i = 0; i < w * h; ++i) {
-        const std::size_t py = i / w, px = i % w;
-        float hi = 0, lo = std::numeric_limits<float>::infinity();
-        for (std::size_t j = py > 0 ? py - 1 : 0; j <= std::min(py + 1, h - 1); ++j)
-            for (std::size_t k = px > 0 ? px - 1 : 0; k <= std::min(px + 1, w - 1); ++k) {
-                const float v = y[j * w + k];
-                if (std::isnan(v)) continue;
-                hi = std::max(hi, v);
-                lo = std::min(lo, v);
-            }
-        const float r = std::isfinite(hi) ? hi / std::max(lo, FLAT_LO_FLOOR) : std::numeric_limits<float>::infinity();
-        flat[i] = r <= ratio;
+        const float v = detail::luma(pixels[i]);
+        hi[i] = std::isnan(v) ? 0.0f : v;
+        lo[i] = std::isnan(v) ? inf : v;
     }
+    std::vector<float> row_hi(w * h), row_lo(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t i = y * w + x, from = x > 0 ? i - 1 : i, to = x + 1 < w ? i + 1 : i;
+            float a = hi[from], b = lo[from];
+            for (std::size_t j = from + 1; j <= to; ++j) a = std::max(a, hi[j]), b = std::min(b, lo[j]);
+            row_hi[i] = a;
+            row_lo[i] = b;
+        }
+    std::vector<bool> flat(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        for (std::size_t x = 0; x < w; ++x) {
+            float a = 0.0f, b = inf;
+            for (std::size_t j = y > 0 ? y - 1 : 0; j <= std::min(y + 1, h - 1); ++j)
+                a = std::max(a, row_hi[j * w + x]), b = std::min(b, row_lo[j * w + x]);
+            const float r = std::isfinite(a) ? a / std::max(b, FLAT_LO_FLOOR) : inf;
+            flat[y * w + x] = r <= ratio;
+        }
     return flat;
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <compare>
 
+#include "total_order.h"
 #include "zorva/raw/profile.h"
 #include "zorva/raw/tone_curve.h"
 
@@ -15,8 +15,6 @@ namespace {
 
 using pipeline::tone::CameraTone;
 constexpr std::size_t MIN_TONE_PAIRS = 128;
-
-bool before_in_total_order(double a, double b) { return std::strong_order(a, b) < 0; }
 
 // Pool adjacent violators over the knots' y, in floats.
 void pool_violators(CameraTone::Knots& knots) {
@@ -57,28 +55,30 @@ std::optional<CameraTone> ToneFit::fit(bool conditional, std::vector<TonePair> p
             xs[i] = pairs[i].x;
             ys[i] = pairs[i].y;
         }
-        std::sort(xs.begin(), xs.end(), before_in_total_order);
-        std::sort(ys.begin(), ys.end(), before_in_total_order);
+        detail::sort_total(xs);
+        detail::sort_total(ys);
         for (std::size_t k = 0; k < bins; ++k) {
             const std::size_t lo = k * n / bins, hi = (k + 1) * n / bins, m = lo + (hi - lo) / 2;
             knots[k] = {static_cast<float>(xs[m]), static_cast<float>(ys[m])};
         }
     } else {
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const TonePair& a, const TonePair& b) { return before_in_total_order(a.x, b.x); });
-        std::vector<double> xs, ys;
+        // A stable sort by x: equal x keep their order, which decides their bins.
+        std::vector<double> all_x(n);
+        for (std::size_t i = 0; i < n; ++i) all_x[i] = pairs[i].x;
+        const auto order = detail::stable_total_order(all_x);
+        std::vector<std::int64_t> xs, ys;
         for (std::size_t k = 0; k < bins; ++k) {
             const std::size_t lo = k * n / bins, hi = (k + 1) * n / bins;
             xs.clear();
             ys.clear();
             for (std::size_t i = lo; i < hi; ++i) {
-                xs.push_back(pairs[i].x);
-                ys.push_back(pairs[i].y);
+                xs.push_back(detail::order_key(pairs[order[i]].x));
+                ys.push_back(detail::order_key(pairs[order[i]].y));
             }
-            std::sort(xs.begin(), xs.end(), before_in_total_order);
-            std::sort(ys.begin(), ys.end(), before_in_total_order);
+            std::sort(xs.begin(), xs.end());
+            std::sort(ys.begin(), ys.end());
             const std::size_t m = (hi - lo) / 2;  // the upper median of an even count
-            knots[k] = {static_cast<float>(xs[m]), static_cast<float>(ys[m])};
+            knots[k] = {static_cast<float>(detail::from_order_key(xs[m])), static_cast<float>(detail::from_order_key(ys[m]))};
         }
     }
     if (!(knots[bins - 1].first >= 1.5f * knots[0].first)) return std::nullopt;

@@ -45,7 +45,8 @@ std::vector<LumaSample> luma_samples(const ColourModel& model, const raster::Rgb
         flat_preview = detail::flat_pixels(preview_proxy, EDGE_RATIO);
     }
     std::uint32_t pair_like = 0, other = 0;
-    std::vector<LumaSample> samples;
+    std::vector<Vec3> colours;
+    std::vector<LumaSample> candidates;
     for (std::size_t i = 0; i < n; ++i) {
         if (away_from_edges && !(flat_raw[i] && flat_preview[i])) continue;
         const raster::Rgb& r = raw[i];
@@ -60,9 +61,16 @@ std::vector<LumaSample> luma_samples(const ColourModel& model, const raster::Rgb
         std::uint32_t& k = like_pair ? pair_like : other;
         const bool held_out = k % 3 == 0;
         ++k;
-        const double ym = tone_luma(model({r.r, r.g, r.b}));
+        colours.push_back({r.r, r.g, r.b});
+        candidates.push_back({0, tone_luma({p.r, p.g, p.b}), held_out});
+    }
+    model.apply_all(colours);
+    std::vector<LumaSample> samples;
+    samples.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const double ym = tone_luma(colours[i]);
         if (!std::isfinite(ym) || !(ym > 0)) continue;
-        samples.push_back({ym, tone_luma({p.r, p.g, p.b}), held_out});
+        samples.push_back({ym, candidates[i].yp, candidates[i].held_out});
     }
     return samples;
 }
@@ -89,6 +97,19 @@ Vec3 ColourModel::operator()(const Vec3& raw) const {
     return c;
 }
 
+void ColourModel::apply_all(std::span<Vec3> colours) const {
+    for (Vec3& c : colours) c = matrix.apply(c);
+    if (table && table->table()) {
+        std::vector<std::array<float, 3>> f(colours.size());
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            f[i] = {static_cast<float>(colours[i][0]), static_cast<float>(colours[i][1]), static_cast<float>(colours[i][2])};
+        table->apply_all(f);
+        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {f[i][0], f[i][1], f[i][2]};
+    }
+    for (Vec3& c : colours)
+        for (double& v : c) v = v > 0 ? v : 0.0;  // NaN to 0 too
+}
+
 ColourModel fit_pairs_on(const color::Mat3& matrix, const HueSat* table) { return {matrix, table}; }
 
 ColourModel fit_partial_on(const color::Mat3& matrix) { return {matrix, nullptr}; }
@@ -96,9 +117,15 @@ ColourModel fit_partial_on(const color::Mat3& matrix) { return {matrix, nullptr}
 std::optional<CameraTone> fit_tone_with_shadows(const ColourModel& model, const raster::RgbImage& raw_proxy,
                                                 const raster::RgbImage& preview_proxy, std::span<const ColourPair> fit_list,
                                                 bool away_from_edges, bool conditional) {
-    std::vector<TonePair> pairs;
+    std::vector<Vec3> colours;
+    colours.reserve(fit_list.size());
     for (std::size_t i = 0; i < fit_list.size(); ++i)
-        if (i % 3 != 0) pairs.push_back({tone_luma(model(fit_list[i].raw)), tone_luma(fit_list[i].preview)});
+        if (i % 3 != 0) colours.push_back(fit_list[i].raw);
+    model.apply_all(colours);
+    std::vector<TonePair> pairs;
+    pairs.reserve(colours.size());
+    for (std::size_t i = 0, j = 0; i < fit_list.size(); ++i)
+        if (i % 3 != 0) pairs.push_back({tone_luma(colours[j++]), tone_luma(fit_list[i].preview)});
     std::optional<CameraTone> tone = ToneFit::fit(conditional, std::move(pairs));
 
     const auto samples = luma_samples(model, raw_proxy, preview_proxy, away_from_edges);

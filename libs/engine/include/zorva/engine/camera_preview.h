@@ -48,6 +48,8 @@ public:
     std::array<float, 3> apply(const std::array<float, 3>& rgb) const noexcept;
     // Sixteen colours as three planes of 16; equal lane by lane to `apply`.
     void apply_lanes(Lanes& planes) const noexcept;
+    // Every colour in place, sixteen at a time; equal colour by colour to `apply`.
+    void apply_all(std::span<std::array<float, 3>> colours) const noexcept;
 
 private:
     const HsvTable* table_ = nullptr;

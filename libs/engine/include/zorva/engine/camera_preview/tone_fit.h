@@ -39,6 +39,8 @@ struct ColourModel {
     color::Mat3 matrix = color::Mat3::identity();
     const HueSat* table = nullptr;  // owned by the caller, outlives the model
     std::array<double, 3> operator()(const std::array<double, 3>& raw) const;
+    // Every raw colour in place, the table sixteen colours at a time; equal to the above.
+    void apply_all(std::span<std::array<double, 3>> colours) const;
 };
 
 // The model of a fit attempt: the matrix and, when given one with a table, the table.
