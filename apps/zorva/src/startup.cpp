@@ -264,8 +264,11 @@ int main(int argc, char** argv) {
         panicked = true;
     }
 
-    // 17: how the loop ended.
-    OutcomeContext context{*files, window_gpu::Program::current(), choice.renderer.name(), gpu::unavailable_reason(),
+    // 17: how the loop ended. The app has begun its shutdown by now, which the GPU's reason
+    // names first: a failed GPU is asked for itself.
+    auto gpu_reason = gpu::failure_reason();
+    if (!gpu_reason) gpu_reason = gpu::unavailable_reason();
+    OutcomeContext context{*files, window_gpu::Program::current(), choice.renderer.name(), std::move(gpu_reason),
                            options.memory ? std::nullopt : gpu_marker_path(), log_path, {}};
     if (!no_prefs()) context.message_box = [](const std::string& title, const std::string& text) {
         message_box::error(title, text);

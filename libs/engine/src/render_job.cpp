@@ -74,7 +74,7 @@ bool rendered_on_gpu(Reported& out, const std::shared_ptr<const raster::RgbImage
     if (pipeline::lut::is_lut_profile(settings->profile.id) || refined_mask || options.proof) return false;
     auto gpu = gpu::try_render(image, info, settings, options, stages);
     if (!gpu) {
-        out.gpu_error = std::move(gpu.error());
+        out.gpu_error = std::move(gpu.error().reason);
         return false;
     }
     out.rendered = std::move(*gpu);

@@ -69,12 +69,13 @@ TEST(MemoryBudgetCommand, WithoutMbOnlyReports) {
     EXPECT_EQ((*same)["budget"], 512 * MIB);
 }
 
+// The test process makes no device: "app.gpu" never waits for one.
 TEST(GpuCommand, StoresThePreferenceAndSaysWhyTheProcessorRenders) {
     Session s;
     const auto off = s.execute("app.gpu", json{{"enabled", false}});
     ASSERT_TRUE(off);
     EXPECT_EQ((*off)["enabled"], false);
-    EXPECT_EQ((*off)["reason"], "GPU rendering is turned off");
+    EXPECT_EQ((*off)["reason"], "disabled by the GPU rendering preference (app.gpu)");
     EXPECT_EQ((*off)["available"], false);
     EXPECT_TRUE((*off)["adapter"].is_null());
     // Anything but a boolean leaves the preference.
@@ -82,7 +83,9 @@ TEST(GpuCommand, StoresThePreferenceAndSaysWhyTheProcessorRenders) {
     const auto on = s.execute("app.gpu", json{{"enabled", true}});
     ASSERT_TRUE(on);
     EXPECT_EQ((*on)["enabled"], true);
-    EXPECT_EQ((*on)["reason"], "this build renders on the CPU only");
+    EXPECT_TRUE((*on)["reason"].is_null());
+    EXPECT_EQ((*on)["available"], false);
+    EXPECT_TRUE((*on)["adapter"].is_null());
 }
 
 }  // namespace

@@ -405,10 +405,12 @@ TEST_F(RenderJobs, AFileThatFailedToLoadIsNotReadAgainUntilItChanges) {
     EXPECT_EQ(*loads, 2);
 }
 
-TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyAndReportsTheGpuFallback) {
+// The tests' software device is refused without ZORVA_GPU_ALLOW_SOFTWARE: the GPU declines
+// without a reason and the CPU renders.
+TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyWhenTheGpuDeclines) {
     auto result = run(session.loupe_job(PhotoId{1}, 200, 150, true));
     ASSERT_TRUE(result.rendered) << result.rendered.error();
-    EXPECT_EQ(result.gpu_error, "GPU rendering is not available");
+    EXPECT_EQ(result.gpu_error, std::nullopt);
     const auto stored =
         session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true));
     ASSERT_TRUE(stored);

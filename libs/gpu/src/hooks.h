@@ -2,6 +2,7 @@
 // What the test hooks armed, as the device context reads it.
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ bool staging_forced();
 std::chrono::milliseconds work_wait();
 std::chrono::milliseconds map_wait();
 void dispatched(std::string_view kernel);
+void uploaded(std::uint64_t bytes);
 void validation_message();
+// A render's stage has ended (the driver's marks).
+void stage_done(std::string_view label);
 
 }  // namespace zorva::gpu::hooks

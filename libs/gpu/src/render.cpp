@@ -1,12 +1,132 @@
 #include "zorva/gpu/render.h"
 
+#include <cstdio>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "state.h"
+#include "zorva/base/log.h"
+#include "zorva/gpu/ctx.h"
+#include "zorva/gpu/gpu.h"
+#include "zorva/gpu/render/driver.h"
+#include "zorva/pipeline/request.h"
+
 namespace zorva::gpu {
 
-std::expected<pipeline::Rendered, std::string> try_render(const std::shared_ptr<const raster::RgbImage>&,
-                                                          const pipeline::SourceInfo&,
-                                                          const develop::settings::SettingsHandle&,
-                                                          const pipeline::RenderRequest&, pipeline::StageCache*) {
-    return std::unexpected(std::string(NOT_AVAILABLE));
+namespace {
+
+constexpr std::string_view TARGET = "zorva_gpu";
+
+using develop::settings::DevelopSettings;
+using develop::settings::SettingsHandle;
+
+// Requests whose picture only the CPU draws: other outputs, soft proofs, the spot view; the
+// HDR range view (drawn from a deep render); a 3D LUT profile (the finish kernel has no LUT
+// step).
+bool declined(const pipeline::RenderRequest& request, const SettingsHandle& effective) {
+    const auto& kind = request.overlay.kind;
+    if (request.kind != pipeline::OutputKind::Rgba8 || request.proof) return true;
+    if (std::holds_alternative<pipeline::visualize::Spots>(kind)) return true;
+    return std::holds_alternative<pipeline::visualize::HdrRange>(kind) && effective && effective->hdr.enabled;
+}
+
+bool names_lut(const pipeline::RenderRequest& request, const SettingsHandle& rendition) {
+    return request.luts && rendition && request.luts->table(rendition->profile.id) != nullptr;
+}
+
+// What the render left: the failure that counts, and whether it panicked.
+struct Outcome {
+    std::optional<pipeline::Rendered> image;
+    std::optional<ctx::Failure> failure;
+    bool panicked = false;
+};
+
+Outcome run_render(const ctx::Gpu& gpu, const std::shared_ptr<const raster::RgbImage>& image,
+                   const pipeline::SourceInfo& info, const SettingsHandle& rendition,
+                   const pipeline::RenderRequest& request, render::GpuStages* stages) {
+    Outcome out;
+    ctx::clear_failure();
+    std::optional<std::pair<std::string, ctx::FailureKind>> scoped;
+    {
+        const ctx::RenderScope scope(gpu);
+        auto errors = ctx::ErrorScopes::push(gpu);
+        try {
+            out.image = render::render(gpu, image, info, rendition, request, stages);
+        } catch (...) {
+            out.panicked = true;
+        }
+        scoped = errors.pop();
+    }
+    auto recorded = ctx::take_failure();
+    if (recorded && recorded->kind == ctx::FailureKind::TooLarge)
+        out.failure = std::move(recorded);
+    else if (scoped)
+        out.failure = ctx::Failure{std::move(scoped->first), scoped->second};
+    else
+        out.failure = std::move(recorded);
+    return out;
+}
+
+std::string reason_of(const ctx::Failure& f, const std::optional<pipeline::Rendered>& image, const ctx::Gpu& gpu) {
+    const std::string label =
+        image ? fmt::format("{}×{}", image->image.width(), image->image.height()) : std::string("GPU render");
+    switch (f.kind) {
+        case ctx::FailureKind::OutOfMemory: gpu.trim(0); break;
+        case ctx::FailureKind::Fatal:
+            mark_broken(f.message);
+            return label + ": " + f.message + "; the GPU is not used again";
+        case ctx::FailureKind::TooLarge:
+        case ctx::FailureKind::Suspect: break;
+    }
+    return label + ": " + f.message;
+}
+
+std::unexpected<Fallback> fallback(std::string reason) {
+    note_fallback(reason);
+    return std::unexpected(Fallback{std::move(reason)});
+}
+
+}  // namespace
+
+std::expected<pipeline::Rendered, Fallback> try_render(const std::shared_ptr<const raster::RgbImage>& image,
+                                                       const pipeline::SourceInfo& info, const SettingsHandle& settings,
+                                                       const pipeline::RenderRequest& request,
+                                                       pipeline::StageCache* stages) {
+    const SettingsHandle effective = DevelopSettings::effective(settings);
+    if (!enabled() || !image || declined(request, effective)) return std::unexpected(Fallback{});
+    const SettingsHandle rendition = pipeline::settings_for(effective, request);
+    if (names_lut(request, rendition)) return std::unexpected(Fallback{});
+    const auto token = exit::enter();
+    if (!token) return std::unexpected(Fallback{});
+    const ctx::Gpu* gpu = device();
+    if (!gpu) return std::unexpected(Fallback{});
+    std::shared_ptr<render::GpuStages> slot;
+    if (stages) slot = stages->extension<render::GpuStages>();
+
+    Outcome out = run_render(*gpu, image, info, rendition, request, slot.get());
+    if (out.panicked) {
+        base::log::error(TARGET, "gpu: render failed; using the CPU pipeline from now on");
+        mark_broken("a GPU render panicked");
+        if (slot) slot->clear();
+        return fallback("a GPU render panicked; the GPU is not used again");
+    }
+    if (out.failure) {
+        if (slot) slot->clear();
+        std::string reason = reason_of(*out.failure, out.image, *gpu);
+        base::log::warn(TARGET, "gpu: rendering on the CPU instead: " + reason);
+        if (render::profiling()) std::fprintf(stderr, "  gpu fallback to the CPU: %s\n", reason.c_str());
+        return fallback(std::move(reason));
+    }
+    if (!out.image) {
+        if (slot) slot->clear();
+        return fallback("GPU render: no image came back");
+    }
+    if (broken()) {
+        if (slot) slot->clear();
+        return fallback("device failure during the render: " + unavailable_reason().value_or(""));
+    }
+    return std::move(*out.image);
 }
 
 }  // namespace zorva::gpu

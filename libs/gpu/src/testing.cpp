@@ -1,5 +1,7 @@
 #include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "hooks.h"
@@ -15,12 +17,15 @@ std::atomic<bool> oom_armed{false};
 std::atomic<bool> map_held{false};
 std::atomic<bool> counting{false};
 std::atomic<bool> staging{false};
+std::atomic<bool> stage_armed{false};
 std::atomic<std::int64_t> work_ms{60'000};
 std::atomic<std::int64_t> map_ms{10'000};
 std::atomic<std::uint64_t> messages{0};
+std::atomic<std::uint64_t> upload_total{0};
 std::mutex lock;
 std::optional<std::pair<hooks::Injected, std::string>> pending;
 std::map<std::string, std::uint64_t, std::less<>> counts;
+std::shared_ptr<const std::function<void(std::string_view)>> stage_hook;
 
 void arm() { armed.store(true, std::memory_order_release); }
 
@@ -58,10 +63,18 @@ std::uint64_t dispatches(std::string_view kernel) {
     const auto it = counts.find(kernel);
     return it == counts.end() ? 0 : it->second;
 }
+std::uint64_t uploaded_bytes() { return upload_total.load(); }
 std::uint64_t validation_messages() { return messages.load(); }
+void on_stage(std::function<void(std::string_view label)> hook) {
+    std::lock_guard g(lock);
+    stage_hook = hook ? std::make_shared<const std::function<void(std::string_view)>>(std::move(hook)) : nullptr;
+    stage_armed = stage_hook != nullptr;
+}
 void reset() {
     std::lock_guard g(lock);
     pending.reset();
+    stage_hook.reset();
+    stage_armed = false;
     lost_armed = false;
     oom_armed = false;
     map_held = false;
@@ -98,7 +111,19 @@ void dispatched(std::string_view kernel) {
     else
         ++it->second;
 }
+void uploaded(std::uint64_t bytes) {
+    if (counting.load(std::memory_order_relaxed)) upload_total.fetch_add(bytes);
+}
 void validation_message() { messages.fetch_add(1); }
+void stage_done(std::string_view label) {
+    if (!stage_armed.load(std::memory_order_relaxed)) return;
+    std::shared_ptr<const std::function<void(std::string_view)>> hook;
+    {
+        std::lock_guard g(lock);
+        hook = stage_hook;
+    }
+    if (hook) (*hook)(label);
+}
 
 }  // namespace hooks
 }  // namespace zorva::gpu

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "kernel_fixture.h"
+#include "same_picture.h"
 #include "zorva/gpu/params.h"
 #include "zorva/gpu/render/finish.h"
 #include "zorva/pipeline/finish/finish.h"
@@ -26,16 +27,11 @@ using namespace develop::settings;
 using pipeline::Prepared;
 using pipeline::finish::FinishParams;
 using pipeline::output::OutputSpace;
+using test::expect_same_picture;
 using test::RenderRun;
 using test::render_gpu;
 
 constexpr std::uint32_t W = 320, H = 213;
-// Display bytes: the device's transcendentals (log2, exp2, pow, atan, the cube roots of OkLab)
-// are not the CPU's to the last bit, and a table read or the grain's lattice position in f32
-// can land a value on the other side of a rounding edge: one level now and then, two at most.
-constexpr double SHARE_OFF_BY_ONE = 0.001;
-constexpr int MOST_LEVELS = 2;
-
 struct Render {
     pipeline::Plan plan;
     pipeline::SourceInfo source;
@@ -114,27 +110,6 @@ std::vector<std::uint32_t> on_cpu(const Render& r, const DevelopSettings& d, Out
     std::vector<std::uint32_t> px(img.pixels().size());
     std::memcpy(px.data(), img.pixels().data(), px.size() * 4);
     return px;
-}
-
-// Within one level on all but SHARE_OFF_BY_ONE of the channels, never more than MOST_LEVELS;
-// alpha always 255.
-void expect_same_picture(const std::vector<std::uint32_t>& gpu, const std::vector<std::uint32_t>& cpu,
-                         const std::string& what) {
-    ASSERT_EQ(gpu.size(), cpu.size()) << what;
-    std::size_t off = 0, worst_at = 0;
-    int worst = 0;
-    bool opaque = true;
-    for (std::size_t i = 0; i < gpu.size(); ++i) {
-        opaque = opaque && (gpu[i] >> 24) == 255;
-        for (int c = 0; c < 3; ++c) {
-            const int d = std::abs(int((gpu[i] >> (8 * c)) & 255) - int((cpu[i] >> (8 * c)) & 255));
-            if (d > 1) ++off;
-            if (d > worst) worst = d, worst_at = i;
-        }
-    }
-    EXPECT_TRUE(opaque) << what;
-    EXPECT_LE(worst, MOST_LEVELS) << what << ": pixel " << worst_at << fmt::format(" gpu {:08x} cpu {:08x}", gpu[worst_at], cpu[worst_at]);
-    EXPECT_LE(double(off), SHARE_OFF_BY_ONE * 3 * double(gpu.size())) << what << ": " << off << " channels off by more than one";
 }
 
 struct Case {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ctx/core.h"
+#include "hooks.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/pool.h"
 
@@ -205,6 +206,7 @@ Buf Gpu::buffer(std::size_t n) const {
 namespace {
 
 Buf upload_bytes(const std::shared_ptr<Core>& core, std::span<const std::byte> bytes, std::size_t n) {
+    hooks::uploaded(bytes.size());
     if (bytes.size() > core->storage_limit) {
         fail(FailureKind::TooLarge, fmt::format("a {} MiB buffer exceeds the device's {} MiB storage-buffer limit",
                                                 (bytes.size() + MIB - 1) / MIB, core->storage_limit / MIB));

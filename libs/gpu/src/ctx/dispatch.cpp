@@ -78,6 +78,20 @@ void Encoder::copy_into(const Buf& src, const Buf& dst, std::size_t dst_word) {
     core_->device->barrier(*kit_);
 }
 
+void Encoder::copy_from(const Buf& src, std::size_t src_word, const Buf& dst) {
+    const auto* s = Access::buffer(src);
+    const auto* d = Access::buffer(dst);
+    if (!kit_ || !s || !d || failed()) return;
+    const VkDeviceSize at = 4 * static_cast<VkDeviceSize>(src_word);
+    const VkDeviceSize end = std::min<VkDeviceSize>(4 * static_cast<VkDeviceSize>(src.len()), s->size);
+    if (at >= end) return;
+    const VkDeviceSize bytes = std::min<VkDeviceSize>({end - at, 4 * static_cast<VkDeviceSize>(dst.len()), d->size});
+    if (bytes == 0) return;
+    const VkBufferCopy region{at, 0, bytes};
+    vkCmdCopyBuffer(kit_->cmd, s->handle, d->handle, 1, &region);
+    core_->device->barrier(*kit_);
+}
+
 void Encoder::clear(const Buf& buffer) {
     const auto* b = Access::buffer(buffer);
     if (!kit_ || !b || failed()) return;
@@ -147,6 +161,8 @@ void Gpu::submit(std::vector<CommandBuffer> buffers) const {
         if (auto k = Access::take_kit(c)) kits.push_back(std::move(k));
     submit_kits(*core_, std::move(kits));
 }
+
+void Gpu::wait_idle() const { core_->device->wait_idle(); }
 
 namespace {
 

@@ -36,6 +36,12 @@ Buf Cx::copy(const Buf& src) {
 
 void Cx::copy_into(const Buf& src, const Buf& dst, std::size_t dst_word) { encoder().copy_into(src, dst, dst_word); }
 
+Buf Cx::copy_from(const Buf& src, std::size_t src_word, std::size_t n) {
+    Buf out = gpu_->buffer(n);
+    encoder().copy_from(src, src_word, out);
+    return out;
+}
+
 Buf Cx::zeroed(std::size_t n) {
     Buf out = gpu_->buffer(n);
     encoder().clear(out);
@@ -52,6 +58,7 @@ std::vector<T> Cx::read(const Buf& buffer, std::size_t n) {
 
 template std::vector<float> Cx::read<float>(const Buf&, std::size_t);
 template std::vector<ctx::Rgb> Cx::read<ctx::Rgb>(const Buf&, std::size_t);
+template std::vector<ctx::Rgba8> Cx::read<ctx::Rgba8>(const Buf&, std::size_t);
 
 std::uint32_t word(float v) { return std::bit_cast<std::uint32_t>(v); }
 

@@ -65,18 +65,7 @@ struct Run {
     }
 
     // The host copies, read back once per render.
-    void ensure_host() {
-        if (!host.image) {
-            const auto px = cx.read<ctx::Rgb>(image, 3 * n);
-            raster::PixelVec<raster::Rgb> v(n);
-            for (std::size_t i = 0; i < n && i < px.size(); ++i) v[i] = {px[i][0], px[i][1], px[i][2]};
-            host.image = std::make_shared<const raster::RgbImage>(w, h, std::move(v));
-        }
-        if (!host.log_l) {
-            const auto l = cx.read<float>(log_l, n);
-            host.log_l = std::make_shared<const raster::Plane>(w, h, raster::PixelVec<float>(l.begin(), l.end()));
-        }
-    }
+    void ensure_host() { fill_host(cx, image, log_l, w, h, host); }
 
     // A component drawn by the pipeline's shape renderer, inverted here once.
     Buf on_cpu(const MaskComponent& c) {
@@ -225,6 +214,24 @@ std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
     for (const BrushDabs& s : strokes)
         for (const auto& d : s.dabs) out.insert(out.end(), {centre(d.x), centre(d.y)});
     return out;
+}
+
+raster::RgbImage read_image(passes::Cx& cx, const ctx::Buf& image, std::uint32_t w, std::uint32_t h) {
+    const std::size_t n = std::size_t{w} * h;
+    const auto px = cx.read<ctx::Rgb>(image, 3 * n);
+    raster::PixelVec<raster::Rgb> v(n);
+    for (std::size_t i = 0; i < n && i < px.size(); ++i) v[i] = {px[i][0], px[i][1], px[i][2]};
+    return raster::RgbImage(w, h, std::move(v));
+}
+
+void fill_host(passes::Cx& cx, const ctx::Buf& image, const ctx::Buf& log_l, std::uint32_t w, std::uint32_t h,
+               Host& host) {
+    const std::size_t n = std::size_t{w} * h;
+    if (!host.image) host.image = std::make_shared<const raster::RgbImage>(read_image(cx, image, w, h));
+    if (!host.log_l) {
+        const auto l = cx.read<float>(log_l, n);
+        host.log_l = std::make_shared<const raster::Plane>(w, h, raster::PixelVec<float>(l.begin(), l.end()));
+    }
 }
 
 MaskPlanes masks(passes::Cx& cx, const ctx::Buf& image, const ctx::Buf& log_l, const ctx::Buf* chroma,

@@ -8,6 +8,7 @@
 
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/session.h"
+#include "zorva/gpu/gpu.h"
 #include "zorva/preview/cache.h"
 #include "zorva/ui/app/headless.h"
 #include "zorva/ui/panels/settings/settings.h"
@@ -63,9 +64,12 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     closing->store(true);
     // Quitting stops the engine's background work too.
     (void)session.activity.cancel_all();
-    // Waiting jobs are dropped, no new one is taken and the workers get the whole budget; the
-    // GPU layer keeps no work of its own to wait for yet.
-    const bool stopped = renderer.pool->stop(budget);
+    // No new GPU work starts; renders already on the device finish within what is left.
+    gpu::begin_shutdown();
+    // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
+    bool stopped = renderer.pool->stop(budget);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    stopped = gpu::wait_idle(std::max(left, std::chrono::milliseconds(0))) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
     import_task.reset();

@@ -14,6 +14,7 @@
 #include "zorva/engine/display.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/gpu/gpu.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/sync.h"
 #include "zorva/ui/app/helpers.h"
@@ -246,6 +247,8 @@ void ZorvaApp::push_engine_settings() {
     if (!pushed_gpu_ || *pushed_gpu_ != state.settings.gpu) {
         pushed_gpu_ = state.settings.gpu;
         (void)session.execute("app.gpu", json{{"enabled", state.settings.gpu}});
+        // The device compiles its kernels ahead of the first render that wants it.
+        if (state.settings.gpu) gpu::warm_up();
     }
     const std::uint32_t mb = state.settings.memory_mb;
     if ((seen_memory_mb_ && *seen_memory_mb_ != mb) || (!seen_memory_mb_ && mb != 0)) {

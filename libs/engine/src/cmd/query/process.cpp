@@ -28,8 +28,10 @@ Json optional_text(const std::optional<std::string>& text) { return text ? Json(
 Outcome gpu_rendering(Session&, const Json& params) {
     if (const Json* enabled = param(params, "enabled"); enabled && enabled->is_boolean())
         gpu::set_enabled(enabled->get<bool>());
-    return Json{{"adapter", optional_text(gpu::adapter_name())},
-                {"available", gpu::available()},
+    // Asked on the window's thread: the device is not waited for while it is being made.
+    const bool made = gpu::ready();
+    return Json{{"adapter", made ? optional_text(gpu::adapter_name()) : Json(nullptr)},
+                {"available", made && gpu::available()},
                 {"enabled", gpu::enabled()},
                 {"lastFallback", optional_text(gpu::last_fallback())},
                 {"reason", optional_text(gpu::unavailable_reason())}};

@@ -155,6 +155,8 @@ public:
     void copy(const Buf& src, const Buf& dst);
     // The same into `dst` from its word `dst_word` on (as many words as fit there).
     void copy_into(const Buf& src, const Buf& dst, std::size_t dst_word);
+    // Copies `dst`'s length of words from `src`'s word `src_word` on (fewer where `src` ends).
+    void copy_from(const Buf& src, std::size_t src_word, const Buf& dst);
     // Sets every byte of the buffer to 0.
     void clear(const Buf& buffer);
     CommandBuffer finish();
@@ -197,6 +199,8 @@ public:
         run(encoder, kernel, params, std::span<const Buf* const>(buffers.begin(), buffers.size()), groups);
     }
     void submit(std::vector<CommandBuffer> buffers) const;
+    // Waits until the submitted work is done (at once once the device is lost).
+    void wait_idle() const;
     // Finishes and submits the encoder, then reads the first n words of the buffer back: as
     // floats, RGB triples (n a multiple of 3) or RGBA8 pixels. Zeros after a failure.
     template <class T>

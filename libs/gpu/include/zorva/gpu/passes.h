@@ -42,6 +42,8 @@ public:
     Buf copy(const Buf& src);
     // Records a copy of `src` into `dst` from its word `dst_word` on.
     void copy_into(const Buf& src, const Buf& dst, std::size_t dst_word);
+    // A new buffer of n words holding a recorded copy of `src`'s words from `src_word` on.
+    Buf copy_from(const Buf& src, std::size_t src_word, std::size_t n);
     // A new buffer of n words, cleared on the device.
     Buf zeroed(std::size_t n);
     // Hands the recorded work to the device now.
@@ -62,6 +64,7 @@ private:
 
 extern template std::vector<float> Cx::read<float>(const Buf&, std::size_t);
 extern template std::vector<ctx::Rgb> Cx::read<ctx::Rgb>(const Buf&, std::size_t);
+extern template std::vector<ctx::Rgba8> Cx::read<ctx::Rgba8>(const Buf&, std::size_t);
 
 // The workgroups of a one-dimensional kernel over n elements: max(1, ceil(n/256)) folded into
 // at most 32,768 per row.

@@ -16,13 +16,14 @@ struct MemoryFigures {
     std::uint64_t retired = 0;
 };
 
-// Stores the pool's limit; with a running device the pool is trimmed to it.
+// Stores the pool's limit; with a device made the pool is trimmed to it (0 also lets the
+// shared source copy go). Nothing more once closing.
 void set_pool_limit(std::uint64_t bytes);
 std::uint64_t pool_limit();
 
 MemoryFigures memory();
 
-// Shrinks the pooled buffers to at most that many bytes (0 empties the pool).
+// As set_pool_limit without storing the limit.
 void trim_pool(std::uint64_t bytes);
 // Bytes of the GPU stage images a stage cache keeps (0 without a GPU extension).
 std::uint64_t stage_bytes(const pipeline::StageCache& stages);

@@ -1,24 +1,32 @@
 #pragma once
-// The develop render on the GPU, tried before the CPU pipeline. No render device exists yet:
-// every try fails with the same text and the caller renders on the CPU.
+// The develop render on the GPU, tried before the CPU pipeline: the picture, or a fallback
+// that tells the caller to render on the CPU, with the reason when there is one. A failure of
+// one request falls back for that request; a panic, a device error or a lost device switches
+// the GPU off for the rest of the run.
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
 
 namespace zorva::gpu {
 
-inline constexpr std::string_view NOT_AVAILABLE = "GPU rendering is not available";
+// Render on the CPU. No reason for requests the GPU does not take (switched off, closing, no
+// device, an output or overlay it does not draw).
+struct Fallback {
+    std::optional<std::string> reason;
+    friend bool operator==(const Fallback&, const Fallback&) = default;
+};
 
-// The picture, or why the GPU could not make it (the caller then renders on the CPU).
-std::expected<pipeline::Rendered, std::string> try_render(const std::shared_ptr<const raster::RgbImage>& image,
-                                                          const pipeline::SourceInfo& info,
-                                                          const develop::settings::SettingsHandle& settings,
-                                                          const pipeline::RenderRequest& request,
-                                                          pipeline::StageCache* stages);
+// The source, its information and the request are the CPU pipeline's, passed on unchanged;
+// `stages` is the view's stage cache, whose extension slot keeps the device's stages.
+std::expected<pipeline::Rendered, Fallback> try_render(const std::shared_ptr<const raster::RgbImage>& image,
+                                                       const pipeline::SourceInfo& info,
+                                                       const develop::settings::SettingsHandle& settings,
+                                                       const pipeline::RenderRequest& request,
+                                                       pipeline::StageCache* stages);
 
 }  // namespace zorva::gpu

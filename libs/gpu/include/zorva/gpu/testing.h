@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,13 @@ void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map);
 // Counts dispatches per kernel while on.
 void count_dispatches(bool on);
 std::uint64_t dispatches(std::string_view kernel);
+// Bytes uploaded while counting.
+std::uint64_t uploaded_bytes();
 // Messages the validation layer sent since the process started.
 std::uint64_t validation_messages();
+// Called on the rendering thread as each stage of a device render ends, with the stage's
+// label ("plan" … "histogram"); it may throw, block or break the device. Empty disarms it.
+void on_stage(std::function<void(std::string_view label)> hook);
 // Disarms every hook (the counts stay).
 void reset();
 

@@ -222,7 +222,10 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     auto& settings = app.state.settings;
     heading(ui, tokens, "Rendering");
     check(ui, "settings.gpu", settings.gpu, "Use the GPU for rendering");
-    const std::string status = gpu_status_text(gpu::available(), gpu::adapter_name(), gpu::unavailable_reason());
+    // The device is not waited for while it is being made.
+    const bool made = gpu::ready();
+    const std::string status = gpu_status_text(made && gpu::available(), made ? gpu::adapter_name() : std::nullopt,
+                                               gpu::unavailable_reason());
     // Its text as composed, before translation, as the tooltip.
     ui.on_hover_text(row_text(ui, i18n::tr(status), tokens.text_weak, 11), status);
     row(ui, tokens, "Preview size", [&](kit::Ui& line) {

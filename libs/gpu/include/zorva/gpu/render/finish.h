@@ -25,7 +25,12 @@ struct FinishInputs {
     const ctx::Buf* masks = nullptr;
 };
 
-// W·H packed pixels (red in the low byte, alpha 255), in bands of `band_rows` rows (0: the
+// The rows of one band of a display render W wide: about 4 Mi pixels, a multiple of 16 and at
+// least 16 rows.
+std::uint32_t band_rows(std::uint32_t w);
+
+// W·H packed pixels (red in the low byte, alpha 255; the buffer starts zeroed, so a pixel
+// left unwritten has alpha 0), in bands of `band_rows` rows (0: the
 // whole image when its workgroups fit in one dispatch, else the most rows that do).
 ctx::Buf finish(passes::Cx& cx, const params::FinishBlock& block, const FinishInputs& in, std::uint32_t band_rows = 0);
 

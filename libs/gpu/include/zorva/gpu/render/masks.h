@@ -31,12 +31,21 @@ namespace zorva::gpu::render {
 inline constexpr std::size_t MAX_DEVICE_DABS = 4096;
 inline constexpr std::size_t STROKE_WORDS = 12;
 
-// The render's host copies of the working image and its log luminance, read back from the
-// device at most once per render when a CPU-drawn component needs them.
+// The render's host copies, each made at most once per render: the sample when it was made
+// on the CPU, and the working image and its log luminance read back from the device when a
+// CPU-drawn component or overlay needs them.
 struct Host {
+    std::shared_ptr<const raster::RgbImage> sampled;
     std::shared_ptr<const raster::RgbImage> image;
     std::shared_ptr<const raster::Plane> log_l;
 };
+
+// The w × h RGB image of the buffer, read back.
+raster::RgbImage read_image(passes::Cx& cx, const ctx::Buf& image, std::uint32_t w, std::uint32_t h);
+
+// Reads back what `host` lacks of the w × h working image and its log luminance.
+void fill_host(passes::Cx& cx, const ctx::Buf& image, const ctx::Buf& log_l, std::uint32_t w, std::uint32_t h,
+               Host& host);
 
 struct MaskPlanes {
     // NMASK planes of w·h, then (with a chromaticity buffer) its 3·w·h values; none without

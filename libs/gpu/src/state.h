@@ -1,0 +1,17 @@
+#pragma once
+// The parts of the process-wide GPU state the render entry and the pool share.
+
+#include <string>
+
+namespace zorva::gpu {
+
+namespace ctx {
+class Gpu;
+}
+
+// The device when it has been made; never starts its creation.
+const ctx::Gpu* created_device();
+// Keeps the reason of a fallback for last_fallback().
+void note_fallback(const std::string& reason);
+
+}  // namespace zorva::gpu
