@@ -105,7 +105,9 @@ extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
     zorva_unity(${target}_tests "${ARG_TEST_UNITY}" ${ARG_TEST_PCH_UNITY})
     # Tests compile lighter than the libraries they test, which keep the build type's flags.
     target_compile_options(${target}_tests PRIVATE "${ZORVA_TEST_COMPILE_OPTIONS}")
-    zorva_suite_tests(${target}_tests "${target}." ENVIRONMENT "ZORVA_NO_PREFS=1")
+    # No GPU device unless a test asks for one: an application frame would start making it on
+    # a thread of its own in every test program.
+    zorva_suite_tests(${target}_tests "${target}." ENVIRONMENT "ZORVA_NO_PREFS=1;ZORVA_GPU=0")
   endif()
 
   foreach(bench IN LISTS name ARG_BENCHES)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -69,8 +71,10 @@ TEST(MemoryBudgetCommand, WithoutMbOnlyReports) {
     EXPECT_EQ((*same)["budget"], 512 * MIB);
 }
 
-// The test process makes no device: "app.gpu" never waits for one.
+// The test process makes no device: "app.gpu" never waits for one. The test programs run with
+// ZORVA_GPU=0, which would name itself before the preference; it is read at first use.
 TEST(GpuCommand, StoresThePreferenceAndSaysWhyTheProcessorRenders) {
+    ::unsetenv("ZORVA_GPU");
     Session s;
     const auto off = s.execute("app.gpu", json{{"enabled", false}});
     ASSERT_TRUE(off);

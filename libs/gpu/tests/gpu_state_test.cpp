@@ -47,10 +47,11 @@ std::expected<pipeline::Rendered, Fallback> render_photo(pipeline::StageCache* c
     return try_render(photo(), {}, test::handle(d), test::display_request(320, 213), cache);
 }
 
-// The child's text, with the environment set first.
+// The child's text, with the environment set first (without the test programs' ZORVA_GPU=0).
 std::string in_child(std::initializer_list<std::pair<const char*, const char*>> env,
                      const std::function<void(std::string&)>& body) {
     return zorva_test::in_child([&](std::string& out) {
+        ::unsetenv("ZORVA_GPU");
         for (const auto& [name, value] : env) ::setenv(name, value, 1);
         body(out);
     });

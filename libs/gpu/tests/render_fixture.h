@@ -17,8 +17,10 @@
 
 namespace zorva::gpu::test {
 
-// Before the first device: the switches are read once per process.
+// Before the first device: the switches are read once per process. The test programs run
+// with ZORVA_GPU=0 (no device for the other libraries' tests), which these tests undo.
 inline void allow_software_device() {
+    ::unsetenv("ZORVA_GPU");
     ::setenv("ZORVA_GPU_ALLOW_SOFTWARE", "1", 1);
     ::setenv("ZORVA_GPU_VALIDATION", "1", 1);
 }
