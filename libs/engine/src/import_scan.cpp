@@ -236,13 +236,18 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         return it == held.end() ? nullptr : it->second;
     };
 
+    // The look-ups on the pool: in a rescan of a large folder nearly every file is held, and
+    // each look-up waits on memory (the table, then the photo's path).
+    (void)base::par_chunks(files.size(), 1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (!decided[i]) held_photo[i] = held_at(keys[i]);
+    });
     std::vector<std::size_t> to_check;
     std::size_t held_count = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (decided[i]) continue;
-        if (const auto* photo = held_at(keys[i])) {
+        if (held_photo[i]) {
             decided[i] = 1;
-            held_photo[i] = photo;
             ++held_count;
         } else {
             to_check.push_back(i);
@@ -302,8 +307,10 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     for (std::size_t i = 0; i < files.size(); ++i)
         if (const auto* r = probe_of(i); r && r->info.content_hash) hashes.insert(*r->info.content_hash);
     std::unordered_map<std::string_view, std::optional<PhotoId>> by_hash;
-    for (const auto& [id, photo] : input.catalog->photos())
-        if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
+    // Nothing probed, nothing to look for: a rescan of an unchanged folder.
+    if (!hashes.empty())
+        for (const auto& [id, photo] : input.catalog->photos())
+            if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
 
     out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {

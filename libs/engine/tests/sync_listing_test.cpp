@@ -114,6 +114,41 @@ TEST(SyncListing, NoSidecarOnlyWhereEveryNameTheSearchTriesIsAbsent) {
     }
 }
 
+TEST(SyncListing, ALoneStemIsOneNoOtherListedPhotoFileShares) {
+    zs::Listing listing;
+    listing.note("/f",
+                 {{"a.jpg", EntryKind::File},     {"b.jpg", EntryKind::File},     {"B.CR3", EntryKind::File},
+                  {"c.jpg", EntryKind::File},     {"c.xmp", EntryKind::File},     {"d.JPG", EntryKind::File},
+                  {"d.jpg", EntryKind::File},     {"e.tar.jpg", EntryKind::File}, {"e.tar.png", EntryKind::File},
+                  {"e.jpg", EntryKind::File},     {"f.txt", EntryKind::File},     {"f.txt.jpg", EntryKind::File}},
+                 true);
+    listing.note("/cut", {{"a.jpg", EntryKind::File}}, false);
+    const struct {
+        const char* photo;
+        bool lone;
+    } cases[] = {
+        {"/f/a.jpg", true},       {"/f/b.jpg", false},      // a raw of the stem in another case
+        {"/f/c.jpg", true},       {"/f/d.jpg", true},       // a sidecar claims no stem; one name in two cases
+        {"/f/e.tar.jpg", false},  {"/f/e.jpg", true},       // inner dots stay in the stem
+        {"/f/f.txt.jpg", true},   {"/f/z.jpg", true},       // not listed and no photo shares its stem
+        {"/f/b.png", false},      {"/f/a~1.jpg", false},    // another name of the stem; not plain
+        {"/cut/a.jpg", false},    {"/nowhere/a.jpg", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(listing.lone_stem(c.photo), c.lone) << c.photo;
+}
+
+TEST(SyncListing, ANameListedTwiceKeepsItsLastKindAndLongNamesAreSearchedForInFull) {
+    zs::Listing listing;
+    const std::string long_name(300, 'x');
+    listing.note("/f",
+                 {{"a.jpg", EntryKind::Other}, {"a.jpg", EntryKind::File}, {long_name + ".jpg", EntryKind::File},
+                  {long_name + ".XMP", EntryKind::File}, {long_name + "y.jpg", EntryKind::File}},
+                 true);
+    EXPECT_EQ(shown(listing.kind("/f/a.jpg")), "file");
+    EXPECT_FALSE(listing.no_sidecar("/f/" + long_name + ".jpg"));
+    EXPECT_TRUE(listing.no_sidecar("/f/" + long_name + "y.jpg"));
+}
+
 TEST(SyncListing, PlainNames) {
     const struct {
         const char* name;

@@ -31,13 +31,13 @@ std::optional<struct stat> sync_facts(const FileCalls& calls, const fs::path& pa
 }
 
 // The listing's answer, else the disk's (counted): whether the path is there at all.
-bool sync_present(const Listing& listing, const fs::path& path, const FileCalls& calls) {
+bool sync_present(const Listing& listing, std::string_view path, const FileCalls& calls) {
     const Answer answer = listing.kind(path);
     if (std::holds_alternative<Absent>(answer)) return false;
     if (const auto* kind = std::get_if<walk::EntryKind>(&answer); kind && *kind != walk::EntryKind::Other)
         return true;
     listing.disk_questions.fetch_add(1, std::memory_order_relaxed);
-    return sync_facts(calls, path).has_value();
+    return sync_facts(calls, fs::path(path)).has_value();
 }
 
 // A regular file at the path, as the listing tells or else the disk (counted).
@@ -66,10 +66,11 @@ bool sync_news_in(const catalog::model::Photo& photo, const sidecar::SidecarData
            !(merged.meta == photo.meta) || merged.captured != photo.captured || !(merged.develop == photo.develop);
 }
 
-bool sidecar_has_news(const catalog::model::Photo& photo, const fs::path& file, SidecarNaming naming,
+bool sidecar_has_news(const catalog::model::Photo& photo, std::string_view path, SidecarNaming naming,
                       const catalog::Catalog& catalog, const Listing& listing, const FileCalls& calls) {
     // Most photos have no sidecar, and most folders say so by their listing alone.
-    if (listing.no_sidecar(file.native())) return false;
+    if (listing.no_sidecar(path)) return false;
+    const fs::path file(path);
     // The test only ever asks about siblings that could claim the stem. A photo whose naming
     // came out as the stem form has none: it was just worked out from this same listing.
     auto sibling_test = naming == SidecarNaming::Stem ? sidecar::FileTest([](std::string_view) { return false; })
@@ -117,7 +118,8 @@ Check check_photo(const catalog::model::Photo& photo, SidecarNaming naming, cons
                   const Listing& listing, const FileCalls& calls) {
     const auto* file = photo.source.as_file();
     if (!file || photo.deleted || photo.local) return Check::Unchanged;
-    const fs::path path(file->path);
+    // A path object only where the disk is asked: most photos are judged by the listing alone.
+    const std::string_view path = file->path;
     if (!sync_present(listing, path, calls)) return Check::Missing;
     if (photo.copy_of) return Check::Unchanged;
     return sidecar_has_news(photo, path, naming, catalog, listing, calls) ? Check::News : Check::Unchanged;

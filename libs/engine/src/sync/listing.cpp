@@ -71,23 +71,78 @@ bool plain_name(std::string_view name) {
     return name.back() != '.' && name.back() != ' ';
 }
 
-void Listing::note(const std::filesystem::path& folder, const std::vector<walk::Listed>& entries, bool complete) {
-    Listed listed;
-    bool trusted = complete;
+Listed::Listed(const std::vector<walk::Listed>& entries, bool complete) : trusted(complete) {
+    std::size_t bytes = 0;
+    for (const auto& entry : entries) bytes += entry.name.size();
+    names_text_.reserve(bytes);
+    names_.reserve(entries.size());
     for (const auto& entry : entries) {
         if (!base::is_valid_utf8(entry.name)) {
             trusted = false;
             continue;
         }
         if (!all_ascii(entry.name)) trusted = false;
-        listed.names.insert_or_assign(entry.name, entry.kind);
-        listed.lower.insert(base::ascii_lower(entry.name));
+        names_.push_back({{static_cast<std::uint32_t>(names_text_.size()), static_cast<std::uint32_t>(entry.name.size())},
+                          entry.kind});
+        names_text_ += entry.name;
     }
-    listed.trusted = trusted;
-    if (!trusted) listed.lower.clear();
-    // Only photo files can claim a stem.
-    for (const auto& name : listed.lower)
-        if (listing_photo_name(name)) ++listed.stems[std::string(listing_stem(name))];
+    const auto name_less = [&](const Name& a, const Name& b) { return in(names_text_, a.text) < in(names_text_, b.text); };
+    const auto name_same = [&](const Name& a, const Name& b) { return in(names_text_, a.text) == in(names_text_, b.text); };
+    // The last listing of a name holds: reversed before the stable sort, the first of equals is it.
+    std::reverse(names_.begin(), names_.end());
+    std::stable_sort(names_.begin(), names_.end(), name_less);
+    names_.erase(std::unique(names_.begin(), names_.end(), name_same), names_.end());
+    if (!trusted) return;
+
+    // Trusted names are ASCII: lower-cased in place of a copy each.
+    lower_text_ = names_text_;
+    for (char& c : lower_text_) c = base::ascii_lower(c);
+    lower_.reserve(names_.size());
+    for (const auto& name : names_) lower_.push_back(name.text);
+    const auto lower_less = [&](Span a, Span b) { return in(lower_text_, a) < in(lower_text_, b); };
+    std::sort(lower_.begin(), lower_.end(), lower_less);
+    lower_.erase(std::unique(lower_.begin(), lower_.end(),
+                             [&](Span a, Span b) { return in(lower_text_, a) == in(lower_text_, b); }),
+                 lower_.end());
+    // Only photo files can claim a stem; a name's stem is the start of its text.
+    for (const Span name : lower_) {
+        const std::string_view lower = in(lower_text_, name);
+        if (listing_photo_name(lower))
+            stems_.push_back({{name.at, static_cast<std::uint32_t>(listing_stem(lower).size())}, 1});
+    }
+    const auto stem_less = [&](const Stem& a, const Stem& b) { return in(lower_text_, a.text) < in(lower_text_, b.text); };
+    std::sort(stems_.begin(), stems_.end(), stem_less);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < stems_.size(); ++i) {
+        if (kept && in(lower_text_, stems_[kept - 1].text) == in(lower_text_, stems_[i].text))
+            ++stems_[kept - 1].photos;
+        else
+            stems_[kept++] = stems_[i];
+    }
+    stems_.resize(kept);
+}
+
+std::optional<walk::EntryKind> Listed::kind_of(std::string_view name) const {
+    const auto it = std::lower_bound(names_.begin(), names_.end(), name,
+                                     [&](const Name& n, std::string_view want) { return in(names_text_, n.text) < want; });
+    if (it == names_.end() || in(names_text_, it->text) != name) return std::nullopt;
+    return it->kind;
+}
+
+bool Listed::has_lower(std::string_view lower) const {
+    const auto it = std::lower_bound(lower_.begin(), lower_.end(), lower,
+                                     [&](Span n, std::string_view want) { return in(lower_text_, n) < want; });
+    return it != lower_.end() && in(lower_text_, *it) == lower;
+}
+
+std::uint32_t Listed::photos_with_stem(std::string_view lower_stem) const {
+    const auto it = std::lower_bound(stems_.begin(), stems_.end(), lower_stem,
+                                     [&](const Stem& s, std::string_view want) { return in(lower_text_, s.text) < want; });
+    return it != stems_.end() && in(lower_text_, it->text) == lower_stem ? it->photos : 0;
+}
+
+void Listing::note(const std::filesystem::path& folder, const std::vector<walk::Listed>& entries, bool complete) {
+    Listed listed(entries, complete);
     listed.text = base::is_valid_utf8(folder.native());
     folders_.insert_or_assign(listing_key(folder.native()), std::move(listed));
 }
@@ -107,9 +162,8 @@ bool Listing::lone_stem(std::string_view path) const {
     const Listed* listed = parent_of(path, name);
     if (!listed || !listed->trusted || !plain_name(name)) return false;
     const std::string lower = base::ascii_lower(name);
-    const auto stem = listed->stems.find(std::string(listing_stem(lower)));
-    const std::uint32_t shared = stem == listed->stems.end() ? 0 : stem->second;
-    const bool own = listed->lower.contains(lower) && listing_photo_name(lower);
+    const std::uint32_t shared = listed->photos_with_stem(listing_stem(lower));
+    const bool own = listed->has_lower(lower) && listing_photo_name(lower);
     return shared <= (own ? 1u : 0u);
 }
 
@@ -118,12 +172,21 @@ bool Listing::no_sidecar(std::string_view path) const {
     const Listed* listed = parent_of(path, name);
     // Where `kind` would answer unknown for some spelling of a sidecar name, the search must ask.
     if (!listed || !listed->trusted || !listed->text || !plain_name(name) || reserved_device(name)) return false;
-    std::string lower = base::ascii_lower(name);
-    lower += ".xmp";
-    if (listed->lower.contains(lower)) return false;
-    lower.resize(listing_stem(name).size());
-    lower += ".xmp";
-    return !listed->lower.contains(lower);
+    // Both sidecar names, lower-cased, on the stack when they fit (asked once per photo).
+    constexpr std::string_view XMP = ".xmp";
+    std::array<char, 256> room;
+    std::string long_name;
+    char* lower = room.data();
+    if (name.size() + XMP.size() > room.size()) {
+        long_name.resize(name.size() + XMP.size());
+        lower = long_name.data();
+    }
+    std::transform(name.begin(), name.end(), lower, [](char c) { return base::ascii_lower(c); });
+    std::copy(XMP.begin(), XMP.end(), lower + name.size());
+    if (listed->has_lower(std::string_view(lower, name.size() + XMP.size()))) return false;
+    const std::size_t stem = listing_stem(name).size();
+    std::copy(XMP.begin(), XMP.end(), lower + stem);
+    return !listed->has_lower(std::string_view(lower, stem + XMP.size()));
 }
 
 Answer Listing::kind(std::string_view path) const {
@@ -133,9 +196,9 @@ Answer Listing::kind(std::string_view path) const {
     // The folder's key is its own text: valid when the folder's was.
     if (!listed->text || !base::is_valid_utf8(name)) return Unknown{};
     if (reserved_device(name)) return Unknown{};
-    if (const auto it = listed->names.find(name); it != listed->names.end()) return it->second;
+    if (const auto kind = listed->kind_of(name)) return *kind;
     if (listed->trusted && plain_name(name))
-        return listed->lower.contains(base::ascii_lower(name)) ? Answer{Unknown{}} : Answer{Absent{}};
+        return listed->has_lower(base::ascii_lower(name)) ? Answer{Unknown{}} : Answer{Absent{}};
     return Unknown{};
 }
 

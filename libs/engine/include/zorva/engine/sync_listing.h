@@ -7,9 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <unordered_map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,14 +19,42 @@
 
 namespace zorva::engine::sync {
 
-struct Listed {
-    std::map<std::string, walk::EntryKind, std::less<>> names;
-    std::set<std::string, std::less<>> lower;  // emptied when not trusted
+// One folder's names, kept in a few flat arrays rather than a node per name: a large tree's
+// listing has hundreds of thousands of names, made and freed on every scan.
+class Listed {
+public:
+    // The entries as listed (a name listed twice keeps its last kind); names that are not
+    // valid UTF-8 are left out and make the folder untrusted, as does an incomplete listing.
+    Listed(const std::vector<walk::Listed>& entries, bool complete);
+
+    std::optional<walk::EntryKind> kind_of(std::string_view name) const;
+    // Trusted folders only: whether some name is this one in lower case ...
+    bool has_lower(std::string_view lower) const;
+    // ... and how many photo names have this lower-cased stem (the name without its extension).
+    std::uint32_t photos_with_stem(std::string_view lower_stem) const;
+
     bool trusted = false;
     bool text = false;  // the folder's path is valid UTF-8
-    // Trusted folders only: how many names share each lower-cased stem (the name without its
-    // extension).
-    std::unordered_map<std::string, std::uint32_t> stems;
+
+private:
+    struct Span {
+        std::uint32_t at = 0, size = 0;
+    };
+    struct Name {
+        Span text;
+        walk::EntryKind kind = walk::EntryKind::Other;
+    };
+    struct Stem {
+        Span text;  // in lower_text_
+        std::uint32_t photos = 0;
+    };
+    std::string_view in(const std::string& text, Span s) const { return std::string_view(text).substr(s.at, s.size); }
+
+    std::string names_text_;
+    std::vector<Name> names_;  // by name
+    std::string lower_text_;
+    std::vector<Span> lower_;  // by text, each once; empty when not trusted
+    std::vector<Stem> stems_;  // by text
 };
 
 // Not listed: the disk must say.
