@@ -15,6 +15,7 @@
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::bench {
 
@@ -77,6 +78,8 @@ void timed_frames(benchmark::State& st, ui::ZorvaApp& app, float width, float he
                    kit::Id::of("panel"));
         draw(ui);
         ImGui::End();
+        // As every frame of the app does: else the named rectangles pile up frame after frame.
+        (void)ui::widgets::take_registry(*app.kit);
         ImGui::Render();
         app.kit->end_frame();
     };

@@ -19,6 +19,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/mask_effects/menu.h"
@@ -155,6 +156,21 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     }
 }
 
+// What text laid out in one family and size depends on besides the text: the installed fonts
+// and their build. Without installed fonts nothing is kept.
+struct FontsKey {
+    const kit::InstalledFonts* fonts = nullptr;
+    std::uint64_t generation = 0;
+    const ImFont* font = nullptr;
+    friend bool operator==(const FontsKey&, const FontsKey&) = default;
+};
+
+std::optional<FontsKey> fonts_key(std::string_view family, float size) {
+    const kit::InstalledFonts* fonts = kit::installed_fonts();
+    if (!fonts) return std::nullopt;
+    return FontsKey{fonts, fonts->generation, kit::font_for(family, size)};
+}
+
 // The rows of the last frame, kept while the library, its presets and the search stay:
 // sorting thousands of names each frame would cost more than the whole menu.
 struct RowsKept {
@@ -167,14 +183,36 @@ struct RowsKept {
     std::vector<MenuRow> rows;
     std::vector<Section> sections;
     std::vector<char> starred;  // per row: a preset of its name is a favourite
+    // Per row: its name as shown, made when the row is first drawn.
+    std::vector<std::optional<std::string>> shown;
+    // Per row: its name as last laid out, with the fonts and width it was laid out for.
+    struct RowText {
+        std::optional<kit::Galley> galley;
+        FontsKey fonts;
+        float width = 0;
+    };
+    std::vector<RowText> texts;
+    // Per section: its header's size as last laid out, with the title and fonts it was laid
+    // out with. Headers out of view take their place from it instead of being laid out again.
+    struct HeaderSize {
+        std::string title;
+        std::optional<FontsKey> fonts;
+        kit::Vec2 size;
+    };
+    std::vector<HeaderSize> headers;
+
+    const std::string& shown_name(std::size_t row) {
+        if (!shown[row]) shown[row] = display_name(rows[row].name);
+        return *shown[row];
+    }
 };
 
-const RowsKept& rows_for(kit::Context& ctx, const engine::LibraryState& library, const std::string& search) {
+RowsKept& rows_for(kit::Context& ctx, const engine::LibraryState& library, const std::string& search) {
     const kit::Id id = kit::Id::of("maskEffectRowsKept");
     const auto& effects = library.prefs.mask_effects;
     RowsKept* kept = ctx.get_temp<RowsKept>(id);
     if (!kept || kept->library != library.generation || kept->version != effects.version() || kept->search != search) {
-        RowsKept fresh{library.generation, effects.version(), search, menu_rows(effects, search), {}, {}};
+        RowsKept fresh{library.generation, effects.version(), search, menu_rows(effects, search), {}, {}, {}};
         std::unordered_set<std::string_view> favorites;
         for (const MaskEffect& e : effects)
             if (e.favorite) favorites.insert(e.name);
@@ -185,6 +223,9 @@ const RowsKept& rows_for(kit::Context& ctx, const engine::LibraryState& library,
             fresh.sections.back().end = i + 1;
             fresh.starred.push_back(favorites.contains(rows[i].name));
         }
+        fresh.shown.resize(rows.size());
+        fresh.texts.resize(rows.size());
+        fresh.headers.resize(fresh.sections.size());
         ctx.insert_temp(id, std::move(fresh));
         kept = ctx.get_temp<RowsKept>(id);
     }
@@ -195,7 +236,7 @@ struct RowsOutcome {
     std::optional<std::string> hovered, chosen;
 };
 
-RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const RowsKept& kept,
+RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, RowsKept& kept,
                       const std::optional<std::string>& current, const KeyStep& keys, float width) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -204,6 +245,14 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const Ro
     const kit::Vec2 row_size{width, ROW_HEIGHT};
     ui.scroll_area("maskEffectRows", ROWS_HEIGHT, [&](kit::Ui& area) {
         const Rect shown = area.painter().clip_rect();
+        const kit::TextLayout row_layout{.size = 12.5f, .family = theme::PROPORTIONAL};
+        const std::optional<FontsKey> row_fonts = fonts_key(row_layout.family, row_layout.size);
+        // The marks are laid out once a frame, when a row first shows one.
+        std::optional<kit::Galley> check_mark, star_mark;
+        const auto mark = [](std::optional<kit::Galley>& kept_mark, std::string_view text, float size) -> const kit::Galley& {
+            if (!kept_mark) kept_mark = kit::Galley::layout(text, {.size = size, .family = theme::PROPORTIONAL});
+            return *kept_mark;
+        };
         const auto draw_row = [&](std::size_t i) {
             const MenuRow& row = rows[i];
             const Rect rect = area.allocate_space(row_size);
@@ -223,17 +272,23 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const Ro
             if (lit || r.hovered()) p.rect_filled(rect, 3, t.control_hover);
             const bool checked = current && *current == row.name;
             if (checked) {
-                const kit::Galley check = kit::Galley::layout("✓", {.size = 12, .family = theme::PROPORTIONAL});
+                const kit::Galley& check = mark(check_mark, "✓", 12);
                 p.galley({rect.min.x + 4, rect.center().y - check.size().y / 2}, check, t.accent);
             }
-            const std::string name = display_name(row.name);
-            const kit::Galley g = widgets::one_line(name, {.size = 12.5f, .family = theme::PROPORTIONAL},
-                                                    width - 22 - (favorite ? 16.0f : 0.0f));
+            const std::string& name = kept.shown_name(i);
+            const float room = width - 22 - (favorite ? 16.0f : 0.0f);
+            RowsKept::RowText& text = kept.texts[i];
+            if (!row_fonts || !text.galley || !(text.fonts == *row_fonts) || text.width != room) {
+                text.galley = widgets::one_line(name, row_layout, room);
+                if (row_fonts) text.fonts = *row_fonts;
+                text.width = room;
+            }
+            const kit::Galley& g = *text.galley;
             p.galley({rect.min.x + 18, rect.center().y - g.size().y / 2}, g, t.text);
             ctx.register_widget({r.id, kit::Role::MenuItem, name, std::nullopt, checked, true, std::nullopt, rect});
             if (g.elided()) area.on_hover_text(r, name);
             if (favorite) {
-                const kit::Galley star = kit::Galley::layout("★", {.size = 11, .family = theme::PROPORTIONAL});
+                const kit::Galley& star = mark(star_mark, "★", 11);
                 p.galley({rect.max.x - 4 - star.size().x, rect.center().y - star.size().y / 2}, star, t.text_weak);
             }
             if (r.hovered()) out.hovered = row.name;
@@ -243,17 +298,27 @@ RowsOutcome draw_rows(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const Ro
         // The row the arrow keys just moved to is placed on its own, however far out of view.
         const std::optional<std::size_t> brought = keys.moved ? keys.highlight : std::nullopt;
         const float step = ROW_HEIGHT + area.spacing().y;
-        for (const RowsKept::Section& section : kept.sections) {
+        const kit::TextLayout header_layout{.size = 11.5f, .family = theme::SEMIBOLD_FAMILY};
+        const std::optional<FontsKey> header_fonts = fonts_key(header_layout.family, header_layout.size);
+        for (std::size_t s = 0; s < kept.sections.size(); ++s) {
+            const RowsKept::Section& section = kept.sections[s];
             const std::string& group = rows[section.begin].group;
             if (!group.empty()) {
                 area.add_space(4);
                 const std::string_view title = group == FAVORITES ? i18n::tr(FAVORITES) : std::string_view(group);
-                const kit::Galley g = kit::Galley::layout(title, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
-                const Rect at = area.allocate_space(g.size());
-                if (at.intersect(shown).is_positive()) {
-                    area.painter().galley(at.min, g, t.text_weak);
-                    ctx.register_widget({area.id().with(group), kit::Role::Label, std::string(title), std::nullopt,
-                                         false, true, std::nullopt, at});
+                RowsKept::HeaderSize& known = kept.headers[s];
+                const bool sized = header_fonts && known.fonts == header_fonts && known.title == title;
+                if (sized && !Rect::from_min_size(area.cursor(), known.size).intersect(shown).is_positive()) {
+                    (void)area.allocate_space(known.size);
+                } else {
+                    const kit::Galley g = kit::Galley::layout(title, header_layout);
+                    if (header_fonts) known = {std::string(title), header_fonts, g.size()};
+                    const Rect at = area.allocate_space(g.size());
+                    if (at.intersect(shown).is_positive()) {
+                        area.painter().galley(at.min, g, t.text_weak);
+                        ctx.register_widget({area.id().with(group), kit::Role::Label, std::string(title), std::nullopt,
+                                             false, true, std::nullopt, at});
+                    }
                 }
             }
             // Rows out of view take their place only: nothing there can be pointed at. Those
@@ -300,7 +365,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     if (state.search != searched) state.highlight.reset();
 
     const auto& effects = app.session.library.prefs.mask_effects;
-    const RowsKept& kept = rows_for(ctx, app.session.library, state.search);
+    RowsKept& kept = rows_for(ctx, app.session.library, state.search);
     const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);

@@ -215,62 +215,70 @@ TEST(MaskEffectMenu, HoverPreviewsWithoutChangingTheLibrary) {
 
 // A long list draws only the rows in view, the others only taking their places: wherever it
 // is scrolled, the rows drawn are exactly those a plain top-down layout puts in view, where it
-// puts them, and the arrow keys bring the far end into view.
+// puts them, and the arrow keys bring the far end into view; also with the app's fonts, where
+// the menu keeps its laid-out names and headers from frame to frame.
 TEST(MaskEffectMenu, ALongListDrawsExactlyTheRowsInView) {
-    std::vector<MaskEffect> effects;
-    for (int i = 0; i < 240; ++i)
-        effects.push_back(effect(fmt::format("Preset {:03}", i), fmt::format("Group {:02}", i % 12), i % 30 == 0));
-    const std::vector<fx::MenuRow> order = fx::menu_rows(effects, "");
-    EffectsPanel p(effects);
-    p.open();
-    const kit::WidgetInfo* favorites = p.listed(kit::Role::Label, "★ Favorites");
-    ASSERT_TRUE(favorites);
-    const float area_top = favorites->rect.min.y - 4, area_bottom = area_top + 420;
-    // Each row's place unscrolled: 4 points and a header above each group, rows 22 high,
-    // everything 4 apart.
-    std::vector<kit::Rect> model;
-    float y = area_top;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i == 0 || order[i].group != order[i - 1].group) y += 4 + favorites->rect.height() + 4;
-        model.push_back(kit::Rect{{0, y}, {0, y + 22}});
-        y += 26;
-    }
-    // The first and the last row drawn.
-    const auto check = [&](const std::string& where) -> std::pair<std::size_t, std::size_t> {
-        SCOPED_TRACE(where);
-        std::vector<std::size_t> drawn;
-        std::vector<float> tops;
-        for (const auto& w : p.registry)
-            if (const auto at = std::ranges::find(order, w.name, &fx::MenuRow::widget); at != order.end()) {
-                drawn.push_back(static_cast<std::size_t>(at - order.begin()));
-                tops.push_back(w.rect.min.y);
-            }
-        if (drawn.empty()) {
-            ADD_FAILURE() << "no row drawn";
-            return {};
+    for (const bool app_fonts : {false, true}) {
+        SCOPED_TRACE(app_fonts ? "the app's fonts" : "the toolkit's font");
+        std::vector<MaskEffect> effects;
+        for (int i = 0; i < 240; ++i)
+            effects.push_back(effect(fmt::format("Preset {:03}", i), fmt::format("Group {:02}", i % 12), i % 30 == 0));
+        const std::vector<fx::MenuRow> order = fx::menu_rows(effects, "");
+        EffectsPanel p(effects);
+        if (app_fonts) {
+            (void)p.app.fonts->update(0, 1);
+            p.frames(2);  // the panel laid out again in them before the click
         }
-        const float scrolled = model[drawn.front()].min.y - tops.front();
-        std::vector<std::size_t> want;
-        for (std::size_t i = 0; i < model.size(); ++i)
-            if (model[i].max.y - scrolled > area_top && model[i].min.y - scrolled < area_bottom) want.push_back(i);
-        EXPECT_EQ(drawn, want);
-        for (std::size_t k = 0; k < drawn.size(); ++k)
-            EXPECT_NEAR(tops[k], model[drawn[k]].min.y - scrolled, 0.01) << order[drawn[k]].widget;
-        return {drawn.front(), drawn.back()};
-    };
-    EXPECT_EQ(check("unscrolled").first, 0u);
-    const kit::Pos2 c = p.widget(order.front().widget).rect.center();
-    for (const float wheel : {-700.0f, -1333.5f, 650.0f, -4000.0f}) {
-        p.frame({shell::PointerMoved{c.x, c.y}, shell::MouseWheel{0, wheel, {}, std::nullopt}});
-        p.frames(1);
-        check(fmt::format("after a wheel of {}", wheel));
+        p.open();
+        const kit::WidgetInfo* favorites = p.listed(kit::Role::Label, "★ Favorites");
+        ASSERT_TRUE(favorites);
+        const float area_top = favorites->rect.min.y - 4, area_bottom = area_top + 420;
+        // Each row's place unscrolled: 4 points and a header above each group, rows 22 high,
+        // everything 4 apart.
+        std::vector<kit::Rect> model;
+        float y = area_top;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i == 0 || order[i].group != order[i - 1].group) y += 4 + favorites->rect.height() + 4;
+            model.push_back(kit::Rect{{0, y}, {0, y + 22}});
+            y += 26;
+        }
+        // The first and the last row drawn.
+        const auto check = [&](const std::string& where) -> std::pair<std::size_t, std::size_t> {
+            SCOPED_TRACE(where);
+            std::vector<std::size_t> drawn;
+            std::vector<float> tops;
+            for (const auto& w : p.registry)
+                if (const auto at = std::ranges::find(order, w.name, &fx::MenuRow::widget); at != order.end()) {
+                    drawn.push_back(static_cast<std::size_t>(at - order.begin()));
+                    tops.push_back(w.rect.min.y);
+                }
+            if (drawn.empty()) {
+                ADD_FAILURE() << "no row drawn";
+                return {};
+            }
+            const float scrolled = model[drawn.front()].min.y - tops.front();
+            std::vector<std::size_t> want;
+            for (std::size_t i = 0; i < model.size(); ++i)
+                if (model[i].max.y - scrolled > area_top && model[i].min.y - scrolled < area_bottom) want.push_back(i);
+            EXPECT_EQ(drawn, want);
+            for (std::size_t k = 0; k < drawn.size(); ++k)
+                EXPECT_NEAR(tops[k], model[drawn[k]].min.y - scrolled, 0.01) << order[drawn[k]].widget;
+            return {drawn.front(), drawn.back()};
+        };
+        EXPECT_EQ(check("unscrolled").first, 0u);
+        const kit::Pos2 c = p.widget(order.front().widget).rect.center();
+        for (const float wheel : {-700.0f, -1333.5f, 650.0f, -4000.0f}) {
+            p.frame({shell::PointerMoved{c.x, c.y}, shell::MouseWheel{0, wheel, {}, std::nullopt}});
+            p.frames(1);
+            check(fmt::format("after a wheel of {}", wheel));
+        }
+        p.key(GLFW_KEY_UP);  // from no highlight to the last row, far below the view
+        EXPECT_EQ(check("the last highlighted").second, order.size() - 1);
+        for (int k = 0; k < 40; ++k) p.key(GLFW_KEY_UP);
+        const auto [first, last] = check("forty rows up");
+        EXPECT_EQ(first, order.size() - 41) << "the highlight at the top of the view";
+        EXPECT_LT(last, order.size() - 1);
     }
-    p.key(GLFW_KEY_UP);  // from no highlight to the last row, far below the view
-    EXPECT_EQ(check("the last highlighted").second, order.size() - 1);
-    for (int k = 0; k < 40; ++k) p.key(GLFW_KEY_UP);
-    const auto [first, last] = check("forty rows up");
-    EXPECT_EQ(first, order.size() - 41) << "the highlight at the top of the view";
-    EXPECT_LT(last, order.size() - 1);
 }
 
 TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePresetChanges) {
