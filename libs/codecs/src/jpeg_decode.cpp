@@ -188,16 +188,16 @@ std::expected<Secondary, Error> decode_secondary_part(std::span<const std::uint8
         min_w = side(f * info.width);
         min_h = side(f * info.height);
     }
-    // An eighth of the size is a reduced decode whose time is all in the entropy-coded data,
-    // which the workers share there.
-    if (min_w > 0 && min_h > 0 && (info.width + 7) / 8 >= min_w && (info.height + 7) / 8 >= min_h) {
-        if (auto eighth = decode_eighth(bytes)) return Secondary{std::move(*eighth), std::nullopt};
-    }
     const int space = info.components == 1 ? ZJ_GREY : info.components == 4 ? ZJ_CMYK : ZJ_RGB;
     if (info.components != 1 && info.components != 3 && info.components != 4) {
         return malformed(std::to_string(info.components) + " colour components");
     }
     if (auto ok = check_before_start(d.get(), info, space, min_w, min_h); !ok) return std::unexpected(ok.error());
+    // An eighth of the size is a reduced decode whose time is all in the entropy-coded data,
+    // which the workers share there (within the same memory check as libjpeg's).
+    if (min_w > 0 && min_h > 0 && (info.width + 7) / 8 >= min_w && (info.height + 7) / 8 >= min_h) {
+        if (auto eighth = decode_eighth(bytes)) return Secondary{std::move(*eighth), std::nullopt};
+    }
     zj_output out{};
     if (zj_start(d.get(), space, min_w, min_h, libjpeg_memory_cap(info), &out) != 0) return malformed(zj_message(d.get()));
     if (out.width == 0 || out.height == 0) return malformed("no info");

@@ -86,8 +86,8 @@ bool build(Huffman& t, Bytes counts, Bytes values) {
     std::int32_t code = 0, k = 0;
     for (int len = 1; len <= 16; ++len) {
         const int n = counts[len - 1];
-        // More codes than the length has room for: a table no decoder can use.
-        if (code + n > (1 << len)) return false;
+        // More codes than the length has room for, or the all-ones code: libjpeg refuses both.
+        if (code + n >= (1 << len)) return false;
         t.offset[len] = k - code;
         for (int i = 0; i < n; ++i, ++k, ++code) {
             if (len <= FAST_BITS) {
@@ -129,6 +129,11 @@ std::optional<Header> parse(Bytes b) {
             continue;
         }
         if (code == 0xD9 || code == 0xD8) return std::nullopt;
+        // Only the segments libjpeg reads or skips in a baseline file: progressive, lossless and
+        // arithmetic frames are libjpeg's, and any other segment stops it.
+        const bool known = code == 0xC0 || code == 0xC1 || code == 0xC4 || code == 0xDB || code == 0xDD ||
+                           code == 0xDA || code == 0xDC || code == 0xFE || (code >= 0xE0 && code <= 0xEF);
+        if (!known) return std::nullopt;
         const std::size_t len = be16(b, i + 2);
         if (len < 2 || i + 2 + len > b.size()) return std::nullopt;
         const Bytes p = b.subspan(i + 4, len - 2);
@@ -139,7 +144,8 @@ std::optional<Header> parse(Bytes b) {
             h.height = be16(p, 1);
             h.width = be16(p, 3);
             const std::size_t n = p[5];
-            if ((n != 1 && n != 3) || p.size() < 6 + 3 * n) return std::nullopt;
+            // libjpeg refuses any segment whose length is not exactly its content's.
+            if ((n != 1 && n != 3) || p.size() != 6 + 3 * n) return std::nullopt;
             for (std::size_t c = 0; c < n; ++c) {
                 Component comp;
                 comp.id = p[6 + 3 * c];
@@ -149,8 +155,6 @@ std::optional<Header> parse(Bytes b) {
                 if (comp.h < 1 || comp.h > 4 || comp.v < 1 || comp.v > 4 || comp.tq > 3) return std::nullopt;
                 h.comps.push_back(comp);
             }
-        } else if ((code >= 0xC2 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)) {
-            return std::nullopt;  // progressive, lossless, arithmetic: libjpeg's
         } else if (code == 0xC4) {
             std::size_t at = 0;
             while (at + 17 <= p.size()) {
@@ -162,6 +166,7 @@ std::optional<Header> parse(Bytes b) {
                     return std::nullopt;
                 at += 17 + total;
             }
+            if (at != p.size()) return std::nullopt;
         } else if (code == 0xDB) {
             std::size_t at = 0;
             while (at < p.size()) {
@@ -177,7 +182,7 @@ std::optional<Header> parse(Bytes b) {
                 at += 1 + need;
             }
         } else if (code == 0xDD) {
-            if (p.size() < 2) return std::nullopt;
+            if (p.size() != 2) return std::nullopt;
             h.restart = be16(p, 0);
         } else if (code == 0xE0) {
             if (p.size() >= 5 && std::memcmp(p.data(), "JFIF\0", 5) == 0) h.jfif = true;
@@ -189,7 +194,7 @@ std::optional<Header> parse(Bytes b) {
         } else if (code == 0xDA) {
             if (!frame || p.empty()) return std::nullopt;
             const std::size_t n = p[0];
-            if (n != h.comps.size() || p.size() < 1 + 2 * n + 3) return std::nullopt;
+            if (n != h.comps.size() || p.size() != 1 + 2 * n + 3) return std::nullopt;
             for (std::size_t c = 0; c < n; ++c) {
                 // One scan with every component, in frame order.
                 if (p[1 + 2 * c] != h.comps[c].id) return std::nullopt;
@@ -206,11 +211,12 @@ std::optional<Header> parse(Bytes b) {
     return std::nullopt;
 }
 
-// The scan's data without its stuffed zero bytes, the byte offsets of its restart intervals,
-// and whether it ends at the end-of-image marker.
+// The scan's data without its stuffed zero bytes, the byte offsets of its restart intervals
+// with the number of each marker (0 to 7), and whether it ends at the end-of-image marker.
 struct Unstuffed {
     std::vector<std::uint8_t> bytes;
     std::vector<std::size_t> restarts;
+    std::vector<std::uint8_t> restart_numbers;
     bool ends_cleanly = false;
 };
 
@@ -233,6 +239,7 @@ Unstuffed unstuff(Bytes b, std::size_t from) {
             i = j + 1;
         } else if (b[j] >= 0xD0 && b[j] <= 0xD7) {
             u.restarts.push_back(u.bytes.size());
+            u.restart_numbers.push_back(static_cast<std::uint8_t>(b[j] - 0xD0));
             i = j + 1;
         } else {
             u.ends_cleanly = b[j] == 0xD9;
@@ -481,6 +488,9 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
     for (const Component& c : h.comps) max_h = std::max(max_h, c.h), max_v = std::max(max_v, c.v);
     for (Component& c : h.comps) {
         if (!h.quant_present[c.tq] || !h.dc[c.td].present || !h.ac[c.ta].present) return std::nullopt;
+        // libjpeg refuses a DC table of the scan with a symbol above 15, used or not.
+        const auto& dc_values = h.dc[c.td].values;
+        if (std::any_of(dc_values.begin(), dc_values.end(), [](std::uint8_t v) { return v > 15; })) return std::nullopt;
         int s = 1;
         while (s < 8 && max_h % (c.h * s * 2) == 0 && max_v % (c.v * s * 2) == 0) s *= 2;
         if (s > 2) return std::nullopt;
@@ -510,6 +520,9 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
     if (!u.ends_cleanly) return std::nullopt;
     const std::uint64_t data_bits = (u.bytes.size() - 8) * 8;
     if (data_bits >= (std::uint64_t{1} << 32)) return std::nullopt;
+    // Every block takes at least two bits (a DC code and an AC one): a header claiming more
+    // blocks than the data holds is a file cut short, and must not size the buffers below.
+    if (layout.blocks > data_bits / 2) return std::nullopt;
     const std::size_t per_mcu = layout.comp_of.size();
 
     // Cut points: restart intervals are exact starts; otherwise pieces of equal length.
@@ -523,10 +536,15 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         const std::uint64_t interval = std::uint64_t{h.restart} * per_mcu;
         const std::uint64_t intervals = (layout.blocks + interval - 1) / interval;
         if (u.restarts.size() + 1 != intervals) return std::nullopt;
+        // Markers out of turn make libjpeg resynchronise, with a warning.
+        for (std::size_t k = 0; k < u.restart_numbers.size(); ++k)
+            if (u.restart_numbers[k] != k % 8) return std::nullopt;
         starts.push_back({0, 0, true});
         for (std::size_t k = 0; k < u.restarts.size(); ++k)
             starts.push_back({std::uint64_t{u.restarts[k]} * 8, (k + 1) * interval, true});
     } else {
+        // Without restart intervals a restart marker ends the data early for libjpeg.
+        if (!u.restarts.empty()) return std::nullopt;
         std::size_t n = pieces ? pieces : std::clamp<std::size_t>(u.bytes.size() / BYTES_PER_PIECE, 1, MOST_PIECES);
         n = std::min<std::size_t>(n, std::max<std::uint64_t>(data_bits / 64, 1));
         for (std::size_t k = 0; k < n; ++k) starts.push_back({data_bits * k / n, 0, k == 0});

@@ -121,6 +121,107 @@ TEST(EighthLeftToLibjpeg, NoneForOtherFilesAndDamage) {
     }
 }
 
+// Where the segment with marker `code` starts (its 0xFF), before the scan's data; npos if none.
+std::size_t segment_at(const Bytes& jpeg, std::uint8_t code) {
+    for (std::size_t i = 2; i + 4 <= jpeg.size() && jpeg[i] == 0xFF;) {
+        if (jpeg[i + 1] == code) return i;
+        if (jpeg[i + 1] == 0xDA) break;
+        i += 2 + ((std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3]);
+    }
+    return std::string::npos;
+}
+
+// The segment at `at` with `extra` appended to its content and its length raised to match.
+Bytes grown(const Bytes& jpeg, std::size_t at, const Bytes& extra) {
+    Bytes out = jpeg;
+    const std::size_t length = ((std::size_t{out[at + 2]} << 8) | out[at + 3]) + extra.size();
+    out[at + 2] = static_cast<std::uint8_t>(length >> 8);
+    out[at + 3] = static_cast<std::uint8_t>(length);
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(at + 2 + length - extra.size()), extra.begin(), extra.end());
+    return out;
+}
+
+// Files whose data is fine but which libjpeg refuses or warns about: the shared decode must
+// leave each to libjpeg, so that its error or damage report is the one the caller gets.
+TEST(EighthLeftToLibjpeg, SegmentsLibjpegRefusesOrWarnsAbout) {
+    require_tool("cjpeg");
+    require_tool("djpeg");
+    TempDir dir;
+    const Bytes plain = cjpeg(dir, ppm(320, 240, 4), "-quality 90 -sample 2x2");
+    const Bytes restarts = cjpeg(dir, ppm(320, 240, 4), "-quality 90 -sample 2x2 -restart 2");
+    ASSERT_TRUE(jpeg::decode_eighth(plain));
+    ASSERT_TRUE(jpeg::decode_eighth(restarts));
+    const std::size_t dht = segment_at(plain, 0xC4), sof = segment_at(plain, 0xC0), sos = segment_at(plain, 0xDA);
+    ASSERT_NE(dht, std::string::npos);
+    ASSERT_EQ(plain[dht + 4], 0x00) << "the first table is the luminance DC table";
+    const std::size_t dc_values = dht + 5 + 16;
+    std::size_t dc_count = 0;
+    for (std::size_t k = 0; k < 16; ++k) dc_count += plain[dht + 5 + k];
+
+    // The DC table filled up with 16-bit codes down to the all-ones one, which no data uses.
+    Bytes all_ones = plain;
+    {
+        std::size_t room = 1 << 16;  // the code space left, in units of one 16-bit code
+        for (std::size_t len = 1; len <= 16; ++len) room -= std::size_t{plain[dht + 4 + len]} << (16 - len);
+        ASSERT_GT(room, 0u);
+        ASSERT_LE(dc_count + room, 256u);
+        all_ones[dht + 5 + 15] = static_cast<std::uint8_t>(all_ones[dht + 5 + 15] + room);
+        all_ones.insert(all_ones.begin() + static_cast<std::ptrdiff_t>(dc_values + dc_count), room, std::uint8_t{0});
+        const std::size_t length = ((std::size_t{all_ones[dht + 2]} << 8) | all_ones[dht + 3]) + room;
+        all_ones[dht + 2] = static_cast<std::uint8_t>(length >> 8);
+        all_ones[dht + 3] = static_cast<std::uint8_t>(length);
+    }
+    // The DC symbol of the longest code, which this picture's differences never need, above 15.
+    Bytes dc_symbol = plain;
+    dc_symbol[dc_values + dc_count - 1] = 16;
+    // A restart marker in data without restart intervals (the bytes around it are kept).
+    Bytes stray_restart = plain;
+    {
+        std::size_t at = sos + 2 + ((std::size_t{plain[sos + 2]} << 8) | plain[sos + 3]);
+        at += (plain.size() - at) / 2;
+        while (plain[at] == 0xFF || plain[at - 1] == 0xFF) ++at;
+        stray_restart.insert(stray_restart.begin() + static_cast<std::ptrdiff_t>(at), {0xFF, 0xD0});
+    }
+    // The second restart marker numbered out of turn.
+    Bytes out_of_turn = restarts;
+    {
+        std::size_t seen = 0;
+        for (std::size_t i = segment_at(restarts, 0xDA); i + 1 < out_of_turn.size(); ++i)
+            if (out_of_turn[i] == 0xFF && out_of_turn[i + 1] >= 0xD0 && out_of_turn[i + 1] <= 0xD7 && ++seen == 2) {
+                out_of_turn[i + 1] = 0xD3;
+                break;
+            }
+        ASSERT_EQ(seen, 2u);
+    }
+    // A segment libjpeg does not know, before the scan.
+    Bytes unknown = plain;
+    unknown.insert(unknown.begin() + static_cast<std::ptrdiff_t>(sos), {0xFF, 0xA0, 0x00, 0x04, 0x00, 0x00});
+    // Restart intervals of 0, in a segment one byte too long.
+    Bytes long_dri = plain;
+    long_dri.insert(long_dri.begin() + static_cast<std::ptrdiff_t>(sos), {0xFF, 0xDD, 0x00, 0x05, 0x00, 0x00, 0x00});
+
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"the all-ones Huffman code", all_ones},
+        {"a DC symbol above 15", dc_symbol},
+        {"a restart marker without intervals", stray_restart},
+        {"restart markers out of turn", out_of_turn},
+        {"an unknown segment", unknown},
+        {"a Huffman segment with bytes after its tables", grown(plain, dht, {0x00, 0x00, 0x00})},
+        {"a frame segment one byte too long", grown(plain, sof, {0x00})},
+        {"a scan header one byte too long", grown(plain, sos, {0x00})},
+        {"a restart segment one byte too long", long_dri},
+    };
+    for (const auto& c : cases) {
+        write_file(dir / "edited.jpg", c.file);
+        // djpeg exits 1 on an error, 2 after a warning: the edit is one libjpeg objects to.
+        EXPECT_NE(run("djpeg -scale 1/8 -outfile /dev/null " + shell_quote(dir / "edited.jpg")).status, 0) << c.name;
+        for (const std::size_t pieces : {1, 5}) EXPECT_FALSE(jpeg::decode_eighth(c.file, pieces)) << c.name << ", " << pieces << " pieces";
+    }
+}
+
 // Damaged data: whatever the shared decode gives is libjpeg's reading of the same bytes, and
 // it never reads outside the file.
 TEST(EighthLeftToLibjpeg, DamagedDataGivesNothingOrLibjpegsPixels) {
