@@ -202,30 +202,35 @@ std::optional<Descriptor> sample_descriptor(const Plane& sampling, float cx, flo
     return d;
 }
 
+DescribeImages describe_images(const Plane& level) {
+    return {raster::gaussian(level, 4.5f), raster::gaussian(level, 2.5f)};
+}
+
+std::optional<Described> describe_one(const DescribeImages& images, const Candidate& c, std::uint8_t level_index) {
+    // The orientation needs the gradient of the σ 4.5 image at the candidate's pixel only.
+    const Plane& oriented = images.oriented;
+    const std::size_t w = oriented.width(), h = oriented.height();
+    const auto px = std::min(static_cast<std::size_t>(std::floor(c.x)), w - 1);
+    const auto py = std::min(static_cast<std::size_t>(std::floor(c.y)), h - 1);
+    const float ox = diff_x(oriented.row(py).data(), px, w);
+    const float oy = diff_y(oriented, px, py);
+    const float angle = std::atan2(oy, ox);
+    auto d = sample_descriptor(images.sampling, c.x, c.y, angle);
+    if (!d) return std::nullopt;
+    const float to_level0 = static_cast<float>(1u << level_index);
+    return Described{{c.x * to_level0, c.y * to_level0, angle, c.response, level_index}, *d};
+}
+
 Features describe(const Plane& level, std::span<const Candidate> candidates, std::uint8_t level_index) {
     Features out;
     if (candidates.empty() || level.empty()) return out;
-    const std::size_t w = level.width(), h = level.height();
-    // The orientation needs the gradient of the σ 4.5 image at the candidates' pixels only.
-    const Plane oriented = raster::gaussian(level, 4.5f);
-    const Plane sampling = raster::gaussian(level, 2.5f);
-    const float to_level0 = static_cast<float>(1u << level_index);
-    std::vector<std::optional<Descriptor>> slots(candidates.size());
-    std::vector<float> angles(candidates.size());
-    base::par_for(candidates.size(), [&](std::size_t k) {
-        const Candidate& c = candidates[k];
-        const auto px = std::min(static_cast<std::size_t>(std::floor(c.x)), w - 1);
-        const auto py = std::min(static_cast<std::size_t>(std::floor(c.y)), h - 1);
-        const float ox = diff_x(oriented.row(py).data(), px, w);
-        const float oy = diff_y(oriented, px, py);
-        angles[k] = std::atan2(oy, ox);
-        slots[k] = sample_descriptor(sampling, c.x, c.y, angles[k]);
-    });
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (!slots[k]) continue;
-        const Candidate& c = candidates[k];
-        out.keypoints.push_back({c.x * to_level0, c.y * to_level0, angles[k], c.response, level_index});
-        out.descriptors.push_back(*slots[k]);
+    const DescribeImages images = describe_images(level);
+    std::vector<std::optional<Described>> slots(candidates.size());
+    base::par_for(candidates.size(), [&](std::size_t k) { slots[k] = describe_one(images, candidates[k], level_index); });
+    for (auto& slot : slots) {
+        if (!slot) continue;
+        out.keypoints.push_back(slot->keypoint);
+        out.descriptors.push_back(slot->descriptor);
     }
     return out;
 }

@@ -13,63 +13,76 @@ namespace zorva::merge::features {
 namespace {
 
 constexpr std::size_t MIN_SEARCH_SIDE = 24;
+// Candidates described at once while the strongest are taken, at the least.
+constexpr std::size_t DESCRIBE_BATCH = 256;
 
-// One level's keypoints with their descriptors, in candidate order.
-Features level_features(const raster::Plane& level, std::uint8_t index) {
+// One level's candidates, in candidate order.
+std::vector<steps::Candidate> level_candidates(const raster::Plane& level) {
     if (level.width() < MIN_SEARCH_SIDE || level.height() < MIN_SEARCH_SIDE) return {};
     const raster::Plane response = steps::harris(level);
-    const auto candidates = steps::local_maxima(response, steps::threshold(response));
-    return steps::describe(level, candidates, index);
+    return steps::local_maxima(response, steps::threshold(response));
 }
+
+struct Ranked {
+    std::uint8_t level;
+    steps::Candidate candidate;
+};
 
 }  // namespace
 
 float bilinear(const raster::Plane& image, float x, float y) { return detail::bilinear_sample(image, x, y); }
 
+// Every level's candidates are ranked by response before any is described: a candidate keeps or
+// loses its descriptor on its own, so describing them strongest first, until the cap is full,
+// keeps the very pairs (and order) that describing all, ranking and capping would, and the
+// candidates past the cap, and the levels none of the kept ones come from, are never described.
 Features detect(const raster::Plane& image, std::size_t max_features) {
     const auto levels = steps::pyramid(image);
-    std::vector<Features> found(levels.size());
-    base::par_for(levels.size(), [&](std::size_t l) { found[l] = level_features(levels[l], static_cast<std::uint8_t>(l)); });
+    std::vector<std::vector<steps::Candidate>> found(levels.size());
+    base::par_for(levels.size(), [&](std::size_t l) { found[l] = level_candidates(levels[l]); });
 
-    std::size_t total = 0;
-    for (const auto& f : found) total += f.size();
-    if (total == 0) return {};
-    std::vector<Keypoint> keypoints;
-    std::vector<const Descriptor*> descriptors;
-    keypoints.reserve(total);
-    descriptors.reserve(total);
-    for (const auto& f : found) {
-        keypoints.insert(keypoints.end(), f.keypoints.begin(), f.keypoints.end());
-        for (const auto& d : f.descriptors) descriptors.push_back(&d);
+    std::vector<Ranked> ranked;
+    for (std::size_t l = 0; l < found.size(); ++l) {
+        for (const auto& c : found[l]) ranked.push_back({static_cast<std::uint8_t>(l), c});
     }
-    std::vector<std::size_t> order(total);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return total_less(keypoints[b].response, keypoints[a].response);
+    found.clear();
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return total_less(b.candidate.response, a.candidate.response);
     });
 
     std::size_t cap = 0;
     if (__builtin_mul_overflow(max_features, std::size_t{8}, &cap)) cap = std::numeric_limits<std::size_t>::max();
     cap = std::max<std::size_t>(cap, 64);
-    if (order.size() > cap) order.resize(cap);
 
-    if (order.size() > max_features) {
-        std::vector<Keypoint> sorted;
-        sorted.reserve(order.size());
-        for (const std::size_t i : order) sorted.push_back(keypoints[i]);
-        const auto kept = steps::anms(sorted, max_features);
-        std::vector<std::size_t> chosen;
-        chosen.reserve(kept.size());
-        for (const std::size_t k : kept) chosen.push_back(order[k]);
-        order = std::move(chosen);
+    std::vector<std::optional<steps::DescribeImages>> images(levels.size());
+    std::vector<Keypoint> keypoints;
+    std::vector<Descriptor> descriptors;
+    std::vector<std::optional<steps::Described>> slots;
+    for (std::size_t next = 0; next < ranked.size() && keypoints.size() < cap;) {
+        const std::size_t count = std::min(ranked.size() - next, std::max(cap - keypoints.size(), DESCRIBE_BATCH));
+        const std::span<const Ranked> batch(ranked.data() + next, count);
+        std::vector<std::size_t> missing;
+        for (const Ranked& r : batch) {
+            if (!images[r.level] && std::find(missing.begin(), missing.end(), r.level) == missing.end())
+                missing.push_back(r.level);
+        }
+        base::par_for(missing.size(), [&](std::size_t k) { images[missing[k]] = steps::describe_images(levels[missing[k]]); });
+        slots.assign(count, std::nullopt);
+        base::par_for(count, [&](std::size_t k) {
+            slots[k] = steps::describe_one(*images[batch[k].level], batch[k].candidate, batch[k].level);
+        });
+        for (auto& slot : slots) {
+            if (!slot || keypoints.size() == cap) continue;
+            keypoints.push_back(slot->keypoint);
+            descriptors.push_back(slot->descriptor);
+        }
+        next += count;
     }
-
+    if (keypoints.size() <= max_features) return {std::move(keypoints), std::move(descriptors)};
     Features out;
-    out.keypoints.reserve(order.size());
-    out.descriptors.reserve(order.size());
-    for (const std::size_t i : order) {
-        out.keypoints.push_back(keypoints[i]);
-        out.descriptors.push_back(*descriptors[i]);
+    for (const std::size_t k : steps::anms(keypoints, max_features)) {
+        out.keypoints.push_back(keypoints[k]);
+        out.descriptors.push_back(descriptors[k]);
     }
     return out;
 }

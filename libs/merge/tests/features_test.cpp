@@ -207,6 +207,66 @@ TEST(Features, SuppressionByHand) {
     EXPECT_TRUE(st::anms(list, 0).empty());
 }
 
+// detect as the steps read in order: every level's candidates described, the levels joined,
+// ranked by response (stably), capped at 8 × the budget (at least 64), then suppressed.
+ft::Features by_every_step(const Plane& image, std::size_t max_features) {
+    std::vector<ft::Keypoint> keypoints;
+    std::vector<ft::Descriptor> descriptors;
+    const auto levels = st::pyramid(image);
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        if (levels[l].width() < 24 || levels[l].height() < 24) continue;
+        const Plane response = st::harris(levels[l]);
+        const auto candidates = st::local_maxima(response, st::threshold(response));
+        const auto f = st::describe(levels[l], candidates, static_cast<std::uint8_t>(l));
+        keypoints.insert(keypoints.end(), f.keypoints.begin(), f.keypoints.end());
+        descriptors.insert(descriptors.end(), f.descriptors.begin(), f.descriptors.end());
+    }
+    std::vector<std::size_t> order(keypoints.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keypoints[a].response > keypoints[b].response; });
+    order.resize(std::min(order.size(), std::max<std::size_t>(8 * max_features, 64)));
+    std::vector<ft::Keypoint> sorted;
+    for (const std::size_t i : order) sorted.push_back(keypoints[i]);
+    std::vector<std::size_t> kept(sorted.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = i;
+    if (sorted.size() > max_features) kept = st::anms(sorted, max_features);
+    ft::Features out;
+    for (const std::size_t k : kept) {
+        out.keypoints.push_back(keypoints[order[k]]);
+        out.descriptors.push_back(descriptors[order[k]]);
+    }
+    return out;
+}
+
+// Describing the strongest candidates first, only until the cap is full, gives what describing
+// them all gives: budgets whose cap is and is not reached, corners near the borders whose grid
+// leaves the level (dropped among the strongest), one to four levels.
+TEST(Features, DetectEqualsDescribingEveryCandidate) {
+    const struct {
+        std::size_t w, h, square, budget;
+    } cases[] = {{300, 200, 12, 0},  {300, 200, 12, 5},   {300, 200, 12, 100}, {300, 200, 12, 5000},
+                 {800, 600, 9, 40},  {800, 600, 9, 1200}, {193, 97, 7, 3},     {1000, 95, 12, 30},
+                 {640, 480, 31, 8},  {96, 96, 5, 2},      {300, 200, 24, 5},   {1000, 95, 24, 5},
+                 {300, 200, 12, 20}, {300, 200, 24, 12},  {1000, 95, 24, 10},  {1000, 95, 12, 25}};
+    for (const auto& c : cases) {
+        // Squares of random contrast, so that the suppression radii are finite.
+        // The left third is finer and stronger: its corners fill the cap, and the weaker ones to
+        // the right, far from them, would have the largest suppression radii if kept.
+        const Plane image = Plane::from_fn(c.w, c.h, [&](std::size_t x, std::size_t y) {
+            const bool left = x < c.w / 3;
+            const std::size_t side = left ? std::max<std::size_t>(c.square / 2, 4) : 3 * c.square;
+            const std::size_t sx = x / side, sy = y / side;
+            const float spread = 0.001f * static_cast<float>((sx * 2654435761u ^ sy * 40503u) % 1000u);
+            const float contrast = left ? 0.05f + 0.4f * spread : 0.005f + 0.04f * spread;
+            const float sign = (sx + sy) % 2 == 0 ? -1.0f : 1.0f;
+            return 0.5f + sign * contrast + 0.00002f * static_cast<float>((x * 73856093u ^ y * 19349663u) % 1000u);
+        });
+        EXPECT_EQ(ft::detect(image, c.budget), by_every_step(image, c.budget))
+            << c.w << " x " << c.h << " squares of " << c.square << ", budget " << c.budget;
+    }
+}
+
 TEST(Features, Bilinear) {
     const Plane p(2, 2, zorva::raster::PixelVec<float>{1, 2, 3, 4});
     const struct {

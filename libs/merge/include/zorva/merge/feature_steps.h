@@ -45,6 +45,22 @@ std::vector<Candidate> local_maxima(const raster::Plane& response, float t);
 // by angle; none when the grid leaves the image or the patch is flat.
 std::optional<Descriptor> sample_descriptor(const raster::Plane& sampling, float cx, float cy, float angle);
 
+// The two images a level's candidates are described from: the level smoothed by σ 4.5 (its
+// gradient gives the orientation) and by σ 2.5 (the descriptor's samples).
+struct DescribeImages {
+    raster::Plane oriented;
+    raster::Plane sampling;
+};
+DescribeImages describe_images(const raster::Plane& level);
+
+// One candidate's keypoint (in level-0 pixels) and descriptor, or none when it is dropped.
+struct Described {
+    Keypoint keypoint;
+    Descriptor descriptor;
+};
+std::optional<Described> describe_one(const DescribeImages& images, const Candidate& candidate,
+                                      std::uint8_t level_index);
+
 // The level's keypoints (in level-0 pixels) and descriptors, in candidate order.
 Features describe(const raster::Plane& level, std::span<const Candidate> candidates, std::uint8_t level_index);
 
