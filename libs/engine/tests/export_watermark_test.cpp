@@ -102,13 +102,13 @@ TEST(Watermark, WrittenInDeclarationOrderAsTextAndSortedAsValue) {
     EXPECT_NE(*back, w);  // equality counts the output space
 }
 
-struct CheckCase {
+struct WatermarkCheckCase {
     std::string name;
     std::string value;
     std::string message;  // empty: accepted
 };
 
-std::vector<CheckCase> check_cases() {
+std::vector<WatermarkCheckCase> watermark_check_cases() {
     const std::string not_object =
         "`watermark` must be text or an object {text, vertical, size, opacity, anchor, insetX, insetY, inset, "
         "rotation, color, shadow, image, imageWidth}";
@@ -155,7 +155,7 @@ std::vector<CheckCase> check_cases() {
     };
 }
 
-class WatermarkCheck : public testing::TestWithParam<CheckCase> {};
+class WatermarkCheck : public testing::TestWithParam<WatermarkCheckCase> {};
 
 TEST_P(WatermarkCheck, AnswersTheFirstBadKey) {
     const auto r = ExportOptions::validate_watermark("slideshow.overlays", params(GetParam().value));
@@ -169,7 +169,7 @@ TEST_P(WatermarkCheck, AnswersTheFirstBadKey) {
     EXPECT_EQ(r.error().message(), "invalid parameters for `slideshow.overlays`: " + GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Export, WatermarkCheck, testing::ValuesIn(check_cases()),
+INSTANTIATE_TEST_SUITE_P(Export, WatermarkCheck, testing::ValuesIn(watermark_check_cases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(Watermark, EmptyObjectPassesAndIsDroppedAsBlank) {

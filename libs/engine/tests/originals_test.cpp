@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using zorva::engine::originals::OriginalGuard;
 
-std::string refusal(const fs::path& target, const std::string& label) {
+std::string original_refusal(const fs::path& target, const std::string& label) {
     return target.string() + " is " + label +
            " in the library: Kelvara Zorva never writes over an original (choose another folder or file name)";
 }
@@ -68,7 +68,7 @@ TEST(OriginalGuard, RefusesOriginalsAndTheirSidecarsOnly) {
     for (const Row& row : rows) {
         const auto got = guard.check(row.target.string());
         if (row.label)
-            EXPECT_EQ(got, refusal(row.target, *row.label)) << row.name;
+            EXPECT_EQ(got, original_refusal(row.target, *row.label)) << row.name;
         else
             EXPECT_EQ(got, std::nullopt) << row.name;
     }
@@ -95,11 +95,11 @@ TEST(SessionWriteTarget, RefusesOnlyWhatIsAPhotosFile) {
                                    "2026-01-01T00:00:00");
     ASSERT_TRUE(session.apply_system(zo::AddPhoto{std::move(photo)}));
 
-    EXPECT_EQ(session.check_write_target(original.string()), refusal(original, "the original of DSC_7.NEF"));
+    EXPECT_EQ(session.check_write_target(original.string()), original_refusal(original, "the original of DSC_7.NEF"));
     EXPECT_EQ(session.check_write_target((tmp / "DSC_7.xmp").string()),
-              refusal(tmp / "DSC_7.xmp", "the XMP sidecar of DSC_7.NEF"));
+              original_refusal(tmp / "DSC_7.xmp", "the XMP sidecar of DSC_7.NEF"));
     EXPECT_EQ(session.check_write_target((tmp / "through-a-link.NEF").string()),
-              refusal(tmp / "through-a-link.NEF", "the original of DSC_7.NEF"));
+              original_refusal(tmp / "through-a-link.NEF", "the original of DSC_7.NEF"));
     for (const char* free : {"new.png", "unrelated.png", "dangling.jpg"})
         EXPECT_EQ(session.check_write_target((tmp / free).string()), std::nullopt) << free;
 }

@@ -19,7 +19,7 @@ namespace controls = zorva::develop::controls;
 using catalog::model::Photo;
 using zorva::develop::settings::WbMode;
 
-constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
+constexpr std::uint32_t CURRENT_PROCESS = zorva::develop::settings::ProcessVersion::CURRENT;
 
 // Writes one control; a temperature or tint switches the white balance to custom.
 void write(DevelopSettings& doc, std::string_view key, double value) {
@@ -156,7 +156,7 @@ Outcome reset(Session& session, const nlohmann::json& params) {
             doc = photo.camera_defaults();
             pipeline::local::normalize_wb(doc, session.source_info(photo.id));
         }
-        doc.process.number = CURRENT;
+        doc.process.number = CURRENT_PROCESS;
         return std::optional(std::move(doc));
     });
     if (!done) return std::unexpected(std::move(done.error()));
@@ -165,7 +165,7 @@ Outcome reset(Session& session, const nlohmann::json& params) {
 
 Outcome update_process(Session& session, const nlohmann::json& params) {
     constexpr std::string_view ID = "develop.updateProcess";
-    const auto outdated = [](const Photo& photo) { return photo.develop->process.number < CURRENT; };
+    const auto outdated = [](const Photo& photo) { return photo.develop->process.number < CURRENT_PROCESS; };
     std::vector<PhotoId> ids;
     const auto* named_ids = param(params, "ids");
     const auto* named_id = param(params, "id");
@@ -176,7 +176,7 @@ Outcome update_process(Session& session, const nlohmann::json& params) {
                                      [&](PhotoId id) { return outdated(*session.library.catalog.find_photo(id)); });
         if (!any) {
             return std::unexpected(EngineError::Unavailable{
-                std::string(ID), fmt::format("already on the current process (version {})", CURRENT)});
+                std::string(ID), fmt::format("already on the current process (version {})", CURRENT_PROCESS)});
         }
         ids = std::move(*named);
     } else {
@@ -188,11 +188,11 @@ Outcome update_process(Session& session, const nlohmann::json& params) {
                             [&](const Photo& photo) -> std::optional<DevelopSettings> {
                                 if (!outdated(photo)) return std::nullopt;
                                 auto doc = *photo.develop;
-                                doc.process.number = CURRENT;
+                                doc.process.number = CURRENT_PROCESS;
                                 return doc;
                             });
     if (!done) return std::unexpected(std::move(done.error()));
-    return nlohmann::json{{"changed", *done}, {"process", CURRENT}};
+    return nlohmann::json{{"changed", *done}, {"process", CURRENT_PROCESS}};
 }
 
 Outcome reset_section(Session& session, const nlohmann::json& params) {
