@@ -112,6 +112,7 @@ std::expected<PanoResult, MergeError> stitch_stages(std::vector<Frame>& frames, 
             auto tile = std::move(*tiles[k]);
             tiles[k].reset();
             auto log = log_tile(tile, static_cast<float>(result.gains[k]), seams, static_cast<std::uint16_t>(k));
+            tile.pixels = {};  // the weights alone are still needed, as the fill's mask
             blend::push_pull(log.image, tile.weights);
             const std::size_t x = tile.x, y = tile.y;
             tile = Tile();
