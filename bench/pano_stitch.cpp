@@ -13,7 +13,6 @@
 //       --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "linear_ppm.h"
 #include "python_peer.h"
 #include "scratch_dir.h"
 #include "zorva/base/large_pages.h"
@@ -83,36 +83,11 @@ const bench::ScratchDir& folder() {
     return d;
 }
 
-// An 8-bit binary PPM of WIDTH x HEIGHT, its sRGB values made linear.
-zorva::raster::RgbImage read_view(std::size_t k) {
-    std::ifstream in(folder() / ("view-" + std::to_string(k) + ".ppm"), std::ios::binary);
-    std::string magic;
-    std::size_t w = 0, h = 0, most = 0;
-    in >> magic >> w >> h >> most;
-    in.get();
-    if (magic != "P6" || w != WIDTH || h != HEIGHT || most != 255) std::abort();
-    std::vector<unsigned char> bytes(w * h * 3);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) std::abort();
-    std::array<float, 256> linear{};
-    for (int v = 0; v < 256; ++v) {
-        const double s = v / 255.0;
-        linear[v] = static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
-    }
-    zorva::raster::PixelVec<zorva::raster::Rgb> px(w * h);
-    zorva::base::par_for(h, [&](std::size_t y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            const unsigned char* p = bytes.data() + (y * w + x) * 3;  // blue, green, red
-            px[y * w + x] = {linear[p[2]], linear[p[1]], linear[p[0]]};
-        }
-    });
-    return zorva::raster::RgbImage(w, h, std::move(px));
-}
-
 const std::vector<zm::Frame>& frames() {
     static const std::vector<zm::Frame> all = [] {
         std::vector<zm::Frame> out(VIEWS);
-        for (std::size_t k = 0; k < VIEWS; ++k) out[k].image = read_view(k);
+        for (std::size_t k = 0; k < VIEWS; ++k)
+            out[k].image = bench::read_linear_ppm(folder() / ("view-" + std::to_string(k) + ".ppm"), WIDTH, HEIGHT);
         return out;
     }();
     return all;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
+#include "merge_oracles.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "test_dirs.h"
@@ -25,16 +26,8 @@ using zorva::engine::Session;
 
 const std::string SCRIPT = std::string(ZORVA_SOURCE_DIR) + "/libs/merge/tests/py/hdr_room.py";
 
-std::string oracle(const std::string& command) {
-    const auto r = zorva_test::run(command);
-    EXPECT_EQ(r.status, 0) << command << " (scripts/install-deps installs it)\n" << r.output;
-    return r.output;
-}
-
-std::string match(const std::string& text, const char* pattern) {
-    std::smatch m;
-    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string("(none)");
-}
+using merge_oracles::match;
+using merge_oracles::oracle;
 
 class HdrLibrary : public ::testing::Test {
 protected:

@@ -1,0 +1,27 @@
+// What the merge tests on a library on disk check the written files with: an oracle program's
+// output, and one group of a pattern found in a text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "shared_tools.h"
+
+namespace merge_oracles {
+
+// The command's output; a failed run is recorded.
+inline std::string oracle(const std::string& command) {
+    const auto r = zorva_test::run(command);
+    EXPECT_EQ(r.status, 0) << command << " (scripts/install-deps installs it)\n" << r.output;
+    return r.output;
+}
+
+// The pattern's first group in the text, or "(none)".
+inline std::string match(const std::string& text, const char* pattern) {
+    std::smatch m;
+    return std::regex_search(text, m, std::regex(pattern)) ? m[1].str() : std::string("(none)");
+}
+
+}  // namespace merge_oracles
