@@ -24,12 +24,12 @@ zmp::Tile crop(const RgbImage& picture, std::size_t x, std::size_t w, float fact
     t.x = x;
     t.width = w;
     t.height = picture.height();
-    t.pixels.resize(w * t.height);
+    t.pixels.resize(3 * w * t.height);
     t.weights.assign(w * t.height, 1.0f);
     for (std::size_t r = 0; r < t.height; ++r)
         for (std::size_t c = 0; c < w; ++c) {
             const auto p = picture.row(r)[x + c];
-            t.pixels[r * w + c] = {std::min(p.r * factor, clip), std::min(p.g * factor, clip), std::min(p.b * factor, clip)};
+            t.put(r * w + c, {std::min(p.r * factor, clip), std::min(p.g * factor, clip), std::min(p.b * factor, clip)});
         }
     return t;
 }

@@ -21,7 +21,8 @@ zmp::Tile flat(std::size_t x, std::size_t y, std::size_t w, std::size_t h, Rgb c
     t.y = y;
     t.width = w;
     t.height = h;
-    t.pixels.assign(w * h, colour);
+    t.pixels.resize(3 * w * h);
+    for (std::size_t k = 0; k < w * h; ++k) t.put(k, colour);
     t.weights.assign(w * h, weight);
     return t;
 }
@@ -98,8 +99,8 @@ TEST(PanoGains, ClippedSamplesAreLeftOutButNotForHdrFrames) {
     auto right = flat(20, 0, 40, 40, grey(0.4f));
     for (std::size_t r = 0; r < 40; ++r)
         for (std::size_t c = 20; c < 40; ++c) {
-            left.pixels[r * 60 + c] = grey(0.96f);
-            right.pixels[r * 40 + (c - 20)] = grey(0.48f);
+            left.put(r * 60 + c, grey(0.96f));
+            right.put(r * 40 + (c - 20), grey(0.48f));
         }
     const std::vector<std::optional<zmp::Tile>> tiles{left, right};
     // Clipped at 1, only the right half counts: the ratio of 0.2 to 0.4.
@@ -112,7 +113,7 @@ TEST(PanoGains, ClippedSamplesAreLeftOutButNotForHdrFrames) {
     // A channel at 0.95 of the other frame's clip level also spoils the sample.
     auto blue = right;
     for (std::size_t r = 0; r < 40; ++r)
-        for (std::size_t c = 0; c < 20; ++c) blue.pixels[r * 40 + c] = {0.48f, 0.48f, 0.95f};
+        for (std::size_t c = 0; c < 20; ++c) blue.put(r * 40 + c, {0.48f, 0.48f, 0.95f});
     const auto g = solved({left, blue}, {1, 1}, {inf, 1});
     EXPECT_NEAR(g[0] * 0.2 / (g[1] * 0.4), 1.0, 0.02);
 }

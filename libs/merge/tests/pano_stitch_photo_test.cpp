@@ -80,7 +80,7 @@ Owners owners(const std::vector<Frame>& frames, const zmp::PanoResult& r) {
         const auto tile = zmp::render_tile(frames[k].image, r.cameras[k], canvas);
         if (!tile) continue;
         const auto log_lum = [&](std::size_t x, std::size_t y) {
-            const auto& p = tile->pixels[std::min(y, tile->height - 1) * tile->width + std::min(x, tile->width - 1)];
+            const auto p = tile->at(std::min(y, tile->height - 1) * tile->width + std::min(x, tile->width - 1));
             return std::log(std::max(0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b, 1e-6));
         };
         for (std::size_t y = 0; y < tile->height; ++y)

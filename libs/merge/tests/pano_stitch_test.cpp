@@ -199,7 +199,7 @@ TEST(PanoStitch, ATieGoesToTheLowerFrame) {
         for (std::size_t x = 0; x < r->image.width(); ++x) {
             if (r->coverage.pixels()[y * r->image.width() + x] != 1) continue;
             ++covered;
-            const auto& want = tile->pixels[(y - tile->y) * tile->width + (x - tile->x)];
+            const auto want = tile->at((y - tile->y) * tile->width + (x - tile->x));
             const auto& got = r->image.pixels()[y * r->image.width() + x];
             for (const auto& [a, e] : {std::pair{got.r, want.r}, {got.g, want.g}, {got.b, want.b}})
                 worst = std::max(worst, std::abs(static_cast<double>(a) / (e * g0) - 1));

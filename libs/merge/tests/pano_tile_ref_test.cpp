@@ -96,7 +96,7 @@ TEST(PanoTileReference, PixelsAndWeightsMatchTheTranscription) {
             return std::abs(a - b) <= 1e-6f * std::max(std::abs(a), std::abs(b)) || (a == 0 && b == 0);
         };
         for (std::size_t k = 0; k < n; ++k) {
-            const auto& p = tile->pixels[k];
+            const auto p = tile->at(k);
             const float* e = want.data() + 4 * k;
             covered += tile->weights[k] > 0;
             if (!(close(p.r, e[0]) && close(p.g, e[1]) && close(p.b, e[2]) && close(tile->weights[k], e[3]))) {

@@ -49,7 +49,7 @@ float weight_at(const zmp::Tile& t, std::size_t canvas_x, std::size_t canvas_y) 
     return t.weights[(canvas_y - t.y) * t.width + (canvas_x - t.x)];
 }
 Rgb pixel_at(const zmp::Tile& t, std::size_t canvas_x, std::size_t canvas_y) {
-    return t.pixels[(canvas_y - t.y) * t.width + (canvas_x - t.x)];
+    return t.at((canvas_y - t.y) * t.width + (canvas_x - t.x));
 }
 
 TEST(PanoTile, UprightFrameOnAFlatCanvas) {
@@ -121,7 +121,7 @@ TEST(PanoTile, TheBoxKeepsToTheBlockGridAndTheCanvas) {
         EXPECT_EQ(tile.height % c.block, 0u);
         EXPECT_LE(tile.x + tile.width, c.pw);
         EXPECT_LE(tile.y + tile.height, c.ph);
-        EXPECT_EQ(tile.pixels.size(), tile.width * tile.height);
+        EXPECT_EQ(tile.pixels.size(), 3 * tile.width * tile.height);
         EXPECT_EQ(tile.weights.size(), tile.width * tile.height);
         std::size_t inside = 0;
         for (const float v : tile.weights) inside += v > 0;

@@ -33,10 +33,11 @@ Overlap overlap(const Tile& a, float clip_a, const Tile& b, float clip_b) {
         for (std::size_t c = c0; c < c1; c += 2) {
             const std::size_t ia = (r - a.y) * a.width + (c - a.x), ib = (r - b.y) * b.width + (c - b.x);
             if (!(a.weights[ia] > 0 && b.weights[ib] > 0)) continue;
-            if (!below(a.pixels[ia], limit_a) || !below(b.pixels[ib], limit_b)) continue;
+            const auto pa = a.at(ia), pb = b.at(ib);
+            if (!below(pa, limit_a) || !below(pb, limit_b)) continue;
             ++out.count;
-            out.sum_i += luminance(a.pixels[ia]);
-            out.sum_j += luminance(b.pixels[ib]);
+            out.sum_i += luminance(pa);
+            out.sum_j += luminance(pb);
         }
     return out;
 }

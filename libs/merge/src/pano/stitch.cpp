@@ -7,6 +7,7 @@
 
 #include "stitch_pixels.h"
 #include "zorva/base/guard.h"
+#include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/pano/blend.h"
 #include "zorva/merge/pano/finish.h"
@@ -80,6 +81,9 @@ std::vector<std::optional<Tile>> render_tiles(std::span<const Frame> frames, con
 
 std::expected<PanoResult, MergeError> stitch_stages(std::vector<Frame>& frames, Registration& registration,
                                                     const PanoOptions& options, const StageProgress& go_on) {
+    // Nothing after the stitch asks for its buffers' sizes again; kept for reuse, the frames
+    // and tiles given back would lie under the blender's pyramid.
+    const base::KeepNoLargeBuffers unmapped;
     const std::size_t n = frames.size();
     registration.cameras.resize(n);
     PanoResult result;
@@ -112,7 +116,6 @@ std::expected<PanoResult, MergeError> stitch_stages(std::vector<Frame>& frames, 
             auto tile = std::move(*tiles[k]);
             tiles[k].reset();
             auto log = log_tile(tile, static_cast<float>(result.gains[k]), seams, static_cast<std::uint16_t>(k));
-            tile.pixels = {};  // the weights alone are still needed, as the fill's mask
             blend::push_pull(log.image, tile.weights);
             const std::size_t x = tile.x, y = tile.y;
             tile = Tile();

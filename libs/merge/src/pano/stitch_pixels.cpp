@@ -7,7 +7,9 @@
 namespace zorva::merge::pano {
 
 SeamMap seam_map(std::span<const std::optional<Tile>> tiles, std::size_t pw, std::size_t ph) {
-    SeamMap map{std::vector<float>(pw * ph, 0.0f), std::vector<std::uint16_t>(pw * ph, NO_OWNER), pw};
+    // The best weights are needed only while the owners are found.
+    std::vector<float> best(pw * ph, 0.0f);
+    SeamMap map{std::vector<std::uint16_t>(pw * ph, NO_OWNER), pw};
     // Tile after tile in frame order; a tile's rows are canvas rows of their own.
     for (std::size_t k = 0; k < tiles.size(); ++k) {
         if (!tiles[k]) continue;
@@ -17,8 +19,8 @@ SeamMap seam_map(std::span<const std::optional<Tile>> tiles, std::size_t pw, std
             const std::size_t p0 = (t.y + r) * pw + t.x;
             const float* w = t.weights.data() + r * t.width;
             for (std::size_t c = 0; c < t.width; ++c)
-                if (w[c] > map.best[p0 + c]) {
-                    map.best[p0 + c] = w[c];
+                if (w[c] > best[p0 + c]) {
+                    best[p0 + c] = w[c];
                     map.owner[p0 + c] = index;
                 }
         });
@@ -26,8 +28,14 @@ SeamMap seam_map(std::span<const std::optional<Tile>> tiles, std::size_t pw, std
     return map;
 }
 
-LogTile log_tile(const Tile& tile, float gain, const SeamMap& seams, std::uint16_t index) {
-    LogTile out{blend::Buf::unset(tile.width, tile.height, 3), blend::Buf::unset(tile.width, tile.height, 1)};
+LogTile log_tile(Tile& tile, float gain, const SeamMap& seams, std::uint16_t index) {
+    LogTile out;
+    out.image.width = tile.width;
+    out.image.height = tile.height;
+    out.image.channels = 3;
+    out.image.data = std::move(tile.pixels);
+    tile.pixels = {};
+    out.seam = blend::Buf::unset(tile.width, tile.height, 1);
     const float floor_value = std::log(1e-6f);
     const auto log_of = [gain, floor_value](float v) {
         const float p = v * gain;
@@ -35,14 +43,11 @@ LogTile log_tile(const Tile& tile, float gain, const SeamMap& seams, std::uint16
     };
     raster::par_rows(out.seam.data, tile.width, [&](std::size_t r, std::span<float> seam) {
         float* image = out.image.row(r);
-        const raster::Rgb* px = tile.pixels.data() + r * tile.width;
         const float* w = tile.weights.data() + r * tile.width;
         const std::uint16_t* owner = seams.owner.data() + (tile.y + r) * seams.width + tile.x;
         for (std::size_t c = 0; c < tile.width; ++c) {
             const bool covered = w[c] > 0;
-            image[3 * c] = covered ? log_of(px[c].r) : 0.0f;
-            image[3 * c + 1] = covered ? log_of(px[c].g) : 0.0f;
-            image[3 * c + 2] = covered ? log_of(px[c].b) : 0.0f;
+            for (std::size_t ch = 3 * c; ch < 3 * c + 3; ++ch) image[ch] = covered ? log_of(image[ch]) : 0.0f;
             seam[c] = owner[c] == index ? 1.0f : 0.0f;
         }
     });

@@ -17,19 +17,19 @@ inline constexpr std::uint16_t NO_OWNER = 0xFFFF;
 // Which frame's tent weight is highest at each pixel of the pw × ph canvas, the lower index
 // winning ties; NO_OWNER where no tile reaches.
 struct SeamMap {
-    std::vector<float> best;
     std::vector<std::uint16_t> owner;
     std::size_t width = 0;
 };
 SeamMap seam_map(std::span<const std::optional<Tile>> tiles, std::size_t pw, std::size_t ph);
 
-// ln(max(value × gain, 1e-6)) where the tile's weight is above 0 (NaN as 1e-6), 0 elsewhere;
-// and 1 where frame `index` owns the canvas pixel.
+// ln(max(value × gain, 1e-6)) where the tile's weight is above 0 (NaN as 1e-6), 0 elsewhere,
+// in the tile's own pixel memory, which the image takes over; and 1 where frame `index` owns
+// the canvas pixel. The tile keeps its weights.
 struct LogTile {
     blend::Buf image;
     blend::Buf seam;
 };
-LogTile log_tile(const Tile& tile, float gain, const SeamMap& seams, std::uint16_t index);
+LogTile log_tile(Tile& tile, float gain, const SeamMap& seams, std::uint16_t index);
 
 // exp of the blended canvas on the W × H output wherever some frame owns the pixel, with
 // coverage 1 there; 0 in both elsewhere.

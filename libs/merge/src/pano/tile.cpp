@@ -86,7 +86,7 @@ std::optional<Tile> render_tile(const raster::RgbImage& frame, const std::option
     tile.y = top;
     tile.width = right - left;
     tile.height = bottom - top;
-    tile.pixels.resize(tile.width * tile.height);  // every pixel is written by its row
+    tile.pixels.resize(3 * tile.width * tile.height);  // every pixel is written by its row
     tile.weights.resize(tile.width * tile.height);
 
     std::vector<Angles> columns(tile.width);
@@ -97,11 +97,11 @@ std::optional<Tile> render_tile(const raster::RgbImage& frame, const std::option
     const auto last_col = static_cast<std::int64_t>(wf - 1), last_row = static_cast<std::int64_t>(hf - 1);
     const auto* src = frame.pixels().data();
     const auto& r = cam.rotation;
-    raster::par_rows(std::span<raster::Rgb>(tile.pixels), tile.width, [&](std::size_t y, std::span<raster::Rgb> out) {
-        float* weights = tile.weights.data() + y * tile.width;
+    raster::par_rows(tile.weights, tile.width, [&](std::size_t y, std::span<float> weights) {
+        float* out = tile.pixels.data() + 3 * y * tile.width;
         const Angles row = angles_of(canvas.y0 + (static_cast<double>(top + y) + 0.5), canvas.focal);
-        for (std::size_t c = 0; c < out.size(); ++c) {
-            out[c] = {0, 0, 0};
+        for (std::size_t c = 0; c < weights.size(); ++c) {
+            out[3 * c] = out[3 * c + 1] = out[3 * c + 2] = 0;
             weights[c] = 0;
             const auto d = direction(canvas.projection, columns[c], row);
             const double qx = r[0][0] * d[0] + r[0][1] * d[1] + r[0][2] * d[2];
@@ -130,8 +130,9 @@ std::optional<Tile> render_tile(const raster::RgbImage& frame, const std::option
                 const float lower = c + fx * (d - c);
                 return upper + fy * (lower - upper);
             };
-            out[c] = {lerp2(p00.r, p10.r, p01.r, p11.r), lerp2(p00.g, p10.g, p01.g, p11.g),
-                      lerp2(p00.b, p10.b, p01.b, p11.b)};
+            out[3 * c] = lerp2(p00.r, p10.r, p01.r, p11.r);
+            out[3 * c + 1] = lerp2(p00.g, p10.g, p01.g, p11.g);
+            out[3 * c + 2] = lerp2(p00.b, p10.b, p01.b, p11.b);
             const double w = (1 - std::abs(2 * sx / wd - 1)) * (1 - std::abs(2 * sy / hd - 1));
             weights[c] = static_cast<float>(std::max(w, WEIGHT_FLOOR));
         }

@@ -18,12 +18,21 @@ namespace zorva::merge::pano {
 // Tile pixel (c, r) is canvas pixel (x + c, y + r); x, y, width and height are multiples of
 // the canvas block (or reach the canvas edge, itself on the grid).
 struct Tile {
-    raster::PixelVec<raster::Rgb> pixels;  // (0, 0, 0) where the frame does not reach
-    std::vector<float> weights;            // at least 1e-6 where the frame reaches, else 0
+    // r, g, b of each pixel in turn, row-major; (0, 0, 0) where the frame does not reach. Flat,
+    // so that the blender's buffer can take the memory over.
+    raster::PixelVec<float> pixels;
+    std::vector<float> weights;  // at least 1e-6 where the frame reaches, else 0
     std::size_t x = 0;
     std::size_t y = 0;
     std::size_t width = 0;
     std::size_t height = 0;
+
+    raster::Rgb at(std::size_t k) const noexcept { return {pixels[3 * k], pixels[3 * k + 1], pixels[3 * k + 2]}; }
+    void put(std::size_t k, const raster::Rgb& v) noexcept {
+        pixels[3 * k] = v.r;
+        pixels[3 * k + 1] = v.g;
+        pixels[3 * k + 2] = v.b;
+    }
 };
 
 // Where the tiles go: the projection at the scaled focal length, the projected coordinates of
