@@ -3,7 +3,8 @@
 // spherical, cylindrical and with the projection chosen, beside OpenCV's detail pipeline on
 // 8-bit sRGB copies of the same views. The frame corners land within a pixel of where the
 // true cameras put them (after the one common turn that neither can know), no worse than
-// OpenCV's cameras; the seams stay hidden, measured beside OpenCV's.
+// OpenCV's cameras; the seams stay hidden, measured beside OpenCV's. The stage reports come
+// in order, and a cancel at any of them ends the stitch.
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,28 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
         // The brighter view is toned down against the others.
         EXPECT_LT(r->gains[1], 0.9 * r->gains[0]);
         results.emplace(projection, std::move(*r));
+    }
+
+    // Every report in order, and a cancel at each of them.
+    std::vector<std::pair<std::string, float>> reports;
+    ASSERT_TRUE(zmp::stitch(frames, {}, [&](std::string_view stage, float fraction) {
+        reports.emplace_back(stage, fraction);
+        return true;
+    }));
+    std::vector<std::pair<std::string, float>> expected{{"Finding features", 0.01f}, {"Matching", 0.2f},
+                                                        {"Aligning", 0.3f},          {"Aligning", 0.35f},
+                                                        {"Projecting", 0.45f},       {"Exposure compensation", 0.6f},
+                                                        {"Blending", 0.7f}};
+    for (std::size_t k = 0; k < n; ++k)
+        expected.emplace_back("Blending", static_cast<float>(0.7 + 0.2 * static_cast<double>(k + 1) / static_cast<double>(n)));
+    expected.emplace_back("Finishing", 0.92f);
+    EXPECT_EQ(reports, expected);
+    for (std::size_t stop = 0; stop < expected.size(); ++stop) {
+        std::size_t calls = 0;
+        const auto r = zmp::stitch(frames, {}, [&](std::string_view, float) { return calls++ != stop; });
+        ASSERT_FALSE(r) << stop;
+        EXPECT_EQ(r.error().message(), "cancelled") << stop;
+        EXPECT_EQ(calls, stop + 1);
     }
 
     const auto& spherical = results.at(zmp::Projection::Spherical);
