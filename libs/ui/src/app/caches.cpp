@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "zorva/base/ascii.h"
 #include "zorva/base/siphash.h"
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/engine/session.h"
@@ -154,6 +155,7 @@ struct Caches::Entries {
     ExactEntry<FilterValues> filter_values;
     ExactEntry<AlbumProblems> smart_album_problems;
     ExactEntry<AlbumChildren> album_children;
+    ExactEntry<std::vector<AlbumName>> plain_albums_by_name;
     struct People {
         catalog::query::Filter filter;
         ViewStamp stamp;
@@ -227,6 +229,19 @@ Caches::Shared<AlbumChildren> Caches::album_children(const Catalog& catalog) {
             for (const catalog::model::Album* album : albums) owned.push_back(*album);
         }
         return children;
+    });
+}
+
+Caches::Shared<std::vector<AlbumName>> Caches::plain_albums_by_name(const Catalog& catalog) {
+    return exact(entries_->plain_albums_by_name, catalog, [&] {
+        std::vector<std::pair<std::string, AlbumName>> keyed;
+        for (const auto& [id, album] : catalog.albums())
+            if (!album.folder && !album.smart) keyed.push_back({base::ascii_lower(album.name), {id, album.name}});
+        std::ranges::stable_sort(keyed, {}, &std::pair<std::string, AlbumName>::first);
+        std::vector<AlbumName> out;
+        out.reserve(keyed.size());
+        for (auto& [key, album] : keyed) out.push_back(std::move(album));
+        return out;
     });
 }
 

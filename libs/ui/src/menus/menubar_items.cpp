@@ -167,6 +167,11 @@ std::string display_item_label(std::string_view id, const nlohmann::json& params
     return std::string(named ? label : i18n::tr(label));
 }
 
+std::string display_item_label(const MenuNode& item) {
+    const bool reads_params = item.params && (item.id == "app.export" || item.id == "app.openLibrary");
+    return display_item_label(item.id, reads_params ? nlohmann::json::parse(*item.params) : nlohmann::json(), item.label);
+}
+
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {
     if (params.is_null()) params = nlohmann::json::object();
     const bool marking = std::ranges::find(MARKING, id) != std::end(MARKING);

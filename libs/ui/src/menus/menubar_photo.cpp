@@ -26,7 +26,7 @@ const catalog::model::Photo* active_photo(const ZorvaApp& app) {
     return active ? app.session.library.catalog.find_photo(*active) : nullptr;
 }
 
-Nodes add_to_album(const ZorvaApp& app) {
+Nodes add_to_album(ZorvaApp& app) {
     const auto& catalog = app.session.library.catalog;
     const auto targets = app.session.selected();
     const bool has_selection = !targets.empty();
@@ -40,23 +40,13 @@ Nodes add_to_album(const ZorvaApp& app) {
                            std::nullopt));
         out.push_back(MenuNode::separator());
     }
-    // By lower-cased name, byte by byte; equal names keep the catalog's order. The menu is
-    // built every frame: the sort moves pointers, not the names.
-    std::vector<std::string> lowered;
-    std::vector<const catalog::model::Album*> albums;
-    for (const auto& [id, album] : catalog.albums())
-        if (!album.folder && !album.smart) albums.push_back(&album);
-    lowered.reserve(albums.size());
-    for (const auto* album : albums) lowered.push_back(base::ascii_lower(album->name));
-    std::vector<std::pair<const std::string*, const catalog::model::Album*>> order;
-    order.reserve(albums.size());
-    for (std::size_t i = 0; i < albums.size(); ++i) order.emplace_back(&lowered[i], albums[i]);
-    std::ranges::stable_sort(order, [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    out.reserve(albums.size() + 4);
-    for (const auto& [key, album] : order)
-        out.push_back(text_item("album.addPhotos", "{\"id\":" + std::to_string(album->id.value) + "}", album->name,
+    // The order is kept between frames until the catalog changes.
+    const auto albums = app.caches.plain_albums_by_name(catalog);
+    out.reserve(albums->size() + 4);
+    for (const auto& album : *albums)
+        out.push_back(text_item("album.addPhotos", "{\"id\":" + std::to_string(album.id.value) + "}", album.name,
                                 has_selection && !blocked));
-    if (!albums.empty()) out.push_back(MenuNode::separator());
+    if (!albums->empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.newAlbum", nullptr, "New Album…", std::nullopt, !blocked, std::nullopt));
     return out;
 }

@@ -67,7 +67,7 @@ float menu_width(const std::vector<MenuNode>& nodes, bool mac) {
     for (const MenuNode& n : nodes) {
         if (n.kind == MenuNode::Kind::separator) continue;
         std::string text(ROW_INDENT);
-        text += n.kind == MenuNode::Kind::item ? display_item_label(n.id, params_of(n), n.label) : std::string(tr(n.label));
+        text += n.kind == MenuNode::Kind::item ? display_item_label(n) : std::string(tr(n.label));
         float w = kit::Galley::layout(text).size().x + 24;
         if (n.shortcut) w += kit::Galley::layout(widgets::shortcut_text(*n.shortcut, mac)).size().x + 24;
         widest = std::max(widest, w);
@@ -85,8 +85,7 @@ void separator_row(kit::Ui& ui, float width) {
 void item_row(kit::Ui& ui, const MenuNode& n, float width, bool mac, std::optional<Chosen>& chosen) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const nlohmann::json params = params_of(n);
-    const std::string label = std::string(ROW_INDENT) + display_item_label(n.id, params, n.label);
+    const std::string label = std::string(ROW_INDENT) + display_item_label(n);
     const kit::Galley g = kit::Galley::layout(label);
     ui.scope([&](kit::Ui& s) {
         s.set_enabled(n.enabled);
@@ -106,7 +105,7 @@ void item_row(kit::Ui& ui, const MenuNode& n, float width, bool mac, std::option
         ctx.register_widget({r.id, kit::Role::MenuItem, label.substr(ROW_INDENT.size()), std::nullopt,
                              n.checked.value_or(false), r.enabled, std::nullopt, rect});
         if (r.clicked() && r.enabled) {
-            chosen = Chosen{n.id, params};
+            chosen = Chosen{n.id, params_of(n)};
             ImGui::CloseCurrentPopup();
         }
     });

@@ -90,7 +90,8 @@ const std::optional<Chord>& default_chord(std::size_t place) { return table().de
 std::optional<std::string> shortcut_of(const Keymap& keymap, std::string_view id) {
     const auto place = bindable_index(id);
     if (!place) return std::nullopt;
-    if (const auto found = keymap.find(std::string(id)); found != keymap.end()) {
+    // Asked for every menu entry each frame: no key is made to search an empty keymap.
+    if (const auto found = keymap.empty() ? keymap.end() : keymap.find(std::string(id)); found != keymap.end()) {
         if (found->second.empty()) return std::nullopt;
         if (parse(found->second)) return found->second;
     }

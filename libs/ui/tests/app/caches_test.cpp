@@ -404,6 +404,30 @@ TEST_F(CachesTest, TheRulesViewFollowsTheLanguageAndFindsARuleOnItself) {
     EXPECT_EQ(looped->count, 0u);
 }
 
+TEST(PlainAlbumsByName, LowerCasedByteOrderKeptUntilTheCatalogChanges) {
+    zc::Catalog c;
+    const auto apply = [&c](zc::Op op) { ASSERT_TRUE(c.apply(std::move(op))); };
+    zm::Album folder = album(6, "Archive");
+    folder.folder = true;
+    for (zm::Album a : {album(1, "Zed"), album(2, "apple"), album(3, "Apple"), album(4, "Best", rated(3)),
+                        album(5, "Ärger"), folder})
+        apply(zo::AddAlbum{std::move(a)});
+    Caches caches;
+    const auto ids = [](const std::vector<AlbumName>& names) {
+        std::vector<std::uint64_t> out;
+        for (const auto& n : names) out.push_back(n.id.value);
+        return out;
+    };
+    const auto first = caches.plain_albums_by_name(c);
+    // Equal lower-cased names keep the catalog's order; bytes beyond ASCII sort after it.
+    EXPECT_EQ(ids(*first), (std::vector<std::uint64_t>{2, 3, 1, 5}));
+    EXPECT_EQ((*first)[1].name, "Apple");
+    EXPECT_EQ(caches.plain_albums_by_name(c), first) << "the same catalog state answers from the entry";
+    apply(zo::RenameAlbum{zm::AlbumId{1}, "aardvark"});
+    EXPECT_EQ(ids(*caches.plain_albums_by_name(c)), (std::vector<std::uint64_t>{1, 2, 3, 5}));
+    EXPECT_EQ(ids(*first), (std::vector<std::uint64_t>{2, 3, 1, 5})) << "a handed-out list stays as it was";
+}
+
 TEST(TimeKey, CutsToTheMinuteUnlessThatSplitsACharacter) {
     EXPECT_EQ(time_key("2026-03-01T10:00:05"), "2026-03-01T10:00");
     EXPECT_EQ(time_key("2026-03-01T10:00"), "2026-03-01T10:00");

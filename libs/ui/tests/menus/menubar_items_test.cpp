@@ -238,7 +238,15 @@ TEST(DisplayLabels, NamesStayAsGiven) {
         {"metadata.applyPreset", {{"name", "Paper"}}, "Paper", "Paper"},
         {"view.theme", {{"theme", "paper"}}, "Paper", "Papier"},
     };
-    for (const Case& c : cases) EXPECT_EQ(display_item_label(c.id, c.params, c.label), c.shown) << c.id;
+    for (const Case& c : cases) {
+        EXPECT_EQ(display_item_label(c.id, c.params, c.label), c.shown) << c.id;
+        // A node's label from its params text, as the open menu's rows are labelled.
+        const MenuNode node = item(c.id, c.params, c.label, std::nullopt, true, std::nullopt);
+        EXPECT_EQ(display_item_label(node), c.shown) << c.id << " as a node";
+    }
+    // An export item whose params name no preset is the translated label.
+    EXPECT_EQ(display_item_label(item("app.export", {{"background", true}}, "Paper", std::nullopt, true, std::nullopt)),
+              "Papier");
     i18n::set_language(Locale::English);
 }
 

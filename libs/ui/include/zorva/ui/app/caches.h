@@ -62,6 +62,13 @@ struct RulesView {
     friend bool operator==(const RulesView&, const RulesView&) = default;
 };
 
+// An album photos can be added to (neither a folder nor smart).
+struct AlbumName {
+    catalog::model::AlbumId id;
+    std::string name;
+    friend bool operator==(const AlbumName&, const AlbumName&) = default;
+};
+
 using AlbumCounts = std::map<catalog::model::AlbumId, std::uint64_t>;
 using AlbumProblems = std::map<catalog::model::AlbumId, std::vector<catalog::rules::Problem>>;
 
@@ -94,6 +101,9 @@ public:
     Shared<FilterValues> filter_values(const catalog::Catalog& catalog);
     Shared<AlbumProblems> smart_album_problems(const catalog::Catalog& catalog);
     Shared<AlbumChildren> album_children(const catalog::Catalog& catalog);
+    // The albums photos can be added to, by lower-cased name byte by byte; equal names keep
+    // the catalog's order.
+    Shared<std::vector<AlbumName>> plain_albums_by_name(const catalog::Catalog& catalog);
     // The people of the view's photos, whichever person the view's filter names.
     Shared<std::vector<catalog::query::Person>> people(const engine::Session& session);
     // `now` is the session clock's date-time text; it counts only while a smart album's rules

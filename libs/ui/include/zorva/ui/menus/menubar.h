@@ -83,6 +83,9 @@ std::optional<std::string> live_label(i18n::Locale language, std::string_view id
 // The text an item shows: translated, but for the names users and the file system gave
 // (export presets, label sets, albums, recent libraries, metadata presets).
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label);
+// As above for a node's params text, read only for the items whose label depends on it: the
+// rows of an open menu are labelled every frame.
+std::string display_item_label(const MenuNode& item);
 // Runs a chosen menu item (null params as an empty object) as the user's command (a failure
 // shows as the error toast): its result or the error text. Rating, flag and label items aim
 // at the photo Compare or Survey shows and advance after it when asked; deleting and
