@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/engine/rename/listed.h"
 #include "zorva/engine/rename/noted.h"
 #include "zorva/engine/rename/plan.h"
 #include "zorva/engine/rename/steps.h"
@@ -55,8 +56,10 @@ std::vector<rename::RenamePlan> Session::plan_rename(std::span<const PhotoId> id
                                                      std::uint64_t start) {
     const auto photos = rename::rename_photos(library.catalog, ids);
     auto& disk = *files;
+    // A large shoot's names are planned against one listing of its folder, not a question each.
+    rename::ListedPaths listed(disk);
     return rename::plan_rename_core(
-        photos, name_template, start, [&](const std::filesystem::path& p) { return disk.exists(p); },
+        photos, name_template, start, [&](const std::filesystem::path& p) { return listed.exists(p); },
         [&](const std::filesystem::path& a, const std::filesystem::path& b) { return disk.same_file(a, b); });
 }
 
