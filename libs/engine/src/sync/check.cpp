@@ -152,15 +152,19 @@ std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const c
     std::mutex lock;
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
+    // Photos are taken a run at a time and each verdict goes to its own element, so the
+    // threads share nothing per photo but the cancel flag.
+    constexpr std::size_t RUN = 64;
     const auto worker = [&] {
         try {
             while (!progress.cancelled()) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= n) return;
-                const Check verdict = check_photo(*photos[i].photo, photos[i].naming, catalog, listing, calls);
-                progress.checked.fetch_add(1);
-                const std::lock_guard hold(lock);
-                verdicts[i] = verdict;
+                const std::size_t begin = next.fetch_add(RUN);
+                if (begin >= n) return;
+                const std::size_t end = std::min(n, begin + RUN);
+                std::size_t done = 0;
+                for (std::size_t i = begin; i < end && !progress.cancelled(); ++i, ++done)
+                    verdicts[i] = check_photo(*photos[i].photo, photos[i].naming, catalog, listing, calls);
+                progress.checked.fetch_add(done);
             }
         } catch (...) {
             const std::lock_guard hold(lock);
