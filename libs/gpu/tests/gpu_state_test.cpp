@@ -369,15 +369,21 @@ TEST(GpuStateTest, ALostDeviceEndsInTheCpuPicture) {
                 // A device call on another thread, outside the render's scopes, finds the loss.
                 std::thread([] { (void)gpu::device()->upload(std::vector<float>{1.0f}); }).join();
             });
-            const auto r = render_photo();
+            // As the render job does: the CPU renders what the GPU gave back.
+            pipeline::StageCache cache;
+            const auto r = render_photo(&cache);
             testing::on_stage({});
+            const auto settings = test::handle(DevelopSettings{});
+            const auto req = test::display_request(320, 213);
+            const auto shown = r ? r->image : pipeline::render_cached(photo(), {}, settings, req, &cache).image;
+            out += fmt::format("the CPU's picture {}\n", shown.get() == pipeline::render(*photo(), {}, settings, req).image.get());
             const std::string reason = r ? "rendered" : text(r.error().reason);
             out += fmt::format("starts {} ends {}\n", reason.starts_with(c.reason_start), reason.ends_with(c.reason_end));
             out += fmt::format("later {}\n", outcome(render_photo()));
             out += fmt::format("broken {}", unavailable_reason().value_or("").starts_with("stopped after a GPU failure: "));
             if (!reason.starts_with(c.reason_start)) out += "\n" + reason;
         });
-        EXPECT_EQ(out, "starts true ends true\nlater fallback none\nbroken true") << c.stage;
+        EXPECT_EQ(out, "the CPU's picture true\nstarts true ends true\nlater fallback none\nbroken true") << c.stage;
     }
 }
 
