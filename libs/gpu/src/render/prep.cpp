@@ -135,8 +135,7 @@ Prep prepare_planes(passes::Cx& cx, const Buf& linear, const pipeline::Plan& pla
             const std::size_t count = (n + AIRLIGHT_STRIDE - 1) / AIRLIGHT_STRIDE;
             const Buf samples = gpu.buffer(count);
             const std::uint32_t stride[] = {AIRLIGHT_STRIDE};
-            cx.run("subsample", std::vector<std::uint32_t>{static_cast<std::uint32_t>(count), stride[0]},
-                   {&made.plane, nullptr, nullptr, &samples}, passes::map_groups(count));
+            map(cx, "subsample", count, stride, &made.plane, nullptr, nullptr, samples);
             made.airlight = pipeline::local::airlight_of(cx.read<float>(samples, count));
             return made;
         });
