@@ -76,7 +76,7 @@ Vec3 node_colour(const Node& n) {
 }
 
 Mat3 known_matrix() {
-    Mat3 m{{1.16, -0.12, -0.04, -0.05, 1.04, 0.01, 0.02, -0.1, 1.08}};
+    Mat3 m{{1.1, -0.05, -0.04, -0.05, 1.05, 0.01, 0.02, -0.06, 1.06}};
     const double w[3] = {0.2627, 0.678, 0.0593};
     for (int c = 0; c < 3; ++c) {  // each column's luma equals its own weight
         double s = 0;
@@ -91,7 +91,7 @@ double table_turn(double hue) { return 8.0 * std::sin(2.0 * (hue + 20.0) * 3.141
 // 0.85 ... 1.25 up to saturation 0.5, easing to 1 at full saturation so no colour leaves the gamut.
 double table_scale(double hue, double sat) {
     const double ease = std::min(1.0, 2.0 * (1.0 - sat));
-    return 1.0 + ease * (0.05 + 0.2 * std::cos(3.0 * (hue - 60.0) * 3.14159265358979 / 180.0));
+    return 1.0 + ease * (0.05 + 0.2 * std::cos(3.0 * hue * 3.14159265358979 / 180.0));
 }
 
 cp::HsvTable known_table() {
@@ -197,6 +197,16 @@ struct Scene {
             float top = 0;
             for (const Rgb& p : previews.back().second.pixels()) top = std::max({top, p.r, p.g, p.b});
             EXPECT_LT(top, 0.98f) << parts.name;
+            // Nor does a coloured patch fall to the fit list's channel floor, where its colour
+            // would be lost to the fit.
+            float low = 1;
+            for (std::size_t y = 0; y < SIDE; ++y)
+                for (std::size_t x = 0; x < SIDE; ++x)
+                    if ((y / PATCH) * GRID + x / PATCH < 24) {
+                        const Rgb& p = previews.back().second(x, y);
+                        low = std::min({low, p.r, p.g, p.b});
+                    }
+            EXPECT_GT(low, 0.004f) << parts.name;
         }
         for (const Parts& parts : RENDERINGS) {
             const std::string name = std::string(parts.name) + "-jpeg";
@@ -219,8 +229,9 @@ const Scene& scene() {
 }
 
 TEST(CameraKnownAnswer, MatrixRecovered) {
-    // Through the JPEG the patches' colours move by up to about 0.015 in the matrix.
-    for (const auto& [name, tolerance] : {std::pair{"matrix", 0.01}, std::pair{"matrix-jpeg", 0.02}}) {
+    // Through the JPEG's 8 bits the darkest patch channels (about 0.02) move the matrix by up
+    // to about 0.011.
+    for (const auto& [name, tolerance] : {std::pair{"matrix", 0.01}, std::pair{"matrix-jpeg", 0.012}}) {
         const auto lists = cp::collect_pairs(scene().raw, scene().preview(name), jpeg(name), false, 0.05f, 3.0f);
         ASSERT_TRUE(lists) << name;
         const auto m = cp::fit_matrix(lists->fit);
@@ -249,9 +260,8 @@ TEST(CameraKnownAnswer, TableRecoveredAtEachPatchNode) {
 
 TEST(CameraKnownAnswer, ToneKnotsRecoveredInBothModes) {
     const CameraTone tone0 = known_tone();
-    // With the table as well, the fitted matrix takes a little of it over and moves luma with it.
     for (const auto& [name, tolerance] :
-         {std::pair{"tone", 0.005}, std::pair{"tone-jpeg", 0.01}, std::pair{"all", 0.01}, std::pair{"all-jpeg", 0.015}}) {
+         {std::pair{"tone", 0.005}, std::pair{"tone-jpeg", 0.01}, std::pair{"all", 0.005}, std::pair{"all-jpeg", 0.01}}) {
         for (const std::uint8_t conditional : {0, 1}) {
             const auto look = cp::fit_attempt(scene().raw, scene().preview(name), std::nullopt,
                                               cp::Attempt{conditional, 0, jpeg(name), 0});
@@ -352,7 +362,7 @@ TEST(CameraKnownAnswer, FittedLookRendersThePreviewInDeltaE) {
     const DeltaE all = get("all:after");
     EXPECT_LT(all.mean, 1.0) << table;
     EXPECT_LT(all.p95, 2.5) << table;
-    EXPECT_LT(all.max, 3.5) << table;  // one patch inside reaches about 3
+    EXPECT_LT(all.max, 2.5) << table;
 }
 
 }  // namespace known_answer
