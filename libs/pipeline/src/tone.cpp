@@ -103,9 +103,11 @@ ToneMap ToneMap::camera_hdr(const CameraTone& tone, double contrast, double whit
     const double e_white = 2.9 - 1.6 * whites / 100.0;
     const double limit = std::max(e_white + std::log2(p) + 1.0, 2.0);
     ToneMap t;
+    for (std::size_t i = 0; i < CURVE_SIZE; ++i) t.curve[i] = static_cast<float>(0.18 * std::exp2(ev_of(i)));
+    tone.apply_rising(t.curve);
     for (std::size_t i = 0; i < CURVE_SIZE; ++i) {
         const double ev = ev_of(i);
-        float v = tone.apply(static_cast<float>(0.18 * std::exp2(ev)));
+        float v = t.curve[i];
         if (!neutral) v = v <= 0.0f ? 0.0f : display.lookup(v);
         if (p > 1.0) v = store(v + hdr_lift(ev, limit, p), p);
         t.curve[i] = v;

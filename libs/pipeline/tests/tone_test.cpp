@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +204,25 @@ TEST(CameraTone, ApplyFollowsTheKnotsAndRollsOffBelowOne) {
         prev = v;
     }
     EXPECT_GT(prev, 0.999f);
+}
+
+TEST(CameraTone, ApplyRisingEqualsApplyValueByValue) {
+    const auto k = camera_knots();
+    std::vector<float> rising;  // toe, every knot and between, shoulder; with repeats
+    for (float x = k[0].first / 64; x < 1e4f; x *= 1.01f) rising.push_back(x);
+    for (const auto& [x, y] : k) rising.insert(std::ranges::upper_bound(rising, x), {x, x});
+    // Falls, repeats and values apply gives 0 for, mixed in.
+    std::vector<float> mixed{0.5f, 0.01f, 0.01f, 0.0f, -0.0f, -1.0f, 2.0f, NAN, 1e-4f, INFINITY, -INFINITY, 3e3f, k[31].first};
+    for (const auto& [name, tone] : {std::pair{"camera", camera_tone()}, std::pair{"default", CameraTone{}}}) {
+        for (const std::vector<float>* xs : {&rising, &mixed}) {
+            std::vector<float> got = *xs;
+            tone.apply_rising(got);
+            for (std::size_t i = 0; i < xs->size(); ++i) {
+                const float want = tone.apply((*xs)[i]);
+                EXPECT_TRUE(std::memcmp(&got[i], &want, sizeof(float)) == 0) << name << " x " << (*xs)[i];
+            }
+        }
+    }
 }
 
 std::string knots_text(const CameraTone::Knots& k, std::size_t n) {

@@ -75,11 +75,12 @@ std::vector<LumaSample> luma_samples(const ColourModel& model, const raster::Rgb
     return samples;
 }
 
-double gamma_error(const CameraTone& tone, std::span<const TonePair> held_dark) {
+// `preview_gamma` holds the preview side of each held-out pair, y^(1/2.2).
+double gamma_error(const CameraTone& tone, std::span<const TonePair> held_dark, std::span<const double> preview_gamma) {
     const double g = 1.0 / 2.2;
     double sum = -0.0;
-    for (const TonePair& s : held_dark) {
-        const double d = std::pow(static_cast<double>(tone.apply(static_cast<float>(s.x))), g) - std::pow(s.y, g);
+    for (std::size_t i = 0; i < held_dark.size(); ++i) {
+        const double d = std::pow(static_cast<double>(tone.apply(static_cast<float>(held_dark[i].x))), g) - preview_gamma[i];
         sum += d * d;
     }
     return sum;
@@ -145,7 +146,9 @@ std::optional<CameraTone> fit_tone_with_shadows(const ColourModel& model, const 
     const auto refit = ToneFit::fit(conditional, std::move(training));
     if (!refit) return tone;
     if (!tone) return refit;
-    const double e1 = gamma_error(*tone, held_dark), e2 = gamma_error(*refit, held_dark);
+    std::vector<double> preview_gamma(held_dark.size());
+    for (std::size_t i = 0; i < held_dark.size(); ++i) preview_gamma[i] = std::pow(held_dark[i].y, 1.0 / 2.2);
+    const double e1 = gamma_error(*tone, held_dark, preview_gamma), e2 = gamma_error(*refit, held_dark, preview_gamma);
     if (pipeline::profiling())
         std::fputs(fmt::format("[profile] camera toe: {} dark pairs, held-out error {:.5f} -> {:.5f}\n", dark, e1, e2).c_str(),
                    stderr);

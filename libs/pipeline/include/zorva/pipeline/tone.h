@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,8 @@ public:
 
     // Output luminance of a scene luminance; 0 for a non-finite or non-positive input.
     float apply(float x) const noexcept;
+    // Each value in place as `apply` gives it; quicker for values that rise, as a curve's do.
+    void apply_rising(std::span<float> xs) const noexcept;
 
     const Knots& knots() const noexcept { return knots_; }
     const Chroma& chroma() const noexcept { return chroma_; }
