@@ -47,7 +47,7 @@ namespace {
 constexpr double DEGREES = 57.29577951308232;
 constexpr std::size_t FOV_SAMPLES = 17;
 constexpr std::size_t BOUNDS_SAMPLES = 25;
-constexpr double MOST_FLAT_AREA = 2.5;  // × the frames' pixels
+constexpr double FLAT_AREA_BUDGET = 2.5;  // × the frames' pixels
 
 struct Range {
     double lo = std::numeric_limits<double>::max();
@@ -105,7 +105,7 @@ Projection choose_projection(std::span<const camera::FrameSize> frames, const ca
     });
     for (const auto& c : cameras)
         if (c) focals.push_back(c->focal);
-    const double budget = MOST_FLAT_AREA * pixels;
+    const double budget = FLAT_AREA_BUDGET * pixels;
     if (h < 110 && v < 110) {
         const auto e = bounds(frames, cameras, Projection::Perspective, median(std::move(focals)));
         if (e && budget > ((*e)[2] - (*e)[0]) * ((*e)[3] - (*e)[1])) return Projection::Perspective;
