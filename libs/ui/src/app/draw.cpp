@@ -38,6 +38,7 @@
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/ui/tasks/export_task.h"
+#include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/tasks/slideshow_export.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -259,6 +260,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     export_task::poll(*this, *kit);
     export_task::poll_photos(*this, *kit);
     slideshow_export::poll(*this);
+    merge::poll(*this, *kit);
     panels::left::section_drag_feedback(*this, *kit);
     panels::left::album_drag_feedback(*this, *kit);
     panels::toast::show(*this);

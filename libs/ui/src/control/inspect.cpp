@@ -9,6 +9,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/render/renderer.h"
@@ -145,6 +146,8 @@ json inspect(ZorvaApp& app) {
     out["export"] = {{"running", app.export_running ? app.export_running->status() : json(nullptr)},
                      {"last", app.last_export ? *app.last_export : json(nullptr)},
                      {"report", app.export_report ? json(*app.export_report) : json(nullptr)}};
+    out["mergeRunning"] = merge::running(app);
+    out["lastMerge"] = app.merge && app.merge->last_result ? *app.merge->last_result : json(nullptr);
     out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
     out["tasks"] = app.tasks.labels();
     out["activity"] = activity(app);

@@ -6,6 +6,7 @@
 #include "zorva/engine/open_path.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow_export/run.h"
+#include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menus.h"
@@ -30,8 +31,6 @@ std::optional<std::string> active_file(ZorvaApp& app) {
 
 bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_library(app); }
 
-// No batch merge runs from the UI yet: its slot is empty.
-constexpr bool BATCH_MERGE_RUNNING = false;
 
 }  // namespace
 
@@ -87,7 +86,7 @@ bool when::deleted_selected(ZorvaApp& app) {
     return !deleted_selection(app.session.library.view.selection, app.session.library.catalog).empty();
 }
 bool when::recent_libraries(ZorvaApp& app) { return !app.state.settings.recent_libraries.empty(); }
-bool when::mergeable(ZorvaApp& app) { return app.session.selected().size() >= 2 && !BATCH_MERGE_RUNNING; }
+bool when::mergeable(ZorvaApp& app) { return app.session.selected().size() >= 2 && !merge::batch_running(app); }
 
 // Ids shorter than five characters, and those no row or family restricts, are enabled.
 bool ui_enabled(ZorvaApp& app, std::string_view id) {

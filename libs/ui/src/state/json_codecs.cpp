@@ -11,5 +11,6 @@ template struct Codec<ui::state::EditFile>;
 template struct Codec<ui::state::AppSettings>;
 template struct Codec<ui::docking::Workspace>;
 template struct Codec<ui::state::UiState>;
+template struct Codec<ui::merge::MergeDialog>;
 
 }  // namespace zorva::json

@@ -1,4 +1,5 @@
 #include "zorva/ui/i18n/i18n.h"
+#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -40,6 +41,27 @@ std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_vi
 std::optional<bool> check_box_in(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
                                  kit::Color32 colour, bool strong) {
     return labelled_box(ui, name, i18n::tr(label), checked, {}, true, colour, strong);
+}
+
+bool radio(kit::Ui& ui, std::string_view name, std::string_view shown, bool selected, const theme::Tokens& t) {
+    constexpr float HEIGHT = 24, DOT = 14;
+    kit::Context& ctx = ui.ctx();
+    const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
+    const auto [rect, r] = ui.allocate_exact_size({DOT + 6 + g.size().x, HEIGHT}, kit::Sense::click_only());
+    ctx.register_widget({r.id, kit::Role::Selectable, std::string(shown), std::nullopt, selected, r.enabled, std::nullopt, rect});
+    register_widget(ctx, std::string(name), rect);
+    kit::Painter& p = ui.painter();
+    const kit::Pos2 centre{rect.min.x + DOT / 2, rect.center().y};
+    if (selected) {
+        p.circle_filled(centre, DOT / 2, t.accent);
+        p.circle_filled(centre, 3, kit::Color32{255, 255, 255, 255});
+    } else {
+        p.circle_filled(centre, DOT / 2, r.hovered() ? t.control_hover : t.control);
+        p.circle_stroke(centre, DOT / 2 - 0.5f, {1, t.control_border});
+    }
+    p.galley({rect.min.x + DOT + 6, rect.center().y - g.size().y / 2}, g, t.text);
+    kit::note_drawn(shown);
+    return !selected && (r.clicked() || r.activated());
 }
 
 }  // namespace zorva::ui::widgets

@@ -76,14 +76,16 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     for (const auto& [key, value] : got.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"active", "activeMask", "activity", "canvasRect", "copied", "export",
                                               "faceScan", "fileDialogs", "hoverPreview", "imageRect", "import",
-                                              "libraryProblem", "loupe", "memory", "notices", "perf",
+                                              "lastMerge", "libraryProblem", "loupe", "memory", "mergeRunning",
+                                              "notices", "perf",
                                               "pixelsPerPoint", "quitPrompt", "scan", "scroll", "selection", "status",
                                               "tasks", "ui", "unsaved", "widgetCount", "window"}));
     EXPECT_EQ(got["perf"].size(), 19u);
     for (const char* key : {"libraryProblem", "scan", "import", "loupe", "unsaved", "canvasRect", "imageRect",
-                            "copied", "quitPrompt", "hoverPreview", "activeMask", "active"})
+                            "copied", "quitPrompt", "hoverPreview", "activeMask", "active", "lastMerge"})
         EXPECT_TRUE(got[key].is_null()) << key;
     EXPECT_TRUE(got["export"]["running"].is_null());
+    EXPECT_EQ(got["mergeRunning"], false);
     EXPECT_EQ(got["selection"], json::array());
     EXPECT_EQ(got["notices"], json::parse(R"(["first","second"])"));
     EXPECT_EQ(got["widgetCount"], 1);

@@ -97,6 +97,14 @@ bool control_key_at(std::string_view body, std::size_t at) {
     return before.substr(line == std::string_view::npos ? 0 : line).find("ControlSpec ") != std::string_view::npos;
 }
 
+// The literal at `at` is a widget's registry id (`register_widget(ctx, "merge.preview", …`), which
+// the UI inspection reports and clicks, and which is sent nowhere.
+bool widget_id_at(std::string_view body, std::size_t at) {
+    const std::string_view before = body.substr(0, at);
+    const auto line = before.rfind('\n');
+    return before.substr(line == std::string_view::npos ? 0 : line).find("register_widget(") != std::string_view::npos;
+}
+
 // Every text literal of the UI's code that reads as a command id, with where it is.
 std::map<std::string, std::string> named_in_code() {
     static const std::regex LITERAL(R"re("([a-z][a-zA-Z0-9]*(?:\.[a-zA-Z0-9]+)+)")re");
@@ -115,7 +123,8 @@ std::map<std::string, std::string> named_in_code() {
             for (std::sregex_iterator it(body.begin(), body.end(), LITERAL), end; it != end; ++it) {
                 const std::string id = (*it)[1];
                 if (!known.contains(id.substr(0, id.find('.'))) || control_method(id) || family_prefix(id) ||
-                    develop::controls::find(id) || control_key_at(body, static_cast<std::size_t>(it->position(0))))
+                    develop::controls::find(id) || control_key_at(body, static_cast<std::size_t>(it->position(0))) ||
+                    widget_id_at(body, static_cast<std::size_t>(it->position(0))))
                     continue;
                 out.emplace(id, fs::relative(entry.path(), ZORVA_SOURCE_DIR).string());
             }

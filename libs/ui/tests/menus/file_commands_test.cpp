@@ -264,12 +264,13 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 },
                 {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},
-    CommandCase{"panorama_again_is_not_built", "merge.panoramaLast", "{}", "{}", "", "Panorama Merge is not available yet",
+    CommandCase{"panorama_again_of_demo_photos", "merge.panoramaLast", "{}", "{}", "", "BN01347.JPG is a demo photo; Photo Merge needs photo files",
                 "{}", select_all},
     CommandCase{"hdr_panorama_again_needs_two_photos", "merge.hdrPanoramaLast", "{}", "{}", "",
                 "select at least 2 photos to merge"},
-    CommandCase{"hdr_batch_is_not_built", "merge.hdrBatch", R"({"ids": [1, 2, 3]})", "{}", "",
-                "Batch HDR Merge is not available yet"}),
+    CommandCase{"hdr_batch_of_demo_photos", "merge.hdrBatch", R"({"ids": [1, 2, 3]})", "{}", "",
+                "no bracket sets among these photos: select stacks, or photos taken less than a second apart at "
+                "different exposures"}),
     testing_support::case_name);
 // clang-format on
 
@@ -304,8 +305,8 @@ TEST(FileCommandsImport, OneScanAtATimeAndNoPathsFromOutsideMeanwhile) {
     EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "an import is running");
 }
 
-// What is not built yet refuses as unsupported; a refusal of the request itself stays invalid.
-TEST(FileCommandsKinds, WhatIsNotBuiltIsUnsupportedAndABadRequestInvalid) {
+// A refusal of the request itself, or of the photos it names, is invalid.
+TEST(FileCommandsKinds, ARefusedRequestIsInvalid) {
     struct Case {
         const char* id;
         const char* params;
@@ -315,8 +316,8 @@ TEST(FileCommandsKinds, WhatIsNotBuiltIsUnsupportedAndABadRequestInvalid) {
     for (const auto& c : {
              Case{"file.addFolder", R"({"path": "/in/trip"})", base::ErrorKind::Invalid, scanning},
              Case{"library.browse", R"({"path": "/proc/self/status"})", base::ErrorKind::Invalid},
-             Case{"merge.panoramaLast", "{}", base::ErrorKind::Unsupported, select_all},
-             Case{"merge.hdrBatch", R"({"ids": [1, 2, 3]})", base::ErrorKind::Unsupported},
+             Case{"merge.panoramaLast", "{}", base::ErrorKind::Invalid, select_all},
+             Case{"merge.hdrBatch", R"({"ids": [1, 2, 3]})", base::ErrorKind::Invalid},
              Case{"merge.hdrLast", "{}", base::ErrorKind::Invalid},
          }) {
         SCOPED_TRACE(std::string(c.id) + " " + c.params);

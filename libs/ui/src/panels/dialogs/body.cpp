@@ -12,6 +12,7 @@
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
+#include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/panels/keymap/keymap.h"
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/panels/settings/rows.h"
@@ -121,6 +122,10 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             },
             [&](SyncFolder& d) {
                 sync::body(app, ui, d);
+                return false;
+            },
+            [&](Merge& d) {
+                merge::body(app, ui, d.state);
                 return false;
             },
             [&](Print&) {

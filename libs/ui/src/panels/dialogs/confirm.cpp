@@ -15,6 +15,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/number.h"
 #include "zorva/json/write.h"
+#include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/denoise/detail.h"

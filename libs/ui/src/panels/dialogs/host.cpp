@@ -173,7 +173,7 @@ void show(ZorvaApp& app) {
     const auto* settings_kind = working.as<kinds::Settings>();
     const bool settings = settings_kind != nullptr;
     const bool import = working.as<kinds::Import>() != nullptr;
-    const bool laid_out_alone = import || working.as<kinds::Print>();
+    const bool laid_out_alone = import || working.as<kinds::Print>() || working.as<kinds::Merge>();
     const float room = settings ? H - margin - 12 : H - 24;
     const float* kept_chrome = ctx.get_temp<float>(chrome_id);
     const float max_body = std::max(room - (kept_chrome ? *kept_chrome : UNMEASURED_CHROME), MIN_BODY);

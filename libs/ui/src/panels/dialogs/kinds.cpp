@@ -109,6 +109,8 @@ std::string_view window_id(const state::Dialog& dialog) {
 float default_width(const state::Dialog& dialog) {
     if (dialog.as<kinds::Print>()) return 1100;
     if (dialog.as<kinds::Import>()) return 960;
+    // The preview, its gap and the options column.
+    if (dialog.as<kinds::Merge>()) return 780;
     if (dialog.as<kinds::SmartAlbum>()) return 680;
     if (dialog.as<kinds::AllMetadata>()) return 620;
     if (dialog.as<kinds::ManageEffectPresets>()) return 560;
@@ -127,7 +129,8 @@ OnError on_error(const state::Dialog& dialog) {
         std::holds_alternative<Import>(v) || std::holds_alternative<KeywordTag>(v) ||
         std::holds_alternative<KeywordSet>(v) || std::holds_alternative<CreateSmartAlbum>(v) ||
         std::holds_alternative<SmartAlbum>(v) || std::holds_alternative<Export>(v) ||
-        std::holds_alternative<NewEffectPreset>(v) || std::holds_alternative<SyncFolder>(v))
+        std::holds_alternative<NewEffectPreset>(v) || std::holds_alternative<SyncFolder>(v) ||
+        std::holds_alternative<Merge>(v))
         return OnError::Toast;
     return OnError::Close;
 }

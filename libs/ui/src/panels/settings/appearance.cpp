@@ -50,28 +50,6 @@ void card_text(kit::Ui& ui, std::string_view text, const kit::TextLayout& layout
     ui.ctx().register_widget({ui.next_auto_id(), kit::Role::Label, std::string(text), std::nullopt, false, true, std::nullopt, r});
 }
 
-// A radio button with its label; whether it was clicked while not selected.
-bool radio(kit::Ui& ui, std::string_view name, std::string_view label, bool selected, const theme::Tokens& t) {
-    constexpr float DOT = 14;
-    kit::Context& ctx = ui.ctx();
-    const kit::Galley g = kit::Galley::layout(label, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({DOT + 6 + g.size().x, CARD_ROW_HEIGHT}, kit::Sense::click_only());
-    ctx.register_widget({r.id, kit::Role::Selectable, std::string(label), std::nullopt, selected, r.enabled, std::nullopt, rect});
-    widgets::register_widget(ctx, std::string(name), rect);
-    kit::Painter& p = ui.painter();
-    const kit::Pos2 centre{rect.min.x + DOT / 2, rect.center().y};
-    if (selected) {
-        p.circle_filled(centre, DOT / 2, t.accent);
-        p.circle_filled(centre, 3, kit::Color32{255, 255, 255, 255});
-    } else {
-        p.circle_filled(centre, DOT / 2, r.hovered() ? t.control_hover : t.control);
-        p.circle_stroke(centre, DOT / 2 - 0.5f, {1, t.control_border});
-    }
-    p.galley({rect.min.x + DOT + 6, rect.center().y - g.size().y / 2}, g, t.text);
-    kit::note_drawn(label);
-    return !selected && (r.clicked() || r.activated());
-}
-
 // The star toggle of one theme: shown on a favourite or a hovered row, its place kept.
 void favourite_star(kit::Ui& ui, theme::ThemeKind kind, bool row_hovered, std::vector<std::string>& favorites,
                     const theme::Tokens& t) {
@@ -126,7 +104,7 @@ void theme_card(kit::Ui& ui, float width, std::string_view title, std::span<cons
             card.horizontal([&](kit::Ui& line) {
                 const kit::Pos2 start = line.cursor();
                 const std::string name = fmt::format("radio:theme-{}", state::theme_text(kind));
-                if (radio(line, name, i18n::tr(display_name(kind)), variant == current, t)) current = variant;
+                if (widgets::radio(line, name, i18n::tr(display_name(kind)), variant == current, t)) current = variant;
                 // The star sits at the row's right end.
                 line.add_space(std::max(0.0f, start.x + content - STAR_BUTTON - line.cursor().x));
                 favourite_star(line, kind, hovered, favorites, t);

@@ -145,7 +145,7 @@ void select_one(ZorvaApp& app) {
     app.session.library.view.selection = {app.session.visible().front()};
 }
 
-kinds::Merge merge(merge::MergeDialog::Kind kind) { return {merge::MergeDialog{kind}}; }
+kinds::Merge merge(std::string command) { return {merge::MergeDialog{std::move(command)}}; }
 
 // ---- masks ----
 
@@ -234,12 +234,12 @@ INSTANTIATE_TEST_SUITE_P(PrintSlideshowMerge, DialogArms, testing::Values(
                 "null", "", "{}", {}, opens(slideshow(engine::slideshow_export::Format::Pdf))},
     CommandCase{"slideshow_export_without_a_format_is_pdf", "dialog.slideshowExport", "{}", "{}", "null", "", "{}", {},
                 opens(slideshow(engine::slideshow_export::Format::Pdf))},
-    CommandCase{"merge_hdr", "dialog.mergeHdr", "{}", "{}", "null", "", "{}", select_two,
-                opens(merge(merge::MergeDialog::Kind::Hdr))},
-    CommandCase{"merge_panorama", "dialog.mergePanorama", "{}", "{}", "null", "", "{}", select_two,
-                opens(merge(merge::MergeDialog::Kind::Panorama))},
-    CommandCase{"merge_hdr_panorama", "dialog.mergeHdrPanorama", "{}", "{}", "null", "", "{}", select_two,
-                opens(merge(merge::MergeDialog::Kind::HdrPanorama))},
+    CommandCase{"merge_hdr", "dialog.mergeHdr", "{}", "{}", R"({"photos": 2})", "", "{}", select_two,
+                opens(merge("merge.hdr"))},
+    CommandCase{"merge_panorama", "dialog.mergePanorama", "{}", "{}", R"({"photos": 2})", "", "{}", select_two,
+                opens(merge("merge.panorama"))},
+    CommandCase{"merge_hdr_panorama", "dialog.mergeHdrPanorama", "{}", "{}", R"({"photos": 2})", "", "{}", select_two,
+                opens(merge("merge.hdrPanorama"))},
     CommandCase{"merge_of_one_photo", "dialog.mergeHdr", "{}", "{}", "", "select at least 2 photos to merge", "{}",
                 all({open_about, select_one}), still_about()}),
     testing_support::case_name);

@@ -201,8 +201,7 @@ std::vector<ArmCase> arm_cases() {
                return p.dump();
            }()}},
          "{}"},
-        {"merge_not_built", just(kinds::Merge{{merge::MergeDialog::Kind::Hdr}}), {},
-         "error: HDR Merge Preview is not available yet"},
+        {"merge_without_its_sources", just(kinds::Merge{}), {}, "error: select at least 2 photos to merge"},
         {"sam_model_download", just(kinds::SamModel{}), {{"segment.model.download", R"({"acknowledged":true})"}}, "{}",
          {}, "{}", [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.sam_download_started); }},
         {"sam_model_download_refused", just(kinds::SamModel{}), {{"segment.model.download", R"({"acknowledged":true})"}},

@@ -119,8 +119,8 @@ std::vector<DialogKindCase> all_kinds() {
         {"sync_settings", kinds::SyncSettings{}, "Sync Settings", 380, "zorva-dialog", ok_buttons()},
         {"paste_settings", kinds::PasteSettings{}, "Paste Selected Settings", 380, "zorva-dialog", ok_buttons()},
         {"export", kinds::Export{}, "Export", 380, "zorva-dialog", ok_buttons(), OnError::Toast},
-        {"merge", kinds::Merge{{merge::MergeDialog::Kind::Panorama}}, "Panorama Merge Preview", 380, "zorva-dialog",
-         ok_buttons("Merge")},
+        {"merge", kinds::Merge{{"merge.panorama"}}, "Panorama Merge Preview", 780, "zorva-dialog",
+         ok_buttons("Merge"), OnError::Toast},
         {"settings", kinds::Settings{}, "Settings", 380, "zorva-settings-dialog", CLOSE_ONLY},
         // No download source in this build: the model is placed by hand.
         {"sam_by_hand", kinds::SamModel{}, "Install the SAM 3 Model", 380, "zorva-dialog", CLOSE_ONLY, OnError::Store},

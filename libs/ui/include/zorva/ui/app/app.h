@@ -65,6 +65,9 @@ struct Exporter;
 namespace sync {
 struct SyncSlots;
 }
+namespace merge {
+struct MergeState;
+}
 
 // A widget's rectangle in points, recorded under a name while drawing.
 struct NamedRect {
@@ -310,6 +313,9 @@ public:
     std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
     // The running export, print or contact sheet; one at a time whatever its kind.
     std::optional<export_task::ExportTask> export_running;
+    // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
+    // when first used (zorva/ui/tasks/merge_runs.h).
+    std::shared_ptr<merge::MergeState> merge;
     // {"files", "cancelled", "applePhotos"} of the last of those jobs that gave a result.
     std::optional<nlohmann::json> last_export;
     std::optional<std::string> export_report;  // shown by the report window until its OK

@@ -150,7 +150,7 @@ nlohmann::json rect_json(const NamedRect& rect);
 // A primary-button drag queued as synthetic input: move, press, `steps` moves, release.
 void push_drag(ZorvaApp& app, std::uint64_t steps, shell::Modifiers modifiers, float x0, float y0, float x1, float y1);
 
-// "ui.inspect": what the running UI shows, selects, runs and how fast it draws; 27 keys.
+// "ui.inspect": what the running UI shows, selects, runs and how fast it draws; 29 keys.
 nlohmann::json inspect(ZorvaApp& app);
 // The engine's memory report with the render bridge's keys over it.
 nlohmann::json memory(ZorvaApp& app);

@@ -7,6 +7,7 @@
 #include "zorva/json/codec.h"
 #include "zorva/pipeline/output_json.h"
 #include "zorva/ui/docking/docking.h"
+#include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/records.h"
 #include "zorva/ui/state/settings.h"
@@ -20,5 +21,6 @@ extern template struct Codec<ui::state::EditFile>;
 extern template struct Codec<ui::state::AppSettings>;
 extern template struct Codec<ui::docking::Workspace>;
 extern template struct Codec<ui::state::UiState>;
+extern template struct Codec<ui::merge::MergeDialog>;
 
 }  // namespace zorva::json

@@ -17,6 +17,10 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/ui.h"
 
+namespace zorva::ui::theme {
+struct Tokens;
+}
+
 namespace zorva::ui::widgets {
 
 struct RegistryEntry {
@@ -99,6 +103,10 @@ std::optional<bool> check_box(kit::Ui& ui, std::string_view name, std::string_vi
 // The same with the translated `label` in `colour`, semibold when `strong`.
 std::optional<bool> check_box_in(kit::Ui& ui, std::string_view name, std::string_view label, bool checked,
                                  kit::Color32 colour, bool strong);
+
+// A radio button with its label (`shown`, already translated) in the colours of `tokens`,
+// registered as `name`; whether it was clicked while not selected.
+bool radio(kit::Ui& ui, std::string_view name, std::string_view shown, bool selected, const theme::Tokens& tokens);
 
 void divider(kit::Ui& ui);
 // A separator line inside a menu, as wide as the menu's entries so far (a popup's region

@@ -1,0 +1,114 @@
+#pragma once
+// The merges the merge dialog and the merge commands start, each on a "photo-merge" thread of
+// the task registry: the live preview kept in step with the dialog's options, one full-size
+// merge at a time with progress and cancel in the activity list, its result added to the
+// library, and a queue of bracket sets merged one after another. Planning and adding to the
+// library happen on the UI thread; a worker sees only its job, its progress record, its
+// cancel flag and its channel.
+
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/error.h"
+#include "zorva/catalog/model/ids.h"
+#include "zorva/engine/activity.h"
+#include "zorva/engine/merge/job.h"
+#include "zorva/raster/image.h"
+#include "zorva/ui/kit/texture.h"
+#include "zorva/ui/panels/dialogs/merge.h"
+#include "zorva/ui/tasks/tasks.h"
+
+namespace zorva::ui::merge {
+
+using PhotoIds = std::vector<catalog::model::PhotoId>;
+
+// Written by the worker's progress callback, copied by the UI thread each frame.
+struct MergeProgress {
+    std::mutex lock;
+    float fraction = 0;
+    std::string stage = "Starting";
+};
+
+// What the worker sends once: the merge's output or the text of why not ("cancelled" when
+// told to stop).
+using Outcome = std::expected<engine::merge::MergeOutput, std::string>;
+
+struct MergeTask {
+    engine::merge::MergeJob job;  // with its source photos
+    tasks::Receiver receiver;     // the completion carries the outcome
+    MergeDialog options;          // what the run was started with
+    std::shared_ptr<MergeProgress> progress;
+    engine::CancelFlag cancel;
+    std::optional<engine::TaskGuard> activity;  // full-size runs only
+    bool preview = false;
+};
+
+struct PreviewResult {
+    nlohmann::json details;  // the output's report
+    MergeDialog options;     // what it was made with
+};
+
+struct MergeState {
+    std::optional<MergeTask> preview_task;
+    std::optional<MergeTask> final_task;  // at most one
+    std::optional<PreviewResult> preview_result;
+    // The "merge-preview" picture, replaced in place by each new preview.
+    kit::Texture preview_texture;
+    std::shared_ptr<const raster::Rgba8Image> preview_picture;
+    PhotoIds sources;                   // what the next run merges
+    std::deque<PhotoIds> batch;         // bracket sets still to merge, first out first
+    bool batch_running = false;         // the final task is a set of a batch
+    std::optional<std::string> preview_error;
+    std::optional<MergeDialog> failed_preview;  // the options whose preview last failed
+    std::optional<nlohmann::json> last_result;  // what adding the last merge gave back
+
+    // The preview picture and its details go, and a running preview is told to stop.
+    void forget_preview();
+    void drop_preview_task();
+};
+
+// The application's merge state, made when first asked for.
+MergeState& state(ZorvaApp& app);
+// A preview or a full-size run exists ("ui.inspect"'s "mergeRunning").
+bool running(const ZorvaApp& app);
+// A batch is being merged: the merge commands are off meanwhile.
+bool batch_running(const ZorvaApp& app);
+
+// Plans a run of `options` over `sources` and starts its worker; the engine's refusal or the
+// system's reason the thread could not start.
+std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,
+                                            bool preview);
+// The dialog's Merge: the full-size run of `options` over the merge sources, remembered as
+// the command's last options: {"started": true, "photos": n}, or "a merge is already running".
+std::expected<nlohmann::json, std::string> start_final(ZorvaApp& app, const MergeDialog& options);
+// The selection merged again with the command's last options.
+std::expected<nlohmann::json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command);
+// Every bracket set among the parameters' photos merged in turn with the last HDR options:
+// {"started": true, "sets": n}. When the first set cannot start the others are dropped.
+std::expected<nlohmann::json, base::ErrorCause> start_batch(ZorvaApp& app, const nlohmann::json& params);
+// Starts the next queued set; the error of one that could not start.
+std::optional<std::string> next_in_batch(ZorvaApp& app);
+
+// Once a frame on the UI thread: the preview kept in step with the open dialog, the runs'
+// progress and outcomes.
+void poll(ZorvaApp& app, kit::Context& ctx);
+
+// The toast of a full-size merge added to the library, from finish_merge's answer; `name` is
+// the merge's translated name.
+std::string added_text(i18n::Locale language, std::string_view name, const nlohmann::json& result);
+// "{name} merge cancelled", "{name} merge failed: {error}", "{name} merge stopped unexpectedly".
+std::string cancelled_text(i18n::Locale language, std::string_view name);
+std::string failed_text(i18n::Locale language, std::string_view name, std::string_view error);
+std::string stopped_text(i18n::Locale language, std::string_view name);
+// "HDR", "Panorama" or "HDR panorama", translated.
+std::string merge_name(std::string_view command);
+
+}  // namespace zorva::ui::merge

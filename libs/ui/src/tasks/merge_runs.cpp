@@ -1,0 +1,141 @@
+// Starting merges: planned on the UI thread from the session, run on "photo-merge" threads
+// that see only their job, progress record, cancel flag and channel.
+
+#include "zorva/ui/tasks/merge_runs.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "tasks/merge_outcome.h"
+#include "zorva/base/log.h"
+#include "zorva/catalog/stacks/capture_groups.h"
+#include "zorva/engine/merge/options.h"
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+
+namespace zorva::ui::merge {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view BUSY = "a merge is already running";
+constexpr std::string_view NO_SETS =
+    "no bracket sets among these photos: select stacks, or photos taken less than a second apart at different "
+    "exposures";
+
+std::unexpected<base::ErrorCause> refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+
+// The stage text and fraction kept for the UI thread; whether to go on.
+bool report(MergeProgress& progress, const std::atomic<bool>& cancel, float fraction, std::string_view stage) {
+    {
+        std::lock_guard lock(progress.lock);
+        progress.fraction = fraction;
+        progress.stage.assign(stage);
+    }
+    return !cancel.load();
+}
+
+}  // namespace
+
+void MergeState::drop_preview_task() {
+    if (preview_task) preview_task->cancel->store(true);
+    preview_task.reset();
+}
+
+void MergeState::forget_preview() {
+    preview_error.reset();
+    preview_result.reset();
+    preview_picture.reset();
+    drop_preview_task();
+}
+
+MergeState& state(ZorvaApp& app) {
+    if (!app.merge) app.merge = std::make_shared<MergeState>();
+    return *app.merge;
+}
+
+bool running(const ZorvaApp& app) { return app.merge && (app.merge->preview_task || app.merge->final_task); }
+
+bool batch_running(const ZorvaApp& app) { return app.merge && app.merge->final_task && app.merge->batch_running; }
+
+std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,
+                                            bool preview) {
+    auto request = engine::merge::parse(options.command, to_json(options));
+    if (!request) return std::unexpected(request.error().message());
+    auto job = app.session.plan_merge(request->first, request->second, sources, preview);
+    if (!job) return std::unexpected(job.error().message());
+    auto progress = std::make_shared<MergeProgress>();
+    engine::CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
+    auto body = [job = *job, progress, cancel]() -> tasks::Completion {
+        auto outcome = job.run([&](float fraction, std::string_view stage) {
+            return report(*progress, *cancel, fraction, stage);
+        });
+        return std::make_unique<Delivered>(std::move(outcome));
+    };
+    auto receiver = tasks::start_detached(app, "photo-merge", std::move(body));
+    if (!receiver) return std::unexpected(std::move(receiver.error().message));
+    return MergeTask{std::move(*job), std::move(*receiver), options, std::move(progress), std::move(cancel),
+                     std::nullopt, preview};
+}
+
+std::expected<json, std::string> start_final(ZorvaApp& app, const MergeDialog& options) {
+    MergeState& runs = state(app);
+    if (runs.final_task) return std::unexpected(std::string(BUSY));
+    runs.drop_preview_task();
+    auto task = spawn(app, options, runs.sources, false);
+    if (!task) return std::unexpected(std::move(task.error()));
+    engine::TaskGuard activity =
+        app.session.activity.start("merge", i18n::tr("Merging"), engine::Cancel::shared(task->cancel));
+    activity.set_unit(engine::Unit::percent);
+    activity.progress(0, 1000);
+    task->activity.emplace(std::move(activity));
+    runs.final_task.emplace(std::move(*task));
+    runs.batch_running = false;
+    app.session.library.prefs.last_merge[options.command] = to_json(options);
+    if (auto saved = app.session.save_prefs(); !saved)
+        base::log::warn("zorva_ui", fmt::format("merge: {}", saved.error().message()));
+    return json{{"started", true}, {"photos", runs.sources.size()}};
+}
+
+std::expected<json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command) {
+    auto selected = app.session.selected();
+    if (selected.size() < 2) return refused("select at least 2 photos to merge");
+    state(app).sources = std::move(selected);
+    auto started = start_final(app, last_options(app, command));
+    if (!started) return refused(std::move(started.error()));
+    return std::move(*started);
+}
+
+std::optional<std::string> next_in_batch(ZorvaApp& app) {
+    MergeState& runs = state(app);
+    if (runs.batch.empty()) return std::nullopt;
+    runs.sources = std::move(runs.batch.front());
+    runs.batch.pop_front();
+    auto started = start_final(app, last_options(app, HDR));
+    if (!started) return std::move(started.error());
+    runs.batch_running = true;
+    return std::nullopt;
+}
+
+std::expected<json, base::ErrorCause> start_batch(ZorvaApp& app, const json& params) {
+    MergeState& runs = state(app);
+    if (runs.final_task) return refused(std::string(BUSY));
+    auto targets = app.session.targets(params);
+    if (!targets) return refused(targets.error().message());
+    auto sets = catalog::stacks::bracket_sets(app.session.library.catalog, *targets);
+    if (sets.empty()) return refused(std::string(NO_SETS));
+    const std::size_t n = sets.size();
+    runs.batch.assign(std::make_move_iterator(sets.begin()), std::make_move_iterator(sets.end()));
+    if (auto failed = next_in_batch(app)) {
+        // The other sets would otherwise start by surprise after some later merge.
+        runs.batch.clear();
+        return refused(std::move(*failed));
+    }
+    return json{{"started", true}, {"sets", n}};
+}
+
+}  // namespace zorva::ui::merge
