@@ -360,10 +360,13 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     kit::Painter& painter = ui.painter();
     const Color32 text_colour = enabled ? t.text_dim : t.text_disabled;
     const kit::TextLayout font{.size = TEXT_SIZE, .family = kit::PROPORTIONAL_FAMILY};
-    const kit::Galley label_g = kit::Galley::layout(label, font);
+    const kit::Galley value_g = kit::Galley::layout(shown_text, font);
+    // A label longer than the room before the value is cut short (its hover text names it whole).
+    const float label_room = R - 22 - value_g.size().x - 8 - x0;
+    kit::Galley label_g = kit::Galley::layout(label, font);
+    if (label_g.size().x > label_room) label_g = one_line(label, font, std::max(label_room, 0.0f));
     painter.galley({x0, T + 13 - label_g.size().y / 2}, label_g, text_colour);
     if (!typing_open) {
-        const kit::Galley value_g = kit::Galley::layout(shown_text, font);
         painter.galley({R - 22 - value_g.size().x, T + 13 - value_g.size().y / 2}, value_g, text_colour);
         if (enabled && (value_r.hovered() || scrubbing)) ctx.set_cursor(kit::CursorIcon::ResizeHorizontal);
     }
