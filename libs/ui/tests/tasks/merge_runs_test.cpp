@@ -10,6 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/merge_library.h"
+#include "zorva/codecs/display.h"
+#include "zorva/codecs/icc_write.h"
+#include "zorva/engine/display.h"
+#include "zorva/ui/render/renderer.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/tasks/merge_runs.h"
@@ -97,6 +101,33 @@ TEST(MergePreview, AFinishedPreviewIsShownAndNotStartedAgain) {
     f.m.poll();
     ASSERT_TRUE(runs.preview_result);
     EXPECT_TRUE(runs.preview_result->options.stack);
+}
+
+// The picture is shown through the screen's profile when there is one.
+TEST(MergePreview, ThePictureIsConvertedForTheScreen) {
+    const auto picture = [](bool p3) {
+        PreviewFixture f;
+        if (p3) {
+            const auto bytes = codecs::icc::write_named(codecs::space::NamedSpace::DisplayP3);
+            EXPECT_TRUE(bytes);
+            auto display = engine::display::Display::from_bytes("Display P3", *bytes);
+            EXPECT_TRUE(display) << display.error();
+            f.m.app.renderer.display = std::make_shared<const engine::display::Display>(std::move(*display));
+        }
+        f.m.run_all();
+        f.m.poll();
+        EXPECT_TRUE(f.m.runs().preview_picture);
+        return f.m.runs().preview_picture ? *f.m.runs().preview_picture : raster::Rgba8Image{};
+    };
+    const auto srgb = picture(false), shown = picture(true);
+    ASSERT_EQ(shown.width(), srgb.width());
+    ASSERT_EQ(shown.height(), srgb.height());
+    auto expected = srgb;
+    const auto bytes = codecs::icc::write_named(codecs::space::NamedSpace::DisplayP3);
+    auto display = engine::display::Display::from_bytes("Display P3", *bytes);
+    ASSERT_TRUE(codecs::display::apply(*display->profile.forward, expected.pixels()));
+    EXPECT_FALSE(std::equal(shown.pixels().begin(), shown.pixels().end(), srgb.pixels().begin()));
+    EXPECT_TRUE(std::equal(shown.pixels().begin(), shown.pixels().end(), expected.pixels().begin()));
 }
 
 struct FailureCase {
