@@ -595,8 +595,10 @@ def main():
 
         # The UI as the channel sees it.
         seen = client.ok("ui.inspect")
-        if len(seen) != 27:
+        if len(seen) != 29:
             fail(f"ui.inspect has {len(seen)} keys: {sorted(seen)}")
+        if seen["mergeRunning"] is not False or seen["lastMerge"] is not None:
+            fail(f"ui.inspect's merges with none run: {seen['mergeRunning']}, {seen['lastMerge']}")
         if seen["widgetCount"] < 2 or seen["ui"] is None or len(seen["perf"]) != 19:
             fail(f"ui.inspect: {seen}")
         width, height = seen["window"]
