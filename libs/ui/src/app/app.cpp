@@ -73,12 +73,13 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
     import_task.reset();
-    // A stopped preview build still finishes the photos it holds, and thumbnails still being
-    // written must be whole (and in place) before the process ends.
+    // A stopped preview build still finishes the photos it holds, thumbnails still being
+    // written must be whole (and in place) before the process ends, and a detached thread (a
+    // cancelled scan still probing) must not run while the libraries it uses are torn down.
     const auto busy = [this, &import_ended] {
         const auto& cache = session.media.preview_cache();
         return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0) ||
-               (import_ended && !import_ended->load());
+               (import_ended && !import_ended->load()) || tasks.live_threads->load() > 0;
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -34,7 +34,9 @@ ImportDialog* open_import_dialog(ZorvaApp& app);
 // The text in the UI's language shown for `seconds`.
 void toast_translated(ZorvaApp& app, std::string_view english, double seconds);
 
-// Starts a detached thread (named when a name is given); the system's reason when it cannot.
-std::expected<void, std::string> start_detached(std::optional<std::string> name, std::move_only_function<void()> body);
+// Starts a detached thread (named when a name is given) that quitting waits for; the
+// system's reason when it cannot.
+std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
+                                                std::move_only_function<void()> body);
 
 }  // namespace zorva::ui::import

@@ -50,12 +50,10 @@ void toast_translated(ZorvaApp& app, std::string_view english, double seconds) {
     app.toast_for(std::string(i18n::tr(english)), seconds);
 }
 
-std::expected<void, std::string> start_detached(std::optional<std::string> name, std::move_only_function<void()> body) {
+std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
+                                                std::move_only_function<void()> body) {
     try {
-        std::thread([name = std::move(name), body = std::move(body)]() mutable {
-            if (name) base::set_current_thread_name(*name);
-            body();
-        }).detach();
+        tasks::run_detached(app.tasks.live_threads, std::move(name), std::move(body));
         return {};
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
@@ -156,7 +154,7 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     if (app.scan) return scan_refused("a scan is already running");
     auto input = zi::ScanInput::take(app.session, paths);
     auto shared = std::make_shared<ScanShared>();
-    auto started = start_detached(std::nullopt, [input = std::move(input), paths, top_only, shared,
+    auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
                                                  wake = app.tasks.wake]() mutable {
         scan_thread(std::move(input), std::move(paths), top_only, shared, wake);
     });

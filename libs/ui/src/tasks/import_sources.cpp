@@ -81,7 +81,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
 
     auto input = zi::ScanInput::take(app.session, std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();
-    auto started = start_detached(std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
+    auto started = start_detached(app, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
                                                  wake = app.tasks.wake]() mutable {
         SendEnd<zi::ScanOutput> end(scan_channel(shared));
         std::vector<std::string> files;

@@ -162,7 +162,7 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
     auto progress = std::make_shared<zs::SyncProgress>();
     auto result = std::make_shared<import::Channel<zs::FolderChanges>>();
     auto started = import::start_detached(
-        std::nullopt, [input = std::move(*input), progress, result, wake = app.tasks.wake]() mutable {
+        app, std::nullopt, [input = std::move(*input), progress, result, wake = app.tasks.wake]() mutable {
             import::SendEnd<zs::FolderChanges> end(result);
             // A panic ends the thread without a result: the channel closes empty.
             auto found = engine::guard::catch_panic("synchronize", [&] { return zs::scan_with(std::move(input), progress); });
@@ -296,7 +296,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     auto failed = std::make_shared<std::atomic<bool>>(false);
     auto steps = std::make_shared<import::Channel<zs::SyncStep>>();
     auto started = import::start_detached(
-        std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = app.tasks.wake]() mutable {
+        app, std::nullopt, [work = std::move(job->work), progress, failed, steps, wake = app.tasks.wake]() mutable {
             import::SendEnd<zs::SyncStep> end(steps);
             const auto emit = [&](zs::SyncStep step) {
                 const bool sent = end.send(step);

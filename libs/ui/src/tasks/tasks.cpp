@@ -66,13 +66,26 @@ std::pair<Sender, Receiver> channel() {
     return {Sender(shared), Receiver(shared)};
 }
 
+void run_detached(std::shared_ptr<std::atomic<std::size_t>> live, std::optional<std::string> name,
+                  std::move_only_function<void()> body) {
+    live->fetch_add(1);
+    try {
+        std::thread([live, name = std::move(name), body = std::move(body)]() mutable {
+            if (name) base::set_current_thread_name(*name);
+            // What the body holds goes before the count does.
+            std::exchange(body, nullptr)();
+            live->fetch_sub(1);
+        }).detach();
+    } catch (...) {
+        live->fetch_sub(1);
+        throw;
+    }
+}
+
 Tasks::Tasks()
     : wake([] { shell::request_repaint(); }),
-      start_thread([](std::string name, std::move_only_function<void()> body) {
-          std::thread([name = std::move(name), body = std::move(body)]() mutable {
-              base::set_current_thread_name(name);
-              body();
-          }).detach();
+      start_thread([live = live_threads](std::string name, std::move_only_function<void()> body) {
+          run_detached(live, std::move(name), std::move(body));
       }) {}
 
 bool Tasks::is_running(std::string_view name) const {

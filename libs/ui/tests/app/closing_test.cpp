@@ -1,4 +1,5 @@
-// Quitting ends the renders that run: the application's closing flag reaches their jobs.
+// Quitting ends the renders that run: the application's closing flag reaches their jobs; it
+// waits for detached threads (a cancelled scan still probing) within its budget.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui {
 namespace {
@@ -63,6 +65,28 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
     EXPECT_EQ(done->result.result.rendered.error(),
               (base::ErrorCause{base::ErrorKind::Cancelled, std::string(engine::CLOSING)}));
+}
+
+TEST(Closing, QuittingWaitsForDetachedThreadsWithinItsBudget) {
+    ZorvaApp app(engine::Session{}, Services{});
+    auto held = std::make_shared<HeldFile>();
+    struct Holder {
+        std::shared_ptr<std::atomic<bool>> gone;
+        ~Holder() { gone->store(true); }
+    };
+    const auto gone = std::make_shared<std::atomic<bool>>(false);
+    tasks::run_detached(app.tasks.live_threads, "zorva-test-held",
+                        [held, holder = Holder{gone}] { (void)held->load(); });
+    {
+        std::unique_lock lock(held->mutex);
+        ASSERT_TRUE(held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->loading; }));
+    }
+    EXPECT_EQ(app.tasks.live_threads->load(), 1u);
+    EXPECT_FALSE(app.shutdown(std::chrono::milliseconds(50))) << "a thread still running is not stopped";
+    held->release();
+    EXPECT_TRUE(app.shutdown(std::chrono::seconds(60)));
+    EXPECT_TRUE(gone->load()) << "what the thread held is gone once it counts as ended";
+    EXPECT_EQ(app.tasks.live_threads->load(), 0u);
 }
 
 }  // namespace

@@ -227,7 +227,9 @@ TEST(WatermarkPreview, OneRenderThreadPerKey) {
     h.dialog().options.watermark->anchor = ex::Anchor::TopLeft;
     h.frames();
     EXPECT_EQ(h.previews(), 1u) << "an edit of the mark renders nothing";
-    EXPECT_TRUE(h.find("image:exportWatermarkPreview"));
+    // A found rect lives in the registry of its frame only: read it again.
+    image = h.find("image:exportWatermarkPreview");
+    ASSERT_TRUE(image);
 
     // Wider or narrower within the same 128-pixel step renders nothing; across one it renders.
     const float width = image->width;

@@ -4,7 +4,9 @@
 // A task with a kind shows in the engine's activity list while it runs. Tasks cannot be
 // cancelled here; threads are detached and never joined.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -107,6 +109,10 @@ public:
     bool context_known = false;
     // How a task's thread asks the UI for a frame; a thread-safe repaint request.
     std::function<void()> wake;
+    // The detached threads started here or by `run_detached` with it that have not ended.
+    // Quitting waits for them: a thread still probing files while the process tears down
+    // the libraries it uses would crash it.
+    std::shared_ptr<std::atomic<std::size_t>> live_threads = std::make_shared<std::atomic<std::size_t>>(0);
     // Starts a detached thread running the body; throws std::system_error when it cannot.
     // Tests replace it.
     std::function<void(std::string name, std::move_only_function<void()> body)> start_thread;
@@ -120,6 +126,11 @@ public:
 private:
     WakerOwner waker_;
 };
+
+// Starts `body` on a detached thread (named when a name is given), counted in `live` until the
+// body and everything it holds are gone; throws std::system_error when it cannot start.
+void run_detached(std::shared_ptr<std::atomic<std::size_t>> live, std::optional<std::string> name,
+                  std::move_only_function<void()> body);
 
 // The body of a task: runs on its thread and gives the completion.
 using Body = std::move_only_function<Completion()>;
