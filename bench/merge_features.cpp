@@ -19,7 +19,6 @@
 #include <string>
 
 #include "python_peer.h"
-#include "scratch_dir.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/align.h"
 #include "zorva/merge/features.h"
@@ -80,20 +79,10 @@ err = np.mean(np.hypot(p[:, 0] / p[:, 2] - (c[:, 0] + dx), p[:, 1] / p[:, 2] - (
 print(f"seconds {best:.6f} error {err:.6f} matches {len(pairs)}")
 )PY";
 
-const bench::ScratchDir& folder() {
-    static const bench::ScratchDir d("zorva-bench-merge-features");
-    static const bool made = [] {
-        std::ofstream(d / "frames.py") << script;
-        const std::string cmd = "/usr/bin/python3 '" + (d / "frames.py").string() + "' make '" + d.path().string() + "' " +
-                                std::to_string(SHIFT_X) + " " + std::to_string(SHIFT_Y);
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make the frames (python3 with numpy, Pillow and OpenCV, libjxl-testdata)\n");
-            std::abort();
-        }
-        d.stop_above(std::uint64_t{700} << 20);
-        return true;
-    }();
-    (void)made;
+const bench::ScriptFolder& folder() {
+    static const bench::ScriptFolder d("zorva-bench-merge-features", "frames.py", script, std::uint64_t{700} << 20,
+                                       "python3 with numpy, Pillow and OpenCV, libjxl-testdata",
+                                       std::to_string(SHIFT_X) + " " + std::to_string(SHIFT_Y));
     return d;
 }
 
@@ -173,9 +162,7 @@ using bench::number_after;
 
 // The OpenCV pipeline's own best time of three as the manual time.
 void OpenCv(benchmark::State& state) {
-    const auto& d = folder();
-    const std::string cmd = "/usr/bin/python3 '" + (d / "frames.py").string() + "' peer '" + d.path().string() + "' " +
-                            std::to_string(SHIFT_X) + " " + std::to_string(SHIFT_Y);
+    const std::string cmd = folder().command("peer");
     for (auto _ : state) {
         const std::string out = bench::peer_output(cmd);
         const double seconds = number_after(out, "seconds");

@@ -26,7 +26,6 @@
 #include <string>
 
 #include "python_peer.h"
-#include "scratch_dir.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/merge/hdr.h"
 #include "zorva/raster/par_rows.h"
@@ -72,23 +71,9 @@ for _ in range(3):
 print(f"seconds {best:.6f}")
 )PY";
 
-// The peer script's command line with its mode.
-std::string peer_command(const bench::ScratchDir& d, const std::string& mode) {
-    return "/usr/bin/python3 '" + (d / "frames.py").string() + "' " + mode + " '" + d.path().string() + "'";
-}
-
-const bench::ScratchDir& folder() {
-    static const bench::ScratchDir d("zorva-bench-merge-hdr");
-    static const bool made = [] {
-        std::ofstream(d / "frames.py") << script;
-        if (std::system(peer_command(d, "make").c_str()) != 0) {
-            std::fprintf(stderr, "could not make the scene (python3 with numpy and OpenCV, libjxl-testdata)\n");
-            std::abort();
-        }
-        d.stop_above(std::uint64_t{400} << 20);
-        return true;
-    }();
-    (void)made;
+const bench::ScriptFolder& folder() {
+    static const bench::ScriptFolder d("zorva-bench-merge-hdr", "frames.py", script, std::uint64_t{400} << 20,
+                                       "python3 with numpy and OpenCV, libjxl-testdata");
     return d;
 }
 
@@ -196,9 +181,8 @@ void Streaming(benchmark::State& state) {
 }
 
 void OpenCvDebevec(benchmark::State& state) {
-    const auto& d = folder();
     for (auto _ : state) {
-        const double seconds = bench::number_after(bench::peer_output(peer_command(d, "peer")), "seconds");
+        const double seconds = bench::number_after(bench::peer_output(folder().command("peer")), "seconds");
         if (seconds < 0) {
             state.SkipWithError("python3 with OpenCV failed");
             break;

@@ -16,8 +16,7 @@
 //     threads: the memory bound of one pass.
 // Target: Blend at most OpenCv's time; peak memory within the bound.
 //
-//   taskset -c 2-14 build/libs/merge/bench_pano_blend --benchmark_repetitions=3 \
-//     --benchmark_enable_random_interleaving=true
+//   taskset -c 2-14 build/libs/merge/bench_pano_blend --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,7 +25,6 @@
 #include <string>
 
 #include "python_peer.h"
-#include "scratch_dir.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/merge/pano/blend.h"
 #include "zorva/merge/pano/finish.h"
@@ -79,19 +77,9 @@ peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 print(f"seconds {seconds:.6f} peak_rss_MB {(peak - before) / 1024:.1f} bands {b.numBands()}")
 )PY";
 
-const bench::ScratchDir& folder() {
-    static const bench::ScratchDir d("zorva-bench-pano-blend");
-    static const bool made = [] {
-        std::ofstream(d / "tiles.py") << script;
-        const std::string cmd = "/usr/bin/python3 '" + (d / "tiles.py").string() + "' make '" + d.path().string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make the tiles (python3 with numpy, Pillow and OpenCV, libjxl-testdata)\n");
-            std::abort();
-        }
-        d.stop_above(std::uint64_t{1100} << 20);
-        return true;
-    }();
-    (void)made;
+const bench::ScriptFolder& folder() {
+    static const bench::ScriptFolder d("zorva-bench-pano-blend", "tiles.py", script, std::uint64_t{1100} << 20,
+                                       "python3 with numpy, Pillow and OpenCV, libjxl-testdata");
     return d;
 }
 
@@ -215,9 +203,7 @@ void Fill(benchmark::State& state) {
 }
 
 void OpenCv(benchmark::State& state) {
-    const auto& d = folder();
-    const std::string cmd = "/usr/bin/python3 '" + (d / "tiles.py").string() + "' peer '" + d.path().string() + "'";
-    bench::run_timed_peer(state, cmd, {"peak_rss_MB", "bands"});
+    bench::run_timed_peer(state, folder().command("peer"), {"peak_rss_MB", "bands"});
 }
 
 void Bandwidth(benchmark::State& state) {

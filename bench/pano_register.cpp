@@ -1,25 +1,26 @@
 // Panorama registration of 12 views of 24 megapixels: libjxl-testdata's flower photo as a
 // distant scene, seen by twelve 6000 x 4000 frames of focal length 15000 px in a 4 x 3 grid
 // (about 35 % overlap), rendered once with cv2.warpPerspective into a scratch folder as 8-bit
-// PPM files and made linear here. Ours: the preparation of every frame (median luminance,
-// working image of 1000 px, 1200 features), the matching of the 66 pairs, the first cameras
-// with bundle adjustment and straightening, each alone, and register_frames whole. The peer,
-// in the same run and on the same files: OpenCV's detail pipeline as its stitching_detailed
-// sample runs it (resize to 0.6 megapixels, ORB, BestOf2NearestMatcher, leaveBiggestComponent,
-// HomographyBasedEstimator, BundleAdjusterRay), timed inside Python from the decoded 8-bit
-// frames (best of three), with its stages. Target: our total no slower than OpenCV's.
+// PPM files (red, green, blue) and made linear on reading. Ours: the preparation of every frame
+// (median luminance, working image of 1000 px, 1200 features), the matching of the 66 pairs,
+// the first cameras with bundle adjustment and straightening, each alone, and register_frames
+// whole, from the linear frames in memory. The peer, in the same run and on the same files:
+// OpenCV's detail pipeline as its stitching_detailed sample runs it (resize to 0.6 megapixels,
+// ORB, BestOf2NearestMatcher, leaveBiggestComponent, HomographyBasedEstimator,
+// BundleAdjusterRay), timed inside Python from the decoded 8-bit frames in memory; it runs
+// three times and reports the middle run, with its stages. Both are wall times; compare the
+// medians of the repetitions. Target: our total no slower than OpenCV's.
 //
-//   taskset -c 2-14 build/libs/merge/bench_pano_register
+//   taskset -c 2-14 build/libs/merge/bench_pano_register --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
-#include <array>
-#include <cmath>
-#include <cstdio>
-#include <fstream>
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "linear_ppm.h"
 #include "python_peer.h"
-#include "scratch_dir.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/align.h"
 #include "zorva/merge/features.h"
@@ -60,7 +61,7 @@ if mode == "make":
 
 images = [cv2.imread(f"{folder}/view-{k}.ppm", cv2.IMREAD_COLOR) for k in range(VIEWS)]
 work_scale = min(1.0, np.sqrt(0.6e6 / (W * H)))
-best = None
+runs = []
 for _ in range(3):
     t0 = time.perf_counter()
     finder = cv2.ORB.create()
@@ -86,57 +87,22 @@ for _ in range(3):
     adjuster.setConfThresh(1.0)
     ok2, cameras = adjuster.apply(features, pairwise, cameras)
     t3 = time.perf_counter()
-    run = (t3 - t0, t1 - t0, t2 - t1, t3 - t2)
-    best = run if best is None or run[0] < best[0] else best
-print(f"seconds {best[0]:.6f} prepare {best[1]:.6f} match {best[2]:.6f} adjust {best[3]:.6f} placed {len(kept)} ok {int(ok and ok2)}")
+    runs.append((t3 - t0, t1 - t0, t2 - t1, t3 - t2))
+mid = sorted(runs)[1]
+print(f"seconds {mid[0]:.6f} prepare {mid[1]:.6f} match {mid[2]:.6f} adjust {mid[3]:.6f} placed {len(kept)} ok {int(ok and ok2)}")
 )PY";
 
-const bench::ScratchDir& folder() {
-    static const bench::ScratchDir d("zorva-bench-pano-register");
-    static const bool made = [] {
-        d.stop_above(std::uint64_t{1100} << 20);
-        std::ofstream(d / "views.py") << script;
-        const std::string cmd = "/usr/bin/python3 '" + (d / "views.py").string() + "' make '" + d.path().string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make the views (python3 with numpy and OpenCV, libjxl-testdata)\n");
-            std::abort();
-        }
-        return true;
-    }();
-    (void)made;
+const bench::ScriptFolder& folder() {
+    static const bench::ScriptFolder d("zorva-bench-pano-register", "views.py", script, std::uint64_t{1100} << 20,
+                                       "python3 with numpy and OpenCV, libjxl-testdata");
     return d;
-}
-
-// An 8-bit binary PPM of WIDTH x HEIGHT, its sRGB values made linear.
-zorva::raster::RgbImage read_view(std::size_t k) {
-    std::ifstream in(folder() / ("view-" + std::to_string(k) + ".ppm"), std::ios::binary);
-    std::string magic;
-    std::size_t w = 0, h = 0, most = 0;
-    in >> magic >> w >> h >> most;
-    in.get();
-    if (magic != "P6" || w != WIDTH || h != HEIGHT || most != 255) std::abort();
-    std::vector<unsigned char> bytes(w * h * 3);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in) std::abort();
-    std::array<float, 256> linear{};
-    for (int v = 0; v < 256; ++v) {
-        const double s = v / 255.0;
-        linear[v] = static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
-    }
-    zorva::raster::PixelVec<zorva::raster::Rgb> px(w * h);
-    zorva::base::par_for(h, [&](std::size_t y) {
-        for (std::size_t x = 0; x < w; ++x) {
-            const unsigned char* p = bytes.data() + (y * w + x) * 3;  // blue, green, red
-            px[y * w + x] = {linear[p[2]], linear[p[1]], linear[p[0]]};
-        }
-    });
-    return zorva::raster::RgbImage(w, h, std::move(px));
 }
 
 const std::vector<zm::Frame>& frames() {
     static const std::vector<zm::Frame> all = [] {
         std::vector<zm::Frame> out(VIEWS);
-        for (std::size_t k = 0; k < VIEWS; ++k) out[k].image = read_view(k);
+        for (std::size_t k = 0; k < VIEWS; ++k)
+            out[k].image = bench::read_linear_ppm(folder() / ("view-" + std::to_string(k) + ".ppm"), WIDTH, HEIGHT);
         return out;
     }();
     return all;
@@ -227,10 +193,9 @@ void Total(benchmark::State& state) {
 
 using bench::number_after;
 
-// The detail pipeline's own best time of three as the manual time, its stages as counters.
+// The detail pipeline's middle time of three as the manual time, its stages as counters.
 void OpenCv(benchmark::State& state) {
-    const auto& d = folder();
-    const std::string cmd = "/usr/bin/python3 '" + (d / "views.py").string() + "' peer '" + d.path().string() + "'";
+    const std::string cmd = folder().command("peer");
     for (auto _ : state) {
         const std::string out = bench::peer_output(cmd);
         const double seconds = number_after(out, "seconds");

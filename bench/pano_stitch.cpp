@@ -9,8 +9,7 @@
 // inside Python from the decoded 8-bit frames, with its own peak memory beyond the decoded
 // frames. Targets: wall time at most OpenCV's; peak memory at most 4x the frames' float bytes.
 //
-//   taskset -c 2-14 build/libs/merge/bench_pano_stitch --benchmark_repetitions=3 \
-//       --benchmark_enable_random_interleaving=true
+//   taskset -c 2-14 build/libs/merge/bench_pano_stitch --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -22,7 +21,6 @@
 
 #include "linear_ppm.h"
 #include "python_peer.h"
-#include "scratch_dir.h"
 #include "zorva/base/large_pages.h"
 #include "zorva/base/parallel.h"
 #include "zorva/merge/pano/stitch.h"
@@ -67,19 +65,9 @@ h, w = pano.shape[:2] if pano is not None else (0, 0)
 print(f"seconds {seconds:.6f} ok {int(status == cv2.Stitcher_OK)} peak_rss_MB {(peak - before) / 1024:.1f} width {w} height {h}")
 )PY";
 
-const bench::ScratchDir& folder() {
-    static const bench::ScratchDir d("zorva-bench-pano-stitch");
-    static const bool made = [] {
-        d.stop_above(std::uint64_t{300} << 20);
-        std::ofstream(d / "views.py") << script;
-        const std::string cmd = "/usr/bin/python3 '" + (d / "views.py").string() + "' make '" + d.path().string() + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "could not make the views (python3 with numpy and OpenCV, libjxl-testdata)\n");
-            std::abort();
-        }
-        return true;
-    }();
-    (void)made;
+const bench::ScriptFolder& folder() {
+    static const bench::ScriptFolder d("zorva-bench-pano-stitch", "views.py", script, std::uint64_t{300} << 20,
+                                       "python3 with numpy and OpenCV, libjxl-testdata");
     return d;
 }
 
@@ -158,9 +146,7 @@ void Stitch(benchmark::State& state) {
 }
 
 void OpenCv(benchmark::State& state) {
-    const auto& d = folder();
-    const std::string cmd = "/usr/bin/python3 '" + (d / "views.py").string() + "' peer '" + d.path().string() + "'";
-    bench::run_timed_peer(state, cmd, {"ok", "peak_rss_MB", "width", "height"});
+    bench::run_timed_peer(state, folder().command("peer"), {"ok", "peak_rss_MB", "width", "height"});
 }
 
 }  // namespace

@@ -1,14 +1,52 @@
 #pragma once
 // A peer program that times itself: its command line's output, and the numbers it prints
-// after keywords ("seconds 0.42 error 0.1").
+// after keywords ("seconds 0.42 error 0.1"); the scratch folder its Python script makes the
+// inputs in.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <utility>
+
+#include "scratch_dir.h"
 
 namespace bench {
+
+// A scratch folder holding a Python script and what the script's "make" mode wrote there:
+// `script` is saved as `name` and run once as `python3 name make <folder> <args>`. A failed
+// run aborts, naming what it `needs`; so does a folder that then holds more than `cap` bytes.
+class ScriptFolder {
+public:
+    ScriptFolder(const std::string& prefix, const std::string& name, const char* script, std::uint64_t cap,
+                 const char* needs, std::string args = "")
+        : dir_(prefix), name_(name), args_(std::move(args)) {
+        std::ofstream(dir_ / name_) << script;
+        if (std::system(command("make").c_str()) != 0) {
+            std::fprintf(stderr, "could not make the inputs (%s)\n", needs);
+            std::abort();
+        }
+        dir_.stop_above(cap);
+    }
+
+    const std::filesystem::path& path() const noexcept { return dir_.path(); }
+    std::filesystem::path operator/(const std::string& file) const { return dir_ / file; }
+
+    // The script's command line in `mode` ("make", "peer", ...), with the folder and the args.
+    std::string command(const std::string& mode) const {
+        std::string cmd = "/usr/bin/python3 '" + (dir_ / name_).string() + "' " + mode + " '" + dir_.path().string() + "'";
+        return args_.empty() ? cmd : cmd + " " + args_;
+    }
+
+private:
+    ScratchDir dir_;
+    std::string name_;
+    std::string args_;
+};
 
 // Everything the command printed; empty when it failed.
 inline std::string peer_output(const std::string& command) {
