@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -57,28 +58,60 @@ float box_sigma(float sigma) noexcept {
 
 namespace {
 
-// One horizontal box pass of radius r over a row of `width` pixels of C channels, with the
-// row's copy in `scratch`.
+// Rows whose horizontal passes run together, one per lane: a running sum is a chain of
+// dependent additions, so one row alone waits on every step, while eight advance at once.
+constexpr std::size_t ROW_LANES = 8;
+using RowLanes = float __attribute__((vector_size(ROW_LANES * sizeof(float))));
+
+// One horizontal box pass of radius r over eight interleaved rows of `width` pixels of C
+// channels, value (x, c) of row g at row[(x * C + c) * 8 + g], with the rows' copy in
+// `scratch`: the running sum starts with the window at x = 0 (the row's ends repeated), and
+// each step adds the pixel entering and then subtracts the one leaving, in 32-bit floats,
+// lane by lane.
 template <std::size_t C>
-void box_h_row(float* row, float* scratch, std::size_t width, std::size_t r) {
-    std::copy(row, row + width * C, scratch);
+inline void box_h_lanes(float* row, float* scratch, std::size_t width, std::size_t r) {
+    std::copy(row, row + width * C * ROW_LANES, scratch);
     const float q = 1.0f / static_cast<float>(2 * r + 1);
     const std::size_t last = width - 1;
-    float s[C];
-    for (std::size_t c = 0; c < C; ++c) s[c] = 0.0f;
+    RowLanes s[C];
+    for (std::size_t c = 0; c < C; ++c) s[c] = RowLanes{};
     for (std::size_t k = 0; k <= 2 * r; ++k) {
-        // clamp(k - r) into 0 .. width - 1
         const std::size_t j = k < r ? 0 : std::min(k - r, last);
-        for (std::size_t c = 0; c < C; ++c) s[c] = s[c] + scratch[j * C + c];
+        for (std::size_t c = 0; c < C; ++c) {
+            RowLanes v;
+            std::memcpy(&v, scratch + (j * C + c) * ROW_LANES, sizeof v);
+            s[c] = s[c] + v;
+        }
     }
     for (std::size_t x = 0; x < width; ++x) {
         const std::size_t add = std::min(x + r + 1, last);
         const std::size_t sub = x >= r ? x - r : 0;
         for (std::size_t c = 0; c < C; ++c) {
-            row[x * C + c] = s[c] * q;
-            s[c] = (s[c] + scratch[add * C + c]) - scratch[sub * C + c];
+            const RowLanes out = s[c] * q;
+            std::memcpy(row + (x * C + c) * ROW_LANES, &out, sizeof out);
+            RowLanes in, gone;
+            std::memcpy(&in, scratch + (add * C + c) * ROW_LANES, sizeof in);
+            std::memcpy(&gone, scratch + (sub * C + c) * ROW_LANES, sizeof gone);
+            s[c] = (s[c] + in) - gone;
         }
     }
+}
+
+// The horizontal passes of `radii` over up to eight rows of `width` pixels of C channels:
+// row g is read from rows[g] and written to out[g] (which may be the same). Lanes of missing
+// rows run on zeros and are dropped. A copy for AVX2 is chosen at run time; with no fused
+// multiply-add both give the same bits.
+template <std::size_t C>
+[[gnu::target_clones("avx2", "default")]] void box_h_group(const float* const* rows, float* const* out, std::size_t count,
+                                                           std::size_t width, const BoxRadii& radii) {
+    const std::size_t n = width * C;
+    std::vector<float> lanes(n * ROW_LANES, 0.0f), scratch(n * ROW_LANES);
+    for (std::size_t g = 0; g < count; ++g)
+        for (std::size_t i = 0; i < n; ++i) lanes[i * ROW_LANES + g] = rows[g][i];
+    for (std::size_t r : radii)
+        if (r != 0) box_h_lanes<C>(lanes.data(), scratch.data(), width, r);
+    for (std::size_t g = 0; g < count; ++g)
+        for (std::size_t i = 0; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
 }
 
 }  // namespace
@@ -127,19 +160,21 @@ Image<P> gaussian(const Image<P>& img, float sigma) {
     bool any = false;
     for (std::size_t r : *radii) any = any || r != 0;
     if (!any) return img;  // no pass runs: the result is the input exactly
-    // Working buffer A: each horizontal row kernel first copies its source row in (the copy
-    // of step 2, done in parallel so that the pages are first touched by many threads).
+    // Working buffer A: the horizontal row kernels write it, so that its pages are first
+    // touched by many threads.
     PixelVec<P> a(img.pixel_count());
     const P* source = img.pixels().data();
 
-    // Horizontal passes, one row per kernel call.
-    par_rows(std::span<P>(a), w, [&](std::size_t y, std::span<P> row) {
-        std::copy(source + y * w, source + y * w + row.size(), row.data());
-        std::vector<float> scratch(w * C);
-        float* rf = reinterpret_cast<float*>(row.data());
-        for (std::size_t r : *radii) {
-            if (r != 0) box_h_row<C>(rf, scratch.data(), w, r);
+    // Horizontal passes, eight rows per kernel call.
+    par_rows(std::span<P>(a), ROW_LANES * w, [&](std::size_t band, std::span<P> rows) {
+        const float* from[ROW_LANES];
+        float* to[ROW_LANES];
+        const std::size_t count = rows.size() / w;
+        for (std::size_t g = 0; g < count; ++g) {
+            from[g] = reinterpret_cast<const float*>(source + (band * ROW_LANES + g) * w);
+            to[g] = reinterpret_cast<float*>(rows.data() + g * w);
         }
+        box_h_group<C>(from, to, count, w, *radii);
     });
 
     // Vertical passes, ping-ponging between a and b.
@@ -161,15 +196,21 @@ std::array<Image<float>, N> gaussian_planes(std::size_t w, std::size_t h, float 
     bool any = false;
     if (radii)
         for (std::size_t r : *radii) any = any || r != 0;
-    par_rows(std::span<float>(planes[0]), w, [&](std::size_t y, std::span<float> first) {
-        std::vector<float> row(w * N), scratch(w * N);
-        fill(y, row);
-        if (any)
-            for (std::size_t r : *radii)
-                if (r != 0) box_h_row<N>(row.data(), scratch.data(), w, r);
-        for (std::size_t x = 0; x < first.size(); ++x) {
-            first[x] = row[x * N];
-            for (std::size_t k = 1; k < N; ++k) planes[k][y * w + x] = row[x * N + k];
+    par_rows(std::span<float>(planes[0]), ROW_LANES * w, [&](std::size_t band, std::span<float> first) {
+        const std::size_t count = first.size() / w;
+        std::vector<float> made(ROW_LANES * w * N);
+        const float* from[ROW_LANES];
+        float* to[ROW_LANES];
+        for (std::size_t g = 0; g < count; ++g) {
+            fill(band * ROW_LANES + g, std::span<float>(made.data() + g * w * N, w * N));
+            from[g] = to[g] = made.data() + g * w * N;
+        }
+        if (any) box_h_group<N>(from, to, count, w, *radii);
+        for (std::size_t g = 0; g < count; ++g) {
+            const std::size_t y = band * ROW_LANES + g;
+            const float* row = made.data() + g * w * N;
+            for (std::size_t x = 0; x < w; ++x)
+                for (std::size_t k = 0; k < N; ++k) planes[k][y * w + x] = row[x * N + k];
         }
     });
     if (any) {
