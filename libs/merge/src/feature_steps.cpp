@@ -1,6 +1,7 @@
 #include "zorva/merge/feature_steps.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -175,21 +176,49 @@ std::vector<Candidate> local_maxima(const Plane& response, float t) {
     return all;
 }
 
+namespace {
+
+// bilinear_sample at (x, y) inside the band 0.5 <= x <= w - 0.5, 0.5 <= y <= h - 0.5: x - 0.5
+// and y - 0.5 are then at least 0, so truncation is the floor, and only the second column and
+// row can need clamping; the value is the general function's.
+inline float sample_inside(const float* pixels, std::size_t w, std::size_t h, float x, float y) {
+    const float xs = x - 0.5f, ys = y - 0.5f;
+    const auto x0 = static_cast<std::size_t>(xs), y0 = static_cast<std::size_t>(ys);
+    const float fx = xs - static_cast<float>(x0), fy = ys - static_cast<float>(y0);
+    const std::size_t x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+    const float* row0 = pixels + y0 * w;
+    const float* row1 = pixels + y1 * w;
+    const float p00 = row0[x0], p10 = row0[x1], p01 = row1[x0], p11 = row1[x1];
+    const float top = p00 + fx * (p10 - p00);
+    const float bottom = p01 + fx * (p11 - p01);
+    return top + fy * (bottom - top);
+}
+
+}  // namespace
+
 std::optional<Descriptor> sample_descriptor(const Plane& sampling, float cx, float cy, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
-    const float hi_x = static_cast<float>(sampling.width()) - 0.5f;
-    const float hi_y = static_cast<float>(sampling.height()) - 0.5f;
-    Descriptor d{};
+    const std::size_t w = sampling.width(), h = sampling.height();
+    const float hi_x = static_cast<float>(w) - 0.5f;
+    const float hi_y = static_cast<float>(h) - 0.5f;
+    // Every position first: one outside the band drops the candidate whichever comes first.
+    std::array<float, 64> xs, ys;
+    bool inside = true;
     for (int i = 0; i < 8; ++i) {
         const float u = GRID_STEP * (static_cast<float>(i) - 3.5f);
         for (int j = 0; j < 8; ++j) {
             const float v = GRID_STEP * (static_cast<float>(j) - 3.5f);
             const float X = cx + c * v - s * u;
             const float Y = cy + s * v + c * u;
-            if (!(X >= 0.5f && X <= hi_x && Y >= 0.5f && Y <= hi_y)) return std::nullopt;
-            d[static_cast<std::size_t>(8 * i + j)] = detail::bilinear_sample(sampling, X, Y);
+            inside = inside && X >= 0.5f && X <= hi_x && Y >= 0.5f && Y <= hi_y;
+            xs[static_cast<std::size_t>(8 * i + j)] = X;
+            ys[static_cast<std::size_t>(8 * i + j)] = Y;
         }
     }
+    if (!inside) return std::nullopt;
+    Descriptor d;
+    const float* pixels = sampling.pixels().data();
+    for (std::size_t k = 0; k < 64; ++k) d[k] = sample_inside(pixels, w, h, xs[k], ys[k]);
     float sum = 0;
     for (const float v : d) sum += v;
     const float mean = sum / 64.0f;

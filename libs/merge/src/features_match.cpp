@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -44,25 +45,38 @@ inline void consider(Nearest& n, std::size_t index, float d) {
     }
 }
 
-// The nearest query of one candidate seen so far (the earliest of equals).
-struct Closest {
-    float d = INFINITY;
-    std::size_t index = NO_INDEX;
-};
-
 using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
+using Mask = std::int32_t __attribute__((vector_size(LANES * sizeof(std::int32_t))));
+
+inline bool any(Mask m) {
+    std::uint64_t parts[LANES / 2];
+    std::memcpy(parts, &m, sizeof parts);
+    return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
+}
+
+// Each candidate's nearest query of one task so far (the earliest of equals): its distance
+// and index, at the candidate's place.
+struct Closest {
+    float* d;
+    std::size_t* index;
+};
 
 // Every query of [begin, end) against every candidate: the queries' searches into `rows`, and
 // into `columns` each candidate's nearest among these queries. A distance is the same sum
 // whichever side asks, as (a - b)² and (b - a)² are equal, so one pass serves both searches.
-// A copy for AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
+// Once the searches settle, a block rarely changes them: a query's d1 is never above its d2,
+// so a block with no distance below d2 leaves the query as it is, and one with no distance
+// below a candidate's nearest leaves the candidate; such blocks are passed over with one
+// comparison per eight. A copy for AVX2 is chosen at run time; with no fused multiply-add
+// both give the same bits.
 [[gnu::target_clones("avx2", "default")]] void search_chunk(const std::vector<Descriptor>& queries, std::size_t begin,
                                                             std::size_t end, const Blocks& blocks, Nearest* rows,
-                                                            Closest* columns) {
+                                                            Closest columns) {
     for (std::size_t i0 = begin; i0 < end; i0 += QUERIES) {
         const std::size_t q = std::min(QUERIES, end - i0);
         const float* query[QUERIES];
         for (std::size_t u = 0; u < QUERIES; ++u) query[u] = queries[i0 + std::min(u, q - 1)].data();
+        Nearest* row = rows + (i0 - begin);
         for (std::size_t first = 0; first < blocks.count; first += LANES) {
             const float* block = blocks.values.data() + (first / LANES) * COMPONENTS * LANES;
             // Four named sums, so that they stay in registers.
@@ -76,13 +90,22 @@ using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
             }
             const Lanes acc[QUERIES] = {s0, s1, s2, s3};
             const std::size_t lanes = std::min(LANES, blocks.count - first);
+            const bool whole = lanes == LANES;
             for (std::size_t u = 0; u < q; ++u) {
-                for (std::size_t t = 0; t < lanes; ++t) consider(rows[i0 - begin + u], first + t, acc[u][t]);
+                if (whole && !any(acc[u] < row[u].d2)) continue;
+                for (std::size_t t = 0; t < lanes; ++t) consider(row[u], first + t, acc[u][t]);
+            }
+            if (whole) {
+                Lanes nearest;
+                std::memcpy(&nearest, columns.d + first, sizeof nearest);
+                Mask closer = acc[0] < nearest;
+                for (std::size_t u = 1; u < q; ++u) closer |= acc[u] < nearest;
+                if (!any(closer)) continue;
             }
             for (std::size_t t = 0; t < lanes; ++t) {
-                Closest& c = columns[first + t];
+                float& d = columns.d[first + t];
                 for (std::size_t u = 0; u < q; ++u) {
-                    if (acc[u][t] < c.d) c = {acc[u][t], i0 + u};
+                    if (acc[u][t] < d) d = acc[u][t], columns.index[first + t] = i0 + u;
                 }
             }
         }
@@ -110,22 +133,21 @@ std::vector<Match> match_features(const Features& a, const Features& b, float ra
     const Blocks blocks(b.descriptors);
     const std::size_t chunks = (na + CHUNK - 1) / CHUNK;
     std::vector<Nearest> forward(na, Nearest{std::nullopt, INFINITY, INFINITY});
-    std::vector<Closest> closest(chunks * nb);
+    std::vector<float> closest_d(chunks * nb, INFINITY);
+    std::vector<std::size_t> closest_index(chunks * nb, NO_INDEX);
     base::par_for(chunks, [&](std::size_t c) {
         const std::size_t begin = c * CHUNK;
         search_chunk(a.descriptors, begin, std::min(na, begin + CHUNK), blocks, forward.data() + begin,
-                     closest.data() + c * nb);
+                     {closest_d.data() + c * nb, closest_index.data() + c * nb});
     });
     // The chunks hold ascending runs of queries: taken in order with the strict comparison,
     // the earliest of equally near queries stays, as a search over all of them in order keeps.
     std::vector<std::size_t> backward(nb, NO_INDEX);
     for (std::size_t j = 0; j < nb; ++j) {
-        Closest best;
+        float best = INFINITY;
         for (std::size_t c = 0; c < chunks; ++c) {
-            const Closest& k = closest[c * nb + j];
-            if (k.d < best.d) best = k;
+            if (closest_d[c * nb + j] < best) best = closest_d[c * nb + j], backward[j] = closest_index[c * nb + j];
         }
-        backward[j] = best.index;
     }
     const float r2 = ratio * ratio;
     std::vector<Match> out;

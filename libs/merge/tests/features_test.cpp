@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 #include "tools.h"
 #include "zorva/merge/feature_steps.h"
@@ -130,6 +132,56 @@ TEST(Features, DescriptorGridAtTheBorder) {
         EXPECT_NEAR((*across)[8 * i], (*across)[8 * i + 7], 1e-4) << i;
         EXPECT_GT((*across)[i], (*across)[56 + i]) << i;  // rows run against x
     }
+}
+
+// The descriptor's samples are those of features::bilinear at the grid's positions, bit for
+// bit, normalised as the patch is: at random places and angles, and with grids whose last
+// column or row lies on the band's far edge. There the neighbour to the right or below weighs
+// 0 but is still read: it must be the clamped one, not the next row's first pixel, which the
+// plane's first column (never sampled by those grids) makes NaN.
+TEST(Features, DescriptorIsTheBilinearSamplesNormalised) {
+    const float w = 61, h = 47;
+    const Plane plain = textured(61, 47, 5);
+    Plane edged = plain;
+    for (std::size_t y = 0; y < 47; ++y) edged(0, y) = NAN;
+    struct Case {
+        float cx, cy, angle;
+        bool edge = false;
+    };
+    std::vector<Case> cases{{w - 18.0f, h - 18.0f, 0.0f, true},
+                            {w - 18.0f, 23.25f, 0.0f, true},
+                            {w - 18.0f, 20.5f, std::numbers::pi_v<float>, true},
+                            {30.0f, h - 18.0f, std::numbers::pi_v<float> / 2, true},
+                            {18.0f, 18.0f, 0.0f}};
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> x(17.0f, w - 17.0f), y(17.0f, h - 17.0f), turn(-3.2f, 3.2f);
+    for (int k = 0; k < 300; ++k) cases.push_back({x(rng), y(rng), turn(rng)});
+    std::size_t kept = 0;
+    for (const Case& c : cases) {
+        const Plane& img = c.edge ? edged : plain;
+        const float cs = std::cos(c.angle), sn = std::sin(c.angle);
+        ft::Descriptor want{};
+        bool inside = true;
+        for (int i = 0; i < 8 && inside; ++i)
+            for (int j = 0; j < 8 && inside; ++j) {
+                const float u = 5.0f * (static_cast<float>(i) - 3.5f), v = 5.0f * (static_cast<float>(j) - 3.5f);
+                const float X = c.cx + cs * v - sn * u, Y = c.cy + sn * v + cs * u;
+                inside = X >= 0.5f && X <= w - 0.5f && Y >= 0.5f && Y <= h - 0.5f;
+                want[static_cast<std::size_t>(8 * i + j)] = ft::bilinear(img, X, Y);
+            }
+        const auto got = st::sample_descriptor(img, c.cx, c.cy, c.angle);
+        ASSERT_EQ(got.has_value(), inside) << c.cx << ", " << c.cy << " at " << c.angle;
+        if (!inside) continue;
+        ++kept;
+        float sum = 0, squares = 0;
+        for (const float v : want) sum += v;
+        const float mean = sum / 64.0f;
+        for (const float v : want) squares += (v - mean) * (v - mean);
+        const float inv = 1.0f / std::sqrt(squares / 64.0f);
+        for (float& v : want) v = (v - mean) * inv;
+        EXPECT_EQ(*got, want) << c.cx << ", " << c.cy << " at " << c.angle;
+    }
+    EXPECT_GT(kept, 50u);
 }
 
 TEST(Features, DescriptorsAreNormalised) {
