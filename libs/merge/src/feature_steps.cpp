@@ -71,14 +71,19 @@ inline float parabola_offset(float a, float c, float b) {
 }  // namespace
 
 std::vector<Plane> pyramid(const Plane& image) {
-    std::vector<Plane> levels;
-    levels.push_back(image);
-    while (levels.size() < MAX_LEVELS) {
-        const Plane& last = levels.back();
-        if (std::min(last.width(), last.height()) < MIN_HALVED_SIDE) break;
-        levels.push_back(raster::half(last));
-    }
+    std::vector<Plane> levels{image};
+    for (Plane& above : halvings(image)) levels.push_back(std::move(above));
     return levels;
+}
+
+std::vector<Plane> halvings(const Plane& image) {
+    std::vector<Plane> above;
+    while (above.size() + 1 < MAX_LEVELS) {
+        const Plane& last = above.empty() ? image : above.back();
+        if (std::min(last.width(), last.height()) < MIN_HALVED_SIDE) break;
+        above.push_back(raster::half(last));
+    }
+    return above;
 }
 
 namespace {
@@ -122,14 +127,15 @@ Plane harris(const Plane& level) {
             row[3 * x + 2] = gx[x] * gy[x];
         }
     });
-    Plane r(w, h, raster::PixelVec<float>(w * h));
+    // Each response needs only the three sums at its own pixel, so it replaces the first.
+    Plane r = std::move(s[0]);
     raster::par_rows(r.pixels(), w, [&](std::size_t y, std::span<float> row) {
-        const float* sxx = s[0].row(y).data();
         const float* syy = s[1].row(y).data();
         const float* sxy = s[2].row(y).data();
         for (std::size_t x = 0; x < w; ++x) {
-            const float trace = sxx[x] + syy[x];
-            row[x] = trace > 1e-12f ? (sxx[x] * syy[x] - sxy[x] * sxy[x]) / trace : 0.0f;
+            const float sxx = row[x];
+            const float trace = sxx + syy[x];
+            row[x] = trace > 1e-12f ? (sxx * syy[x] - sxy[x] * sxy[x]) / trace : 0.0f;
         }
     });
     return r;

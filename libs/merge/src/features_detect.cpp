@@ -37,9 +37,12 @@ float bilinear(const raster::Plane& image, float x, float y) { return detail::bi
 // keeps the very pairs (and order) that describing all, ranking and capping would, and the
 // candidates past the cap, and the levels none of the kept ones come from, are never described.
 Features detect(const raster::Plane& image, std::size_t max_features) {
-    const auto levels = steps::pyramid(image);
-    std::vector<std::vector<steps::Candidate>> found(levels.size());
-    base::par_for(levels.size(), [&](std::size_t l) { found[l] = level_candidates(levels[l]); });
+    // Level 0 is the image itself: it is only read.
+    const auto above = steps::halvings(image);
+    const std::size_t count = above.size() + 1;
+    const auto level = [&](std::size_t l) -> const raster::Plane& { return l == 0 ? image : above[l - 1]; };
+    std::vector<std::vector<steps::Candidate>> found(count);
+    base::par_for(count, [&](std::size_t l) { found[l] = level_candidates(level(l)); });
 
     std::vector<Ranked> ranked;
     for (std::size_t l = 0; l < found.size(); ++l) {
@@ -54,9 +57,11 @@ Features detect(const raster::Plane& image, std::size_t max_features) {
     if (__builtin_mul_overflow(max_features, std::size_t{8}, &cap)) cap = std::numeric_limits<std::size_t>::max();
     cap = std::max<std::size_t>(cap, 64);
 
-    std::vector<std::optional<steps::DescribeImages>> images(levels.size());
+    std::vector<std::optional<steps::DescribeImages>> images(count);
     std::vector<Keypoint> keypoints;
     std::vector<Descriptor> descriptors;
+    keypoints.reserve(std::min(cap, ranked.size()));
+    descriptors.reserve(std::min(cap, ranked.size()));
     std::vector<std::optional<steps::Described>> slots;
     for (std::size_t next = 0; next < ranked.size() && keypoints.size() < cap;) {
         const std::size_t count = std::min(ranked.size() - next, std::max(cap - keypoints.size(), DESCRIBE_BATCH));
@@ -66,7 +71,7 @@ Features detect(const raster::Plane& image, std::size_t max_features) {
             if (!images[r.level] && std::find(missing.begin(), missing.end(), r.level) == missing.end())
                 missing.push_back(r.level);
         }
-        base::par_for(missing.size(), [&](std::size_t k) { images[missing[k]] = steps::describe_images(levels[missing[k]]); });
+        base::par_for(missing.size(), [&](std::size_t k) { images[missing[k]] = steps::describe_images(level(missing[k])); });
         slots.assign(count, std::nullopt);
         base::par_for(count, [&](std::size_t k) {
             slots[k] = steps::describe_one(*images[batch[k].level], batch[k].candidate, batch[k].level);

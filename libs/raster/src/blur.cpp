@@ -105,11 +105,13 @@ template <std::size_t C>
 [[gnu::target_clones("avx2", "default")]] void box_h_group(const float* const* rows, float* const* out, std::size_t count,
                                                            std::size_t width, const BoxRadii& radii) {
     const std::size_t n = width * C;
-    std::vector<float> lanes(n * ROW_LANES, 0.0f), scratch(n * ROW_LANES);
+    std::vector<float> both(2 * n * ROW_LANES, 0.0f);
+    float* lanes = both.data();
+    float* scratch = lanes + n * ROW_LANES;
     for (std::size_t g = 0; g < count; ++g)
         for (std::size_t i = 0; i < n; ++i) lanes[i * ROW_LANES + g] = rows[g][i];
     for (std::size_t r : radii)
-        if (r != 0) box_h_lanes<C>(lanes.data(), scratch.data(), width, r);
+        if (r != 0) box_h_lanes<C>(lanes, scratch, width, r);
     for (std::size_t g = 0; g < count; ++g)
         for (std::size_t i = 0; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
 }

@@ -15,6 +15,8 @@ namespace zorva::merge::features::steps {
 // Level 0 is the image; each further level halves the last while its shorter side is at
 // least 96 pixels, up to 4 levels.
 std::vector<raster::Plane> pyramid(const raster::Plane& image);
+// The pyramid's levels from 1 up, those that halve the image (no copy of level 0).
+std::vector<raster::Plane> halvings(const raster::Plane& image);
 
 // Central differences with the borders clamped (the one-sided difference is still halved).
 struct Gradients {
