@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <random>
 
+#include "camera_block_proxies.h"
 #include "rerun_child.h"
 #include "zorva/engine/camera_preview/attempt.h"
 #include "zorva/engine/camera_preview/chroma.h"
@@ -44,30 +45,14 @@ Mat3 attempt_matrix() {
     return m;
 }
 
-struct Proxies {
-    RgbImage raw, preview;
-};
+using camera_block_proxies::Proxies;
 
 // 4 x 4 blocks of random colour whose channels spread by up to `tint` around their luma,
 // rendered through the matrix and the tone.
 Proxies rendered(unsigned seed, double tint, const Mat3& matrix) {
-    constexpr std::size_t W = 96, H = 96;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> lum(std::log(0.004), std::log(0.9)), t(1 - tint, 1 + tint);
     const auto tm = ToneMap::camera(attempt_tone(), 0, 0, 0);
-    Proxies p{RgbImage(W, H, zorva::raster::PixelVec<Rgb>(W * H)), RgbImage(W, H, zorva::raster::PixelVec<Rgb>(W * H))};
-    for (std::size_t by = 0; by < H; by += 4)
-        for (std::size_t bx = 0; bx < W; bx += 4) {
-            const double y = std::exp(lum(rng));
-            std::array<double, 3> c{y * t(rng), y * t(rng), y * t(rng)};
-            const auto d = cp::displayed(matrix.apply(c), tm);
-            for (std::size_t j = 0; j < 4; ++j)
-                for (std::size_t i = 0; i < 4; ++i) {
-                    p.raw(bx + i, by + j) = {float(c[0]), float(c[1]), float(c[2])};
-                    p.preview(bx + i, by + j) = {float(d[0]), float(d[1]), float(d[2])};
-                }
-        }
-    return p;
+    return camera_block_proxies::blocks(96, 96, seed, 0.004, 0.9, tint,
+                                        [&](const std::array<double, 3>& c) { return cp::displayed(matrix.apply(c), tm); });
 }
 
 TEST(CameraAttempt, AcceptsALookCloseToTheRenderingOne) {

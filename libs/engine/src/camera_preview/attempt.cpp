@@ -73,7 +73,14 @@ std::optional<CameraLook> fit_attempt_with(const raster::RgbImage& raw_proxy, co
     for (const Candidate& candidate : candidates) {
         std::optional<HueSat> prepared;
         if (candidate.table) prepared.emplace(*candidate.table);
-        const ColourModel model = fit_pairs_on(candidate.matrix, prepared && prepared->table() ? &*prepared : nullptr);
+        ColourModel model = fit_pairs_on(candidate.matrix, prepared && prepared->table() ? &*prepared : nullptr);
+        // The table is the costly part of the model: the tone fit, the chroma fit and the score
+        // take its colours from one pass over the proxy.
+        KnownColours known;
+        if (model.table) {
+            known = known_colours(model, raw_proxy, preview_proxy, attempt.away_from_edges != 0);
+            model.known = &known;
+        }
         auto tone = fit_tone(model, raw_proxy, preview_proxy, lists->fit, attempt.away_from_edges != 0,
                              attempt.conditional != 0);
         if (!tone) continue;
@@ -81,7 +88,7 @@ std::optional<CameraLook> fit_attempt_with(const raster::RgbImage& raw_proxy, co
         s.look.hue_sat = candidate.table;
         s.look.matrix = candidate.matrix;
         s.look.tone = *tone;
-        if (auto chroma = fit_chroma(lists->wide, s.look)) s.look.tone = *chroma;
+        if (auto chroma = detail::fit_chroma_through(lists->wide, s.look, model)) s.look.tone = *chroma;
         const auto tm = pipeline::tone::ToneMap::camera(s.look.tone, 0, 0, 0);
         std::vector<std::array<double, 3>> colours;
         colours.reserve(preview_gamma.size());

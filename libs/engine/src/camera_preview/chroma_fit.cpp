@@ -11,6 +11,7 @@
 #include <tbb/parallel_for.h>
 
 #include "zorva/engine/camera_preview/chroma.h"
+#include "zorva/engine/camera_preview/tone_fit.h"
 #include "zorva/pipeline/profiling.h"
 
 namespace zorva::engine::camera_preview {
@@ -78,6 +79,10 @@ double wrapped(double degrees) {
 
 struct Sample {
     double hue, sat, val, dhue, lsat;
+    // The kernel's saturation and value factors at every saturation and value index, the same
+    // for every hue node the sample serves.
+    std::array<double, SATS> by_sat{};
+    std::array<double, VALS> by_val{};
 };
 
 std::optional<Sample> sample_of(const ColourPair& pair, const color::Mat3& matrix, const color::Mat3& forward) {
@@ -90,12 +95,20 @@ std::optional<Sample> sample_of(const ColourPair& pair, const color::Mat3& matri
     const double dh = std::clamp(wrapped(pre->hue - raw->hue + 180.0) - 180.0, -30.0, 30.0);
     const double ls = std::clamp(std::log(pre->sat / raw->sat), -0.7, 0.7);
     const float value = srgb_encoded(static_cast<float>(std::min(raw->max, 1.0)));
-    return Sample{raw->hue, std::min(raw->sat, 1.0), static_cast<double>(value), dh, ls};
+    Sample out{raw->hue, std::min(raw->sat, 1.0), static_cast<double>(value), dh, ls};
+    for (std::size_t s = 1; s < SATS; ++s) {
+        const double a2 = (out.sat - static_cast<double>(s) / 4.0) / 0.15;
+        out.by_sat[s] = std::exp(-0.5 * a2 * a2);
+    }
+    for (std::size_t v = 0; v < VALS; ++v) {
+        const double a3 = (out.val - static_cast<double>(v) / 4.0) / 0.12;
+        out.by_val[v] = std::exp(-0.5 * a3 * a3);
+    }
+    return out;
 }
 
 // The entries of one hue node, every saturation and value index: each sample near the node in
-// hue weighs in with its kernel, the product of its hue, saturation and value factors, the
-// last two taken once per sample.
+// hue weighs in with its kernel, the product of its hue, saturation and value factors.
 void hue_node_entries(const std::vector<std::vector<Sample>>& bins, std::size_t h, std::vector<raw::profile::HsvEntry>& data) {
     const double node_hue = 5.0 * static_cast<double>(h);
     std::array<double, SATS * VALS> w_sum{}, h_sum{}, l_sum{};
@@ -106,19 +119,9 @@ void hue_node_entries(const std::vector<std::vector<Sample>>& bins, std::size_t 
             if (std::abs(dh) > 10.0) continue;
             const double a1 = dh / 2.5;
             const double by_hue = x.sat * std::exp(-0.5 * a1 * a1);
-            std::array<double, SATS> by_sat{};
-            std::array<double, VALS> by_val{};
-            for (std::size_t s = 1; s < SATS; ++s) {
-                const double a2 = (x.sat - static_cast<double>(s) / 4.0) / 0.15;
-                by_sat[s] = std::exp(-0.5 * a2 * a2);
-            }
-            for (std::size_t v = 0; v < VALS; ++v) {
-                const double a3 = (x.val - static_cast<double>(v) / 4.0) / 0.12;
-                by_val[v] = std::exp(-0.5 * a3 * a3);
-            }
             for (std::size_t v = 0; v < VALS; ++v)
                 for (std::size_t s = 1; s < SATS; ++s) {
-                    const double w = by_hue * by_sat[s] * by_val[v];
+                    const double w = by_hue * x.by_sat[s] * x.by_val[v];
                     const std::size_t k = v * SATS + s;
                     w_sum[k] += w;
                     h_sum[k] += w * x.dhue;
@@ -137,20 +140,6 @@ void hue_node_entries(const std::vector<std::vector<Sample>>& bins, std::size_t 
             e = {static_cast<float>(h_sum[k] / (w_sum[k] + 5.0)), static_cast<float>(std::exp(l_sum[k] / (w_sum[k] + 5.0))),
                  1.0f};
         }
-}
-
-// The look's colours before display: the matrix, then its table when it has one (in floats).
-std::vector<Vec3> model_colours(const CameraLook& look, const std::optional<HueSat>& table,
-                                std::span<const ColourPair> pairs) {
-    std::vector<Vec3> out(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) out[i] = look.matrix.apply(pairs[i].raw);
-    if (!table || !table->table()) return out;
-    std::vector<std::array<float, 3>> f(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i)
-        f[i] = {static_cast<float>(out[i][0]), static_cast<float>(out[i][1]), static_cast<float>(out[i][2])};
-    table->apply_all(f);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = {f[i][0], f[i][1], f[i][2]};
-    return out;
 }
 
 double chroma_of(const Vec3& c, double y) {
@@ -251,6 +240,12 @@ std::optional<HsvTable> fit_hue_sat(std::span<const ColourPair> pairs, const col
 std::optional<pipeline::tone::CameraTone> fit_chroma(std::span<const ColourPair> pairs, const CameraLook& look) {
     std::optional<HueSat> table;
     if (look.hue_sat) table.emplace(*look.hue_sat);
+    return detail::fit_chroma_through(pairs, look, fit_pairs_on(look.matrix, table ? &*table : nullptr));
+}
+
+// The model clamps its colours at 0 where `displayed` would: the display colours are the same.
+std::optional<pipeline::tone::CameraTone> detail::fit_chroma_through(std::span<const ColourPair> pairs,
+                                                                     const CameraLook& look, const ColourModel& model) {
     const auto old_map = pipeline::tone::ToneMap::camera(look.tone, 0, 0, 0);
     struct ChromaSample {
         double y, m, q;
@@ -258,7 +253,9 @@ std::optional<pipeline::tone::CameraTone> fit_chroma(std::span<const ColourPair>
     const double low = std::log(0.05), high = std::log(2.5);
     std::vector<ChromaSample> samples;
     std::vector<Vec3> held_out;
-    const std::vector<Vec3> colours = model_colours(look, table, pairs);
+    std::vector<Vec3> colours(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) colours[i] = pairs[i].raw;
+    model.apply_all(colours);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const Vec3& colour = colours[i];
         if (!fitted(i)) {

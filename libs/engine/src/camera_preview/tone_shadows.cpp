@@ -1,6 +1,7 @@
 // The tone fit of a colour model with its dark refit, and the tone-only look of a
 // black-and-white preview.
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -30,6 +31,29 @@ struct LumaSample {
     bool held_out;
 };
 
+// The widest raw channel range any fit takes a pixel in.
+bool usable_raw(float v) { return std::isfinite(v) && v > 0.0001f && v < 1.5f; }
+
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return std::bit_cast<std::uint64_t>(a[0]) == std::bit_cast<std::uint64_t>(b[0]) &&
+           std::bit_cast<std::uint64_t>(a[1]) == std::bit_cast<std::uint64_t>(b[1]) &&
+           std::bit_cast<std::uint64_t>(a[2]) == std::bit_cast<std::uint64_t>(b[2]);
+}
+
+// The matrix, then the table when there is one, each channel clamped to at least 0.
+void evaluate(const color::Mat3& matrix, const HueSat* table, std::span<Vec3> colours) {
+    for (Vec3& c : colours) c = matrix.apply(c);
+    if (table && table->table()) {
+        std::vector<std::array<float, 3>> f(colours.size());
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            f[i] = {static_cast<float>(colours[i][0]), static_cast<float>(colours[i][1]), static_cast<float>(colours[i][2])};
+        table->apply_all(f);
+        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {f[i][0], f[i][1], f[i][2]};
+    }
+    for (Vec3& c : colours)
+        for (double& v : c) v = v > 0 ? v : 0.0;  // NaN to 0 too
+}
+
 bool channels_within(const raster::Rgb& p, float lo, float hi) {
     const auto in = [&](float v) { return v > lo && v < hi; };
     return in(p.r) && in(p.g) && in(p.b);
@@ -51,8 +75,7 @@ std::vector<LumaSample> luma_samples(const ColourModel& model, const raster::Rgb
         if (away_from_edges && !(flat_raw[i] && flat_preview[i])) continue;
         const raster::Rgb& r = raw[i];
         const raster::Rgb& p = preview[i];
-        const auto raw_ok = [](float v) { return std::isfinite(v) && v > 0.0001f && v < 1.5f; };
-        if (!(raw_ok(r.r) && raw_ok(r.g) && raw_ok(r.b))) continue;
+        if (!(usable_raw(r.r) && usable_raw(r.g) && usable_raw(r.b))) continue;
         const auto preview_ok = [](float v) { return std::isfinite(v) && v >= 0.0f; };
         if (!(preview_ok(p.r) && preview_ok(p.g) && preview_ok(p.b))) continue;
         const float yp32 = detail::luma(p);
@@ -99,16 +122,38 @@ Vec3 ColourModel::operator()(const Vec3& raw) const {
 }
 
 void ColourModel::apply_all(std::span<Vec3> colours) const {
-    for (Vec3& c : colours) c = matrix.apply(c);
-    if (table && table->table()) {
-        std::vector<std::array<float, 3>> f(colours.size());
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            f[i] = {static_cast<float>(colours[i][0]), static_cast<float>(colours[i][1]), static_cast<float>(colours[i][2])};
-        table->apply_all(f);
-        for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {f[i][0], f[i][1], f[i][2]};
+    std::size_t i = 0;
+    if (known) {
+        // The colours come in the order the known ones were taken in: walk both forwards. A colour
+        // not found ahead ends the walk, and it and the rest are worked out.
+        const std::size_t n = known->raw.size();
+        for (std::size_t at = 0; i < colours.size(); ++i) {
+            while (at < n && !same_bits(known->raw[at], colours[i])) ++at;
+            if (at == n) break;
+            colours[i] = known->model[at];
+        }
     }
-    for (Vec3& c : colours)
-        for (double& v : c) v = v > 0 ? v : 0.0;  // NaN to 0 too
+    evaluate(matrix, table, colours.subspan(i));
+}
+
+KnownColours known_colours(const ColourModel& model, const raster::RgbImage& raw_proxy,
+                           const raster::RgbImage& preview_proxy, bool away_from_edges) {
+    const auto raw = raw_proxy.pixels();
+    std::vector<bool> flat_raw, flat_preview;
+    if (away_from_edges) {
+        flat_raw = detail::flat_pixels(raw_proxy, EDGE_RATIO);
+        flat_preview = detail::flat_pixels(preview_proxy, EDGE_RATIO);
+    }
+    const std::size_t n = std::min(raw.size(), preview_proxy.pixels().size());
+    KnownColours out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (away_from_edges && !(flat_raw[i] && flat_preview[i])) continue;
+        const raster::Rgb& r = raw[i];
+        if (usable_raw(r.r) && usable_raw(r.g) && usable_raw(r.b)) out.raw.push_back({r.r, r.g, r.b});
+    }
+    out.model = out.raw;
+    evaluate(model.matrix, model.table, out.model);
+    return out;
 }
 
 ColourModel fit_pairs_on(const color::Mat3& matrix, const HueSat* table) { return {matrix, table}; }

@@ -24,4 +24,12 @@ std::optional<HsvTable> fit_hue_sat(std::span<const ColourPair> pairs, const col
 // lower the error on the held-out pairs.
 std::optional<pipeline::tone::CameraTone> fit_chroma(std::span<const ColourPair> pairs, const CameraLook& look);
 
+struct ColourModel;
+namespace detail {
+// The same with the look's colours taken from `model`, which is the look's matrix and table
+// (a fit attempt hands in the one its tone fit used).
+std::optional<pipeline::tone::CameraTone> fit_chroma_through(std::span<const ColourPair> pairs, const CameraLook& look,
+                                                             const ColourModel& model);
+}  // namespace detail
+
 }  // namespace zorva::engine::camera_preview

@@ -33,15 +33,32 @@ struct ToneFit {
     static std::optional<pipeline::tone::CameraTone> fit(bool conditional, std::vector<TonePair> pairs);
 };
 
+struct KnownColours;
+
 // A raw colour's model colour: the matrix, then the table when there is one (in floats), each
 // channel clamped to at least 0 (NaN to 0).
 struct ColourModel {
     color::Mat3 matrix = color::Mat3::identity();
     const HueSat* table = nullptr;  // owned by the caller, outlives the model
+    // This model's colours of one proxy's pixels, worked out beforehand; owned by the caller.
+    const KnownColours* known = nullptr;
     std::array<double, 3> operator()(const std::array<double, 3>& raw) const;
-    // Every raw colour in place, the table sixteen colours at a time; equal to the above.
+    // Every raw colour in place, the table sixteen colours at a time; equal to the above. Colours
+    // found in `known` in its order are taken from it, the rest worked out.
     void apply_all(std::span<std::array<double, 3>> colours) const;
 };
+
+// A model's colours of a raw proxy's pixels in pixel order, so that the fits of one candidate,
+// which all visit the proxy's pixels in that order, share one evaluation of its table.
+struct KnownColours {
+    std::vector<std::array<double, 3>> raw;
+    std::vector<std::array<double, 3>> model;
+};
+
+// `model`'s colours of every raw proxy pixel a fit can use: each channel finite and within
+// (0.0001, 1.5), and with `away_from_edges` flat in both proxies (edge ratio 3.0).
+KnownColours known_colours(const ColourModel& model, const raster::RgbImage& raw_proxy,
+                           const raster::RgbImage& preview_proxy, bool away_from_edges);
 
 // The model of a fit attempt: the matrix and, when given one with a table, the table.
 ColourModel fit_pairs_on(const color::Mat3& matrix, const HueSat* table);
