@@ -243,16 +243,38 @@ TEST_F(MergeLibrary, AFileMadeAtTheNameBetweenCheckAndWriteStaysAsItIs) {
     EXPECT_EQ((*out)["path"], (photos / "IMG_0001-HDR-2.dng").string());
 }
 
-TEST_F(MergeLibrary, ADngAlreadyInTheLibraryCannotBeImportedAndTheFileStays) {
-    ASSERT_TRUE(s.execute("merge.hdr", {{"ids", {1, 2}}}));
-    const auto before = s.library.catalog.photos().size();
-    const auto again = s.execute("merge.hdr", {{"ids", {1, 2}}});
-    ASSERT_FALSE(again);
-    const auto second = photos / "IMG_0001-HDR-2.dng";
-    EXPECT_TRUE(again.error().message().starts_with("the merged file " + second.string() + " could not be imported: "))
-        << again.error().message();
-    EXPECT_TRUE(fs::exists(second));
-    EXPECT_EQ(s.library.catalog.photos().size(), before);
+// The same merge again writes the same bytes, which the import finds in the library: the
+// message names the new file, which stays, and why, with the photo it matches; the second
+// time that photo lies in Recently Deleted, and the import brings it back.
+TEST_F(MergeLibrary, ADngAlreadyInTheLibraryIsNamedWithThePhotoItMatches) {
+    const auto made = s.execute("merge.hdr", {{"ids", {1, 2}}});
+    ASSERT_TRUE(made) << made.error().message();
+    const zm::PhotoId merged{(*made)["id"].get<std::uint64_t>()};
+    const auto first = photos / "IMG_0001-HDR.dng";
+    const struct {
+        const char* name;
+        bool first_deleted;
+        fs::path written;
+        std::string why;
+    } steps[] = {
+        {"in_the_library", false, photos / "IMG_0001-HDR-2.dng",
+         "the library already has this picture as " + first.string()},
+        {"in_recently_deleted", true, photos / "IMG_0001-HDR-3.dng",
+         "the library already had this picture as " + first.string() + ", in Recently Deleted; it is restored"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.first_deleted) ASSERT_TRUE(s.library.catalog.apply(zorva::catalog::ops::SetDeleted{merged, true}));
+        const auto before = s.library.catalog.photos().size();
+        const auto again = s.execute("merge.hdr", {{"ids", {1, 2}}});
+        ASSERT_FALSE(again);
+        EXPECT_EQ(again.error().message(),
+                  fmt::format("the merged file {} could not be imported: [({}, {})]", step.written.string(),
+                              Json(step.written.string()).dump(), Json(step.why).dump()));
+        EXPECT_TRUE(fs::exists(step.written));
+        EXPECT_EQ(s.library.catalog.photos().size(), before);
+    }
+    EXPECT_FALSE(s.library.catalog.find_photo(merged)->deleted);
 }
 
 TEST_F(MergeLibrary, PlanningRefusals) {

@@ -21,13 +21,47 @@ constexpr std::string_view MERGE_CROP_LABEL = "Auto Crop";
 
 EngineError merge_plain(std::string text) { return EngineError(EngineError::Message{std::move(text)}); }
 
-// The failed (path, message) pairs of the report as a debug list: [("a.dng", "why")].
-std::string merge_failed_pairs(const nlohmann::json& failed) {
+// A photo as the user finds it: its file's path, else its name.
+std::string where_photo(const catalog::Catalog& catalog, std::optional<PhotoId> id) {
+    const auto* photo = id ? catalog.find_photo(*id) : nullptr;
+    if (!photo) return {};
+    if (const auto* file = photo->source.as_file()) return base::to_valid_utf8(file->path);
+    return photo->file_name;
+}
+
+// Why the import added no photo, as (path, message) pairs written as a debug list:
+// [("a.dng", "why")]. The import lists skipped duplicates and restored photos apart from its
+// failures; they are named too, so the list never comes out empty.
+std::string not_imported_pairs(const import::ImportReport& report, const catalog::Catalog& catalog,
+                               const std::string& path) {
     std::vector<std::string> items;
+    const auto item = [&items](const nlohmann::json& file, std::string_view why) {
+        items.push_back(fmt::format("({}, {})", file.dump(), nlohmann::json(why).dump()));
+    };
+    const nlohmann::json& failed = report.failed.get();
     if (failed.is_array())
         for (const auto& pair : failed)
-            if (pair.is_array() && pair.size() == 2)
-                items.push_back(fmt::format("({}, {})", pair[0].dump(), pair[1].dump()));
+            if (pair.is_array() && pair.size() == 2) items.push_back(fmt::format("({}, {})", pair[0].dump(), pair[1].dump()));
+    const nlohmann::json& duplicates = report.duplicates.get();
+    if (duplicates.is_array())
+        for (const auto& d : duplicates) {
+            const auto existing = d.value("existing", nlohmann::json());
+            const auto other = where_photo(catalog, existing.is_number_unsigned()
+                                                        ? std::optional(PhotoId{existing.get<std::uint64_t>()})
+                                                        : std::nullopt);
+            const auto file = d.value("path", nlohmann::json(path));
+            if (d.value("reason", "") == "path")
+                item(file, "the library already has this file");
+            else if (other.empty())
+                item(file, "the library already has this picture");
+            else
+                item(file, fmt::format("the library already has this picture as {}", other));
+        }
+    for (const auto id : report.restored)
+        item(nlohmann::json(path),
+             fmt::format("the library already had this picture as {}, in Recently Deleted; it is restored",
+                         where_photo(catalog, id)));
+    if (items.empty()) item(nlohmann::json(path), "the import added no photo");
     return fmt::format("[{}]", fmt::join(items, ", "));
 }
 
@@ -103,7 +137,7 @@ std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::Me
     if (!report) return std::unexpected(std::move(report.error()));
     if (report->imported.empty())
         return std::unexpected(merge_plain(fmt::format("the merged file {} could not be imported: {}", path,
-                                                 merge_failed_pairs(report->failed.get()))));
+                                                 not_imported_pairs(*report, library.catalog, path))));
     const PhotoId made = report->imported.front();
 
     if (job.stack) {
