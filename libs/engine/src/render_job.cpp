@@ -99,16 +99,18 @@ std::optional<Reported> develop_reporting(const std::shared_ptr<const raster::Rg
                                           const pipeline::RenderRequest& options, pipeline::StageCache* stages,
                                           bool allow_gpu, const base::CancelFlag* cancel) {
     Reported out;
-    if (allow_gpu && rendered_on_gpu(out, image, info, settings, options, stages)) return out;
-    if (cancel) {
-        auto rendered = pipeline::render_unless_cancelled(image, info, settings, options, stages, *cancel);
-        if (!rendered) return std::nullopt;
-        out.rendered = std::move(*rendered);
-    } else {
-        out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
-                              : pipeline::render(*image, info, settings, options);
+    if (!allow_gpu || !rendered_on_gpu(out, image, info, settings, options, stages)) {
+        if (cancel) {
+            auto rendered = pipeline::render_unless_cancelled(image, info, settings, options, stages, *cancel);
+            if (!rendered) return std::nullopt;
+            out.rendered = std::move(*rendered);
+        } else {
+            out.rendered = stages ? pipeline::render_cached(image, info, settings, options, stages)
+                                  : pipeline::render(*image, info, settings, options);
+        }
     }
     if (base::is_cancelled(cancel)) return std::nullopt;
+    // Whichever device rendered, the HDR histogram is the one rendition's.
     if (auto hdr = pipeline::hdr_histogram(*image, info, settings, options)) out.rendered.histogram = std::move(*hdr);
     return out;
 }

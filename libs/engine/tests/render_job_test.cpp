@@ -1,5 +1,14 @@
 #include "render_job_fixture.h"
 
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "rerun_child.h"
+#include "zorva/gpu/render.h"
+#include "zorva/pipeline/render.h"
+
 namespace render_job_tests {
 namespace {
 
@@ -415,6 +424,45 @@ TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyWhenTheGpuDeclines) {
         session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, result.rendered->image);
+}
+
+// Renders an HDR document on both devices and writes what their histograms are to the
+// standard error; run by the test below in a program of its own with the device allowed.
+TEST(RenderHistograms, ChildComparesTheDevices) {
+    zorva::raster::PixelVec<zorva::raster::Rgb> pixels;
+    for (std::size_t y = 0; y < 64; ++y)
+        for (std::size_t x = 0; x < 96; ++x) {
+            const float v = 0.01f * std::exp2(static_cast<float>(x) / 12.0f);
+            pixels.push_back({v, v * (0.6f + 0.01f * static_cast<float>(y)), v * 0.8f});
+        }
+    const auto image = std::make_shared<const RgbImage>(96, 64, std::move(pixels));
+    zorva::develop::settings::DevelopSettings doc;
+    doc.hdr.enabled = true;
+    const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(doc);
+    zp::RenderRequest request;
+    request.width = 96;
+    request.height = 64;
+    request.exact = true;
+    const bool on_gpu = zorva::gpu::try_render(image, {}, settings, request, nullptr).has_value();
+    const auto gpu = ze::develop_reporting(image, {}, settings, request, nullptr, true);
+    const auto cpu = ze::develop_reporting(image, {}, settings, request, nullptr, false);
+    const auto rendition = zp::hdr_histogram(*image, {}, settings, request);
+    std::cerr << fmt::format("histograms: gpu {} reason {} hdr bins {} the processor's {} the rendition's {}\n",
+                             on_gpu, gpu->gpu_error.value_or("none"), gpu->rendered.histogram.hdr.has_value(),
+                             gpu->rendered.histogram == cpu->rendered.histogram,
+                             rendition && gpu->rendered.histogram == *rendition);
+}
+
+// With HDR output on, a picture the GPU rendered carries the HDR rendition's histogram, the
+// same as the processor's.
+TEST(RenderHistograms, AnHdrDocumentHasTheSameHistogramOnTheGpuAsOnTheProcessor) {
+    const auto child = zorva_test::rerun_in_child("RenderHistograms.ChildComparesTheDevices",
+                                                  {{"ZORVA_GPU", std::nullopt}, {"ZORVA_GPU_ALLOW_SOFTWARE", "1"}}, 2);
+    ASSERT_TRUE(child.ok) << child.text;
+    const auto at = child.text.find("histograms: ");
+    ASSERT_NE(at, std::string::npos) << child.text;
+    EXPECT_EQ(child.text.substr(at, child.text.find('\n', at) - at),
+              "histograms: gpu true reason none hdr bins true the processor's true the rendition's true");
 }
 
 TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {

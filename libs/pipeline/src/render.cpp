@@ -62,11 +62,6 @@ RgbImage working_copy(const RgbImage& from) {
     return RgbImage(from.width(), from.height(), std::move(data));
 }
 
-Histogram histogram_of(const raster::Rgba8Image& picture, const std::optional<PixelWindow>& inner) {
-    if (!inner) return Histogram::of_srgb8(picture);
-    return Histogram::of_srgb8(picture.crop(inner->x, inner->y, inner->width, inner->height));
-}
-
 // The alpha of one mask for an overlay: the prepared one, else evaluated at the render size.
 std::optional<raster::Plane> overlay_alpha(const develop::settings::Mask& mask, const Prepared& prepared,
                                            const Plan& plan, const DevelopSettings& settings) {
@@ -242,6 +237,11 @@ bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const So
 }
 
 }  // namespace
+
+Histogram histogram_of(const raster::Rgba8Image& picture, const std::optional<PixelWindow>& inner) {
+    if (!inner) return Histogram::of_srgb8(picture);
+    return Histogram::of_srgb8(picture.crop(inner->x, inner->y, inner->width, inner->height));
+}
 
 Rendered render(const RgbImage& image, const SourceInfo& source, const SettingsHandle& settings,
                 const RenderRequest& request) {

@@ -16,6 +16,7 @@
 #include "zorva/pipeline/masks/evaluate.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/profiling.h"
+#include "zorva/pipeline/render.h"
 #include "zorva/pipeline/visualize.h"
 
 namespace zorva::gpu::render {
@@ -222,9 +223,7 @@ std::optional<pipeline::Rendered> render(const ctx::Gpu& gpu, const pipeline::Sh
     raster::PixelVec<raster::Rgba8> pixels(n);
     std::memcpy(pixels.data(), px.data(), n * 4);
     raster::Rgba8Image picture(w, h, std::move(pixels));
-    raster::Histogram histogram =
-        plan.inner ? raster::Histogram::of_srgb8(picture.crop(plan.inner->x, plan.inner->y, plan.inner->width, plan.inner->height))
-                   : raster::Histogram::of_srgb8(picture);
+    raster::Histogram histogram = pipeline::histogram_of(picture, plan.inner);
     marks.mark("histogram");
     if (std::uint64_t{n} >= BLACK_CHECK_PIXELS && entirely_black(histogram)) {
         ctx::fail(FailureKind::Suspect, "the GPU result is entirely black; rendering it on the CPU to be sure");

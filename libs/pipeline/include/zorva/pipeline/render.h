@@ -62,6 +62,10 @@ std::optional<Rendered> render_unless_cancelled(const Shared<raster::RgbImage>& 
 develop::settings::SettingsHandle settings_for(const develop::settings::SettingsHandle& settings,
                                                const RenderRequest& request);
 
+// The picture's histogram; of its inner window only when it has one (the picture then still
+// holds the margin a warp or crop samples from).
+raster::Histogram histogram_of(const raster::Rgba8Image& picture, const std::optional<PixelWindow>& inner);
+
 // The histogram of the HDR rendition at most 384 pixels on the long side, for a whole-frame,
 // exact, unproofed RGBA8 request of settings with HDR output on; else none.
 std::optional<raster::Histogram> hdr_histogram(const raster::RgbImage& image, const SourceInfo& source,
