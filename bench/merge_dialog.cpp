@@ -6,13 +6,12 @@
 //   preview_churn   a 60-frame drag of "Boundary Warp" at 60 frames a second over a panorama
 //                   preview of 3 frames of 3000 × 2000 loaded at full size (the merge
 //                   stand-in of the engine's tests: its stitcher lays the frames side by side).
-//                   Every frame changes the option, so every frame cancels the running preview
-//                   and starts another; a cancelled worker runs on to its next progress call.
-//                   Counters: peak_threads (merge workers alive at once), peak_rss_mb (the
-//                   process's peak resident set during the drag and until every worker ended),
-//                   started (workers started). On a loaded machine the decodes are slow and
-//                   many cancelled workers hold their frames at once: the peak can reach
-//                   several GB.
+//                   Every frame changes the option, so every frame cancels the running preview;
+//                   a cancelled worker runs on to its next progress call, and the next preview
+//                   starts with the latest options once it has ended. Counters: peak_threads
+//                   (merge workers alive at once: 1), peak_rss_mb (the process's peak resident
+//                   set during the drag and until every worker ended), started (workers
+//                   started).
 //
 //   build/libs/ui/bench_merge_dialog
 #include <benchmark/benchmark.h>
@@ -101,11 +100,11 @@ void preview_churn(benchmark::State& st) {
                                                        bool panorama) { return load(bytes, std::nullopt, panorama); };
         // The stand-in records its calls unguarded: one worker at a time stitches and writes.
         auto one_at_a_time = std::make_shared<std::mutex>();
-        calls->stitch = [stitch = calls->stitch, one_at_a_time](std::span<const zorva::merge::Frame> frames,
+        calls->stitch = [stitch = calls->stitch, one_at_a_time](std::vector<zorva::merge::Frame> frames,
                                                                 const engine::merge::PanoOptions& options,
-                                                                const zorva::merge::Progress& progress) {
+                                                                const zorva::merge::pano::StageProgress& progress) {
             std::lock_guard lock(*one_at_a_time);
-            return stitch(frames, options, progress);
+            return stitch(std::move(frames), options, progress);
         };
         calls->write_dng = [write = calls->write_dng, one_at_a_time](auto&&... args) {
             std::lock_guard lock(*one_at_a_time);

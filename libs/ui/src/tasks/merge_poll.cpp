@@ -69,7 +69,20 @@ const MergeDialog* open_dialog(const ZorvaApp& app) {
     return merge ? &merge->state : nullptr;
 }
 
+// The cancelled preview let go once its worker has sent its outcome (which is discarded) or
+// ended without one.
+void settle_stopping(kit::Context& ctx, MergeState& runs) {
+    if (!runs.stopping_preview) return;
+    std::optional<Outcome> discarded;
+    if (receive(*runs.stopping_preview, discarded) == Received::nothing) {
+        ctx.request_repaint_after(0.05);
+        return;
+    }
+    runs.stopping_preview.reset();
+}
+
 void preview_upkeep(ZorvaApp& app, MergeState& runs) {
+    runs.preview_waiting = false;
     const MergeDialog* dialog = open_dialog(app);
     if (!dialog) {
         runs.drop_preview_task();
@@ -80,6 +93,12 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
                                                      : nullptr;
     if ((shown && *shown == *dialog) || (runs.failed_preview && *runs.failed_preview == *dialog)) return;
     runs.drop_preview_task();
+    // Each change would otherwise start a worker while the cancelled ones still hold their
+    // frames; the latest options start once the stopping one has ended.
+    if (runs.stopping_preview) {
+        runs.preview_waiting = true;
+        return;
+    }
     auto task = spawn(app, *dialog, runs.sources, true);
     if (!task) {
         runs.preview_error = std::move(task.error());
@@ -222,6 +241,7 @@ std::string stopped_text(i18n::Locale language, std::string_view name) {
 void poll(ZorvaApp& app, kit::Context& ctx) {
     if (!app.merge && !open_dialog(app)) return;
     MergeState& runs = state(app);
+    settle_stopping(ctx, runs);
     preview_upkeep(app, runs);
     preview_outcome(app, ctx, runs);
     final_outcome(app, ctx, runs);

@@ -42,7 +42,9 @@ bool report(MergeProgress& progress, const std::atomic<bool>& cancel, float frac
 }  // namespace
 
 void MergeState::drop_preview_task() {
-    if (preview_task) preview_task->cancel->store(true);
+    if (!preview_task) return;
+    preview_task->cancel->store(true);
+    if (!stopping_preview) stopping_preview = std::move(preview_task);
     preview_task.reset();
 }
 
@@ -58,7 +60,9 @@ MergeState& state(ZorvaApp& app) {
     return *app.merge;
 }
 
-bool running(const ZorvaApp& app) { return app.merge && (app.merge->preview_task || app.merge->final_task); }
+bool running(const ZorvaApp& app) {
+    return app.merge && (app.merge->preview_task || app.merge->stopping_preview || app.merge->final_task);
+}
 
 bool batch_running(const ZorvaApp& app) { return app.merge && app.merge->final_task && app.merge->batch_running; }
 

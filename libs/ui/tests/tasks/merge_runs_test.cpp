@@ -50,7 +50,8 @@ struct ChangeCase {
 class PreviewUpkeep : public testing::TestWithParam<ChangeCase> {};
 
 // Every one of the options counts: the panorama's too, though the HDR merge reads none of them.
-TEST_P(PreviewUpkeep, AChangedOptionCancelsThePreviewAndStartsAnother) {
+// The next preview starts once the cancelled worker has ended.
+TEST_P(PreviewUpkeep, AChangedOptionCancelsThePreviewAndStartsAnotherOnceItHasStopped) {
     PreviewFixture f;
     ASSERT_EQ(f.m.workers.size(), 1u);
     const engine::CancelFlag first = f.m.runs().preview_task->cancel;
@@ -58,8 +59,14 @@ TEST_P(PreviewUpkeep, AChangedOptionCancelsThePreviewAndStartsAnother) {
     EXPECT_EQ(f.m.workers.size(), 1u) << "the same options start nothing";
     f.change(GetParam().edit);
     EXPECT_TRUE(first->load());
-    EXPECT_EQ(f.m.workers.size(), 2u);
+    EXPECT_FALSE(f.m.runs().preview_task);
+    EXPECT_TRUE(f.m.runs().preview_waiting);
+    EXPECT_TRUE(merge::running(f.m.app)) << "the cancelled worker still runs";
+    ASSERT_TRUE(f.m.run_next());
+    f.m.poll();
+    EXPECT_EQ(f.m.workers.size(), 1u);
     ASSERT_TRUE(f.m.runs().preview_task);
+    EXPECT_FALSE(f.m.runs().preview_waiting);
     EXPECT_EQ(f.m.runs().preview_task->options, *f.m.dialog());
     EXPECT_TRUE(f.m.runs().preview_task->preview);
     EXPECT_FALSE(f.m.runs().preview_task->activity) << "previews stay out of the activity list";
@@ -79,6 +86,40 @@ INSTANTIATE_TEST_SUITE_P(
                     ChangeCase{"fill_edges", [](auto& d) { d.fill_edges = true; }},
                     ChangeCase{"bracket", [](auto& d) { d.bracket = 3; }}),
     [](const auto& info) { return info.param.name; });
+
+// A drag changes an option every frame: one preview worker at a time, whatever the number of
+// changes, and the preview that follows has the last options.
+TEST(MergePreview, ADragKeepsOneWorkerAndPreviewsTheLastOptions) {
+    PreviewFixture f;
+    for (int warp = 1; warp <= 30; ++warp) {
+        f.change([warp](auto& d) { d.boundary_warp = warp; });
+        EXPECT_EQ(f.m.workers.size(), 1u) << warp;
+    }
+    ASSERT_TRUE(f.m.run_next());
+    f.m.poll();
+    ASSERT_TRUE(f.m.runs().preview_task);
+    EXPECT_EQ(f.m.runs().preview_task->options.boundary_warp, 30);
+    EXPECT_EQ(f.m.names.size(), 2u) << "the first preview and the last";
+    f.m.finish();
+    ASSERT_TRUE(f.m.runs().preview_result);
+    EXPECT_EQ(f.m.runs().preview_result->options, *f.m.dialog());
+}
+
+// Changed and changed back before the cancelled worker ends: the preview shown is still right,
+// and nothing starts once it has.
+TEST(MergePreview, ChangingBackWhileOneStopsStartsNothing) {
+    PreviewFixture f;
+    f.m.finish();
+    ASSERT_TRUE(f.m.runs().preview_result);
+    f.change([](auto& d) { d.stack = true; });
+    f.change([](auto& d) { d.stack = false; });
+    f.m.run_all();
+    f.m.poll();
+    f.m.poll();
+    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_EQ(f.m.names.size(), 2u);
+    EXPECT_FALSE(f.m.runs().preview_waiting);
+}
 
 TEST(MergePreview, AFinishedPreviewIsShownAndNotStartedAgain) {
     PreviewFixture f;
@@ -185,7 +226,12 @@ TEST(MergePreview, ClosingTheDialogCancelsIt) {
     f.m.app.state.dialog.reset();
     f.m.poll();
     EXPECT_TRUE(running->load());
+    EXPECT_FALSE(f.m.runs().preview_task);
+    EXPECT_TRUE(merge::running(f.m.app)) << "until its worker has ended";
+    f.m.run_all();
+    f.m.poll();
     EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_FALSE(f.m.runs().preview_result) << "its outcome is discarded";
 }
 
 // ---- full-size merges ------------------------------------------------------------------

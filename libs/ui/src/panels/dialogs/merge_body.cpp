@@ -98,6 +98,8 @@ void preview_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         const double percent = std::isfinite(fraction) ? static_cast<double>(fraction) * 100 : 0.0;
         text_at(ui, {area.center().x, area.max.y - 14}, fmt::format("{}… {:.0f}%", i18n::tr(stage), percent), 12,
                 tokens.text);
+    } else if (runs.preview_waiting) {
+        text_at(ui, {area.center().x, area.max.y - 14}, fmt::format("{}… 0%", i18n::tr("Starting")), 12, tokens.text);
     }
     if (runs.preview_error) text_at(ui, area.center(), *runs.preview_error, 13, tokens.text);
     if (runs.preview_result)

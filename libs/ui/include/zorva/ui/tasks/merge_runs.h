@@ -58,6 +58,10 @@ struct PreviewResult {
 
 struct MergeState {
     std::optional<MergeTask> preview_task;
+    // A cancelled preview whose worker runs on to its next progress call. The next preview
+    // starts once it has ended, so that one preview at a time holds its frames.
+    std::optional<MergeTask> stopping_preview;
+    bool preview_waiting = false;  // the dialog's preview waits for the stopping one
     std::optional<MergeTask> final_task;  // at most one
     std::optional<PreviewResult> preview_result;
     // The "merge-preview" picture, replaced in place by each new preview.
@@ -72,12 +76,14 @@ struct MergeState {
 
     // The preview picture and its details go, and a running preview is told to stop.
     void forget_preview();
+    // The running preview told to stop; it is kept as the stopping one until it ends.
     void drop_preview_task();
 };
 
 // The application's merge state, made when first asked for.
 MergeState& state(ZorvaApp& app);
-// A preview or a full-size run exists ("ui.inspect"'s "mergeRunning").
+// A preview or a full-size run exists, or a cancelled preview has not ended yet
+// ("ui.inspect"'s "mergeRunning").
 bool running(const ZorvaApp& app);
 // A batch is being merged: the merge commands are off meanwhile.
 bool batch_running(const ZorvaApp& app);
