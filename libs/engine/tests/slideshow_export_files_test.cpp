@@ -203,7 +203,9 @@ TEST_F(SlideshowExportFiles, ADipThroughAColourIsThatColourHalfway) {
     ASSERT_FALSE(halfway.empty());
     // The colour on average within 3 codes (limited-range 4:2:0 costs a code or two), and
     // flat: nothing of either slide shows through beyond the few codes of residue an inter
-    // frame keeps of the slide before it.
+    // frame keeps of the slide before it. That residue depends on the encoder's tiles, which
+    // follow the processors: up to 7 codes over a few dozen pixels at some counts (9 to 12
+    // tiles), while the frame before or after the middle strays by 13 or more.
     double sum[3] = {0, 0, 0};
     for (const Rgba8& p : halfway.pixels()) sum[0] += p.r, sum[1] += p.g, sum[2] += p.b;
     const double n = static_cast<double>(halfway.pixels().size());
@@ -214,7 +216,7 @@ TEST_F(SlideshowExportFiles, ADipThroughAColourIsThatColourHalfway) {
     double spread = 0;
     for (const Rgba8& p : halfway.pixels())
         spread = std::max({spread, std::abs(p.r - mean[0]), std::abs(p.g - mean[1]), std::abs(p.b - mean[2])});
-    EXPECT_LE(spread, 5);
+    EXPECT_LE(spread, 8);
 }
 
 TEST_F(SlideshowExportFiles, APdfCheckedByQpdfAndPoppler) {
