@@ -15,6 +15,7 @@
 
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
+#include "wait_until.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
 #include "zorva/ui/menus/menus.h"
@@ -58,6 +59,14 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 }
 
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
+
+// Drops the running scan and waits for its thread to end: a scan thread still at work when the
+// process ends runs into the thread pool's teardown.
+void drop_scan(ZorvaApp& app) {
+    app.scan.reset();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.live_threads->load() == 0; }));
+}
+
 constexpr const char* SCANNING = R"({"scanning": true})";
 void select_all(ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }
 
@@ -345,7 +354,7 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     auto scanned = app.run_typed("file.addFromDevice", json{{"album", 5}});
     ASSERT_TRUE(scanned) << scanned.error().message;
     scans({(dir / "mounts" / "EOS_DIGITAL" / "dcim").string()}, 5, true)(app);
-    app.scan.reset();
+    drop_scan(app);
     const std::vector<engine::devices::Device> found = {
         {"EOS_DIGITAL", (dir / "mounts" / "EOS_DIGITAL" / "dcim").string(), (dir / "mounts" / "EOS_DIGITAL").string()},
         {"NIKON", (dir / "mounts" / "NIKON" / "DCIM").string(), (dir / "mounts" / "NIKON").string()}};
@@ -356,7 +365,7 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     scanned = app.run_typed("file.addFromDevice", json::object());
     ASSERT_TRUE(scanned) << scanned.error().message;
     scans({(dir / "mounts" / "NIKON" / "DCIM").string()}, std::nullopt, true)(app);
-    app.scan.reset();
+    drop_scan(app);
 
     fs::remove_all(dir / "mounts");
     auto none = app.run_typed("file.addFromDevice", json::object());
