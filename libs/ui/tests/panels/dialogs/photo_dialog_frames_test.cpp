@@ -212,15 +212,17 @@ TEST(PhotoDialogFrames, AutoStackPreviewsWhatOkMakes) {
                                          chosen->at("photos").dump())));
 
     // The slider's ends.
-    const auto* track = f.find("slider:autoStackGap");
-    ASSERT_TRUE(track);
-    const float y = track->y + track->height / 2;
-    f.frame({kit::testing::move(track->x + track->width - 1, y)});
-    f.frame({kit::testing::press(track->x + track->width - 1, y), kit::testing::release(track->x + track->width - 1, y)});
+    // A copy: the registry is refilled every frame.
+    const auto* found = f.find("slider:autoStackGap");
+    ASSERT_TRUE(found);
+    const NamedRect track = *found;
+    const float y = track.y + track.height / 2;
+    f.frame({kit::testing::move(track.x + track.width - 1, y)});
+    f.frame({kit::testing::press(track.x + track.width - 1, y), kit::testing::release(track.x + track.width - 1, y)});
     f.frame();
     EXPECT_TRUE(f.shows_text("1 day"));
-    f.frame({kit::testing::move(track->x + 1, y)});
-    f.frame({kit::testing::press(track->x + 1, y), kit::testing::release(track->x + 1, y)});
+    f.frame({kit::testing::move(track.x + 1, y)});
+    f.frame({kit::testing::press(track.x + 1, y), kit::testing::release(track.x + 1, y)});
     f.frame();
     EXPECT_EQ(open_as<kinds::AutoStack>(f)->gap_seconds, 0);
     EXPECT_TRUE(f.shows_text("0 s"));
