@@ -229,7 +229,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         auto moved = rename::move_all(disk, moves,
                                       library.storage ? rename::noted_packets(library.storage->intents, intent)
                                                       : rename::KnownPackets{});
-        settle_file_moves(moves);
+        settle_file_moves(disk, moves);
         if (!moved) {
             auto& failure = moved.error();
             step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
@@ -251,7 +251,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         }
         const auto back = reversed(moves);
         auto moved_back = rename::move_all(disk, back);
-        settle_file_moves(back);
+        settle_file_moves(disk, back);
         if (moved_back) {
             finish_file_moves(intent, true);
             folder_back();

@@ -178,9 +178,14 @@ TEST(FileMovesReconcile, TheRecordReadsBackAsWritten) {
                         {{rn::PacketVersion{zorva::base::hash_bytes(std::string_view("x")), 1}, "/p/a b.xmp"},
                          {std::nullopt, "/p/a b.jpg.xmp"}},
                         false};
-    const std::vector<rn::IntentEntry> entries = {{5, 77, {move}, false},
-                                                  {6, 78, {{{}, "/p/f", "/q/f", std::nullopt, {}, true}}, false}};
+    // Names may hold anything but a slash and a zero byte.
+    rn::IntentMove odd{{zm::PhotoId{9}}, "/p/say \"cheese\"\\1.jpg", "/p/tab\there\nnew line\x01\x7f.jpg", std::nullopt,
+                       {{std::nullopt, "/p/say \"cheese\"\\1.xmp"}}, false};
+    const std::vector<rn::IntentEntry> entries = {{5, 77, {move, odd}, false},
+                                                  {6, 78, {{{}, "/p/f", "/q/f", std::nullopt, {}, true}}, false},
+                                                  {7, 79, {}, false}};
     EXPECT_EQ(rn::parse_intent(rn::intent_json(entries)), entries);
+    EXPECT_EQ(rn::parse_intent(rn::intent_json({})), std::vector<rn::IntentEntry>{});
     EXPECT_FALSE(rn::parse_intent("{\"moves\": 3}"));
     EXPECT_FALSE(rn::parse_intent("not json"));
 }

@@ -15,6 +15,7 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/rename/intent.h"
+#include "zorva/engine/rename/listed.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -30,12 +31,15 @@ std::optional<std::string> path_of(const catalog::model::Photo& photo) {
     return std::nullopt;
 }
 
-// The sidecars a photo file may have beside it, as they are now.
-std::vector<rename::RetainedPacket> packets_beside(rename::MoveFs& disk, const std::string& photo) {
+// The sidecars a photo file may have beside it, as they are now; names its folder's listing
+// shows absent are not asked about.
+std::vector<rename::RetainedPacket> packets_beside(rename::MoveFs& disk, rename::ListedPaths& listed,
+                                                   const std::string& photo) {
     const fs::path p(photo);
     std::vector<rename::RetainedPacket> out;
     for (const auto& candidate : {fs::path(p).replace_extension("xmp"), fs::path(p).replace_extension("XMP"),
                                   fs::path(photo + ".xmp"), fs::path(photo + ".XMP")}) {
+        if (listed.absent(candidate)) continue;
         // An upper-case name counts only as listed (a volume that ignores case finds both).
         if (!disk.is_file(candidate) || (candidate.extension() == ".XMP" && !disk.listed(candidate))) continue;
         auto version = disk.packet_version(candidate);
@@ -91,13 +95,14 @@ std::expected<std::uint64_t, EngineError> Session::note_file_moves(rename::MoveF
         if (const auto* file = photo->source.as_file())
             if (auto it = photos_of.find(file->path); it != photos_of.end()) it->second.push_back(id);
     rename::IntentEntry entry{library.storage->next_intent++, ::getpid(), {}, false};
+    rename::ListedPaths listed(disk);  // a shoot's sidecars found in one listing of its folder
     for (const auto& [from, to] : moves) {
         rename::IntentMove move;
         move.from = from;
         move.to = to;
         move.photos = photos_of.at(from);
         if (rename::is_respelling(disk, from, to)) move.temporary = rename::first_free_temporary(disk, from);
-        move.packets = packets_beside(disk, from);
+        move.packets = packets_beside(disk, listed, from);
         entry.moves.push_back(std::move(move));
     }
     return push_intent(*this, std::move(entry));
@@ -125,6 +130,10 @@ void Session::settle_file_moves(std::span<const rename::FileMove> moves) const {
         folders.insert(fs::path(to).parent_path().string());
     }
     for (const auto& folder : folders) catalog::safe_file::sync_dir(folder.empty() ? "." : folder);
+}
+
+void Session::settle_file_moves(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const {
+    if (!disk.batch_syncs_folders()) settle_file_moves(moves);
 }
 
 void Session::finish_file_moves(std::uint64_t entry, bool nothing_left) {

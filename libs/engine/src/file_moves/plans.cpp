@@ -101,7 +101,7 @@ std::expected<std::size_t, EngineError> Session::apply_file_plans(rename::MoveFs
     // The sidecars were just read for the record: the moves take their versions from it.
     const auto noted = library.storage ? rename::noted_packets(library.storage->intents, *intent) : rename::KnownPackets{};
     auto moved = rename::move_all(disk, moves, noted);
-    settle_file_moves(moves);
+    settle_file_moves(disk, moves);
     if (!moved) {
         auto [message, unused] = follow_stuck(op, moved.error(), true);
         finish_file_moves(*intent, false);
@@ -120,7 +120,7 @@ std::expected<std::size_t, EngineError> Session::apply_file_plans(rename::MoveFs
     std::vector<rename::FileMove> back;
     for (const auto& [from, to] : moves) back.emplace_back(to, from);
     auto returned = rename::move_all(disk, back);
-    settle_file_moves(back);
+    settle_file_moves(disk, back);
     if (returned) {
         finish_file_moves(*intent, true);
         return std::unexpected(std::move(committed.error()));

@@ -3,11 +3,13 @@
 
 #include <unistd.h>
 
+#include <iterator>
 #include <system_error>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/unicode.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 
 namespace zorva::engine::rename {
@@ -15,13 +17,55 @@ namespace {
 
 using nlohmann::json;
 
-json packet_json(const RetainedPacket& packet) {
-    json out = {{"path", packet.path}};
-    if (packet.version) {
-        out["hash"] = packet.version->first.to_hex();
-        out["size"] = packet.version->second;
+// A JSON string. Text that is not UTF-8 is left to the JSON library, which refuses it.
+void put_string(std::string& out, const std::string& text) {
+    if (!base::is_valid_utf8(text)) {
+        out += json(text).dump();
+        return;
     }
-    return out;
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void put_packet(std::string& out, const RetainedPacket& packet) {
+    out += "{\"path\":";
+    put_string(out, packet.path);
+    if (packet.version)
+        fmt::format_to(std::back_inserter(out), ",\"hash\":\"{}\",\"size\":{}", packet.version->first.to_hex(),
+                       packet.version->second);
+    out += '}';
+}
+
+void put_move(std::string& out, const IntentMove& move) {
+    out += "{\"from\":";
+    put_string(out, move.from);
+    out += ",\"to\":";
+    put_string(out, move.to);
+    out += ",\"photos\":[";
+    for (std::size_t i = 0; i < move.photos.size(); ++i)
+        fmt::format_to(std::back_inserter(out), "{}{}", i ? "," : "", move.photos[i].value);
+    out += "],\"packets\":[";
+    for (std::size_t i = 0; i < move.packets.size(); ++i) {
+        if (i) out += ',';
+        put_packet(out, move.packets[i]);
+    }
+    out += ']';
+    if (move.temporary) {
+        out += ",\"temporary\":";
+        put_string(out, *move.temporary);
+    }
+    if (move.folder) out += ",\"folder\":true";
+    out += '}';
 }
 
 std::optional<RetainedPacket> packet_of(const json& j) {
@@ -53,23 +97,22 @@ std::optional<IntentMove> move_of(const json& j) {
 
 }  // namespace
 
+// Written directly rather than through a document: a large rename's record holds thousands of
+// moves and is written before every such rename.
 std::string intent_json(const std::vector<IntentEntry>& entries) {
-    json list = json::array();
-    for (const auto& entry : entries) {
-        json moves = json::array();
-        for (const auto& move : entry.moves) {
-            json photos = json::array();
-            for (const auto id : move.photos) photos.push_back(id.value);
-            json packets = json::array();
-            for (const auto& packet : move.packets) packets.push_back(packet_json(packet));
-            json m = {{"from", move.from}, {"to", move.to}, {"photos", photos}, {"packets", packets}};
-            if (move.temporary) m["temporary"] = *move.temporary;
-            if (move.folder) m["folder"] = true;
-            moves.push_back(std::move(m));
+    std::string out = "{\"moves\":[";
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        const auto& entry = entries[e];
+        fmt::format_to(std::back_inserter(out), "{}\n{{\"id\":{},\"pid\":{},\"moves\":[", e ? "," : "", entry.id,
+                       entry.pid);
+        for (std::size_t m = 0; m < entry.moves.size(); ++m) {
+            out += m ? ",\n" : "\n";
+            put_move(out, entry.moves[m]);
         }
-        list.push_back({{"id", entry.id}, {"pid", entry.pid}, {"moves", moves}});
+        out += "]}";
     }
-    return json{{"moves", list}}.dump(1) + "\n";
+    out += "]}\n";
+    return out;
 }
 
 std::expected<std::vector<IntentEntry>, std::string> parse_intent(std::string_view text) {

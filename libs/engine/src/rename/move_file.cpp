@@ -21,6 +21,7 @@ using fsx::IoKind;
 struct FoundSidecar {
     std::string from, to;
     bool stem = false;
+    bool target_free = false;  // nothing was at `to` when the photo's moves were checked
 };
 
 struct DoneSidecar {
@@ -65,8 +66,13 @@ public:
 
     std::expected<void, MoveError> run() {
         if (same_path(from_, to_)) return {};
-        if (disk_.exists(to_) && !is_respelling(disk_, from_, to_)) return std::unexpected(not_moved(to_ + " already exists"));
-        if (auto found = find_sidecars(); !found) return std::unexpected(std::move(found.error()));
+        // The photo's target is checked by its own move, which never replaces anything; the
+        // disk is asked about it only to say why something was refused.
+        const auto taken = [&] { return disk_.exists(to_) && !is_respelling(disk_, from_, to_); };
+        if (auto found = find_sidecars(); !found) {
+            if (taken()) return std::unexpected(not_moved(to_ + " already exists"));
+            return std::unexpected(std::move(found.error()));
+        }
         for (const auto& sidecar : found_) {
             if (const auto noted = known_.versions.find(sidecar.from); noted != known_.versions.end()) {
                 packets_.push_back({noted->second, sidecar.from});
@@ -75,8 +81,11 @@ public:
             auto version = disk_.packet_version(sidecar.from);
             packets_.push_back({version ? std::optional(*version) : std::nullopt, sidecar.from});
         }
-        if (auto moved = move_one(disk_, from_, to_); !moved)
+        if (auto moved = move_one(disk_, from_, to_); !moved) {
+            if (moved.error().reason() == IoKind::AlreadyExists && taken())
+                return std::unexpected(not_moved(to_ + " already exists"));
             return std::unexpected(not_moved(fmt::format("rename {}: {}", from_, moved.error().message())));
+        }
         for (std::size_t i = 0; i < found_.size(); ++i) {
             if (auto step = carry(found_[i]); !step) return std::unexpected(failed_after(i, step.error()));
         }
@@ -105,27 +114,53 @@ private:
             if (candidate.stem && claimed) continue;
             // Only the photo's extension changes: its stem sidecar is already where it belongs.
             if (same_path(candidate.from, candidate.to)) continue;
-            if (disk_.exists(candidate.to) && !is_respelling(disk_, candidate.from, candidate.to) &&
+            const bool there = disk_.exists(candidate.to);
+            if (there && !is_respelling(disk_, candidate.from, candidate.to) &&
                 (disk_.same_file(candidate.from, candidate.to) || !disk_.same_content(candidate.from, candidate.to)))
                 return std::unexpected(not_moved(
                     fmt::format("{} already exists: the sidecar {} can't go there", candidate.to, candidate.from)));
+            candidate.target_free = !there;
             found_.push_back(std::move(candidate));
         }
+        return {};
+    }
+
+    // Moves or copies the sidecar to its free target; nothing is replaced.
+    fsx::IoResult<void> take_target(const FoundSidecar& sidecar, bool is_shared, DoneSidecar& done) {
+        const auto aliases = packet_aliases(packets_, sidecar.from, disk_);
+        auto r = is_shared ? disk_.copy_no_replace(sidecar.from, sidecar.to) : move_one(disk_, sidecar.from, sidecar.to);
+        if (!r) return r;
+        done.step = is_shared ? SidecarStep::Copied : SidecarStep::Moved;
+        // A move to a name that differs by more than its spelling took the old name away.
+        const bool away = !is_shared && rename_path_key(sidecar.from) != rename_path_key(sidecar.to);
+        advance_packets(packets_, aliases, sidecar.to, is_shared, disk_, away ? &sidecar.from : nullptr);
         return {};
     }
 
     // One sidecar step after the photo moved.
     fsx::IoResult<void> carry(const FoundSidecar& sidecar) {
         const bool is_shared = shared(sidecar);
-        if (!disk_.is_file(sidecar.from)) return {};  // vanished meanwhile
-        const auto aliases = packet_aliases(packets_, sidecar.from, disk_);
         DoneSidecar done{sidecar.from, sidecar.to, is_shared, SidecarStep::Moved};
-        if (!disk_.exists(sidecar.to)) {
-            auto r = is_shared ? disk_.copy_no_replace(sidecar.from, sidecar.to) : move_one(disk_, sidecar.from, sidecar.to);
-            if (!r) return r;
-            done.step = is_shared ? SidecarStep::Copied : SidecarStep::Moved;
-            advance_packets(packets_, aliases, sidecar.to, is_shared, disk_);
-        } else if (is_shared) {
+        if (sidecar.target_free) {
+            // Free a moment ago: the move checks again by itself, and the disk is asked only
+            // why it refused (a sidecar gone meanwhile, a file arrived at its target).
+            auto r = take_target(sidecar, is_shared, done);
+            if (r) {
+                done_.push_back(std::move(done));
+                return {};
+            }
+            if (!disk_.is_file(sidecar.from)) return {};  // vanished meanwhile
+            if (r.error().reason() != IoKind::AlreadyExists || !disk_.exists(sidecar.to)) return r;
+        } else {
+            if (!disk_.is_file(sidecar.from)) return {};  // vanished meanwhile
+            if (!disk_.exists(sidecar.to)) {
+                if (auto r = take_target(sidecar, is_shared, done); !r) return r;
+                done_.push_back(std::move(done));
+                return {};
+            }
+        }
+        const auto aliases = packet_aliases(packets_, sidecar.from, disk_);
+        if (is_shared) {
             done.step = SidecarStep::Kept;
         } else if (is_respelling(disk_, sidecar.from, sidecar.to)) {
             if (auto r = move_one(disk_, sidecar.from, sidecar.to); !r) return r;

@@ -51,13 +51,15 @@ std::vector<std::string> packet_aliases(std::span<const RetainedPacket> packets,
 }
 
 void advance_packets(std::vector<RetainedPacket>& packets, std::span<const std::string> aliases,
-                     const std::string& to, bool copied, MoveFs& disk) {
+                     const std::string& to, bool copied, MoveFs& disk, const std::string* moved_away) {
     const auto first = std::find_if(packets.begin(), packets.end(),
                                     [&](const RetainedPacket& p) { return listed_in(aliases, p.path); });
     if (first == packets.end()) return;
     const auto version = first->version;
-    if (!copied)
-        std::erase_if(packets, [&](const RetainedPacket& p) { return listed_in(aliases, p.path) && !disk.is_file(p.path); });
+    const auto gone = [&](const RetainedPacket& p) {
+        return (moved_away && *moved_away == p.path) || !disk.is_file(p.path);
+    };
+    if (!copied) std::erase_if(packets, [&](const RetainedPacket& p) { return listed_in(aliases, p.path) && gone(p); });
     if (std::any_of(packets.begin(), packets.end(), [&](const RetainedPacket& p) { return same_path(p.path, to); }))
         return;
     packets.push_back({version, to});

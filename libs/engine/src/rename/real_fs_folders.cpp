@@ -1,9 +1,11 @@
 // The real disk's folder calls.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -28,14 +30,20 @@ bool RealFs::is_dir(const fs::path& path) {
 }
 
 IoResult<std::vector<std::string>> RealFs::list(const fs::path& folder) {
-    std::error_code ec;
+    // The names as the system lists them, with no path object made for each.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return std::unexpected(IoError::from_errno(errno, folder_shown(folder)));
     std::vector<std::string> out;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return std::unexpected(IoError::from_errno(ec.value(), folder_shown(folder)));
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return std::unexpected(IoError::from_errno(ec.value(), folder_shown(folder)));
-        out.push_back(it->path().filename().string());
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") out.emplace_back(name);
     }
+    const int err = errno;
+    ::closedir(dir);
+    if (err != 0) return std::unexpected(IoError::from_errno(err, folder_shown(folder)));
     return out;
 }
 

@@ -85,9 +85,10 @@ std::vector<std::string> packet_aliases(std::span<const RetainedPacket> packets,
                                         MoveFs& disk);
 
 // Moves the note of a sidecar from the places named by `aliases` to `to`; a copy keeps the old
-// notes.
+// notes. `moved_away`, when given, is a path the move just took away, so the disk is not asked
+// whether it is still there.
 void advance_packets(std::vector<RetainedPacket>& packets, std::span<const std::string> aliases,
-                     const std::string& to, bool copied, MoveFs& disk);
+                     const std::string& to, bool copied, MoveFs& disk, const std::string* moved_away = nullptr);
 
 // Gives every pending move its own copy of the packets and empties the given list.
 void note_companions(std::vector<SidecarMove>& pending, std::vector<RetainedPacket>& packets);

@@ -410,6 +410,8 @@ public:
                                                                const std::string& to);
     // After moves: their folders synced, so that the record never outlives what it describes.
     void settle_file_moves(std::span<const rename::FileMove> moves) const;
+    // The same after a batch of moves on the disk, unless ending the batch synced them already.
+    void settle_file_moves(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const;
     // The entry's catalog changes are queued (it leaves with the next written append), or
     // nothing is left to reconcile (it leaves now).
     void finish_file_moves(std::uint64_t entry, bool nothing_left);

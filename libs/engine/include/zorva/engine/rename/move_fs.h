@@ -68,6 +68,8 @@ public:
     // end instead of after every move; ending the batch syncs them.
     virtual void begin_batch() {}
     virtual void end_batch() {}
+    // Whether ending a batch has put the folders it changed on the disk.
+    virtual bool batch_syncs_folders() const { return false; }
 
 private:
     static std::unexpected<fsx::IoError> no_folders() {
@@ -127,6 +129,7 @@ public:
     // moment), folder syncs wait for the end, and each folder's photos are listed once.
     void begin_batch() override;
     void end_batch() override;
+    bool batch_syncs_folders() const override { return true; }
 
 private:
     struct Batch {
