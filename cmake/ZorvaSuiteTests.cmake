@@ -16,3 +16,25 @@ zorva_add_suites(\"$<TARGET_FILE:${target}>\" \"${prefix}\" \"${ARG_ENVIRONMENT}
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
+
+# ctest starts the tests it expects to take longest first, from the seconds of the earlier runs
+# in the build folder (Testing/Temporary/CTestCostData.txt). A fresh build folder has none: the
+# long program runs and suites would start in the order they were added, many of them late, and
+# the run would end in a tail of them one after another with a core idle. Until the folder has
+# timings of its own, the seconds each took on two cores stand in (`table`: a test's name and
+# its seconds a line; scripts/test-seconds writes it from a run's output).
+function(zorva_seed_test_seconds table)
+  set(data "${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt")
+  if(EXISTS "${data}")
+    return()
+  endif()
+  file(STRINGS "${table}" lines REGEX "^[^#]")
+  set(seeded "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+) +([0-9.]+)$")
+      # Counted as one earlier run: ctest averages it with the runs to come.
+      string(APPEND seeded "${CMAKE_MATCH_1} 1 ${CMAKE_MATCH_2}\n")
+    endif()
+  endforeach()
+  file(WRITE "${data}" "${seeded}---\n")
+endfunction()
