@@ -88,16 +88,14 @@ std::vector<Plane> halvings(const Plane& image) {
 
 namespace {
 
-// Row y of the central differences of b.
-void gradient_row(const Plane& b, std::size_t y, float* gx, float* gy) {
+// Row y of the central differences of b, handed to out(x, gx, gy) pixel by pixel.
+template <class Out>
+void gradient_row(const Plane& b, std::size_t y, Out&& out) {
     const std::size_t w = b.width(), h = b.height();
     const float* row = b.row(y).data();
     const float* above = b.row(y > 0 ? y - 1 : 0).data();
     const float* below = b.row(y + 1 < h ? y + 1 : h - 1).data();
-    for (std::size_t x = 0; x < w; ++x) {
-        gx[x] = diff_x(row, x, w);
-        gy[x] = (below[x] - above[x]) * 0.5f;
-    }
+    for (std::size_t x = 0; x < w; ++x) out(x, diff_x(row, x, w), (below[x] - above[x]) * 0.5f);
 }
 
 }  // namespace
@@ -108,7 +106,8 @@ Gradients gradients(const Plane& image) {
     if (w == 0 || h == 0) return g;
     const Plane b = raster::gaussian(image, 1.0f);
     raster::par_rows(g.gx.pixels(), w, [&](std::size_t y, std::span<float> row) {
-        gradient_row(b, y, row.data(), g.gy.row(y).data());
+        float* gy = g.gy.row(y).data();
+        gradient_row(b, y, [&](std::size_t x, float dx, float dy) { row[x] = dx, gy[x] = dy; });
     });
     return g;
 }
@@ -119,13 +118,11 @@ Plane harris(const Plane& level) {
     // The gradients and their three products are made row by row inside the blur, never held.
     const Plane b = raster::gaussian(level, 1.0f);
     const auto s = raster::gaussian_planes<3>(w, h, 1.5f, [&](std::size_t y, std::span<float> row) {
-        std::vector<float> gx(w), gy(w);
-        gradient_row(b, y, gx.data(), gy.data());
-        for (std::size_t x = 0; x < w; ++x) {
-            row[3 * x] = gx[x] * gx[x];
-            row[3 * x + 1] = gy[x] * gy[x];
-            row[3 * x + 2] = gx[x] * gy[x];
-        }
+        gradient_row(b, y, [&](std::size_t x, float gx, float gy) {
+            row[3 * x] = gx * gx;
+            row[3 * x + 1] = gy * gy;
+            row[3 * x + 2] = gx * gy;
+        });
     });
     // Each response needs only the three sums at its own pixel, so it replaces the first.
     Plane r = std::move(s[0]);
@@ -167,11 +164,12 @@ std::vector<Candidate> local_maxima(const Plane& response, float t) {
         auto& out = per_row[k];
         for (std::size_t x = BORDER; x < w - BORDER; ++x) {
             const float c = mid[x];
-            if (!(c > t)) continue;
             // Strictly above the neighbours met before it in row-major order, at least equal to
-            // the ones after: a plateau keeps its first pixel.
-            if (!(c > up[x - 1] && c > up[x] && c > up[x + 1] && c > mid[x - 1])) continue;
-            if (!(c >= mid[x + 1] && c >= down[x - 1] && c >= down[x] && c >= down[x + 1])) continue;
+            // the ones after: a plateau keeps its first pixel. All nine tests are taken at once
+            // (no test depends on another), with no branch to mispredict on each.
+            const bool before = (c > up[x - 1]) & (c > up[x]) & (c > up[x + 1]) & (c > mid[x - 1]);
+            const bool after = (c >= mid[x + 1]) & (c >= down[x - 1]) & (c >= down[x]) & (c >= down[x + 1]);
+            if (!((c > t) & before & after)) continue;
             const float dx = parabola_offset(mid[x - 1], c, mid[x + 1]);
             const float dy = parabola_offset(up[x], c, down[x]);
             out.push_back({static_cast<float>(x) + 0.5f + dx, static_cast<float>(y) + 0.5f + dy, c});

@@ -39,10 +39,10 @@ float bilinear(const raster::Plane& image, float x, float y) { return detail::bi
 Features detect(const raster::Plane& image, std::size_t max_features) {
     // Level 0 is the image itself: it is only read.
     const auto above = steps::halvings(image);
-    const std::size_t count = above.size() + 1;
+    const std::size_t levels = above.size() + 1;
     const auto level = [&](std::size_t l) -> const raster::Plane& { return l == 0 ? image : above[l - 1]; };
-    std::vector<std::vector<steps::Candidate>> found(count);
-    base::par_for(count, [&](std::size_t l) { found[l] = level_candidates(level(l)); });
+    std::vector<std::vector<steps::Candidate>> found(levels);
+    base::par_for(levels, [&](std::size_t l) { found[l] = level_candidates(level(l)); });
 
     std::vector<Ranked> ranked;
     for (std::size_t l = 0; l < found.size(); ++l) {
@@ -57,7 +57,7 @@ Features detect(const raster::Plane& image, std::size_t max_features) {
     if (__builtin_mul_overflow(max_features, std::size_t{8}, &cap)) cap = std::numeric_limits<std::size_t>::max();
     cap = std::max<std::size_t>(cap, 64);
 
-    std::vector<std::optional<steps::DescribeImages>> images(count);
+    std::vector<std::optional<steps::DescribeImages>> images(levels);
     std::vector<Keypoint> keypoints;
     std::vector<Descriptor> descriptors;
     keypoints.reserve(std::min(cap, ranked.size()));
@@ -72,9 +72,19 @@ Features detect(const raster::Plane& image, std::size_t max_features) {
                 missing.push_back(r.level);
         }
         base::par_for(missing.size(), [&](std::size_t k) { images[missing[k]] = steps::describe_images(level(missing[k])); });
+        // Described level by level, top to bottom, so that neighbours share the rows they
+        // sample; each into its own slot, which keeps the ranking.
+        std::vector<std::uint32_t> place(count);
+        std::iota(place.begin(), place.end(), 0u);
+        std::sort(place.begin(), place.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Ranked &x = batch[a], &y = batch[b];
+            if (x.level != y.level) return x.level < y.level;
+            return x.candidate.y != y.candidate.y ? x.candidate.y < y.candidate.y : a < b;
+        });
         slots.assign(count, std::nullopt);
-        base::par_for(count, [&](std::size_t k) {
-            slots[k] = steps::describe_one(*images[batch[k].level], batch[k].candidate, batch[k].level);
+        base::par_for(count, [&](std::size_t j) {
+            const Ranked& r = batch[place[j]];
+            slots[place[j]] = steps::describe_one(*images[r.level], r.candidate, r.level);
         });
         for (auto& slot : slots) {
             if (!slot || keypoints.size() == cap) continue;
