@@ -3,7 +3,9 @@
 one linear picture at -2, 0 and +2 EV, their exposures written by exiftool, are selected;
 "dialog.mergeHdr" shows their preview described as "3 photos · exposures -2.0 / +0.0 / +2.0
 EV"; its Merge adds a DNG next to the sources, stacked with them as "Create Stack" asked,
-which `exiftool -validate` accepts; "merge.hdrLast" merges again with the stored options."""
+which `exiftool -validate` accepts; "merge.hdrLast" merges again with the stored options, and
+once more over the same photos, which the library then already holds: the status names the
+file written and the photo it matches."""
 import json
 import os
 import shutil
@@ -129,6 +131,22 @@ def run(program, write_library):
         if not execute(client, "photo.inspect", {"id": second["id"]}).get("stack"):
             fail("the merge with the stored options did not stack its result as they ask")
         validated(second["path"])
+
+        # The same two photos again: the same DNG, which the library already holds. The failure
+        # names the file written and the photo it matches; the file stays where it says.
+        execute(client, "library.select", {"ids": [2, 3], "active": 2})
+        again = client.ok("command", {"id": "merge.hdrLast", "params": {}})
+        if again != {"started": True, "photos": 2}:
+            fail(f"merge.hdrLast again: {again}")
+        status = until(lambda: not inspect(client)["mergeRunning"] and inspect(client)["status"], "the refusal", 300)
+        stem = second["path"][:-len(".dng")]
+        third = f"{stem}-2.dng"
+        expected = (f"the merged file {third} could not be imported: "
+                    f"[({json.dumps(third)}, \"the library already has this picture as {second['path']}\")]")
+        if status != expected:
+            fail(f"the repeated merge's status reads {status!r}, not {expected!r}")
+        if not os.path.isfile(third):
+            fail(f"{third}, which the status names, is not on disk")
         quit_app(client, process)
 
 
