@@ -203,6 +203,10 @@ Piece run_piece(const Decoder& d, const Unstuffed& u, std::uint64_t start, std::
     // Room for a share of the blocks a little above the piece's share of the data.
     const std::uint64_t share = (stop - start) * d.l.blocks / std::max<std::uint64_t>(in.end(), 1);
     p.blocks.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(most, share + share / 4 + 64)));
+    // And for the coefficients of the blocks kept at two samples, their share of those blocks.
+    const auto kept = static_cast<std::uint64_t>(std::count_if(
+        d.l.comp_of.begin(), d.l.comp_of.end(), [&](std::uint8_t c) { return d.h.comps[c].scaled == 2; }));
+    p.taps.reserve(static_cast<std::size_t>(p.blocks.capacity() * kept / per_mcu));
     while (in.pos() < stop && p.blocks.size() < most) {
         Block b{};
         const std::uint64_t at = in.pos();
