@@ -264,7 +264,7 @@ void NativeMenu::append_nodes(Handle submenu, const std::vector<MenuNode>& nodes
                                           ? f.check_item(key, std::move(text), node.enabled, *node.checked, accel)
                                           : f.item(key, std::move(text), node.enabled, accel);
                 f.append(submenu, handle);
-                items_.emplace(std::move(key), Item{handle, node.id, node.params, node.shortcut, node.label, accel,
+                items_.emplace(std::move(key), Item{handle, std::string(node.id), node.params, node.shortcut, std::string(node.label), accel,
                                                     node.enabled, node.checked});
                 break;
             }

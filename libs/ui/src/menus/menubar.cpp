@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "menubar_parts.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menus.h"
@@ -50,7 +51,7 @@ std::vector<MenuNode> top_menu(ZorvaApp& app, const Entries& entries, std::strin
         if (line == "---") {
             out.push_back(MenuNode::separator());
         } else if (line.starts_with('@')) {
-            out.push_back(MenuNode::submenu(std::string(line.substr(1)), submenu_children(app, entries, line.substr(1))));
+            out.push_back(MenuNode::submenu(NodeText::borrowed(line.substr(1)), submenu_children(app, entries, line.substr(1))));
         } else {
             const auto it = std::ranges::find_if(entries, [&](const Kept* k) { return k->entry.id == line; });
             if (it == entries.end()) continue;
@@ -70,7 +71,7 @@ std::vector<MenuNode> top_menu(ZorvaApp& app, const Entries& entries, std::strin
         }
     }
     for (std::string_view name : names)
-        out.push_back(MenuNode::submenu(std::string(name), submenu_children(app, entries, name)));
+        out.push_back(MenuNode::submenu(NodeText::borrowed(name), submenu_children(app, entries, name)));
     if (!tail.empty()) {
         out.push_back(MenuNode::separator());
         std::ranges::move(tail, std::back_inserter(out));
@@ -80,7 +81,7 @@ std::vector<MenuNode> top_menu(ZorvaApp& app, const Entries& entries, std::strin
 
 }  // namespace
 
-MenuNode MenuNode::submenu(std::string label, std::vector<MenuNode> children) {
+MenuNode MenuNode::submenu(NodeText label, std::vector<MenuNode> children) {
     MenuNode out;
     out.kind = Kind::submenu;
     out.label = std::move(label);
@@ -88,16 +89,24 @@ MenuNode MenuNode::submenu(std::string label, std::vector<MenuNode> children) {
     return out;
 }
 
-MenuNode item(std::string_view id, const nlohmann::json& params, std::string label,
-              std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked) {
+MenuNode parts::lasting_item(std::string_view lasting_id, std::optional<std::string> params, NodeText label,
+                             std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked) {
     MenuNode out;
     out.kind = MenuNode::Kind::item;
-    out.id = std::string(id);
-    if (!params.is_null()) out.params = params.dump();
+    out.id = NodeText::borrowed(lasting_id);
+    out.params = std::move(params);
     out.label = std::move(label);
     out.shortcut = std::move(shortcut);
     out.enabled = enabled;
     out.checked = checked;
+    return out;
+}
+
+MenuNode item(std::string_view id, const nlohmann::json& params, NodeText label,
+              std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked) {
+    MenuNode out = parts::lasting_item({}, params.is_null() ? std::nullopt : std::optional(params.dump()),
+                                       std::move(label), std::move(shortcut), enabled, checked);
+    out.id = std::string(id);
     return out;
 }
 
@@ -111,16 +120,16 @@ nlohmann::json MenuNode::to_json() const {
         case Kind::separator: out["kind"] = "separator"; break;
         case Kind::submenu: {
             out["kind"] = "submenu";
-            out["label"] = label;
+            out["label"] = std::string(label);
             auto& list = out["children"] = nlohmann::json::array();
             for (const auto& child : children) list.push_back(child.to_json());
             break;
         }
         case Kind::item:
             out["kind"] = "item";
-            out["id"] = id;
+            out["id"] = std::string(id);
             if (params) out["params"] = nlohmann::json::parse(*params);
-            out["label"] = label;
+            out["label"] = std::string(label);
             if (shortcut) out["shortcut"] = *shortcut;
             out["enabled"] = enabled;
             if (checked) out["checked"] = *checked;

@@ -47,15 +47,19 @@ Nodes open_recent_library(ZorvaApp& app) {
         current = path_components(storage->folder);
     Nodes out;
     for (const std::string& path : app.state.settings.recent_libraries) {
-        const std::filesystem::path p(path);
         const std::string name = panels::settings::library_name(path);
         std::string trimmed = path;
         while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
         const std::string parent = std::filesystem::path(trimmed).parent_path().string();
         // Never the file system itself: a dead network mount must not hold the frame.
         const bool folder = panels::left::fs_is_dir(app, *app.kit, path);
-        out.push_back(text_item("app.openLibrary", R"({"path":)" + zorva::json::quoted(path) + "}", name + " — " + parent,
-                                can_switch && folder, current && *current == path_components(p)));
+        std::string params;
+        params.reserve(path.size() + 12);
+        params += R"({"path":)";
+        zorva::json::append_quoted(params, path);
+        params += '}';
+        add_text_item(out, "app.openLibrary", std::move(params), name + " — " + parent, can_switch && folder,
+                      current && *current == path_components(std::filesystem::path(path)));
     }
     if (out.empty()) {
         out.push_back(item("app.clearRecentLibraries", nullptr, "No Recent Libraries", std::nullopt, false, std::nullopt));
@@ -73,8 +77,12 @@ Nodes export_with_preset(ZorvaApp& app) {
     for (const auto& listed : app.session.all_export_presets()) {
         if (!listed.builtin && previous_builtin) out.push_back(MenuNode::separator());
         previous_builtin = listed.builtin;
-        out.push_back(text_item("app.export", R"({"background":true,"preset":)" + zorva::json::quoted(listed.preset.name) + "}",
-                                listed.preset.name, targets));
+        std::string params;
+        params.reserve(listed.preset.name.size() + 32);
+        params += R"({"background":true,"preset":)";
+        zorva::json::append_quoted(params, listed.preset.name);
+        params += '}';
+        add_text_item(out, "app.export", std::move(params), listed.preset.name, targets);
     }
     out.push_back(MenuNode::separator());
     out.push_back(item("dialog.export", nullptr, "Custom…", std::nullopt, targets, std::nullopt));
@@ -92,38 +100,42 @@ Nodes previews(ZorvaApp& app) {
     const std::uint32_t limit = app.state.settings.preview_limit;
     const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), scope); };
     return {
-        item("library.buildPreviews", {{"size", "standard"}, {"edge", limit == 0 ? 2560 : limit}},
-             scoped("Build Standard-Sized Previews ({})"), std::nullopt, !running, std::nullopt),
-        item("library.buildPreviews", {{"size", "full"}}, scoped("Build 1:1 Previews ({})"), std::nullopt, !running,
-             std::nullopt),
-        item("library.cancelPreviews", nullptr, "Stop Building Previews", std::nullopt, running, std::nullopt),
+        lasting_item("library.buildPreviews",
+                     R"({"edge":)" + std::to_string(limit == 0 ? 2560 : limit) + R"(,"size":"standard"})",
+                     scoped("Build Standard-Sized Previews ({})"), std::nullopt, !running, std::nullopt),
+        lasting_item("library.buildPreviews", R"({"size":"full"})", scoped("Build 1:1 Previews ({})"), std::nullopt,
+                     !running, std::nullopt),
+        lasting_item("library.cancelPreviews", std::nullopt, NodeText::borrowed("Stop Building Previews"), std::nullopt,
+                     running, std::nullopt),
         MenuNode::separator(),
-        item("library.smartPreviews", {{"background", true}}, scoped("Build Smart Previews ({})"), std::nullopt,
-             !running && smart_folder, std::nullopt),
-        item("library.smartPreviews", {{"discard", true}, {"background", true}}, scoped("Discard Smart Previews ({})"),
-             std::nullopt, !running && smart_folder, std::nullopt),
+        lasting_item("library.smartPreviews", R"({"background":true})", scoped("Build Smart Previews ({})"),
+                     std::nullopt, !running && smart_folder, std::nullopt),
+        lasting_item("library.smartPreviews", R"({"background":true,"discard":true})",
+                     scoped("Discard Smart Previews ({})"), std::nullopt, !running && smart_folder, std::nullopt),
         MenuNode::separator(),
-        item("library.clearPreviews", nullptr, "Discard Preview Cache", std::nullopt, true, std::nullopt),
+        lasting_item("library.clearPreviews", std::nullopt, NodeText::borrowed("Discard Preview Cache"), std::nullopt,
+                     true, std::nullopt),
     };
 }
 
 constexpr std::string_view COLOUR_NAMES[] = {"Red", "Yellow", "Green", "Blue", "Purple"};
 
 Nodes select_by() {
-    const auto pick = [](json params, std::string label) {
-        return item("library.selectBy", params, std::move(label), std::nullopt, true, std::nullopt);
+    const auto pick = [](std::string params, NodeText label) {
+        return lasting_item("library.selectBy", std::move(params), std::move(label), std::nullopt, true, std::nullopt);
     };
-    Nodes out{pick({{"flag", "pick"}}, "Picks"), pick({{"flag", "reject"}}, "Rejects"),
-              pick({{"flag", "none"}}, "Unflagged"), MenuNode::separator()};
+    Nodes out{pick(string_param("flag", "pick"), NodeText::borrowed("Picks")),
+              pick(string_param("flag", "reject"), NodeText::borrowed("Rejects")),
+              pick(string_param("flag", "none"), NodeText::borrowed("Unflagged")), MenuNode::separator()};
     std::string stars;
     for (int n = 1; n <= 5; ++n) {
         stars += "★";
-        out.push_back(pick({{"rating", n}}, filled(tr("{} and higher"), stars)));
+        out.push_back(pick(json_param("rating", std::to_string(n)), filled(tr("{} and higher"), stars)));
     }
-    out.push_back(pick({{"rating", 0}, {"ratingOp", "eq"}}, "Unrated"));
+    out.push_back(pick(R"({"rating":0,"ratingOp":"eq"})", NodeText::borrowed("Unrated")));
     out.push_back(MenuNode::separator());
     for (std::string_view colour : COLOUR_NAMES)
-        out.push_back(pick({{"label", base::ascii_lower(colour)}}, filled(tr("{} Label"), tr(colour))));
+        out.push_back(pick(string_param("label", base::ascii_lower(colour)), filled(tr("{} Label"), tr(colour))));
     return out;
 }
 
@@ -139,19 +151,52 @@ bool has_targets(const ZorvaApp& app) {
     return app.session.active() || !app.session.library.view.selection.empty();
 }
 
-MenuNode text_item(std::string_view id, std::string params, std::string label, bool enabled,
-                   std::optional<bool> checked) {
-    MenuNode n = item(id, nullptr, std::move(label), std::nullopt, enabled, checked);
-    n.params = std::move(params);
-    return n;
+std::string json_param(std::string_view key, std::string_view json_value) {
+    std::string out;
+    out.reserve(key.size() + json_value.size() + 8);
+    out += '{';
+    zorva::json::append_quoted(out, key);
+    out += ':';
+    out += json_value;
+    out += '}';
+    return out;
 }
 
-MenuNode delete_submenu(std::string title, std::string_view kind, std::span<const std::string> names) {
+std::string string_param(std::string_view key, std::string_view value) {
+    std::string out;
+    out.reserve(key.size() + value.size() + 8);
+    out += '{';
+    zorva::json::append_quoted(out, key);
+    out += ':';
+    zorva::json::append_quoted(out, value);
+    out += '}';
+    return out;
+}
+
+void add_text_item(Nodes& out, std::string_view lasting_id, std::string params, NodeText label, bool enabled,
+                   std::optional<bool> checked) {
+    MenuNode& n = out.emplace_back();
+    n.kind = MenuNode::Kind::item;
+    n.id = NodeText::borrowed(lasting_id);
+    n.params = std::move(params);
+    n.label = std::move(label);
+    n.enabled = enabled;
+    n.checked = checked;
+}
+
+MenuNode delete_submenu(NodeText title, std::string_view kind, std::span<const std::string> names) {
     Nodes items;
-    for (const std::string& name : names)
-        items.push_back(text_item("dialog.deletePreset",
-                                  R"({"kind":)" + zorva::json::quoted(kind) + R"(,"name":)" + zorva::json::quoted(name) + "}",
-                                  name + "…", true));
+    items.reserve(names.size());
+    for (const std::string& name : names) {
+        std::string params;
+        params.reserve(kind.size() + name.size() + 24);
+        params += R"({"kind":)";
+        zorva::json::append_quoted(params, kind);
+        params += R"(,"name":)";
+        zorva::json::append_quoted(params, name);
+        params += '}';
+        add_text_item(items, "dialog.deletePreset", std::move(params), name + "…", true);
+    }
     return MenuNode::submenu(std::move(title), std::move(items));
 }
 

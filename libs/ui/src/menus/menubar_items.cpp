@@ -1,7 +1,9 @@
 // Menu items: their live labels, shortcuts and check marks, the labels drawn, and the runner
 // of a chosen item.
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -123,13 +125,26 @@ std::optional<std::string> live_label(Locale language, std::string_view id, std:
 
 std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
     if (const auto language = menus::language_from_command(id)) return *language == app.state.language;
-    for (const auto& [view_id, mode] : VIEW_ITEMS)
-        if (id == view_id) return app.state.view == mode;
-    for (const auto& [panel_id, panel] : PANEL_ITEMS)
-        if (id == panel_id) return app.state.right == panel;
-    for (const Toggle& t : TOGGLES)
-        if (id == t.id) return t.on(app);
-    return std::nullopt;
+    // Asked for every item of every frame: the three tables by id, sorted once.
+    struct Row {
+        std::string_view id;
+        std::optional<ViewMode> view;
+        std::optional<state::RightPanel> panel;
+        bool (*on)(const ZorvaApp&) = nullptr;
+    };
+    static const std::vector<Row> rows = [] {
+        std::vector<Row> out;
+        for (const auto& [view_id, mode] : VIEW_ITEMS) out.push_back({view_id, mode});
+        for (const auto& [panel_id, panel] : PANEL_ITEMS) out.push_back({panel_id, std::nullopt, panel});
+        for (const Toggle& t : TOGGLES) out.push_back({t.id, std::nullopt, std::nullopt, t.on});
+        std::ranges::stable_sort(out, {}, &Row::id);  // an id in two tables: the first answers
+        return out;
+    }();
+    const auto row = std::ranges::lower_bound(rows, id, {}, &Row::id);
+    if (row == rows.end() || row->id != id) return std::nullopt;
+    if (row->view) return app.state.view == *row->view;
+    if (row->panel) return app.state.right == *row->panel;
+    return row->on(app);
 }
 
 MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry) {
@@ -142,20 +157,22 @@ MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry) {
         shortcut.reset();
     if (id == "album.removePhotos") shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "photo.delete");
 
-    std::string label = entry.label;
+    NodeText label = NodeText::borrowed(entry.label);
     const Locale language = i18n::language();
     const auto& stacks = session.library.stacks;
     const std::size_t selected = session.library.view.selection.size();
     if ((id == "photo.delete" || id == "dialog.rename" || id == "photo.virtualCopy") && selected >= 2) {
         label = *live_label(language, id, std::to_string(selected));
     } else if (id == "edit.undo") {
-        label = stacks.undo.empty() ? "Undo" : *live_label(language, id, i18n::tr(stacks.undo.back().label));
+        label = stacks.undo.empty() ? NodeText::borrowed("Undo")
+                                    : NodeText(*live_label(language, id, i18n::tr(stacks.undo.back().label)));
     } else if (id == "edit.redo") {
-        label = stacks.redo.empty() ? "Redo" : *live_label(language, id, i18n::tr(stacks.redo.back().label));
+        label = stacks.redo.empty() ? NodeText::borrowed("Redo")
+                                    : NodeText(*live_label(language, id, i18n::tr(stacks.redo.back().label)));
     } else if (id == "app.showInFinder") {
         label = std::string(i18n::tr("Show in Finder"));
     }
-    return item(id, nullptr, std::move(label), std::move(shortcut), entry.enabled, checked(app, id));
+    return parts::lasting_item(id, std::nullopt, std::move(label), std::move(shortcut), entry.enabled, checked(app, id));
 }
 
 std::string display_item_label(std::string_view id, const nlohmann::json& params, std::string_view label) {

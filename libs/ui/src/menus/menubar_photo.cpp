@@ -2,6 +2,8 @@
 // label, the colour-label sets and the metadata presets.
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -43,9 +45,14 @@ Nodes add_to_album(ZorvaApp& app) {
     // The order is kept between frames until the catalog changes.
     const auto albums = app.caches.plain_albums_by_name(catalog);
     out.reserve(albums->size() + 4);
-    for (const auto& album : *albums)
-        out.push_back(text_item("album.addPhotos", "{\"id\":" + std::to_string(album.id.value) + "}", album.name,
-                                has_selection && !blocked));
+    for (const auto& album : *albums) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), album.id.value).ptr;
+        std::string params = R"({"id":)";
+        params.append(digits, end);
+        params += '}';
+        add_text_item(out, "album.addPhotos", std::move(params), album.name, has_selection && !blocked);
+    }
     if (!albums->empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.newAlbum", nullptr, "New Album…", std::nullopt, !blocked, std::nullopt));
     return out;
@@ -57,8 +64,9 @@ Nodes set_rating(const ZorvaApp& app) {
     std::string stars;
     for (int r = 0; r <= 5; ++r) {
         if (r > 0) stars += "★";
-        out.push_back(item("photo.rate", {{"rating", r}}, r == 0 ? "None" : stars, std::to_string(r), photo != nullptr,
-                           photo && photo->rating == r));
+        out.push_back(lasting_item("photo.rate", json_param("rating", std::to_string(r)),
+                                   r == 0 ? NodeText::borrowed("None") : NodeText(stars), std::to_string(r),
+                                   photo != nullptr, photo && photo->rating == r));
     }
     return out;
 }
@@ -69,8 +77,8 @@ Nodes set_flag(const ZorvaApp& app) {
         {"pick", "Pick", "P", Flag::Pick}, {"reject", "Reject", "X", Flag::Reject}, {"none", "Unflagged", "U", Flag::None}};
     Nodes out;
     for (const auto& [key, label, shortcut, flag] : FLAGS)
-        out.push_back(item("photo.flag", {{"flag", key}}, std::string(label), std::string(shortcut), photo != nullptr,
-                           photo && photo->flag == flag));
+        out.push_back(lasting_item("photo.flag", string_param("flag", key), NodeText::borrowed(label),
+                                   std::string(shortcut), photo != nullptr, photo && photo->flag == flag));
     return out;
 }
 
@@ -83,21 +91,23 @@ Nodes set_color_label(ZorvaApp& app) {
     Nodes out;
     for (const auto& [name, shortcut, colour] : COLOURS) {
         const auto custom = session.library.catalog.custom_label_name(colour);
-        std::string label = custom ? *custom + " (" + std::string(tr(name)) + ")" : std::string(name);
-        out.push_back(item("photo.label", {{"label", base::ascii_lower(name)}}, std::move(label),
-                           shortcut ? std::optional<std::string>(*shortcut) : std::nullopt, photo != nullptr,
-                           photo && photo->label == colour));
+        NodeText label = custom ? NodeText(*custom + " (" + std::string(tr(name)) + ")") : NodeText::borrowed(name);
+        out.push_back(lasting_item("photo.label", string_param("label", base::ascii_lower(name)), std::move(label),
+                                   shortcut ? std::optional<std::string>(*shortcut) : std::nullopt, photo != nullptr,
+                                   photo && photo->label == colour));
     }
     out.push_back(MenuNode::separator());
-    out.push_back(item("photo.label", {{"label", "none"}}, "None", std::nullopt, photo != nullptr, photo && !photo->label));
+    out.push_back(lasting_item("photo.label", string_param("label", "none"), NodeText::borrowed("None"), std::nullopt,
+                               photo != nullptr, photo && !photo->label));
     out.push_back(MenuNode::separator());
     const json sets = engine::cmd::manage::label_sets_json(session);
     const json& current = sets.contains("current") ? sets["current"] : json();
     if (sets.contains("sets") && sets["sets"].is_array()) {
         for (const json& set : sets["sets"]) {
             const std::string name = set.contains("name") && set["name"].is_string() ? set["name"].get<std::string>() : "";
-            out.push_back(item("label.applySet", {{"name", name}}, std::string(tr("Label Set")) + ": " + name,
-                               std::nullopt, true, current.is_string() && current.get<std::string>() == name));
+            out.push_back(lasting_item("label.applySet", string_param("name", name),
+                                       std::string(tr("Label Set")) + ": " + name, std::nullopt, true,
+                                       current.is_string() && current.get<std::string>() == name));
         }
     }
     out.push_back(item("dialog.labelNames", nullptr, "Edit Label Names…", std::nullopt, true, std::nullopt));
@@ -113,8 +123,8 @@ Nodes metadata_preset(const ZorvaApp& app) {
     std::vector<std::string> names;
     for (const auto& preset : app.session.library.prefs.metadata_presets) {
         names.push_back(preset.name);
-        out.push_back(item("metadata.applyPreset", {{"name", preset.name}}, preset.name, std::nullopt, targets,
-                           std::nullopt));
+        out.push_back(lasting_item("metadata.applyPreset", string_param("name", preset.name), preset.name,
+                                   std::nullopt, targets, std::nullopt));
     }
     if (!names.empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.saveMetadataPreset", nullptr, "Save Metadata Preset…", std::nullopt,

@@ -19,8 +19,10 @@ namespace {
 using nlohmann::json;
 using i18n::tr;
 
-MenuNode choice(std::string_view id, json params, std::string label, bool enabled, std::optional<bool> on) {
-    return item(id, params, std::move(label), std::nullopt, enabled, on);
+// `id` is a literal; `params` compact JSON text, none for null.
+MenuNode choice(std::string_view id, std::optional<std::string> params, NodeText label, bool enabled,
+                std::optional<bool> on) {
+    return lasting_item(id, std::move(params), std::move(label), std::nullopt, enabled, on);
 }
 
 Nodes grid_info(const ZorvaApp& app) {
@@ -28,7 +30,8 @@ Nodes grid_info(const ZorvaApp& app) {
         {"filename", "File Name"}, {"exposure", "Exposure (shutter · aperture · ISO)"}, {"date", "Capture Date"}};
     Nodes out;
     for (const auto& [key, label] : KEYS)
-        out.push_back(choice("view.gridInfo", {{"info", key}}, std::string(label), true, app.state.grid_info == key));
+        out.push_back(choice("view.gridInfo", string_param("info", key), NodeText::borrowed(label), true,
+                             app.state.grid_info == key));
     return out;
 }
 
@@ -36,10 +39,10 @@ Nodes sidebar_sections(const ZorvaApp& app) {
     const auto& layout = app.state.sidebar;
     Nodes out;
     for (const auto& entry : layout.entries)
-        out.push_back(choice("view.sidebarSection", {{"section", sidebar::id_of(entry.section)}},
+        out.push_back(choice("view.sidebarSection", string_param("section", sidebar::id_of(entry.section)),
                              std::string(sidebar::title_of(entry.section)), true, !entry.hidden));
     out.push_back(MenuNode::separator());
-    out.push_back(choice("view.sidebarReset", nullptr, "Reset Sidebar Sections",
+    out.push_back(choice("view.sidebarReset", std::nullopt, "Reset Sidebar Sections",
                          !(layout.entries == sidebar::SidebarLayout{}.entries), std::nullopt));
     return out;
 }
@@ -51,18 +54,18 @@ Nodes loupe_overlay(ZorvaApp& app) {
     const auto& image = app.state.layout_image;
     const bool has_image = image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
     Nodes out{
-        choice("view.chooseLayoutImage", nullptr, "Choose Layout Image…", true, std::nullopt),
+        choice("view.chooseLayoutImage", std::nullopt, "Choose Layout Image…", true, std::nullopt),
         item("view.layoutImage", nullptr, "Show Layout Image",
              shortcuts::shortcut_of(app.state.settings.keymap, "view.layoutImage"), has_image, has_image && image.show),
         MenuNode::separator(),
     };
     for (const double v : {0.25, 0.5, 0.75, 1.0})
-        out.push_back(choice("view.layoutImageOpacity", {{"opacity", v}}, fmt::format("{} {}", tr("Opacity"), percent(v)),
+        out.push_back(choice("view.layoutImageOpacity", json{{"opacity", v}}.dump(), fmt::format("{} {}", tr("Opacity"), percent(v)),
                              has_image, has_image && std::abs(image.opacity - v) < 0.005));
     out.push_back(MenuNode::separator());
     for (const double v : {0.0, 0.25, 0.5, 0.75}) {
         std::string label = v == 0 ? std::string(tr("No Matte")) : fmt::format("{} {}", tr("Matte"), percent(v));
-        out.push_back(choice("view.layoutImageMatte", {{"matte", v}}, std::move(label), has_image,
+        out.push_back(choice("view.layoutImageMatte", json{{"matte", v}}.dump(), std::move(label), has_image,
                              has_image && std::abs(image.matte - v) < 0.005));
     }
     return out;
@@ -72,16 +75,23 @@ Nodes appearance(const ZorvaApp& app) {
     const auto& s = app.state.settings;
     using state::AppearanceMode;
     Nodes out{
-        choice("view.appearance", {{"mode", "auto"}}, "Sync with System", true, s.appearance_mode == AppearanceMode::Auto),
-        choice("view.appearance", {{"mode", "light"}}, "Light Mode", true, s.appearance_mode == AppearanceMode::Light),
-        choice("view.appearance", {{"mode", "dark"}}, "Dark Mode", true, s.appearance_mode == AppearanceMode::Dark),
-        choice("view.appearance", nullptr, "Next Appearance Mode", true, std::nullopt),
+        choice("view.appearance", R"({"mode":"auto"})", NodeText::borrowed("Sync with System"), true,
+               s.appearance_mode == AppearanceMode::Auto),
+        choice("view.appearance", R"({"mode":"light"})", NodeText::borrowed("Light Mode"), true,
+               s.appearance_mode == AppearanceMode::Light),
+        choice("view.appearance", R"({"mode":"dark"})", NodeText::borrowed("Dark Mode"), true,
+               s.appearance_mode == AppearanceMode::Dark),
+        choice("view.appearance", std::nullopt, NodeText::borrowed("Next Appearance Mode"), true, std::nullopt),
         MenuNode::separator(),
-        choice("view.theme", {{"theme", "charcoal"}}, "Charcoal", true, s.dark_theme == state::DarkTheme::Charcoal),
-        choice("view.theme", {{"theme", "midnight"}}, "Midnight", true, s.dark_theme == state::DarkTheme::Midnight),
+        choice("view.theme", R"({"theme":"charcoal"})", NodeText::borrowed("Charcoal"), true,
+               s.dark_theme == state::DarkTheme::Charcoal),
+        choice("view.theme", R"({"theme":"midnight"})", NodeText::borrowed("Midnight"), true,
+               s.dark_theme == state::DarkTheme::Midnight),
         MenuNode::separator(),
-        choice("view.theme", {{"theme", "silver"}}, "Silver", true, s.light_theme == state::LightTheme::Silver),
-        choice("view.theme", {{"theme", "paper"}}, "Paper", true, s.light_theme == state::LightTheme::Paper),
+        choice("view.theme", R"({"theme":"silver"})", NodeText::borrowed("Silver"), true,
+               s.light_theme == state::LightTheme::Silver),
+        choice("view.theme", R"({"theme":"paper"})", NodeText::borrowed("Paper"), true,
+               s.light_theme == state::LightTheme::Paper),
     };
     return out;
 }
@@ -95,7 +105,8 @@ Nodes tool_overlay(ZorvaApp& app) {
         {"never", "Never", ToolOverlay::Never}};
     Nodes out;
     for (const auto& [key, label, mode] : MODES)
-        out.push_back(choice("view.toolOverlay", {{"mode", key}}, std::string(label), true, app.state.tool_overlay == mode));
+        out.push_back(choice("view.toolOverlay", string_param("mode", key), NodeText::borrowed(label), true,
+                             app.state.tool_overlay == mode));
     out.push_back(MenuNode::separator());
     out.push_back(item("view.toolOverlay", nullptr, "Cycle Tool Overlay",
                        shortcuts::shortcut_of(app.state.settings.keymap, "view.toolOverlay"), true, std::nullopt));
@@ -118,16 +129,17 @@ Nodes sort(const ZorvaApp& app) {
         {"none", "No Date Groups", GroupBy::None}};
     Nodes out;
     for (const auto& [key, label, k] : KEYS)
-        out.push_back(choice("library.sort", {{"key", key}}, std::string(label), true, sort.key == k));
-    out.push_back(choice("library.shuffle", json::object(), "Reshuffle", random, std::nullopt));
+        out.push_back(choice("library.sort", string_param("key", key), NodeText::borrowed(label), true, sort.key == k));
+    out.push_back(choice("library.shuffle", "{}", NodeText::borrowed("Reshuffle"), random, std::nullopt));
     out.push_back(MenuNode::separator());
-    out.push_back(choice("library.sort", {{"ascending", true}}, "Ascending", !random,
+    out.push_back(choice("library.sort", R"({"ascending":true})", NodeText::borrowed("Ascending"), !random,
                          random ? std::nullopt : std::optional(sort.ascending)));
-    out.push_back(choice("library.sort", {{"ascending", false}}, "Descending", !random,
+    out.push_back(choice("library.sort", R"({"ascending":false})", NodeText::borrowed("Descending"), !random,
                          random ? std::nullopt : std::optional(!sort.ascending)));
     out.push_back(MenuNode::separator());
     for (const auto& [key, label, g] : GROUPS)
-        out.push_back(choice("library.sort", {{"group", key}}, std::string(label), true, sort.group == g));
+        out.push_back(choice("library.sort", string_param("group", key), NodeText::borrowed(label), true,
+                             sort.group == g));
     return out;
 }
 

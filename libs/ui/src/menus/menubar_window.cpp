@@ -105,7 +105,7 @@ void item_row(kit::Ui& ui, const MenuNode& n, float width, bool mac, std::option
         ctx.register_widget({r.id, kit::Role::MenuItem, label.substr(ROW_INDENT.size()), std::nullopt,
                              n.checked.value_or(false), r.enabled, std::nullopt, rect});
         if (r.clicked() && r.enabled) {
-            chosen = Chosen{n.id, params_of(n)};
+            chosen = Chosen{std::string(n.id), params_of(n)};
             ImGui::CloseCurrentPopup();
         }
     });

@@ -324,7 +324,7 @@ TEST(MenuEntries, LanguagesThenUiCommandsThenTheEngine) {
     ASSERT_GT(entries.size(), 14u);
     for (std::size_t i = 0; i < 14; ++i) {
         EXPECT_EQ(entries[i].id, commands::LANGUAGE_COMMANDS[i].id);
-        EXPECT_EQ(entries[i].menu, (std::vector<std::string>{"Edit", "Language"}));
+        EXPECT_THAT(entries[i].menu, testing::ElementsAre("Edit", "Language"));
         EXPECT_FALSE(entries[i].shortcut);
     }
     EXPECT_EQ(entries[14].id, "ui.dock.reset");  // "ui.dock" has no menu place
@@ -334,7 +334,7 @@ TEST(MenuEntries, LanguagesThenUiCommandsThenTheEngine) {
     EXPECT_FALSE(find("view.detail")->shortcut);                              // removed
     EXPECT_EQ(find("view.compare")->shortcut, "Shift+C");                    // does not parse: the default
     EXPECT_EQ(find("view.survey")->shortcut, "Cmd+Shift+N");                 // the user's
-    EXPECT_EQ(find("tool.brush")->menu, (std::vector<std::string>{"Window", "Tools"}));
+    EXPECT_THAT(find("tool.brush")->menu, testing::ElementsAre("Window", "Tools"));
     EXPECT_FALSE(find("panel.edit")->enabled);
     EXPECT_EQ(find("view.gridToggle"), entries.end());
     // The engine's commands with a menu place follow, in table order.

@@ -52,6 +52,32 @@ TEST(MenuNodeForm, KeysAndJson) {
     EXPECT_FALSE(sub.contains("id"));
 }
 
+// Nodes copied or moved out of a tree keep their texts once everything they were built from
+// is gone (the native menu keeps its items from one build to the next): owned texts short
+// enough to sit inside the string and longer ones, a copied id, a borrowed title.
+TEST(MenuNodeForm, TextsOutliveWhatTheyWereBuiltFrom) {
+    const std::string long_label(40, 'x');
+    std::vector<MenuNode> built;
+    for (const std::string& label : {std::string("Trip"), long_label}) {
+        std::string id = "dialog.deletePreset";
+        MenuNode n = item(id, nullptr, std::string(label), std::nullopt, true, std::nullopt);
+        id.assign(id.size(), '?');
+        built.push_back(n);
+        built.push_back(std::move(n));
+    }
+    built.push_back(MenuNode::submenu(NodeText::borrowed("Export with Preset"), {built.front()}));
+    std::vector<MenuNode> kept = built;
+    built.clear();
+    built.shrink_to_fit();
+    const std::string_view labels[] = {"Trip", "Trip", long_label, long_label, "Export with Preset"};
+    ASSERT_EQ(kept.size(), std::size(labels));
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].label, labels[i]) << i;
+        if (kept[i].kind == MenuNode::Kind::item) EXPECT_EQ(kept[i].id, "dialog.deletePreset") << i;
+    }
+    EXPECT_EQ(kept.back().children.at(0).label, "Trip");
+}
+
 TEST(LiveLabels, EveryLanguagesCountedAndUndoTemplates) {
     struct Case {
         Locale language;
@@ -101,8 +127,10 @@ struct NodeCase {
     std::optional<bool> checked;
 };
 
-menus::MenuEntry menu_entry_of(std::string id, std::string label, std::optional<std::string> shortcut = std::nullopt) {
-    return {std::move(id), std::move(label), {"Photo"}, std::move(shortcut), true};
+menus::MenuEntry menu_entry_of(std::string_view id, std::string_view label,
+                               std::optional<std::string> shortcut = std::nullopt) {
+    static constexpr std::string_view PHOTO[] = {"Photo"};
+    return {id, label, PHOTO, std::move(shortcut), true};
 }
 
 void select_photos(ZorvaApp& app, std::vector<std::uint64_t> ids) {

@@ -27,7 +27,7 @@ std::vector<MenuNode> sub_children(ZorvaApp& app, std::string_view title) {
 
 std::vector<std::string> sub_labels(const std::vector<MenuNode>& nodes) {
     std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.kind == Kind::separator ? "---" : n.label);
+    for (const auto& n : nodes) out.push_back(n.kind == Kind::separator ? "---" : std::string(n.label));
     return out;
 }
 
@@ -42,7 +42,7 @@ json sub_params(const MenuNode& n) { return n.params ? json::parse(*n.params) : 
 std::vector<std::string> sub_checked_labels(const std::vector<MenuNode>& nodes) {
     std::vector<std::string> out;
     for (const auto& n : nodes)
-        if (n.checked == true) out.push_back(n.label);
+        if (n.checked == true) out.push_back(std::string(n.label));
     return out;
 }
 
@@ -75,7 +75,7 @@ TEST(FileSubmenus, PreviewsFollowSelectionSettingAndBuild) {
     EXPECT_EQ(sub_params(nodes[0]), (json{{"size", "standard"}, {"edge", 1600}}));
     std::vector<std::string> enabled;
     for (const auto& n : nodes)
-        if (n.kind == Kind::item && n.enabled) enabled.push_back(n.label);
+        if (n.kind == Kind::item && n.enabled) enabled.push_back(std::string(n.label));
     EXPECT_EQ(enabled, (std::vector<std::string>{"Stop Building Previews", "Discard Preview Cache"}));
 }
 
@@ -266,7 +266,7 @@ TEST(PhotoSubmenus, LabelSets) {
     std::vector<std::string> sets;
     for (const auto& n : nodes) {
         if (n.id != "label.applySet") continue;
-        sets.push_back(n.label);
+        sets.push_back(std::string(n.label));
         EXPECT_EQ(n.checked, false) << "no set holds red's custom name";
     }
     EXPECT_EQ(sets, (std::vector<std::string>{"Label Set: Colors", "Label Set: Review", "Label Set: Studio",

@@ -40,7 +40,7 @@ const MenuNode& tree_submenu_of(const std::vector<MenuNode>& nodes, std::string_
 
 std::vector<std::string> tree_labels(const std::vector<MenuNode>& nodes) {
     std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.kind == Kind::separator ? "---" : n.label);
+    for (const auto& n : nodes) out.push_back(n.kind == Kind::separator ? "---" : std::string(n.label));
     return out;
 }
 
@@ -54,8 +54,19 @@ void expect_tidy_levels(const std::vector<MenuNode>& nodes, const std::string& w
         }
         if (nodes[i].kind == Kind::submenu) {
             EXPECT_FALSE(nodes[i].children.empty()) << where << " > " << nodes[i].label;
-            expect_tidy_levels(nodes[i].children, where + " > " + nodes[i].label);
+            expect_tidy_levels(nodes[i].children, where + " > " + std::string(nodes[i].label));
         }
+    }
+}
+
+// Items carry their params as the compact JSON text their identity key is made of: what
+// `item` writes for the same value (keys in ascending order, no spaces), whichever way the
+// submenu wrote it.
+void expect_compact_params(const std::vector<MenuNode>& nodes, const std::string& where) {
+    for (const auto& n : nodes) {
+        if (n.kind == Kind::item && n.params)
+            EXPECT_EQ(*n.params, json::parse(*n.params, nullptr, false).dump()) << where << " > " << n.label;
+        if (n.kind == Kind::submenu) expect_compact_params(n.children, where + " > " + std::string(n.label));
     }
 }
 
@@ -88,6 +99,7 @@ TEST_P(GoldenTree, EqualsTheCommittedTree) {
     for (const auto& [title, nodes] : tree) {
         titles.push_back(title);
         expect_tidy_levels(nodes, title);
+        expect_compact_params(nodes, title);
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Photo", "Window", "Help"}));
 
@@ -101,7 +113,7 @@ TEST_P(GoldenTree, EqualsTheCommittedTree) {
     std::map<std::string, int> seen;
     const std::function<void(const std::vector<MenuNode>&)> count = [&](const std::vector<MenuNode>& nodes) {
         for (const auto& n : nodes) {
-            if (n.kind == Kind::item && !n.params) ++seen[n.id];
+            if (n.kind == Kind::item && !n.params) ++seen[std::string(n.id)];
             if (n.kind == Kind::submenu) count(n.children);
         }
     };
@@ -124,7 +136,7 @@ TEST_P(GoldenTree, EqualsTheCommittedTree) {
     // The album view with a deleted photo among the targets: restoring instead of deleting.
     std::map<std::string, int> plain;
     for (const auto& n : photo)
-        if (n.kind == Kind::item) ++plain[n.id];
+        if (n.kind == Kind::item) ++plain[std::string(n.id)];
     EXPECT_EQ(plain["photo.delete"], 0);
     EXPECT_EQ(plain["album.removePhotos"], 0);
     EXPECT_EQ(plain["photo.restore"], 1);
@@ -156,7 +168,7 @@ TEST(MenuCoverage, EveryShownEntryOnceOnTheLiveTables) {
     std::map<std::string, int> seen;
     const std::function<void(const std::vector<MenuNode>&)> count = [&](const std::vector<MenuNode>& nodes) {
         for (const auto& n : nodes) {
-            if (n.kind == Kind::item) ++seen[n.id];
+            if (n.kind == Kind::item) ++seen[std::string(n.id)];
             if (n.kind != Kind::submenu) continue;
             // The computed children come first; only the entries after them count here.
             const auto computed = expanded(app, n.label);
@@ -174,7 +186,7 @@ TEST(MenuCoverage, EveryShownEntryOnceOnTheLiveTables) {
         SCOPED_TRACE(e.id);
         const bool shown = std::ranges::find(LEFT_OUT, e.id) == std::end(LEFT_OUT) && host_supports(app, e.id) &&
                            e.menu.size() <= 2 && std::ranges::find(TOPS, e.menu.front()) != std::end(TOPS);
-        EXPECT_EQ(seen[e.id], shown ? 1 : 0);
+        EXPECT_EQ(seen[std::string(e.id)], shown ? 1 : 0);
     }
 }
 
@@ -194,7 +206,7 @@ std::vector<MenuNode> random_menu_nodes(std::mt19937& rng, int depth, int& next)
 
 void tree_item_ids(const std::vector<MenuNode>& nodes, std::vector<std::string>& out) {
     for (const auto& n : nodes) {
-        if (n.kind == Kind::item) out.push_back(n.id);
+        if (n.kind == Kind::item) out.push_back(std::string(n.id));
         if (n.kind == Kind::submenu) tree_item_ids(n.children, out);
     }
 }

@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/ui/menus/node_text.h"
+
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -31,16 +33,16 @@ namespace zorva::ui::menubar {
 struct MenuNode {
     enum class Kind { separator, submenu, item };
     Kind kind = Kind::separator;
-    std::string label;                   // English; submenus and items
+    NodeText label;                      // English; submenus and items
     std::vector<MenuNode> children;      // submenus
-    std::string id;                      // items
+    NodeText id;                         // items
     std::optional<std::string> params;   // items: compact JSON text; none when null
     std::optional<std::string> shortcut;
     bool enabled = false;
     std::optional<bool> checked;         // present for a toggle
 
     static MenuNode separator() { return {}; }
-    static MenuNode submenu(std::string label, std::vector<MenuNode> children);
+    static MenuNode submenu(NodeText label, std::vector<MenuNode> children);
     // "id" when params are none, else "id|{params}".
     static std::string key(std::string_view id, const std::optional<std::string>& params);
     // Keys in the order kind, id, params, label, shortcut, enabled, checked, children; absent
@@ -53,8 +55,9 @@ using Tree = std::vector<std::pair<std::string, std::vector<MenuNode>>>;
 // The tree as the control channel serves it: [{"label": title, "children": [nodes]}].
 nlohmann::json tree_json(const Tree& tree);
 
-// An item; null params are none (the key is the bare id).
-MenuNode item(std::string_view id, const nlohmann::json& params, std::string label,
+// An item; null params are none (the key is the bare id). The id is copied; the label is
+// owned, or borrowed when given as `NodeText::borrowed`.
+MenuNode item(std::string_view id, const nlohmann::json& params, NodeText label,
               std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked);
 
 // File, Edit, View, Photo, Window, Help, in that order, from the current menu entries.

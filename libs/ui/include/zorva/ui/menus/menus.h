@@ -30,10 +30,12 @@ class ZorvaApp;
 
 namespace zorva::ui::menus {
 
+// Its id, label and menu place view the command tables, which outlive every entry and every
+// menu tree built from one: the menus are built every frame.
 struct MenuEntry {
-    std::string id;
-    std::string label;              // English
-    std::vector<std::string> menu;  // the top-level title first, then a submenu's
+    std::string_view id;
+    std::string_view label;                  // English
+    std::span<const std::string_view> menu;  // the top-level title first, then a submenu's
     std::optional<std::string> shortcut;
     bool enabled = false;
 
@@ -52,8 +54,8 @@ bool ui_enabled(ZorvaApp& app, std::string_view id);
 
 // The language commands and the UI commands with a menu place, then the engine's.
 std::vector<MenuEntry> menu_entries(ZorvaApp& app);
-// A registry row's menu place ("Photo>Stack") as its titles.
-std::vector<std::string> split_menu(std::string_view path);
+// A registry row's menu place ("Photo>Stack") as its titles, views of `path`.
+std::vector<std::string_view> split_menu(std::string_view path);
 
 // The language an "app.language.…" command names, compared exactly.
 std::optional<i18n::Locale> language_from_command(std::string_view id);
