@@ -151,27 +151,29 @@ bool has_targets(const ZorvaApp& app) {
     return app.session.active() || !app.session.library.view.selection.empty();
 }
 
-std::string json_param(std::string_view key, std::string_view json_value) {
-    std::string out;
-    out.reserve(key.size() + json_value.size() + 8);
-    out += '{';
-    zorva::json::append_quoted(out, key);
-    out += ':';
-    out += json_value;
-    out += '}';
-    return out;
-}
+namespace {
 
-std::string string_param(std::string_view key, std::string_view value) {
+// {"key":value}, the value quoted when it is a string.
+std::string one_param(std::string_view key, std::string_view value, bool quote) {
     std::string out;
     out.reserve(key.size() + value.size() + 8);
     out += '{';
     zorva::json::append_quoted(out, key);
     out += ':';
-    zorva::json::append_quoted(out, value);
+    if (quote) {
+        zorva::json::append_quoted(out, value);
+    } else {
+        out += value;
+    }
     out += '}';
     return out;
 }
+
+}  // namespace
+
+std::string json_param(std::string_view key, std::string_view json_value) { return one_param(key, json_value, false); }
+
+std::string string_param(std::string_view key, std::string_view value) { return one_param(key, value, true); }
 
 void add_text_item(Nodes& out, std::string_view lasting_id, std::string params, NodeText label, bool enabled,
                    std::optional<bool> checked) {
