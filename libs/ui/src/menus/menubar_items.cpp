@@ -9,6 +9,7 @@
 
 #include "menubar_parts.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/ui/app/ui_commands.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -124,24 +125,28 @@ std::optional<std::string> live_label(Locale language, std::string_view id, std:
 }
 
 std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
-    if (const auto language = menus::language_from_command(id)) return *language == app.state.language;
-    // Asked for every item of every frame: the three tables by id, sorted once.
+    // Asked for every item of every frame: the language commands and the three tables by id,
+    // sorted once.
     struct Row {
         std::string_view id;
+        std::optional<Locale> language;
         std::optional<ViewMode> view;
         std::optional<state::RightPanel> panel;
         bool (*on)(const ZorvaApp&) = nullptr;
     };
     static const std::vector<Row> rows = [] {
         std::vector<Row> out;
-        for (const auto& [view_id, mode] : VIEW_ITEMS) out.push_back({view_id, mode});
-        for (const auto& [panel_id, panel] : PANEL_ITEMS) out.push_back({panel_id, std::nullopt, panel});
-        for (const Toggle& t : TOGGLES) out.push_back({t.id, std::nullopt, std::nullopt, t.on});
+        for (const auto& command : commands::LANGUAGE_COMMANDS)
+            if (const auto language = menus::language_from_command(command.id)) out.push_back({command.id, language});
+        for (const auto& [view_id, mode] : VIEW_ITEMS) out.push_back({view_id, std::nullopt, mode});
+        for (const auto& [panel_id, panel] : PANEL_ITEMS) out.push_back({panel_id, std::nullopt, std::nullopt, panel});
+        for (const Toggle& t : TOGGLES) out.push_back({t.id, std::nullopt, std::nullopt, std::nullopt, t.on});
         std::ranges::stable_sort(out, {}, &Row::id);  // an id in two tables: the first answers
         return out;
     }();
     const auto row = std::ranges::lower_bound(rows, id, {}, &Row::id);
     if (row == rows.end() || row->id != id) return std::nullopt;
+    if (row->language) return *row->language == app.state.language;
     if (row->view) return app.state.view == *row->view;
     if (row->panel) return app.state.right == *row->panel;
     return row->on(app);
