@@ -2,6 +2,7 @@
 // stage cache of their own, on two real photos at two sizes over a table of documents.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "render_fixture.h"
 #include "same_picture.h"
+#include "zorva/gpu/testing.h"
 #include "zorva/pipeline/stage_cache.h"
 
 namespace zorva::gpu {
@@ -215,6 +217,13 @@ class GpuRenderTwin : public ::testing::TestWithParam<std::pair<std::uint32_t, s
 TEST_P(GpuRenderTwin, DisplayPicturesEqualTheCpuRender) {
     const auto [w, h] = GetParam();
     test::process_gpu();
+    // The software device shares two cores with the other tests on a small machine, where the
+    // masks' full-size render took longer than the product's minute for submitted work; what
+    // is checked here is the picture, so the wait is longer, and the product's again after.
+    testing::set_waits(std::chrono::minutes(10), std::chrono::seconds(10));
+    struct WaitsBack {
+        ~WaitsBack() { testing::reset(); }
+    } waits_back;
     for (const Photo& photo : test::twin_photos(2560, 1707)) {
         const pipeline::SourceInfo info;
         pipeline::StageCache gpu_cache, cpu_cache;
@@ -236,9 +245,14 @@ TEST_P(GpuRenderTwin, DisplayPicturesEqualTheCpuRender) {
     EXPECT_EQ(last_fallback(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GpuRenderTwin,
-                         ::testing::Values(std::pair{1280u, 853u}, std::pair{2560u, 1707u}),
-                         [](const auto& info) { return fmt::format("{}x{}", info.param.first, info.param.second); });
+std::string size_name(const ::testing::TestParamInfo<std::pair<std::uint32_t, std::uint32_t>>& info) {
+    return fmt::format("{}x{}", info.param.first, info.param.second);
+}
+
+// Each size a suite of its own, so that ctest runs them side by side, each well within its
+// ten minutes on two cores.
+INSTANTIATE_TEST_SUITE_P(Sizes, GpuRenderTwin, ::testing::Values(std::pair{1280u, 853u}), size_name);
+INSTANTIATE_TEST_SUITE_P(FullSize, GpuRenderTwin, ::testing::Values(std::pair{2560u, 1707u}), size_name);
 
 }  // namespace
 }  // namespace zorva::gpu
