@@ -100,8 +100,11 @@ def program_path(client, window, prefs, scratch, home):
     stub = os.path.join(scratch, "editor.sh")
     record = os.path.join(scratch, "editor-args.json")
     with open(stub, "w") as f:
-        f.write("#!/usr/bin/python3\nimport json, sys\n"
-                f"json.dump(sys.argv[1:], open({record!r}, 'w'))\n")
+        # Written beside and moved into place: the test polls for the record and would read a
+        # file that is still empty.
+        f.write("#!/usr/bin/python3\nimport json, os, sys\n"
+                f"with open({record + '.part'!r}, 'w') as f:\n    json.dump(sys.argv[1:], f)\n"
+                f"os.replace({record + '.part'!r}, {record!r})\n")
     os.chmod(stub, os.stat(stub).st_mode | stat.S_IXUSR)
     run(client, "app.settings", {"tab": "general"})
     frames(client)
