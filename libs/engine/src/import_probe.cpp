@@ -59,7 +59,8 @@ std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const 
     const std::size_t threads = std::min(std::max<std::size_t>(paths.size(), 1), probe_parallelism());
     if (threads <= 1) return probe_in_order(*prober, paths, cancel, probed);
 
-    std::vector<std::optional<ProbeResult>> slots(paths.size());
+    // Each thread writes its own elements in place: probes are large records, not moved twice.
+    std::vector<ProbeResult> out(paths.size(), std::unexpected(std::string("not probed")));
     std::atomic<std::size_t> next{0};
     std::mutex slots_lock;
     std::exception_ptr thrown;
@@ -68,10 +69,8 @@ std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const 
             while (!cancel.load(std::memory_order_relaxed)) {
                 const std::size_t i = next.fetch_add(1);
                 if (i >= paths.size()) break;
-                auto result = probe_one(*prober, paths[i]);
+                out[i] = probe_one(*prober, paths[i]);
                 probed.fetch_add(1, std::memory_order_relaxed);
-                const std::lock_guard hold(slots_lock);
-                slots[i] = std::move(result);
             }
         } catch (...) {
             const std::lock_guard hold(slots_lock);
@@ -93,14 +92,6 @@ std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const 
     }
     if (thrown) throw std::runtime_error("a scoped thread panicked");
     if (started == 0) return probe_in_order(*prober, paths, cancel, probed);
-    std::vector<ProbeResult> out;
-    out.reserve(paths.size());
-    for (auto& slot : slots) {
-        if (slot)
-            out.push_back(std::move(*slot));
-        else
-            out.emplace_back(std::unexpected(std::string("not probed")));
-    }
     return out;
 }
 

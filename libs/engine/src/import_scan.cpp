@@ -79,12 +79,17 @@ std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts
     std::vector<ProbeResult> results;
     if (prober && prober->call) {
         const files::Prober noting{[&](const std::string& path) {
-            auto now = file_facts(path);
+            // A prober that notes the file as it opened it (before reading it) saves a look
+            // at the path; another's file is looked at just before it is probed.
+            std::optional<FileFacts> now;
+            if (!prober->notes_opened) now = file_facts(path);
+            auto probed = prober->call(path);
+            if (prober->notes_opened && probed) now = probed->opened;
             {
                 const std::lock_guard hold(facts_lock);
                 facts[slot.at(path)] = now;
             }
-            return prober->call(path);
+            return probed;
         }};
         results = probe_all(&noting, paths, *progress.cancel, *progress.probed);
     } else {

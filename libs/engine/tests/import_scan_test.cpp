@@ -17,6 +17,7 @@
 #include "library_samples.h"
 #include "shared_tools.h"
 #include "test_dirs.h"
+#include "zorva/engine/files/read.h"
 #include "zorva/engine/import_scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/hash.h"
@@ -41,6 +42,7 @@ std::string content_hash_of(const std::string& text) {
 struct CountingProber {
     std::mutex lock;
     std::map<std::string, int> calls;
+    bool notes_opened = false;  // tells the file's facts as it opened it, as the real prober does
     std::shared_ptr<const zorva::engine::files::Prober> prober() {
         return std::make_shared<zorva::engine::files::Prober>(zorva::engine::files::Prober{
             [this](const std::string& path) -> std::expected<ProbeInfo, zorva::base::ErrorCause> {
@@ -50,8 +52,13 @@ struct CountingProber {
                 }
                 if (path.ends_with(".txt"))
                     return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "not a photo"});
-                const std::string bytes = zorva_test::read_text(path);
                 ProbeInfo info;
+                if (notes_opened) {
+                    auto file = zorva::engine::files::OpenFile::open(path);
+                    if (!file) return std::unexpected(file.error());
+                    info.opened = zi::FileFacts{file->size(), file->mtime_ns(), file->device(), file->inode()};
+                }
+                const std::string bytes = zorva_test::read_text(path);
                 info.format = "JPEG";
                 info.width = 30;
                 info.height = 20;
@@ -59,7 +66,8 @@ struct CountingProber {
                 info.content_hash = content_hash_of(bytes);
                 info.captured = "2024-05-17T10:00:00";
                 return info;
-            }});
+            },
+            notes_opened});
     }
     int total() {
         const std::lock_guard hold(lock);
@@ -346,7 +354,8 @@ TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     EXPECT_NO_THROW((void)candidates[0].to_json().dump());
 }
 
-// An earlier probe is reused only for the very file it was made of.
+// An earlier probe is reused only for the very file it was made of, whether its facts come
+// from a look at the path before probing or from the prober's own open file.
 TEST(ImportScan, TheProbeCacheKnowsAReformattedCard) {
     struct Case {
         const char* what;
@@ -369,12 +378,14 @@ TEST(ImportScan, TheProbeCacheKnowsAReformattedCard) {
         {"another size", [](const fs::path& p) { put(p, "a longer second photo"); }, true, true},
         {"gone: nothing says it changed", [](const fs::path& p) { fs::remove(p); }, false},
     };
+    for (const bool notes_opened : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (notes_opened ? ", facts as opened" : ", facts before probing"));
         zorva_test::TempDir tmp;
         const fs::path file = tmp / "card/DCIM/IMG_0001.CR2";
         put(file, "first photo!");
         CountingProber fake;
+        fake.notes_opened = notes_opened;
         Session s = session_probing_with(fake);
         const std::vector<std::string> paths{(tmp / "card").string()};
         ASSERT_EQ(zi::scan_session(s, paths).size(), 1u);

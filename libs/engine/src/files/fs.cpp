@@ -57,8 +57,9 @@ FsHooks fs_hooks() {
         auto info = probe_bytes(path, *bytes);
         if (!info) return info;
         info->file_date = file_date_of(file->mtime());
+        info->opened = import::FileFacts{file->size(), file->mtime_ns(), file->device(), file->inode()};
         return info;
-    }});
+    }, true});
     return hooks;
 }
 

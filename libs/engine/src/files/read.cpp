@@ -43,8 +43,16 @@ std::expected<OpenFile, base::ErrorCause> OpenFile::open(const std::string& path
         ::close(fd);
         return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("{}: not a regular file", path)});
     }
-    return OpenFile(fd, static_cast<std::uint64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec));
+    return OpenFile(fd, st);
 }
+
+OpenFile::OpenFile(int fd, const struct stat& st)
+    : fd_(fd),
+      size_(static_cast<std::uint64_t>(st.st_size)),
+      mtime_(static_cast<std::int64_t>(st.st_mtim.tv_sec)),
+      mtime_ns_(static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec),
+      device_(static_cast<std::uint64_t>(st.st_dev)),
+      inode_(static_cast<std::uint64_t>(st.st_ino)) {}
 
 OpenFile::~OpenFile() {
     if (fd_ >= 0) ::close(fd_);

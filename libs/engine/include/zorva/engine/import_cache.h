@@ -11,16 +11,6 @@
 
 namespace zorva::engine::import {
 
-// What tells that a file is still the one that was probed: a reformatted card may hold a new
-// file of the same size at the same path, never one of the same time, device and file number.
-struct FileFacts {
-    std::uint64_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileFacts&, const FileFacts&) = default;
-};
-
 // The facts of the file at `path` (links followed), none when they can't be read.
 std::optional<FileFacts> file_facts(const std::string& path);
 

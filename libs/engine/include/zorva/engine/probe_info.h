@@ -13,6 +13,20 @@
 
 namespace zorva::engine {
 
+namespace import {
+
+// What tells that a file is still the one that was probed: a reformatted card may hold a new
+// file of the same size at the same path, never one of the same time, device and file number.
+struct FileFacts {
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileFacts&, const FileFacts&) = default;
+};
+
+}  // namespace import
+
 struct ProbeInfo {
     catalog::model::Meta meta;
     std::optional<std::pair<double, double>> as_shot_wb;  // kelvin, tint; developable raws only
@@ -20,6 +34,8 @@ struct ProbeInfo {
     std::string format;  // "JPEG", "DNG", ...
     std::optional<std::string> captured;
     std::optional<std::string> file_date;  // filled by the prober hook
+    // The file's facts as the prober hook opened it, before reading it.
+    std::optional<import::FileFacts> opened;
     std::optional<std::string> content_hash;
     std::optional<std::string> xmp;
     std::optional<std::string> preview_reason;

@@ -51,6 +51,7 @@ struct PairLoader {
 };
 struct Prober {
     std::function<std::expected<ProbeInfo, base::ErrorCause>(const std::string& path)> call;
+    bool notes_opened = false;  // every probe it makes carries ProbeInfo::opened
 };
 // A photo file's bytes, read whole; "{path}: {system text}" when it cannot be read, or why it
 // is refused before it is read (read_photo).

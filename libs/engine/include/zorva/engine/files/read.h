@@ -4,6 +4,8 @@
 // keep their kind: a missing file is not found, a refused one i/o, an oversized one too
 // large, one whose first bytes already fail its decoder as that decoder said.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -22,7 +24,10 @@ class OpenFile {
 public:
     // "{path}: {system text}", or "{path}: not a regular file" (unsupported).
     static std::expected<OpenFile, base::ErrorCause> open(const std::string& path);
-    OpenFile(OpenFile&& o) noexcept : fd_(o.fd_), size_(o.size_), mtime_(o.mtime_) { o.fd_ = -1; }
+    OpenFile(OpenFile&& o) noexcept
+        : fd_(o.fd_), size_(o.size_), mtime_(o.mtime_), mtime_ns_(o.mtime_ns_), device_(o.device_), inode_(o.inode_) {
+        o.fd_ = -1;
+    }
     OpenFile& operator=(OpenFile&&) = delete;
     ~OpenFile();
 
@@ -30,6 +35,10 @@ public:
     std::uint64_t size() const noexcept { return size_; }
     // Seconds since 1970 of the last modification (negative before 1970).
     std::int64_t mtime() const noexcept { return mtime_; }
+    // The same in nanoseconds, and the file's device and file number, as opened.
+    std::int64_t mtime_ns() const noexcept { return mtime_ns_; }
+    std::uint64_t device() const noexcept { return device_; }
+    std::uint64_t inode() const noexcept { return inode_; }
 
     // Exactly `length` bytes from `offset` into `out`; "{path}: {system text}" otherwise.
     std::expected<void, base::ErrorCause> read_at(const std::string& path, std::uint64_t offset, std::uint8_t* out,
@@ -38,10 +47,12 @@ public:
     std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_all(const std::string& path) const;
 
 private:
-    OpenFile(int fd, std::uint64_t size, std::int64_t mtime) : fd_(fd), size_(size), mtime_(mtime) {}
+    OpenFile(int fd, const struct stat& st);
     int fd_;
     std::uint64_t size_;
     std::int64_t mtime_;
+    std::int64_t mtime_ns_;
+    std::uint64_t device_, inode_;
 };
 
 // The first `length` bytes of the file, zero-filled where it ends early; a short read is an
