@@ -75,7 +75,10 @@ kit::Response row_sensed(bool show_counts, kit::Ui& ui, const RowSpec& row, kit:
     const bool my_photos = std::find(MY_PHOTOS_IDS.begin(), MY_PHOTOS_IDS.end(), row.id) != MY_PHOTOS_IDS.end();
     const std::string label(my_photos ? i18n::tr(row.label) : row.label);
     const RowColors c = row_colors(ctx);
-    auto [rect, response] = ui.allocate_exact_size({ui.available_width(), ROW_HEIGHT}, sense);
+    // Keyed by the row rather than by its place among the widgets: a row that comes or goes
+    // above leaves this row's open menu, hover and press with it.
+    const Rect rect = ui.allocate_space({ui.available_width(), ROW_HEIGHT});
+    const kit::Response response = ui.interact(rect, ui.make_persistent_id(row.id), sense);
     if (scroll_asked(ui, row.id)) scroll_into_view(ui, rect);
     widgets::register_widget(ctx, "source:", row.id, rect);
 

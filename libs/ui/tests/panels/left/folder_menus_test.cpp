@@ -335,5 +335,28 @@ TEST(FolderMenus, OpenedOnTheRows) {
     EXPECT_EQ(s.sent_of("folder.label"), (std::vector<Sent>{{"folder.label", {{"path", "/photos"}, {"label", "red"}}}}));
 }
 
+// A row that comes above while a folder's menu is open leaves the menu its folder's: the
+// entries act on the folder it was opened on, not on the row now in its place.
+TEST(FolderMenus, AnOpenMenuKeepsItsFolderWhenARowComesAbove) {
+    MenuApp m;
+    SidebarApp& s = m.f.s;
+    s.frame();
+    s.click(s.centre("libraryFolderToggle:/photos"));
+    s.frame();
+    s.click(s.centre("source:libfolder:/photos/2024"), shell::Button::secondary);
+    s.frame();
+    ASSERT_TRUE(s.at("folderRemove"));
+    testing_support::add_file_photo(s.app.session.library.catalog, 10, "/photos/2022/d.jpg");
+    s.frame();
+    s.frame();
+    ASSERT_TRUE(s.at("source:libfolder:/photos/2022")) << "the new folder's row is drawn";
+    ASSERT_TRUE(s.at("folderRemove"));
+    s.press(s.centre("folderRemove"));
+    s.release(s.centre("folderRemove"));
+    ASSERT_TRUE(s.app.state.dialog);
+    EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state.dialog->value),
+              (state::dialogs::RemoveFolder{"/photos/2024", "2024", 2, false}));
+}
+
 }  // namespace
 }  // namespace zorva::ui::panels::left
