@@ -29,11 +29,13 @@ shell::Button button_of(const json& params) {
                                                                                 : shell::Button::primary;
 }
 
+// The events come a frame apart: each release carries its click's count, so that a loaded
+// machine's slow frames neither drop a click nor split a double click.
 void push_clicks(ZorvaApp& app, float x, float y, std::uint64_t count, shell::Button button, shell::Modifiers mods) {
     app.injected_events.push_back(shell::PointerMoved{x, y});
     for (std::uint64_t i = 0; i < count; ++i) {
         app.injected_events.push_back(shell::PointerButton{x, y, button, true, mods});
-        app.injected_events.push_back(shell::PointerButton{x, y, button, false, mods});
+        app.injected_events.push_back(shell::PointerButton{x, y, button, false, mods, static_cast<int>(i + 1)});
     }
 }
 

@@ -44,11 +44,12 @@ void Input::begin_frame(const std::vector<shell::Event>& events, double time) {
             } else if (down_[i]) {
                 down_[i] = false;
                 pe.was_drag = press_[i].moved;
-                const bool click = !press_[i].moved && time - press_[i].time <= MAX_CLICK_SECONDS;
+                const bool counted = b->clicks > 0;
+                const bool click = !press_[i].moved && (counted || time - press_[i].time <= MAX_CLICK_SECONDS);
                 if (click) {
                     LastClick& last = last_click_[i];
                     const bool again = time - last.time <= MAX_DOUBLE_CLICK_SECONDS && distance(last.pos, p) <= MAX_CLICK_DISTANCE;
-                    last = {p, time, again ? last.count + 1 : 1};
+                    last = {p, time, counted ? b->clicks : again ? last.count + 1 : 1};
                     pe.click_count = last.count;
                 }
                 press_[i] = {};

@@ -206,6 +206,14 @@ TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
     EXPECT_TRUE(press.pressed);
     EXPECT_EQ(press.modifiers, (shell::Modifiers{.shift = true}));
     EXPECT_FALSE(std::get<shell::PointerButton>(events[6]).pressed);
+    EXPECT_EQ(std::get<shell::PointerButton>(events[6]).clicks, 1) << "the release ends the first click";
+
+    // A double click's releases count its clicks, so that slow frames cannot split it.
+    ASSERT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.undo"}, {"count", 2}})["ok"], true);
+    std::vector<int> releases;
+    for (const auto& e : frames_of(app))
+        if (const auto* b = std::get_if<shell::PointerButton>(&e); b && !b->pressed) releases.push_back(b->clicks);
+    EXPECT_EQ(releases, (std::vector<int>{1, 2}));
 }
 
 TEST(Input, WidgetAndNumberErrorsQueueNothing) {

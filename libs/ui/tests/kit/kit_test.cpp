@@ -337,6 +337,41 @@ TEST(KitInput, TouchesKeepTheirForceForTheFrame) {
     EXPECT_TRUE(input.touches().empty());
 }
 
+// Presses and releases a frame apart at the given times: the toolkit times the clicks unless a
+// release carries the count its sender gave it.
+TEST(KitInput, ClicksAreTimedUnlessTheReleaseCarriesItsCount) {
+    struct Step {
+        double time;
+        bool pressed;
+        int clicks;  // on a release: the sender's count, 0 for none
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> counts;  // of the releases
+    };
+    const Case cases[] = {
+        {"quick_click", {{0, true, 0}, {0.1, false, 0}}, {1}},
+        {"held_too_long", {{0, true, 0}, {0.9, false, 0}}, {0}},
+        {"double_click", {{0, true, 0}, {0.1, false, 0}, {0.2, true, 0}, {0.3, false, 0}}, {1, 2}},
+        {"too_slow_for_a_double_click", {{0, true, 0}, {0.1, false, 0}, {0.5, true, 0}, {0.6, false, 0}}, {1, 1}},
+        {"counted_click_on_slow_frames", {{0, true, 0}, {2, false, 1}}, {1}},
+        {"counted_double_click_on_slow_frames", {{0, true, 0}, {2, false, 1}, {4, true, 0}, {6, false, 2}}, {1, 2}},
+        {"counted_single_clicks_in_a_row", {{0, true, 0}, {0.05, false, 1}, {0.1, true, 0}, {0.15, false, 1}}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Input input;
+        std::vector<int> counts;
+        for (const Step& step : c.steps) {
+            input.begin_frame({shell::PointerButton{10, 10, Button::primary, step.pressed, {}, step.clicks}}, step.time);
+            for (const auto& e : input.pointer_events())
+                if (!e.pressed) counts.push_back(e.click_count);
+        }
+        EXPECT_EQ(counts, c.counts);
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ui::kit
 

@@ -50,6 +50,9 @@ struct PointerButton {
     Button button;
     bool pressed;
     Modifiers modifiers;
+    // On a release: the count of the click it ends, where the sender decided it (the control
+    // channel, whose events come a frame apart whatever the frames' pace); 0: timed by the toolkit.
+    int clicks = 0;
 };
 // A notched wheel's turn in lines, beside its points.
 struct WheelLines {
