@@ -9,14 +9,17 @@ relinks and imports, the toast reads "{label}: Imported 3 · Relinked 1" and, wi
 writing off, no file of the folder changed. The large folder's run cancelled from the
 activity list after its first batch says "Stopped" with the count it imported. The
 screenshots are kept with ZORVA_KEEP_SHOTS."""
+import collections
 import functools
 import os
+import shutil
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, toast_words,  # noqa: E402
+from drive import (Client, fail, kept_screenshot, listed_widget, need, quit_app, start_on_library, toast_words,  # noqa: E402
                    until, words_in)
 from drive import run as engine_run  # noqa: E402
 from drive import manifest  # noqa: E402
@@ -125,16 +128,62 @@ def toggled(client, scratch, name, rects):
     return box_look(client, scratch, name, rects) != before
 
 
+class Shooter:
+    """Window screenshots taken one after another on a connection of their own while the test
+    waits for something; the last few are kept, with when each was answered."""
+
+    KEPT = 16
+
+    def __init__(self, client, scratch, name):
+        self.client = Client(client.sock.getpeername()[1])
+        self.scratch, self.name = scratch, name
+        self.taken = collections.deque(maxlen=self.KEPT)  # (time answered, path)
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def run(self):
+        n = 0
+        while not self.done.is_set():
+            path = os.path.join(self.scratch, f"{self.name}-{n % self.KEPT}.png")
+            if not self.client.call("ui.screenshot", {"path": path})["ok"]:
+                return
+            self.taken.append((time.monotonic(), path))
+            n += 1
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.done.set()
+        self.thread.join()
+
+    def answered_after(self, moment, count):
+        """Waits until `count` screenshots were answered after `moment`."""
+        until(lambda: sum(at > moment for at, _ in list(self.taken)) >= count or not self.thread.is_alive(),
+              f"{count} screenshots of {self.name}")
+
+
 def toast_after(client, scratch, keep, name, gone, wanted):
-    """Screenshots while `gone` (a test of the frame) is false, then the toast's words once it
-    holds; the toast lives 1.4 s, so the first frame after is read."""
-    until(lambda: gone(), f"the end of {name}", seconds=300)
+    """The toast's words once `gone` (a test of the frame) holds. The toast lives 1.4 s, which a
+    loaded machine can take to answer one screenshot asked for once the end is seen: the
+    screenshots are taken one after another all through the wait, and those answered from two
+    seconds before the end was seen are read until one shows the toast."""
+    x, y, width, height = client.ok("ui.inspect")["canvasRect"]
+    with Shooter(client, scratch, name) as shots:
+        until(lambda: gone(), f"the end of {name}", seconds=300)
+        seen = time.monotonic()
+        shots.answered_after(seen, 4)
     words = ""
-    for attempt in range(3):
-        words = toast_words(client, scratch, keep, f"{name}-{attempt}")
+    for at, path in list(shots.taken):
+        if at < seen - 2:
+            continue
+        words = " ".join(words_in(path, scratch, [x, y + height - 120, width, 110]).split())
         if all(w in words for w in wanted):
+            if keep:
+                shutil.copy(path, keep)
             return words
-    fail(f"{name}: the toast is not seen; tesseract read {words!r}, wanted {wanted}")
+    fail(f"{name}: the toast is not seen; tesseract read {words!r} last, wanted {wanted}")
 
 
 def startup_disk(client, side, scratch, keep):
@@ -193,6 +242,9 @@ def main():
         run("library.source", {"kind": "all"})
         client.ok("ui.set", {"leftPanel": True})
         side = Sidebar(client)
+        # Local lists the home folder (the test's) once a look in the background finds it, which
+        # moves every row below it down by one: a click aimed before that lands on the row above.
+        side.steady("source:local:" + os.path.realpath(home))
         # The test's folder, which holds the library's folders, opened in the sidebar.
         side.click("libraryFolderToggle:" + os.path.realpath(home))
         side.steady("source:libfolder:" + shoot)
