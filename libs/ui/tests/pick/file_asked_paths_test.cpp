@@ -16,6 +16,7 @@
 #include "fixtures/answered_picker.h"
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
+#include "wait_until.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
 #include "zorva/ui/menus/menus.h"
@@ -229,6 +230,10 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     ASSERT_TRUE(app.scan);
     EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
     EXPECT_EQ(app.scan->album, std::optional<std::uint64_t>(6));
+    // Its thread ends before the test does: a scan still at work when the process ends runs
+    // into the thread pool's teardown.
+    app.scan.reset();
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.live_threads->load() == 0; }));
 }
 
 
