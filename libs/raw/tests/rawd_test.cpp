@@ -87,6 +87,7 @@ TEST(RawHelper, IsFoundInTheBuildTree) {
 }
 
 TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
+    int crashed = 0;
     for (const Crashing& c : crashing_files())
         for (const bool metadata_only : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (metadata_only ? ", metadata only" : ""));
@@ -101,8 +102,17 @@ TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
                 continue;
             }
             ASSERT_FALSE(r);
-            // Which signal ends the helper depends on its heap's layout: a wild write may fault
-            // at once, or be caught by the C library's allocator, which aborts.
+            // Which signal ends the helper depends on its memory's layout: a wild write may fault
+            // at once, or be caught by the C library's allocator, which aborts. Now and then it
+            // lands where nothing faults and LibRaw itself then finds the data damaged: the
+            // helper lives on, and the file is as corrupt.
+            if (const std::string message = r.error().message(); message.starts_with("corrupt raw data: LibRaw: ")) {
+                EXPECT_EQ(r.error().reason(), RawError::Kind::Corrupt);
+                EXPECT_EQ(pool.idle_helpers(), before) << message;
+                EXPECT_TRUE(pool.decode(nef().file, false, RawFormat::Nef, ALLOWANCE)) << "the helper reads on";
+                continue;
+            }
+            ++crashed;
             EXPECT_THAT(r.error().message(),
                         testing::MatchesRegex("corrupt raw data: the raw decoder stopped on this file "
                                               "\\((segmentation fault|abort|bus error)\\)"));
@@ -124,6 +134,7 @@ TEST(RawHelper, CrashCostsAnErrorOnThatFileOnly) {
             ASSERT_FALSE(dispatched);
             EXPECT_EQ(dispatched.error().reason(), RawError::Kind::Corrupt);
         }
+    EXPECT_GT(crashed, 0) << "no file ended its helper";
 }
 
 TEST(RawHelper, LimitsEndRunawayHelpers) {
