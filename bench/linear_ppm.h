@@ -41,4 +41,14 @@ inline zorva::raster::RgbImage read_linear_ppm(const std::filesystem::path& path
     return zorva::raster::RgbImage(w, h, std::move(px));
 }
 
+// The views "view-0.ppm", "view-1.ppm"... of `folder`, each the `image` of a frame.
+template <class Frame>
+std::vector<Frame> read_view_frames(const std::filesystem::path& folder, std::size_t count, std::size_t width,
+                                    std::size_t height) {
+    std::vector<Frame> out(count);
+    for (std::size_t k = 0; k < count; ++k)
+        out[k].image = read_linear_ppm(folder / ("view-" + std::to_string(k) + ".ppm"), width, height);
+    return out;
+}
+
 }  // namespace bench

@@ -99,12 +99,7 @@ const bench::ScriptFolder& folder() {
 }
 
 const std::vector<zm::Frame>& frames() {
-    static const std::vector<zm::Frame> all = [] {
-        std::vector<zm::Frame> out(VIEWS);
-        for (std::size_t k = 0; k < VIEWS; ++k)
-            out[k].image = bench::read_linear_ppm(folder() / ("view-" + std::to_string(k) + ".ppm"), WIDTH, HEIGHT);
-        return out;
-    }();
+    static const std::vector<zm::Frame> all = bench::read_view_frames<zm::Frame>(folder().path(), VIEWS, WIDTH, HEIGHT);
     return all;
 }
 
