@@ -20,6 +20,8 @@ std::expected<void, std::string> open_link(std::string_view url) {
     if (!url.starts_with("https://")) return std::unexpected(std::string("only https links are opened"));
     auto ran = spawn::run(std::string(OPENER), {std::string(url)}, {.search_path = true});
     if (!ran) return std::unexpected(ran.error());
+    // A desktop with no browser makes the opener give up with a status; nothing opened then.
+    if (*ran != 0) return std::unexpected(fmt::format("{} couldn't open {}: {}", OPENER, url, spawn::status_text(*ran)));
     return {};
 }
 

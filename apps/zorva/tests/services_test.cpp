@@ -65,9 +65,11 @@ TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
         }
     }
     EXPECT_EQ(stub.calls(), expected);
-    // The opener's own failure is not ours once it ran.
-    ::setenv("STUB_STATUS", "4", 1);
-    EXPECT_TRUE(open_link("https://example.com"));
+    // An opener that gives up (no browser on the desktop) opened nothing: that is a failure.
+    ::setenv("STUB_STATUS", "3", 1);
+    const auto refused = open_link("https://example.com");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "xdg-open couldn't open https://example.com: exit status: 3");
 }
 
 TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
