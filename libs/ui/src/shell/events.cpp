@@ -1,6 +1,7 @@
 #include "zorva/ui/shell/shell.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -159,6 +160,9 @@ void press_shortcut(Window& w, ImGuiIO& io, int key) {
 void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events) {
     io.MouseWheel = io.MouseWheelH = 0;
     for (int key : std::exchange(w.release_next, {})) io.KeysDown[key] = false;
+    for (std::size_t k = 0; k < w.buttons_release_next.size(); ++k)
+        if (std::exchange(w.buttons_release_next[k], false)) io.MouseDown[k] = false;
+    std::array<bool, 3> buttons_pressed_now{};
     if (std::exchange(w.settle_modifiers, false)) set_modifiers(io, held_modifiers(io));
     w.paste_text.reset();
     std::vector<int> pressed_now;
@@ -167,7 +171,16 @@ void feed(Window& w, ImGuiIO& io, const std::vector<Event>& events) {
             io.MousePos = {m->x, m->y};
         } else if (const auto* b = std::get_if<PointerButton>(&e)) {
             io.MousePos = {b->x, b->y};
-            io.MouseDown[b->button == Button::primary ? 0 : b->button == Button::secondary ? 1 : 2] = b->pressed;
+            const std::size_t k = b->button == Button::primary ? 0 : b->button == Button::secondary ? 1 : 2;
+            if (b->pressed) {
+                io.MouseDown[k] = true;
+                buttons_pressed_now[k] = true;
+                w.buttons_release_next[k] = false;
+            } else if (buttons_pressed_now[k]) {
+                w.buttons_release_next[k] = true;  // a tap: down for this frame, up in the next
+            } else {
+                io.MouseDown[k] = false;
+            }
             set_modifiers(io, b->modifiers);
             if (!b->pressed) w.settle_modifiers = true;
         } else if (const auto* wheel = std::get_if<MouseWheel>(&e)) {

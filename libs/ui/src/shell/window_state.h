@@ -101,6 +101,9 @@ struct Window {
     // Keys pressed and released within one frame: the GUI sees them down for that frame and
     // released in the next, else it would never see the press.
     std::vector<int> release_next;
+    // The same for the pointer's buttons: a quick tap gives its press and release together,
+    // and a text field, which the GUI focuses on the press, would never see it.
+    std::array<bool, 3> buttons_release_next{};
     bool settle_modifiers = false;  // next frame, the modifiers become those of the keys held
     std::optional<std::string> copied;  // the GUI's last copy
     std::optional<std::string> paste_text;  // the clipboard as a synthetic paste gives it, for one frame

@@ -270,21 +270,29 @@ struct Typed {
     float zoomed_scale = 0;
 };
 
-// A text field driven only by events the app adds to its frames: typing, Ctrl+A pressed and
-// released within one frame, copy, paste of a given text; then the zoom factor.
+// A text field driven only by events the app adds to its frames: a click that focuses it (its
+// press and release a frame apart, or both in one frame as a quick tap gives them), typing,
+// Ctrl+A pressed and released within one frame, copy, paste of a given text; then the zoom
+// factor.
 struct Typist final : App {
     Typed* seen;
+    bool tap;
     int frames = 0;
     std::array<char, 64> buffer{};
     ImVec2 field{};
-    explicit Typist(Typed* s) : seen(s) {}
+    Typist(Typed* s, bool one_frame_click) : seen(s), tap(one_frame_click) {}
     void raw_input_hook(Frame& f) override {
         Modifiers ctrl;
         ctrl.ctrl = ctrl.command = true;
         switch (frames) {
             case 2: f.events.push_back(PointerMoved{field.x, field.y}); break;
-            case 3: f.events.push_back(PointerButton{field.x, field.y, Button::primary, true, {}}); break;
-            case 4: f.events.push_back(PointerButton{field.x, field.y, Button::primary, false, {}}); break;
+            case 3:
+                f.events.push_back(PointerButton{field.x, field.y, Button::primary, true, {}});
+                if (tap) f.events.push_back(PointerButton{field.x, field.y, Button::primary, false, {}});
+                break;
+            case 4:
+                if (!tap) f.events.push_back(PointerButton{field.x, field.y, Button::primary, false, {}});
+                break;
             case 5: f.events.push_back(Text{"abc"}); break;
             case 6:
                 f.events.push_back(Key{GLFW_KEY_A, true, false, ctrl});
@@ -323,15 +331,17 @@ struct Typist final : App {
 };
 
 TEST(Shell, KeysPressedAndReleasedInOneFrameCopyPasteAndZoomReachTheGui) {
-    Typed seen;
-    const auto result = run({.width = 300, .height = 200}, Renderer::software,
-                            [&] { return std::make_unique<Typist>(&seen); });
-    ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(seen.copied, "abc");
-    EXPECT_EQ(seen.pasted, "xyz");
-    EXPECT_FLOAT_EQ(seen.zoomed_display.x, 150);
-    EXPECT_FLOAT_EQ(seen.zoomed_display.y, 100);
-    EXPECT_FLOAT_EQ(seen.zoomed_scale, 2);
+    for (const bool tap : {false, true}) {
+        Typed seen;
+        const auto result = run({.width = 300, .height = 200}, Renderer::software,
+                                [&] { return std::make_unique<Typist>(&seen, tap); });
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(seen.copied, "abc") << "tap " << tap;
+        EXPECT_EQ(seen.pasted, "xyz") << "tap " << tap;
+        EXPECT_FLOAT_EQ(seen.zoomed_display.x, 150);
+        EXPECT_FLOAT_EQ(seen.zoomed_display.y, 100);
+        EXPECT_FLOAT_EQ(seen.zoomed_scale, 2);
+    }
 }
 
 // Resizes its window, makes it full screen and back, each step kept until a frame sees it; every
