@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "pixel_max.h"
@@ -45,30 +46,82 @@ inline float work_value(const raster::Rgb& p, float gain) {
 }
 
 using Quad = float __attribute__((vector_size(4 * sizeof(float))));
+using Pair = float __attribute__((vector_size(8 * sizeof(float))));
 
-// One source row through a weight table: out[x] = sum over k of w_k × in[first + k], channel by
-// channel, in tap order from 0, as the resampler sums. The three channels go as one vector; its
-// fourth lane reads the next pixel's red and is dropped, so a window that ends at the row's last
-// pixel is summed channel by channel, never reading past the image.
-void box_row(const raster::Rgb* in, std::size_t in_w, float* out, const std::vector<raster::WeightEntry>& table) {
-    for (std::size_t x = 0; x < table.size(); ++x) {
+// The horizontal weight table laid out for the row kernel: outputs go two at a time, each
+// pair's taps interleaved as [w0 w0 w0 w0 w1 w1 w1 w1] per tap, so one vector product sums
+// both outputs' three channels. An output whose partner has another tap count, or whose
+// window ends at the row's last pixel, goes alone, channel by channel.
+struct Across {
+    struct Group {
+        std::uint32_t first, second;  // the first source pixel of each output's window
+        std::uint32_t count, taps;    // taps per output, offset in `pairs` or `singles`
+        bool pair;
+    };
+    std::vector<Group> groups;
+    std::vector<Pair> pairs;
+    std::vector<float> singles;
+};
+
+Across lay_out(const std::vector<raster::WeightEntry>& table, std::size_t in_w) {
+    Across a;
+    for (std::size_t x = 0; x < table.size();) {
         const raster::WeightEntry& e = table[x];
         const std::size_t n = e.taps.size();
-        const float* s = reinterpret_cast<const float*>(in + e.first);
-        if (e.first + n < in_w) {
-            Quad acc = {};
+        const bool pairs = x + 1 < table.size() && table[x + 1].taps.size() == n && table[x + 1].first + n < in_w;
+        if (pairs) {
+            const raster::WeightEntry& f = table[x + 1];
+            a.groups.push_back({static_cast<std::uint32_t>(e.first), static_cast<std::uint32_t>(f.first),
+                                static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(a.pairs.size()), true});
             for (std::size_t k = 0; k < n; ++k) {
-                Quad v;
-                std::memcpy(&v, s + 3 * k, sizeof v);
-                acc = acc + e.taps[k] * v;
+                const float u = e.taps[k], v = f.taps[k];
+                a.pairs.push_back(Pair{u, u, u, u, v, v, v, v});
             }
-            out[3 * x] = acc[0], out[3 * x + 1] = acc[1], out[3 * x + 2] = acc[2];
+            x += 2;
         } else {
-            float acc[3] = {0.0f, 0.0f, 0.0f};
-            for (std::size_t k = 0; k < n; ++k) {
-                for (std::size_t c = 0; c < 3; ++c) acc[c] = acc[c] + e.taps[k] * s[3 * k + c];
+            a.groups.push_back({static_cast<std::uint32_t>(e.first), 0, static_cast<std::uint32_t>(n),
+                                static_cast<std::uint32_t>(a.singles.size()), false});
+            a.singles.insert(a.singles.end(), e.taps.begin(), e.taps.end());
+            x += 1;
+        }
+    }
+    return a;
+}
+
+// One source row through the horizontal table, added with weight wk into the output row's
+// sums: sum[3x + c] = sum[3x + c] + wk × (sum over k of w_k × in[first + k].c, in tap order
+// from 0), as the resampler sums its horizontal pass and then its vertical one. A pair's
+// vector also reads the pixel after each window's last (its fourth lanes, dropped), which the
+// layout only allows inside the row. A copy for AVX2 is chosen at run time; with no fused
+// multiply-add both give the same bits.
+[[gnu::target_clones("avx2", "default")]] void add_box_row(const raster::Rgb* in, const Across& across, float wk,
+                                                           float* __restrict sum) {
+    const float* base = reinterpret_cast<const float*>(in);
+    float* out = sum;
+    for (const Across::Group& g : across.groups) {
+        const float* s = base + 3 * std::size_t{g.first};
+        if (g.pair) {
+            const float* t = base + 3 * std::size_t{g.second};
+            const Pair* w = across.pairs.data() + g.taps;
+            Pair acc = {};
+            for (std::size_t k = 0; k < g.count; ++k) {
+                Quad lo, hi;
+                std::memcpy(&lo, s + 3 * k, sizeof lo);
+                std::memcpy(&hi, t + 3 * k, sizeof hi);
+                const Pair v = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+                acc = acc + w[k] * v;
             }
-            out[3 * x] = acc[0], out[3 * x + 1] = acc[1], out[3 * x + 2] = acc[2];
+            out[0] = out[0] + wk * acc[0], out[1] = out[1] + wk * acc[1], out[2] = out[2] + wk * acc[2];
+            out[3] = out[3] + wk * acc[4], out[4] = out[4] + wk * acc[5], out[5] = out[5] + wk * acc[6];
+            out += 6;
+        } else {
+            const float* w = across.singles.data() + g.taps;
+            float acc[3] = {0.0f, 0.0f, 0.0f};
+            for (std::size_t k = 0; k < g.count; ++k) {
+                for (std::size_t c = 0; c < 3; ++c) acc[c] = acc[c] + w[k] * s[3 * k + c];
+            }
+            for (std::size_t c = 0; c < 3; ++c) out[c] = out[c] + wk * acc[c];
+            out += 3;
         }
     }
 }
@@ -89,18 +142,14 @@ WorkImage work_image(const raster::RgbImage& image, std::size_t max_side, float 
             for (std::size_t x = 0; x < row.size(); ++x) row[x] = work_value(src[x], gain);
         });
     } else {
-        const auto across = raster::weights(sw, w, raster::ResampleFilter::Box);
+        const Across across = lay_out(raster::weights(sw, w, raster::ResampleFilter::Box), sw);
         const auto down = raster::weights(sh, h, raster::ResampleFilter::Box);
         raster::par_rows(grey.pixels(), w, [&](std::size_t y, std::span<float> row) {
-            std::vector<float> sums(3 * w, 0.0f), lines(3 * w);
-            float* __restrict sum = sums.data();
-            float* __restrict line = lines.data();
+            std::vector<float> sums(3 * w, 0.0f);
             const raster::WeightEntry& e = down[y];
-            for (std::size_t k = 0; k < e.taps.size(); ++k) {
-                box_row(image.pixels().data() + (e.first + k) * sw, sw, line, across);
-                const float wk = e.taps[k];
-                for (std::size_t i = 0; i < 3 * w; ++i) sum[i] = sum[i] + wk * line[i];
-            }
+            for (std::size_t k = 0; k < e.taps.size(); ++k)
+                add_box_row(image.pixels().data() + (e.first + k) * sw, across, e.taps[k], sums.data());
+            const float* sum = sums.data();
             for (std::size_t x = 0; x < w; ++x) row[x] = work_value({sum[3 * x], sum[3 * x + 1], sum[3 * x + 2]}, gain);
         });
     }
