@@ -54,21 +54,20 @@ inline bool any(Mask m) {
     return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;
 }
 
-// Each candidate's nearest query of one task so far (the earliest of equals): its distance
-// and index, at the candidate's place.
+// Each candidate's nearest query of one task so far (the earliest of equals): its distance and
+// the query's place in the task, at the candidate's place; padded to whole blocks.
 struct Closest {
     float* d;
-    std::size_t* index;
+    std::int32_t* query;
 };
 
 // Every query of [begin, end) against every candidate: the queries' searches into `rows`, and
 // into `columns` each candidate's nearest among these queries. A distance is the same sum
 // whichever side asks, as (a - b)² and (b - a)² are equal, so one pass serves both searches.
-// Once the searches settle, a block rarely changes them: a query's d1 is never above its d2,
-// so a block with no distance below d2 leaves the query as it is, and one with no distance
-// below a candidate's nearest leaves the candidate; such blocks are passed over with one
-// comparison per eight. A copy for AVX2 is chosen at run time; with no fused multiply-add
-// both give the same bits.
+// Once a query's search settles, a block rarely changes it: its d1 is never above its d2, so
+// a block with no distance below d2 leaves it as it is, and is passed over with one comparison
+// per eight. The candidates' nearest are kept eight lanes at a time, by selects. A copy for
+// AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
 [[gnu::target_clones("avx2", "default")]] void search_chunk(const std::vector<Descriptor>& queries, std::size_t begin,
                                                             std::size_t end, const Blocks& blocks, Nearest* rows,
                                                             Closest columns) {
@@ -95,19 +94,18 @@ struct Closest {
                 if (whole && !any(acc[u] < row[u].d2)) continue;
                 for (std::size_t t = 0; t < lanes; ++t) consider(row[u], first + t, acc[u][t]);
             }
-            if (whole) {
-                Lanes nearest;
-                std::memcpy(&nearest, columns.d + first, sizeof nearest);
-                Mask closer = acc[0] < nearest;
-                for (std::size_t u = 1; u < q; ++u) closer |= acc[u] < nearest;
-                if (!any(closer)) continue;
+            // Queries in order with the strict comparison: the earliest of equals stays.
+            Lanes nearest;
+            Mask who;
+            std::memcpy(&nearest, columns.d + first, sizeof nearest);
+            std::memcpy(&who, columns.query + first, sizeof who);
+            for (std::size_t u = 0; u < q; ++u) {
+                const Mask closer = acc[u] < nearest;
+                nearest = closer ? acc[u] : nearest;
+                who = closer ? static_cast<std::int32_t>(i0 + u - begin) : who;
             }
-            for (std::size_t t = 0; t < lanes; ++t) {
-                float& d = columns.d[first + t];
-                for (std::size_t u = 0; u < q; ++u) {
-                    if (acc[u][t] < d) d = acc[u][t], columns.index[first + t] = i0 + u;
-                }
-            }
+            std::memcpy(columns.d + first, &nearest, sizeof nearest);
+            std::memcpy(columns.query + first, &who, sizeof who);
         }
     }
 }
@@ -133,12 +131,13 @@ std::vector<Match> match_features(const Features& a, const Features& b, float ra
     const Blocks blocks(b.descriptors);
     const std::size_t chunks = (na + CHUNK - 1) / CHUNK;
     std::vector<Nearest> forward(na, Nearest{std::nullopt, INFINITY, INFINITY});
-    std::vector<float> closest_d(chunks * nb, INFINITY);
-    std::vector<std::size_t> closest_index(chunks * nb, NO_INDEX);
+    const std::size_t stride = (nb + LANES - 1) / LANES * LANES;
+    std::vector<float> closest_d(chunks * stride, INFINITY);
+    std::vector<std::int32_t> closest_query(chunks * stride, 0);
     base::par_for(chunks, [&](std::size_t c) {
         const std::size_t begin = c * CHUNK;
         search_chunk(a.descriptors, begin, std::min(na, begin + CHUNK), blocks, forward.data() + begin,
-                     {closest_d.data() + c * nb, closest_index.data() + c * nb});
+                     {closest_d.data() + c * stride, closest_query.data() + c * stride});
     });
     // The chunks hold ascending runs of queries: taken in order with the strict comparison,
     // the earliest of equally near queries stays, as a search over all of them in order keeps.
@@ -146,7 +145,8 @@ std::vector<Match> match_features(const Features& a, const Features& b, float ra
     for (std::size_t j = 0; j < nb; ++j) {
         float best = INFINITY;
         for (std::size_t c = 0; c < chunks; ++c) {
-            if (closest_d[c * nb + j] < best) best = closest_d[c * nb + j], backward[j] = closest_index[c * nb + j];
+            const std::size_t at = c * stride + j;
+            if (closest_d[at] < best) best = closest_d[at], backward[j] = c * CHUNK + static_cast<std::size_t>(closest_query[at]);
         }
     }
     const float r2 = ratio * ratio;
