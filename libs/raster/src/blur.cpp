@@ -116,6 +116,21 @@ template <std::size_t C>
         for (std::size_t i = 0; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
 }
 
+// The vertical pass's row steps, lane by lane (so the same bits at any vector width; a copy
+// for AVX2 is chosen at run time): acc += s, then for each output row d = acc × q and
+// acc = (acc + add) - sub.
+[[gnu::target_clones("avx2", "default")]] void add_rows(float* __restrict acc, const float* __restrict s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) acc[i] = acc[i] + s[i];
+}
+
+[[gnu::target_clones("avx2", "default")]] void slide_rows(float* __restrict d, float* __restrict acc, const float* add,
+                                                          const float* sub, std::size_t n, float q) {
+    for (std::size_t i = 0; i < n; ++i) {
+        d[i] = acc[i] * q;
+        acc[i] = (acc[i] + add[i]) - sub[i];
+    }
+}
+
 }  // namespace
 
 template <FloatPixel P>
@@ -137,18 +152,12 @@ void box_v(std::span<const P> src, std::span<P> dst, std::size_t width, std::siz
         const std::size_t y_begin = band * BLUR_BAND_ROWS;
         const std::size_t y_end = y_begin + rows.size() / width;
         const auto top = static_cast<std::int64_t>(y_begin) - static_cast<std::int64_t>(r);
-        for (std::size_t k = 0; k <= 2 * r; ++k) {
-            const float* s = a + clamp_row(top + static_cast<std::int64_t>(k)) * row_len;
-            for (std::size_t i = 0; i < row_len; ++i) cacc[i] = cacc[i] + s[i];
-        }
+        for (std::size_t k = 0; k <= 2 * r; ++k)
+            add_rows(cacc, a + clamp_row(top + static_cast<std::int64_t>(k)) * row_len, row_len);
         for (std::size_t y = y_begin; y < y_end; ++y) {
-            float* d = b + y * row_len;
             const float* add = a + std::min<std::size_t>(y + r + 1, height - 1) * row_len;
             const float* sub = a + (y >= r ? y - r : 0) * row_len;
-            for (std::size_t i = 0; i < row_len; ++i) {
-                d[i] = cacc[i] * q;
-                cacc[i] = (cacc[i] + add[i]) - sub[i];
-            }
+            slide_rows(b + y * row_len, cacc, add, sub, row_len, q);
         }
     });
 }
