@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "bilinear_sample.h"
 #include "zorva/base/parallel.h"
@@ -268,19 +270,102 @@ Features describe(const Plane& level, std::span<const Candidate> candidates, std
     return out;
 }
 
+namespace {
+
+// Below this many stronger points a radius is their plain minimum.
+constexpr std::size_t GRID_FROM = 512;
+
+// The points on a square grid, each cell's points in list order, so that "the first n points"
+// of a cell is a prefix of it. A search visits rings of cells around a point's own and stops
+// once every cell left is surely farther than the nearest found: the radius is the minimum of
+// the same squared distances, found in another order, so it is the plain search's exactly.
+class Grid {
+public:
+    Grid(const std::vector<float>& xs, const std::vector<float>& ys) : xs_(xs), ys_(ys) {
+        const std::size_t n = xs.size();
+        lo_x_ = *std::min_element(xs.begin(), xs.end());
+        lo_y_ = *std::min_element(ys.begin(), ys.end());
+        const float span = std::max(*std::max_element(xs.begin(), xs.end()) - lo_x_,
+                                    *std::max_element(ys.begin(), ys.end()) - lo_y_);
+        side_ = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(static_cast<double>(n))));
+        cell_ = span > 0 ? span / static_cast<float>(side_) : 1.0f;
+        start_.assign(side_ * side_ + 1, 0);
+        std::vector<std::uint32_t> cell_of(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            cell_of[i] = static_cast<std::uint32_t>(row(ys[i]) * side_ + column(xs[i]));
+            ++start_[cell_of[i] + 1];
+        }
+        for (std::size_t c = 0; c < side_ * side_; ++c) start_[c + 1] += start_[c];
+        points_.resize(n);
+        std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) points_[next[cell_of[i]]++] = static_cast<std::uint32_t>(i);
+    }
+
+    // The smallest squared distance from point i to the first n points (n > 0).
+    float nearest(std::size_t i, std::size_t n) const {
+        const float x = xs_[i], y = ys_[i];
+        const auto cx = static_cast<std::ptrdiff_t>(column(x)), cy = static_cast<std::ptrdiff_t>(row(y));
+        const auto last = static_cast<std::ptrdiff_t>(side_) - 1;
+        float best = INFINITY;
+        for (std::ptrdiff_t ring = 0;; ++ring) {
+            const std::ptrdiff_t x0 = cx - ring, x1 = cx + ring, y0 = cy - ring, y1 = cy + ring;
+            for (std::ptrdiff_t gy = std::max<std::ptrdiff_t>(y0, 0); gy <= std::min(y1, last); ++gy) {
+                const bool edge = gy == y0 || gy == y1;
+                for (std::ptrdiff_t gx = std::max<std::ptrdiff_t>(x0, 0); gx <= std::min(x1, last);
+                     gx += edge || gx == x1 ? 1 : x1 - gx) {
+                    const std::size_t c = static_cast<std::size_t>(gy) * side_ + static_cast<std::size_t>(gx);
+                    for (std::size_t k = start_[c]; k < start_[c + 1] && points_[k] < n; ++k) {
+                        const float dx = x - xs_[points_[k]], dy = y - ys_[points_[k]];
+                        const float d = dx * dx + dy * dy;
+                        best = d < best ? d : best;
+                    }
+                }
+            }
+            if (x0 <= 0 && y0 <= 0 && x1 >= last && y1 >= last) return best;
+            // A point outside these rings lies at least `ring` cells away in x or y (less a
+            // hundredth for a cell taken across a boundary by rounding); a margin covers the
+            // rounding of the distances.
+            const float reach = (static_cast<float>(ring) - 0.01f) * cell_;
+            if (ring >= 1 && best < 0.999f * reach * reach) return best;
+        }
+    }
+
+private:
+    std::size_t column(float x) const { return index((x - lo_x_) / cell_); }
+    std::size_t row(float y) const { return index((y - lo_y_) / cell_); }
+    std::size_t index(float t) const {
+        return t >= 1.0f ? std::min(static_cast<std::size_t>(t), side_ - 1) : 0;  // NaN goes to 0
+    }
+
+    const std::vector<float>& xs_;
+    const std::vector<float>& ys_;
+    float lo_x_ = 0, lo_y_ = 0, cell_ = 1;
+    std::size_t side_ = 1;
+    std::vector<std::size_t> start_;
+    std::vector<std::uint32_t> points_;
+};
+
+}  // namespace
+
 std::vector<std::size_t> anms(std::span<const Keypoint> sorted, std::size_t max_features) {
     const std::size_t n = sorted.size();
     std::vector<float> xs(n), ys(n), radius(n);
     for (std::size_t i = 0; i < n; ++i) xs[i] = sorted[i].x, ys[i] = sorted[i].y;
+    const std::optional<Grid> grid = n > GRID_FROM ? std::optional<Grid>(std::in_place, xs, ys) : std::nullopt;
     // Responses fall along the list and 0.9 r is monotone in r, so the pairs strong enough to
     // suppress pair i are a prefix of the list.
     base::par_chunks(n, 64, [&](std::size_t begin, std::size_t end) {
-        std::size_t strong = 0;
+        const float first = sorted[begin].response;
+        std::size_t strong = static_cast<std::size_t>(
+            std::partition_point(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                                 [first](const Keypoint& k) { return 0.9f * k.response > first; }) -
+            sorted.begin());
         for (std::size_t i = begin; i < end; ++i) {
             const float r = sorted[i].response;
             while (strong < i && 0.9f * sorted[strong].response > r) ++strong;
             strong = std::min(strong, i);
-            radius[i] = nearest_square(xs.data(), ys.data(), strong, xs[i], ys[i]);
+            radius[i] = strong > GRID_FROM ? grid->nearest(i, strong)
+                                           : nearest_square(xs.data(), ys.data(), strong, xs[i], ys[i]);
         }
     });
     std::vector<std::size_t> order(n);

@@ -259,6 +259,51 @@ TEST(Features, SuppressionByHand) {
     EXPECT_TRUE(st::anms(list, 0).empty());
 }
 
+// The suppression radii of many points, found by a grid search, are exactly those of the plain
+// search over every stronger point: spread points, tight clusters with empty space between,
+// points on integer positions (cell edges, twins), a single row, and runs of equal responses.
+TEST(Features, SuppressionOfManyEqualsThePlainSearch) {
+    auto plain = [](const std::vector<ft::Keypoint>& list, std::size_t keep) {
+        std::vector<float> radius(list.size(), INFINITY);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            for (std::size_t j = 0; j < i && 0.9f * list[j].response > list[i].response; ++j) {
+                const float dx = list[i].x - list[j].x, dy = list[i].y - list[j].y;
+                radius[i] = std::min(radius[i], dx * dx + dy * dy);
+            }
+        }
+        std::vector<std::size_t> order(list.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return radius[a] > radius[b]; });
+        order.resize(std::min(keep, order.size()));
+        return order;
+    };
+    enum class Layout { Spread, Clusters, Integers, Row };
+    const struct {
+        Layout layout;
+        std::size_t n, keep;
+        float ties;  // responses are rounded to this step, 0 for none
+    } cases[] = {{Layout::Spread, 4000, 500, 0},    {Layout::Clusters, 3000, 400, 0}, {Layout::Integers, 2500, 300, 0.25f},
+                 {Layout::Row, 1500, 1000, 0},      {Layout::Spread, 9600, 1200, 0.5f}};
+    std::mt19937 rng(5);
+    for (const auto& c : cases) {
+        std::uniform_real_distribution<float> across(0.0f, 6000.0f), near(-4.0f, 4.0f);
+        std::vector<ft::Keypoint> list(c.n);
+        float response = 100.0f;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            ft::Keypoint& k = list[i];
+            switch (c.layout) {
+                case Layout::Spread: k.x = across(rng), k.y = across(rng) * 0.66f; break;
+                case Layout::Clusters: k.x = 500.0f * static_cast<float>(i % 5) + near(rng), k.y = 900.0f * static_cast<float>(i % 3) + near(rng); break;
+                case Layout::Integers: k.x = std::floor(across(rng) / 60.0f), k.y = std::floor(across(rng) / 90.0f); break;
+                case Layout::Row: k.x = across(rng), k.y = 17.0f; break;
+            }
+            response *= 0.9995f;
+            k.response = c.ties > 0 ? std::round(response / c.ties) * c.ties : response;
+        }
+        EXPECT_EQ(st::anms(list, c.keep), plain(list, c.keep)) << static_cast<int>(c.layout) << " " << c.n;
+    }
+}
+
 // detect as the steps read in order: every level's candidates described, the levels joined,
 // ranked by response (stably), capped at 8 × the budget (at least 64), then suppressed.
 ft::Features by_every_step(const Plane& image, std::size_t max_features) {
