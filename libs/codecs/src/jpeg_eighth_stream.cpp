@@ -3,7 +3,9 @@
 
 #include "jpeg_eighth_stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zorva::codecs::jpeg::eighth {
 
@@ -11,7 +13,67 @@ namespace {
 
 std::uint32_t be16(Bytes b, std::size_t at) { return (std::uint32_t{b[at]} << 8) | b[at + 1]; }
 
-bool build(Huffman& t, Bytes counts, Bytes values) {
+struct Code {
+    int length, symbol;
+};
+
+// The code at the front of the `width` low bits of `window`, when it lies within them.
+std::optional<Code> code_at(const Huffman& t, std::uint32_t window, int width) {
+    for (int len = 1; len <= std::min(width, 16); ++len) {
+        const auto code = static_cast<std::int32_t>(window >> (width - len));
+        if (code <= t.maxcode[len]) return Code{len, t.values[static_cast<std::size_t>(code + t.offset[len])]};
+    }
+    return std::nullopt;
+}
+
+// How far a coefficient's code moves in the block: past its run and itself, past sixteen
+// zeros, or to the end.
+std::uint32_t move_of(int rs) {
+    const int r = rs >> 4, z = rs & 15;
+    return static_cast<std::uint32_t>(z ? r + 1 : r == 15 ? 16 : SKIP_END);
+}
+
+void fill_value(Huffman& t, bool dc) {
+    t.value.assign(std::size_t{1} << VALUE_BITS, 0);
+    for (std::uint32_t w = 0; w < t.value.size(); ++w) {
+        const auto c = code_at(t, w, VALUE_BITS);
+        if (!c) continue;
+        const int z = dc ? c->symbol : c->symbol & 15;
+        if (c->length + z > VALUE_BITS) continue;
+        const int rest = VALUE_BITS - c->length - z;
+        const auto extra = static_cast<int>((w >> rest) & ((1u << z) - 1));
+        const int v = z == 0 ? 0 : extra < (1 << (z - 1)) ? extra - (1 << z) + 1 : extra;
+        t.value[w] = static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)) << 16 | (z ? 1u << 15 : 0u) |
+                     (dc ? 0u : move_of(c->symbol)) << 8 | static_cast<std::uint32_t>(c->length + z);
+    }
+}
+
+void fill_skip(Huffman& t) {
+    t.skip.assign(std::size_t{1} << SKIP_BITS, 0);
+    for (std::uint32_t w = 0; w < t.skip.size(); ++w) {
+        std::uint32_t entry = 0, used = 0, move = 0;
+        while (true) {
+            const int width = SKIP_BITS - static_cast<int>(used);
+            const auto c = code_at(t, w & ((1u << width) - 1), width);
+            if (!c || c->length + (c->symbol & 15) > width) break;
+            const std::uint32_t bits = static_cast<std::uint32_t>(c->length + (c->symbol & 15)), step = move_of(c->symbol);
+            if (used == 0) entry = bits << 16 | step << 21;
+            if (step == SKIP_END) {
+                used += bits;
+                entry |= 1u << 12;
+                break;
+            }
+            // The codes taken together never reach the end of a block: the decoder takes them
+            // only while they keep within it.
+            if (move + step > 63) break;
+            move += step;
+            used += bits;
+        }
+        if (used) t.skip[w] = entry | move << 5 | used;
+    }
+}
+
+bool build(Huffman& t, Bytes counts, Bytes values, bool dc) {
     t = Huffman{};
     t.values.assign(values.begin(), values.end());
     std::int32_t code = 0, k = 0;
@@ -27,18 +89,12 @@ bool build(Huffman& t, Bytes counts, Bytes values) {
                     t.fast[(static_cast<std::size_t>(code) << shift) | f] =
                         static_cast<std::uint16_t>(len << 8 | t.values[k]);
             }
-            const int r = t.values[k] >> 4, z = t.values[k] & 15;
-            const int bits = len + z;
-            if (bits <= SKIP_BITS) {
-                const int advance = z ? r + 1 : r == 15 ? 16 : SKIP_END;
-                const int shift = SKIP_BITS - len;
-                for (int f = 0; f < (1 << shift); ++f)
-                    t.skip[(static_cast<std::size_t>(code) << shift) | f] = static_cast<std::uint16_t>(advance << 5 | bits);
-            }
         }
         t.maxcode[len] = n ? code - 1 : -1;
         code <<= 1;
     }
+    fill_value(t, dc);
+    if (!dc) fill_skip(t);
     t.present = true;
     return true;
 }
@@ -95,7 +151,7 @@ std::optional<Header> parse(Bytes b) {
                 std::size_t total = 0;
                 for (int k = 0; k < 16; ++k) total += p[at + 1 + k];
                 if (tc > 1 || th > 3 || total > 256 || at + 17 + total > p.size()) return std::nullopt;
-                if (!build(tc == 0 ? h.dc[th] : h.ac[th], p.subspan(at + 1, 16), p.subspan(at + 17, total)))
+                if (!build(tc == 0 ? h.dc[th] : h.ac[th], p.subspan(at + 1, 16), p.subspan(at + 17, total), tc == 0))
                     return std::nullopt;
                 at += 17 + total;
             }

@@ -15,9 +15,11 @@ namespace zorva::codecs::jpeg::eighth {
 using Bytes = std::span<const std::uint8_t>;
 
 constexpr int FAST_BITS = 10;
-// An AC code and its extra bits within this many bits are read past in one step.
+// Codes read past whole: the AC codes and their extra bits within this many bits of the stream.
 constexpr int SKIP_BITS = 12;
 constexpr int SKIP_END = 64;  // the advance of an end-of-block code
+// Codes whose value is taken whole: a code and its extra bits within this many bits.
+constexpr int VALUE_BITS = 11;
 
 // libjpeg's order of the coefficients in the stream, with the overrun entries that keep a
 // corrupt run inside the block.
@@ -28,8 +30,16 @@ constexpr std::array<std::uint8_t, 80> NATURAL = {
 
 struct Huffman {
     std::array<std::uint16_t, 1 << FAST_BITS> fast{};  // length << 8 | symbol; 0: longer code
-    // For reading past AC coefficients: advance << 5 | bits of code and extra bits; 0: longer.
-    std::array<std::uint16_t, 1 << SKIP_BITS> skip{};
+    // For reading past AC coefficients, by the next SKIP_BITS bits: the codes with their extra
+    // bits that lie whole within them, at most up to an end of block (bits 0-4: their bits, 5-11:
+    // how far they move in the block, 12: they end it), and the first of them alone (bits 16-20:
+    // its bits, 21-27: its move, SKIP_END for an end of block). 0: not even one lies within.
+    std::vector<std::uint32_t> skip;
+    // For reading a coefficient, by the next VALUE_BITS bits: its value (bits 16-31, signed), its
+    // move in the block (bits 8-14: run + 1, 16 for a run of sixteen zeros, SKIP_END for an end of
+    // block; 0 for a DC table) and the bits of code and extra bits (0-4). Bit 15: a value is
+    // there. 0: the code and its extra bits go beyond.
+    std::vector<std::uint32_t> value;
     std::array<std::int32_t, 17> maxcode{};
     std::array<std::int32_t, 17> offset{};
     std::vector<std::uint8_t> values;
