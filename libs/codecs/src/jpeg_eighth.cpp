@@ -66,12 +66,14 @@ struct Planes {
         std::vector<std::uint8_t> samples;
     };
     std::vector<Plane> planes;
+    std::vector<IdctQuant> idct;  // per component
     struct Place {
         std::uint8_t* samples = nullptr;
         std::size_t width = 0;        // of its plane
         std::size_t per_x = 1, per_y = 1;  // blocks of its component across and down an MCU
         std::size_t across = 0, down = 0;  // its offset among them
         const std::array<std::uint16_t, 64>* quant = nullptr;
+        const IdctQuant* idct = nullptr;  // kept ones
         bool kept = false;
         std::uint8_t comp = 0;
     };
@@ -86,7 +88,8 @@ struct Planes {
             return;
         }
         std::uint8_t out[4];
-        idct_2x2(taps, dc, *p.quant, out);
+        if (only_dc(taps)) out[0] = out[1] = out[2] = out[3] = idct_1x1(dc, (*p.quant)[0]);
+        else idct_2x2(taps, dc, *p.idct, out);
         std::uint8_t* row = p.samples + 2 * by * p.width + 2 * bx;
         row[0] = out[0], row[1] = out[1];
         row[p.width] = out[2], row[p.width + 1] = out[3];
@@ -387,6 +390,7 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
 
     Planes planes;
     planes.planes.resize(h.comps.size());
+    for (const Component& comp : h.comps) planes.idct.push_back(idct_quant(h.quant[comp.tq]));
     for (std::size_t c = 0; c < h.comps.size(); ++c) {
         const Component& comp = h.comps[c];
         const std::size_t bw = colour ? std::size_t{layout.mcus_x} * comp.h : layout.mcus_x;
@@ -408,6 +412,7 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         place.across = colour ? (q - first) % comp.h : 0;
         place.down = colour ? (q - first) / comp.h : 0;
         place.quant = &h.quant[comp.tq];
+        place.idct = &planes.idct[c];
         place.kept = comp.scaled == 2;
         place.comp = c;
     }

@@ -176,20 +176,40 @@ inline std::uint8_t idct_1x1(std::int16_t dc, std::uint16_t q) {
     return idct_limit((std::int32_t{dc} * static_cast<std::int32_t>(q) + 4) >> 3);
 }
 
+// Whether the taps beside the DC are all zero: the 2 x 2 IDCT then gives the 1 x 1 one's sample
+// in all four places.
+inline bool only_dc(const Taps& t) {
+    std::array<std::uint64_t, 6> w;
+    static_assert(sizeof(w) == 24 * sizeof(std::int16_t));
+    std::memcpy(w.data(), t.data() + 1, sizeof(w));
+    return (w[0] | w[1] | w[2] | w[3] | w[4] | w[5]) == 0;
+}
+
+// A quantisation table as the 2 x 2 IDCT uses it, by tap: the DC row's quantisers, and the odd
+// rows' times their constants (signs included).
+using IdctQuant = std::array<std::int64_t, 25>;
+
+inline IdctQuant idct_quant(const std::array<std::uint16_t, 64>& q) {
+    constexpr std::array<std::int64_t, 5> ROW = {1, 29692, -10426, 6967, -5906};
+    IdctQuant m{};
+    for (std::size_t r = 0; r < 5; ++r)
+        for (std::size_t c = 0; c < 5; ++c)
+            m[r * 5 + c] = std::int64_t{q[static_cast<std::size_t>(ODD_TAPS[r] * 8 + ODD_TAPS[c])]} * ROW[r];
+    return m;
+}
+
 // libjpeg's reduced 2 x 2 IDCT, rows of two samples into `out`. libjpeg takes a column whose odd
 // coefficients are all zero as its dequantised DC times 4 in both rows; the sums give the same.
-inline void idct_2x2(const Taps& t, std::int32_t dc, const std::array<std::uint16_t, 64>& q, std::uint8_t out[4]) {
+inline void idct_2x2(const Taps& t, std::int32_t dc, const IdctQuant& m, std::uint8_t out[4]) {
     constexpr std::int64_t F0720 = 5906, F0850 = 6967, F1272 = 10426, F3624 = 29692;
     const auto descale = [](std::int64_t x, int n) {
         return static_cast<std::int32_t>((x + (std::int64_t{1} << (n - 1))) >> n);
     };
     std::int32_t ws[2][5];
     for (std::size_t col = 0; col < 5; ++col) {
-        const std::size_t qc = static_cast<std::size_t>(ODD_TAPS[col]);
-        const std::int64_t c0 = std::int64_t{col == 0 ? dc : t[col]} * q[qc];
-        const std::int64_t even = c0 * (std::int64_t{1} << 15);
-        const std::int64_t odd = -std::int64_t{t[20 + col]} * q[56 + qc] * F0720 + std::int64_t{t[15 + col]} * q[40 + qc] * F0850 -
-                                 std::int64_t{t[10 + col]} * q[24 + qc] * F1272 + std::int64_t{t[5 + col]} * q[8 + qc] * F3624;
+        const std::int64_t even = std::int64_t{col == 0 ? dc : t[col]} * m[col] * (std::int64_t{1} << 15);
+        const std::int64_t odd = t[5 + col] * m[5 + col] + t[10 + col] * m[10 + col] + t[15 + col] * m[15 + col] +
+                                 t[20 + col] * m[20 + col];
         ws[0][col] = descale(even + odd, 13);
         ws[1][col] = descale(even - odd, 13);
     }
