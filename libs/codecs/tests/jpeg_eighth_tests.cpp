@@ -222,30 +222,33 @@ TEST(EighthLeftToLibjpeg, SegmentsLibjpegRefusesOrWarnsAbout) {
     }
 }
 
-// Damaged data: whatever the shared decode gives is libjpeg's reading of the same bytes, and
-// it never reads outside the file.
+// Damaged data, with and without restart intervals: whatever the shared decode gives is
+// libjpeg's reading of the same bytes, and it never reads outside the file.
 TEST(EighthLeftToLibjpeg, DamagedDataGivesNothingOrLibjpegsPixels) {
     require_tool("cjpeg");
     require_tool("djpeg");
     TempDir dir;
-    const Bytes good = cjpeg(dir, ppm(240, 160, 9), "-quality 85 -sample 2x2");
-    std::mt19937 rng(21);
-    std::size_t taken = 0;
-    for (int trial = 0; trial < 40; ++trial) {
-        Bytes bad = good;
-        // A byte of the entropy-coded data (past the headers, before the end marker), never 0xFF.
-        const std::size_t at = good.size() / 3 + rng() % (good.size() / 2);
-        const auto flipped = static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)));
-        bad[at] = flipped == 0xFF ? std::uint8_t{0x7F} : flipped;
-        for (const std::size_t pieces : {1, 6}) {
-            const auto got = jpeg::decode_eighth(bad, pieces);
-            if (!got) continue;
-            ++taken;
-            EXPECT_EQ(std::get<std::vector<std::uint8_t>>(got->buf), djpeg_eighth(dir, bad))
-                << "byte " << at << ", " << pieces << " pieces";
+    for (const char* options : {"-quality 85 -sample 2x2", "-quality 85 -sample 2x2 -restart 1"}) {
+        SCOPED_TRACE(options);
+        const Bytes good = cjpeg(dir, ppm(240, 160, 9), options);
+        std::mt19937 rng(21);
+        std::size_t taken = 0;
+        for (int trial = 0; trial < 40; ++trial) {
+            Bytes bad = good;
+            // A byte of the entropy-coded data (past the headers, before the end marker), never 0xFF.
+            const std::size_t at = good.size() / 3 + rng() % (good.size() / 2);
+            const auto flipped = static_cast<std::uint8_t>(bad[at] ^ (1u << (rng() % 8)));
+            bad[at] = flipped == 0xFF ? std::uint8_t{0x7F} : flipped;
+            for (const std::size_t pieces : {1, 6}) {
+                const auto got = jpeg::decode_eighth(bad, pieces);
+                if (!got) continue;
+                ++taken;
+                EXPECT_EQ(std::get<std::vector<std::uint8_t>>(got->buf), djpeg_eighth(dir, bad))
+                    << "byte " << at << ", " << pieces << " pieces";
+            }
         }
+        EXPECT_GT(taken, 0u) << "no damaged file decoded, so nothing was compared";
     }
-    EXPECT_GT(taken, 0u) << "no damaged file decoded, so nothing was compared";
 }
 
 // Through the decoder's front: a large preview asked for at a small size takes the shared

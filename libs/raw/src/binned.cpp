@@ -129,35 +129,72 @@ std::expected<std::optional<RawImage::Masked>, RawError> RawImage::bin(std::size
         std::vector<std::array<float, 3>> max(J);
         for (auto& m : max) m.fill(std::numeric_limits<float>::lowest());
         const std::size_t phase_row = pattern.width * ((region.y + k * f) % pattern.height);
+        std::vector<const Phase*> phase_of(J);
+        for (std::size_t q = 0; q < J; ++q) phase_of[q] = &phases[((region.x + q * f) % pattern.width) + phase_row];
+        // Block q's row a: two running values where the row alternates two colours, else one
+        // per colour looked up each sample.
+        const auto one = [&](std::size_t q, std::size_t a) {
+            const Phase& ph = *phase_of[q];
+            const std::uint8_t* colours = ph.layout.colours.data() + a * f;
+            const float* v = row.data() + q * f;
+            auto& s = sum[q];
+            auto& m = max[q];
+            if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
+                float se = s[ce], so = s[co], me = m[ce], mo = m[co];
+                for (std::size_t b = 0; b < f; b += 2) {
+                    se += v[b];
+                    if (v[b] > me) me = v[b];
+                    so += v[b + 1];
+                    if (v[b + 1] > mo) mo = v[b + 1];
+                }
+                s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
+                return;
+            }
+            for (std::size_t b = 0; b < f; ++b) {
+                const std::uint8_t c = colours[b];
+                s[c] += v[b];
+                if (v[b] > m[c]) m[c] = v[b];
+            }
+        };
+        // Alternating blocks side by side, so that their running values are independent
+        // work instead of one chain of additions; each still adds its samples in order.
+        constexpr std::size_t SIDE = 2;
+        const auto side_by_side = [&](std::size_t q, std::size_t a) {
+            std::array<std::uint8_t, SIDE> ce{}, co{};
+            std::array<float, SIDE> se{}, so{}, me{}, mo{};
+            std::array<const float*, SIDE> v{};
+            for (std::size_t i = 0; i < SIDE; ++i) {
+                ce[i] = phase_of[q + i]->alternating[a][0], co[i] = phase_of[q + i]->alternating[a][1];
+                se[i] = sum[q + i][ce[i]], so[i] = sum[q + i][co[i]], me[i] = max[q + i][ce[i]], mo[i] = max[q + i][co[i]];
+                v[i] = row.data() + (q + i) * f;
+            }
+            for (std::size_t b = 0; b < f; b += 2)
+                for (std::size_t i = 0; i < SIDE; ++i) {
+                    se[i] += v[i][b];
+                    if (v[i][b] > me[i]) me[i] = v[i][b];
+                    so[i] += v[i][b + 1];
+                    if (v[i][b + 1] > mo[i]) mo[i] = v[i][b + 1];
+                }
+            for (std::size_t i = 0; i < SIDE; ++i) {
+                sum[q + i][ce[i]] = se[i], sum[q + i][co[i]] = so[i], max[q + i][ce[i]] = me[i], max[q + i][co[i]] = mo[i];
+            }
+        };
         for (std::size_t a = 0; a < f; ++a) {
             scaled_row(region.y + k * f + a, row.data());
-            for (std::size_t q = 0; q < J; ++q) {
-                const Phase& ph = phases[((region.x + q * f) % pattern.width) + phase_row];
-                const std::uint8_t* colours = ph.layout.colours.data() + a * f;
-                const float* v = row.data() + q * f;
-                auto& s = sum[q];
-                auto& m = max[q];
-                if (const auto [ce, co] = ph.alternating[a]; ce != 255) {
-                    // Two running values per row instead of one per colour looked up each sample.
-                    float se = s[ce], so = s[co], me = m[ce], mo = m[co];
-                    for (std::size_t b = 0; b < f; b += 2) {
-                        se += v[b];
-                        if (v[b] > me) me = v[b];
-                        so += v[b + 1];
-                        if (v[b + 1] > mo) mo = v[b + 1];
-                    }
-                    s[ce] = se, s[co] = so, m[ce] = me, m[co] = mo;
-                    continue;
-                }
-                for (std::size_t b = 0; b < f; ++b) {
-                    const std::uint8_t c = colours[b];
-                    s[c] += v[b];
-                    if (v[b] > m[c]) m[c] = v[b];
+            std::size_t q = 0;
+            for (; q + SIDE <= J; q += SIDE) {
+                bool alternating = true;
+                for (std::size_t i = 0; i < SIDE; ++i) alternating = alternating && phase_of[q + i]->alternating[a][0] != 255;
+                if (alternating) {
+                    side_by_side(q, a);
+                } else {
+                    for (std::size_t i = 0; i < SIDE; ++i) one(q + i, a);
                 }
             }
+            for (; q < J; ++q) one(q, a);
         }
         for (std::size_t q = 0; q < J; ++q) {
-            const Phase& ph = phases[((region.x + q * f) % pattern.width) + phase_row];
+            const Phase& ph = *phase_of[q];
             std::array<float, 3> value{};
             std::uint8_t flag = 0;
             for (int c = 0; c < 3; ++c) {
