@@ -1,15 +1,15 @@
-// The body of the open kind inside the host's window. Kinds whose body belongs to a part of
-// the UI not built yet show their title and buttons alone.
+// The body of the open kind inside the host's window. Rename Person, whose rename plan the
+// engine cannot make yet, shows its title and buttons alone.
 
 #include <imgui.h>
 
 #include "zorva/base/overloaded.h"
 #include "zorva/ui/i18n/i18n.h"
-#include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
+#include "zorva/ui/panels/dialogs/info.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
 #include "zorva/ui/panels/dialogs/merge.h"
@@ -22,42 +22,6 @@
 
 namespace zorva::ui::panels::dialogs {
 
-namespace {
-
-void info_text(std::string_view shown) {
-    kit::note_drawn(shown);
-    ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
-}
-
-// The report as it is answered: its labels stay English, as in a bug report. A long value
-// wraps within the dialog instead of running past its edge.
-void system_info(kit::Ui& ui, const state::dialogs::SystemInfo& info) {
-    const kit::Pos2 at = ui.cursor();
-    ImGui::SetCursorScreenPos({at.x, at.y});
-    ImGui::BeginGroup();
-    ImGui::PushItemWidth(ui.available_width());
-    if (ImGui::BeginTable("##system-info", 2, ImGuiTableFlags_RowBg, {ui.available_width(), 0})) {
-        ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
-        ImGui::TableSetupColumn("value", ImGuiTableColumnFlags_WidthStretch);
-        for (const auto& [label, value] : info.rows) {
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            info_text(label);
-            ImGui::TableNextColumn();
-            kit::note_drawn(value);
-            ImGui::PushTextWrapPos(0.0f);
-            ImGui::TextUnformatted(value.data(), value.data() + value.size());
-            ImGui::PopTextWrapPos();
-        }
-        ImGui::EndTable();
-    }
-    ImGui::PopItemWidth();
-    ImGui::EndGroup();
-    ui.allocate_space({ui.available_width(), ImGui::GetItemRectSize().y});
-}
-
-}  // namespace
-
 bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog& working) {
     using namespace state::dialogs;
     return std::visit(
@@ -67,9 +31,25 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](RenameAlbum& d) { return dialog_field(ui, "field:albumName", d.name, i18n::tr("Name")); },
             [&](Prompt& d) { return dialog_field(ui, "field:prompt", d.text, d.label); },
             [&](SystemInfo& d) {
-                system_info(ui, d);
+                system_info_body(ui, tokens, d);
                 return false;
             },
+            [&](AllMetadata& d) {
+                all_metadata_body(ui, tokens, d);
+                return false;
+            },
+            [&](WhatsNew&) {
+                whats_new_body(ui, tokens);
+                return false;
+            },
+            [&](About&) {
+                about_body(app, ui, tokens);
+                return false;
+            },
+            [&](RenameKeyword& d) { return rename_keyword_body(app, ui, tokens, d); },
+            [&](DeleteKeyword& d) { return delete_keyword_body(ui, tokens, d); },
+            [&](MergeKeyword& d) { return move_merge_body(ui, tokens, d); },
+            [&](MergeKeywords& d) { return merge_keywords_body(app, ui, tokens, d); },
             [&](LightroomCatalog& d) { return lightroom_catalog_body(ui, tokens, d); },
             [&](DeleteEffectPresets& d) { return delete_presets_body(ui, tokens, d); },
             [&](NewEffectPreset& d) { return mask_effects::save_body(app, ui, d); },

@@ -19,6 +19,7 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/kinds.h"
+#include "zorva/ui/panels/dialogs/info.h"
 #include "zorva/ui/panels/dialogs/lists.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/left/album_drag.h"
@@ -208,9 +209,11 @@ void show(ZorvaApp& app) {
         // The settings body sizes its own column from the application window: its area has
         // no width limit, so that the measured width can grow the window.
         const bool shortcuts = working.as<kinds::KeyboardShortcuts>() != nullptr;
+        const bool about = working.as<kinds::About>() != nullptr;
         const float region_width = import      ? std::max(ImGui::GetContentRegionAvail().x, 1.0f)
                                    : settings  ? std::max(inner, panels::settings::body_width(W, settings_kind->tab))
                                    : shortcuts ? std::max(inner, panels::keymap::MIN_WIDTH)
+                                   : about     ? std::max(inner, ABOUT_MIN_WIDTH)
                                                : inner;
         // The import dialog's body takes the height its window leaves above the buttons.
         const float import_height = std::max(ImGui::GetContentRegionAvail().y - IMPORT_BUTTON_ROOM, MIN_BODY);
@@ -257,7 +260,7 @@ void show(ZorvaApp& app) {
         frame.content_width = ui.min_rect().width();
         const float content_height = std::max(1.0f, ui.min_rect().height());
         ImGui::SetCursorScreenPos(at);
-        ImGui::Dummy({import || settings || shortcuts ? region_width : inner, content_height});
+        ImGui::Dummy({import || settings || shortcuts || about ? region_width : inner, content_height});
 
         if (settings) {
             const float* widest = ctx.get_temp<float>(widest_id);

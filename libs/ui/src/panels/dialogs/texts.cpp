@@ -166,8 +166,6 @@ constexpr LanguageTemplates KEYWORD_SET_TAKEN{
     "საკვანძო სიტყვების ნაკრები „{name}“ უკვე არსებობს",
 };
 
-std::string_view plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
-
 }  // namespace
 
 std::string delete_presets_text(i18n::Locale language, std::span<const std::string> names) {

@@ -41,27 +41,31 @@ constexpr std::size_t DAY_KEY = 10;
 void keyword_menu(ZorvaApp& app, kit::Ui& menu, const std::string& path) {
     const bool active = app.session.active().has_value();
     std::optional<std::pair<std::string_view, json>> run;
-    const auto item = [&](std::string_view label, bool enabled) {
+    // Each entry is registered for the control channel as "keywordSourceMenu:" and its key.
+    const auto item = [&](std::string_view key, std::string_view label, bool enabled) {
         bool clicked = false;
         menu.scope([&](kit::Ui& s) {
             s.set_enabled(enabled);
-            clicked = s.selectable(false, label).clicked() && enabled;
+            const kit::Response r = s.selectable(false, label);
+            widgets::register_widget(menu.ctx(), "keywordSourceMenu:", key, r.rect);
+            clicked = r.clicked() && enabled;
         });
         return clicked;
     };
-    if (item(i18n::tr("Add to Selected Photos"), active)) run = {"photo.setMeta", json{{"addKeywords", {path}}}};
-    if (item(i18n::tr("Remove from Selected Photos"), active)) run = {"photo.setMeta", json{{"removeKeywords", {path}}}};
+    if (item("add", i18n::tr("Add to Selected Photos"), active)) run = {"photo.setMeta", json{{"addKeywords", {path}}}};
+    if (item("remove", i18n::tr("Remove from Selected Photos"), active))
+        run = {"photo.setMeta", json{{"removeKeywords", {path}}}};
     widgets::menu_separator(menu);
     bool chosen = run.has_value();
-    if (item(i18n::tr("Rename Keyword…"), true)) {
+    if (item("rename", i18n::tr("Rename Keyword…"), true)) {
         app.state.dialog = state::Dialog(state::dialogs::RenameKeyword{path, path});
         chosen = true;
     }
-    if (item(i18n::tr("Merge into…"), true)) {
-        app.state.dialog = state::Dialog(state::dialogs::MergeKeyword{path, std::nullopt});
+    if (item("merge", i18n::tr("Merge into…"), true)) {
+        app.state.dialog = state::Dialog(state::dialogs::MergeKeywords{{path}, ""});
         chosen = true;
     }
-    if (item(i18n::tr("Delete Keyword"), true)) {
+    if (item("delete", i18n::tr("Delete Keyword"), true)) {
         run = {"keyword.delete", json{{"keyword", path}}};
         chosen = true;
     }

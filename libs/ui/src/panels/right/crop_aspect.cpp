@@ -74,7 +74,7 @@ struct CustomTexts {
 
 std::span<const AspectPreset> aspect_presets() { return PRESETS; }
 
-std::optional<double> photo_aspect(const catalog::model::Photo* photo, const DevelopSettings& doc) {
+std::optional<double> photo_aspect(const catalog::model::Photo* photo, const develop::settings::DevelopSettings& doc) {
     if (!photo) return std::nullopt;
     const double aspect = double(std::max<std::uint32_t>(photo->width, 1)) / double(std::max<std::uint32_t>(photo->height, 1));
     return static_cast<int>(doc.orientation) > 3 ? 1 / aspect : aspect;

@@ -158,7 +158,7 @@ TEST(KeywordRows, TheMenuOpensItsDialogsAndRunsItsCommands) {
     const Case cases[] = {
         {"Remove from Selected Photos", Sent{"photo.setMeta", {{"removeKeywords", {"aurora"}}}}, std::nullopt},
         {"Rename Keyword…", std::nullopt, state::Dialog(kinds::RenameKeyword{"aurora", "aurora"})},
-        {"Merge into…", std::nullopt, state::Dialog(kinds::MergeKeyword{"aurora", std::nullopt})},
+        {"Merge into…", std::nullopt, state::Dialog(kinds::MergeKeywords{{"aurora"}, ""})},
         {"Delete Keyword", Sent{"keyword.delete", {{"keyword", "aurora"}}}, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -24,6 +24,10 @@ struct MovePhotos;
 struct RemoveFolder;
 struct KeywordSet;
 struct KeywordTag;
+struct RenameKeyword;
+struct DeleteKeyword;
+struct MergeKeyword;
+struct MergeKeywords;
 struct CreateSmartAlbum;
 struct SmartAlbum;
 }  // namespace zorva::ui::state::dialogs
@@ -52,6 +56,15 @@ bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
 // The set's name and its nine slots, and, for a saved set, whether it is saved as a new one;
 // the name field takes the keyboard when the form opens. Return in any field confirms.
 bool keyword_set_body(kit::Ui& ui, state::dialogs::KeywordSet& d, bool opening);
+// The new name's field and what the rename does to how many photos (counted again only when
+// the library changes).
+bool rename_keyword_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RenameKeyword& d);
+// The question and how many photos lose the keyword.
+bool delete_keyword_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::DeleteKeyword& d);
+// A keyword moved onto one of the same name: whether the two merge.
+bool move_merge_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeyword& d);
+// The keywords to replace, the one they become and the library's suggestions for it.
+bool merge_keywords_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MergeKeywords& d);
 bool remove_folder_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::RemoveFolder& d);
 
 // "12 photos now · updates automatically as photos change" ("match" in place of "now" for

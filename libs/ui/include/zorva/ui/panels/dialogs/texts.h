@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ using LanguageTemplates = std::array<std::string_view, i18n::Locale::COUNT>;
 inline std::string_view in_language(const LanguageTemplates& templates, i18n::Locale language) {
     return templates[static_cast<std::size_t>(language)];
 }
+// The English plural ending of a count, which the templates that take {s} share.
+inline std::string_view plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
 // "Delete the effect preset “{name}”?" for one name, else "Delete these {n} effect presets?".
 std::string delete_presets_text(i18n::Locale language, std::span<const std::string> names);
@@ -36,5 +39,17 @@ std::string move_photos_text(i18n::Locale language, std::uint64_t count, std::st
 std::string remove_folder_text(i18n::Locale language, std::string_view name, std::uint64_t count);
 // "There is a keyword set “{name}” already".
 std::string keyword_set_taken_text(i18n::Locale language, std::string_view name);
+
+// "Renames “{path}” on {n} photo{s} (keywords below it too). …", the path as stored.
+std::string rename_keyword_text(i18n::Locale language, std::string_view path, std::uint64_t photos);
+// "Delete the keyword “{path}”?", the path as shown (levels joined by " › ").
+std::string delete_keyword_text(i18n::Locale language, std::string_view shown_path);
+// "It is taken off {n} photo{s}, with the keywords below it. Undo brings it back."
+std::string keyword_taken_off_text(i18n::Locale language, std::uint64_t photos);
+// The question of a move onto a keyword of the same name: at the top level without a parent,
+// else under the parent as shown.
+std::string move_merge_text(i18n::Locale language, std::string_view leaf, std::optional<std::string_view> shown_parent);
+// "Replace “a”, “b” with:".
+std::string merge_list_text(i18n::Locale language, std::span<const std::string> paths);
 
 }  // namespace zorva::ui::panels::dialogs
