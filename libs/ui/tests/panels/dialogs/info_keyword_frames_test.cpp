@@ -40,15 +40,6 @@ void type(FormFrames& f, std::string text) {
     for (int i = 0; i < 3; ++i) f.frame();
 }
 
-void press_return(FormFrames& f) {
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-    io.KeysDown[GLFW_KEY_ENTER] = true;
-    f.frame({kit::testing::key(GLFW_KEY_ENTER), kit::testing::key(GLFW_KEY_ENTER, false)});
-    io.KeysDown[GLFW_KEY_ENTER] = false;
-    for (int i = 0; i < 3; ++i) f.frame();
-}
-
 // A window that changed height moves to stay centred: its controls are in place again once
 // its size holds.
 void settle(FormFrames& f) {
@@ -109,7 +100,7 @@ TEST(KeywordDialogFrames, RenameSendsTheTypedNameAsTyped) {
         // replaces it.
         type(f, " Peaks ");
         if (c.by_return)
-            press_return(f);
+            f.press_return();
         else
             f.click("button:dialogOk");
         EXPECT_FALSE(f.app.state.dialog);

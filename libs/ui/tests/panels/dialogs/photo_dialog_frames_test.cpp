@@ -40,17 +40,11 @@ Kind* open_as(FormFrames& f) {
     return f.app.state.dialog ? f.app.state.dialog->as<Kind>() : nullptr;
 }
 
-// Clicks a field or value box, types `text` over what it holds and presses Return (which
-// the text edit reads from the GUI's own key state, as the window shell maps it).
+// Clicks a field or value box, types `text` over what it holds and presses Return.
 void type_into(FormFrames& f, std::string_view name, std::string text) {
     f.click(name);
     f.frame({shell::Text{std::move(text)}});
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-    io.KeysDown[GLFW_KEY_ENTER] = true;
-    f.frame({kit::testing::key(GLFW_KEY_ENTER), kit::testing::key(GLFW_KEY_ENTER, false)});
-    io.KeysDown[GLFW_KEY_ENTER] = false;
-    for (int i = 0; i < 3; ++i) f.frame();
+    f.press_return();
 }
 
 // The sent command's parameters, by id.
