@@ -258,7 +258,7 @@ Metadata from_tiff(const tiff::Tiff& t) {
     if (ifd0) {
         if (auto block = iptc_bytes(*ifd0, t.order)) md.fill_missing(iptc::parse_iptc(*block));
         if (auto packet = xmp_packet(*ifd0)) {
-            if (auto x = xmp::parse_xmp(*packet)) {
+            if (auto x = xmp::parse_xmp_metadata(*packet)) {
                 md.overlay_user_fields(x->meta);
                 md.fill_missing(x->meta);
             }

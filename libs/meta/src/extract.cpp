@@ -35,7 +35,7 @@ Metadata extract(std::span<const std::uint8_t> file) {
                                      : Metadata{};
     if (blocks.iptc) md.fill_missing(iptc::parse_iptc(*blocks.iptc));
     if (blocks.xmp) {
-        if (auto x = xmp::parse_xmp(*blocks.xmp)) {
+        if (auto x = xmp::parse_xmp_metadata(*blocks.xmp)) {
             zone_from_xmp(md, x->props, [&] {
                 return found.file_is_exif ? exif::date_is_date_time(file)
                                           : blocks.exif && exif::date_is_date_time(*blocks.exif);

@@ -53,13 +53,16 @@ std::expected<Event, Error> Reader::next() {
 std::expected<Event, Error> Reader::character_data() {
     const std::size_t start = pos_;
     if (text_[pos_] == '&') {
-        std::size_t semi = text_.find_first_of(";&<", pos_ + 1);
-        if (semi == std::string_view::npos || text_[semi] != ';') return fail("unterminated reference", start);
+        std::size_t semi = pos_ + 1;
+        while (semi < text_.size() && text_[semi] != ';' && text_[semi] != '&' && text_[semi] != '<') ++semi;
+        if (semi == text_.size() || text_[semi] != ';') return fail("unterminated reference", start);
         pos_ = semi + 1;
         return Event{Kind::Reference, text_.substr(start + 1, semi - start - 1), {}, start, pos_};
     }
-    std::size_t stop = text_.find_first_of("<&", pos_);
-    if (stop == std::string_view::npos) stop = text_.size();
+    // By hand: find_first_of asks memchr about its set once per character, and packets end
+    // in kilobytes of padding.
+    std::size_t stop = pos_;
+    while (stop < text_.size() && text_[stop] != '<' && text_[stop] != '&') ++stop;
     std::string_view run = text_.substr(start, stop - start);
     if (!base::is_valid_utf8(run)) return fail("invalid UTF-8 in character data", start);
     pos_ = stop;
@@ -76,9 +79,17 @@ std::expected<Event, Error> Reader::markup() {
         pos_ = stop + close.size();
         return Event{kind, {}, text_.substr(body, stop - body), start, pos_};
     };
+    // Nearly every markup is a tag: the second character tells which kind it can be.
+    const char second = start + 1 < text_.size() ? text_[start + 1] : '\0';
+    if (second == '/') return end_tag();
+    if (second != '!' && second != '?') {
+        std::size_t close = markup_end(text_, start + 1, false);
+        if (close == std::string_view::npos) return fail("unclosed tag", start);
+        return tag(close);
+    }
     if (starts_with_at(text_, start, "<!--")) return enclosed(Kind::Comment, "<!--", "-->", "comment");
     if (starts_with_at(text_, start, "<![CDATA[")) return enclosed(Kind::CData, "<![CDATA[", "]]>", "CDATA section");
-    if (starts_with_at(text_, start, "<?")) {
+    if (second == '?') {
         auto ev = enclosed(Kind::Pi, "<?", "?>", "processing instruction");
         if (!ev) return ev;
         std::string_view body = ev->content;
@@ -94,11 +105,7 @@ std::expected<Event, Error> Reader::markup() {
         pos_ = stop + 1;
         return Event{Kind::Doctype, {}, text_.substr(start + 9, stop - start - 9), start, pos_};
     }
-    if (starts_with_at(text_, start, "<!")) return fail("unknown markup", start);
-    if (starts_with_at(text_, start, "</")) return end_tag();
-    std::size_t close = markup_end(text_, start + 1, false);
-    if (close == std::string_view::npos) return fail("unclosed tag", start);
-    return tag(close);
+    return fail("unknown markup", start);
 }
 
 std::expected<Event, Error> Reader::tag(std::size_t close) {

@@ -138,7 +138,7 @@ std::optional<double> parse_gps_coord(std::string_view text) {
 
 std::vector<Region> parse_regions(const ValueMap& values) {
     std::vector<Region> out;
-    auto it = values.find("mwg-rs:Regions");
+    auto it = values.find(REGIONS);
     if (it == values.end() || !it->second.as_struct()) return out;
     const XmpValue& regions = it->second;
     const auto dims = dimensions(regions);

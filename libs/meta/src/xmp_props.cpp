@@ -51,6 +51,7 @@ void collect_property(const Node& node, std::string_view prefix, PropertyMap& pr
     std::string path = joined(prefix, node.name);
     if (const Node* container = container_of(node)) {
         std::vector<std::pair<bool, std::string>> items;  // (not the default language, text)
+        items.reserve(container->children.size());
         for (const Node& li : container->children) {
             if (li.name != "rdf:li") continue;
             const std::string* lang = li.attr("xml:lang");
@@ -58,27 +59,29 @@ void collect_property(const Node& node, std::string_view prefix, PropertyMap& pr
         }
         if (container->name == "rdf:Alt")
             std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        auto& list = props[path];
+        auto& list = props[std::move(path)];
         for (auto& item : items) list.push_back(std::move(item.second));
         return;
     }
-    const std::string fields = path + "/";
+    const auto fields = [&] { return path + "/"; };
     if (const std::string* parse_type = node.attr("rdf:parseType"); parse_type && *parse_type == "Resource") {
-        for (const Node& c : node.children) collect_property(c, fields, props);
+        const std::string within = fields();
+        for (const Node& c : node.children) collect_property(c, within, props);
         return;
     }
     if (const Node* desc = first_child(node, {"rdf:Description"})) {
-        collect_description(*desc, fields, props);
+        collect_description(*desc, fields(), props);
         return;
     }
     std::string_view trimmed = detail::trim(node.text);
     if (!has_property_attrs(node) || !node.children.empty() || !trimmed.empty()) {
         const std::string* res = node.attr("rdf:resource");
-        props[path].push_back(res ? *res : std::string(trimmed));
+        props[std::move(path)].push_back(res ? *res : std::string(trimmed));
         return;
     }
+    const std::string within = fields();
     for (const auto& [name, value] : node.attrs)
-        if (!is_rdf_meta_attr(name)) props[fields + name].push_back(value);
+        if (!is_rdf_meta_attr(name)) props[within + name].push_back(value);
 }
 
 XmpValue node_value(const Node& node) {

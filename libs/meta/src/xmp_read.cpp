@@ -202,24 +202,35 @@ Metadata metadata(const Props& p, const ValueMap& values) {
     return m;
 }
 
-}  // namespace
-
-std::expected<XmpData, XmpError> parse_xmp(std::string_view text) {
+// The packet read; with `all_values` false, `values` holds only what the metadata is made
+// from (the regions).
+std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
     auto root = parse_tree(text);
     if (!root) return std::unexpected(std::move(root.error()));
     resolve_node_ids(*root);
     std::vector<const Node*> descriptions;
     find_descriptions(*root, descriptions);
     XmpData out;
+    const auto wanted = [&](std::string_view name) { return all_values || name == REGIONS; };
     for (const Node* desc : descriptions) {
         collect_description(*desc, "", out.props);
-        XmpValue s = node_struct(*desc);
-        for (const auto& [name, value] : *s.as_struct()) out.values.insert_or_assign(name, value);
+        // The description's fields as node_struct makes them, straight into the map: a later
+        // field of the same name wins, within a description and across them.
+        for (const auto& [name, value] : desc->attrs)
+            if (!is_rdf_meta_attr(name) && wanted(name)) out.values.insert_or_assign(name, XmpValue(value));
+        for (const Node& c : desc->children)
+            if (wanted(c.name)) out.values.insert_or_assign(c.name, node_value(c));
     }
     Props props(out.props);
     out.meta = metadata(props, out.values);
     if (const auto* settings = props.all("bn:settings"); settings && !settings->empty()) out.settings = settings->front();
     return out;
 }
+
+}  // namespace
+
+std::expected<XmpData, XmpError> parse_xmp(std::string_view text) { return read(text, true); }
+
+std::expected<XmpData, XmpError> parse_xmp_metadata(std::string_view text) { return read(text, false); }
 
 }  // namespace zorva::meta::xmp

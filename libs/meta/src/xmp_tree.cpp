@@ -1,7 +1,10 @@
 // The element tree of an XMP packet, read leniently: end-tag names are not matched, bad or
 // repeated attributes are skipped, unknown references stay as written.
 
+#include <forward_list>
+
 #include "text.h"
+#include "zorva/base/unicode.h"
 #include "zorva/meta/xml.h"
 #include "zorva/meta/xmp_tree.h"
 
@@ -12,6 +15,13 @@ namespace {
 // Property paths repeat the names of their ancestors, so a few long names over many
 // elements could make the maps far larger than the packet. Their total length is bounded.
 std::size_t path_budget(std::size_t text_size) { return 64 * text_size + (std::size_t{1} << 20); }
+
+// The bytes as they are when they are valid UTF-8, as names and values nearly always are;
+// else their repaired copy, kept in `repaired`.
+std::string_view valid_text(std::string_view bytes, std::forward_list<std::string>& repaired) {
+    if (base::is_valid_utf8(bytes)) return bytes;
+    return repaired.emplace_front(detail::utf8_lossy(bytes));
+}
 
 void close_innermost(std::vector<Node>& open) {
     Node node = std::move(open.back());
@@ -34,6 +44,7 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
     const std::size_t budget = path_budget(text.size());
     std::size_t path_total = 0;
     std::size_t count = 0;
+    std::vector<std::pair<std::string_view, std::string>> pending;  // one element's attributes
 
     for (;;) {
         auto ev = reader.next();
@@ -44,18 +55,22 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
             if (++count > MAX_ELEMENTS || open.size() > MAX_DEPTH) return std::unexpected(XmpError::too_large());
             Node node;
             std::vector<std::pair<std::string, std::string>> declarations;
+            // Names stay views until the element's own declarations are in scope.
+            std::forward_list<std::string> repaired;
+            pending.clear();
             xml::Attributes attrs(ev->content);
             while (auto a = attrs.next()) {
                 if (!*a) continue;
-                std::string name = detail::utf8_lossy((*a)->name);
-                std::string value = xml::unescape(detail::utf8_lossy((*a)->value));
+                const std::string_view name = valid_text((*a)->name, repaired);
+                std::string value = xml::unescape(valid_text((*a)->value, repaired));
                 if (name == "xmlns") declarations.emplace_back("", std::move(value));
                 else if (name.starts_with("xmlns:")) declarations.emplace_back(name.substr(6), std::move(value));
-                else node.attrs.emplace_back(std::move(name), std::move(value));
+                else pending.emplace_back(name, std::move(value));
             }
             scopes.push(declarations);
-            node.name = canonical(detail::utf8_lossy(ev->name), scopes);
-            for (auto& attr : node.attrs) attr.first = canonical(attr.first, scopes);
+            node.name = canonical(valid_text(ev->name, repaired), scopes);
+            node.attrs.reserve(pending.size());
+            for (auto& [name, value] : pending) node.attrs.emplace_back(canonical(name, scopes), std::move(value));
 
             const std::size_t own = path_len.back() + node.name.size() + 1;
             path_total += own;

@@ -8,11 +8,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zorva::base {
 
@@ -45,13 +47,24 @@ public:
     constexpr void write(std::span<const std::uint8_t> bytes) noexcept {
         std::size_t i = 0;
         while (i < bytes.size() && length_ % 8 != 0) add(bytes[i++]);
-        // Whole words straight from the bytes (the compiler makes each one load): files are
-        // hashed whole, so this is most of the work.
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::uint64_t m = 0;
-            for (std::size_t k = 0; k < 8; ++k) m |= std::uint64_t{bytes[i + k]} << (8 * k);
-            compress(m);
-            length_ += 8;
+        // Whole words straight from the bytes: files are hashed whole, so this is most of the
+        // work. The state lives in locals meanwhile: the bytes may alias the members, which
+        // would be stored and reloaded every word.
+        if (i + 8 <= bytes.size()) {
+            std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
+            const std::uint8_t* p = bytes.data();
+            const std::size_t words = (bytes.size() - i) / 8;
+            for (std::size_t w = 0; w < words; ++w, i += 8) {
+                const std::uint64_t m = word_at(p + i);
+                v3 ^= m;
+                for (int r = 0; r < C; ++r) round(v0, v1, v2, v3);
+                v0 ^= m;
+            }
+            v0_ = v0;
+            v1_ = v1;
+            v2_ = v2;
+            v3_ = v3;
+            length_ += 8 * words;
         }
         while (i < bytes.size()) add(bytes[i++]);
     }
@@ -79,6 +92,19 @@ public:
     }
 
 private:
+    // Eight bytes as a little-endian word: one load where it runs, not eight.
+    static constexpr std::uint64_t word_at(const std::uint8_t* p) noexcept {
+        if (std::is_constant_evaluated()) {
+            std::uint64_t m = 0;
+            for (std::size_t k = 0; k < 8; ++k) m |= std::uint64_t{p[k]} << (8 * k);
+            return m;
+        }
+        std::uint64_t m;
+        std::memcpy(&m, p, 8);
+        if constexpr (std::endian::native == std::endian::big) m = std::byteswap(m);
+        return m;
+    }
+
     constexpr void add(std::uint8_t b) noexcept {
         tail_ |= std::uint64_t{b} << (8 * (length_ % 8));
         ++length_;
@@ -94,23 +120,25 @@ private:
         v0_ ^= m;
     }
 
+    static constexpr void round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) noexcept {
+        v0 += v1;
+        v1 = std::rotl(v1, 13);
+        v1 ^= v0;
+        v0 = std::rotl(v0, 32);
+        v2 += v3;
+        v3 = std::rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = std::rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = std::rotl(v1, 17);
+        v1 ^= v2;
+        v2 = std::rotl(v2, 32);
+    }
+
     constexpr void rounds(int n) noexcept {
-        for (int i = 0; i < n; ++i) {
-            v0_ += v1_;
-            v1_ = std::rotl(v1_, 13);
-            v1_ ^= v0_;
-            v0_ = std::rotl(v0_, 32);
-            v2_ += v3_;
-            v3_ = std::rotl(v3_, 16);
-            v3_ ^= v2_;
-            v0_ += v3_;
-            v3_ = std::rotl(v3_, 21);
-            v3_ ^= v0_;
-            v2_ += v1_;
-            v1_ = std::rotl(v1_, 17);
-            v1_ ^= v2_;
-            v2_ = std::rotl(v2_, 32);
-        }
+        for (int i = 0; i < n; ++i) round(v0_, v1_, v2_, v3_);
     }
 
     std::uint64_t v0_, v1_, v2_, v3_;

@@ -26,6 +26,12 @@ struct XmpData {
 // Fails only when the packet itself cannot be read; a property never makes it fail.
 std::expected<XmpData, XmpError> parse_xmp(std::string_view text);
 
+// The same, for callers that want the metadata record and the property map: of the structured
+// values only REGIONS is made, the one the record is read from.
+std::expected<XmpData, XmpError> parse_xmp_metadata(std::string_view text);
+
+inline constexpr std::string_view REGIONS = "mwg-rs:Regions";
+
 // Signed degrees of "48,51.3N", "33,52,4.8S" or "48.8566E"; none without a direction letter.
 std::optional<double> parse_gps_coord(std::string_view text);
 
