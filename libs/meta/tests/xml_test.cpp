@@ -77,6 +77,14 @@ TEST(XmlReader, Errors) {
         {"<!ELEMENT a>", "unknown markup at byte 0"},
         {"< a>", "tag without a name at byte 0"},
         {"<a></a b>", "malformed end tag at byte 3"},
+        // Markup told by its first two characters, and references cut short, at the end too.
+        {"<", "unclosed tag at byte 0"},
+        {"<!", "unknown markup at byte 0"},
+        {"<?", "unclosed processing instruction at byte 0"},
+        {"<!DOCTYPE", "unclosed document type declaration at byte 0"},
+        {"<a>&", "unterminated reference at byte 3"},
+        {"<a>x &am<b/></a>", "unterminated reference at byte 5"},
+        {"<a>x &a&amp;</a>", "unterminated reference at byte 5"},
     };
     for (const auto& [text, message] : cases) {
         auto got = events(text);

@@ -346,5 +346,56 @@ TEST(XmpRead, BlankNodes) {
     EXPECT_TRUE(d->props.contains("exif:Flash/exif:Fired"));
 }
 
+// The metadata read makes only the regions of the structured values: what it gives is the
+// whole read's, for packets that put the regions, names and values where that could differ.
+TEST(XmpRead, TheMetadataReadAgreesWithTheWholeRead) {
+    const std::string area = "stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.4'";
+    const std::string face = regions({region(area, el("mwg-rs:Type", "Face") + el("mwg-rs:Name", "Ann"))});
+    const std::string later = "<rdf:Description>" + regions({region(area, el("mwg-rs:Name", "Bo"))}) + "</rdf:Description>";
+    const std::string as_text = "<rdf:Description mwg-rs:Regions='none'/>";
+    const std::string whole = packet(face + el("dc:title", "T &amp; U") + seq("dc:subject", {"a", "b"}, "Bag"), later);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"regions", packet(face)},
+        {"regions in two descriptions, the later wins", whole},
+        {"regions given as an attribute after a structure", packet(face, as_text)},
+        {"regions given as an attribute first", packet("", as_text + later)},
+        {"no regions", packet(el("xmp:Rating", "3") + el("exif:FNumber", "28/10"))},
+        {"a name and a value not UTF-8", packet("<xmp:Label a\xFF='1'>r\xC3(d</xmp:Label>" + face,
+                                                "<rdf:Description dc:rights='\xE2\x82'/>")},
+        {"references in values", packet("<rdf:Description dc:rights='&lt;c&gt; &#169; &bad; &' />" + el("xmp:Label", "&#x41;&amp;"))},
+        {"comments, processing instructions and CDATA", "<?xpacket begin=''?><!-- c -->" +
+                                                            packet(el("xmp:Label", "<![CDATA[<b>]]>") + "<?pi x?>") +
+                                                            "<?xpacket end='w'?>"},
+        {"a blank node for the regions",
+         packet("<mwg-rs:Regions rdf:nodeID='r'/>",
+                "<rdf:Description rdf:nodeID='r'><mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType='Resource'><mwg-rs:Area " +
+                    area + "/></rdf:li></rdf:Bag></mwg-rs:RegionList></rdf:Description>")},
+    };
+    const auto agree = [](const std::string& name, const std::string& text) {
+        SCOPED_TRACE(name);
+        const auto all = parse_xmp(text);
+        const auto some = parse_xmp_metadata(text);
+        ASSERT_EQ(all.has_value(), some.has_value());
+        if (!all) {
+            EXPECT_EQ(all.error(), some.error());
+            return;
+        }
+        EXPECT_EQ(some->meta, all->meta);
+        EXPECT_EQ(some->props, all->props);
+        EXPECT_EQ(some->settings, all->settings);
+        const auto regions_of = [](const XmpData& d) -> const XmpValue* {
+            const auto it = d.values.find(REGIONS);
+            return it == d.values.end() ? nullptr : &it->second;
+        };
+        ASSERT_EQ(regions_of(*some) != nullptr, regions_of(*all) != nullptr);
+        if (regions_of(*all)) EXPECT_EQ(*regions_of(*some), *regions_of(*all));
+        EXPECT_LE(some->values.size(), 1u);
+    };
+    for (const auto& [name, text] : cases) agree(name, text);
+    // Cut anywhere: unclosed markup fails both, elements left open are closed by both.
+    for (std::size_t cut = 0; cut < whole.size(); cut += 5) agree("cut at " + std::to_string(cut), whole.substr(0, cut));
+    EXPECT_FALSE(parse_xmp_metadata(packet(face))->meta.regions.empty());
+}
+
 }  // namespace
 }  // namespace zorva::meta::xmp
