@@ -2,7 +2,9 @@
 // reused), and described as candidates against what the library holds.
 #include "zorva/engine/import_scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -102,6 +104,45 @@ std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts
     return out;
 }
 
+FileFacts facts_of(const struct stat& st) {
+    return FileFacts{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// The facts of files listed folder by folder, each looked up from its folder's descriptor
+// rather than along its whole path again; file_facts where a folder can't be opened.
+class FolderFacts {
+public:
+    FolderFacts() = default;
+    FolderFacts(const FolderFacts&) = delete;
+    FolderFacts& operator=(const FolderFacts&) = delete;
+    ~FolderFacts() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    std::optional<FileFacts> of(const std::string& path) {
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == path.size()) return file_facts(path);
+        const std::string_view folder(path.data(), slash);
+        if (!open_ || folder != folder_) {
+            if (fd_ >= 0) ::close(fd_);
+            folder_.assign(folder);
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            open_ = true;
+        }
+        if (fd_ < 0) return file_facts(path);
+        struct stat st {};
+        if (::fstatat(fd_, path.c_str() + slash + 1, &st, 0) != 0) return std::nullopt;
+        return facts_of(st);
+    }
+
+private:
+    std::string folder_;
+    int fd_ = -1;
+    bool open_ = false;
+};
+
 // A file the library holds, described from its record.
 ImportCandidate held_candidate(const catalog::model::Photo& photo, std::string_view listed) {
     ImportCandidate c;
@@ -136,9 +177,7 @@ bool own_lookup_key(std::string_view path) {
 std::optional<FileFacts> file_facts(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return FileFacts{static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return facts_of(st);
 }
 
 HeldPaths held_paths(const catalog::Catalog& catalog) {
@@ -213,8 +252,15 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     std::vector<std::string_view> keys(files.size());
     std::unordered_map<std::size_t, std::string> made_keys;
     std::unordered_map<std::string_view, const catalog::model::Photo*> looked_up;
-    const auto& held = input.held ? input.held->by_key : looked_up;
-    if (!input.held) looked_up.reserve(files.size());
+    // A library smaller than the scan (a card's rescan into a new library, say) is keyed
+    // itself; else the files' keys are, and the catalog is run through them once.
+    const std::size_t library_size = input.catalog->photos().size();
+    HeldPaths small_library;
+    const bool key_library = !input.held && library_size <= files.size();
+    if (key_library) small_library = held_paths(*input.catalog);
+    const bool key_files = !input.held && !key_library;
+    const auto& held = input.held ? input.held->by_key : key_library ? small_library.by_key : looked_up;
+    if (key_files) looked_up.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!base::is_valid_utf8(files[i])) {
             decided[i] = 1;
@@ -223,10 +269,10 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         }
         keys[i] = own_lookup_key(files[i]) ? std::string_view(files[i])
                                            : std::string_view(made_keys[i] = path_lookup_key(files[i]));
-        if (!input.held) looked_up.try_emplace(keys[i], nullptr);
+        if (key_files) looked_up.try_emplace(keys[i], nullptr);
     }
     // Files the library holds by path are described from its records, never probed.
-    if (!input.held) {
+    if (key_files) {
         std::string key;
         for (const auto& [id, photo] : input.catalog->photos()) {
             const auto* file = photo->source.as_file();
@@ -243,10 +289,11 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 
     // The look-ups on the pool: in a rescan of a large folder nearly every file is held, and
     // each look-up waits on memory (the table, then the photo's path).
-    (void)base::par_chunks(files.size(), 1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            if (!decided[i]) held_photo[i] = held_at(keys[i]);
-    });
+    if (!held.empty())
+        (void)base::par_chunks(files.size(), 1024, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                if (!decided[i]) held_photo[i] = held_at(keys[i]);
+        });
     std::vector<std::size_t> to_check;
     std::size_t held_count = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -260,30 +307,44 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     progress.total->store(to_check.size());
 
-    // A reused probe stays in its cache node, which goes into the output as it is.
-    std::vector<ProbeCache::node_type> kept(files.size());
+    // A reused probe stays where it is in the cache, which becomes the output's: a rescan of
+    // an unchanged card moves no probe from one table to another.
+    std::vector<const CachedProbe*> kept(files.size(), nullptr);
     std::vector<std::optional<std::string>> errors(files.size());
     std::vector<std::string> to_probe;
     std::vector<std::size_t> probe_index;
     std::uint64_t reused = 0;
-    // The facts of the files whose probe may be reused, a stat each, taken on the pool rather
-    // than one after another here: a rescan of a large card is mostly these.
-    std::vector<std::optional<FileFacts>> now(to_check.size());
+    // The cached probe of each file that is still valid, with a stat each, looked up on the
+    // pool rather than one after another here: a rescan of a large card is mostly these.
+    std::vector<const CachedProbe*> valid(to_check.size(), nullptr);
     (void)base::par_chunks(to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k)
-            if (input.probe_cache.contains(files[to_check[k]])) now[k] = file_facts(files[to_check[k]]);
+        FolderFacts facts;
+        for (std::size_t k = begin; k < end; ++k) {
+            const auto it = input.probe_cache.find(files[to_check[k]]);
+            if (it != input.probe_cache.end() && still_valid(it->second, facts.of(it->first))) valid[k] = &it->second;
+        }
     });
     for (std::size_t k = 0; k < to_check.size(); ++k) {
         const std::size_t i = to_check[k];
-        auto node = input.probe_cache.extract(files[i]);
-        if (!node.empty() && still_valid(node.mapped(), now[k])) {
-            kept[i] = std::move(node);
+        if (valid[k]) {
+            kept[i] = valid[k];
             ++reused;
             continue;
         }
         to_probe.push_back(files[i]);
         probe_index.push_back(i);
     }
+    // What the cache holds besides the kept probes goes: other files', and stale ones. The
+    // same file listed twice keeps one probe.
+    std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());
+    std::erase(kept_once, nullptr);
+    std::sort(kept_once.begin(), kept_once.end(), std::less<>{});
+    kept_once.erase(std::unique(kept_once.begin(), kept_once.end()), kept_once.end());
+    if (kept_once.size() != input.probe_cache.size())
+        std::erase_if(input.probe_cache, [&](const auto& entry) {
+            return !std::binary_search(kept_once.begin(), kept_once.end(), &entry.second, std::less<>{});
+        });
+    valid = {};
     progress.probed->store(reused);
     auto probes = probe_noting_facts(input.prober, to_probe, progress);
     // Probes are large records: only the files probed now have a slot, found through this.
@@ -303,19 +364,26 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     probes.clear();
     memory::release();
     const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
-        if (kept[i]) return &kept[i].mapped();
+        if (kept[i]) return kept[i];
         return fresh_at[i] == NONE ? nullptr : &fresh[fresh_at[i]];
     };
 
-    // Views into the probes and the catalog copy, both kept until the end.
-    std::unordered_set<std::string_view> hashes;
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (const auto* r = probe_of(i); r && r->info.content_hash) hashes.insert(*r->info.content_hash);
+    // Views into the probes and the catalog copy, both kept until the end. Of a library
+    // larger than the scan only the photos whose content the scan met are looked at.
     std::unordered_map<std::string_view, std::optional<PhotoId>> by_hash;
-    // Nothing probed, nothing to look for: a rescan of an unchanged folder.
-    if (!hashes.empty())
+    if (library_size <= files.size()) {
+        by_hash.reserve(library_size + files.size());
         for (const auto& [id, photo] : input.catalog->photos())
-            if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
+            if (photo->content_hash) by_hash.emplace(*photo->content_hash, id);
+    } else {
+        std::unordered_set<std::string_view> hashes;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (const auto* r = probe_of(i); r && r->info.content_hash) hashes.insert(*r->info.content_hash);
+        // Nothing probed, nothing to look for: a rescan of an unchanged folder.
+        if (!hashes.empty())
+            for (const auto& [id, photo] : input.catalog->photos())
+                if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
+    }
 
     out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -344,13 +412,10 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         }
         out.candidates.push_back(std::move(c));
     }
+    out.probes = std::move(input.probe_cache);
     out.probes.reserve(files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (kept[i])
-            out.probes.insert(std::move(kept[i]));
-        else if (fresh_at[i] != NONE)
-            out.probes.insert_or_assign(files[i], std::move(fresh[fresh_at[i]]));
-    }
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (fresh_at[i] != NONE) out.probes.insert_or_assign(files[i], std::move(fresh[fresh_at[i]]));
     return out;
 }
 

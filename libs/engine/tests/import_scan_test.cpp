@@ -322,14 +322,21 @@ TEST(ImportScan, PathsLookedUpBeforehandFindTheSamePhotos) {
     const std::vector<std::string> paths{card.string()};
     const auto files = zi::expand(std::vector<fs::path>{card}, std::nullopt).files;
     std::vector<nlohmann::json> found[2];
-    for (const bool beforehand : {false, true}) {
-        auto input = zi::ScanInput::take(s, paths);
-        if (beforehand) input.held = std::make_shared<const zi::HeldPaths>(zi::held_paths(*input.catalog));
-        const auto out = zi::scan_files(std::move(input), files, zi::ScanProgress{});
-        for (const auto& c : out.candidates) found[beforehand].push_back(c.to_json());
-        s.probe_cache.clear();
+    // Fewer files than the library holds (the scan then keys the files, not the library),
+    // then every file.
+    for (const std::size_t scanned : {std::size_t{3}, files.size()}) {
+        SCOPED_TRACE(scanned);
+        for (auto& f : found) f.clear();
+        for (const bool beforehand : {false, true}) {
+            auto input = zi::ScanInput::take(s, paths);
+            if (beforehand) input.held = std::make_shared<const zi::HeldPaths>(zi::held_paths(*input.catalog));
+            const auto out = zi::scan_files(std::move(input), std::span(files).first(scanned), zi::ScanProgress{});
+            for (const auto& c : out.candidates) found[beforehand].push_back(c.to_json());
+            s.probe_cache.clear();
+        }
+        EXPECT_EQ(found[1], found[0]);
+        EXPECT_EQ(found[1].size(), scanned);
     }
-    EXPECT_EQ(found[1], found[0]);
     std::map<std::string, nlohmann::json> existing;
     for (const auto& c : found[1]) existing[fs::path(c["path"].get<std::string>()).filename().string()] = c["existing"];
     EXPECT_EQ(existing["doubled.jpg"], 2);
@@ -433,6 +440,42 @@ TEST(ImportScan, ARescanReusesTheSessionsProbes) {
     ASSERT_EQ(first.size(), second.size());
     for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].to_json(), second[i].to_json());
     EXPECT_EQ(s.probe_cache.size(), 3u);
+}
+
+// A scan hands back its own files' probes only: reused ones, fresh ones in place of those that
+// went stale, none for files it did not scan; a file listed twice is probed once. Its
+// duplicates by content are found against a library larger than the scan too.
+TEST(ImportScan, TheProbesHandedBackAreTheScansOwn) {
+    zorva_test::TempDir tmp;
+    const fs::path card = tmp / "card";
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) put(card / name, name);
+    CountingProber fake;
+    Session s = session_probing_with(fake);
+    const std::string a = (card / "a.jpg").string(), b = (card / "b.jpg").string();
+    ASSERT_EQ(zi::scan_session(s, std::vector<std::string>{card.string()}).size(), 3u);
+    s.probe_cache.try_emplace((card / "elsewhere.jpg").string());
+    put(card / "b.jpg", "b, longer now");
+    // More photos than the scan has files, one of them with b's new content.
+    for (std::uint64_t id = 1; id <= 4; ++id) {
+        auto photo = samples::photo(id);
+        if (id == 3) photo.content_hash = content_hash_of("b, longer now");
+        samples::add(s, photo);
+    }
+    const std::vector<std::string> files{a, b, a};
+    const auto out = zi::scan_files(zi::ScanInput::take(s, {}), files, zi::ScanProgress{});
+    ASSERT_EQ(out.candidates.size(), 3u);
+    EXPECT_EQ(fake.calls[a], 1) << "reused, also for the second listing";
+    EXPECT_EQ(fake.calls[b], 2) << "probed again";
+    EXPECT_EQ(out.candidates[2].path, a);
+    EXPECT_EQ(out.candidates[2].duplicate, "content") << "of its first listing";
+    EXPECT_EQ(out.candidates[2].existing, std::nullopt);
+    EXPECT_EQ(out.candidates[1].file_size, std::string("b, longer now").size());
+    EXPECT_EQ(out.candidates[1].duplicate, "content");
+    EXPECT_EQ(out.candidates[1].existing, zm::PhotoId{3});
+    std::set<std::string> cached;
+    for (const auto& [path, probe] : out.probes) cached.insert(path);
+    EXPECT_EQ(cached, (std::set<std::string>{a, b}));
+    EXPECT_EQ(out.probes.at(b).info.file_size, std::string("b, longer now").size());
 }
 
 // The files' facts as the real prober reads them, against exiftool.
