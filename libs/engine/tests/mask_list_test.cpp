@@ -25,12 +25,6 @@ struct Edit {
     Check check;
 };
 
-const ds::Mask& m(const Session& s, std::uint32_t id) {
-    const auto* found = find(s, id);
-    if (!found) throw std::runtime_error("no mask " + std::to_string(id));
-    return *found;
-}
-
 TEST(MaskList, EachCommandMakesOneStepUnderItsLabel) {
     const Edit edits[] = {
         {"refine_without_value_is_zero", "mask.refine", json::object(), 2, 2, "Refine Edges",
@@ -335,15 +329,6 @@ TEST(MaskList, EachCommandMakesOneStepUnderItsLabel) {
     }
 }
 
-struct Failure {
-    const char* name;
-    const char* id;
-    json params;
-    std::optional<std::uint32_t> selected;
-    std::string message;  // after "invalid parameters for `id`: "; a start only when `prefix`
-    bool prefix = false;
-};
-
 TEST(MaskList, FailuresLeaveDocumentSelectionAndUndoAlone) {
     const Failure failures[] = {
         {"no_such_mask", "mask.refine", {{"id", 9}}, 2, "no mask 9"},
@@ -387,20 +372,7 @@ TEST(MaskList, FailuresLeaveDocumentSelectionAndUndoAlone) {
         {"move_of_no_mask", "mask.move", {{"id", 5}, {"to", 0}}, 2, "no mask 5"},
         {"duplicate_of_no_mask", "mask.duplicate", {{"id", 5}}, 2, "no mask 5"},
     };
-    for (const auto& f : failures) {
-        SCOPED_TRACE(f.name);
-        auto s = session_with(three_masks(), f.selected);
-        const auto before = develop_samples::doc(s, 1);
-        const auto message = fails(s, f.id, f.params);
-        const auto want = invalid(f.id, f.message);
-        if (f.prefix)
-            EXPECT_TRUE(message.starts_with(want)) << message;
-        else
-            EXPECT_EQ(message, want);
-        EXPECT_EQ(develop_samples::doc(s, 1), before);
-        EXPECT_EQ(s.library.active_mask, f.selected);
-        EXPECT_TRUE(s.library.stacks.undo.empty());
-    }
+    for (const auto& f : failures) expect_refused_on_three_masks(f);
 }
 
 TEST(MaskList, SelectingTouchesNoDocument) {

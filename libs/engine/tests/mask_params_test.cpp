@@ -175,7 +175,8 @@ TEST(MaskParams, LimitsCoverTheWholeDocument) {
 TEST(MaskParams, TheTableHoldsTheMaskRowsInOrder) {
     const auto rows = masks::specs();
     ASSERT_EQ(rows.size(), 32u);
-    const char* handled[] = {"mask.brushStroke",  "mask.refine",        "mask.adjust",    "mask.select",
+    const char* handled[] = {"mask.add",          "mask.addComponent",  "mask.update",    "mask.sampleColor",
+                             "mask.brushStroke",  "mask.refine",        "mask.adjust",    "mask.select",
                              "mask.delete",       "mask.deleteAll",     "mask.rename",    "mask.invert",
                              "mask.visible",      "mask.duplicate",     "mask.component", "mask.move",
                              "spot.findDust",     "spot.findBlemishes", "spot.add",       "spot.select",

@@ -93,6 +93,22 @@ inline const ds::Mask* find(const Session& s, std::uint32_t id) {
     return nullptr;
 }
 
+inline const ds::Mask& m(const Session& s, std::uint32_t id) {
+    const auto* found = find(s, id);
+    if (!found) throw std::runtime_error("no mask " + std::to_string(id));
+    return *found;
+}
+
+// A mask command that fails with an invalid-parameters error.
+struct Failure {
+    const char* name;
+    const char* id;
+    json params;
+    std::optional<std::uint32_t> selected;
+    std::string message;  // after "invalid parameters for `id`: "; a start only when `prefix`
+    bool prefix = false;
+};
+
 inline std::vector<std::uint32_t> ids_of(const Session& s) {
     std::vector<std::uint32_t> out;
     for (const auto& m : masks_of(s)) out.push_back(m.id);
@@ -100,5 +116,22 @@ inline std::vector<std::uint32_t> ids_of(const Session& s) {
 }
 
 inline json active(std::optional<std::uint32_t> id) { return {{"activeMask", id ? json(*id) : json(nullptr)}}; }
+
+// The failure on photo 1 of three_masks() with its selection: its message, and the document,
+// the selection and the undo history as they were.
+inline void expect_refused_on_three_masks(const Failure& f) {
+    SCOPED_TRACE(f.name);
+    auto s = session_with(three_masks(), f.selected);
+    const auto before = develop_samples::doc(s, 1);
+    const auto message = fails(s, f.id, f.params);
+    const auto want = invalid(f.id, f.message);
+    if (f.prefix)
+        EXPECT_TRUE(message.starts_with(want)) << message;
+    else
+        EXPECT_EQ(message, want);
+    EXPECT_EQ(develop_samples::doc(s, 1), before);
+    EXPECT_EQ(s.library.active_mask, f.selected);
+    EXPECT_TRUE(s.library.stacks.undo.empty());
+}
 
 }  // namespace mask_samples

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """The whole Masking tab over the control channel, on a library of three photos: the Radial
-tile sets its tool; a selected radial mask shows its sliders; a drag of the Exposure slider is one undo
-step "Exposure" that edit.undo takes back and edit.redo brings again; a double-click on it
-sends the default and only the end of an interaction; the Color tile's hint toast and the
-Brush tile's sliders (read by tesseract); Object without a model opens the set-up notice; New
+tile makes a radial mask, selected, with its sliders, one undo step "Add Mask" undone and
+redone; a drag of the Exposure slider is one undo step "Exposure" that edit.undo takes back
+and edit.redo brings again; a double-click on it sends the default and only the end of an
+interaction; the Color tile makes a colour range with its hint toast (read by tesseract) and a
+click on the photo samples it; the Linear tile makes a gradient that a drag on the photo lays
+out; the Brush tile makes a brush mask and shows its sliders (read by tesseract); Object without a model opens
+the set-up notice; New
 Effect Preset saves the mask's settings (prefs.json read back), Manage Effect Presets lists
 and renames them. With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
 import json
@@ -14,19 +17,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
-                   start_on_library, until, words_in)
+                   start_on_library, ui_command, until, words_in)
 
 
 def execute(client, command, params=None):
     return client.ok("engine.execute", {"command": command, "params": params or {}})
-
-
-def mask(mask_id, name, kind):
-    shapes = {"brush": {"strokes": []},
-              "radial": {"center": {"x": 0.5, "y": 0.5}, "rx": 0.2, "ry": 0.15, "angle": 0, "feather": 50,
-                         "invert": False}}
-    shape = dict(shapes[kind], kind=kind)
-    return {"id": mask_id, "name": name, "visible": True, "components": [{"op": "add", "shape": shape}]}
 
 
 def masks(client, photo=1):
@@ -44,6 +39,14 @@ def settled_exposure(client):
         same = same + 1 if now == last else 0
         last = now
     return last
+
+
+def overlay_screenshot(client, scratch, shots, name):
+    """The window with the selected mask's overlay shown, once its matte has had time to draw."""
+    ui_command(client, "view.maskOverlay", {"show": True})
+    frames_until(client, "the overlay drawn", lambda s: True)
+    time.sleep(0.5)
+    return kept_screenshot(client, scratch, shots, name)
 
 
 def widget(client, name, seconds=60):
@@ -79,15 +82,21 @@ def main():
         widget(client, "maskNew:radial")
         kept_screenshot(client, scratch, shots, "masking-panel-new")
 
-        # Radial: its tool at once (the loupe shows the gradient's handles), whatever the
-        # engine answers. The masks below are given by "develop.merge".
+        # Radial: its tool and a new radial mask, selected, with its sliders: one undo step
+        # "Add Mask" that edit.undo takes back and edit.redo brings again.
         client.ok("ui.clickWidget", {"id": "maskNew:radial"})
-        frames_until(client, "the radial tool", lambda s: s["ui"]["tool"] == "radial")
-        execute(client, "develop.merge", {"settings": {"masks": [mask(1, "Radial", "radial"), mask(2, "Brush", "brush")]}})
-        execute(client, "mask.select", {"id": 1})
-        frames_until(client, "a selected mask", lambda s: s["activeMask"] == 1)
+        frames_until(client, "a radial mask made", lambda s: s["ui"]["tool"] == "radial" and s["activeMask"] == 1)
+        made = masks(client)
+        if [(m["id"], m["name"], m["components"][0]["shape"]["kind"]) for m in made] != [(1, "Mask 1", "radial")]:
+            fail(f"the Radial tile made {made}")
         x, y, w, h = widget(client, "slider:exposure")["rect"]
         kept_screenshot(client, scratch, shots, "masking-panel-radial")
+        undone = execute(client, "edit.undo")
+        if undone.get("undone") != "Add Mask" or masks(client):
+            fail(f"edit.undo after the Radial tile: {undone}, masks {masks(client)}")
+        execute(client, "edit.redo")
+        if masks(client) != made:
+            fail(f"edit.redo brought back {masks(client)}, not {made}")
 
         # A drag of Exposure: one undo step.
         client.ok("ui.dragWidget", {"id": "slider:exposure", "toX": x + w * 0.8, "toY": y + h / 2, "steps": 12})
@@ -118,17 +127,43 @@ def main():
             fail("the reset was not its own undo step")
         execute(client, "edit.redo")
 
-        # Color: its hint toast; Brush: its sliders.
+        # Color: a colour-range mask, its hint toast, and a click on the photo sampling it.
         client.ok("ui.clickWidget", {"id": "maskNew:colorRange"})
-        frames_until(client, "the colour tool", lambda s: s["ui"]["tool"] == "colorRange")
+        frames_until(client, "the colour tool", lambda s: s["ui"]["tool"] == "colorRange" and s["activeMask"] == 2)
         time.sleep(0.2)
         path = kept_screenshot(client, scratch, shots, "masking-panel-color-hint")
         words = " ".join(words_in(path, scratch).split())
         if "pick a colour" not in words:
             fail(f"no colour hint on screen: {words!r}")
-        execute(client, "mask.select", {"id": 2})
-        client.ok("ui.set", {"tool": "brush"})
-        frames_until(client, "the brush tool", lambda s: s["ui"]["tool"] == "brush")
+        frames_until(client, "the loupe's picture", lambda s: s["imageRect"] is not None, limit=600)
+        client.ok("ui.pointer", {"events": [{"x": 0.5, "y": 0.5, "kind": "down"}, {"x": 0.5, "y": 0.5, "kind": "up"}]})
+        until(lambda: masks(client)[1]["components"][0]["shape"].get("samples"), "a sampled colour")
+        overlay_screenshot(client, scratch, shots, "masking-panel-color-overlay")
+
+        # Linear: a new linear mask, then a drag on the photo lays the gradient from the press
+        # to the release, one more undo step.
+        client.ok("ui.clickWidget", {"id": "maskNew:linear"})
+        frames_until(client, "a linear mask made", lambda s: s["ui"]["tool"] == "linear" and s["activeMask"] == 3)
+        client.ok("ui.pointer", {"events": [{"x": 0.2, "y": 0.3, "kind": "down"}]
+                                 + [{"x": 0.2 + 0.05 * i, "y": 0.3 + 0.05 * i, "kind": "move"} for i in range(1, 11)]
+                                 + [{"x": 0.7, "y": 0.8, "kind": "up"}]})
+
+        def laid(_):
+            shape = masks(client)[2]["components"][0]["shape"]
+            return (abs(shape["start"]["x"] - 0.2) < 0.02 and abs(shape["start"]["y"] - 0.3) < 0.02
+                    and abs(shape["end"]["x"] - 0.7) < 0.02 and abs(shape["end"]["y"] - 0.8) < 0.02)
+
+        frames_until(client, "the gradient laid by the drag", laid)
+        undone = execute(client, "edit.undo")
+        if undone.get("undone") != "Edit Mask":
+            fail(f"the drag was not one Edit Mask step: {undone}")
+        execute(client, "edit.redo")
+        frames_until(client, "the drag redone", laid)
+        overlay_screenshot(client, scratch, shots, "masking-panel-linear-overlay")
+
+        # Brush: a new brush mask and its sliders.
+        client.ok("ui.clickWidget", {"id": "maskNew:brush"})
+        frames_until(client, "a brush mask made", lambda s: s["ui"]["tool"] == "brush" and s["activeMask"] == 4)
         size = widget(client, "slider:ui.brushSize")["rect"]
         flow = widget(client, "slider:ui.brushFlow")["rect"]
         path = kept_screenshot(client, scratch, shots, "masking-panel-brush")

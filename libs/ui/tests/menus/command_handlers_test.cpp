@@ -32,12 +32,8 @@ namespace fs = std::filesystem;
 // The ids the UI sends whose handler is still to come: id -> what it is. An id leaves the
 // list when its handler lands.
 const std::map<std::string, std::string, std::less<>> WAITING = {
-    {"mask.add", "mask commands"},
-    {"mask.addComponent", "mask commands"},
-    {"mask.objectPoint", "mask commands"},
-    {"mask.refineDetail", "mask commands"},
-    {"mask.sampleColor", "mask commands"},
-    {"mask.update", "mask commands"},
+    {"mask.objectPoint", "AI mask commands"},
+    {"mask.refineDetail", "AI mask commands"},
     {"segment.model.download", "the segmentation model's download"},
     {"library.selectOnlyActive", "the registry command without its arm yet"},
     {"metadata.reverseGeocode", "place names from GPS positions"},

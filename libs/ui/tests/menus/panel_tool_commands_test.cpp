@@ -33,10 +33,23 @@ std::shared_ptr<Recorded> record(ZorvaApp& app) {
     return out;
 }
 
-// The engine's mask commands are not built yet: each answers that, and the tools show what
-// a refused mask leaves.
+// A photo the engine takes no more masks on: the tools show what a refused mask leaves.
+void fill_with_masks(ZorvaApp& app) {
+    const auto active = app.session.active();
+    ASSERT_TRUE(active);
+    auto doc = **app.session.develop_of(*active);
+    doc.masks.clear();
+    for (std::uint32_t id = 1; id <= 100; ++id) {
+        develop::settings::Mask m;
+        m.id = id;
+        doc.masks.push_back(std::move(m));
+    }
+    ASSERT_TRUE(app.session.set_develop(*active, std::move(doc), "Masks"));
+}
+
 TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
     auto app = demo_app();
+    fill_with_masks(app);
     auto ran = record(app);
     app.state.brush_erase = true;
     app.state.mask_overlay = false;
@@ -44,14 +57,16 @@ TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
     const auto before = app.state.to_value();
     auto refused = app.run_typed("tool.brush", json{{"new", true}});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(refused.error().message,
+              "invalid parameters for `mask.add`: a photo can have at most 100 masks; delete one first");
     // The engine's refusal comes through the tool command as it was made.
     EXPECT_EQ(refused.error().origin, command_error::Origin::Engine);
-    EXPECT_EQ(refused.error().kind, base::ErrorKind::Unsupported);
+    EXPECT_EQ(refused.error().kind, base::ErrorKind::Invalid);
     EXPECT_EQ(app.state.to_value(), before);
     refused = app.run_typed("tool.brush", json{{"op", nullptr}});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "command `mask.addComponent` is not available right now: not implemented yet");
+    EXPECT_TRUE(refused.error().message.starts_with("invalid parameters for `mask.addComponent`: "))
+        << refused.error().message;
     EXPECT_EQ(ran->ids, (std::vector<std::string>{"tool.brush", "mask.add", "tool.brush", "mask.addComponent"}));
     EXPECT_EQ(app.state.to_value(), before);
 }
@@ -94,9 +109,11 @@ TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
     app.state.view = state::ViewMode::PhotoGrid;
     app.library_view.fresh_gradient = FreshGradient{};
     auto before = app.state.to_value();
+    fill_with_masks(app);
     auto refused = app.run_typed("tool.radial", json::object());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(refused.error().message,
+              "invalid parameters for `mask.add`: a photo can have at most 100 masks; delete one first");
     EXPECT_EQ(ran->ids, std::vector<std::string>{"tool.radial"}) << "the engine directly, not the typed runner";
     before.merge_patch(json{{"right", "masking"}, {"view", "detail"}, {"tool", "radial"}});
     EXPECT_EQ(app.state.to_value(), before);

@@ -7,6 +7,14 @@
 
 namespace zorva::engine::cmd::masks {
 
+// create.cpp: new masks and components, shapes replaced.
+Outcome add(Session& session, const nlohmann::json& params);
+Outcome add_component(Session& session, const nlohmann::json& params);
+Outcome update(Session& session, const nlohmann::json& params);
+
+// sample_color.cpp.
+Outcome sample_color(Session& session, const nlohmann::json& params);
+
 // list.cpp: one mask's properties, the selection and deleting.
 Outcome refine(Session& session, const nlohmann::json& params);
 Outcome adjust(Session& session, const nlohmann::json& params);

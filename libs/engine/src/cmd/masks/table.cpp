@@ -1,5 +1,5 @@
-// The mask group of the command table: its 32 rows in their fixed order. The creation and
-// machine-learning rows have no handler yet.
+// The mask group of the command table: its 32 rows in their fixed order. The rows of the
+// machine-learning commands have no handler yet.
 
 #include "handlers.h"
 
@@ -9,19 +9,19 @@ std::vector<CommandSpec> specs() {
     return {
         {std::nullopt, "mask.add", "Create New Mask", {},
          "{kind: brush|linear|radial|sky|subject|background|luminanceRange|colorRange|object|prompt, ...shape params (start/end, center/rx/ry/angle/feather, lo/hi\u2026; object/subject/background: points [[x,y],\u2026] (object also exclude); prompt: text; seg? a stored segmentation, no model needed), name?} \u2014 object and prompt need the SAM 3 model; subject and background use it when it is installed and keep their heuristic when it is not; in the app a prompt returns {pending} and the mask appears when found",
-         has_active, nullptr, true, false},
+         has_active, add, true, false},
         {std::nullopt, "mask.addComponent", "Add/Subtract/Intersect Mask", {},
          "{id?: maskId, op: add|subtract|intersect, kind, ...shape params}",
-         has_active, nullptr, true, false},
+         has_active, add_component, true, false},
         {std::nullopt, "mask.brushStroke", "Brush Stroke", {},
          "{id?: maskId, points: [[x,y],\u2026] normalized, size?: fraction of long edge (0.03), feather?, flow?, density?, erase?: bool, autoMask?: bool, pressure?: [p,\u2026] pen pressure 0..1 per point (scales each dab's size and flow; omitted: full), connect?: bool \u2014 start from the last point of the mask's last stroke (\u21e7-click), size / feather / flow tapering from that stroke's to these} \u2192 {activeMask, connected}",
          has_active, brush_stroke, true, false},
         {std::nullopt, "mask.update", "Update Mask Shape", {},
          "{id?, component?: index (0), shape: MaskShape JSON}",
-         has_active, nullptr, true, false},
+         has_active, update, true, false},
         {std::nullopt, "mask.sampleColor", "Sample Mask Color", {},
          "{x, y: normalized image point, add?: bool (\u21e7: add to the samples, max 5), id?, component?} \u2014 the colour range of the selected mask (its first colour-range component) samples the colour there \u2192 {samples}",
-         has_active, nullptr, true, false},
+         has_active, sample_color, true, false},
         {std::nullopt, "mask.objectPoint", "Add Object Click", {},
          "{x, y: normalized image point, exclude?: bool (\u2325-click: leave this part out), id?: maskId} \u2014 a click on the selected mask's Object selection (its last Object component); SAM 3 re-segments the object \u2192 {include, exclude}",
          has_active, nullptr, true, false},

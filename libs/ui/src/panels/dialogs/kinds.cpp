@@ -44,9 +44,6 @@ ButtonRow ok_row(std::string label = std::string(i18n::tr("OK")), bool primary =
     return ButtonRow{true, std::string(i18n::tr("Cancel")), std::move(label), primary, enabled};
 }
 
-// The files a SAM 3 model folder holds once the model is in place.
-constexpr std::array<std::string_view, 3> SAM_FILES{"model.safetensors", "vocab.json", "merges.txt"};
-
 // By language, in locale order: the Import button with the verb, the count and "s".
 constexpr std::array<std::string_view, i18n::Locale::COUNT> IMPORT_LABEL{
     "{verb} {n} Photo{s}",   // en
@@ -75,11 +72,7 @@ std::string import_label(i18n::Locale language, bool move, std::size_t n) {
 
 SamState sam_state(const ZorvaApp& app) {
     SamState s;
-    if (const auto& folder = app.session.segmenter.model_dir) {
-        std::error_code ec;
-        s.installed = true;
-        for (auto file : SAM_FILES) s.installed = s.installed && std::filesystem::is_regular_file(*folder / file, ec);
-    }
+    s.installed = app.session.segmenter.installed();
     // This build downloads nothing yet: no download runs and there is no source to ask.
     s.by_hand = !s.installed && !s.downloading;
     return s;

@@ -3,7 +3,6 @@
 // download. A missing model is offered for download instead of shown as an error.
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include <GLFW/glfw3.h>
@@ -31,8 +30,6 @@ using nlohmann::json;
 constexpr std::string_view NEW_MASK = "new";
 constexpr std::string_view DESCRIBE_KEY = "maskDescribe";
 constexpr double OBJECT_HINT_SECONDS = 1.4;
-// A remote segmentation server is configured by this variable; no local model is needed then.
-constexpr const char* REMOTE_VARIABLE = "ZORVA_SAM3_REMOTE";
 
 // The Object or Describe command for `op`.
 std::pair<std::string_view, json> ai_command(std::string_view kind, std::string_view op, std::string_view text) {
@@ -58,8 +55,7 @@ void offer(ZorvaApp& app, std::string_view kind, std::string_view op) {
 
 ModelFacts model_facts(const ZorvaApp& app) {
     ModelFacts facts;
-    const char* remote = std::getenv(REMOTE_VARIABLE);
-    facts.remote = remote && *remote;
+    facts.remote = app.session.segmenter.remote_endpoint().has_value();
     facts.folder = app.session.segmenter.model_dir.has_value();
     facts.installed = dialogs::sam_state(app).installed;
     return facts;

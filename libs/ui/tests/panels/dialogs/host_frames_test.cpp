@@ -455,13 +455,14 @@ TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
     std::filesystem::create_directories(folder);
     for (auto file : {"model.safetensors", "vocab.json", "merges.txt"}) std::ofstream(folder / file) << "x";
     h.app.session.segmenter.model_dir = folder;
+    h.answers["mask.add"] = std::unexpected(CommandError("the photo takes no more masks"));
     h.open(kinds::SamModel{std::pair<std::string, std::string>{"object", "new"}, std::nullopt});
     h.app.state.runtime.toast.reset();
     h.click("button:dialogOk");
     ASSERT_TRUE(h.app.state.dialog) << "the dialog stays open";
     const auto* sam = h.app.state.dialog->as<kinds::SamModel>();
     ASSERT_TRUE(sam);
-    EXPECT_EQ(sam->error, "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(sam->error, "the photo takes no more masks");
     EXPECT_FALSE(h.app.state.runtime.toast) << "the dialog shows it, not a toast";
     std::filesystem::remove_all(folder);
 }

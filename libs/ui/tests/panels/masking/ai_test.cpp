@@ -112,7 +112,7 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         masking::start_object(p.app, *p.app.kit, "new");
         EXPECT_FALSE(p.app.state.dialog);
         ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, "command `mask.add` is not available right now: not implemented yet");
+        EXPECT_EQ(p.app.state.runtime.toast->text, "no folder is set for the SAM 3 model");
         EXPECT_EQ(p.app.state.tool, "");
     }
     {
@@ -233,8 +233,7 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
         p.click("button:maskDescribeGo");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.addComponent"});
         ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text,
-                  "command `mask.addComponent` is not available right now: not implemented yet");
+        EXPECT_EQ(p.app.state.runtime.toast->text, "no folder is set for the SAM 3 model");
         EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"add", "car"}));
     }
     {
@@ -292,7 +291,7 @@ TEST(MaskingBeginAi, ReplaysTheHeldStartWithoutTheHint) {
     MaskingPanel refused;
     const auto answer = masking::begin_ai(refused.app, "object", "new");
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), "command `mask.add` is not available right now: not implemented yet");
+    EXPECT_EQ(answer.error(), "no folder is set for the SAM 3 model");
     EXPECT_EQ(refused.app.state.tool, "");
 
     MaskingPanel describe;
@@ -320,16 +319,22 @@ TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
         EXPECT_EQ(p.sent[0].params, (json{{"acknowledged", true}}));
     }
     {
-        SCOPED_TRACE("the model there: the held Object start, its error returned");
+        SCOPED_TRACE("the model there: the held Object start runs");
         MaskingPanel p;
         ModelFolder full(true);
         p.app.session.segmenter.model_dir = full.path();
+        give_masks(p.app, 1, {mask(1, "Mask 1")});
+        p.app.session.library.active_mask = 1;
         const state::Dialog d(SamModel{std::pair<std::string, std::string>{"object", "add"}, std::nullopt});
         const auto answer = panels::dialogs::confirm_dialog(p.app, d);
         ASSERT_EQ(p.sent.size(), 1u);
         EXPECT_EQ(p.sent[0].params, (json{{"op", "add"}, {"kind", "object"}}));
-        ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), "command `mask.addComponent` is not available right now: not implemented yet");
+        ASSERT_TRUE(answer) << answer.error();
+        // An Object selection without clicks yet: the clicks on the photo come next.
+        const auto& parts = p.doc_of(1).masks.at(0).components;
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts.back().shape.kind(), "object");
+        EXPECT_EQ(p.app.state.tool, "object");
     }
     {
         SCOPED_TRACE("the model there: a held Describe opens its field");

@@ -176,8 +176,38 @@ TEST(MaskingComponentMenu, EachKindStartsItsComponent) {
     }
 }
 
+TEST(MaskingComponentMenu, TheEngineAppendsTheChosenComponent) {
+    struct Case {
+        const char* button;
+        const char* entry;
+        ds::MaskOp op;
+        const char* kind;
+    };
+    const std::vector<Case> cases{
+        {"maskPlus", "maskComp:add:linear", ds::MaskOp::Add, "linear"},
+        {"maskMinus", "maskComp:subtract:radial", ds::MaskOp::Subtract, "radial"},
+        {"maskMinus", "maskComp:subtract:sky", ds::MaskOp::Subtract, "sky"},
+        {"maskPlus", "maskComp:add:luminanceRange", ds::MaskOp::Add, "luminanceRange"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        KindsMenu p(c.button);
+        expect_one_undo_step(p.app, 1, [&] { p.click(c.entry); });
+        const auto& parts = p.doc_of(1).masks.at(2).components;
+        ASSERT_EQ(parts.size(), 3u);
+        EXPECT_EQ(parts.back().op, c.op);
+        EXPECT_EQ(parts.back().shape.kind(), c.kind);
+        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Edit Mask");
+        EXPECT_EQ(p.app.session.library.active_mask, 3u);
+    }
+}
+
 TEST(MaskingComponentMenu, ARefusedComponentSetsNoToolAndNoFreshGradient) {
     KindsMenu p("maskPlus");
+    p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        if (id == "mask.addComponent") return std::unexpected(CommandError("refused for the test"));
+        return std::nullopt;
+    };
     p.click("maskComp:add:linear");
     EXPECT_EQ(p.sent_ids().back(), "mask.addComponent");
     EXPECT_EQ(p.app.state.tool, "");

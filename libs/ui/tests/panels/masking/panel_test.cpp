@@ -153,6 +153,26 @@ TEST(MaskingTiles, TheBrushTileAsksForANewBrushMask) {
     EXPECT_TRUE(p.has("check:brushAutoMask"));
 }
 
+TEST(MaskingTiles, TheGradientAndColourTilesMakeTheirMasksThroughTheEngine) {
+    struct Case {
+        const char* kind;
+        bool fresh;  // the loupe is handed the new gradient to drag out
+    };
+    for (const auto& c : std::vector<Case>{{"linear", true}, {"radial", true}, {"colorRange", false}}) {
+        SCOPED_TRACE(c.kind);
+        Tab p;
+        expect_one_undo_step(p.app, 1, [&] { p.click(fmt::format("maskNew:{}", c.kind)); });
+        ASSERT_EQ(p.doc_of(1).masks.size(), 1u);
+        EXPECT_EQ(p.only_mask().components.at(0).shape.kind(), c.kind);
+        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Add Mask");
+        EXPECT_EQ(p.app.session.library.active_mask, p.only_mask().id);
+        EXPECT_EQ(p.app.state.tool, c.kind);
+        EXPECT_EQ(p.app.library_view.fresh_gradient.has_value(), c.fresh);
+        p.frames(2);
+        EXPECT_TRUE(p.has("slider:exposure")) << "the new mask's sliders";
+    }
+}
+
 TEST(MaskingTiles, ARefusedMaskStillSetsTheGradientOrPickingTool) {
     struct Case {
         const char* kind;

@@ -9,8 +9,10 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "zorva/catalog/model/ids.h"
@@ -88,6 +90,42 @@ nlohmann::json active_reply(const Session& session);
 
 // Every local adjustment within its range; a value that is not finite becomes 0.
 LocalAdjustments clamp_local(LocalAdjustments adjust);
+
+// ---- machine-learning shapes ----
+
+// The segmentation still due for a shape about to be stored, taken out of the shape: the
+// shape is stored without these points, and they travel with the queued job.
+struct ObjectClicks {
+    std::vector<geom::Point> include, exclude;
+    friend bool operator==(const ObjectClicks&, const ObjectClicks&) = default;
+};
+struct SubjectHints {
+    std::vector<geom::Point> points;
+    friend bool operator==(const SubjectHints&, const SubjectHints&) = default;
+};
+struct Description {
+    std::string text;
+    friend bool operator==(const Description&, const Description&) = default;
+};
+// Nothing due (the usual case), an object's clicks, a subject's hints or a description.
+using Later = std::variant<std::monostate, ObjectClicks, SubjectHints, Description>;
+
+// Readies a new shape of the object, prompt, subject or background kind: waits for its
+// segmentation, or (in background mode) moves the work into the answer, or fails. Every
+// other shape, and one that carries a segmentation, needs nothing. A subject or background
+// without the model keeps its hint points and no segmentation.
+std::expected<Later, EngineError> resolve_ai(Session& session, MaskShape& shape, std::string_view command);
+// Queues an object's clicks or a subject's hints for the component `component` of mask `id`
+// and adds "pending": true to the reply; nothing and a description leave the reply as it is.
+std::expected<nlohmann::json, EngineError> queue_later(Session& session, const Later& later, std::uint32_t id,
+                                                       std::size_t component, nlohmann::json reply);
+// Hands a description to the background worker, which runs "mask.add" (no target, with the
+// name) or "mask.addComponent" (the target and op) again with what it finds; replies
+// {"pending": true}. Nothing is stored now.
+std::expected<nlohmann::json, EngineError> queue_description(Session& session, const Description& text,
+                                                             std::optional<std::uint32_t> target, std::string_view op,
+                                                             std::optional<std::string_view> name,
+                                                             std::string_view command);
 
 // ---- brush strokes ----
 
