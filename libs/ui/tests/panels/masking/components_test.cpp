@@ -56,21 +56,6 @@ ds::MaskComponent with_seg(std::string_view kind) {
     return c;
 }
 
-// The engine's shape replacement not built yet, stood in for: component "component" of the
-// selected mask takes "shape", stored as a develop change (one step, or part of the open
-// interaction).
-std::optional<std::expected<json, CommandError>> update_shape(ZorvaApp& app, std::string_view id, const json& params) {
-    if (id != "mask.update") return std::nullopt;
-    ds::DevelopSettings doc = **app.session.develop_of(zm::PhotoId{1});
-    auto shape = zorva::json::from_value<ds::MaskShape>(params.at("shape"));
-    if (!shape) return std::unexpected(CommandError("the shape does not read"));
-    const auto mask = std::ranges::find(doc.masks, app.session.library.active_mask, &ds::Mask::id);
-    if (mask == doc.masks.end()) return std::unexpected(CommandError("no selected mask"));
-    mask->components.at(params.at("component").get<std::size_t>()).shape = std::move(*shape);
-    if (!app.session.set_develop(zm::PhotoId{1}, std::move(doc), "Update Mask")) return std::unexpected(CommandError("refused"));
-    return json::object();
-}
-
 // Mask 1 of the photo, selected, with `components`.
 struct ComponentsPanel : MaskingPanel {
     explicit ComponentsPanel(std::vector<ds::MaskComponent> components, float height = 1400) : MaskingPanel(1, height) {
@@ -78,7 +63,6 @@ struct ComponentsPanel : MaskingPanel {
         m.components = std::move(components);
         give_masks(app, 1, {m});
         app.session.library.active_mask = 1;
-        app.answer_command = [this](std::string_view id, const json& params) { return update_shape(app, id, params); };
         frames(2);
         sent.clear();
     }
@@ -426,6 +410,33 @@ TEST(MaskingComponentButtons, EachButtonsCommandOrMenu) {
     p.click("icon:maskDelete");
     EXPECT_EQ(p.sent, (std::vector<Sent>{{"mask.delete", json::object()}}));
     EXPECT_TRUE(p.doc_of(1).masks.empty());
+}
+
+TEST(MaskingComponentButtons, AKindChosenFromTheirMenuIsAddedByTheEngine) {
+    struct Case {
+        const char* button;
+        const char* entry;
+        ds::MaskOp op;
+        const char* kind;
+    };
+    const std::vector<Case> cases{
+        {"button:maskAddComp", "Sky", ds::MaskOp::Add, "sky"},
+        {"button:maskSubComp", "Radial Gradient", ds::MaskOp::Subtract, "radial"},
+        {"button:maskIntComp", "Linear Gradient", ds::MaskOp::Intersect, "linear"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        ComponentsPanel p({component("brush")});
+        p.click(c.button);
+        expect_one_undo_step(p.app, 1, [&] { p.click_entry(c.entry); });
+        const auto& parts = p.doc_of(1).masks.at(0).components;
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[1].op, c.op);
+        EXPECT_EQ(parts[1].shape.kind(), c.kind);
+        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Edit Mask");
+        p.frames(2);
+        EXPECT_TRUE(p.has("component:1")) << "the new component's row";
+    }
 }
 
 }  // namespace
