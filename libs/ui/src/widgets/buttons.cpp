@@ -26,9 +26,8 @@ Color32 style_colour(ImGuiCol which) {
 // The foreground of the toolkit's widget visuals: one stroke for every state.
 Color32 foreground() { return style_colour(ImGuiCol_Text); }
 
-// A rectangle of the layout sensing `sense` when `enabled`, else only hovering.
-Response allocate(kit::Ui& ui, Vec2 size, Sense sense, bool enabled) {
-    const kit::Id id = ui.next_auto_id();
+// A rectangle of the layout under `id`, sensing `sense` when `enabled`, else only hovering.
+Response allocate(kit::Ui& ui, kit::Id id, Vec2 size, Sense sense, bool enabled) {
     const Rect rect = ui.allocate_space(size);
     return ui.ctx().interact(rect, ui.painter().clip_rect(), id, enabled ? sense : Sense::hover(),
                              enabled && ui.is_enabled(), ui.layer_hovered());
@@ -56,7 +55,7 @@ Response text_button(kit::Ui& ui, std::string_view key, std::string_view label, 
     const theme::Tokens t = theme::tokens(ctx);
     const std::string_view shown = key.starts_with("labelSet-") ? label : i18n::tr(label);
     const kit::Galley g = kit::Galley::layout(shown, {.size = 11.5f, .family = theme::SEMIBOLD_FAMILY});
-    const Response r = ui.allocate_exact_size({std::max(g.size().x + 18, 37.0f), 24}, Sense::click_only()).second;
+    const Response r = allocate(ui, named_id(ui, "button:", key), {std::max(g.size().x + 18, 37.0f), 24}, Sense::click_only(), true);
     announce_selected(ctx, r, shown, selected);
     register_widget(ctx, "button:", key, r.rect);
     const Color32 fill = selected ? t.control_pressed : r.hovered() ? t.control_hover : t.control;
@@ -78,7 +77,7 @@ Response icon_button(kit::Ui& ui, std::string_view key, icons::Icon icon, bool a
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const std::string_view tip = hover.empty() ? hover : i18n::tr(hover);
-    const Response r = allocate(ui, {width, height}, Sense::click_only(), enabled);
+    const Response r = allocate(ui, named_id(ui, "icon:", key), {width, height}, Sense::click_only(), enabled);
     announce_selected(ctx, r, tip, active);
     register_widget(ctx, "icon:", key, r.rect);
     const auto [background, square] = icon_button_squares(r.rect);
@@ -127,7 +126,8 @@ Response dropdown_within(kit::Ui& ui, std::string_view key, std::string_view cur
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Galley g = one_line(current, font, width - 20);
-    const Response r = ui.allocate_exact_size({g.size().x + 20, std::max(g.size().y, 20.0f)}, Sense::click_only()).second;
+    const Response r = allocate(ui, named_id(ui, "dropdown:", key), {g.size().x + 20, std::max(g.size().y, 20.0f)},
+                                Sense::click_only(), true);
     ctx.register_widget({r.id, kit::Role::ComboBox, std::string(current), std::string(current), false, true, std::nullopt,
                          r.rect});
     register_widget(ctx, "dropdown:", key, r.rect);

@@ -15,7 +15,8 @@ std::optional<bool> labelled_box(kit::Ui& ui, std::string_view name, std::string
     const theme::Tokens t = theme::tokens(ctx);
     const kit::Galley g =
         kit::Galley::layout(shown, {.size = 13, .family = strong ? theme::SEMIBOLD_FAMILY : kit::PROPORTIONAL_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({BOX + 8 + g.size().x, HEIGHT}, kit::Sense::click_only());
+    const kit::Rect rect = ui.allocate_space({BOX + 8 + g.size().x, HEIGHT});
+    const kit::Response r = ui.interact(rect, named_id(ui, name), kit::Sense::click_only());
     ctx.register_widget({r.id, kit::Role::CheckBox, std::string(shown), std::nullopt, checked, r.enabled, std::nullopt,
                          rect});
     register_widget(ctx, std::string(name), rect);
@@ -47,7 +48,8 @@ bool radio(kit::Ui& ui, std::string_view name, std::string_view shown, bool sele
     constexpr float HEIGHT = 24, DOT = 14;
     kit::Context& ctx = ui.ctx();
     const kit::Galley g = kit::Galley::layout(shown, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({DOT + 6 + g.size().x, HEIGHT}, kit::Sense::click_only());
+    const kit::Rect rect = ui.allocate_space({DOT + 6 + g.size().x, HEIGHT});
+    const kit::Response r = ui.interact(rect, named_id(ui, name), kit::Sense::click_only());
     ctx.register_widget({r.id, kit::Role::Selectable, std::string(shown), std::nullopt, selected, r.enabled, std::nullopt, rect});
     register_widget(ctx, std::string(name), rect);
     kit::Painter& p = ui.painter();

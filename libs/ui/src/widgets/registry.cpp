@@ -85,6 +85,12 @@ const RegistryEntry* find(const Registry& registry, std::string_view name) {
     return nullptr;
 }
 
+kit::Id named_id(const kit::Ui& ui, std::string_view name) { return ui.id().with("named").with(name); }
+
+kit::Id named_id(const kit::Ui& ui, std::string_view prefix, std::string_view key) {
+    return ui.id().with("named").with(prefix).with(key);
+}
+
 void take_escape(kit::Context& ctx) { ctx.insert_temp<std::uint64_t>(escape_id(), ctx.pass()); }
 
 bool escape_taken(kit::Context& ctx) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "imgui_headless.h"
+#include "zorva/ui/kit/testing.h"
+#include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::widgets {
@@ -115,6 +121,54 @@ TEST_F(OneLine, CutsTheEndInCharactersAndKeepsOneRow) {
             << "the text's start is kept";
         if (c.width >= 1) EXPECT_LE(g.size().x, c.width + 0.01f);
         if (c.width >= 1) EXPECT_GT(row.size(), 6u) << "cut between characters, not at the first word";
+    }
+}
+
+// A widget registered by name keeps its press when another comes above it between the press
+// and the release: the one moved into its place under the pointer takes no click.
+TEST_F(OneLine, ANamedWidgetKeepsItsPressWhenAnotherComesAbove) {
+    using Draw = std::function<bool(kit::Ui&, const std::string&)>;  // whether it was clicked
+    struct Case {
+        const char* kind;
+        Draw draw;
+    };
+    const Case cases[] = {
+        {"check box", [](kit::Ui& ui, const std::string& n) { return check_box(ui, n, "Option", false).has_value(); }},
+        {"radio", [](kit::Ui& ui, const std::string& n) { return radio(ui, n, "Option", false, theme::tokens(ui.ctx())); }},
+        {"text button", [](kit::Ui& ui, const std::string& n) { return text_button(ui, n, "Option", false).clicked(); }},
+        {"icon button",
+         [](kit::Ui& ui, const std::string& n) {
+             return icon_button(ui, n, icons::Icon::Plus, false, true, {}, 24, 24).clicked();
+         }},
+        {"drop-down",
+         [](kit::Ui& ui, const std::string& n) {
+             return dropdown_within(ui, n, "Option", {}, kit::Color32{200, 200, 200, 255}, 120).clicked();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        kit::Context ctx;
+        double time = 0;
+        // One frame of the widgets `names` top down; the names clicked in it and the rectangles.
+        const auto frame = [&](std::vector<std::string> names, std::vector<shell::Event> events) {
+            time += 1.0 / 60;
+            ctx.begin_frame(events, time);
+            kit::Ui ui(ctx, kit::Painter(headless.fresh_list()), {{0, 0}, {800, 600}}, kit::Id::of("rows"));
+            std::vector<std::string> clicked;
+            for (const auto& name : names)
+                if (c.draw(ui, name)) clicked.push_back(name);
+            std::vector<kit::Rect> rects;
+            for (const auto& entry : take_registry(ctx)) rects.push_back(entry.rect);
+            ctx.end_frame();
+            return std::pair{clicked, rects};
+        };
+        const auto [none, rects] = frame({"a", "b"}, {});
+        ASSERT_EQ(rects.size(), 2u);
+        const kit::Pos2 at = rects[1].center();
+        (void)frame({"a", "b"}, {kit::testing::move(at.x, at.y), kit::testing::press(at.x, at.y)});
+        const auto [clicked, moved] = frame({"new", "a", "b"}, {kit::testing::release(at.x, at.y)});
+        ASSERT_TRUE(moved[1].contains(at)) << "a came under the pointer";
+        EXPECT_TRUE(clicked.empty()) << clicked.front();
     }
 }
 

@@ -70,6 +70,11 @@ void register_widget(kit::Context& ctx, std::string_view prefix, std::string_vie
 const Registry& take_registry(kit::Context& ctx);
 // The last entry named exactly `name`.
 const RegistryEntry* find(const Registry& registry, std::string_view name);
+// The toolkit id of the widget registered in `ui` as `name` (or `prefix` + `key`): taken from
+// that name rather than from its place among the widgets, so that one coming or going above it
+// between frames leaves it its press, hover and menu.
+kit::Id named_id(const kit::Ui& ui, std::string_view name);
+kit::Id named_id(const kit::Ui& ui, std::string_view prefix, std::string_view key);
 
 // A button to the accessibility list, labelled `text`; with a selected state.
 void announce(kit::Context& ctx, const kit::Response& response, std::string_view text);
