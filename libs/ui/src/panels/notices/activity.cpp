@@ -68,9 +68,12 @@ std::uint64_t percent_of(std::uint64_t done, std::uint64_t total) {
     return scaled / total;
 }
 
-// The cancel icon: 16 points square, the icon inset by 2.
+// The cancel icon: 16 points square, the icon inset by 2. Keyed by its task: a task above that
+// ends between a press and its release leaves the press with this task's button, not with
+// the next task's button moving into its place.
 bool cancel_button(kit::Ui& ui, const theme::Tokens& tokens, const engine::TaskInfo& task) {
-    auto [rect, response] = ui.allocate_exact_size({CANCEL_SIDE, CANCEL_SIDE}, kit::Sense::click_only());
+    const Rect rect = ui.allocate_space({CANCEL_SIDE, CANCEL_SIDE});
+    const kit::Response response = ui.interact(rect, kit::Id::of("activity-cancel").with(task.id), kit::Sense::click_only());
     const std::string_view text = tr("Cancel");
     icons::paint_with(ui.painter(), rect.shrink(2), icons::Icon::Close, response.hovered() ? tokens.text : tokens.icon);
     widgets::announce(ui.ctx(), response, text);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include <imgui.h>
 #include <nlohmann/json.hpp>
@@ -100,6 +101,29 @@ TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
     EXPECT_TRUE(f->app.activity_expanded);
     (void)PopupFrame(*f, {}, {}, 10.6);
     EXPECT_FALSE(f->app.activity_expanded);
+}
+
+// A task above that ends between the press on a cancel button and its release moves the
+// next task's button under the pointer: the release there cancels nothing.
+TEST(ActivityPopupFrames, APressStaysWithItsTaskWhenATaskAboveEnds) {
+    auto f = window();
+    auto& activity = f->app.session.activity;
+    std::optional<engine::TaskGuard> first = activity.start("import", "Import", engine::Cancel::new_flag());
+    auto second = activity.start("export", "Export", engine::Cancel::new_flag());
+    auto third = activity.start("scan", "Scan", engine::Cancel::new_flag());
+    (void)PopupFrame(*f, aged(f->app, 600), {}, 10.0);
+    const PopupFrame shown(*f, aged(f->app, 600), {}, 10.1);
+    const kit::Pos2 at = widgets::find(shown.registry, fmt::format("activity:cancel:{}", second.id()))->rect.center();
+    (void)PopupFrame(*f, aged(f->app, 600),
+                     {shell::PointerMoved{at.x, at.y}, shell::PointerButton{at.x, at.y, shell::Button::primary, true, {}}},
+                     10.2);
+    first.reset();
+    const PopupFrame released(*f, aged(f->app, 600),
+                              {shell::PointerButton{at.x, at.y, shell::Button::primary, false, {}}}, 10.3);
+    ASSERT_TRUE(widgets::find(released.registry, fmt::format("activity:cancel:{}", third.id()))->rect.contains(at))
+        << "the third task's button came under the pointer";
+    EXPECT_FALSE(third.is_cancelled());
+    EXPECT_FALSE(second.is_cancelled());
 }
 
 TEST(ActivityPopupFrames, FiveTasksPicture) {
