@@ -52,7 +52,10 @@ void activity(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, co
     const auto& presets = app.session.library.presets.presets;
     for (std::size_t i = photo.history.size(); i-- > 0;) {
         const auto& step = photo.history[i];
-        const auto [R, r] = ui.allocate_at_least_width(STEP_ROW, kit::Sense::click_only());
+        // Keyed by the step rather than by its place: a newer step coming above leaves this row
+        // its press and its open menu.
+        const kit::Rect R = ui.allocate_space({ui.available_width(), STEP_ROW});
+        const kit::Response r = ui.interact(R, kit::Id::of("history-step").with(std::uint64_t{i}), kit::Sense::click_only());
         widgets::announce(ctx, r, i18n::tr(step.label));
         widgets::register_widget(ctx, "history:", std::to_string(i), R);
         kit::Painter& p = ui.painter();

@@ -75,7 +75,10 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
                  catalog::model::PhotoId id, std::size_t index) {
     kit::Context& ctx = ui.ctx();
     const Version& v = photo.versions[index];
-    const auto [R, r] = ui.allocate_at_least_width(VERSION_ROW, kit::Sense::click_only());
+    // Keyed by the version rather than by its place: a newer version coming above leaves this
+    // row its press and its open menu (whose Delete would otherwise take the other version).
+    const Rect R = ui.allocate_space({ui.available_width(), VERSION_ROW});
+    const kit::Response r = ui.interact(R, kit::Id::of("version-row").with(std::uint64_t{index}), kit::Sense::click_only());
     widgets::announce(ctx, r, fmt::format("{} {}", i18n::tr("Version"), index + 1));
     widgets::register_widget(ctx, "version:", std::to_string(index), R);
     const bool current = v.settings == photo.develop;

@@ -1,6 +1,8 @@
 // The Versions and History tabs over photos whose versions and steps the test writes into
 // the catalog: rows, marks, filters, previews, dates and the commands each action sends.
 
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "panels/right/right_fixture.h"
@@ -268,6 +270,54 @@ TEST(HistoryTab, TheMenuSendsItsCommands) {
         f->frames(2);
         menu_entry(*f, "history:1", fmt::format("historyMenu:{}:1", c.entry));
         EXPECT_EQ(f->sent, c.want);
+    }
+}
+
+// The lists run newest first: a version or step added while a row's menu is open comes above
+// it, and the menu still acts on the row it was opened on.
+TEST(VersionsHistoryMenus, AnOpenMenuKeepsItsRowWhenANewerOneComesAbove) {
+    struct Case {
+        RightPanel tab;
+        std::function<void(Panel&, bool)> fill;  // the list, with one more entry when asked
+        std::string row, entry;
+        Sent want;
+    };
+    const std::vector<Case> cases{
+        {RightPanel::Versions,
+         [](Panel& f, bool more) {
+             std::vector<Version> v{version("First", 0.1, false), version("Second", 0.2, false)};
+             if (more) v.push_back(version("Third", 0.3, false));
+             set_versions(f, std::move(v));
+         },
+         "version:0", "versionMenu:delete:0", {"version.delete", {{"index", 0}}}},
+        {RightPanel::Activity,
+         [](Panel& f, bool more) {
+             std::vector<std::string> labels{"Import", "Exposure"};
+             if (more) labels.push_back("Contrast");
+             set_history(f, std::move(labels), std::nullopt);
+         },
+         "history:0", "historyMenu:before:0", {"beforeAfter.setBefore", {{"source", "history"}, {"index", 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        auto f = tab(c.tab);
+        c.fill(*f, false);
+        f->frames(2);
+        const kit::Pos2 at = f->widget(c.row).rect.center();
+        f->frame({shell::PointerMoved{at.x, at.y}});
+        f->frame({shell::PointerButton{at.x, at.y, shell::Button::secondary, true, {}},
+                  shell::PointerButton{at.x, at.y, shell::Button::secondary, false, {}}});
+        f->frames(1);
+        ASSERT_TRUE(f->has(c.entry));
+        c.fill(*f, true);
+        f->frames(2);
+        if (!f->has(c.entry)) {
+            ADD_FAILURE() << "the menu went to another row";
+            continue;
+        }
+        f->sent.clear();
+        f->click(c.entry);
+        EXPECT_EQ(f->sent, (std::vector<Sent>{c.want}));
     }
 }
 
