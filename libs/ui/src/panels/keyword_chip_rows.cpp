@@ -45,11 +45,12 @@ kit::Galley title_text(std::string_view text) {
     return kit::Galley::layout(text, {.size = TITLE_SIZE, .family = kit::PROPORTIONAL_FAMILY});
 }
 
-// A rounded text button: its outline, a fill while hovered, the text in `text`.
+// A rounded text button: its outline, a fill while hovered, the text in `text`; keyed by `name`.
 kit::Response pill(kit::Ui& ui, std::string_view name, const std::string& label) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Galley g = kit::Galley::layout(label, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({g.size().x + 20, 22}, kit::Sense::click_only());
+    const kit::Rect rect = ui.allocate_space({g.size().x + 20, 22});
+    const kit::Response r = ui.interact(rect, widgets::named_id(ui, name), kit::Sense::click_only());
     if (r.hovered()) ui.painter().rect_filled(rect, 10, t.control_hover);
     ui.painter().rect_stroke(rect, 10, {1, t.field_border});
     ui.painter().galley({rect.min.x + 10, rect.center().y - g.size().y / 2}, g, t.text_dim);

@@ -28,11 +28,13 @@ using nlohmann::json;
 
 constexpr std::size_t SUGGESTED = 12;
 
-// A rounded button with `label` in the text colour, registered as `prefix` + `key`.
+// A rounded button with `label` in the text colour, registered as `prefix` + `key` and keyed by
+// that name: a suggestion coming before it between a press and the release leaves it the press.
 kit::Response suggestion_button(kit::Ui& ui, std::string_view prefix, std::string_view key, const std::string& label) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const kit::Galley g = kit::Galley::layout(label, {.size = 13, .family = kit::PROPORTIONAL_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({g.size().x + 20, 22}, kit::Sense::click_only());
+    const kit::Rect rect = ui.allocate_space({g.size().x + 20, 22});
+    const kit::Response r = ui.interact(rect, widgets::named_id(ui, prefix, key), kit::Sense::click_only());
     if (r.hovered()) ui.painter().rect_filled(rect, 10, t.control_hover);
     ui.painter().rect_stroke(rect, 10, {1, t.field_border});
     ui.painter().galley({rect.min.x + 10, rect.center().y - g.size().y / 2}, g, t.text_dim);

@@ -308,5 +308,23 @@ TEST(KeywordTabSuggestions, ButtonsByTheChipDisplay) {
     EXPECT_EQ(f.keywords_of(1), (Texts{"Beach", "People|Pauline"}));
 }
 
+// A suggestion that comes before the pressed one between the press and the release moves
+// another suggestion under the pointer: the release there adds nothing.
+TEST(KeywordTabSuggestions, APressStaysWithItsSuggestionWhenAnotherComesFirst) {
+    Tab f;
+    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Beach", "Pauline"}}}));
+    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
+    f.app.state.settings.keyword_chips = state::KeywordChips::Paths;
+    f.frames(2);
+    ASSERT_TRUE(f.has("kwSuggest:Pauline"));
+    const kit::Pos2 c = f.widget("kwSuggest:Pauline").rect.center();
+    f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
+    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Aardvark"}}}));
+    f.sent.clear();
+    f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+    ASSERT_TRUE(f.widget("kwSuggest:Aardvark").rect.contains(c)) << "the new suggestion came under the pointer";
+    EXPECT_TRUE(f.added().empty());
+}
+
 }  // namespace
 }  // namespace zorva::ui
