@@ -25,6 +25,20 @@ def shot(client, scratch, name):
     return path
 
 
+def settled(client, what):
+    """Frames until two in a row leave no render running or waiting: the view's thumbnails and
+    photo are drawn. A window of grey placeholders (the demo photos still painting on a busy
+    machine outlast a screenshot's wait for renders) is read by tesseract in other blocks, which
+    dropped the grid's title."""
+    idle = {"frames": 0}
+
+    def quiet(seen):
+        perf = seen["perf"]
+        idle["frames"] = idle["frames"] + 1 if perf["rendersInFlight"] == 0 and perf["renderQueue"] == 0 else 0
+        return idle["frames"] >= 2
+    frames_until(client, what, quiet, limit=600)
+
+
 def check_views(client, scratch):
     # The photo grid names its source and its dates; the square grid adds each photo's file
     # type under its name; the loupe shows the photo over the filmstrip, whose cells name
@@ -38,6 +52,7 @@ def check_views(client, scratch):
             fail(f"{command} answers something")
         if client.ok("ui.inspect")["ui"]["view"] != view:
             fail(f"{command}: the view is not {view}")
+        settled(client, f"{command}: the renders")
         text = words_in(shot(client, scratch, view), scratch)
         for word in present:
             if word not in text:
