@@ -164,6 +164,20 @@ class Shooter:
               f"{count} screenshots of {self.name}")
 
 
+def showing_only(client, run, folder):
+    """The library's view on `folder` alone, once its renders are done. A screenshot waits up to
+    three seconds for the renders under way, longer than a toast lasts: a run's photos coming
+    into the view (their thumbnails) while its toast shows kept every screenshot from it."""
+    run("library.source", {"kind": "libraryFolder", "path": folder})
+    idle = {"looks": 0}
+
+    def quiet():
+        perf = client.ok("ui.inspect")["perf"]
+        idle["looks"] = idle["looks"] + 1 if perf["rendersInFlight"] == 0 and perf["renderQueue"] == 0 else 0
+        return idle["looks"] >= 2
+    until(quiet, f"the renders of {folder}", seconds=300)
+
+
 def toast_after(client, scratch, keep, name, gone, wanted):
     """The toast's words once `gone` (a test of the frame) holds. The toast lives 1.4 s, which a
     loaded machine can take to answer one screenshot asked for once the end is seen: the
@@ -260,6 +274,10 @@ def main():
             fail(f"the library holds {len(originals)} photos of shoot, not its two")
         os.rename(kept[0], os.path.join(shoot, "renamed.jpg"))
         jpegs(shoot, 10, 3)
+        # The renamed file's photo is missing: the sidebar's check (every few seconds, in the
+        # background) then lists Missing Photos at its top, moving every row below it down by
+        # one, so a click aimed before that lands on the row above.
+        side.steady("source:missing")
         side.synchronize("source:libfolder:" + shoot)
         # The dialog opens before its scan has started: wait for the counts it brings (the
         # rows read "up to date" until then).
@@ -271,7 +289,12 @@ def main():
             words = " ".join(words_in(scanned, scratch, listed_widget(client, "dialog:window")["rect"]).split())
             # (The disabled rows' dimmed text is left to the clicks below.)
             counted.last = words
-            return rects if all(shown in words for shown in ("Import new photos (3)", "renamed or moved (1)")) else None
+            if not all(shown in words for shown in ("Import new photos (3)", "renamed or moved (1)")):
+                return None
+            # The boxes may have settled on the rows "up to date" before the scan started; the
+            # counts then took a line of text away and the dialog, centred, moved by half of it.
+            # Their places count once they are the same after the shot as before it.
+            return rects if settled_boxes(client) == rects else None
         counted.last = ""
         deadline = time.monotonic() + 180
         while not (rects := counted()):
@@ -308,6 +331,7 @@ def main():
         kept_screenshot(client, scratch, keep, "sync-rescanned")
         toggled(client, scratch, "syncRelinkMoved", rects)
 
+        showing_only(client, run, big)
         before = manifest(shoot)
         started = client.ok("ui.dialog.confirm")
         if started != {"started": True}:
@@ -322,10 +346,13 @@ def main():
             fail("the run changed a file of the folder (automatic XMP writing is off)")
 
         # The large folder again: its run cancelled from the activity list once its first
-        # batch is in keeps what it imported, the folder as it was.
+        # batch is in keeps what it imported, the folder as it was. The relinked photo took
+        # Missing Photos away (every row below it moves up by one): clicked once it is gone.
+        until(lambda: listed_widget(client, "source:missing") is None, "Missing Photos to go")
         side.synchronize("source:libfolder:" + big)
         until(lambda: activity(client, SCAN) is None and listed_widget(client, "syncImportNew"), "the large scan")
         settled_boxes(client)
+        showing_only(client, run, shoot)
         before = manifest(big)
         if client.ok("ui.dialog.confirm") != {"started": True}:
             fail("the large folder's run did not start")
