@@ -62,8 +62,11 @@ std::optional<std::string> picker_rows(kit::Ui& ui, std::string_view salt, std::
             }
             if (row.index >= presets.size()) continue;
             const Preset& p = presets[row.index];
-            // A selectable of exactly the row's height, so that every row takes the same band.
-            const auto [at, resp] = inner.allocate_exact_size({inner.available_width(), row_h}, kit::Sense::click_only());
+            // A selectable of exactly the row's height, so that every row takes the same band;
+            // keyed by its preset, as only the rows in view are drawn and a preset may come above.
+            const std::string widget = fmt::format("presetPick:{}:{}", salt, p.id);
+            const kit::Rect at = inner.allocate_space({inner.available_width(), row_h});
+            const kit::Response resp = inner.interact(at, widgets::named_id(inner, widget), kit::Sense::click_only());
             const bool selected = current == p.id;
             if (selected || resp.hovered())
                 inner.painter().rect_filled(at, ImGui::GetStyle().FrameRounding,
@@ -72,7 +75,7 @@ std::optional<std::string> picker_rows(kit::Ui& ui, std::string_view salt, std::
             const kit::Galley g = widgets::one_line(name, {}, at.width() - 8);
             inner.painter().galley({at.min.x + 4, at.center().y - g.size().y / 2}, g, t.text);
             widgets::announce_selected(inner.ctx(), resp, name, selected);
-            widgets::register_widget(inner.ctx(), fmt::format("presetPick:{}:{}", salt, p.id), at);
+            widgets::register_widget(inner.ctx(), widget, at);
             if (resp.clicked()) picked = p.id;
         }
         if (last < rows->size())

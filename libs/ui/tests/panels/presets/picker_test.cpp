@@ -67,6 +67,20 @@ TEST(PresetPicker, ClicksReturnTheIdAlsoOfTheChosenOne) {
     EXPECT_EQ(p.picked, "b") << "the chosen preset again";
 }
 
+// A preset that comes above between the press on a row and the release moves another row
+// under the pointer: the release there picks nothing.
+TEST(PresetPicker, APressStaysWithItsPresetWhenOneComesAbove) {
+    Picker p({preset_of("a", "Alpha", "G", json::object()), preset_of("b", "Beta", "G", json::object())});
+    const kit::Pos2 c = p.widget("presetPick:import-preset:b").rect.center();
+    p.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
+    auto& library = p.app.session.library.presets;
+    library.presets.insert(library.presets.begin() + 1, preset_of("ab", "Alpha Beta", "G", json::object()));
+    ++library.generation;
+    p.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+    ASSERT_TRUE(p.widget("presetPick:import-preset:ab").rect.contains(c)) << "the new row came under the pointer";
+    EXPECT_FALSE(p.picked);
+}
+
 TEST(PresetPicker, ALongListScrollsWithinThreeHundredPoints) {
     std::vector<Preset> list;
     for (int i = 0; i < 200; ++i) list.push_back(preset_of(fmt::format("p{}", i), fmt::format("P {}", i), "G", json::object()));
