@@ -126,7 +126,11 @@ void close_callback(GLFWwindow* w) {
     if (current) current->close_requested = true;
 }
 
-void refresh_callback(GLFWwindow*) { repaint_wanted = true; }
+void refresh_callback(GLFWwindow*) {
+    // The window's pixels are lost (uncovered, say): the next frame draws them again.
+    if (current) current->drawn.forget();
+    repaint_wanted = true;
+}
 
 namespace {
 

@@ -60,6 +60,7 @@ void gl_part(std::size_t x, std::size_t y, Rgba image) {
 
 void* create(Rgba image, softpaint::TextureOptions options) {
     if (!current) return nullptr;
+    ++current->texture_changes;
     if (current->renderer == Renderer::glow) {
         GLuint name = 0;
         glGenTextures(1, &name);
@@ -81,6 +82,7 @@ void* create(Rgba image, softpaint::TextureOptions options) {
 
 void replace(void* texture, bool same_size, Rgba image) {
     if (!current || !texture) return;
+    ++current->texture_changes;
     if (current->renderer == Renderer::glow) {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         // A new size needs new storage; the same size is written over in place.
@@ -111,6 +113,7 @@ void* create_texture(const std::uint8_t* rgba, std::size_t width, std::size_t he
 
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& premultiplied) {
     if (!current || !texture) return;
+    ++current->texture_changes;
     if (current->renderer == Renderer::glow) {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         gl_part(x, y, rgba_of(premultiplied));
@@ -134,6 +137,7 @@ void replace_texture(void* texture, bool same_size, const std::uint8_t* rgba, st
 
 void free_texture(void* texture) {
     if (!current || !texture) return;
+    ++current->texture_changes;
     if (current->renderer == Renderer::glow) {
         const auto name = gl_name(texture);
         glDeleteTextures(1, &name);

@@ -494,6 +494,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         app->logic(frame);
         if (renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
         if (std::exchange(w.fonts_changed, false)) {
+            ++w.texture_changes;
             if (renderer == Renderer::glow) {
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -514,12 +515,18 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         ImGui::Render();
         show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
         const auto clear = app->clear_color();
-        if (renderer == Renderer::glow) {
+        // A frame that draws what the window shows already is not drawn again, unless its
+        // pixels are to be read back.
+        const bool reading = std::exchange(w.capture, false) || !w.shots.empty();
+        const bool changed = w.drawn.changed(*ImGui::GetDrawData(), {fw, fh, clear, w.texture_changes});
+        if (!changed && !reading) {
+            // the window keeps its pixels: no clear, no draw, no swap
+        } else if (renderer == Renderer::glow) {
             glViewport(0, 0, fw, fh);
             glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (std::exchange(w.capture, false) || !w.shots.empty()) w.last = read_back(fw, fh);
+            if (reading) w.last = read_back(fw, fh);
             glfwSwapBuffers(w.handle);
             // Made once the first frame is on screen, not within the first frame that needs it.
             if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);

@@ -21,6 +21,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/paint/softpaint.h"
+#include "zorva/ui/shell/frame_record.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/shell/viewport.h"
 
@@ -92,6 +93,10 @@ struct Window {
     float line_points = STOCK_LINE_POINTS;
     float zoom_speed = STOCK_ZOOM_SPEED;
     bool fonts_changed = false;  // upload the font atlas before the next frame
+    // What the last frame drew, and the textures' generation: a frame that would draw the
+    // same pixels is not drawn again (a window waiting on its engine repaints unchanged).
+    FrameRecord drawn;
+    std::uint64_t texture_changes = 0;
 
     float cursor_x = 0, cursor_y = 0;
     // While the window follows the pointer: where in the window the pointer held it.

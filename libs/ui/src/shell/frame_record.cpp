@@ -1,0 +1,84 @@
+#include "zorva/ui/shell/frame_record.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include <imgui.h>
+
+// A frame's record is its draw data copied flat: comparing a megabyte costs far less than
+// rasterising two million pixels again, which is what a software OpenGL does for every frame.
+namespace zorva::ui::shell {
+
+namespace {
+
+class Bytes {
+public:
+    explicit Bytes(std::vector<std::byte>& out) : out_(out) { out_.clear(); }
+
+    template <typename T>
+    void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        add_raw(&value, sizeof value);
+    }
+
+    void add_raw(const void* bytes, std::size_t size) {
+        if (size == 0) return;
+        const std::size_t at = out_.size();
+        out_.resize(at + size);
+        std::memcpy(out_.data() + at, bytes, size);
+    }
+
+private:
+    std::vector<std::byte>& out_;
+};
+
+// The fields one by one: the structures' padding holds no defined bytes.
+void add_command(Bytes& bytes, const ImDrawCmd& cmd) {
+    bytes.add(cmd.ClipRect);
+    bytes.add(cmd.TextureId);
+    bytes.add(cmd.VtxOffset);
+    bytes.add(cmd.IdxOffset);
+    bytes.add(cmd.ElemCount);
+    bytes.add(cmd.UserCallback);
+    bytes.add(cmd.UserCallbackData);
+}
+
+void add_vertex(Bytes& bytes, const ImDrawVert& vertex) {
+    bytes.add(vertex.pos);
+    bytes.add(vertex.uv);
+    bytes.add(vertex.col);
+}
+
+}  // namespace
+
+bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
+    Bytes bytes(next_);
+    bytes.add(target.framebuffer_width);
+    bytes.add(target.framebuffer_height);
+    bytes.add(target.clear);
+    bytes.add(target.textures);
+    bytes.add(data.DisplayPos);
+    bytes.add(data.DisplaySize);
+    bytes.add(data.FramebufferScale);
+    bytes.add(data.CmdListsCount);
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        bytes.add(list.Flags);
+        bytes.add(list.VtxBuffer.Size);
+        if constexpr (sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32)) {
+            bytes.add_raw(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+        } else {
+            for (const ImDrawVert& vertex : list.VtxBuffer) add_vertex(bytes, vertex);
+        }
+        bytes.add(list.IdxBuffer.Size);
+        bytes.add_raw(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+        bytes.add(list.CmdBuffer.Size);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) add_command(bytes, cmd);
+    }
+    const bool same = kept_ && next_ == last_;
+    last_.swap(next_);
+    kept_ = true;
+    return !same;
+}
+
+}  // namespace zorva::ui::shell
