@@ -136,7 +136,9 @@ protected:
 
 TEST_F(SlideshowExportFiles, VideosOfFiveDemoPhotosInBothContainers) {
     for (const char* tool : {"ffprobe", "ffmpeg"}) zorva_test::require_tool(tool);
-    const json base = {{"format", "video"}, {"ids", ids(5)}, {"fps", 30}, {"quality", 75}};
+    // A quarter of the default size's pixels: the encoder's time goes with them, and the
+    // default size itself is the request's to check.
+    const json base = {{"format", "video"}, {"ids", ids(5)}, {"fps", 30}, {"quality", 75}, {"size", 360}};
     json first = base;
     first["path"] = (dir / "ref.mp4").string();
     const std::vector<Rgba8Image> reference = slides(first);
@@ -157,8 +159,8 @@ TEST_F(SlideshowExportFiles, VideosOfFiveDemoPhotosInBothContainers) {
                                            zorva_test::Stderr::dropped);
         ASSERT_EQ(probe.status, 0) << probe.output;
         EXPECT_EQ(probe_value(probe.output, "codec_name"), "av1");
-        EXPECT_EQ(probe_value(probe.output, "width"), "1280");
-        EXPECT_EQ(probe_value(probe.output, "height"), "720");
+        EXPECT_EQ(probe_value(probe.output, "width"), "640");
+        EXPECT_EQ(probe_value(probe.output, "height"), "360");
         const auto got = packets(probe.output);
         ASSERT_EQ(got.size(), result["samples"].get<std::size_t>());
         // MP4 gives every sample its duration; WebM blocks their start, the last one its length
@@ -176,7 +178,7 @@ TEST_F(SlideshowExportFiles, VideosOfFiveDemoPhotosInBothContainers) {
         }
         // the fade into the second slide, frame 16 of 30 (t = 16/31), against numpy's blend
         const Rgba8Image fading = frame(path, "|-vf 'select=eq(n\\,16)'", "fade");
-        ASSERT_EQ(fading.width(), 1280u);
+        ASSERT_EQ(fading.width(), 640u);
         write_ppm(dir / "p.ppm", reference[0]);
         write_ppm(dir / "q.ppm", reference[1]);
         write_ppm(dir / "fade.ppm", fading);
