@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <memory>
 #include <vector>
 
 namespace zorva::raster {
@@ -64,13 +65,11 @@ constexpr std::size_t ROW_LANES = 8;
 using RowLanes = float __attribute__((vector_size(ROW_LANES * sizeof(float))));
 
 // One horizontal box pass of radius r over eight interleaved rows of `width` pixels of C
-// channels, value (x, c) of row g at row[(x * C + c) * 8 + g], with the rows' copy in
-// `scratch`: the running sum starts with the window at x = 0 (the row's ends repeated), and
-// each step adds the pixel entering and then subtracts the one leaving, in 32-bit floats,
-// lane by lane.
+// channels, value (x, c) of row g at [(x * C + c) * 8 + g], from `scratch` into `row`: the
+// running sum starts with the window at x = 0 (the row's ends repeated), and each step adds
+// the pixel entering and then subtracts the one leaving, in 32-bit floats, lane by lane.
 template <std::size_t C>
-inline void box_h_lanes(float* row, float* scratch, std::size_t width, std::size_t r) {
-    std::copy(row, row + width * C * ROW_LANES, scratch);
+inline void box_h_lanes(float* __restrict row, const float* __restrict scratch, std::size_t width, std::size_t r) {
     const float q = 1.0f / static_cast<float>(2 * r + 1);
     const std::size_t last = width - 1;
     RowLanes s[C];
@@ -101,19 +100,61 @@ inline void box_h_lanes(float* row, float* scratch, std::size_t width, std::size
 // row g is read from rows[g] and written to out[g] (which may be the same). Lanes of missing
 // rows run on zeros and are dropped. A copy for AVX2 is chosen at run time; with no fused
 // multiply-add both give the same bits.
+// Eight rows of eight values, read from rows[g] + i, into interleaved order at out (value j of
+// row g at out[8 j + g]): an 8 x 8 transpose in three rounds of shuffles. It only moves values.
+inline void interleave_block(const float* const* rows, std::size_t i, float* out) {
+    RowLanes r[ROW_LANES], t[ROW_LANES], u[ROW_LANES];
+    for (std::size_t g = 0; g < ROW_LANES; ++g) std::memcpy(&r[g], rows[g] + i, sizeof r[g]);
+    for (std::size_t g = 0; g < ROW_LANES; g += 2) {
+        t[g] = __builtin_shufflevector(r[g], r[g + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[g + 1] = __builtin_shufflevector(r[g], r[g + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (std::size_t g = 0; g < ROW_LANES; g += 4) {
+        u[g] = __builtin_shufflevector(t[g], t[g + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[g + 1] = __builtin_shufflevector(t[g], t[g + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[g + 2] = __builtin_shufflevector(t[g + 1], t[g + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[g + 3] = __builtin_shufflevector(t[g + 1], t[g + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+    }
+    for (std::size_t j = 0; j < 4; ++j) {
+        const RowLanes low = __builtin_shufflevector(u[j], u[j + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const RowLanes high = __builtin_shufflevector(u[j], u[j + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        std::memcpy(out + j * ROW_LANES, &low, sizeof low);
+        std::memcpy(out + (j + 4) * ROW_LANES, &high, sizeof high);
+    }
+}
+
+// The horizontal passes of `radii` over up to eight rows of `width` pixels of C channels:
+// row g is read from rows[g] and written to out[g] (which may be the same). Lanes of missing
+// rows run on zeros and are dropped. A whole group goes in and out by 8 x 8 transposes. A
+// copy for AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
 template <std::size_t C>
 [[gnu::target_clones("avx2", "default")]] void box_h_group(const float* const* rows, float* const* out, std::size_t count,
                                                            std::size_t width, const BoxRadii& radii) {
     const std::size_t n = width * C;
-    std::vector<float> both(2 * n * ROW_LANES, 0.0f);
-    float* lanes = both.data();
+    const auto both = std::make_unique_for_overwrite<float[]>(2 * n * ROW_LANES);
+    float* lanes = both.get();
     float* scratch = lanes + n * ROW_LANES;
+    const std::size_t blocks = count == ROW_LANES ? n / ROW_LANES * ROW_LANES : 0;
+    if (count < ROW_LANES) std::fill(lanes, lanes + n * ROW_LANES, 0.0f);
+    for (std::size_t i = 0; i < blocks; i += ROW_LANES) interleave_block(rows, i, lanes + i * ROW_LANES);
     for (std::size_t g = 0; g < count; ++g)
-        for (std::size_t i = 0; i < n; ++i) lanes[i * ROW_LANES + g] = rows[g][i];
-    for (std::size_t r : radii)
-        if (r != 0) box_h_lanes<C>(lanes, scratch, width, r);
+        for (std::size_t i = blocks; i < n; ++i) lanes[i * ROW_LANES + g] = rows[g][i];
+    // Each pass reads what the last one wrote.
+    for (std::size_t r : radii) {
+        if (r == 0) continue;
+        box_h_lanes<C>(scratch, lanes, width, r);
+        std::swap(lanes, scratch);
+    }
+    // The transpose is its own inverse: eight interleaved values of eight rows are a block.
+    for (std::size_t i = 0; i < blocks; i += ROW_LANES) {
+        float block[ROW_LANES * ROW_LANES];
+        const float* from[ROW_LANES];
+        for (std::size_t j = 0; j < ROW_LANES; ++j) from[j] = lanes + (i + j) * ROW_LANES;
+        interleave_block(from, 0, block);
+        for (std::size_t g = 0; g < ROW_LANES; ++g) std::memcpy(out[g] + i, block + g * ROW_LANES, ROW_LANES * sizeof(float));
+    }
     for (std::size_t g = 0; g < count; ++g)
-        for (std::size_t i = 0; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
+        for (std::size_t i = blocks; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
 }
 
 // The vertical pass's row steps, lane by lane (so the same bits at any vector width; a copy
