@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -153,6 +154,46 @@ float threshold(const Plane& response) {
     return std::max(0.01f * sample[k], 1e-7f);
 }
 
+namespace {
+
+using Oct = float __attribute__((vector_size(8 * sizeof(float))));
+using OctMask = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t))));
+
+// The places x in [begin, end) of a row whose value is above t, strictly above the neighbours
+// met before it in row-major order and at least equal to the ones after (a plateau keeps its
+// first pixel), in order. The nine tests are taken eight places at a time, with no branch on
+// each; a copy for AVX2 is chosen at run time.
+[[gnu::target_clones("avx2", "default")]] void row_maxima(const float* up, const float* mid, const float* down,
+                                                          std::size_t begin, std::size_t end, float t,
+                                                          std::vector<std::uint32_t>& found) {
+    auto load = [](const float* p) {
+        Oct v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    std::size_t x = begin;
+    for (; x + 8 <= end; x += 8) {
+        const Oct c = load(mid + x);
+        const OctMask before = (c > load(up + x - 1)) & (c > load(up + x)) & (c > load(up + x + 1)) & (c > load(mid + x - 1));
+        const OctMask after =
+            (c >= load(mid + x + 1)) & (c >= load(down + x - 1)) & (c >= load(down + x)) & (c >= load(down + x + 1));
+        const OctMask keep = (c > t) & before & after;
+        std::uint64_t parts[4];
+        std::memcpy(parts, &keep, sizeof parts);
+        if ((parts[0] | parts[1] | parts[2] | parts[3]) == 0) continue;
+        for (std::size_t k = 0; k < 8; ++k)
+            if (keep[k]) found.push_back(static_cast<std::uint32_t>(x + k));
+    }
+    for (; x < end; ++x) {
+        const float c = mid[x];
+        const bool before = (c > up[x - 1]) & (c > up[x]) & (c > up[x + 1]) & (c > mid[x - 1]);
+        const bool after = (c >= mid[x + 1]) & (c >= down[x - 1]) & (c >= down[x]) & (c >= down[x + 1]);
+        if ((c > t) & before & after) found.push_back(static_cast<std::uint32_t>(x));
+    }
+}
+
+}  // namespace
+
 std::vector<Candidate> local_maxima(const Plane& response, float t) {
     const std::size_t w = response.width(), h = response.height();
     if (w < 2 * BORDER + 1 || h < 2 * BORDER + 1) return {};
@@ -163,15 +204,12 @@ std::vector<Candidate> local_maxima(const Plane& response, float t) {
         const float* up = response.row(y - 1).data();
         const float* mid = response.row(y).data();
         const float* down = response.row(y + 1).data();
+        std::vector<std::uint32_t> found;
+        row_maxima(up, mid, down, BORDER, w - BORDER, t, found);
         auto& out = per_row[k];
-        for (std::size_t x = BORDER; x < w - BORDER; ++x) {
+        out.reserve(found.size());
+        for (const std::uint32_t x : found) {
             const float c = mid[x];
-            // Strictly above the neighbours met before it in row-major order, at least equal to
-            // the ones after: a plateau keeps its first pixel. All nine tests are taken at once
-            // (no test depends on another), with no branch to mispredict on each.
-            const bool before = (c > up[x - 1]) & (c > up[x]) & (c > up[x + 1]) & (c > mid[x - 1]);
-            const bool after = (c >= mid[x + 1]) & (c >= down[x - 1]) & (c >= down[x]) & (c >= down[x + 1]);
-            if (!((c > t) & before & after)) continue;
             const float dx = parabola_offset(mid[x - 1], c, mid[x + 1]);
             const float dy = parabola_offset(up[x], c, down[x]);
             out.push_back({static_cast<float>(x) + 0.5f + dx, static_cast<float>(y) + 0.5f + dy, c});

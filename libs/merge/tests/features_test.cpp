@@ -108,6 +108,12 @@ TEST(Features, LocalMaximaOnPlateausAndAtTheMargin) {
     EXPECT_EQ(found[0].response, 1.0f);
     EXPECT_EQ(found[1].response, 3.0f);
     EXPECT_EQ(found[2].response, 2.0f);
+    // Places after the last whole group of eight (63 wide: x in [22, 41) is two groups and
+    // three more) are tested alike: of a pair there, the left one stays.
+    Plane tail = Plane::zeroed(63, 60);
+    tail(39, 30) = tail(40, 30) = 1.0f;
+    tail(24, 35) = 1.0f;
+    EXPECT_EQ(st::local_maxima(tail, 0.5f), (std::vector<st::Candidate>{{40.0f, 30.5f, 1.0f}, {24.5f, 35.5f, 1.0f}}));
 }
 
 TEST(Features, DescriptorGridAtTheBorder) {
