@@ -14,8 +14,11 @@
 
 namespace zorva::base {
 
-// Buffers from this size up take the large-page path.
-inline constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t{8} << 20;
+// Buffers from this size up take the large-page path: from one huge page up, so that the
+// working planes of a megapixel or so that a pass makes and drops again (a feature detector's
+// blurs, a working image) come back from the free list with their pages in place, where the
+// heap gave them back to the system and took a fault per 4 KiB page on every call.
+inline constexpr std::size_t LARGE_BUFFER_BYTES = std::size_t{2} << 20;
 
 // Like ::operator new(bytes): never null, throws std::bad_alloc when the memory cannot be had.
 // The contents are unspecified: a buffer of the same rounded size given back earlier is
