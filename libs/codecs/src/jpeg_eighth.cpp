@@ -46,7 +46,7 @@ struct Layout {
     std::uint64_t blocks = 0;
 };
 
-constexpr std::size_t MOST_PER_MCU = 10;
+constexpr std::size_t MOST_PER_MCU = 10;  // blocks in an MCU, as baseline JPEG allows
 
 // Each block of an MCU by its place there: its tables, and whether its taps are read.
 struct Decoder {
@@ -361,7 +361,7 @@ std::optional<convert::Raw> decode_eighth(Bytes bytes, std::size_t pieces) {
         layout.mcus_y = (h.height + 8u * max_v - 1) / (8u * max_v);
         for (std::size_t c = 0; c < 3; ++c)
             for (int k = 0; k < h.comps[c].h * h.comps[c].v; ++k) layout.comp_of.push_back(static_cast<std::uint8_t>(c));
-        if (layout.comp_of.size() > 10) return std::nullopt;
+        if (layout.comp_of.size() > MOST_PER_MCU) return std::nullopt;
     } else {
         // A one-component scan has no MCU padding: the component's own blocks.
         const Component& c = h.comps[0];
