@@ -87,7 +87,7 @@ std::optional<std::uint64_t> webp_pixels(std::span<const std::uint8_t> head) {
 std::optional<std::uint64_t> declared_pixels(std::span<const std::uint8_t> head, Format format) {
     switch (format) {
         case Format::Jpeg: {
-            const auto m = jpeg::parse_markers(head);
+            const auto m = jpeg::frame_of(head);
             if (m && m->components != 0) return std::uint64_t{m->width} * m->height;
             return std::nullopt;
         }
@@ -103,7 +103,7 @@ std::optional<std::uint64_t> declared_pixels(std::span<const std::uint8_t> head,
 
 std::expected<std::uint64_t, Error> largest_file(std::span<const std::uint8_t> head, std::optional<Format> format,
                                                  std::uint64_t max_pixels) {
-    if (format == Format::Jpeg && !jpeg::parse_markers(head)) return std::unexpected(Error::malformed(Format::Jpeg, "missing SOI"));
+    if (format == Format::Jpeg && !jpeg::frame_of(head)) return std::unexpected(Error::malformed(Format::Jpeg, "missing SOI"));
     std::uint64_t pixels = std::min(max_pixels, base::decode_allowance() / DECODED_PIXEL_BYTES);
     if (format) {
         if (const auto declared = declared_pixels(head, *format)) pixels = std::min(pixels, *declared);

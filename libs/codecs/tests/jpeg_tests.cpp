@@ -171,6 +171,38 @@ TEST(JpegMarkers, RefusedStreams) {
     EXPECT_EQ(tiny->components, 0);
 }
 
+// The frame walk that copies nothing finds what the whole walk finds of the frame, the first
+// scan and the first EXIF stream, for streams cut at every byte and refused ones too.
+TEST(JpegMarkers, TheFrameWalkAgreesWithTheWholeWalk) {
+    const std::string tiff_a = "II*\0\x08\0\0\0A", tiff_b = "MM\0*\0\0\0\x08B";
+    const std::vector<Bytes> streams = {
+        stream({segment(0xE1, xmp_payload("<x/>")), segment(0xE1, exif_payload(tiff_a)), segment(0xE1, exif_payload(tiff_b)),
+                segment(0xC4, std::string(20, '\0')), segment(0xC2, sof(8, 300, 200, 3)), segment(0xC0, sof(8, 5, 5, 1))}),
+        stream({segment(0xE1, "Exif\0\0"), segment(0xE2, icc_chunk(1, "one")), segment(0xC1, sof(12, 7, 9, 1))}, 1),
+        stream({segment(0xE1, "Exif\0"), segment(0xC0, sof(8, 16, 16, 4))}, 4, false),
+        Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0, 0},  // a length below 2
+        Bytes{0x89, 'P', 'N', 'G', 0, 0, 0, 0},
+    };
+    for (std::size_t n = 0; n < streams.size(); ++n) {
+        for (std::size_t cut = 0; cut <= streams[n].size(); ++cut) {
+            SCOPED_TRACE("stream " + std::to_string(n) + " cut at " + std::to_string(cut));
+            const std::span<const std::uint8_t> bytes(streams[n].data(), cut);
+            const auto whole = jpeg::parse_markers(bytes);
+            const auto frame = jpeg::frame_of(bytes);
+            ASSERT_EQ(frame.has_value(), whole.has_value());
+            if (!whole) continue;
+            EXPECT_EQ(frame->width, whole->width);
+            EXPECT_EQ(frame->height, whole->height);
+            EXPECT_EQ(frame->components, whole->components);
+            EXPECT_EQ(frame->sof, whole->sof);
+            EXPECT_EQ(frame->scan_components, whole->scan_components);
+            EXPECT_EQ(frame->scan_data, whole->scan_data);
+            ASSERT_EQ(frame->exif.has_value(), whole->exif.has_value());
+            if (whole->exif) EXPECT_EQ(Bytes(frame->exif->begin(), frame->exif->end()), *whole->exif);
+        }
+    }
+}
+
 // ---- header
 
 TEST(JpegHeader, Errors) {

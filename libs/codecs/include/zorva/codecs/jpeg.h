@@ -45,6 +45,19 @@ struct Markers {
 // None when the bytes do not start with FF D8 or a segment length is below 2.
 std::optional<Markers> parse_markers(std::span<const std::uint8_t> bytes);
 
+// The frame and first scan of parse_markers, and where its EXIF stream lies, from the same
+// walk without copying any segment: what a header read and a file's size bound ask.
+struct Frame {
+    std::optional<std::span<const std::uint8_t>> exif;  // TIFF stream after "Exif\0\0"
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t components = 0;  // 0: no frame header
+    std::uint8_t sof = 0;
+    std::uint8_t scan_components = 0;
+    std::uint64_t scan_data = 0;
+};
+std::optional<Frame> frame_of(std::span<const std::uint8_t> bytes);
+
 // What header reading and decoding both ask of a file: a whole scan header with image data
 // after it (`readable` needs only the file's length beside the markers). A file cut later (no end-of-image marker, or cut inside its entropy-coded data)
 // decodes as far as its data goes. Malformed "truncated: the file ends before its image data".
