@@ -70,7 +70,9 @@ private:
             const Type type = *type_from_code(span->type);
             entries.push_back(Entry{span->tag, decode(in_.order(), type, in_.slice(span->offset, span->length)), span->offset});
         }
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        // Files write their entries in tag order: the sort is for those that do not.
+        const auto by_tag = [](const Entry& a, const Entry& b) { return a.tag < b.tag; };
+        if (!std::is_sorted(entries.begin(), entries.end(), by_tag)) std::stable_sort(entries.begin(), entries.end(), by_tag);
         entries.erase(std::unique(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag == b.tag; }),
                       entries.end());
     }
