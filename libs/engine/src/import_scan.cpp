@@ -356,7 +356,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         auto& [result, facts] = probes[j];
         if (result) {
             fresh_at[probe_index[j]] = fresh.size();
-            fresh.push_back(CachedProbe{std::move(*result), facts});
+            fresh.emplace_back(std::move(*result), facts);
         } else {
             errors[probe_index[j]] = std::move(result.error());
         }

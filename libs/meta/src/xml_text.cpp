@@ -33,14 +33,11 @@ bool allowed_char(std::uint64_t c) {
 }  // namespace
 
 bool Attributes::repeated(std::string_view name) {
-    // A tag rarely has many attributes; a hostile one may have thousands.
-    constexpr std::size_t small = 16;
-    if (seen_.size() < small) {
-        for (auto s : seen_)
-            if (s == name) return true;
-        if (seen_.empty()) seen_.reserve(small);  // one allocation per tag, not one per doubling
-        seen_.push_back(name);
-        if (seen_.size() == small) seen_many_.insert(seen_.begin(), seen_.end());
+    if (seen_count_ < seen_.size()) {
+        for (std::size_t i = 0; i < seen_count_; ++i)
+            if (seen_[i] == name) return true;
+        seen_[seen_count_++] = name;
+        if (seen_count_ == seen_.size()) seen_many_.insert(seen_.begin(), seen_.end());
         return false;
     }
     return !seen_many_.insert(name).second;

@@ -5,6 +5,7 @@
 // document type declarations without reading them. Entities are never expanded and no DTD is
 // ever read: a reference is handed to the caller by name.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -85,7 +86,10 @@ private:
 
     std::string_view raw_;
     std::size_t pos_ = 0;
-    std::vector<std::string_view> seen_;
+    // A tag rarely has many attributes (no allocation for those); a hostile one may have
+    // thousands, which go into the set.
+    std::array<std::string_view, 16> seen_{};
+    std::size_t seen_count_ = 0;
     std::unordered_set<std::string_view> seen_many_;
 };
 
