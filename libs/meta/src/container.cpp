@@ -290,7 +290,7 @@ Embedded webp_chunks(Bytes b) {
 InPlace embedded_in_place(Bytes b) {
     if (starts_with(b, 0, "FUJIFILMCCD-RAW", 15)) return {fujifilm(b)};
     if (auto parsed = cr3::parse_cr3(b)) return {from_cr3(b, *parsed)};
-    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return {jpeg_segments(b)};
+    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return jpeg_segments_in_place(b);
     static constexpr std::uint8_t PNG[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     if (b.size() >= 8 && std::equal(PNG, PNG + 8, b.begin())) return {png_chunks(b)};
     if (starts_with(b, 0, "RIFF", 4) && starts_with(b, 8, "WEBP", 4)) return {webp_chunks(b)};
@@ -304,6 +304,7 @@ InPlace embedded_in_place(Bytes b) {
 Embedded embedded(Bytes b) {
     InPlace found = embedded_in_place(b);
     if (found.file_is_exif) found.blocks.exif.emplace(b.begin(), b.end());
+    if (found.exif_at) found.blocks.exif.emplace(found.exif_at->begin(), found.exif_at->end());
     return std::move(found.blocks);
 }
 

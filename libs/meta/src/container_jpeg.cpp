@@ -118,8 +118,15 @@ std::optional<std::vector<std::uint8_t>> trailer_iptc(Bytes b) {
 }  // namespace
 
 Embedded jpeg_segments(Bytes b) {
-    Embedded out;
-    if (b.size() < 6 || b[0] != 0xFF || b[1] != 0xD8) return out;
+    InPlace found = jpeg_segments_in_place(b);
+    if (found.exif_at) found.blocks.exif.emplace(found.exif_at->begin(), found.exif_at->end());
+    return std::move(found.blocks);
+}
+
+InPlace jpeg_segments_in_place(Bytes b) {
+    InPlace found;
+    Embedded& out = found.blocks;
+    if (b.size() < 6 || b[0] != 0xFF || b[1] != 0xD8) return found;
     std::vector<Chunk> icc, extended;
     // A resource block longer than one segment continues in the next APP13 segment.
     std::vector<std::uint8_t> photoshop;
@@ -143,10 +150,7 @@ Embedded jpeg_segments(Bytes b) {
 
         if (m == 0xE1 && payload.size() >= 5) {
             if (std::memcmp(payload.data(), "Exif", 5) == 0) {
-                if (!out.exif) {
-                    auto rest = payload.size() > 6 ? payload.subspan(6) : Bytes{};
-                    out.exif.emplace(rest.begin(), rest.end());
-                }
+                if (!found.exif_at) found.exif_at = payload.size() > 6 ? payload.subspan(6) : Bytes{};
             } else if (starts_with_id(payload, XMP_ID)) {
                 if (!out.xmp) out.xmp = detail::xmp_text(payload.subspan(sizeof XMP_ID));
             } else if (payload.size() >= 75 && starts_with_id(payload, XMP_EXT_ID)) {
@@ -165,7 +169,7 @@ Embedded jpeg_segments(Bytes b) {
     if (!out.iptc) out.iptc = trailer_iptc(b);
     if (!icc.empty()) out.icc = join(icc);
     if (!extended.empty()) out.xmp_extended = detail::xmp_text(join(extended));
-    return out;
+    return found;
 }
 
 }  // namespace zorva::meta::container

@@ -30,16 +30,16 @@ void zone_from_xmp(Metadata& md, const xmp::PropertyMap& props, const std::funct
 Metadata extract(std::span<const std::uint8_t> file) {
     const container::InPlace found = container::embedded_in_place(file);
     const container::Embedded& blocks = found.blocks;
-    Metadata md = found.file_is_exif ? exif::read_exif(file)
-                  : blocks.exif      ? exif::read_exif(*blocks.exif)
-                                     : Metadata{};
+    // The EXIF stream where it lies: the file itself, a JPEG's segment, or a copy.
+    std::optional<std::span<const std::uint8_t>> exif_stream;
+    if (found.file_is_exif) exif_stream = file;
+    else if (found.exif_at) exif_stream = found.exif_at;
+    else if (blocks.exif) exif_stream = *blocks.exif;
+    Metadata md = exif_stream ? exif::read_exif(*exif_stream) : Metadata{};
     if (blocks.iptc) md.fill_missing(iptc::parse_iptc(*blocks.iptc));
     if (blocks.xmp) {
         if (auto x = xmp::parse_xmp_metadata(*blocks.xmp)) {
-            zone_from_xmp(md, x->props, [&] {
-                return found.file_is_exif ? exif::date_is_date_time(file)
-                                          : blocks.exif && exif::date_is_date_time(*blocks.exif);
-            });
+            zone_from_xmp(md, x->props, [&] { return exif_stream && exif::date_is_date_time(*exif_stream); });
             md.overlay_user_fields(x->meta);
             md.fill_missing(x->meta);
         }

@@ -296,16 +296,29 @@ TEST(Tiff, WholeFileAndTags) {
     EXPECT_FALSE(embedded_in_place(bytes_of("not an image at all")).file_is_exif);
 }
 
-// Only a file read as TIFF is its own EXIF; every other walk hands back what `embedded` does.
+// Only a file read as TIFF is its own EXIF; a JPEG's first EXIF stream is shown where it lies;
+// the rest is what `embedded` hands back.
 TEST(Containers, InPlaceCopiesNothingElse) {
     Bytes exif_payload = bytes_of(std::string("Exif") + '\0' + '\0');
     const Bytes tiff = testing::tiff_stream(tiff::IfdBuilder{}.set(271, testing::ascii("Make")), tiff::ByteOrder::Little);
     append(exif_payload, std::string(tiff.begin(), tiff.end()));
-    const Bytes jpeg = testing::jpeg({{0xE1, exif_payload}, {0xE1, xmp_segment("<j/>")}});
+    Bytes second = bytes_of(std::string("Exif") + '\0' + '\0' + "II*");
+    const Bytes jpeg = testing::jpeg({{0xE1, xmp_segment("<j/>")}, {0xE1, exif_payload}, {0xE1, second}});
     const InPlace in_place = embedded_in_place(jpeg);
     EXPECT_FALSE(in_place.file_is_exif);
-    ASSERT_TRUE(in_place.blocks.exif);
-    EXPECT_EQ(in_place.blocks, embedded(jpeg));
+    EXPECT_FALSE(in_place.blocks.exif);
+    ASSERT_TRUE(in_place.exif_at);
+    EXPECT_EQ(Bytes(in_place.exif_at->begin(), in_place.exif_at->end()), tiff);
+    EXPECT_GE(in_place.exif_at->data(), jpeg.data());
+    EXPECT_LE(in_place.exif_at->data() + in_place.exif_at->size(), jpeg.data() + jpeg.size());
+    Embedded copied = in_place.blocks;
+    copied.exif = tiff;
+    EXPECT_EQ(copied, embedded(jpeg));
+    // An EXIF segment with nothing after its identifier.
+    const Bytes empty = testing::jpeg({{0xE1, bytes_of(std::string("Exif") + '\0')}});
+    ASSERT_TRUE(embedded_in_place(empty).exif_at);
+    EXPECT_TRUE(embedded_in_place(empty).exif_at->empty());
+    EXPECT_EQ(embedded(empty).exif, Bytes{});
 }
 
 TEST(Fujifilm, EmbeddedJpeg) {

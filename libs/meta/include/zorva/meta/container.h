@@ -27,13 +27,16 @@ struct Embedded {
 Embedded embedded(std::span<const std::uint8_t> bytes);
 
 // The same walk without copying a file read as TIFF into `exif`: such a file is its own EXIF
-// stream (`file_is_exif`), and a raw of tens of megabytes is read where it lies.
+// stream (`file_is_exif`), and a raw of tens of megabytes is read where it lies. A JPEG's
+// EXIF stream is not copied either: `exif_at` is where it lies in the bytes.
 struct InPlace {
     Embedded blocks;
     bool file_is_exif = false;
+    std::optional<std::span<const std::uint8_t>> exif_at;
 };
 InPlace embedded_in_place(std::span<const std::uint8_t> bytes);
 Embedded jpeg_segments(std::span<const std::uint8_t> bytes);
+InPlace jpeg_segments_in_place(std::span<const std::uint8_t> bytes);
 Embedded png_chunks(std::span<const std::uint8_t> bytes);
 Embedded webp_chunks(std::span<const std::uint8_t> bytes);
 
