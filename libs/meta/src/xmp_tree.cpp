@@ -23,10 +23,15 @@ std::string_view valid_text(std::string_view bytes, std::forward_list<std::strin
     return repaired.emplace_front(detail::utf8_lossy(bytes));
 }
 
+// A node's children: room for a few from the first, as most elements that have any have several.
+void adopt(Node& parent, Node&& child) {
+    if (parent.children.empty()) parent.children.reserve(4);
+    parent.children.push_back(std::move(child));
+}
+
 void close_innermost(std::vector<Node>& open) {
-    Node node = std::move(open.back());
+    adopt(open[open.size() - 2], std::move(open.back()));
     open.pop_back();
-    open.back().children.push_back(std::move(node));
 }
 
 }  // namespace
@@ -79,7 +84,7 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
 
             if (ev->kind == xml::Kind::Empty) {
                 scopes.pop();
-                open.back().children.push_back(std::move(node));
+                adopt(open.back(), std::move(node));
             } else {
                 open.push_back(std::move(node));
                 path_len.push_back(own);
