@@ -71,9 +71,24 @@ ImportCandidate probed_candidate(const std::string& path, const ProbeInfo& info)
     return c;
 }
 
-// The probes of `paths` on the probe threads, each file's facts taken just before its probe.
-std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts(
-    const std::shared_ptr<const files::Prober>& prober, std::span<const std::string> paths, const ScanProgress& progress) {
+// The probes of `paths` on the probe threads, and each file's facts taken just before its
+// probe, in the order of the paths.
+struct Probed {
+    std::vector<ProbeResult> results;
+    std::vector<std::optional<FileFacts>> facts;
+};
+
+Probed probe_noting_facts(const std::shared_ptr<const files::Prober>& prober, std::span<const std::string> paths,
+                          const ScanProgress& progress) {
+    // A prober that notes the file as it opened it (before reading it) saves a look at the
+    // path, and its probes carry the facts.
+    if (prober && prober->call && prober->notes_opened) {
+        Probed out{probe_all(prober.get(), paths, *progress.cancel, *progress.probed), {}};
+        out.facts.resize(paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (out.results[i]) out.facts[i] = out.results[i]->opened;
+        return out;
+    }
     std::vector<std::optional<FileFacts>> facts(paths.size());
     std::unordered_map<std::string_view, std::size_t> slot;
     for (std::size_t i = 0; i < paths.size(); ++i) slot.emplace(paths[i], i);
@@ -81,12 +96,9 @@ std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts
     std::vector<ProbeResult> results;
     if (prober && prober->call) {
         const files::Prober noting{[&](const std::string& path) {
-            // A prober that notes the file as it opened it (before reading it) saves a look
-            // at the path; another's file is looked at just before it is probed.
-            std::optional<FileFacts> now;
-            if (!prober->notes_opened) now = file_facts(path);
+            // Another prober's file is looked at just before it is probed.
+            const std::optional<FileFacts> now = file_facts(path);
             auto probed = prober->call(path);
-            if (prober->notes_opened && probed) now = probed->opened;
             {
                 const std::lock_guard hold(facts_lock);
                 facts[slot.at(path)] = now;
@@ -98,9 +110,8 @@ std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> probe_noting_facts
         for (std::size_t i = 0; i < paths.size(); ++i) facts[i] = file_facts(paths[i]);
         results = probe_all(nullptr, paths, *progress.cancel, *progress.probed);
     }
-    std::vector<std::pair<ProbeResult, std::optional<FileFacts>>> out;
-    out.reserve(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) out.emplace_back(std::move(results[i]), facts[slot.at(paths[i])]);
+    Probed out{std::move(results), std::vector<std::optional<FileFacts>>(paths.size())};
+    for (std::size_t i = 0; i < paths.size(); ++i) out.facts[i] = facts[slot.at(paths[i])];
     return out;
 }
 
@@ -351,9 +362,10 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     constexpr std::size_t NONE = SIZE_MAX;
     std::vector<std::size_t> fresh_at(files.size(), NONE);
     std::vector<CachedProbe> fresh;
-    fresh.reserve(probes.size());
-    for (std::size_t j = 0; j < probes.size(); ++j) {
-        auto& [result, facts] = probes[j];
+    fresh.reserve(probes.results.size());
+    for (std::size_t j = 0; j < probes.results.size(); ++j) {
+        auto& result = probes.results[j];
+        const auto& facts = probes.facts[j];
         if (result) {
             fresh_at[probe_index[j]] = fresh.size();
             fresh.emplace_back(std::move(*result), facts);
@@ -361,7 +373,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
             errors[probe_index[j]] = std::move(result.error());
         }
     }
-    probes.clear();
+    probes = {};
     memory::release();
     const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
         if (kept[i]) return kept[i];
