@@ -397,32 +397,51 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
                 if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
     }
 
+    // Each file's place among the candidates, in file order (a held file may get none); the
+    // held and failed ones are made here, the probed ones on the pool, a rescan's bulk.
+    constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
+    std::vector<std::size_t> place(files.size(), NO_CANDIDATE);
+    std::vector<std::size_t> probed_files;
+    probed_files.reserve(files.size());
     out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (decided[i]) {
             if (const auto* photo = held_photo[i]) {
-                if (!input.describe_held || input.describe_held(*photo))
-                    out.candidates.push_back(held_candidate(*photo, files[i]));
+                if (input.describe_held && !input.describe_held(*photo)) continue;
+                place[i] = out.candidates.size();
+                out.candidates.push_back(held_candidate(*photo, files[i]));
             } else {
+                place[i] = out.candidates.size();
                 out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
             }
             continue;
         }
-        const CachedProbe* probe = probe_of(i);
-        if (!probe) {
+        place[i] = out.candidates.size();
+        if (!probe_of(i)) {
             out.candidates.push_back(failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED)));
             continue;
         }
-        ImportCandidate c = probed_candidate(files[i], probe->info);
-        if (const auto& hash = probe->info.content_hash) {
-            if (auto it = by_hash.find(*hash); it != by_hash.end()) {
-                c.duplicate = "content";
-                c.existing = it->second;
-            } else {
-                by_hash.emplace(*hash, std::nullopt);  // a later file of this content is a duplicate of this one
-            }
+        out.candidates.emplace_back();
+        probed_files.push_back(i);
+    }
+    (void)base::par_chunks(probed_files.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = probed_files[k];
+            out.candidates[place[i]] = probed_candidate(files[i], probe_of(i)->info);
         }
-        out.candidates.push_back(std::move(c));
+    });
+    // Duplicates by content, in file order: a later file of a content is a duplicate of the
+    // first.
+    for (const std::size_t i : probed_files) {
+        const auto& hash = probe_of(i)->info.content_hash;
+        if (!hash) continue;
+        if (auto it = by_hash.find(*hash); it != by_hash.end()) {
+            ImportCandidate& c = out.candidates[place[i]];
+            c.duplicate = "content";
+            c.existing = it->second;
+        } else {
+            by_hash.emplace(*hash, std::nullopt);
+        }
     }
     out.probes = std::move(input.probe_cache);
     out.probes.reserve(files.size());
