@@ -99,15 +99,16 @@ void about_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 void about_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     const kit::Id tab_id = kit::Id::of("about_tab");
-    std::uint8_t& tab = ctx.get_temp_mut_or<std::uint8_t>(tab_id, 0);
-    if (tab > static_cast<std::uint8_t>(AboutTab::Models)) tab = 0;
+    const std::uint8_t* kept = ctx.get_temp<std::uint8_t>(tab_id);
+    std::uint8_t tab = kept && *kept <= static_cast<std::uint8_t>(AboutTab::Models) ? *kept : 0;
     ui.horizontal_wrapped([&](kit::Ui& row) {
         for (const AboutTabShown& shown : ABOUT_TABS)
             if (widgets::text_button(row, shown.key, shown.label, tab == static_cast<std::uint8_t>(shown.tab)).clicked())
-                ctx.insert_temp<std::uint8_t>(tab_id, static_cast<std::uint8_t>(shown.tab));
+                tab = static_cast<std::uint8_t>(shown.tab);
     });
+    ctx.insert_temp<std::uint8_t>(tab_id, tab);
     ui.separator({1, tokens.divider});
-    switch (static_cast<AboutTab>(*ctx.get_temp<std::uint8_t>(tab_id))) {
+    switch (static_cast<AboutTab>(tab)) {
         case AboutTab::About: about_tab(app, ui, tokens); break;
         case AboutTab::Contributors: credits::contributors_ui(app, ui); break;
         case AboutTab::Models: credits::models_ui(ui); break;

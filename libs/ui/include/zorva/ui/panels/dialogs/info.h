@@ -52,7 +52,7 @@ struct NoteLine {
 // the document's title, which the window's title says.
 std::optional<NoteLine> note_line(std::string_view line);
 // The line as drawn, translated: a bullet after "•  ", bullets and continuations without
-// their backticks.
+// their backticks. What's New draws a bullet's continuations joined to it.
 std::string shown_note(const NoteLine& line);
 
 // System Info's clipboard text: "label: value" and a line feed per pair.
