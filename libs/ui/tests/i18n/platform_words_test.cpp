@@ -94,6 +94,10 @@ TEST(PlatformWords, AMacProgramsNameIsShownAsTheLinuxOne) {
     for (const auto& row : i18n::platform::TEXTS) {
         EXPECT_EQ(i18n::platform::english(row.mac), row.linux_text);
         EXPECT_EQ(i18n::platform::english(row.linux_text), row.linux_text);
+        // The Linux text speaks of this system's keys and programs only.
+        for (const std::string_view foreign : {"macOS", "Windows", "Finder", "Cmd", "Option", "\u2318", "\u2325", "\u21e7"})
+            EXPECT_EQ(std::string_view(row.linux_text).find(foreign), std::string_view::npos)
+                << foreign << " in: " << row.linux_text;
     }
 }
 

@@ -49,7 +49,7 @@ inline constexpr Text TEXTS[] = {
     {"Photo ▸ Edit In ▸ Edit in Ostrel (⇧⌘E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy.",
      "Photo ▸ Edit In ▸ Edit in Ostrel (Ctrl+Shift+E, or right-click a photo) renders a copy with your edits, stacks it with the original and opens it in Ostrel. Save there and the copy updates here. As PSD, Ostrel saves straight back to it. Leave the location empty unless you use a portable copy."},
     {"Edit in Other Editor (⌥⌘E) opens the copy in this application (an app name on macOS, a program path elsewhere).",
-     "Edit in Other Editor (Ctrl+Alt+E) opens the copy in this application (an app name on macOS, a program path elsewhere)."},
+     "Edit in Other Editor (Ctrl+Alt+E) opens the copy in this program (a program name found on PATH, or its path)."},
     {"Add a rule (⌥-click: a group)", "Add a rule (Alt-click: a group)"},
     {"Select multiple folders with Ctrl/Shift-click (Windows) or Cmd/Shift-click (macOS). For folders in different locations, choose one first, then use Add Folders.",
      "Select multiple folders with Ctrl/Shift-click. For folders in different locations, choose one first, then use Add Folders."},
