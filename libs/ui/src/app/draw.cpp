@@ -5,6 +5,7 @@
 #include <array>
 
 #include <GLFW/glfw3.h>
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -314,19 +315,23 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
     const kit::Pos2 at = ui.max_rect().min;
     ImGui::SetCursorScreenPos({at.x + 24, at.y + 24});
     ImGui::BeginGroup();
-    // The views are not built yet: the central view names the view it stands for.
+    // The view is not built yet: the central view names it and says so.
     const std::string name(tr(view_name(state.view)));
     kit::note_drawn(name);
     ImGui::SetWindowFontScale(2.0f);
     ImGui::TextUnformatted(name.c_str());
     ImGui::SetWindowFontScale(1.0f);
+    if (!library_problem) {
+        const std::string missing = fmt::format(fmt::runtime(tr("{} is not available yet")), name);
+        kit::note_drawn(missing);
+        ImGui::TextUnformatted(missing.c_str());
+    }
     const auto record = [this](const char* id) { record_item(id); };
     if (ImGui::Button(tr("Undo").data())) (void)run("edit.undo", nlohmann::json::object());
     record("edit.undo");
     ImGui::SameLine();
     if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
     record("edit.redo");
-    if (!library_problem) ImGui::Text("%s %zu", tr("Photos:").data(), session.library.catalog.photos().size());
     kit::note_drawn(state.runtime.status);
     if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
     ImGui::EndGroup();

@@ -264,7 +264,8 @@ public:
     std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
-    // The view not built yet, named in `ui` with the undo buttons and the status.
+    // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
+    // and the status.
     void view_stand_in(kit::Ui& ui);
 
     // Declared last to first: members end in the order of the list below, session first.
