@@ -114,7 +114,9 @@ void template_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const
             template_delete_question(app, ui, tokens, t, display);
         return;
     }
-    const auto [rect, r] = ui.allocate_exact_size({ui.available_width(), TEMPLATE_ROW_HEIGHT}, kit::Sense::click_only());
+    // Keyed by its template: one imported or deleted above leaves this row its press.
+    const kit::Rect rect = ui.allocate_space({ui.available_width(), TEMPLATE_ROW_HEIGHT});
+    const kit::Response r = ui.interact(rect, widgets::named_id(ui, "template:", t.id), kit::Sense::click_only());
     widgets::register_widget(ctx, "template:", t.id, rect);
     widgets::announce_selected(ctx, r, display, current);
     kit::Painter& p = ui.painter();

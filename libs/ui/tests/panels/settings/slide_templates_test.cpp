@@ -120,6 +120,22 @@ TEST(SlideTemplatesSection, EachKindOfTemplateHasItsMenu) {
     EXPECT_FALSE(w.t().drawn("button:slideshowTemplateImport")) << "no import picker";
 }
 
+// A template saved while a row is held down comes above it (the user's run by name): the
+// release over the row that took its place applies nothing.
+TEST(SlideTemplatesSection, APressStaysWithItsTemplateWhenOneComesAbove) {
+    WithFolder w;
+    Slides& t = w.t();
+    w.save("Evening");
+    t.pause();
+    const kit::Pos2 at = t.centre("template:user:Evening");
+    t.press(at);
+    w.save("Dusk");
+    t.release(at);
+    ASSERT_TRUE(t.find("template:user:Dusk") && t.find("template:user:Dusk")->rect.contains(at))
+        << "the new template's row came under the pointer";
+    EXPECT_TRUE(t.take().empty());
+}
+
 TEST(SlideTemplatesSection, RenameSendsOnlyANewTrimmedName) {
     struct Case {
         const char* typed;  // replaces the whole name; none: Escape
