@@ -15,10 +15,10 @@ class Bytes {
 public:
     explicit Bytes(std::vector<std::byte>& out) : out_(out) { out_.clear(); }
 
-    template <typename T>
-    void add(const T& value) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        add_raw(&value, sizeof value);
+    template <typename... T>
+    void add(const T&... values) {
+        static_assert((std::is_trivially_copyable_v<T> && ...));
+        (add_raw(&values, sizeof values), ...);
     }
 
     void add_raw(const void* bytes, std::size_t size) {
@@ -32,44 +32,26 @@ private:
     std::vector<std::byte>& out_;
 };
 
-// The fields one by one: the structures' padding holds no defined bytes.
-void add_command(Bytes& bytes, const ImDrawCmd& cmd) {
-    bytes.add(cmd.ClipRect);
-    bytes.add(cmd.TextureId);
-    bytes.add(cmd.VtxOffset);
-    bytes.add(cmd.IdxOffset);
-    bytes.add(cmd.ElemCount);
-    bytes.add(cmd.UserCallback);
-    bytes.add(cmd.UserCallbackData);
-}
+// A vertex is its place, texture point and colour, with no padding: its bytes are copied whole.
+static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32));
 
-void add_vertex(Bytes& bytes, const ImDrawVert& vertex) {
-    bytes.add(vertex.pos);
-    bytes.add(vertex.uv);
-    bytes.add(vertex.col);
+// A command's fields one by one: its padding holds no defined bytes.
+void add_command(Bytes& bytes, const ImDrawCmd& cmd) {
+    bytes.add(cmd.ClipRect, cmd.TextureId, cmd.VtxOffset, cmd.IdxOffset, cmd.ElemCount, cmd.UserCallback,
+              cmd.UserCallbackData);
 }
 
 }  // namespace
 
 bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
     Bytes bytes(next_);
-    bytes.add(target.framebuffer_width);
-    bytes.add(target.framebuffer_height);
-    bytes.add(target.clear);
-    bytes.add(target.textures);
-    bytes.add(data.DisplayPos);
-    bytes.add(data.DisplaySize);
-    bytes.add(data.FramebufferScale);
-    bytes.add(data.CmdListsCount);
+    bytes.add(target.framebuffer_width, target.framebuffer_height, target.clear, target.textures, data.DisplayPos,
+              data.DisplaySize, data.FramebufferScale, data.CmdListsCount);
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
         bytes.add(list.Flags);
         bytes.add(list.VtxBuffer.Size);
-        if constexpr (sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32)) {
-            bytes.add_raw(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
-        } else {
-            for (const ImDrawVert& vertex : list.VtxBuffer) add_vertex(bytes, vertex);
-        }
+        bytes.add_raw(list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
         bytes.add(list.IdxBuffer.Size);
         bytes.add_raw(list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
         bytes.add(list.CmdBuffer.Size);

@@ -515,23 +515,28 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         ImGui::Render();
         show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
         const auto clear = app->clear_color();
-        // A frame that draws what the window shows already is not drawn again, unless its
-        // pixels are to be read back.
+        // A frame that draws what the window shows already is not drawn again, nor read back
+        // again when the picture read last is what it shows.
         const bool reading = std::exchange(w.capture, false) || !w.shots.empty();
         const bool changed = w.drawn.changed(*ImGui::GetDrawData(), {fw, fh, clear, w.texture_changes});
-        if (!changed && !reading) {
+        if (changed) w.last_shown = false;
+        if (!changed && !(reading && !w.last_shown)) {
             // the window keeps its pixels: no clear, no draw, no swap
         } else if (renderer == Renderer::glow) {
             glViewport(0, 0, fw, fh);
             glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (reading) w.last = read_back(fw, fh);
+            if (reading) {
+                w.last = read_back(fw, fh);
+                w.last_shown = true;
+            }
             glfwSwapBuffers(w.handle);
             // Made once the first frame is on screen, not within the first frame that needs it.
             if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);
         } else {
             present_software(w, *ImGui::GetDrawData(), clear);
+            w.last_shown = true;
         }
         app->presented();
         // The back buffer of the frame that carries the request answers it in the next frame.

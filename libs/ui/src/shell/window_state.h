@@ -86,6 +86,7 @@ struct Window {
     _XGC* gc = nullptr;
     softpaint::TextureStore textures;
     softpaint::ImageRgba last;  // the last painted or captured frame
+    bool last_shown = false;    // `last` is the picture the window shows
     bool capture = false;       // read the next OpenGL frame back
     std::vector<std::any> shots;  // screenshot requests of this frame, answered in the next
     std::optional<std::chrono::steady_clock::time_point> wake_at;  // a frame wanted then
