@@ -63,8 +63,8 @@ def main():
 
         # "+": the form, its name typed and confirmed.
         client.ok("ui.clickWidget", {"id": "keywordList:create"})
-        shown(client, "field:keywordName")
-        for box in ("checkbox:keywordIncludeOnExport", "checkbox:keywordPerson", "checkbox:keywordAddToSelected"):
+        shown(client, "field:keywordTagName")
+        for box in ("check:keywordIncludeOnExport", "check:keywordPerson", "check:keywordAddToSelected"):
             shown(client, box)
         kept_screenshot(client, scratch, shots, "keyword-create-form")
         client.ok("ui.text", {"text": "Zebra"})

@@ -64,7 +64,7 @@ bool body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog
             [&](RemoveFolder& d) { return remove_folder_body(ui, tokens, d); },
             [&](CreateSmartAlbum& d) { return create_smart_album_body(app, ui, d); },
             [&](SmartAlbum& d) { return smart_album_body(app, ui, d); },
-            [&](KeywordTag& d) { return keyword_tag_body(ui, d, ImGui::IsWindowAppearing()); },
+            [&](KeywordTag& d) { return keyword_tag_body(app, ui, tokens, d, ImGui::IsWindowAppearing()); },
             [&](KeywordSet& d) { return keyword_set_body(ui, d, ImGui::IsWindowAppearing()); },
             [&](RenamePhotos& d) { return rename_photos_body(app, ui, d); },
             [&](CaptureTime& d) { return capture_time_body(app, ui, d); },

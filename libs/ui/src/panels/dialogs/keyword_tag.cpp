@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
 #include "zorva/ui/panels/right/keyword_list.h"
@@ -11,8 +13,6 @@
 
 namespace zorva::ui::panels::dialogs {
 namespace {
-
-using i18n::tr;
 
 // `hint` is translated already.
 bool keyword_field(kit::Ui& ui, std::string_view key, std::string& text, std::string_view hint, bool focus) {
@@ -31,17 +31,31 @@ void tick(kit::Ui& ui, std::string_view name, std::string_view label, bool& valu
 
 }  // namespace
 
-bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening) {
-    bool submitted = keyword_field(ui, "field:keywordName", d.name, tr("Keyword Name"), opening);
-    submitted = keyword_field(ui, "field:keywordSynonyms", d.synonyms, tr("Synonyms, separated by commas"), false) || submitted;
+bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
+                      bool opening) {
+    ui.label(i18n::tr("Keyword Name"), tokens.text_weak);
+    bool submitted = keyword_field(ui, "field:keywordTagName", d.name, i18n::tr("Keyword Name"), opening);
     ui.add_space(4);
-    if (!d.editing && d.parent)
-        tick(ui, "checkbox:keywordInside", std::string(tr("Put inside")) + " “" + keyword_list::shown_path(*d.parent) + "”", d.inside);
-    tick(ui, "checkbox:keywordIncludeOnExport", tr("Include on Export"), d.include_on_export);
-    tick(ui, "checkbox:keywordExportContaining", tr("Export Containing Keywords"), d.export_containing);
-    tick(ui, "checkbox:keywordExportSynonyms", tr("Export Synonyms"), d.export_synonyms);
-    tick(ui, "checkbox:keywordPerson", tr("Person"), d.person);
-    if (!d.editing) tick(ui, "checkbox:keywordAddToSelected", tr("Add to Selected Photos"), d.add_to_selected);
+    ui.label(i18n::tr("Synonyms"), tokens.text_weak);
+    submitted =
+        keyword_field(ui, "field:keywordSynonyms", d.synonyms, i18n::tr("Separated by commas"), false) || submitted;
+    ui.add_space(6);
+    if (!d.editing) {
+        if (d.parent)
+            tick(ui, "check:keywordInside", std::string(i18n::tr("Put inside")) + " “" + keyword_list::shown_path(*d.parent) + "”",
+                 d.inside);
+        // Nothing to add the keyword to without a selection.
+        ui.scope([&](kit::Ui& row) {
+            row.set_enabled(!app.session.library.view.selection.empty());
+            tick(row, "check:keywordAddToSelected", i18n::tr("Add to Selected Photos"), d.add_to_selected);
+        });
+        ui.add_space(4);
+    }
+    ui.label(i18n::tr("Keyword Tag Options"), tokens.text_weak);
+    tick(ui, "check:keywordIncludeOnExport", i18n::tr("Include on Export"), d.include_on_export);
+    tick(ui, "check:keywordExportContaining", i18n::tr("Export Containing Keywords"), d.export_containing);
+    tick(ui, "check:keywordExportSynonyms", i18n::tr("Export Synonyms"), d.export_synonyms);
+    tick(ui, "check:keywordPerson", i18n::tr("Person"), d.person);
     return submitted;
 }
 

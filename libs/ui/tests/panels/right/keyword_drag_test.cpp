@@ -308,12 +308,12 @@ TEST(KeywordListForms, TheCreateFormShowsItsFieldsAndMakesTheKeyword) {
     f.click("keywordRow:C");
     f.click("keywordList:create");
     f.frames(2);
-    for (const char* name : {"field:keywordName", "field:keywordSynonyms", "checkbox:keywordInside",
-                             "checkbox:keywordIncludeOnExport", "checkbox:keywordExportContaining",
-                             "checkbox:keywordExportSynonyms", "checkbox:keywordPerson", "checkbox:keywordAddToSelected"})
+    for (const char* name : {"field:keywordTagName", "field:keywordSynonyms", "check:keywordInside",
+                             "check:keywordIncludeOnExport", "check:keywordExportContaining",
+                             "check:keywordExportSynonyms", "check:keywordPerson", "check:keywordAddToSelected"})
         EXPECT_TRUE(f.has(name)) << name;
     f.frame({shell::Text{"Dune"}});  // the name field holds the keyboard
-    f.click("checkbox:keywordAddToSelected");
+    f.click("check:keywordAddToSelected");
     f.click("button:dialogOk");
     ASSERT_EQ(f.sent_of("keyword.create").size(), 1u);
     const json sent = json::parse(f.sent_of("keyword.create").front());
@@ -326,9 +326,29 @@ TEST(KeywordListForms, TheCreateFormShowsItsFieldsAndMakesTheKeyword) {
     // Editing shows neither where a new keyword goes nor the selection's box.
     f.app.state.dialog = state::Dialog(panels::keyword_list::edit_dialog(f.app, "C|Dune"));
     f.frames(2);
-    EXPECT_TRUE(f.has("field:keywordName"));
-    EXPECT_FALSE(f.has("checkbox:keywordInside"));
-    EXPECT_FALSE(f.has("checkbox:keywordAddToSelected"));
+    EXPECT_TRUE(f.has("field:keywordTagName"));
+    EXPECT_FALSE(f.has("check:keywordInside"));
+    EXPECT_FALSE(f.has("check:keywordAddToSelected"));
+}
+
+TEST(KeywordListForms, WithoutASelectionTheNewKeywordCannotGoToSelectedPhotos) {
+    Dragging f;
+    f.draw = [&f](kit::Ui& ui) {
+        panels::right::show(f.app, ui);
+        panels::dialogs::show(f.app);
+    };
+    ASSERT_TRUE(f.app.run_typed("library.select", {{"ids", json::array()}}));
+    ASSERT_TRUE(f.app.session.library.view.selection.empty());
+    // The sidebar's new-keyword action opens it so, with nothing selected.
+    f.app.state.dialog = state::Dialog(panels::keyword_list::create_dialog(f.app));
+    f.frames(2);
+    ASSERT_TRUE(f.has("field:keywordTagName"));
+    ASSERT_TRUE(f.has("check:keywordAddToSelected"));
+    f.frame({shell::Text{"Dune"}});
+    f.click("check:keywordAddToSelected");  // disabled: the click changes nothing
+    f.click("button:dialogOk");
+    ASSERT_EQ(f.sent_of("keyword.create").size(), 1u);
+    EXPECT_EQ(json::parse(f.sent_of("keyword.create").front())["addToSelected"], false);
 }
 
 // The tooltip window's height, or none while no hover text shows.

@@ -50,9 +50,11 @@ bool delete_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs
 bool empty_trash_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::EmptyTrash& d);
 bool confirm_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::Confirm& d);
 bool move_photos_body(kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::MovePhotos& d);
-// The keyword's name and synonyms, where a new one goes, its export attributes and whether
-// the selected photos get it; the name field takes the keyboard when the form opens.
-bool keyword_tag_body(kit::Ui& ui, state::dialogs::KeywordTag& d, bool opening);
+// The keyword's name and synonyms, where a new one goes and whether the selected photos get
+// it (only with a selection), its export attributes; the name field takes the keyboard when
+// the form opens.
+bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::dialogs::KeywordTag& d,
+                      bool opening);
 // The set's name and its nine slots, and, for a saved set, whether it is saved as a new one;
 // the name field takes the keyboard when the form opens. Return in any field confirms.
 bool keyword_set_body(kit::Ui& ui, state::dialogs::KeywordSet& d, bool opening);
