@@ -192,5 +192,17 @@ TEST(Data, ReadsTheCarriedShape) {
     EXPECT_GE(built_in().total_commits, built_in().contributors.size());
 }
 
+TEST(Data, CarriesModelRows) {
+    // The models tab lists what the build carries: an empty list draws a bare header row.
+    const CreditsData& data = built_in();
+    ASSERT_FALSE(data.models.empty());
+    for (const ModelCredit& m : data.models) {
+        EXPECT_FALSE(m.company.empty());
+        EXPECT_FALSE(m.model.empty());
+        EXPECT_GT(m.commits, 0u) << m.model;
+        EXPECT_LE(m.commits, data.total_commits) << m.model << " is credited with more commits than the history has";
+    }
+}
+
 }  // namespace
 }  // namespace zorva::ui::credits
