@@ -12,7 +12,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
-#include "zorva/ui/app/links.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/panels/dialogs/lists.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -383,7 +383,7 @@ void contributors_ui(Ui& ui, const CreditsData& data, const OpenLink& open) {
 }
 
 void contributors_ui(ZorvaApp& app, Ui& ui) {
-    contributors_ui(ui, built_in(), [&app](std::string_view link) { (void)links::open(app.services, link); });
+    contributors_ui(ui, built_in(), [&app](std::string_view link) { (void)links::open(app, link); });
 }
 
 void models_ui(Ui& ui, const CreditsData& data) {

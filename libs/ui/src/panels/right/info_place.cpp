@@ -13,7 +13,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/smart.h"
 #include "zorva/ui/app/app.h"
-#include "zorva/ui/app/links.h"
+#include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -68,7 +68,7 @@ void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double la
         const kit::Response map = widgets::text_button(row, "showOnMap", "Show on Map", false);
         row.on_hover_text(map, i18n::tr("Open the place in OpenStreetMap"));
         if (map.clicked())
-            if (auto opened = links::open(app.services, info_text::map_link(lat, lon)); !opened)
+            if (auto opened = links::open(app, info_text::map_link(lat, lon)); !opened)
                 app.toast_for(opened.error(), toast::SHORT_SECONDS);
     });
     const kit::Response fill = widgets::text_button(ui, "fillLocation", "Fill Location", false);
