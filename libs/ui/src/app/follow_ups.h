@@ -26,6 +26,8 @@ void photo_label(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json
 void rename_person(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 // The detection's summary becomes the status.
 void detect_faces(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
+// What was converted, and why the rest was not.
+void convert_to_dng(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 // The search text goes with the filters.
 void clear_filter(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 

@@ -103,6 +103,38 @@ std::string detect_summary(const nlohmann::json& result) {
     return fmt::format("Found {} in {}", phrase(faces, "face"), phrase(with_faces, "photo"));
 }
 
+std::optional<std::pair<std::string, bool>> convert_summary(const nlohmann::json& result) {
+    using i18n::tr;
+    std::size_t converted = 0, skipped = 0;
+    std::vector<std::string> reasons;
+    if (result.is_object()) {
+        if (auto list = result.find("converted"); list != result.end() && list->is_array()) converted = list->size();
+        if (auto list = result.find("skipped"); list != result.end() && list->is_array()) {
+            skipped = list->size();
+            for (const auto& entry : *list) {
+                if (!entry.is_array() || entry.size() < 2 || !entry[1].is_string()) continue;
+                std::string reason(tr(entry[1].get_ref<const std::string&>()));
+                if (std::find(reasons.begin(), reasons.end(), reason) == reasons.end()) reasons.push_back(std::move(reason));
+            }
+        }
+    }
+    if (converted == 0 && skipped == 0) return std::nullopt;
+    std::string why;
+    for (const auto& reason : reasons) why += (why.empty() ? "" : "; ") + reason;
+    const std::string done = fmt::format(fmt::runtime(tr(converted == 1 ? "Converted {} photo to DNG" : "Converted {} photos to DNG")),
+                                         converted);
+    if (skipped == 0) return std::pair{done, false};
+    std::string left;
+    if (converted > 0)
+        left = fmt::format(fmt::runtime(tr("{} not converted")), skipped);
+    else if (skipped == 1)
+        left = tr("Not converted to DNG");
+    else
+        left = fmt::format(fmt::runtime(tr("{} photos not converted to DNG")), skipped);
+    if (!why.empty()) left += ": " + why;
+    return std::pair{converted > 0 ? done + " \u00b7 " + left : left, true};
+}
+
 std::optional<std::pair<std::string, bool>> sam_download_ended(const SamDownloadStatus& status) {
     using i18n::tr;
     if (status.error && status.stopped)

@@ -179,6 +179,13 @@ void detect_faces(ZorvaApp& app, const json&, const json& answer) { app.state.ru
 
 void clear_filter(ZorvaApp& app, const json&, const json&) { app.state.search.clear(); }
 
+void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
+    // Photos that were not converted are told: a run of JPEGs or DNGs would otherwise do
+    // nothing visible.
+    if (auto summary = convert_summary(answer))
+        app.toast_for(std::move(summary->first), summary->second ? ERROR_TOAST : panels::toast::SHORT_SECONDS);
+}
+
 }  // namespace follow_up
 
 void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {

@@ -218,7 +218,7 @@ const std::array<UiCommand, 188> UI_COMMANDS = {{
     {"photo.tagFromTracklog", "Auto-Tag from Tracklog…", "", "Photo", arm::photo_tag_from_tracklog, when::tracklog_choosable},
     {"app.exportPrevious", "Export with Previous", "Cmd+Alt+Shift+E", "File", arm::app_export_previous, when::previous_export},}};
 
-const std::array<UiCommand, 14> ENGINE_PARTS = {{
+const std::array<UiCommand, 15> ENGINE_PARTS = {{
     {"library.browse", "", "", "", arm::library_browse},
     {"library.importLightroom", "", "", "", arm::lightroom_catalog},
     {"library.inspectLightroom", "", "", "", arm::lightroom_catalog},
@@ -233,6 +233,7 @@ const std::array<UiCommand, 14> ENGINE_PARTS = {{
     {"faces.renamePerson", "", "", "", nullptr, nullptr, follow_up::rename_person},
     {"faces.detect", "", "", "", nullptr, nullptr, follow_up::detect_faces},
     {"library.clearFilter", "", "", "", nullptr, nullptr, follow_up::clear_filter},
+    {"photo.convertToDng", "", "", "", nullptr, nullptr, follow_up::convert_to_dng},
 }};
 
 // "tool.done" and "tool.keywordPainter" are rows of their own, so only the other tools get

@@ -152,6 +152,43 @@ TEST(Summaries, SegmentationDownloadEnd) {
     i18n::set_language(i18n::Locale::English);
 }
 
+struct ConvertCase {
+    const char* name;
+    const char* result;
+    std::optional<std::pair<std::string, bool>> toast;
+};
+
+class ConvertSummary : public testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertSummary, TellsWhatWasLeft) { EXPECT_EQ(convert_summary(json::parse(GetParam().result)), GetParam().toast); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dng, ConvertSummary,
+    testing::Values(
+        ConvertCase{"no_photos", R"({"converted":[],"skipped":[]})", std::nullopt},
+        ConvertCase{"one_converted", R"({"converted":[{"id":1,"path":"/p/a.dng","original":"/p/a.nef"}],"skipped":[]})",
+                    std::pair{std::string("Converted 1 photo to DNG"), false}},
+        ConvertCase{"one_jpeg", R"({"converted":[],"skipped":[[4,"not a raw photo"]]})",
+                    std::pair{std::string("Not converted to DNG: not a raw photo"), true}},
+        ConvertCase{"reasons_once_each",
+                    R"({"converted":[],"skipped":[[4,"not a raw photo"],[5,"already a DNG"],[6,"not a raw photo"]]})",
+                    std::pair{std::string("3 photos not converted to DNG: not a raw photo; already a DNG"), true}},
+        ConvertCase{"some_of_each",
+                    R"({"converted":[{"id":1},{"id":2}],"skipped":[[3,"a virtual copy"]]})",
+                    std::pair{std::string("Converted 2 photos to DNG \u00b7 1 not converted: a virtual copy"), true}},
+        ConvertCase{"reason_malformed", R"({"converted":[],"skipped":[[3]]})",
+                    std::pair{std::string("Not converted to DNG"), true}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Summaries, ConvertingDemoPhotosToDngSaysWhy) {
+    auto app = demo_app();
+    ASSERT_FALSE(app.session.library.catalog.photos().empty());
+    app.session.library.view.active = app.session.library.catalog.photos().begin()->first;
+    ASSERT_TRUE(app.run_typed("photo.convertToDng", json::object()));
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "Not converted to DNG: not a file");
+}
+
 TEST(Links, OpenedThroughThePlatform) {
     auto app = demo_app();
     EXPECT_EQ(links::open(app, "https://a.example").error(), "can't open links here");

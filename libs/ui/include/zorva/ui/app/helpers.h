@@ -1,6 +1,6 @@
 #pragma once
 // Small functions of the application object's module: preset files among opened files,
-// the face detection summary, the end of the segmentation model download, web links.
+// the face detection and DNG conversion summaries, the end of the segmentation model download, web links.
 
 #include <expected>
 #include <optional>
@@ -23,6 +23,11 @@ std::pair<std::vector<std::string>, std::vector<std::string>> split_presets(cons
 
 // One line about a "faces.detect" result: "Found 5 faces in 2 photos", "No faces found".
 std::string detect_summary(const nlohmann::json& result);
+
+// The toast after "photo.convertToDng": what was converted and why the rest was not ("2 photos
+// not converted to DNG: not a raw photo"), and whether it stays long (something was skipped);
+// none when the run had no photos.
+std::optional<std::pair<std::string, bool>> convert_summary(const nlohmann::json& result);
 
 struct SamDownloadStatus {
     std::optional<std::string> error;
