@@ -147,7 +147,9 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
     const auto& c = d.candidates()[i];
     const bool tickable = d.tickable(i);
     const bool ticked = d.is_checked(i);
-    const kit::Response r = area.interact(square, kit::Id::of("import-cell").with(static_cast<std::uint64_t>(i)),
+    // Keyed by its file: a scan that brings a list in another order under a held button leaves
+    // the release to the file that was pressed.
+    const kit::Response r = area.interact(square, kit::Id::of("import-cell").with(std::string_view(c.path)),
                                           kit::Sense::click_only());
     widgets::register_widget(ctx, "import:", fmt::format_int(i).c_str(), square);
     const auto badge = badge_text(d, i, in_recently_deleted(app, c));

@@ -23,7 +23,12 @@ kit::Response cell(kit::Ui& ui, std::string_view registry_name, std::string_view
     kit::Response r;
     ui.scope([&](kit::Ui& inner) {
         inner.set_enabled(style.enabled);
-        r = inner.allocate_exact_size({width, g.size().y + 2 * PADDING.y}, kit::Sense::click_only()).second;
+        const kit::Vec2 size{width, g.size().y + 2 * PADDING.y};
+        if (style.id) {
+            r = inner.interact(inner.allocate_space(size), *style.id, kit::Sense::click_only());
+        } else {
+            r = inner.allocate_exact_size(size, kit::Sense::click_only()).second;
+        }
     });
     const bool live = r.enabled;
     if (style.selected || (live && (r.hovered() || r.is_pointer_button_down_on()))) {

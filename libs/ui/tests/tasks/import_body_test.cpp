@@ -307,6 +307,25 @@ TEST(ImportBody, CellsShowTheirTickBadgeAndDimmingAndTakeClicks) {
     EXPECT_EQ(f.dialog.selected_count(), 6u);
 }
 
+// A scan that ends while a cell is held down brings a file in before it: the release over the
+// cell that took its place ticks nothing.
+TEST(ImportBody, APressStaysWithItsFileWhenTheListChangesUnderIt) {
+    BodyFrames f(900, 900, ImportDialog::create(many(4)));
+    f.frame();
+    f.frame();
+    const auto* w = f.alone.find("import:1");
+    ASSERT_NE(w, nullptr);
+    const kit::Pos2 c = w->rect.center();
+    f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
+    auto list = many(4);
+    list.insert(list.begin() + 1, candidate("IMG_0000a.JPG"));
+    f.dialog.set_candidates(std::move(list));
+    f.frame();
+    f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
+    f.frame();
+    EXPECT_EQ(f.dialog.checked(), (Ticks{true, true, true, true, true}));
+}
+
 TEST(ImportBody, TheFileTypeButtonsTickAndUntickTheirType) {
     auto list = many(3);
     list.push_back(candidate("a.arw", "ARW"));

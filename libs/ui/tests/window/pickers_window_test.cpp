@@ -451,6 +451,30 @@ TEST(AlbumPickerFrames, FoldersToggleAndPicksClose) {
     EXPECT_NE(empty.frames.widget(OPEN, "No albums yet"), nullptr);
 }
 
+// An album made while a row is held down comes above it: the release over the row that took
+// its place picks nothing.
+TEST(AlbumPickerFrames, APressStaysWithItsAlbumWhenOneComesAbove) {
+    std::optional<AlbumId> value;
+    std::vector<AlbumEntry> entries = library();
+    kit::Pos2 at;
+    kit::Context ctx;
+    std::vector<Part> parts = opening("albumPicker:p", [&](const Frames& f) {
+        at = f.at(OPEN, "albumPickerItem:8:p").rect.center();
+        return std::vector<Step>{{{move(at.x, at.y)}}, {{press(at.x, at.y)}}};
+    });
+    parts.push_back([&](const Frames&) {
+        entries.insert(entries.begin() + 7, entry(10, "Abbey", std::nullopt, 0));
+        return std::vector<Step>{{{}}, {{release(at.x, at.y)}}, {{}}};
+    });
+    const Frames f = run_parts(parts, ctx, ThemeKind::Charcoal, [&](Ui& ui, std::size_t) {
+        AlbumPicker p{.id = "p", .value = &value, .entries = entries, .width = 220};
+        (void)p.show(ui);
+    });
+    EXPECT_EQ(value, std::nullopt);
+    ASSERT_TRUE(f.has(f.last(), "albumPickerItem:10:p"));
+    EXPECT_TRUE(f.at(f.last(), "albumPickerItem:10:p").rect.contains(at)) << "the new album came under the pointer";
+}
+
 TEST(AlbumPickerFrames, EscapeIsTakenInItsFrame) {
     const AlbumRun r = album_run(library(), std::nullopt, "", 99, [](const Frames&) {
         return std::vector<Step>{{{key(GLFW_KEY_ESCAPE)}}, {{key(GLFW_KEY_ESCAPE, false)}}};

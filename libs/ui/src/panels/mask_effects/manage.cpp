@@ -65,7 +65,8 @@ void manage_group_heading(ManageFrame& f, kit::Ui& ui, const std::string& group,
     const std::string text =
         fmt::format("{}  ({})", group.empty() ? std::string(i18n::tr("Ungrouped")) : group, shown.size());
     const kit::Galley g = kit::Galley::layout(text, {.size = 12, .family = theme::SEMIBOLD_FAMILY});
-    const auto [rect, r] = ui.allocate_exact_size({std::max(g.size().x, 1.0f), g.size().y + 2}, kit::Sense::click_only());
+    const kit::Rect rect = ui.allocate_space({std::max(g.size().x, 1.0f), g.size().y + 2});
+    const kit::Response r = ui.interact(rect, widgets::named_id(ui, "effectGroup:", group), kit::Sense::click_only());
     ui.painter().galley({rect.min.x, rect.min.y + 1}, g, f.t.text_dim);
     widgets::announce(ui.ctx(), r, text);
     widgets::register_widget(ui.ctx(), "effectGroup:", group, rect);
@@ -89,9 +90,10 @@ void manage_rename_field(ManageFrame& f, kit::Ui& row, ManageOutcome& out) {
     }
 }
 
-void manage_name_cell(ManageFrame& f, kit::Ui& row, const MaskEffect& effect) {
+void manage_name_cell(ManageFrame& f, kit::Ui& row, const MaskEffect& effect, kit::Id id) {
     kit::Context& ctx = row.ctx();
-    const auto [rect, r] = row.allocate_exact_size({MANAGE_NAME_WIDTH, MANAGE_ROW_HEIGHT}, kit::Sense::click_only());
+    const kit::Rect rect = row.allocate_space({MANAGE_NAME_WIDTH, MANAGE_ROW_HEIGHT});
+    const kit::Response r = row.interact(rect, id, kit::Sense::click_only());
     widgets::register_widget(ctx, "effectRow:", effect.name, rect);
     const bool selected = selection_has(f.form.selected, effect.name);
     kit::Painter& p = row.painter();
@@ -135,10 +137,15 @@ void manage_row(ManageFrame& f, kit::Ui& ui, const MaskEffect& effect, ManageOut
         ui.allocate_space({MANAGE_NAME_WIDTH, MANAGE_ROW_HEIGHT});
         return;
     }
+    // Keyed by the preset's name: rows that come, go or move above a held button (a search,
+    // a rename, a preset saved meanwhile) leave the release to the row that was pressed.
+    const kit::Id star_id = widgets::named_id(ui, "effectStar:", effect.name);
+    const kit::Id name_id = widgets::named_id(ui, "effectRow:", effect.name);
     ui.horizontal([&](kit::Ui& row) {
         const std::string_view star = effect.favorite ? "★" : "☆";
         const kit::Galley g = kit::Galley::layout(star, {.size = 13, .family = theme::PROPORTIONAL});
-        const auto [at, r] = row.allocate_exact_size({g.size().x + 6, MANAGE_ROW_HEIGHT}, kit::Sense::click_only());
+        const kit::Rect at = row.allocate_space({g.size().x + 6, MANAGE_ROW_HEIGHT});
+        const kit::Response r = row.interact(at, star_id, kit::Sense::click_only());
         row.painter().galley({at.min.x + 3, at.center().y - g.size().y / 2}, g, r.hovered() ? f.t.text : f.t.text_dim);
         widgets::announce_selected(row.ctx(), r, i18n::tr("Favorite"), effect.favorite);
         widgets::register_widget(row.ctx(), "effectStar:", effect.name, at);
@@ -146,7 +153,7 @@ void manage_row(ManageFrame& f, kit::Ui& ui, const MaskEffect& effect, ManageOut
         if (r.clicked()) out.star = std::pair{effect.name, !effect.favorite};
 
         if (f.form.renaming && f.form.renaming->first == effect.name) return manage_rename_field(f, row, out);
-        manage_name_cell(f, row, effect);
+        manage_name_cell(f, row, effect, name_id);
         const std::string text = manage_row_summary(effect);
         const kit::Galley s = widgets::one_line(text, {.size = 11, .family = theme::PROPORTIONAL},
                                                 std::max(row.available_width(), 1.0f));

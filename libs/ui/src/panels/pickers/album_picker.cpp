@@ -68,6 +68,9 @@ struct Popup {
     void album_row(Ui& ui, const AlbumEntry& entry, std::string_view text, float indent, bool highlighted,
                    bool scroll_to) {
         const theme::Tokens t = theme::tokens(ui.ctx());
+        // Keyed by its album: a row that another takes the place of under a held button is
+        // not picked by the release.
+        const kit::Id id = widgets::named_id(ui, "albumPickerItem:", std::to_string(entry.id.value));
         ui.horizontal([&](Ui& row) {
             if (indent > 0) row.add_space(indent);
             const auto [icon_rect, icon_response] = row.allocate_exact_size({14, 14}, kit::Sense::hover());
@@ -77,7 +80,7 @@ struct Popup {
             const bool chosen = *picker.value && **picker.value == entry.id;
             const Response r = picker_cells::cell(
                 row, fmt::format("albumPickerItem:{}:{}", entry.id.value, picker.id), text,
-                {.enabled = !entry.disabled, .selected = chosen || highlighted, .full_width = true});
+                {.enabled = !entry.disabled, .selected = chosen || highlighted, .full_width = true, .id = id});
             if (entry.disabled) row.on_disabled_hover_text(r, *entry.disabled);
             if (r.clicked() && r.enabled) picked = entry.id;
             (void)scroll_to;  // the toolkit's scroll area has no scroll-to yet
@@ -87,8 +90,9 @@ struct Popup {
     void folder_row(Ui& ui, const AlbumEntry& entry) {
         kit::Context& ctx = ui.ctx();
         const theme::Tokens t = theme::tokens(ctx);
-        const auto [rect, r] = ui.allocate_exact_size({ui.available_width(), ImGui::GetFrameHeight()},
-                                                      kit::Sense::click_only());
+        const kit::Rect rect = ui.allocate_space({ui.available_width(), ImGui::GetFrameHeight()});
+        const kit::Response r =
+            ui.interact(rect, widgets::named_id(ui, "albumPickerFolder:", std::to_string(entry.id.value)), kit::Sense::click_only());
         const bool open = std::ranges::find(state.open, entry.id) != state.open.end();
         if (r.hovered()) ui.painter().rect_filled(rect, 3, t.control_hover);
         const float x0 = rect.min.x + static_cast<float>(entry.depth) * INDENT;

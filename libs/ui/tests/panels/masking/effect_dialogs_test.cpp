@@ -388,6 +388,25 @@ TEST(ManageEffectPresets, SelectingRowsAndGroups) {
     EXPECT_EQ(m.manage()->selected, (std::vector<std::string>{"Sunset"}));
 }
 
+// A preset saved while a row is held down comes above it: the release over the row that took
+// its place selects nothing.
+TEST(ManageEffectPresets, APressStaysWithItsPresetWhenOneComesAbove) {
+    Manage m(four());
+    const NamedRect* plain = m.find("effectRow:Plain");
+    ASSERT_TRUE(plain);
+    const float x = plain->x + plain->width / 2, y = plain->y + plain->height / 2;
+    m.frame({move(x, y)});
+    m.frame({press(x, y)});
+    m.presets().insert(m.presets().begin(), {preset("Apple"), preset("Avocado")});
+    m.frame();
+    m.frame({release(x, y)});
+    m.frames(2);
+    EXPECT_TRUE(m.manage()->selected.empty());
+    const NamedRect* avocado = m.find("effectRow:Avocado");
+    ASSERT_TRUE(avocado);
+    EXPECT_TRUE(avocado->y <= y && y <= avocado->y + avocado->height) << "a new preset came under the pointer";
+}
+
 TEST(ManageEffectPresets, RenameInPlace) {
     struct Case {
         const char* what;

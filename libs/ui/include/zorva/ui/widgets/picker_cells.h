@@ -3,6 +3,7 @@
 // a minimum width, enabled or not, strong and underlined when asked, entered in the registry
 // and the accessibility list; and a label in strong text.
 
+#include <optional>
 #include <string_view>
 
 #include "zorva/ui/kit/ui.h"
@@ -15,6 +16,9 @@ struct CellStyle {
     bool selected = false;
     bool strong = false;  // semibold and underlined
     bool full_width = false;
+    // What the cell's press is kept under; by default the next id in layout order. A list that
+    // may change under a held button names its cells, so that the release finds the same one.
+    std::optional<kit::Id> id;
 };
 
 // `registry_name` empty: not entered in the registry.
