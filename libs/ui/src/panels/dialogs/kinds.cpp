@@ -36,7 +36,10 @@ bool offers_download(const json& entry) {
 }
 
 // Labels come translated; the button's own translation then finds no entry and keeps them.
-std::string tr(std::string_view english) { return std::string(i18n::tr(english)); }
+// (A class of its own: files built with this one bring i18n::tr in under the same name.)
+struct Label {
+    static std::string tr(std::string_view english) { return std::string(i18n::tr(english)); }
+};
 
 ButtonRow close_row() { return ButtonRow{false, std::string(i18n::tr("Close")), "", false, true}; }
 
@@ -137,11 +140,11 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
     return std::visit(
         base::Overloaded{
             [](const LightroomImport& d) {
-                return d.kept ? ButtonRow{true, tr("Close"), tr("Show in Library")} : close_row();
+                return d.kept ? ButtonRow{true, Label::tr("Close"), Label::tr("Show in Library")} : close_row();
             },
-            [](const Print&) { return ok_row(tr("Print to PDF…")); },
-            [](const ContactSheet&) { return ok_row(tr("Choose PDF…")); },
-            [](const SlideshowExport&) { return ok_row(tr("Export…")); },
+            [](const Print&) { return ok_row(Label::tr("Print to PDF…")); },
+            [](const ContactSheet&) { return ok_row(Label::tr("Choose PDF…")); },
+            [](const SlideshowExport&) { return ok_row(Label::tr("Export…")); },
             [](const Import& d) {
                 const auto& state = *d.state;
                 return ok_row(import_label(i18n::language(), state.transfer && state.move_files,
@@ -150,20 +153,20 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
             [&](const RenamePerson& d) {
                 const PersonPlan plan = person_rename_plan(app, d.person, d.name);
                 const bool enabled = !plan.error && (!plan.merges || d.combine);
-                return ok_row(plan.merges ? tr("Merge") : tr("OK"), true, enabled);
+                return ok_row(plan.merges ? Label::tr("Merge") : Label::tr("OK"), true, enabled);
             },
-            [](const KeywordTag& d) { return ok_row(d.editing ? tr("Save") : tr("Create")); },
-            [](const KeywordSet&) { return ok_row(tr("Save")); },
-            [](const MergeKeyword&) { return ok_row(tr("Merge Keywords")); },
-            [](const DeleteKeyword&) { return ok_row(tr("Delete"), false); },
+            [](const KeywordTag& d) { return ok_row(d.editing ? Label::tr("Save") : Label::tr("Create")); },
+            [](const KeywordSet&) { return ok_row(Label::tr("Save")); },
+            [](const MergeKeyword&) { return ok_row(Label::tr("Merge Keywords")); },
+            [](const DeleteKeyword&) { return ok_row(Label::tr("Delete"), false); },
             [](const WhatsNew&) { return close_row(); },
             [&](const DenoiseModel& d) {
                 return model_row(d.model.get(), d.terms_accepted,
-                                 offers_download(d.model.get()) ? tr("Accept & Download") : tr("Install"));
+                                 offers_download(d.model.get()) ? Label::tr("Accept & Download") : Label::tr("Install"));
             },
             [&](const FaceModel& d) {
                 return model_row(d.model.get(), d.terms_accepted,
-                                 offers_download(d.model.get()) ? tr("Download") : tr("Install"));
+                                 offers_download(d.model.get()) ? Label::tr("Download") : Label::tr("Install"));
             },
             [](const SystemInfo&) { return close_row(); },
             [](const AllMetadata&) { return close_row(); },
@@ -172,27 +175,27 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
                                                      d.album ? std::optional(catalog::model::AlbumId{*d.album})
                                                              : std::nullopt)
                                        .empty();
-                return ok_row(tr("OK"), true, sound);
+                return ok_row(Label::tr("OK"), true, sound);
             },
-            [](const Merge&) { return ok_row(tr("Merge")); },
+            [](const Merge&) { return ok_row(Label::tr("Merge")); },
             [](const Settings&) { return close_row(); },
             [&](const SamModel& d) {
                 const SamState s = sam_state(app);
                 if (s.downloading || s.installed)
-                    return ButtonRow{true, tr("Close"), d.request ? tr("Continue") : std::string()};
+                    return ButtonRow{true, Label::tr("Close"), d.request ? Label::tr("Continue") : std::string()};
                 if (s.by_hand) return close_row();
-                return ButtonRow{true, tr("Not Now"), d.error || s.download_error ? tr("Try Again") : tr("Download")};
+                return ButtonRow{true, Label::tr("Not Now"), d.error || s.download_error ? Label::tr("Try Again") : Label::tr("Download")};
             },
-            [](const LightroomCatalog&) { return ok_row(tr("Import Lightroom Catalog…")); },
-            [](const NewEffectPreset&) { return ok_row(tr("Create")); },
+            [](const LightroomCatalog&) { return ok_row(Label::tr("Import Lightroom Catalog…")); },
+            [](const NewEffectPreset&) { return ok_row(Label::tr("Create")); },
             [](const ManageEffectPresets&) { return close_row(); },
-            [](const DeleteEffectPresets&) { return ok_row(tr("Delete"), false); },
-            [](const DeletePhotos&) { return ok_row(tr("Delete"), false); },
-            [](const EmptyTrash& d) { return ok_row(d.delete_files ? tr("Delete from Disk") : tr("Remove from Library")); },
+            [](const DeleteEffectPresets&) { return ok_row(Label::tr("Delete"), false); },
+            [](const DeletePhotos&) { return ok_row(Label::tr("Delete"), false); },
+            [](const EmptyTrash& d) { return ok_row(d.delete_files ? Label::tr("Delete from Disk") : Label::tr("Remove from Library")); },
             [](const Confirm& d) { return ok_row(d.button); },
-            [](const MovePhotos&) { return ok_row(tr("Move")); },
-            [](const RemoveFolder&) { return ok_row(tr("Remove"), false); },
-            [](const SyncFolder& d) { return ok_row(tr("Synchronize"), true, d.scan.has_value()); },
+            [](const MovePhotos&) { return ok_row(Label::tr("Move")); },
+            [](const RemoveFolder&) { return ok_row(Label::tr("Remove"), false); },
+            [](const SyncFolder& d) { return ok_row(Label::tr("Synchronize"), true, d.scan.has_value()); },
             [](const About&) { return close_row(); },
             [](const KeyboardShortcuts&) { return close_row(); },
             [](const auto&) { return ok_row(); },

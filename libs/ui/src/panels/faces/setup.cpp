@@ -6,46 +6,20 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "zorva/ui/panels/model_list.h"
+#include "panels/json_fields.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
 namespace zorva::ui::panels::faces {
 
-namespace {
-
 using nlohmann::json;
-
-constexpr double LIST_SECONDS = 1.5;
-
-// The list as read at a generation and a time of the input clock.
-struct ListReading {
-    std::uint64_t generation = 0;
-    double time = 0;
-    json list;
-};
-
-const json* member(const json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-bool is_true(const json* value) { return value && value->is_boolean() && value->get<bool>(); }
-
-}  // namespace
+using json_fields::is_true;
+using json_fields::member;
 
 json models(ZorvaApp& app, kit::Context& ctx) {
-    const kit::Id id = kit::Id::of("faces-model-list");
-    const double now = ctx.input().time();
-    const std::uint64_t generation = app.faces.generation;
-    if (const auto* kept = ctx.get_temp<ListReading>(id);
-        kept && kept->generation == generation && now - kept->time < LIST_SECONDS && now >= kept->time)
-        return kept->list;
-    auto answer = app.run_typed("faces.models.list", json::object());
-    json list = answer ? std::move(*answer) : json(nullptr);
-    ctx.insert_temp(id, ListReading{generation, now, list});
-    return list;
+    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.faces.generation);
 }
 
 Setup setup_of(const json& list) {

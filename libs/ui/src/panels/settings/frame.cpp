@@ -10,6 +10,8 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/panels/denoise/settings_tab.h"
+#include "zorva/ui/panels/faces/settings_tab.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -148,9 +150,12 @@ void body(ZorvaApp& app, kit::Ui& ui, std::string& tab) {
             interface_tab(app, column, tokens);
         else if (tab == "slideshow")
             slideshow_tab(app, column, tokens);
-        else if (tab == "general" || !is_tab(tab))
+        else if (tab == "faces")
+            faces::settings_tab(app, column, tokens);
+        else if (tab == "denoise")
+            denoise::settings_tab(app, column, tokens);
+        else
             general_tab(app, column, tokens);
-        // The other tabs are drawn by their own parts once those exist.
     });
 }
 

@@ -123,7 +123,8 @@ TEST(DialogHost, AQuestionAskedOverADialogTakesItsTurnAndGivesItBack) {
     panels::dialogs::cancel_open(h.app.state);
     ASSERT_TRUE(h.app.state.dialog);
     EXPECT_TRUE(*h.app.state.dialog == state::Dialog(kinds::Settings{"faces"})) << "the settings again, on their tab";
-    EXPECT_TRUE(h.sent.empty());
+    // The Faces tab reads its model list; the cancelled question sent nothing.
+    for (const Sent& s : h.sent) EXPECT_EQ(s.id, "faces.models.list");
 }
 
 TEST(DialogHost, APromptSendsWhatIsTyped) {

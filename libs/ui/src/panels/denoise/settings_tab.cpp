@@ -1,0 +1,76 @@
+// The AI Denoise tab from "denoise.models.list": the no-folder hint when the engine has
+// nowhere to keep models (or could not answer), else the feature's hints, the background
+// install's progress and whether a model is in use.
+
+#include "zorva/ui/panels/denoise/settings_tab.h"
+
+#include <nlohmann/json.hpp>
+
+#include "zorva/engine/session.h"
+#include "zorva/ui/app/app.h"
+#include "zorva/ui/panels/model_list.h"
+#include "panels/json_fields.h"
+#include "zorva/ui/panels/settings/rows.h"
+#include "zorva/ui/tasks/model_setup.h"
+
+namespace zorva::ui::panels::denoise {
+
+namespace {
+
+using nlohmann::json;
+using json_fields::array_of;
+using json_fields::is_true;
+using json_fields::member;
+
+// The engine's downloads; none when it could not answer (nothing is said about that).
+json downloads(ZorvaApp& app) {
+    auto answer = app.session.execute("denoise.models.downloads", json::object());
+    if (!answer) return json::array();
+    return array_of(*answer, "downloads");
+}
+
+void install_progress(kit::Ui& ui, const theme::Tokens& t, const json& records) {
+    for (const json& record : records) {
+        if (!record.is_object() || record.value("id", json()) != "local-install") continue;
+        const json* state = member(record, "state");
+        if (state && *state == "installing") {
+            settings::hint(ui, t, "Checking and installing the model…");
+        } else if (state && *state == "failed") {
+            const json* error = member(record, "error");
+            settings::hint(ui, t, error && error->is_string() ? error->get_ref<const std::string&>() : "Model installation failed");
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void settings_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
+    const json list = cached_model_list(app, ui.ctx(), "denoise-model-list", "denoise.models.list", LIST_GENERATION);
+    settings::heading(ui, tokens, "AI Denoise");
+    model_setup::notice(app, ui, "denoise");
+    const json* dir = member(list, "dir");
+    if (!dir || dir->is_null()) {
+        settings::hint(ui, tokens, "This build has nowhere to keep denoise models, so AI Denoise is not available. (The desktop app has.)");
+        return;
+    }
+    // clang-format off
+    settings::hint(ui, tokens, "Cleans noise out of raw photos with an AI model, before the picture is built: the AI Denoise Amount slider under Detail sets how much of it you see. Your files are never changed and no extra files are made in your library: the cleaned picture is cached data that is made again when needed.");
+    // clang-format on
+    if (!is_true(member(list, "runtime"))) settings::hint(ui, tokens, "This build cannot run denoise models.");
+    const json records = downloads(app);
+    settings::heading(ui, tokens, "Models");
+    const json& models = array_of(list, "models");
+    if (models.empty())
+        settings::hint(ui, tokens, "Install your own ONNX model with denoise-model.json beside it. This build offers no model downloads.");
+    install_progress(ui, tokens, records);
+    bool installed = false, selected = false;
+    for (const json& m : models) {
+        installed = installed || is_true(member(m, "installed"));
+        selected = selected || is_true(member(m, "selected"));
+    }
+    if (installed && !selected) settings::hint(ui, tokens, "AI Denoise is off: press Use on a model.");
+    settings::hint(ui, tokens, "Works on raw files from cameras with a standard (Bayer) sensor. Other files keep their normal noise reduction.");
+}
+
+}  // namespace zorva::ui::panels::denoise
