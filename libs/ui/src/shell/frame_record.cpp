@@ -1,12 +1,15 @@
 #include "zorva/ui/shell/frame_record.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
-#include <imgui.h>
-
 // A frame's record is its draw data copied flat: comparing a megabyte costs far less than
 // rasterising two million pixels again, which is what a software OpenGL does for every frame.
+// Where two frames differ is found from their triangles in drawing order: a pixel's colour
+// comes from the clear and the triangles over it, each drawn with its clip, texture and the
+// state the callbacks before it set.
 namespace zorva::ui::shell {
 
 namespace {
@@ -41,6 +44,42 @@ void add_command(Bytes& bytes, const ImDrawCmd& cmd) {
               cmd.UserCallbackData);
 }
 
+bool same(const FrameRecord::Piece& a, const FrameRecord::Piece& b) {
+    return a.texture == b.texture && a.callback == b.callback && a.callback_data == b.callback_data &&
+           std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0;
+}
+
+// The pixels a triangle may colour: its corners' bounds within its clip, a pixel wider on
+// every side (OpenGL colours the pixels whose centres it covers, and the renderer rounds the
+// clip to whole pixels).
+struct Bounds {
+    PixelRect rect{0, 0, 0, 0};
+    bool any = false;
+
+    void add(const FrameRecord::Piece& piece, ImVec2 place, ImVec2 scale) {
+        float left = piece.corners[0].pos.x, right = left, top = piece.corners[0].pos.y, bottom = top;
+        for (const ImDrawVert& v : piece.corners) {
+            left = std::min(left, v.pos.x);
+            right = std::max(right, v.pos.x);
+            top = std::min(top, v.pos.y);
+            bottom = std::max(bottom, v.pos.y);
+        }
+        left = std::max(left, piece.clip.x);
+        top = std::max(top, piece.clip.y);
+        right = std::min(right, piece.clip.z);
+        bottom = std::min(bottom, piece.clip.w);
+        const auto low = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
+        const auto high = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
+        const PixelRect r{low((left - place.x) * scale.x), low((top - place.y) * scale.y),
+                          high((right - place.x) * scale.x), high((bottom - place.y) * scale.y)};
+        if (r.empty()) return;
+        rect = any ? PixelRect{std::min(rect.x0, r.x0), std::min(rect.y0, r.y0), std::max(rect.x1, r.x1),
+                               std::max(rect.y1, r.y1)}
+                   : r;
+        any = true;
+    }
+};
+
 }  // namespace
 
 bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
@@ -59,8 +98,83 @@ bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
     }
     const bool same = kept_ && next_ == last_;
     last_.swap(next_);
+    if (same) {
+        damage_ = {};
+        return false;
+    }
+    describe(data, target, next_frame_);
+    damage_ = kept_ ? difference(last_frame_, next_frame_)
+                    : PixelRect{0, 0, target.framebuffer_width, target.framebuffer_height};
+    std::swap(last_frame_, next_frame_);
     kept_ = true;
-    return !same;
+    return true;
+}
+
+void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& out) const {
+    out.target = target;
+    out.place = data.DisplayPos;
+    out.size = data.DisplaySize;
+    out.scale = data.FramebufferScale;
+    out.pieces.clear();
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        const ImDrawList& list = *data.CmdLists[i];
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            Piece piece;
+            piece.texture = cmd.TextureId;
+            piece.clip = cmd.ClipRect;
+            if (cmd.UserCallback) {
+                piece.callback = cmd.UserCallback;
+                piece.callback_data = cmd.UserCallbackData;
+                out.pieces.push_back(piece);
+                continue;
+            }
+            for (unsigned k = 0; k + 3 <= cmd.ElemCount; k += 3) {
+                for (unsigned c = 0; c < 3; ++c) {
+                    const unsigned at = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + k + c)];
+                    piece.corners[c] = list.VtxBuffer[static_cast<int>(at)];
+                }
+                out.pieces.push_back(piece);
+            }
+        }
+    }
+}
+
+PixelRect FrameRecord::difference(const Frame& before, const Frame& after) const {
+    const int width = after.target.framebuffer_width, height = after.target.framebuffer_height;
+    const PixelRect whole{0, 0, width, height};
+    const auto same_place = [](ImVec2 a, ImVec2 b) { return a.x == b.x && a.y == b.y; };
+    if (!(before.target == after.target) || !same_place(before.place, after.place) ||
+        !same_place(before.size, after.size) || !same_place(before.scale, after.scale))
+        return whole;
+    const auto& a = before.pieces;
+    const auto& b = after.pieces;
+    // What both draw first and last is drawn over the same pixels; between them, the pieces
+    // differ one for one when as many are drawn, else all of them.
+    std::size_t first = 0;
+    while (first < a.size() && first < b.size() && same(a[first], b[first])) ++first;
+    std::size_t last = 0;
+    while (last < a.size() - first && last < b.size() - first && same(a[a.size() - 1 - last], b[b.size() - 1 - last]))
+        ++last;
+    Bounds bounds;
+    const auto add = [&](const Piece& piece) {
+        if (piece.callback) return false;
+        bounds.add(piece, after.place, after.scale);
+        return true;
+    };
+    const bool one_for_one = a.size() == b.size();
+    for (std::size_t i = first; i < a.size() - last; ++i) {
+        if (one_for_one && same(a[i], b[i])) continue;
+        if (!add(a[i])) return whole;
+        if (one_for_one && !add(b[i])) return whole;
+    }
+    if (!one_for_one)
+        for (std::size_t i = first; i < b.size() - last; ++i)
+            if (!add(b[i])) return whole;
+    if (!bounds.any) return {};
+    const PixelRect& r = bounds.rect;
+    const PixelRect clamped{std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height), std::clamp(r.x1, 0, width),
+                            std::clamp(r.y1, 0, height)};
+    return clamped.empty() ? PixelRect{} : clamped;
 }
 
 }  // namespace zorva::ui::shell

@@ -150,6 +150,7 @@ struct Opened {
         current = nullptr;
         if (gl_backend) {
             if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
+            window.kept.release();
             ImGui_ImplOpenGL3_Shutdown();
         }
         if (imgui) ImGui::DestroyContext();
@@ -429,6 +430,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         if (!ImGui_ImplOpenGL3_Init("#version 330"))
             return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
+        w.in_part = software_opengl();
         rasterisers.reset();
     } else {
         w.display = glfwGetX11Display();
@@ -523,10 +525,15 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         if (!changed && !(reading && !w.last_shown)) {
             // the window keeps its pixels: no clear, no draw, no swap
         } else if (renderer == Renderer::glow) {
-            glViewport(0, 0, fw, fh);
-            glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            if (w.in_part)
+                w.in_part = draw_part(w.kept, *ImGui::GetDrawData(), changed ? w.drawn.damage() : PixelRect{}, fw, fh,
+                                      clear, [](ImDrawData& data) { ImGui_ImplOpenGL3_RenderDrawData(&data); });
+            if (!w.in_part) {
+                glViewport(0, 0, fw, fh);
+                glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
+                glClear(GL_COLOR_BUFFER_BIT);
+                ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            }
             if (reading) {
                 w.last = read_back(fw, fh);
                 w.last_shown = true;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ struct _XGC;
 // GLFW's native access (its own header would also want the XRandR headers).
 extern "C" _XDisplay* glfwGetX11Display(void);
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
+extern "C" unsigned long glfwGetGLXWindow(GLFWwindow* window);
 
 namespace zorva::ui::shell {
 
@@ -69,6 +71,18 @@ struct Viewport {
 };
 
 
+// The frame kept on a software OpenGL (partial_frames.cpp): a framebuffer the size of the
+// window's, holding what the last frame drew.
+struct PartFrames {
+    GLuint framebuffer = 0, pixels = 0;
+    int width = 0, height = 0;
+
+    // Made (again) at that size when it is not; false when it cannot be.
+    bool ready(int w, int h);
+    // While the context is current (the window's closing releases it).
+    void release();
+};
+
 struct Window {
     GLFWwindow* handle = nullptr;
     ImGuiContext* gui = nullptr;
@@ -98,6 +112,9 @@ struct Window {
     // same pixels is not drawn again (a window waiting on its engine repaints unchanged).
     FrameRecord drawn;
     std::uint64_t texture_changes = 0;
+    // On a software OpenGL, a frame draws only what changed (`kept` holds the frame before).
+    bool in_part = false;
+    PartFrames kept;
 
     float cursor_x = 0, cursor_y = 0;
     // While the window follows the pointer: where in the window the pointer held it.
@@ -175,6 +192,17 @@ void free_software_gc(_XDisplay* display, _XGC* gc);
 softpaint::ImageRgba paint_to_x(int fw, int fh, _XDisplay* display, unsigned long xwindow, _XGC* gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear);
+
+// ---- frames drawn in part (partial_frames.cpp) ----
+// Whether the context draws with Mesa's software rasteriser.
+bool software_opengl();
+// Narrows every command's clip to `part`: the backend's scissor box of each becomes its own
+// box within the part, pixel for pixel (none where they do not meet).
+void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height);
+// Clears and draws (`render`) only `part` of the kept frame (all of it when the kept frame is
+// new), then copies the kept frame to the back buffer; false when no framebuffer can be made.
+bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
+               const std::function<void(ImDrawData&)>& render);
 
 // ---- second windows (second_windows.cpp) ----
 // After a frame: the second windows it did not ask for close.

@@ -28,12 +28,17 @@ class FrameRecordTest : public ::testing::Test {
 protected:
     bool changed(const Drawn& drawn) {
         ImDrawList* list = gui_.fresh_list();
+        const auto far_away = [&] {
+            // A second shape that stays where it is, far from the first.
+            list->AddRectFilled({700, 500}, {760, 560}, IM_COL32(200, 200, 200, 255));
+        };
         list->PopTextureID();
         list->PopClipRect();
         list->PushTextureID(drawn.texture);
         list->PushClipRect({drawn.clip.x, drawn.clip.y}, {drawn.clip.z, drawn.clip.w});
         if (drawn.callback) list->AddCallback(blend_callback, nullptr);
         list->AddRectFilled(drawn.at, {drawn.at.x + 50, drawn.at.y + 30}, drawn.colour);
+        far_away();
         ImDrawData data;
         data.Valid = true;
         data.CmdLists = &list;
@@ -85,6 +90,41 @@ TEST_F(FrameRecordTest, AnythingThatMovesAPixelIsAChange) {
         // The changed frame is the one kept: drawn again it is the same, and the first is a change.
         EXPECT_FALSE(changed(c.drawn));
         EXPECT_TRUE(changed({}));
+    }
+}
+
+TEST_F(FrameRecordTest, TheChangedPixelsAreThoseOfTheShapesThatChanged) {
+    const PixelRect whole{0, 0, 800, 600};
+    struct Case {
+        std::string what;
+        Drawn drawn;
+        PixelRect damage;  // the whole frame, or (a pixel wider than) the shape before and after
+    };
+    const auto with = [](auto change) {
+        Drawn drawn;
+        change(drawn);
+        return drawn;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"a shape moved by a pixel", with([](Drawn& d) { d.at.x += 1; }), {9, 9, 62, 41}},
+        {"a shape moved by half a pixel down", with([](Drawn& d) { d.at.y += 0.5f; }), {9, 9, 61, 42}},
+        {"a colour one level off", with([](Drawn& d) { d.colour = IM_COL32(0, 201, 0, 255); }), {9, 9, 61, 41}},
+        // The clip holds for both shapes: the far one is no longer drawn.
+        {"a clip cutting the shape", with([](Drawn& d) { d.clip.z = 30; }), {9, 9, 761, 561}},
+        {"at twice the pixels", with([](Drawn& d) { d.scale = 2; }), whole},
+        {"a callback before the shape", with([](Drawn& d) { d.callback = true; }), whole},
+        {"a texture's pixels written", with([](Drawn& d) { d.target.textures = 1; }), whole},
+        {"another clear colour", with([](Drawn& d) { d.target.clear[2] = 0.2f; }), whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record_.forget();
+        ASSERT_TRUE(changed({}));
+        EXPECT_EQ(record_.damage(), whole);  // nothing kept before
+        changed(c.drawn);
+        const PixelRect d = record_.damage();
+        EXPECT_EQ(d, c.damage) << d.x0 << "," << d.y0 << " " << d.x1 << "," << d.y1;
     }
 }
 

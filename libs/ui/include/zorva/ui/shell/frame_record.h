@@ -1,14 +1,22 @@
 #pragma once
-// What a frame drew, kept so that the next frame can tell whether it would draw the same.
+// What a frame drew, kept so that the next frame can tell whether it would draw the same, and
+// where it would not.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-struct ImDrawData;
+#include <imgui.h>
 
 namespace zorva::ui::shell {
+
+// Framebuffer pixels, the top row first: columns [x0, x1) of rows [y0, y1).
+struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    bool operator==(const PixelRect&) const = default;
+};
 
 // The bytes of a frame's draw lists (vertices, indices, commands with their textures, clips
 // and callbacks), its place and scale, the framebuffer's size and clear colour, and the
@@ -20,16 +28,42 @@ public:
         int framebuffer_width = 0, framebuffer_height = 0;
         std::array<float, 4> clear{};
         std::uint64_t textures = 0;
+        bool operator==(const Target&) const = default;
     };
 
     // Records `data` drawn onto `target`; whether it differs from the record kept before
     // (the first frame always does).
     bool changed(const ImDrawData& data, const Target& target);
+    // The pixels where the frame recorded last may differ from the one recorded before it:
+    // outside them both draw the same. The whole framebuffer when there was none before, when
+    // its size, place, scale, clear colour or textures changed, or when a callback (which may
+    // set any drawing state) differs; empty when nothing changed.
+    PixelRect damage() const { return damage_; }
     // The next frame differs whatever it draws (the window's pixels were lost).
     void forget() { kept_ = false; }
 
+    // One triangle with what it is drawn with, or a callback (no vertices).
+    struct Piece {
+        ImTextureID texture = nullptr;
+        ImDrawCallback callback = nullptr;
+        void* callback_data = nullptr;
+        ImVec4 clip{};
+        ImDrawVert corners[3]{};
+    };
+
 private:
+    struct Frame {
+        Target target;
+        ImVec2 place{}, size{}, scale{};
+        std::vector<Piece> pieces;
+    };
+
+    void describe(const ImDrawData& data, const Target& target, Frame& out) const;
+    PixelRect difference(const Frame& before, const Frame& after) const;
+
     std::vector<std::byte> last_, next_;
+    Frame last_frame_, next_frame_;
+    PixelRect damage_;
     bool kept_ = false;
 };
 

@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <cstring>
+
+// It asks the GL header for its extension prototypes: before anything includes that header.
+#define GL_GLEXT_PROTOTYPES
+#include "shell/window_state.h"
+
+// Frames that draw only what changed. A software OpenGL (llvmpipe) spends a window's frame
+// filling every pixel of every layer, most of them as they were. There the frame is kept in
+// a framebuffer of the window's own, which a frame clears and draws only where it changes,
+// and which is then copied whole to the back buffer and shown. A GPU draws every frame whole.
+namespace zorva::ui::shell {
+
+bool software_opengl() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
+void PartFrames::release() {
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (pixels) glDeleteRenderbuffers(1, &pixels);
+    framebuffer = pixels = 0;
+    width = height = 0;
+}
+
+bool PartFrames::ready(int w, int h) {
+    if (framebuffer && w == width && h == height) return true;
+    release();
+    GLint renderbuffer_was = 0, framebuffer_was = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer_was);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_was);
+    // A renderbuffer, not a texture: nothing samples it, and the window's textures stay its own.
+    glGenRenderbuffers(1, &pixels);
+    glBindRenderbuffer(GL_RENDERBUFFER, pixels);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pixels);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_was));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_was));
+    if (!complete) {
+        release();
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
+}
+
+void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height) {
+    const ImVec2 place = data.DisplayPos, scale = data.FramebufferScale;
+    // The part in OpenGL's rows, which count from the bottom.
+    const int part_bottom = framebuffer_height - part.y1, part_top = framebuffer_height - part.y0;
+    for (int i = 0; i < data.CmdListsCount; ++i) {
+        for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) {
+            if (cmd.UserCallback) continue;
+            // The scissor box the OpenGL backend makes of the clip, rounded as it rounds it.
+            const ImVec2 low((cmd.ClipRect.x - place.x) * scale.x, (cmd.ClipRect.y - place.y) * scale.y);
+            const ImVec2 high((cmd.ClipRect.z - place.x) * scale.x, (cmd.ClipRect.w - place.y) * scale.y);
+            if (high.x <= low.x || high.y <= low.y) continue;  // drawn nowhere
+            const int x = static_cast<int>(low.x), y = static_cast<int>(static_cast<float>(framebuffer_height) - high.y);
+            const int width = static_cast<int>(high.x - low.x), height = static_cast<int>(high.y - low.y);
+            const int x0 = std::max(x, part.x0), x1 = std::min(x + width, part.x1);
+            const int y0 = std::max(y, part_bottom), y1 = std::min(y + height, part_top);
+            if (x1 <= x0 || y1 <= y0) {
+                cmd.ClipRect = {place.x, place.y, place.x, place.y};
+                continue;
+            }
+            // A clip the backend rounds to exactly that box: a quarter of a pixel inside each
+            // edge it truncates towards, which no rounding of the scaling can move across.
+            const float left = static_cast<float>(x0) + 0.25f, right = static_cast<float>(x1) + 0.5f;
+            const float bottom = static_cast<float>(framebuffer_height - y0) - 0.25f;
+            const float top = static_cast<float>(framebuffer_height - y1) - 0.5f;
+            cmd.ClipRect = {left / scale.x + place.x, top / scale.y + place.y, right / scale.x + place.x,
+                            bottom / scale.y + place.y};
+        }
+    }
+}
+
+bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
+               const std::function<void(ImDrawData&)>& render) {
+    const bool fresh = !frames.framebuffer || frames.width != fw || frames.height != fh;
+    if (!frames.ready(fw, fh)) return false;
+    if (fresh) part = {0, 0, fw, fh};
+    glBindFramebuffer(GL_FRAMEBUFFER, frames.framebuffer);
+    glViewport(0, 0, fw, fh);
+    if (!part.empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part.x0, fh - part.y1, part.x1 - part.x0, part.y1 - part.y0);
+        glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        narrow_clips(data, part, fh);
+        render(data);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    // The whole frame to the window's back buffer, where it is read back and swapped as before.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frames.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, fw, fh, 0, 0, fw, fh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+}  // namespace zorva::ui::shell

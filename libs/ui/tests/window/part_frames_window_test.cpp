@@ -1,0 +1,140 @@
+// Runs under Xvfb on Mesa's software OpenGL, where a frame draws only the pixels it changes:
+// every such frame must be the frame drawn whole, pixel for pixel.
+#include "zorva/ui/shell/shell.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "save_for_a_look.h"
+
+namespace zorva::ui::shell::part_frames_window_test {
+namespace {
+
+// What a step draws, from the back to the front.
+struct Scene {
+    ImVec2 box{60, 40};  // a shape drawn on an odd fraction of a pixel
+    ImU32 box_colour = IM_COL32(200, 80, 40, 255);
+    std::string label = "Kelvara Zorva";
+    bool overlay = false;  // a panel of its own over the others, half see-through
+    ImVec2 circle{300, 200};
+    ImVec2 corner{8, 8};  // a mark in a corner, far from the others
+};
+
+void draw(const Scene& s) {
+    ImDrawList* back = ImGui::GetBackgroundDrawList();
+    back->AddRectFilled({0, 0}, {640, 400}, IM_COL32(30, 34, 40, 255));
+    for (int i = 0; i < 12; ++i)
+        back->AddRectFilled({20.0f + 50 * i, 300}, {60.0f + 50 * i, 340}, IM_COL32(40 + 15 * i, 90, 140, 200), 6);
+    back->AddRectFilled(s.box, {s.box.x + 80.3f, s.box.y + 45.6f}, s.box_colour, 4);
+    back->AddRectFilled(s.corner, {s.corner.x + 6, s.corner.y + 6}, IM_COL32(250, 250, 250, 255));
+    ImGui::SetNextWindowPos({180, 60});
+    ImGui::SetNextWindowSize({260, 160});
+    ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::TextUnformatted(s.label.c_str());
+    ImGui::Button("OK");
+    ImGui::End();
+    if (s.overlay) {
+        ImGui::SetNextWindowPos({120.5f, 150.5f});
+        ImGui::SetNextWindowSize({200, 120});
+        ImGui::SetNextWindowBgAlpha(0.6f);
+        ImGui::Begin("Overlay", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::TextUnformatted("Over the rest");
+        ImGui::End();
+    }
+    ImDrawList* front = ImGui::GetForegroundDrawList();
+    front->AddCircleFilled(s.circle, 36, IM_COL32(240, 200, 60, 150));
+    front->AddText({24, 360}, IM_COL32(255, 255, 255, 255), s.label.c_str());
+}
+
+// Each step drawn after the one before (in part), then again after a frame with another
+// clear colour (which draws the whole frame); both pictures kept.
+struct Steps final : App {
+    static constexpr int SETTLING = 4;  // frames of the first step before anything is kept
+    std::vector<Scene> scenes;
+    std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>>* pictures;
+    int next = 0, now = 0;
+    softpaint::ImageRgba in_part;
+
+    // Per step four frames: the step after the one before (read back), the step with the
+    // other clear colour, the step again (read back), and the step unchanged.
+    int phase() const { return now < SETTLING ? 3 : (now - SETTLING) % 4; }
+    std::size_t step() const { return now < SETTLING ? 0 : static_cast<std::size_t>((now - SETTLING) / 4); }
+
+    void logic(Frame&) override {
+        now = next++;
+        if (step() == scenes.size()) {
+            close();
+            return;
+        }
+        if (now >= SETTLING) {
+            if (phase() == 0 || phase() == 2) capture_next_frame();
+            if (phase() == 1) in_part = read_frame();
+            if (phase() == 3) pictures->push_back({in_part, read_frame()});
+        }
+        request_repaint();
+    }
+    void ui(Frame&) override { draw(scenes[std::min(step(), scenes.size() - 1)]); }
+    void on_exit() override {}
+    std::array<float, 4> clear_color() const override {
+        return phase() == 1 ? std::array<float, 4>{0.5f, 0.1f, 0.1f, 1} : std::array<float, 4>{0.05f, 0.05f, 0.05f, 1};
+    }
+};
+
+TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
+    const auto with = [](const std::function<void(Scene&)>& change) {
+        Scene scene;
+        change(scene);
+        return scene;
+    };
+    const std::vector<std::pair<std::string, Scene>> steps = {
+        {"the same frame again", {}},
+        {"a shape moved by half a pixel", with([](Scene& s) { s.box.x += 0.5f; })},
+        {"its colour one level off", with([](Scene& s) {
+             s.box.x += 0.5f;
+             s.box_colour = IM_COL32(201, 80, 40, 255);
+         })},
+        {"a panel opened over the others", with([](Scene& s) { s.overlay = true; })},
+        {"a longer label in two places", with([](Scene& s) {
+             s.overlay = true;
+             s.label = "Kelvara Zorva, a longer line";
+         })},
+        {"the panel closed", with([](Scene& s) { s.label = "Kelvara Zorva, a longer line"; })},
+        {"a see-through circle moved over every layer", with([](Scene& s) { s.circle = {230.7f, 130.2f}; })},
+        {"two changes in far corners", with([](Scene& s) {
+             s.circle = {230.7f, 130.2f};
+             s.corner = {620, 380};
+         })},
+    };
+    std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>> pictures;
+    const auto result = run({.title = "part frames", .width = 640, .height = 400}, Renderer::glow, [&] {
+        auto app = std::make_unique<Steps>();
+        for (const auto& [what, scene] : steps) app->scenes.push_back(scene);
+        app->pictures = &pictures;
+        return app;
+    });
+    ASSERT_TRUE(result) << result.error();
+    ASSERT_EQ(pictures.size(), steps.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(steps[i].first);
+        const auto& [part, whole] = pictures[i];
+        ASSERT_EQ(part.width, 640u);
+        ASSERT_EQ(part.height, 400u);
+        ASSERT_EQ(whole.width, part.width);
+        ASSERT_EQ(whole.height, part.height);
+        std::size_t differing = 0;
+        for (std::size_t p = 0; p < part.pixels.size(); ++p) differing += !(part.pixels[p] == whole.pixels[p]);
+        if (differing) {
+            zorva_test::save_for_a_look(part, "part-" + std::to_string(i));
+            zorva_test::save_for_a_look(whole, "whole-" + std::to_string(i));
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace zorva::ui::shell::part_frames_window_test
