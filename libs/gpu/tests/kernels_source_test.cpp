@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <sys/wait.h>
 
 #include <fmt/format.h>
@@ -121,6 +122,7 @@ TEST(KernelSourceTest, EveryModuleCompilesAndValidates) {
     std::vector<const Module*> modules;
     for (const auto& m : render_modules()) modules.push_back(&m);
     modules.push_back(&test::probe_module());
+    std::vector<std::vector<std::uint32_t>> alone;
     for (const Module* m : modules) {
         const auto text = module_source(*m, shared_helpers(), finish_fields());
         for (const auto& e : m->entries) {
@@ -128,15 +130,40 @@ TEST(KernelSourceTest, EveryModuleCompilesAndValidates) {
             const auto spirv = compile(entry_source(text, e), e.name);
             ASSERT_TRUE(spirv) << m->name << "." << e.name << ": " << spirv.error();
             EXPECT_EQ(spirv_val(*spirv, std::string(e.name)), "") << m->name << "." << e.name;
+            alone.push_back(*spirv);
+        }
+    }
+    // One compiler for all of them, as a device's creation has: each entry gets the words of a
+    // compiler of its own, made while no other was alive.
+    const Compiler shared;
+    std::size_t i = 0;
+    for (const Module* m : modules) {
+        const auto text = module_source(*m, shared_helpers(), finish_fields());
+        for (const auto& e : m->entries) {
+            const auto in_turn = shared.compile(entry_source(text, e), e.name);
+            ASSERT_TRUE(in_turn) << m->name << "." << e.name << ": " << in_turn.error();
+            EXPECT_EQ(*in_turn, alone[i++]) << m->name << "." << e.name;
         }
     }
 }
 
 TEST(KernelSourceTest, CompileErrorsNameTheEntryAndLine) {
-    const auto got = compile("#version 450\nlayout(local_size_x = 256) in;\nvoid main() { nothing(); }\n", "broken");
+    const std::string broken = "#version 450\nlayout(local_size_x = 256) in;\nvoid main() { nothing(); }\n";
+    const auto got = compile(broken, "broken");
     ASSERT_FALSE(got);
     EXPECT_NE(got.error().find("broken:3:"), std::string::npos) << got.error();
     EXPECT_NE(got.error().find("nothing"), std::string::npos) << got.error();
+
+    // A failed entry leaves nothing behind in a compiler that goes on with the next.
+    const Compiler compiler;
+    const auto again = compiler.compile(broken, "broken");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), got.error());
+    const Module& probe = test::probe_module();
+    const auto source = entry_source(module_source(probe, shared_helpers(), finish_fields()), probe.entries.front());
+    const auto after = compiler.compile(source, "scale");
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(*after, compile(source, "scale").value());
 }
 
 }  // namespace

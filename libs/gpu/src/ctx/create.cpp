@@ -15,6 +15,7 @@ constexpr std::uint64_t MIB = 1 << 20;
 void build_kernels(Core& core, std::span<const kernels::Module> modules) {
     auto& device = *core.device;
     const VkDevice d = device.handle();
+    const kernels::Compiler compiler;
     for (const auto& m : modules) {
         const auto count = static_cast<std::uint32_t>(m.bindings.size() + 1);
         std::vector<VkDescriptorSetLayoutBinding> bindings(count);
@@ -36,7 +37,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
 
         const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields());
         for (const auto& e : m.entries) {
-            const auto spirv = kernels::compile(kernels::entry_source(text, e), e.name);
+            const auto spirv = compiler.compile(kernels::entry_source(text, e), e.name);
             if (!spirv) {
                 device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error()));
                 continue;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,5 +62,23 @@ std::string entry_source(std::string_view module_text, const Entry& entry);
 
 // SPIR-V words of one entry point, or shaderc's message.
 std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name);
+
+// Compiles entry point after entry point, for one thread. shaderc builds its tables of GLSL's
+// built-in functions while a compiler is alive and drops them with the last one: a compiler
+// per entry point paid about a tenth of a second for them each time, most of a device's
+// creation. The words are those `compile` gives.
+class Compiler {
+public:
+    Compiler();
+    ~Compiler();
+    Compiler(const Compiler&) = delete;
+    Compiler& operator=(const Compiler&) = delete;
+
+    std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace zorva::gpu::kernels
