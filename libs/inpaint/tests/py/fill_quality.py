@@ -131,18 +131,22 @@ def prepare(out_dir, source_dir):
         f.write("\n".join(names) + "\n")
 
 
-def gmic_fill(out_dir, name, crop, hole):
+def gmic_fills(out_dir, cases):
+    # One G'MIC run for every case: most of a run's processor time is its start (loading its
+    # libraries), not the fill. Each case starts from an empty list and the same seed, as a run
+    # of its own would: its PatchMatch starts from random offsets, and a fixed seed makes its
+    # score the same each run.
     # On one thread: on these small images G'MIC's threads mostly wait for each other (about
     # 15 times the time and 60 times the processor time of one thread).
-    # Its PatchMatch starts from random offsets: a fixed seed makes its score the same each run.
-    mask_path = os.path.join(out_dir, name + ".mask.png")
-    out_path = os.path.join(out_dir, name + ".gmic.png")
-    Image.fromarray(hole.astype(np.uint8) * 255).save(mask_path)
-    subprocess.run(["gmic", "-v", "-", "srand", "0", os.path.join(out_dir, name + ".png"), mask_path,
-                    "inpaint_matchpatch[0]", "[1],7", "keep[0]", "output", out_path],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+    commands = ["gmic", "-v", "-"]
+    for name, hole in cases:
+        mask_path = os.path.join(out_dir, name + ".mask.png")
+        Image.fromarray(hole.astype(np.uint8) * 255).save(mask_path)
+        commands += ["srand", "0", os.path.join(out_dir, name + ".png"), mask_path, "inpaint_matchpatch[0]", "[1],7",
+                     "keep[0]", "output", os.path.join(out_dir, name + ".gmic.png"), "remove"]
+    subprocess.run(commands, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    env=dict(os.environ, OMP_NUM_THREADS="1"))
-    return np.asarray(Image.open(out_path).convert("RGB"))
+    return {name: np.asarray(Image.open(os.path.join(out_dir, name + ".gmic.png")).convert("RGB")) for name, _ in cases}
 
 
 def scores(crop, filled, hole):
@@ -161,17 +165,21 @@ def evaluate(out_dir):
     results = {}
     with open(os.path.join(out_dir, "cases.txt")) as f:
         cases = [line.split() for line in f if line.strip()]
+    loaded = []
     for name, w, h, set_name in cases:
         w, h = int(w), int(h)
         crop = np.asarray(Image.open(os.path.join(out_dir, name + ".png")).convert("RGB"))
         hole = np.fromfile(os.path.join(out_dir, name + ".hole.u8"), dtype=np.uint8).reshape(h, w) != 0
+        loaded.append((name, w, h, set_name, crop, hole))
+    gmic = gmic_fills(out_dir, [(name, hole) for name, _, _, _, _, hole in loaded])
+    for name, w, h, set_name, crop, hole in loaded:
         mask8 = hole.astype(np.uint8) * 255
         filled = {
             "ours": to_srgb8(np.fromfile(os.path.join(out_dir, name + ".ours.f32"), np.float32).reshape(h, w, 3)),
             "membrane": to_srgb8(np.fromfile(os.path.join(out_dir, name + ".membrane.f32"), np.float32).reshape(h, w, 3)),
             "telea": cv2.inpaint(crop, mask8, 3, cv2.INPAINT_TELEA),
             "ns": cv2.inpaint(crop, mask8, 3, cv2.INPAINT_NS),
-            "gmic": gmic_fill(out_dir, name, crop, hole),
+            "gmic": gmic[name],
         }
         for method in METHODS:
             # Known pixels must come back as they were (8-bit round trip of the linear values).
