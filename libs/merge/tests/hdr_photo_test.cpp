@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <oneapi/tbb/global_control.h>
 
 #include "tools.h"
@@ -27,8 +29,19 @@ constexpr double MEDIAN_TARGET = 0.01, P99_TARGET = 0.05;  // EV
 
 class HdrPhoto : public ::testing::Test {
 protected:
+    // The brackets are made once for the suite (a Python run and seven exiftool runs); each
+    // case works in a folder of its own holding copies of them, as the scores read every
+    // merge they find there.
+    static void SetUpTestSuite() {
+        inputs = std::make_unique<zorva_test::TempDir>();
+        made_ok = merge_test::run_python("hdr_room.py", "make " + zorva_test::shell_quote(inputs->path()), made);
+    }
+    static void TearDownTestSuite() { inputs.reset(); }
+
     void SetUp() override {
-        ASSERT_TRUE(merge_test::run_python("hdr_room.py", "make " + zorva_test::shell_quote(dir.path()), made));
+        ASSERT_TRUE(made_ok) << made;
+        for (const auto& entry : std::filesystem::directory_iterator(inputs->path()))
+            std::filesystem::copy_file(entry.path(), dir / entry.path().filename().string());
         for (const auto& words : merge_test::words_of(made)) {
             if (words[0] == "size") {
                 w = std::stoul(words.at(1));
@@ -82,8 +95,10 @@ protected:
         return lines;
     }
 
+    static inline std::unique_ptr<zorva_test::TempDir> inputs;
+    static inline std::string made;
+    static inline bool made_ok = false;
     zorva_test::TempDir dir;
-    std::string made;
     std::size_t w = 0, h = 0;
     Homography motion;
     std::vector<double> exposures;  // of the frames last merged
