@@ -13,17 +13,25 @@ void bm_store(uint px, uint nc, vec3 v) {
     if (nc > 2u) dst[at + 2u] = v.z;
 }
 
-// Each invocation sums its whole window: neighbours read neighbouring pixels.
+// One row of one chunk of ch columns, with a running sum as the CPU's row pass keeps: a
+// window summed afresh for every pixel cost 2r + 1 reads of it.
 void box_h() {
-    uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
-    uint w = P[0], h = P[1], nc = P[2];
+    uint y = gl_GlobalInvocationID.x;
+    uint w = P[0], h = P[1], nc = P[2], ch = P[4];
     int r = int(P[3]);
-    if (x >= w || y >= h) return;
+    uint x0 = gl_GlobalInvocationID.y * ch;
+    if (y >= h || x0 >= w) return;
     float inv = 1.0 / float(2 * r + 1);
+    int last = int(w) - 1;
     uint row = y * w;
     precise vec3 s = vec3(0.0);
-    for (int k = -r; k <= r; ++k) s += bm_load(row + uint(clamp(int(x) + k, 0, int(w) - 1)), nc);
-    bm_store(row + x, nc, s * inv);
+    for (int k = -r; k <= r; ++k) s += bm_load(row + uint(clamp(int(x0) + k, 0, last)), nc);
+    uint x1 = min(x0 + ch, w);
+    for (uint x = x0; x < x1; ++x) {
+        bm_store(row + x, nc, s * inv);
+        s += bm_load(row + uint(min(int(x) + r + 1, last)), nc);
+        s -= bm_load(row + uint(max(int(x) - r, 0)), nc);
+    }
 }
 
 // One column of one chunk of ch rows, with a running sum.

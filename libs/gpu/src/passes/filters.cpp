@@ -17,8 +17,9 @@ void box_pass(Cx& cx, bool vertical, const Buf& from, const Buf& to, std::uint32
               std::uint32_t nc, std::uint32_t r) {
     const std::uint32_t ch = std::min<std::uint32_t>(std::max<std::uint32_t>(2 * r + 1, 16), 128);
     const std::uint32_t params[] = {w, h, nc, r, ch};
-    const std::uint32_t gx = at_least_1(ceil_div(w, 64));
-    const std::uint32_t gy = vertical ? at_least_1(ceil_div(ceil_div(h, ch), 4)) : at_least_1(ceil_div(h, 4));
+    // An invocation per column (vertical) or row and per chunk of ch pixels along it.
+    const std::uint32_t gx = at_least_1(ceil_div(vertical ? w : h, 64));
+    const std::uint32_t gy = at_least_1(ceil_div(ceil_div(vertical ? h : w, ch), 4));
     cx.run(vertical ? "box_v" : "box_h", params, {&from, &to}, {gx, gy, 1});
 }
 
