@@ -1,4 +1,5 @@
 // The process-wide cache of painted demo scenes and the painting behind it.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -162,17 +163,23 @@ std::expected<Picture, std::string> request(const scenes::Scene& scene, std::siz
     return result;
 }
 
-raster::RgbImage paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial) {
-    return serial ? scene.render_fit_serial(max_side) : scene.render_fit(max_side);
-}
+// Set by a test program only; null paints the scene.
+std::atomic<detail::Painter> chosen_painter{nullptr};
 
 }  // namespace
 
 std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side) {
-    return request(scene, max_side, paint_scene);
+    const detail::Painter chosen = chosen_painter.load(std::memory_order_acquire);
+    return request(scene, max_side, chosen ? chosen : detail::paint_scene);
 }
 
 namespace detail {
+
+raster::RgbImage paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial) {
+    return serial ? scene.render_fit_serial(max_side) : scene.render_fit(max_side);
+}
+
+void paint_with(Painter paint) { chosen_painter.store(paint, std::memory_order_release); }
 
 std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint) {
     return request(scene, max_side, paint);

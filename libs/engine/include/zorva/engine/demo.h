@@ -52,6 +52,11 @@ namespace detail {
 // the data-parallel pool current for the calling thread.
 using Painter = raster::RgbImage (*)(const scenes::Scene& scene, std::size_t max_side, bool serial);
 std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint);
+// The painter scene_pixels uses unless told otherwise.
+raster::RgbImage paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial);
+// The painter scene_pixels uses from now on, in the whole process; null puts paint_scene
+// back. For test programs, which keep the pictures between their processes.
+void paint_with(Painter paint);
 
 enum class SlotState : std::uint8_t { Empty, Rendering, Ready, Failed };
 struct EntryView {

@@ -1,0 +1,146 @@
+#pragma once
+// Demo pictures painted once for all the processes of a test program. Every suite runs in a
+// process of its own, and each one showing the demo library painted its thumbnails afresh:
+// seconds of processor time per suite for the same pixels every time. The painter is a pure
+// function of the scene and the size, so a picture read back is the one painting would give.
+//
+// The pictures lie beside the program, in a folder named after its build (file size and
+// time): a rebuilt painter never meets the pictures of the one before, whose folders go.
+// A picture is written under a name of its own and renamed, so a reader finds all of it or
+// nothing. Only the demo library's own scenes are kept, and of their large pictures only the
+// first few (the disk is shared); other scenes and pictures are painted as before, and so
+// is any picture whose file is missing, short or of another scene.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "zorva/engine/demo.h"
+#include "zorva/scenes/scene.h"
+
+namespace zorva_test::demo_pictures {
+
+// Pictures up to this many pixels are always kept (a thumbnail's take 2 MB); larger ones
+// (a loupe's, 52 MB) while the folder holds less than LARGE_BYTES.
+inline constexpr std::size_t KEPT_PIXELS = std::size_t{1} << 20;
+inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{256} << 20;
+
+// What a file says of its picture before the pixels.
+struct Header {
+    char magic[8] = {'Z', 'D', 'E', 'M', 'O', 'P', 'X', '1'};
+    std::uint32_t kind = 0, seed = 0, width = 0, height = 0;
+    friend bool operator==(const Header&, const Header&) = default;
+};
+
+// The program's own folder of pictures, made when missing; empty when the program cannot be
+// found or the folder cannot be made (then everything is painted).
+inline std::filesystem::path folder() {
+    static const std::filesystem::path made = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+        if (ec) return fs::path();
+        const auto size = fs::file_size(program, ec);
+        if (ec) return fs::path();
+        const auto time = fs::last_write_time(program, ec);
+        if (ec) return fs::path();
+        const fs::path all = program.parent_path() / (program.filename().string() + ".demo-pictures");
+        const std::string build = std::to_string(size) + "-" + std::to_string(static_cast<std::uint64_t>(time.time_since_epoch().count()));
+        const fs::path own = all / build;
+        if (!fs::exists(own, ec)) {
+            for (const auto& old : fs::directory_iterator(all, ec))
+                if (old.path().filename() != build) fs::remove_all(old.path(), ec);
+            fs::create_directories(own, ec);
+            if (ec) return fs::path();
+        }
+        return own;
+    }();
+    return made;
+}
+
+// Whether the scene is one of the demo library's (its painter, seed and native size).
+inline bool in_library(const zorva::scenes::Scene& scene) {
+    static const std::vector<zorva::scenes::Scene> library = zorva::scenes::demo_library();
+    return std::ranges::any_of(library, [&](const zorva::scenes::Scene& s) {
+        return s.kind == scene.kind && s.seed == scene.seed && s.width == scene.width && s.height == scene.height;
+    });
+}
+
+inline Header header_of(const zorva::scenes::Scene& scene, zorva::scenes::Scene::Size size) {
+    Header h;
+    h.kind = static_cast<std::uint32_t>(scene.kind);
+    h.seed = scene.seed;
+    h.width = static_cast<std::uint32_t>(size.width);
+    h.height = static_cast<std::uint32_t>(size.height);
+    return h;
+}
+
+inline std::uintmax_t bytes_in(const std::filesystem::path& dir) {
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const auto size = e.file_size(ec);
+        if (!ec) total += size;
+    }
+    return total;
+}
+
+// The picture in `file` when it is all there and of this scene at this size.
+inline std::optional<zorva::raster::RgbImage> read(const std::filesystem::path& file, const Header& want) {
+    std::ifstream in(file, std::ios::binary);
+    Header got;
+    if (!in.read(reinterpret_cast<char*>(&got), sizeof got) || !(got == want)) return std::nullopt;
+    auto picture = zorva::raster::RgbImage::zeroed(want.width, want.height);
+    const auto bytes = static_cast<std::streamsize>(picture.pixels().size_bytes());
+    if (!in.read(reinterpret_cast<char*>(picture.pixels().data()), bytes) || in.peek() != std::char_traits<char>::eof())
+        return std::nullopt;
+    return picture;
+}
+
+// Written beside its place and renamed into it; nothing is left when writing fails.
+inline void write(const std::filesystem::path& file, const Header& header, const zorva::raster::RgbImage& picture) {
+    const std::filesystem::path part = file.string() + "." + std::to_string(::getpid()) + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(picture.pixels().data()),
+                  static_cast<std::streamsize>(picture.pixels().size_bytes()));
+        if (out.flush()) {
+            out.close();
+            std::error_code ec;
+            std::filesystem::rename(part, file, ec);
+            if (!ec) return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove(part, ec);
+}
+
+// The painter the demo scene cache calls: the kept picture, else a painting kept for the next.
+inline zorva::raster::RgbImage paint(const zorva::scenes::Scene& scene, std::size_t max_side, bool serial) {
+    const zorva::scenes::Scene::Size size = scene.fit(max_side);
+    const std::filesystem::path dir = in_library(scene) ? folder() : std::filesystem::path();
+    if (dir.empty()) return zorva::engine::demo::detail::paint_scene(scene, max_side, serial);
+    const Header header = header_of(scene, size);
+    const std::filesystem::path file =
+        dir / (std::to_string(header.kind) + "-" + std::to_string(header.seed) + "-" + std::to_string(header.width) +
+               "x" + std::to_string(header.height) + ".rgbf");
+    if (auto kept = read(file, header)) return std::move(*kept);
+    zorva::raster::RgbImage painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial);
+    if (painted.pixels().size() <= KEPT_PIXELS || bytes_in(dir) + painted.pixels().size_bytes() <= LARGE_BYTES)
+        write(file, header, painted);
+    return painted;
+}
+
+// From now on, for the whole process.
+inline void keep() { zorva::engine::demo::detail::paint_with(paint); }
+
+}  // namespace zorva_test::demo_pictures
