@@ -37,6 +37,11 @@ struct Listed {
 using Listener = std::function<void(const std::filesystem::path& folder, std::vector<Listed> listing, bool complete)>;
 using FileTest = std::function<bool(const std::filesystem::path&)>;
 
+// How the folders are read: ahead of the walk, side by side on the worker pool, or each one
+// as the walk comes to it. The walk is the same either way, its files, counts, listings and
+// links; only the time differs.
+enum class Reading : std::uint8_t { Parallel, Serial };
+
 struct Walked {
     std::vector<std::filesystem::path> files;  // accepted by the file test, in walk order
     std::size_t entries = 0;                   // directory entries read
@@ -50,7 +55,8 @@ struct Walked {
 // out that folder and everything below it, also when reached under another spelling or
 // through a link.
 Walked walk(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
-            std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test);
+            std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test,
+            Reading reading = Reading::Parallel);
 
 // The same walk giving each file as the text of its path, offered to `test` as that text: no
 // path object is made for a file (a large tree has hundreds of thousands).
@@ -61,7 +67,8 @@ struct WalkedPaths {
     bool truncated = false;
 };
 WalkedPaths walk_paths(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
-                       std::size_t max_depth, std::size_t max_entries, const Listener& listener, const PathTest& test);
+                       std::size_t max_depth, std::size_t max_entries, const Listener& listener, const PathTest& test,
+                       Reading reading = Reading::Parallel);
 
 // The preset files a preset import takes from a folder: extension "xmp", "zip", "lmp",
 // "bnpreset", "bneffect", "mplumpack" or "lrtemplate" in any ASCII letter case.
