@@ -1,6 +1,7 @@
 // The properties of an XMP packet that this program understands, into a metadata record.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -21,6 +22,23 @@ T saturate(double v, double max) {
     if (v >= max) return static_cast<T>(max);
     return static_cast<T>(v);
 }
+
+// The properties the metadata record, its settings and a file's zone are read from, in
+// byte order. Every property metadata() looks up must be here.
+constexpr auto METADATA_PROPERTIES = std::to_array<std::string_view>({
+    "Iptc4xmpCore:AltTextAccessibility", "Iptc4xmpCore:ExtDescrAccessibility", "Iptc4xmpCore:Location", "aux:Lens",
+    "aux:LensInfo", "aux:LensSerialNumber", "aux:SerialNumber", "bn:settings", "dc:creator", "dc:description",
+    "dc:rights", "dc:subject", "dc:title", "exif:DateTimeOriginal", "exif:ExposureBiasValue", "exif:ExposureProgram",
+    "exif:ExposureTime", "exif:FNumber", "exif:Flash", "exif:FocalLength", "exif:FocalLengthIn35mmFilm",
+    "exif:GPSAltitude", "exif:GPSAltitudeRef", "exif:GPSLatitude", "exif:GPSLongitude", "exif:ISOSpeedRatings",
+    "exif:MeteringMode", "exif:PixelXDimension", "exif:PixelYDimension", "exif:WhiteBalance",
+    "exifEX:BodySerialNumber", "exifEX:LensMake", "exifEX:LensModel", "exifEX:LensSerialNumber",
+    "exifEX:LensSpecification", "exifEX:PhotographicSensitivity", "lr:hierarchicalSubject", "mwg-rs:Regions",
+    "photoshop:City", "photoshop:Country", "photoshop:DateCreated", "photoshop:State", "tiff:ImageLength",
+    "tiff:ImageWidth", "tiff:Make", "tiff:Model", "tiff:Orientation", "xmp:CreateDate", "xmp:CreatorTool",
+    "xmp:Label", "xmp:Rating", "xmpRights:Marked", "xmpRights:UsageTerms", "xmpRights:WebStatement",
+});
+static_assert(std::is_sorted(METADATA_PROPERTIES.begin(), METADATA_PROPERTIES.end()));
 
 class Props {
 public:
@@ -202,10 +220,10 @@ Metadata metadata(const Props& p, const ValueMap& values) {
     return m;
 }
 
-// The packet read; with `all_values` false, `values` holds only what the metadata is made
-// from (the regions).
+// The packet read; with `all_values` false, `props` holds only the properties the record,
+// the settings and the caller's zone are read from, and `values` only the regions.
 std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
-    auto root = parse_tree(text);
+    auto root = all_values ? parse_tree(text) : parse_tree(text, &read_for_metadata);
     if (!root) return std::unexpected(std::move(root.error()));
     resolve_node_ids(*root);
     std::vector<const Node*> descriptions;
@@ -213,7 +231,16 @@ std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
     XmpData out;
     const auto wanted = [&](std::string_view name) { return all_values || name == REGIONS; };
     for (const Node* desc : descriptions) {
-        collect_description(*desc, "", out.props);
+        if (all_values) {
+            collect_description(*desc, "", out.props);
+        } else {
+            // A packet with blank nodes comes whole: its other properties are left out here.
+            const auto kept = [](std::string_view name) { return read_for_metadata(name.substr(0, name.find('/'))); };
+            for (const auto& [name, value] : desc->attrs)
+                if (!is_rdf_meta_attr(name) && kept(name)) out.props[name].push_back(value);
+            for (const Node& c : desc->children)
+                if (kept(c.name)) collect_property(c, "", out.props);
+        }
         // The description's fields as node_struct makes them, straight into the map: a later
         // field of the same name wins, within a description and across them.
         for (const auto& [name, value] : desc->attrs)
@@ -228,6 +255,10 @@ std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
 }
 
 }  // namespace
+
+bool read_for_metadata(std::string_view name) {
+    return std::binary_search(METADATA_PROPERTIES.begin(), METADATA_PROPERTIES.end(), name);
+}
 
 std::expected<XmpData, XmpError> parse_xmp(std::string_view text) { return read(text, true); }
 

@@ -34,13 +34,28 @@ void close_innermost(std::vector<Node>& open) {
     open.pop_back();
 }
 
-}  // namespace
+// The length canonical() gives the name, without making it.
+std::size_t canonical_size(std::string_view name, const Scopes& scopes) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return name.size();
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix == "xml" || prefix == "xmlns") return name.size();
+    const std::string* uri = scopes.find(prefix);
+    if (!uri) return name.size();
+    const auto known = known_prefix(*uri);
+    return known ? known->size() + name.size() - colon : name.size();
+}
 
-std::expected<Node, XmpError> parse_tree(std::string_view packet) {
+std::string_view path_head(std::string_view name) { return name.substr(0, name.find('/')); }
+
+std::expected<Node, XmpError> read_tree(std::string_view packet, PropertyFilter keep) {
     // A packet read as bytes may be UTF-16 or UTF-32 (a sidecar saved so, say).
     const std::optional<std::string> converted = detail::wide_text(packet);
     std::string_view text = converted ? std::string_view(*converted) : packet;
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // A blank node may be named from a property left out, which takes it out of the
+    // descriptions: such packets are kept whole.
+    if (keep && text.find("nodeID") != std::string_view::npos) keep = nullptr;
     xml::Reader reader(text, {.check_end_names = false});
     Scopes scopes;
     std::vector<Node> open(1);
@@ -50,6 +65,10 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
     std::size_t path_total = 0;
     std::size_t count = 0;
     std::vector<std::pair<std::string_view, std::string>> pending;  // one element's attributes
+    // Descriptions open (one, for a property of a description that is not inside another),
+    // and the elements open within a property left out, which are read but not kept.
+    std::size_t descriptions_open = 0;
+    std::size_t left_out = 0;
 
     for (;;) {
         auto ev = reader.next();
@@ -57,8 +76,7 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
         switch (ev->kind) {
         case xml::Kind::Start:
         case xml::Kind::Empty: {
-            if (++count > MAX_ELEMENTS || open.size() > MAX_DEPTH) return std::unexpected(XmpError::too_large());
-            Node node;
+            if (++count > MAX_ELEMENTS || open.size() + left_out > MAX_DEPTH) return std::unexpected(XmpError::too_large());
             std::vector<std::pair<std::string, std::string>> declarations;
             // Names stay views until the element's own declarations are in scope.
             std::forward_list<std::string> repaired;
@@ -67,13 +85,34 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
             while (auto a = attrs.next()) {
                 if (!*a) continue;
                 const std::string_view name = valid_text((*a)->name, repaired);
-                std::string value = xml::unescape(valid_text((*a)->value, repaired));
-                if (name == "xmlns") declarations.emplace_back("", std::move(value));
-                else if (name.starts_with("xmlns:")) declarations.emplace_back(name.substr(6), std::move(value));
-                else pending.emplace_back(name, std::move(value));
+                if (name == "xmlns") declarations.emplace_back("", xml::unescape(valid_text((*a)->value, repaired)));
+                else if (name.starts_with("xmlns:"))
+                    declarations.emplace_back(name.substr(6), xml::unescape(valid_text((*a)->value, repaired)));
+                else if (left_out == 0) pending.emplace_back(name, xml::unescape(valid_text((*a)->value, repaired)));
+                else pending.emplace_back(name, std::string());
             }
             scopes.push(declarations);
-            node.name = canonical(valid_text(ev->name, repaired), scopes);
+            const std::string_view raw_name = valid_text(ev->name, repaired);
+            Node node;
+            bool kept = left_out == 0;
+            if (kept) {
+                node.name = canonical(raw_name, scopes);
+                if (keep && descriptions_open == 1 && open.back().name == "rdf:Description") kept = keep(path_head(node.name));
+            }
+            if (!kept) {
+                // Only the path lengths of a property left out count, as they would kept.
+                const std::size_t own = path_len.back() + canonical_size(raw_name, scopes) + 1;
+                path_total += own;
+                for (const auto& attr : pending) path_total += own + canonical_size(attr.first, scopes);
+                if (path_total > budget) return std::unexpected(XmpError::too_large());
+                if (ev->kind == xml::Kind::Empty) {
+                    scopes.pop();
+                } else {
+                    ++left_out;
+                    path_len.push_back(own);
+                }
+                break;
+            }
             node.attrs.reserve(pending.size());
             for (auto& [name, value] : pending) node.attrs.emplace_back(canonical(name, scopes), std::move(value));
 
@@ -86,6 +125,7 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
                 scopes.pop();
                 adopt(open.back(), std::move(node));
             } else {
+                if (node.name == "rdf:Description") ++descriptions_open;
                 open.push_back(std::move(node));
                 path_len.push_back(own);
             }
@@ -94,15 +134,21 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
         case xml::Kind::End:
             scopes.pop();
             path_len.pop_back();
+            if (left_out > 0) {
+                --left_out;
+                break;
+            }
+            if (open.back().name == "rdf:Description") --descriptions_open;
             close_innermost(open);
             break;
         case xml::Kind::Text:
-            open.back().text.append(ev->content);
+            if (left_out == 0) open.back().text.append(ev->content);
             break;
         case xml::Kind::CData:
-            open.back().text += detail::utf8_lossy(ev->content);
+            if (left_out == 0) open.back().text += detail::utf8_lossy(ev->content);
             break;
         case xml::Kind::Reference: {
+            if (left_out > 0) break;
             std::string name = detail::utf8_lossy(ev->name);
             if (auto c = entity(name)) xml::append_utf8(open.back().text, *c);
             else open.back().text.append("&").append(name).append(";");
@@ -119,5 +165,11 @@ std::expected<Node, XmpError> parse_tree(std::string_view packet) {
         }
     }
 }
+
+}  // namespace
+
+std::expected<Node, XmpError> parse_tree(std::string_view packet) { return read_tree(packet, nullptr); }
+
+std::expected<Node, XmpError> parse_tree(std::string_view packet, PropertyFilter keep) { return read_tree(packet, keep); }
 
 }  // namespace zorva::meta::xmp

@@ -1,10 +1,13 @@
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tools.h"
+#include "zorva/meta/container.h"
 #include "zorva/meta/xmp.h"
 
 namespace zorva::meta::xmp {
@@ -346,6 +349,32 @@ TEST(XmpRead, BlankNodes) {
     EXPECT_TRUE(d->props.contains("exif:Flash/exif:Fired"));
 }
 
+// The metadata read's result against the whole read's: the same record, settings and
+// regions, and of the property map the properties the metadata read keeps.
+void agree(const std::string& name, const std::string& text) {
+    SCOPED_TRACE(name);
+    const auto all = parse_xmp(text);
+    const auto some = parse_xmp_metadata(text);
+    ASSERT_EQ(all.has_value(), some.has_value());
+    if (!all) {
+        EXPECT_EQ(all.error(), some.error());
+        return;
+    }
+    EXPECT_EQ(some->meta, all->meta);
+    PropertyMap kept;
+    for (const auto& [path, texts] : all->props)
+        if (read_for_metadata(std::string_view(path).substr(0, path.find('/')))) kept.emplace(path, texts);
+    EXPECT_EQ(some->props, kept);
+    EXPECT_EQ(some->settings, all->settings);
+    const auto regions_of = [](const XmpData& d) -> const XmpValue* {
+        const auto it = d.values.find(REGIONS);
+        return it == d.values.end() ? nullptr : &it->second;
+    };
+    ASSERT_EQ(regions_of(*some) != nullptr, regions_of(*all) != nullptr);
+    if (regions_of(*all)) EXPECT_EQ(*regions_of(*some), *regions_of(*all));
+    EXPECT_LE(some->values.size(), 1u);
+}
+
 // The metadata read makes only the regions of the structured values: what it gives is the
 // whole read's, for packets that put the regions, names and values where that could differ.
 TEST(XmpRead, TheMetadataReadAgreesWithTheWholeRead) {
@@ -371,30 +400,71 @@ TEST(XmpRead, TheMetadataReadAgreesWithTheWholeRead) {
                 "<rdf:Description rdf:nodeID='r'><mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType='Resource'><mwg-rs:Area " +
                     area + "/></rdf:li></rdf:Bag></mwg-rs:RegionList></rdf:Description>")},
     };
-    const auto agree = [](const std::string& name, const std::string& text) {
-        SCOPED_TRACE(name);
-        const auto all = parse_xmp(text);
-        const auto some = parse_xmp_metadata(text);
-        ASSERT_EQ(all.has_value(), some.has_value());
-        if (!all) {
-            EXPECT_EQ(all.error(), some.error());
-            return;
-        }
-        EXPECT_EQ(some->meta, all->meta);
-        EXPECT_EQ(some->props, all->props);
-        EXPECT_EQ(some->settings, all->settings);
-        const auto regions_of = [](const XmpData& d) -> const XmpValue* {
-            const auto it = d.values.find(REGIONS);
-            return it == d.values.end() ? nullptr : &it->second;
-        };
-        ASSERT_EQ(regions_of(*some) != nullptr, regions_of(*all) != nullptr);
-        if (regions_of(*all)) EXPECT_EQ(*regions_of(*some), *regions_of(*all));
-        EXPECT_LE(some->values.size(), 1u);
-    };
     for (const auto& [name, text] : cases) agree(name, text);
     // Cut anywhere: unclosed markup fails both, elements left open are closed by both.
     for (std::size_t cut = 0; cut < whole.size(); cut += 5) agree("cut at " + std::to_string(cut), whole.substr(0, cut));
     EXPECT_FALSE(parse_xmp_metadata(packet(face))->meta.regions.empty());
+}
+
+// Properties the record is not read from are left out of the metadata read's tree: around
+// them, through them and past them it reads what the whole read does.
+TEST(XmpRead, TheMetadataReadLeavesOutOnlyWhatItDoesNotRead) {
+    const std::string settings = el("crs:Exposure2012", "+0.5") + seq("crs:ToneCurve", {"0, 0", "255, 255"}) +
+                                 "<crs:Look rdf:parseType='Resource'>" + el("crs:Name", "Vivid") + "</crs:Look>";
+    // Everything the record reads, each where a property left out comes just before it.
+    const std::string known =
+        el("tiff:Make", " Canon ") + el("crs:A", "1") + el("tiff:Model", "EOS") + el("exif:ExposureTime", "1/200") +
+        el("exif:FNumber", "9/1") + seq("exif:ISOSpeedRatings", {"200"}) + el("tiff:NativeDigest", "256,257") +
+        el("exif:DateTimeOriginal", "2008-03-15T09:52:01-04:00") + el("xmp:CreateDate", "2008-03-15T09:52:01") +
+        "<exif:Flash rdf:parseType='Resource'>" + el("exif:Fired", "True") + el("exif:Mode", "1") + "</exif:Flash>" +
+        el("exif:GPSLatitude", "48,51.3N") + el("exif:GPSLongitude", "2,21.0E") + seq("dc:title", {"T"}, "Alt") +
+        seq("dc:subject", {"sea", "dusk"}, "Bag") + seq("dc:creator", {"A", "B"}) + el("xmp:Rating", "4") +
+        el("exifEX:LensModel", "RF 50") + el("aux:LensInfo", "24/1 70/1 28/10 28/10") + el("photoshop:City", "Paris") +
+        el("xmpRights:Marked", "True") + el("bn:settings", "{}") + el("lr:hierarchicalSubject", "a|b");
+    const std::string tiff_uri = "http://ns.adobe.com/tiff/1.0/";
+    std::string deep = "<crs:Deep>";
+    for (int i = 0; i < 70; ++i) deep += "<crs:In>";
+    std::string long_paths;
+    for (int i = 0; i < 60; ++i) long_paths += "<crs:" + std::string(200, 'n') + ">";
+    long_paths += "<crs:Leaf";
+    for (int i = 0; i < 100; ++i) long_paths += " crs:a" + std::to_string(i) + "=''";
+    long_paths += "/>";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a camera's settings before and after", packet(settings + known + settings)},
+        {"a description of settings only", packet(known, "<rdf:Description>" + settings + "</rdf:Description>")},
+        {"attributes left out beside those kept", packet("", "<rdf:Description crs:A='1' tiff:Make='M' xmp:Rating='2' crs:B='2'/>")},
+        {"a description inside a property left out",
+         packet("<crs:Wrap><rdf:Description>" + el("tiff:Make", "Inner") + "</rdf:Description></crs:Wrap>" + known)},
+        {"a kept structure given as a description",
+         packet("<exif:Flash><rdf:Description>" + el("exif:Fired", "True") + el("exif:Mode", "1") +
+                "</rdf:Description></exif:Flash>" + settings)},
+        {"a prefix declared on a property left out",
+         packet("<crs:X xmlns:t='" + tiff_uri + "'><t:Make>in</t:Make></crs:X><t:Model>out</t:Model>" + known)},
+        {"a kept name declared under another prefix",
+         packet("<t:Make xmlns:t='" + tiff_uri + "'>M</t:Make><c:Z xmlns:c='http://ns.adobe.com/camera-raw-settings/1.0/'/>")},
+        {"references, CDATA and bad UTF-8 left out",
+         packet("<crs:R a\xFF='&amp;'>&lt;&#169;<![CDATA[x]]>\xC3(</crs:R>" + known)},
+        {"a blank node named from a property left out",
+         packet("<crs:Ref rdf:nodeID='n'/>" + known, "<rdf:Description rdf:nodeID='n'>" + el("tiff:Model", "Named") +
+                                                        "</rdf:Description>")},
+        {"nesting too deep inside a property left out", packet(deep)},
+        {"paths too long inside a property left out", packet(long_paths)},
+        {"the same in UTF-16", wide(packet(settings + known), 2, false, true)},
+    };
+    for (const auto& [name, text] : cases) agree(name, text);
+    // The two packets of the sample photos, as cameras and their software write them.
+    for (const char* file : {"Nikon_D70.jpg", "Pentax_K10D.jpg"}) {
+        const auto bytes = testing::read_file(std::filesystem::path(ZORVA_SOURCE_DIR) / "tests/data/exif-samples/jpg" / file);
+        const auto xmp = container::embedded(bytes).xmp;
+        ASSERT_TRUE(xmp) << file;
+        agree(file, *xmp);
+        for (std::size_t cut = 0; cut < xmp->size(); cut += 7) agree(std::string(file) + " cut at " + std::to_string(cut), xmp->substr(0, cut));
+    }
+    const std::string kept = packet(settings + known + settings);
+    for (std::size_t cut = 0; cut < kept.size(); cut += 5) agree("cut at " + std::to_string(cut), kept.substr(0, cut));
+    // The whole read keeps what the metadata read leaves out.
+    EXPECT_TRUE(parse_xmp(kept)->props.contains("crs:Look/crs:Name"));
+    EXPECT_FALSE(parse_xmp_metadata(kept)->props.contains("crs:Look/crs:Name"));
 }
 
 }  // namespace

@@ -26,9 +26,14 @@ struct XmpData {
 // Fails only when the packet itself cannot be read; a property never makes it fail.
 std::expected<XmpData, XmpError> parse_xmp(std::string_view text);
 
-// The same, for callers that want the metadata record and the property map: of the structured
-// values only REGIONS is made, the one the record is read from.
+// The same, for callers that want the metadata record: the property map holds only the
+// properties read_for_metadata names (the record's, the settings and xmp:CreateDate), and of
+// the structured values only REGIONS is made, the one the record is read from. The others
+// are not kept, so a camera's packet costs less.
 std::expected<XmpData, XmpError> parse_xmp_metadata(std::string_view text);
+
+// Whether a top-level property (its canonical name) is one the metadata read keeps.
+bool read_for_metadata(std::string_view name);
 
 inline constexpr std::string_view REGIONS = "mwg-rs:Regions";
 

@@ -120,6 +120,14 @@ inline constexpr std::size_t MAX_DEPTH = 64;
 // dropped; elements left open at the end are closed.
 std::expected<Node, XmpError> parse_tree(std::string_view text);
 
+// Whether a property of a description is wanted, by its canonical name.
+using PropertyFilter = bool (*)(std::string_view name);
+
+// The same tree with only the wanted properties of each description that is not inside
+// another; the others are still read, so errors and limits are the whole tree's. A packet
+// with blank nodes (rdf:nodeID) is read whole.
+std::expected<Node, XmpError> parse_tree(std::string_view text, PropertyFilter keep);
+
 // The character of an entity or character reference name ("amp", "#x41"); none otherwise.
 std::optional<char32_t> entity(std::string_view name);
 
