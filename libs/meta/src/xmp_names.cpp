@@ -17,7 +17,7 @@ void Scopes::push(const std::vector<std::pair<std::string, std::string>>& declar
     std::vector<std::string>& scope = declared_.emplace_back();
     scope.reserve(declarations.size());
     for (const auto& [prefix, uri] : declarations) {
-        bound_[prefix].push_back(uri);
+        bound_[prefix].push_back(Binding{uri, known_prefix(uri)});
         scope.push_back(prefix);
     }
 }
@@ -34,7 +34,12 @@ void Scopes::pop() {
 
 const std::string* Scopes::find(std::string_view prefix) const {
     auto it = bound_.find(prefix);
-    return it == bound_.end() ? nullptr : &it->second.back();
+    return it == bound_.end() ? nullptr : &it->second.back().uri;
+}
+
+std::optional<std::string_view> Scopes::known(std::string_view prefix) const {
+    auto it = bound_.find(prefix);
+    return it == bound_.end() ? std::nullopt : it->second.back().known;
 }
 
 std::string canonical(std::string_view name, const Scopes& scopes) {
@@ -42,9 +47,7 @@ std::string canonical(std::string_view name, const Scopes& scopes) {
     std::string_view prefix = colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
     std::string_view local = colon == std::string_view::npos ? name : name.substr(colon + 1);
     if (prefix == "xml" || prefix == "xmlns") return std::string(name);
-    const std::string* uri = scopes.find(prefix);
-    if (!uri) return std::string(name);
-    auto known = known_prefix(*uri);
+    const auto known = scopes.known(prefix);
     if (!known) return std::string(name);
     std::string out;
     out.reserve(known->size() + 1 + local.size());

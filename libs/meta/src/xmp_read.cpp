@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "text.h"
 #include "xmp_ascii.h"
@@ -257,7 +258,9 @@ std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
 }  // namespace
 
 bool read_for_metadata(std::string_view name) {
-    return std::binary_search(METADATA_PROPERTIES.begin(), METADATA_PROPERTIES.end(), name);
+    // Asked of every property of a packet: a table rather than a search of the list.
+    static const std::unordered_set<std::string_view> names(METADATA_PROPERTIES.begin(), METADATA_PROPERTIES.end());
+    return names.contains(name);
 }
 
 std::expected<XmpData, XmpError> parse_xmp(std::string_view text) { return read(text, true); }

@@ -40,9 +40,7 @@ std::size_t canonical_size(std::string_view name, const Scopes& scopes) {
     if (colon == std::string_view::npos) return name.size();
     const std::string_view prefix = name.substr(0, colon);
     if (prefix == "xml" || prefix == "xmlns") return name.size();
-    const std::string* uri = scopes.find(prefix);
-    if (!uri) return name.size();
-    const auto known = known_prefix(*uri);
+    const auto known = scopes.known(prefix);
     return known ? known->size() + name.size() - colon : name.size();
 }
 

@@ -62,14 +62,20 @@ public:
     void pop();
     // The URI of the innermost declaration of `prefix`, the last one within a scope.
     const std::string* find(std::string_view prefix) const;
+    // known_prefix of that URI; none when `prefix` is unbound.
+    std::optional<std::string_view> known(std::string_view prefix) const;
 
 private:
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
+    struct Binding {
+        std::string uri;
+        std::optional<std::string_view> known;  // looked up once, as every name in scope asks
+    };
     std::vector<std::vector<std::string>> declared_;  // per scope, the prefixes it bound
-    std::unordered_map<std::string, std::vector<std::string>, Hash, std::equal_to<>> bound_;
+    std::unordered_map<std::string, std::vector<Binding>, Hash, std::equal_to<>> bound_;
 };
 
 // "prefix:local" with the canonical prefix of the namespace the packet bound the prefix to;
