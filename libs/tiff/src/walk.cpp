@@ -16,17 +16,6 @@ std::optional<std::uint32_t> type_size(std::uint16_t code) noexcept {
     return element_size(*t);
 }
 
-std::optional<std::uint64_t> load(std::span<const std::uint8_t> bytes, std::uint64_t pos, unsigned width,
-                                  ByteOrder order) noexcept {
-    if (width == 0 || width > 8 || !inside(bytes.size(), pos, width)) return std::nullopt;
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < width; ++i) {
-        const std::uint64_t b = bytes[pos + (order == ByteOrder::Little ? width - 1 - i : i)];
-        v = v << 8 | b;
-    }
-    return v;
-}
-
 std::optional<StreamHeader> stream_header(std::span<const std::uint8_t> bytes) noexcept {
     if (bytes.size() < 8) return std::nullopt;
     StreamHeader h;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "craft.h"
@@ -25,6 +26,18 @@ TEST(Walk, LoadsInEitherOrderAndOnlyInside) {
     EXPECT_EQ(load(b, 4, 4, ByteOrder::Little), 0x08070605u);
     EXPECT_EQ(load(b, 0, 8, ByteOrder::Big), 0x0102030405060708u);
     EXPECT_EQ(load(b, 7, 1, ByteOrder::Big), 0x08u);
+    // Whole words in both orders, odd widths byte by byte, and words that end at the last byte.
+    const std::vector<std::tuple<std::uint64_t, unsigned, ByteOrder, std::uint64_t>> more = {
+        {0, 4, ByteOrder::Big, 0x01020304u},        {0, 8, ByteOrder::Little, 0x0807060504030201u},
+        {1, 3, ByteOrder::Little, 0x040302u},       {1, 3, ByteOrder::Big, 0x020304u},
+        {3, 5, ByteOrder::Big, 0x0405060708u},      {1, 7, ByteOrder::Little, 0x08070605040302u},
+        {6, 2, ByteOrder::Little, 0x0807u},         {4, 4, ByteOrder::Big, 0x05060708u},
+        {1, 6, ByteOrder::Big, 0x020304050607u},
+    };
+    for (const auto& [pos, width, order, v] : more) EXPECT_EQ(load(b, pos, width, order), v) << pos << " " << width;
+    EXPECT_FALSE(load(b, 8, 1, ByteOrder::Little));
+    EXPECT_FALSE(load(b, 5, 4, ByteOrder::Little));
+    EXPECT_FALSE(load(b, 1, 8, ByteOrder::Little));
     EXPECT_FALSE(load(b, 7, 2, ByteOrder::Big));
     EXPECT_FALSE(load(b, 0, 9, ByteOrder::Big));
     EXPECT_FALSE(load(b, 0, 0, ByteOrder::Big));

@@ -4,7 +4,9 @@
 // facts, a decoder's first IFD); tiff::Tiff reads a whole structure into values.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <iterator>
 #include <optional>
@@ -18,10 +20,35 @@ namespace zorva::tiff {
 // for any other code.
 std::optional<std::uint32_t> type_size(std::uint16_t code) noexcept;
 
+namespace detail {
+template <class U>
+U load_word(const std::uint8_t* p, ByteOrder order) noexcept {
+    U v;
+    std::memcpy(&v, p, sizeof v);
+    const bool native = (order == ByteOrder::Little) == (std::endian::native == std::endian::little);
+    return native ? v : std::byteswap(v);
+}
+}  // namespace detail
+
 // The unsigned number of `width` bytes (1 to 8) at `pos`, in `order`; none unless all of it
-// lies inside `bytes`.
-std::optional<std::uint64_t> load(std::span<const std::uint8_t> bytes, std::uint64_t pos, unsigned width,
-                                  ByteOrder order) noexcept;
+// lies inside `bytes`. Inline, with whole words for the usual widths: EXIF walks ask it
+// three times an entry.
+inline std::optional<std::uint64_t> load(std::span<const std::uint8_t> bytes, std::uint64_t pos, unsigned width,
+                                         ByteOrder order) noexcept {
+    if (width == 0 || width > 8 || pos > bytes.size() || width > bytes.size() - pos) return std::nullopt;
+    const std::uint8_t* p = bytes.data() + pos;
+    switch (width) {
+        case 1: return *p;
+        case 2: return detail::load_word<std::uint16_t>(p, order);
+        case 4: return detail::load_word<std::uint32_t>(p, order);
+        case 8: return detail::load_word<std::uint64_t>(p, order);
+        default: {
+            std::uint64_t v = 0;
+            for (unsigned i = 0; i < width; ++i) v = v << 8 | p[order == ByteOrder::Little ? width - 1 - i : i];
+            return v;
+        }
+    }
+}
 
 struct StreamHeader {
     ByteOrder order = ByteOrder::Little;
