@@ -73,10 +73,10 @@ Arm lightroom_catalog, app_settings, app_quit, app_about, app_shortcuts, app_res
 // restoring, and finding missing files (file.cpp).
 Arm library_browse, file_add_photos, file_add_folder, file_add_from_device, file_import_lightroom,
     file_backup_library, file_restore_library, file_find_missing;
-// Relinking and the reference photo, geotagging from a track log, and the merges repeated
-// (photo.cpp).
+// Relinking and the reference photo, geotagging from a track log, the merges repeated, and the
+// selection narrowed to the active photo (photo.cpp).
 Arm photo_locate, photo_set_reference, photo_tag_from_tracklog, merge_hdr_last, merge_panorama_last,
-    merge_hdr_panorama_last, merge_hdr_batch;
+    merge_hdr_panorama_last, merge_hdr_batch, library_select_only_active;
 // Exporting at once, with the given or the previous export's settings (export.cpp).
 Arm app_export, app_export_previous;
 // Photos handed to another editor (editors.cpp).

@@ -152,5 +152,10 @@ Outcome arm::merge_hdr_panorama_last(ZorvaApp& app, std::string_view, const json
 Outcome arm::merge_hdr_batch(ZorvaApp& app, std::string_view, const json& params) {
     return merge::start_batch(app, params);
 }
+Outcome arm::library_select_only_active(ZorvaApp& app, std::string_view, const json&) {
+    const auto active = app.session.active();
+    if (!active) return refuse(CommandError(std::string("no active photo")));
+    return run_through(app, "library.select", json{{"ids", json::array({active->value})}});
+}
 
 }  // namespace zorva::ui::menus

@@ -454,6 +454,24 @@ TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
                                          ": there is a library here already; open it with File \u25b8 Open Library\u2026");
 }
 
+TEST(SelectionCommands, SelectOnlyActiveKeepsTheActivePhotoAlone) {
+    auto app = demo_app();
+    std::vector<catalog::model::PhotoId> ids;
+    for (const auto& [id, photo] : app.session.library.catalog.photos()) ids.push_back(id);
+    ASSERT_GE(ids.size(), 3u);
+    ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({ids[0].value, ids[1].value, ids[2].value})},
+                                                     {"active", ids[1].value}}));
+    ASSERT_EQ(app.session.active(), ids[1]);
+    ASSERT_TRUE(app.run_typed("library.selectOnlyActive", json::object()));
+    EXPECT_EQ(app.session.library.view.selection, (std::vector<catalog::model::PhotoId>{ids[1]}));
+    EXPECT_EQ(app.session.active(), ids[1]);
+
+    app.session.library.view.active.reset();
+    const auto none = app.run_typed("library.selectOnlyActive", json::object());
+    ASSERT_FALSE(none) << "no active photo: refused, not sent on";
+    EXPECT_NE(none.error().origin, command_error::Origin::Engine);
+}
+
 TEST(LanguageCommands, OnlyTheExactIdsSwitch) {
     auto app = demo_app();
     auto german = app.run_typed("app.language.german", json::object());
