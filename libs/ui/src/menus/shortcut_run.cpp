@@ -441,6 +441,13 @@ void handle(ZorvaApp& app, kit::Context& ctx) {
         if (aspect_turn && id == "photo.reject") continue;
         guarded(id, [&] { run_id(app, ctx, id); });
     }
+    // The Return that finished a tool does nothing more: the canvas, which has the keyboard
+    // after a drag on it, would take it as a click and zoom.
+    if (std::ranges::find(keys.ids, "tool.done") != keys.ids.end()) {
+        kit::Input& input = ctx.input();
+        (void)input.consume_key({}, GLFW_KEY_ENTER);
+        (void)input.consume_key({}, GLFW_KEY_KP_ENTER);
+    }
 }
 
 }  // namespace zorva::ui::shortcuts

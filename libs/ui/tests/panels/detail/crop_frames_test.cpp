@@ -137,6 +137,19 @@ TEST(CropFrames, APressPicksAHandleTheBoxOrTurning) {
     }
 }
 
+// After a drag on the canvas the canvas has the keyboard: the Return that finishes the crop
+// must not also click it (a zoom to 100%).
+TEST(CropFrames, ReturnAfterADragFinishesTheCropAndKeepsTheZoom) {
+    LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
+    const Pos2 corner = f.centre_of("cropHandle:0");
+    f.drag(corner, offset(corner, 20, 15));
+    ASSERT_FALSE(f.app.library_view.gesture);
+    f.key(GLFW_KEY_ENTER);
+    f.frame();
+    EXPECT_NE(f.app.state.right, state::RightPanel::Crop) << "Return finishes the crop";
+    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "and does not zoom";
+}
+
 TEST(CropFrames, TurningKeepsTheAngleWithinFortyFiveDegreesAndShowsIt) {
     LoupeFrames f(cropped({0.3, 0.3, 0.7, 0.7}));
     const Pos2 c = f.screen(0.5, 0.5);
