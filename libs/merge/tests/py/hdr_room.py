@@ -67,10 +67,18 @@ def dng_tags():
     ]
 
 
-def write_dng(path, pixels, ev):
+def write_dng(path, pixels):
     tifffile.imwrite(path, pixels, photometric=34892, planarconfig='contig', extratags=dng_tags())
-    subprocess.run(['exiftool', '-q', '-overwrite_original', f'-ExposureTime={TIME[ev]}', '-FNumber=8',
-                    '-ISO=100', str(path)], check=True)
+
+
+def set_exposures(items):
+    """Writes each (DNG path, EV) pair's tags in one exiftool run: a run a file spent most of its
+    processor time starting exiftool."""
+    commands = []
+    for path, ev in items:
+        commands += [f'-ExposureTime={TIME[ev]}', str(path), '-execute']
+    subprocess.run(['exiftool', *commands[:-1], '-common_args', '-q', '-overwrite_original', '-FNumber=8', '-ISO=100'],
+                   check=True)
 
 
 def write_png(path, pixels):
@@ -115,13 +123,17 @@ def make(out):
     t = truth()
     h, w = t.shape[:2]
     t.tofile(out / 'truth.f32')
+    dngs = []
     for ev in EVS:
         q = quantised(t, ev)
-        write_dng(out / f'plain_{NAMES[ev]}.dng', q, ev)
+        write_dng(out / f'plain_{NAMES[ev]}.dng', q)
         write_png(out / f'plain_{NAMES[ev]}.png', q)
-        write_dng(out / f'ghost_{NAMES[ev]}.dng', quantised(with_disc(t, DISCS[EVS.index(ev)]), ev), ev)
+        write_dng(out / f'ghost_{NAMES[ev]}.dng', quantised(with_disc(t, DISCS[EVS.index(ev)]), ev))
+        dngs += [(out / f'plain_{NAMES[ev]}.dng', ev), (out / f'ghost_{NAMES[ev]}.dng', ev)]
     m = motion()
-    write_dng(out / 'moved_p2.dng', quantised(moved(t, m), 2), 2)
+    write_dng(out / 'moved_p2.dng', quantised(moved(t, m), 2))
+    dngs.append((out / 'moved_p2.dng', 2))
+    set_exposures(dngs)
     print('size', w, h)
     print('move', ' '.join(repr(float(v)) for v in centred(m).ravel()))
     print('times', ' '.join(TIME[ev] for ev in EVS))

@@ -91,10 +91,18 @@ def srgb8(v):
     return np.round(e * 255).astype(np.uint8)
 
 
-def write_dng(path, pixels, time):
+def write_dng(path, pixels):
     tifffile.imwrite(path, pixels, photometric=34892, planarconfig='contig', extratags=dng_tags())
-    subprocess.run(['exiftool', '-q', '-overwrite_original', f'-ExposureTime={time}', '-FNumber=8', '-ISO=100',
-                    str(path)], check=True)
+
+
+def set_exposures(items):
+    """Writes each (DNG path, exposure time) pair's tags in one exiftool run: a run a file spent
+    most of its processor time starting exiftool."""
+    commands = []
+    for path, time in items:
+        commands += [f'-ExposureTime={time}', str(path), '-execute']
+    subprocess.run(['exiftool', *commands[:-1], '-common_args', '-q', '-overwrite_original', '-FNumber=8', '-ISO=100'],
+                   check=True)
 
 
 def scene(folder):
@@ -106,23 +114,29 @@ def scene(folder):
 def views(folder, n):
     photo = linear_photo()
     print('size', W, H)
+    dngs = []
     for k, r in enumerate(rotations(n)):
         img = render(photo, r)
         if k == 1:
             img = vignetted(img, 1.4)
         q = quantised(img)
         write_png(folder / f'view_{k}.png', q)
-        write_dng(folder / f'view_{k}.dng', q, TIMES[0])
+        write_dng(folder / f'view_{k}.dng', q)
+        dngs.append((folder / f'view_{k}.dng', TIMES[0]))
         cv2.imwrite(str(folder / f'view_{k}_srgb.png'), srgb8(q / 65535.0)[..., ::-1])
         print('truth', k, repr(F), numbers(r))
+    set_exposures(dngs)
 
 
 def brackets(folder):
     photo = linear_photo()
+    dngs = []
     for p, r in enumerate(rotations(2)):
         img = render(photo, r)
         for ev in (-2, 0, 2):
-            write_dng(folder / f'bracket_{p}_{ev}.dng', quantised(img * 2.0 ** ev), TIMES[ev])
+            write_dng(folder / f'bracket_{p}_{ev}.dng', quantised(img * 2.0 ** ev))
+            dngs.append((folder / f'bracket_{p}_{ev}.dng', TIMES[ev]))
+    set_exposures(dngs)
 
 
 def opencv(folder, n):
