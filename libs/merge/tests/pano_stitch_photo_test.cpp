@@ -153,10 +153,18 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
         return zm::linalg::apply3(opencv[k], {x, y, 1});
     });
 
+    // The stitch with the projection chosen (the default) also records every report.
     std::map<zmp::Projection, zmp::PanoResult> results;
+    std::vector<std::pair<std::string, float>> reports;
+    const zmp::StageProgress record = [&](std::string_view stage, float fraction) {
+        reports.emplace_back(stage, fraction);
+        return true;
+    };
+    ASSERT_EQ(zmp::PanoOptions{}, zmp::PanoOptions{.projection = zmp::Projection::Auto});
     for (const auto projection : {zmp::Projection::Spherical, zmp::Projection::Cylindrical, zmp::Projection::Auto}) {
         SCOPED_TRACE(zm::name(projection));
-        auto r = zmp::stitch(frames, {.projection = projection}, {});
+        auto r = zmp::stitch(frames, {.projection = projection},
+                             projection == zmp::Projection::Auto ? record : zmp::StageProgress{});
         ASSERT_TRUE(r) << r.error().message();
         ASSERT_EQ(r->used.size(), n);
         EXPECT_NE(r->projection, zmp::Projection::Auto);
@@ -178,11 +186,6 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     }
 
     // Every report in order, and a cancel at each of them.
-    std::vector<std::pair<std::string, float>> reports;
-    ASSERT_TRUE(zmp::stitch(frames, {}, [&](std::string_view stage, float fraction) {
-        reports.emplace_back(stage, fraction);
-        return true;
-    }));
     std::vector<std::pair<std::string, float>> expected{{"Finding features", 0.01f}, {"Matching", 0.2f},
                                                         {"Aligning", 0.3f},          {"Aligning", 0.35f},
                                                         {"Projecting", 0.45f},       {"Exposure compensation", 0.6f},
