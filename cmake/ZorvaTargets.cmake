@@ -292,7 +292,11 @@ function(zorva_precompile_tests target)
     zorva_defer_sources(${target})
     return()
   endif()
-  set(headers ${ARGN} [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> [["gtest_tables.h"]] <nlohmann/json.hpp>)
+  # The first header named chooses the units; the header holds GoogleTest's first, so that the
+  # program's own (fixtures too) come after the folders' names and the table macro.
+  list(GET ARGN 0 key)
+  set_property(TARGET ${target} PROPERTY ZORVA_PCH_KEY "${key}")
+  set(headers [["test_dirs.h"]] <gtest/gtest.h> <gmock/gmock.h> [["gtest_tables.h"]] <nlohmann/json.hpp> ${ARGN})
   # Test programs naming the same headers share one precompiled header (each is hundreds of
   # megabytes and seconds to build): the first program to name them builds it.
   string(SHA1 key "${headers}")
@@ -394,7 +398,10 @@ function(zorva_apply_precompiled target)
   set(dirs_per_unit OFF)
   set(others_only OFF)
   if(headers)
-    list(GET headers 0 key)
+    get_target_property(key ${target} ZORVA_PCH_KEY)
+    if(NOT key)
+      list(GET headers 0 key)
+    endif()
     string(REGEX REPLACE "^[<\"]|[>\"]$" "" key "${key}")
     # Without a precompiled header test_dirs.h is forced into every unit of the program.
     set(dirs_per_unit ${test_dirs})

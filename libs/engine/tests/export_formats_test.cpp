@@ -35,7 +35,7 @@ using zm::PhotoId;
 // HEIC and a 16-bit PNG.
 constexpr std::uint64_t DNG = 1, DNG_HDR = 2, GPS = 3, HEIC = 4, PNG16 = 5;
 
-struct Written {
+struct ExportedFile {
     fs::path path;
     std::uint64_t width = 0, height = 0;
 };
@@ -69,14 +69,14 @@ struct Formats : testing::Test {
     }
 
     // Exports the photos into a folder of their own; the written files by photo id.
-    static std::map<std::uint64_t, Written> export_to(const std::string& folder, const ExportOptions& options,
+    static std::map<std::uint64_t, ExportedFile> export_to(const std::string& folder, const ExportOptions& options,
                                                        const std::vector<std::uint64_t>& ids) {
         std::vector<PhotoId> photos;
         for (const auto id : ids) photos.push_back(PhotoId{id});
         const fs::path out = *tmp / "out" / folder;
         const auto entries = export_batch(*session, photos, options, Destination{out.string(), std::nullopt},
                                           file_writer(), path_exists);
-        std::map<std::uint64_t, Written> paths;
+        std::map<std::uint64_t, ExportedFile> paths;
         if (!entries) {
             ADD_FAILURE() << folder << ": " << entries.error();
             return paths;
@@ -88,7 +88,7 @@ struct Formats : testing::Test {
                 ADD_FAILURE() << folder << ": " << e.dump();
                 continue;
             }
-            paths[ids[i]] = Written{e.at("path").get<std::string>(), e.at("width"), e.at("height")};
+            paths[ids[i]] = ExportedFile{e.at("path").get<std::string>(), e.at("width"), e.at("height")};
         }
         return paths;
     }

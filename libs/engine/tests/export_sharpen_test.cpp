@@ -19,7 +19,7 @@ using zorva::pipeline::output::DeepImage;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
 
-struct Case {
+struct SharpenCase {
     std::string kind;  // u8, u16, f32
     std::size_t w, h;
     SharpenFor target;
@@ -35,7 +35,7 @@ float strength_of(SharpenFor t, SharpenAmount a) {
 }
 
 // Runs one case through the program's own entry point and answers the written-back values.
-std::vector<double> ours(const Case& c) {
+std::vector<double> ours(const SharpenCase& c) {
     const std::size_t n = c.w * c.h;
     std::vector<double> out;
     if (c.kind == "u8") {
@@ -66,13 +66,13 @@ std::vector<double> ours(const Case& c) {
 
 TEST(ExportSharpen, MatchesTheNumpyReference) {
     std::mt19937 rng(105);
-    std::vector<Case> cases;
+    std::vector<SharpenCase> cases;
     const std::pair<std::size_t, std::size_t> sizes[] = {{2, 9}, {9, 2}, {3, 3}, {5, 7}};
     for (const char* kind : {"u8", "u16", "f32"})
         for (const auto& [w, h] : sizes)
             for (const SharpenFor t : {SharpenFor::Screen, SharpenFor::Matte, SharpenFor::Glossy})
                 for (const SharpenAmount a : {SharpenAmount::Low, SharpenAmount::Standard, SharpenAmount::High}) {
-                    Case c{kind, w, h, t, a, {}};
+                    SharpenCase c{kind, w, h, t, a, {}};
                     for (std::size_t i = 0; i < w * h * 3; ++i) {
                         const std::string k = kind;
                         c.values.push_back(k == "u8"    ? static_cast<float>(rng() % 256)
@@ -86,7 +86,7 @@ TEST(ExportSharpen, MatchesTheNumpyReference) {
     {
         std::ofstream f(input);
         f.precision(9);
-        for (const Case& c : cases) {
+        for (const SharpenCase& c : cases) {
             f << c.kind << ' ' << c.w << ' ' << c.h << ' ' << radius_of(c.target) << ' '
               << strength_of(c.target, c.amount);
             for (float v : c.values) f << ' ' << v;
@@ -96,7 +96,7 @@ TEST(ExportSharpen, MatchesTheNumpyReference) {
     std::string text;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/unsharp_ref.py", input.string(), text));
     std::istringstream lines(text);
-    for (const Case& c : cases) {
+    for (const SharpenCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << ' ' << c.w << 'x' << c.h << " target "
                                         << static_cast<int>(c.target) << " amount " << static_cast<int>(c.amount));
         std::string line;

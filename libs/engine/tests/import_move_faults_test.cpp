@@ -26,7 +26,7 @@ using import_calls::LogLines;
 using import_calls::Script;
 using import_calls::scripted;
 
-const char* const PHOTOS[] = {"A.CR2", "B.JPG", "C.DNG"};
+const char* const MOVED_PHOTOS[] = {"A.CR2", "B.JPG", "C.DNG"};
 
 // The card: three photos, stem and full-name sidecars; the bytes of every file by path.
 std::map<fs::path, std::string> make_three_photo_card(const fs::path& card) {
@@ -132,7 +132,7 @@ struct Outcome {
 Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zorva::engine::FileCalls& calls) {
     Outcome out;
     if (kind == Work::Copy) {
-        for (const char* name : PHOTOS) {
+        for (const char* name : MOVED_PHOTOS) {
             const auto hash = im::hash_file(card / name);
             const auto copied = im::copy_new(card / name, dest, name, *hash, calls);
             if (!copied) out.messages.push_back(copied.error());
@@ -141,7 +141,7 @@ Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zor
     }
     std::vector<im::Placed> placed;
     bool all = true;
-    for (const char* name : PHOTOS) {
+    for (const char* name : MOVED_PHOTOS) {
         auto one = im::place(card / name, dest, name, calls);
         if (one) {
             placed.push_back(std::move(*one));
@@ -240,7 +240,7 @@ TEST(ImportMoveFaults, AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportCl
             script->kill_at = k;
             const auto calls = scripted(script);
             bool ok = true;
-            for (const char* name : PHOTOS) {
+            for (const char* name : MOVED_PHOTOS) {
                 const auto hash = im::hash_file(card / name);
                 ok = ok && hash && im::copy_new(card / name, copied, name, *hash, calls).has_value();
                 ok = ok && im::place(card / name, moved, name, calls).has_value();

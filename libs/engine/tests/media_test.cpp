@@ -57,7 +57,7 @@ using zorva::engine::Level;
 using zorva::engine::SourceCache;
 using zorva::raster::RgbImage;
 
-constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+using memory::MIB;
 
 DecodedSource source_of(std::size_t width, std::size_t height) {
     DecodedSource s;

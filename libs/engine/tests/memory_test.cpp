@@ -14,7 +14,7 @@
 namespace {
 
 namespace memory = zorva::engine::memory;
-constexpr std::uint64_t MIB = memory::MIB;
+using memory::MIB;
 constexpr std::uint64_t GIB = 1024 * MIB;
 
 TEST(MemoryBudget, VariableGivesMebibytesFrom64) {

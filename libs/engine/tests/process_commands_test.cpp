@@ -20,7 +20,7 @@ namespace {
 namespace memory = zorva::engine::memory;
 using nlohmann::json;
 using zorva::engine::Session;
-constexpr std::uint64_t MIB = memory::MIB;
+using memory::MIB;
 
 TEST(MemoryBudgetCommand, SetsTheBudgetTheGatesAndTheCaches) {
     const samples::Budget kept(1024 * MIB);

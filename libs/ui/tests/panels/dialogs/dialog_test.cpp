@@ -23,7 +23,7 @@ TEST(Dialog, NewPresetStartsWithTheGroupsCopiedByDefault) {
     EXPECT_EQ(preset->name, "");
     EXPECT_EQ(preset->group, "User Presets");
     std::vector<std::string> expected;
-    for (auto g : develop::presets::default_copy()) expected.push_back(json::to_value(g).get<std::string>());
+    for (auto g : develop::presets::default_copy()) expected.push_back(zorva::json::to_value(g).get<std::string>());
     EXPECT_EQ(preset->groups, expected);
     ASSERT_FALSE(preset->groups.empty());
     EXPECT_EQ(preset->groups.front(), "profile");
@@ -33,7 +33,7 @@ TEST(Dialog, NewPresetStartsWithTheGroupsCopiedByDefault) {
 
 TEST(Dialog, CopiesAreDeep) {
     Confirm inner{"Inner", "m", "d", "OK", "photo.delete", nlohmann::json{{"ids", {1, 2}}}, std::nullopt};
-    Confirm outer{"Outer", "m", "", "Go", "library.empty", json::Boxed::object(), catalog::ops::Box<Dialog>(inner)};
+    Confirm outer{"Outer", "m", "", "Go", "library.empty", zorva::json::Boxed::object(), catalog::ops::Box<Dialog>(inner)};
     const Dialog original(outer);
     Dialog copy = original.clone();
     EXPECT_EQ(copy, original);

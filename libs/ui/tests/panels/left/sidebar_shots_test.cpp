@@ -26,7 +26,7 @@ using testing_support::in_row;
 using testing_support::SidebarApp;
 
 // Frames until the fonts are in.
-void settle(SidebarApp& s) {
+void settle_fonts(SidebarApp& s) {
     for (const double wait : {0.0, 0.05, 1.2, 1.2, 1.2, 0.05}) {
         s.time += wait;
         s.frame();
@@ -85,7 +85,7 @@ TEST(SidebarShots, FourStatesOfThePanel) {
         // No home: the Local section shows no place of the machine running the test.
         const testing_support::HomeEnv no_home;
         SidebarApp s(c.height);
-        settle(s);
+        settle_fonts(s);
         c.setup(s);
         testing_support::expect_same_as_reference(panel_picture(s), std::string("sidebar-") + c.name + ".png");
     }
@@ -113,7 +113,7 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
     const Case cases[] = {
         {"albums", [](SidebarApp& s) {
              more_albums(s);
-             settle(s);  // the warning sign's glyph comes in
+             settle_fonts(s);  // the warning sign's glyph comes in
          }},
         {"album-reorder", [](SidebarApp& s) {
              more_albums(s);
@@ -164,7 +164,7 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
         SCOPED_TRACE(c.name);
         const testing_support::HomeEnv no_home;
         SidebarApp s(800);
-        settle(s);
+        settle_fonts(s);
         c.setup(s);
         testing_support::expect_same_as_reference(panel_picture(s), std::string("sidebar-") + c.name + ".png");
     }
