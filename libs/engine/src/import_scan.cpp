@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "zorva/base/parallel.h"
@@ -41,11 +40,16 @@ std::string kind_text(MediaKind kind) {
     return "image";
 }
 
-// The last component as text; the whole path when it ends in a separator.
-std::string shown_name(std::string_view path) {
+// The last component; the whole path when it ends in a separator.
+std::string_view name_in(std::string_view path) {
     const auto slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name.empty()) name = path;
+    return name.empty() ? path : name;
+}
+
+// The last component as text.
+std::string shown_name(std::string_view path) {
+    const std::string_view name = name_in(path);
     return base::is_valid_utf8(name) ? std::string(name) : base::to_valid_utf8(name);
 }
 
@@ -57,10 +61,11 @@ ImportCandidate failed_candidate(std::string_view path, std::string error) {
     return c;
 }
 
+// `path` is valid text (others are refused before probing), and so is its name.
 ImportCandidate probed_candidate(const std::string& path, const ProbeInfo& info) {
     ImportCandidate c;
     c.path = path;
-    c.name = shown_name(path);
+    c.name = name_in(path);
     c.format = info.format;
     c.kind = info.raw ? "raw" : "image";
     c.width = info.width;
@@ -152,6 +157,45 @@ private:
     std::string folder_;
     int fd_ = -1;
     bool open_ = false;
+};
+
+// Each content met, with the library photo that has it (the first by id) and whether a file
+// of this scan had it already: slots in one array rather than a node each, since a scan
+// looks up the content of every file it describes.
+class ContentTable {
+public:
+    struct Slot {
+        std::string_view text;
+        std::size_t hash = 0;
+        std::optional<PhotoId> photo;
+        bool used = false;
+        bool met = false;  // by a file of this scan
+    };
+
+    explicit ContentTable(std::size_t most) {
+        std::size_t size = 16;
+        while (size < 2 * most) size <<= 1;
+        slots_.resize(size);
+    }
+    static std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    // The slot of `text`, entered now when `enter` and it was not there; else null.
+    Slot* find(std::string_view text, std::size_t hash, bool enter) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (!slot.used) {
+                if (!enter) return nullptr;
+                slot.text = text;
+                slot.hash = hash;
+                slot.used = true;
+                return &slot;
+            }
+            if (slot.hash == hash && slot.text == text) return &slot;
+        }
+    }
+
+private:
+    std::vector<Slot> slots_;
 };
 
 // A file the library holds, described from its record.
@@ -272,14 +316,22 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     const bool key_files = !input.held && !key_library;
     const auto& held = input.held ? input.held->by_key : key_library ? small_library.by_key : looked_up;
     if (key_files) looked_up.reserve(files.size());
+    // Each path's bytes are looked at on the pool; the few that are not text or not their own
+    // key are dealt with here.
+    enum : char { OWN_KEY, MADE_KEY, NOT_TEXT };
+    std::vector<char> key_kind(files.size());
+    (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
+    });
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!base::is_valid_utf8(files[i])) {
+        if (key_kind[i] == NOT_TEXT) {
             decided[i] = 1;
             refused.emplace(i, catalog::path_text(files[i]).error().message());
             continue;
         }
-        keys[i] = own_lookup_key(files[i]) ? std::string_view(files[i])
-                                           : std::string_view(made_keys[i] = path_lookup_key(files[i]));
+        keys[i] = key_kind[i] == OWN_KEY ? std::string_view(files[i])
+                                         : std::string_view(made_keys[i] = path_lookup_key(files[i]));
         if (key_files) looked_up.try_emplace(keys[i], nullptr);
     }
     // Files the library holds by path are described from its records, never probed.
@@ -380,23 +432,6 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         return fresh_at[i] == NONE ? nullptr : &fresh[fresh_at[i]];
     };
 
-    // Views into the probes and the catalog copy, both kept until the end. Of a library
-    // larger than the scan only the photos whose content the scan met are looked at.
-    std::unordered_map<std::string_view, std::optional<PhotoId>> by_hash;
-    if (library_size <= files.size()) {
-        by_hash.reserve(library_size + files.size());
-        for (const auto& [id, photo] : input.catalog->photos())
-            if (photo->content_hash) by_hash.emplace(*photo->content_hash, id);
-    } else {
-        std::unordered_set<std::string_view> hashes;
-        for (std::size_t i = 0; i < files.size(); ++i)
-            if (const auto* r = probe_of(i); r && r->info.content_hash) hashes.insert(*r->info.content_hash);
-        // Nothing probed, nothing to look for: a rescan of an unchanged folder.
-        if (!hashes.empty())
-            for (const auto& [id, photo] : input.catalog->photos())
-                if (photo->content_hash && hashes.count(*photo->content_hash)) by_hash.emplace(*photo->content_hash, id);
-    }
-
     // Each file's place among the candidates, in file order (a held file may get none); the
     // held and failed ones are made here, the probed ones on the pool, a rescan's bulk.
     constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
@@ -424,24 +459,59 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         out.candidates.emplace_back();
         probed_files.push_back(i);
     }
+    // With each candidate its content and the content's hash, gathered here for the table
+    // below, which then need not go back to each probe.
+    struct Content {
+        std::string_view text;
+        std::size_t hash = 0;
+        bool known = false;
+    };
+    std::vector<Content> content(probed_files.size());
     (void)base::par_chunks(probed_files.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = probed_files[k];
-            out.candidates[place[i]] = probed_candidate(files[i], probe_of(i)->info);
+            const ProbeInfo& info = probe_of(i)->info;
+            out.candidates[place[i]] = probed_candidate(files[i], info);
+            if (info.content_hash) content[k] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
         }
     });
+
+    // Views into the probes and the catalog copy, both kept until the end. Of a library
+    // larger than the scan only the photos whose content the scan met are looked at.
+    const bool few_photos = library_size <= files.size();
+    ContentTable contents(few_photos ? library_size + probed_files.size() : probed_files.size());
+    if (few_photos) {
+        for (const auto& [id, photo] : input.catalog->photos()) {
+            if (!photo->content_hash) continue;
+            auto* slot = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), true);
+            if (!slot->photo) slot->photo = id;
+        }
+    } else {
+        bool any = false;
+        for (const Content& c : content)
+            if (c.known) {
+                contents.find(c.text, c.hash, true);
+                any = true;
+            }
+        // Nothing probed, nothing to look for.
+        if (any)
+            for (const auto& [id, photo] : input.catalog->photos()) {
+                if (!photo->content_hash) continue;
+                auto* slot = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), false);
+                if (slot && !slot->photo) slot->photo = id;
+            }
+    }
     // Duplicates by content, in file order: a later file of a content is a duplicate of the
     // first.
-    for (const std::size_t i : probed_files) {
-        const auto& hash = probe_of(i)->info.content_hash;
-        if (!hash) continue;
-        if (auto it = by_hash.find(*hash); it != by_hash.end()) {
-            ImportCandidate& c = out.candidates[place[i]];
+    for (std::size_t k = 0; k < probed_files.size(); ++k) {
+        if (!content[k].known) continue;
+        auto* slot = contents.find(content[k].text, content[k].hash, true);
+        if (slot->photo || slot->met) {
+            ImportCandidate& c = out.candidates[place[probed_files[k]]];
             c.duplicate = "content";
-            c.existing = it->second;
-        } else {
-            by_hash.emplace(*hash, std::nullopt);
+            c.existing = slot->photo;
         }
+        slot->met = true;
     }
     out.probes = std::move(input.probe_cache);
     out.probes.reserve(files.size());

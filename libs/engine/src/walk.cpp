@@ -9,6 +9,7 @@
 
 #include "walk_read.h"
 #include "zorva/base/ascii.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::engine::walk {
@@ -36,7 +37,8 @@ public:
     void run(const fs::path& root, Reading reading, Take&& take) {
         if (auto resolved = detail::real_path(root.native())) visited_.insert(std::move(*resolved));
         std::deque<FolderRead> ahead;
-        if (reading == Reading::Parallel)
+        // On one processor reading ahead would only add its bookkeeping.
+        if (reading == Reading::Parallel && base::concurrency() > 1)
             ahead = detail::read_ahead(root.native(), skip_, max_depth_, max_entries_, static_cast<bool>(listener_));
         stack_.push_back({root.native(), 0, true, ahead.empty() ? nullptr : &ahead.front()});
         while (!stack_.empty()) {

@@ -218,6 +218,42 @@ TEST(ImportScan, CandidatesMarkWhatTheLibraryHolds) {
     EXPECT_TRUE(s.probe_cache.count((card / "a.jpg").string()));
 }
 
+// Of library photos with one content, the first by id is the one a file of that content
+// duplicates, whether the library is smaller than the scan or larger; so is a second file of
+// it, and a file of a content only this scan met twice names none.
+TEST(ImportScan, AContentHeldTwiceNamesTheFirstPhotoById) {
+    for (const int others : {0, 6}) {
+        SCOPED_TRACE(testing::Message() << others << " other photos");
+        zorva_test::TempDir tmp;
+        CountingProber fake;
+        Session s = session_probing_with(fake);
+        const fs::path card = tmp / "card";
+        for (const char* name : {"a.jpg", "b.jpg"}) put(card / name, "held twice");
+        for (const char* name : {"c.jpg", "d.jpg"}) put(card / name, "new twice");
+        for (const int id : {7, 3, 5}) {
+            auto photo = samples::photo(id);
+            photo.content_hash = content_hash_of("held twice");
+            samples::add(s, photo);
+        }
+        for (int k = 0; k < others; ++k) {
+            auto photo = samples::photo(100 + k);
+            photo.content_hash = content_hash_of("other " + std::to_string(k));
+            samples::add(s, photo);
+        }
+        const std::vector<std::string> paths{card.string()};
+        std::map<std::string, nlohmann::json> by_name;
+        for (const auto& c : zi::scan_session(s, paths)) by_name[c.name] = c.to_json();
+        ASSERT_EQ(by_name.size(), 4u);
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            EXPECT_EQ(by_name[name]["duplicate"], "content") << name;
+            EXPECT_EQ(by_name[name]["existing"], 3) << name;
+        }
+        EXPECT_EQ(by_name["c.jpg"]["duplicate"], nullptr);
+        EXPECT_EQ(by_name["d.jpg"]["duplicate"], "content");
+        EXPECT_EQ(by_name["d.jpg"]["existing"], nullptr);
+    }
+}
+
 TEST(ImportScan, CandidateJson) {
     zi::ImportCandidate bare;
     bare.path = "/c/a.jpg";
