@@ -370,6 +370,39 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     progress.total->store(to_check.size());
 
+    // Each file's place among the candidates, in file order (a held file may get none). The
+    // held and refused ones are made here; the others once their probe is known, on the pool.
+    constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
+    std::vector<std::size_t> place(files.size(), NO_CANDIDATE);
+    out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (decided[i]) {
+            if (const auto* photo = held_photo[i]) {
+                if (input.describe_held && !input.describe_held(*photo)) continue;
+                place[i] = out.candidates.size();
+                out.candidates.push_back(held_candidate(*photo, files[i]));
+            } else {
+                place[i] = out.candidates.size();
+                out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
+            }
+            continue;
+        }
+        place[i] = out.candidates.size();
+        out.candidates.emplace_back();
+    }
+    // With each probed file's candidate its content and the content's hash, gathered for the
+    // table below, which then need not go back to each probe.
+    struct Content {
+        std::string_view text;
+        std::size_t hash = 0;
+        bool known = false;
+    };
+    std::vector<Content> content(files.size());
+    const auto describe = [&](std::size_t i, const ProbeInfo& info) {
+        out.candidates[place[i]] = probed_candidate(files[i], info);
+        if (info.content_hash) content[i] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
+    };
+
     // A reused probe stays where it is in the cache, which becomes the output's: a rescan of
     // an unchanged card moves no probe from one table to another.
     std::vector<const CachedProbe*> kept(files.size(), nullptr);
@@ -378,13 +411,16 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     std::vector<std::size_t> probe_index;
     std::uint64_t reused = 0;
     // The cached probe of each file that is still valid, with a stat each, looked up on the
-    // pool rather than one after another here: a rescan of a large card is mostly these.
+    // pool rather than one after another here, and its candidate made there too: a rescan of
+    // a large card is mostly these.
     std::vector<const CachedProbe*> valid(to_check.size(), nullptr);
     (void)base::par_chunks(to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
         FolderFacts facts;
         for (std::size_t k = begin; k < end; ++k) {
             const auto it = input.probe_cache.find(files[to_check[k]]);
-            if (it != input.probe_cache.end() && still_valid(it->second, facts.of(it->first))) valid[k] = &it->second;
+            if (it == input.probe_cache.end() || !still_valid(it->second, facts.of(it->first))) continue;
+            valid[k] = &it->second;
+            describe(to_check[k], it->second.info);
         }
     });
     for (std::size_t k = 0; k < to_check.size(); ++k) {
@@ -427,54 +463,24 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     probes = {};
     memory::release();
+    (void)base::par_chunks(probe_index.size(), 256, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j)
+            if (const std::size_t i = probe_index[j]; fresh_at[i] != NONE) describe(i, fresh[fresh_at[i]].info);
+    });
     const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
         if (kept[i]) return kept[i];
         return fresh_at[i] == NONE ? nullptr : &fresh[fresh_at[i]];
     };
-
-    // Each file's place among the candidates, in file order (a held file may get none); the
-    // held and failed ones are made here, the probed ones on the pool, a rescan's bulk.
-    constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
-    std::vector<std::size_t> place(files.size(), NO_CANDIDATE);
+    // The files whose probe failed get their candidate here; the others, in file order, are
+    // looked at for duplicates by content.
     std::vector<std::size_t> probed_files;
-    probed_files.reserve(files.size());
-    out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (decided[i]) {
-            if (const auto* photo = held_photo[i]) {
-                if (input.describe_held && !input.describe_held(*photo)) continue;
-                place[i] = out.candidates.size();
-                out.candidates.push_back(held_candidate(*photo, files[i]));
-            } else {
-                place[i] = out.candidates.size();
-                out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
-            }
-            continue;
-        }
-        place[i] = out.candidates.size();
-        if (!probe_of(i)) {
-            out.candidates.push_back(failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED)));
-            continue;
-        }
-        out.candidates.emplace_back();
-        probed_files.push_back(i);
+    probed_files.reserve(to_check.size());
+    for (const std::size_t i : to_check) {
+        if (probe_of(i))
+            probed_files.push_back(i);
+        else
+            out.candidates[place[i]] = failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED));
     }
-    // With each candidate its content and the content's hash, gathered here for the table
-    // below, which then need not go back to each probe.
-    struct Content {
-        std::string_view text;
-        std::size_t hash = 0;
-        bool known = false;
-    };
-    std::vector<Content> content(probed_files.size());
-    (void)base::par_chunks(probed_files.size(), 256, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
-            const std::size_t i = probed_files[k];
-            const ProbeInfo& info = probe_of(i)->info;
-            out.candidates[place[i]] = probed_candidate(files[i], info);
-            if (info.content_hash) content[k] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
-        }
-    });
 
     // Views into the probes and the catalog copy, both kept until the end. Of a library
     // larger than the scan only the photos whose content the scan met are looked at.
@@ -488,9 +494,9 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         }
     } else {
         bool any = false;
-        for (const Content& c : content)
-            if (c.known) {
-                contents.find(c.text, c.hash, true);
+        for (const std::size_t i : probed_files)
+            if (content[i].known) {
+                contents.find(content[i].text, content[i].hash, true);
                 any = true;
             }
         // Nothing probed, nothing to look for.
@@ -503,11 +509,11 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     }
     // Duplicates by content, in file order: a later file of a content is a duplicate of the
     // first.
-    for (std::size_t k = 0; k < probed_files.size(); ++k) {
-        if (!content[k].known) continue;
-        auto* slot = contents.find(content[k].text, content[k].hash, true);
+    for (const std::size_t i : probed_files) {
+        if (!content[i].known) continue;
+        auto* slot = contents.find(content[i].text, content[i].hash, true);
         if (slot->photo || slot->met) {
-            ImportCandidate& c = out.candidates[place[probed_files[k]]];
+            ImportCandidate& c = out.candidates[place[i]];
             c.duplicate = "content";
             c.existing = slot->photo;
         }
