@@ -160,42 +160,52 @@ private:
 };
 
 // Each content met, with the library photo that has it (the first by id) and whether a file
-// of this scan had it already: slots in one array rather than a node each, since a scan
-// looks up the content of every file it describes.
+// of this scan had it already: small slots in one array rather than a node each, since a
+// scan looks up the content of every file it describes.
 class ContentTable {
 public:
-    struct Slot {
-        std::string_view text;
-        std::size_t hash = 0;
-        std::optional<PhotoId> photo;
-        bool used = false;
-        bool met = false;  // by a file of this scan
-    };
-
     explicit ContentTable(std::size_t most) {
         std::size_t size = 16;
-        while (size < 2 * most) size <<= 1;
+        while (size < most + most / 2) size <<= 1;
         slots_.resize(size);
     }
     static std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
-    // The slot of `text`, entered now when `enter` and it was not there; else null.
-    Slot* find(std::string_view text, std::size_t hash, bool enter) {
+
+    // The place of `text`, entered now when `enter` and it was not there; else none.
+    std::optional<std::size_t> find(std::string_view text, std::size_t hash, bool enter) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             Slot& slot = slots_[at];
-            if (!slot.used) {
-                if (!enter) return nullptr;
-                slot.text = text;
-                slot.hash = hash;
-                slot.used = true;
-                return &slot;
+            if (!slot.text) {
+                if (!enter) return std::nullopt;
+                slot = {hash, text.data(), static_cast<std::uint32_t>(text.size())};
+                return at;
             }
-            if (slot.hash == hash && slot.text == text) return &slot;
+            if (slot.hash == hash && std::string_view(slot.text, slot.size) == text) return at;
         }
     }
+    std::optional<PhotoId> photo(std::size_t at) const {
+        return slots_[at].photo == 0 ? std::nullopt : std::optional(photos_[slots_[at].photo - 1]);
+    }
+    // Sets the photo of the content at `at` unless it has one.
+    void first_photo(std::size_t at, PhotoId id) {
+        if (slots_[at].photo != 0) return;
+        photos_.push_back(id);
+        slots_[at].photo = static_cast<std::uint32_t>(photos_.size());
+    }
+    // Whether a file of this scan met the content at `at` before; it has now.
+    bool meet(std::size_t at) { return std::exchange(slots_[at].met, true); }
 
 private:
+    struct Slot {
+        std::size_t hash = 0;
+        const char* text = nullptr;  // none: a free slot
+        std::uint32_t size = 0;
+        std::uint32_t photo = 0;  // 1 + its place in photos_, 0 for none
+        bool met = false;
+    };
     std::vector<Slot> slots_;
+    std::vector<PhotoId> photos_;
 };
 
 // A file the library holds, described from its record.
@@ -489,8 +499,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     if (few_photos) {
         for (const auto& [id, photo] : input.catalog->photos()) {
             if (!photo->content_hash) continue;
-            auto* slot = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), true);
-            if (!slot->photo) slot->photo = id;
+            contents.first_photo(*contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), true), id);
         }
     } else {
         bool any = false;
@@ -503,21 +512,21 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         if (any)
             for (const auto& [id, photo] : input.catalog->photos()) {
                 if (!photo->content_hash) continue;
-                auto* slot = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), false);
-                if (slot && !slot->photo) slot->photo = id;
+                const auto at = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), false);
+                if (at) contents.first_photo(*at, id);
             }
     }
     // Duplicates by content, in file order: a later file of a content is a duplicate of the
     // first.
     for (const std::size_t i : probed_files) {
         if (!content[i].known) continue;
-        auto* slot = contents.find(content[i].text, content[i].hash, true);
-        if (slot->photo || slot->met) {
+        const std::size_t at = *contents.find(content[i].text, content[i].hash, true);
+        const auto photo = contents.photo(at);
+        if (contents.meet(at) || photo) {
             ImportCandidate& c = out.candidates[place[i]];
             c.duplicate = "content";
-            c.existing = slot->photo;
+            c.existing = photo;
         }
-        slot->met = true;
     }
     out.probes = std::move(input.probe_cache);
     out.probes.reserve(files.size());
