@@ -31,9 +31,20 @@ using merge_oracles::oracle;
 
 class HdrLibrary : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The brackets are only read (each case copies them into its own library): made once for
+    // all the cases.
+    static void SetUpTestSuite() {
+        shared_brackets = new zorva_test::TempDir;
         std::string made;
-        ASSERT_TRUE(zorva_test::run_python(SCRIPT, "make " + zorva_test::shell_quote(brackets.path()), made));
+        made_brackets = zorva_test::run_python(SCRIPT, "make " + zorva_test::shell_quote(shared_brackets->path()), made);
+    }
+    static void TearDownTestSuite() {
+        delete shared_brackets;
+        shared_brackets = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(made_brackets);
         ASSERT_TRUE(s.open_library(library.path(), false));
         // Photos 1 to 3: the still bracket; 11 to 13: the bracket with a moving disc.
         const char* ev[] = {"m2", "0", "p2"};
@@ -52,7 +63,10 @@ protected:
         samples::add(s, std::move(p));
     }
 
-    zorva_test::TempDir library, photos, brackets;
+    static inline zorva_test::TempDir* shared_brackets = nullptr;
+    static inline bool made_brackets = false;
+    zorva_test::TempDir library, photos;
+    const zorva_test::TempDir& brackets = *shared_brackets;
     std::unique_ptr<Session> session = std::make_unique<Session>(Session().with_fs());
     Session& s = *session;
 };

@@ -38,11 +38,22 @@ using merge_oracles::oracle;
 
 class PanoLibrary : public ::testing::Test {
 protected:
-    void SetUp() override {
+    // The views and brackets are only read (each case copies them into its own library), and
+    // making them is most of the suite's time: once for all its cases.
+    static void SetUpTestSuite() {
+        shared_views = new zorva_test::TempDir;
         std::string made;
-        const auto q = zorva_test::shell_quote(views.path());
-        ASSERT_TRUE(zorva_test::run_python(SCRIPT, "views " + q + " 3", made));
-        ASSERT_TRUE(zorva_test::run_python(SCRIPT, "brackets " + q, made));
+        const auto q = zorva_test::shell_quote(shared_views->path());
+        made_views = zorva_test::run_python(SCRIPT, "views " + q + " 3", made) &&
+                     zorva_test::run_python(SCRIPT, "brackets " + q, made);
+    }
+    static void TearDownTestSuite() {
+        delete shared_views;
+        shared_views = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(made_views);
         ASSERT_TRUE(s.open_library(library.path(), false));
         // Photos 1 to 3: the PNG views; 11 to 13: the DNG views; 21 to 26: the brackets.
         for (std::uint64_t k = 0; k < 3; ++k) {
@@ -84,7 +95,10 @@ protected:
         EXPECT_EQ(match(id, R"(Raw colors:\s*(\d+))"), "3") << id;
     }
 
-    zorva_test::TempDir library, photos, views;
+    static inline zorva_test::TempDir* shared_views = nullptr;
+    static inline bool made_views = false;
+    zorva_test::TempDir library, photos;
+    const zorva_test::TempDir& views = *shared_views;
     std::unique_ptr<Session> session = std::make_unique<Session>(Session().with_fs());
     Session& s = *session;
 };
