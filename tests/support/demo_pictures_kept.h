@@ -28,8 +28,10 @@
 
 namespace zorva_test::demo_pictures {
 
-// Pictures up to this many pixels are always kept (a thumbnail's take 2 MB); larger ones
-// (a loupe's, 52 MB) while the folder holds less than LARGE_BYTES.
+// Pictures up to this many pixels are always kept (a thumbnail's take 2 MB). A larger one (a
+// loupe's, 52 MB) is kept once a second process paints it, while the folder holds less than
+// LARGE_BYTES: the loupes most suites show (the first photo's and its neighbour's) then get
+// the room, not those of the suite that happened to run first.
 inline constexpr std::size_t KEPT_PIXELS = std::size_t{1} << 20;
 inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{256} << 20;
 
@@ -93,6 +95,23 @@ inline std::uintmax_t bytes_in(const std::filesystem::path& dir) {
     return total;
 }
 
+// Whether another process painted the picture of `file` before, this one leaving its mark
+// when none or one did (an empty file beside it).
+inline bool painted_before(const std::filesystem::path& file) {
+    const std::string mark = file.filename().string() + ".painted-";
+    const std::string own = mark + std::to_string(::getpid());
+    std::size_t others = 0;
+    bool marked = false;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (name == own) marked = true;
+        else if (name.starts_with(mark)) ++others;
+    }
+    if (!marked && others < 2) std::ofstream(file.parent_path() / own);
+    return others > 0;
+}
+
 // The picture in `file` when it is all there and of this scene at this size.
 inline std::optional<zorva::raster::RgbImage> read(const std::filesystem::path& file, const Header& want) {
     std::ifstream in(file, std::ios::binary);
@@ -135,7 +154,8 @@ inline zorva::raster::RgbImage paint(const zorva::scenes::Scene& scene, std::siz
                "x" + std::to_string(header.height) + ".rgbf");
     if (auto kept = read(file, header)) return std::move(*kept);
     zorva::raster::RgbImage painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial);
-    if (painted.pixels().size() <= KEPT_PIXELS || bytes_in(dir) + painted.pixels().size_bytes() <= LARGE_BYTES)
+    if (painted.pixels().size() <= KEPT_PIXELS ||
+        (painted_before(file) && bytes_in(dir) + painted.pixels().size_bytes() <= LARGE_BYTES))
         write(file, header, painted);
     return painted;
 }

@@ -77,6 +77,17 @@ TEST(DemoPicturesKept, AFileNotAllThereOrOfAnotherPictureIsNotTaken) {
     EXPECT_FALSE(kept::read(dir / "missing", header));
 }
 
+// A large picture is kept only when a second process paints it.
+TEST(DemoPicturesKept, ALargePictureCountsAsPaintedBeforeOnlyForAnotherProcess) {
+    const zorva_test::TempDir dir;
+    const std::filesystem::path file = dir / "0-11-2560x1707.rgbf";
+    EXPECT_FALSE(kept::painted_before(file));
+    EXPECT_FALSE(kept::painted_before(file)) << "its own mark is not another's";
+    EXPECT_FALSE(kept::painted_before(dir / "1-7-2560x1707.rgbf")) << "another picture's mark is not this one's";
+    zorva_test::write_file(dir / "0-11-2560x1707.rgbf.painted-1", {});
+    EXPECT_TRUE(kept::painted_before(file));
+}
+
 TEST(DemoPicturesKept, OnlyTheLibrarysOwnScenesAreKept) {
     const std::vector<Scene> library = zorva::scenes::demo_library();
     EXPECT_TRUE(std::ranges::all_of(library, kept::in_library));
