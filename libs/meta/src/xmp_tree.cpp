@@ -1,7 +1,9 @@
 // The element tree of an XMP packet, read leniently: end-tag names are not matched, bad or
 // repeated attributes are skipped, unknown references stay as written.
 
+#include <algorithm>
 #include <forward_list>
+#include <functional>
 
 #include "text.h"
 #include "zorva/base/unicode.h"
@@ -53,7 +55,11 @@ std::expected<Node, XmpError> read_tree(std::string_view packet, PropertyFilter 
     while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     // A blank node may be named from a property left out, which takes it out of the
     // descriptions: such packets are kept whole.
-    if (keep && text.find("nodeID") != std::string_view::npos) keep = nullptr;
+    // (A searcher: find() stops at every 'n' of the packet.)
+    constexpr std::string_view NODE_ID = "nodeID";
+    if (keep && std::search(text.begin(), text.end(), std::boyer_moore_horspool_searcher(NODE_ID.begin(), NODE_ID.end())) !=
+                    text.end())
+        keep = nullptr;
     xml::Reader reader(text, {.check_end_names = false});
     Scopes scopes;
     std::vector<Node> open(1);
