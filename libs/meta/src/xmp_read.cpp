@@ -258,7 +258,14 @@ std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
 }  // namespace
 
 bool read_for_metadata(std::string_view name) {
-    // Asked of every property of a packet: a table rather than a search of the list.
+    // Asked of every property of a packet: the first letter turns most others away (a
+    // camera's "crs:" settings), a table answers the rest.
+    static constexpr auto FIRST = [] {
+        std::array<bool, 256> first{};
+        for (const std::string_view n : METADATA_PROPERTIES) first[static_cast<unsigned char>(n.front())] = true;
+        return first;
+    }();
+    if (name.empty() || !FIRST[static_cast<unsigned char>(name.front())]) return false;
     static const std::unordered_set<std::string_view> names(METADATA_PROPERTIES.begin(), METADATA_PROPERTIES.end());
     return names.contains(name);
 }
