@@ -110,7 +110,7 @@ std::expected<ProbeInfo, base::ErrorCause> probe_raw(std::string_view path, std:
         const auto tt = color::xy_to_temp_tint(white);
         p.as_shot_wb = std::pair{std::round(tt.temp), std::round(tt.tint)};
     }
-    p.embedded_lens = lens_profiles::for_raw(info, [&] { return meta::extract(bytes); });
+    if (auto lens = lens_profiles::for_raw(info, [&] { return meta::extract(bytes); })) p.embedded_lens = std::move(*lens);
     p.format = ext_upper(path);
     p.xmp = xmp_of(bytes);
     p.raw = true;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "zorva/catalog/model/meta.h"
+#include "zorva/catalog/model/shared.h"
 #include "zorva/develop/settings/embedded_lens.h"
 
 namespace zorva::engine {
@@ -30,7 +31,9 @@ struct FileFacts {
 struct ProbeInfo {
     catalog::model::Meta meta;
     std::optional<std::pair<double, double>> as_shot_wb;  // kelvin, tint; developable raws only
-    std::optional<develop::settings::EmbeddedLens> embedded_lens;
+    // Shared and immutable, as the photo record holds it: the correction is large, rare
+    // outside raws, and would otherwise make every probe (a JPEG's too) that much larger.
+    std::optional<catalog::model::Shared<develop::settings::EmbeddedLens>> embedded_lens;
     std::string format;  // "JPEG", "DNG", ...
     std::optional<std::string> captured;
     std::optional<std::string> file_date;  // filled by the prober hook

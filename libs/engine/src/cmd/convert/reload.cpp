@@ -68,9 +68,9 @@ std::vector<ops::Op> lens_ops(model::PhotoId id, const model::Photo& photo, cons
     std::vector<ops::Op> out;
     const bool had = photo.embedded_lens.has_value();
     if (!probe.embedded_lens && !had) return out;
-    if (probe.embedded_lens && had && *probe.embedded_lens == **photo.embedded_lens) return out;
+    if (probe.embedded_lens && had && **probe.embedded_lens == **photo.embedded_lens) return out;
     std::optional<ops::Box<model::EmbeddedLens>> lens;
-    if (probe.embedded_lens) lens = ops::Box<model::EmbeddedLens>(*probe.embedded_lens);
+    if (probe.embedded_lens) lens = ops::Box<model::EmbeddedLens>(**probe.embedded_lens);
     out.emplace_back(ops::SetEmbeddedLens{id, std::move(lens)});
     if (probe.embedded_lens && !had && !photo.import_look && !photo.is_edited() && !photo.develop->optics.lens_profile) {
         auto settings = *photo.develop;
