@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -15,9 +14,21 @@
 
 namespace {
 
-std::pair<std::uint32_t, std::uint32_t> displayed_size(const std::filesystem::path& file) {
+// The file's bytes in one read (a stream iterator's byte at a time took most of a thousand
+// photos' writing).
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!in || error) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+std::pair<std::uint32_t, std::uint32_t> displayed_size(const std::filesystem::path& file) {
+    const std::vector<std::uint8_t> bytes = file_bytes(file);
     const auto probe = zorva::engine::files::probe_bytes(file.string(), bytes);
     if (!probe || probe->width == 0 || probe->height == 0) return {640, 480};
     return {probe->width, probe->height};
