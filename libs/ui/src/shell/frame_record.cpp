@@ -45,7 +45,7 @@ void add_command(Bytes& bytes, const ImDrawCmd& cmd) {
 }
 
 bool same(const FrameRecord::Piece& a, const FrameRecord::Piece& b) {
-    return a.texture == b.texture && a.callback == b.callback && a.callback_data == b.callback_data &&
+    return a.state == b.state && a.texture == b.texture && a.callback == b.callback && a.callback_data == b.callback_data &&
            std::memcmp(&a.clip, &b.clip, sizeof a.clip) == 0 && std::memcmp(a.corners, b.corners, sizeof a.corners) == 0;
 }
 
@@ -82,7 +82,7 @@ struct Bounds {
 
 }  // namespace
 
-bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
+bool FrameRecord::changed(const ImDrawData& data, const Target& target, std::span<const ImTextureID> written) {
     Bytes bytes(next_);
     bytes.add(target.framebuffer_width, target.framebuffer_height, target.clear, target.textures, data.DisplayPos,
               data.DisplaySize, data.FramebufferScale, data.CmdListsCount);
@@ -103,7 +103,7 @@ bool FrameRecord::changed(const ImDrawData& data, const Target& target) {
         return false;
     }
     describe(data, target, next_frame_);
-    damage_ = kept_ ? difference(last_frame_, next_frame_)
+    damage_ = kept_ ? difference(last_frame_, next_frame_, written)
                     : PixelRect{0, 0, target.framebuffer_width, target.framebuffer_height};
     std::swap(last_frame_, next_frame_);
     kept_ = true;
@@ -116,6 +116,15 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
     out.size = data.DisplaySize;
     out.scale = data.FramebufferScale;
     out.pieces.clear();
+    // The state is the renderer's own at first and after each of its resets; every other
+    // callback mixes itself in.
+    std::uint64_t state = 0;
+    const auto mixed = [](std::uint64_t h, std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        h *= 0xbf58476d1ce4e5b9ULL;
+        return h ^ (h >> 29);
+    };
     for (int i = 0; i < data.CmdListsCount; ++i) {
         const ImDrawList& list = *data.CmdLists[i];
         for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -125,9 +134,15 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
             if (cmd.UserCallback) {
                 piece.callback = cmd.UserCallback;
                 piece.callback_data = cmd.UserCallbackData;
+                state = cmd.UserCallback == ImDrawCallback_ResetRenderState
+                            ? 0
+                            : mixed(mixed(state | 1, reinterpret_cast<std::uintptr_t>(cmd.UserCallback)),
+                                    reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+                piece.state = state;
                 out.pieces.push_back(piece);
                 continue;
             }
+            piece.state = state;
             for (unsigned k = 0; k + 3 <= cmd.ElemCount; k += 3) {
                 for (unsigned c = 0; c < 3; ++c) {
                     const unsigned at = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + k + c)];
@@ -139,37 +154,43 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
     }
 }
 
-PixelRect FrameRecord::difference(const Frame& before, const Frame& after) const {
+PixelRect FrameRecord::difference(const Frame& before, const Frame& after, std::span<const ImTextureID> written) const {
     const int width = after.target.framebuffer_width, height = after.target.framebuffer_height;
     const PixelRect whole{0, 0, width, height};
     const auto same_place = [](ImVec2 a, ImVec2 b) { return a.x == b.x && a.y == b.y; };
-    if (!(before.target == after.target) || !same_place(before.place, after.place) ||
-        !same_place(before.size, after.size) || !same_place(before.scale, after.scale))
+    Target target = before.target;
+    target.textures = after.target.textures;
+    if (!(target == after.target) || !same_place(before.place, after.place) || !same_place(before.size, after.size) ||
+        !same_place(before.scale, after.scale))
         return whole;
+    const bool textures_written = before.target.textures != after.target.textures;
+    if (textures_written && (written.empty() || std::ranges::find(written, nullptr) != written.end())) return whole;
+    const auto unchanged = [&](const Piece& a, const Piece& b) {
+        return same(a, b) && (!textures_written || a.callback || std::ranges::find(written, a.texture) == written.end());
+    };
     const auto& a = before.pieces;
     const auto& b = after.pieces;
     // What both draw first and last is drawn over the same pixels; between them, the pieces
     // differ one for one when as many are drawn, else all of them.
     std::size_t first = 0;
-    while (first < a.size() && first < b.size() && same(a[first], b[first])) ++first;
+    while (first < a.size() && first < b.size() && unchanged(a[first], b[first])) ++first;
     std::size_t last = 0;
-    while (last < a.size() - first && last < b.size() - first && same(a[a.size() - 1 - last], b[b.size() - 1 - last]))
+    while (last < a.size() - first && last < b.size() - first &&
+           unchanged(a[a.size() - 1 - last], b[b.size() - 1 - last]))
         ++last;
     Bounds bounds;
+    // A callback colours no pixel: what it changes shows in the state of the pieces after it.
     const auto add = [&](const Piece& piece) {
-        if (piece.callback) return false;
-        bounds.add(piece, after.place, after.scale);
-        return true;
+        if (!piece.callback) bounds.add(piece, after.place, after.scale);
     };
     const bool one_for_one = a.size() == b.size();
     for (std::size_t i = first; i < a.size() - last; ++i) {
-        if (one_for_one && same(a[i], b[i])) continue;
-        if (!add(a[i])) return whole;
-        if (one_for_one && !add(b[i])) return whole;
+        if (one_for_one && unchanged(a[i], b[i])) continue;
+        add(a[i]);
+        if (one_for_one) add(b[i]);
     }
     if (!one_for_one)
-        for (std::size_t i = first; i < b.size() - last; ++i)
-            if (!add(b[i])) return whole;
+        for (std::size_t i = first; i < b.size() - last; ++i) add(b[i]);
     if (!bounds.any) return {};
     const PixelRect& r = bounds.rect;
     const PixelRect clamped{std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height), std::clamp(r.x1, 0, width),

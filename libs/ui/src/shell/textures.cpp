@@ -71,9 +71,11 @@ void* create(Rgba image, softpaint::TextureOptions options) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         gl_whole(image);
-        return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
+        current->written_textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name)));
+        return current->written_textures.back();
     }
     const auto id = reinterpret_cast<ImTextureID>(next_texture++);
+    current->written_textures.push_back(id);
     softpaint::TexturesDelta delta;
     delta.set.push_back({imgui_frame::texture_id(id, FONT_TEXTURE), {painter_copy(image), options, std::nullopt}});
     current->textures.apply(std::move(delta));
@@ -83,6 +85,7 @@ void* create(Rgba image, softpaint::TextureOptions options) {
 void replace(void* texture, bool same_size, Rgba image) {
     if (!current || !texture) return;
     ++current->texture_changes;
+    current->written_textures.push_back(texture);
     if (current->renderer == Renderer::glow) {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         // A new size needs new storage; the same size is written over in place.
@@ -114,6 +117,7 @@ void* create_texture(const std::uint8_t* rgba, std::size_t width, std::size_t he
 void update_texture(void* texture, std::size_t x, std::size_t y, const softpaint::ImageRgba& premultiplied) {
     if (!current || !texture) return;
     ++current->texture_changes;
+    current->written_textures.push_back(texture);
     if (current->renderer == Renderer::glow) {
         glBindTexture(GL_TEXTURE_2D, gl_name(texture));
         gl_part(x, y, rgba_of(premultiplied));
@@ -138,6 +142,7 @@ void replace_texture(void* texture, bool same_size, const std::uint8_t* rgba, st
 void free_texture(void* texture) {
     if (!current || !texture) return;
     ++current->texture_changes;
+    current->written_textures.push_back(texture);
     if (current->renderer == Renderer::glow) {
         const auto name = gl_name(texture);
         glDeleteTextures(1, &name);

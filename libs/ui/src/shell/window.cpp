@@ -497,6 +497,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         if (renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
         if (std::exchange(w.fonts_changed, false)) {
             ++w.texture_changes;
+            w.written_textures.push_back(nullptr);
             if (renderer == Renderer::glow) {
                 ImGui_ImplOpenGL3_DestroyFontsTexture();
                 ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -520,7 +521,9 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         // A frame that draws what the window shows already is not drawn again, nor read back
         // again when the picture read last is what it shows.
         const bool reading = std::exchange(w.capture, false) || !w.shots.empty();
-        const bool changed = w.drawn.changed(*ImGui::GetDrawData(), {fw, fh, clear, w.texture_changes});
+        const bool changed =
+            w.drawn.changed(*ImGui::GetDrawData(), {fw, fh, clear, w.texture_changes}, w.written_textures);
+        w.written_textures.clear();
         if (changed) w.last_shown = false;
         if (!changed && !(reading && !w.last_shown)) {
             // the window keeps its pixels: no clear, no draw, no swap

@@ -112,6 +112,7 @@ struct Window {
     // same pixels is not drawn again (a window waiting on its engine repaints unchanged).
     FrameRecord drawn;
     std::uint64_t texture_changes = 0;
+    std::vector<ImTextureID> written_textures;  // since the last frame's record (null: any)
     // On a software OpenGL, a frame draws only what changed (`kept` holds the frame before).
     bool in_part = false;
     PartFrames kept;

@@ -22,6 +22,7 @@ struct Drawn {
     bool callback = false;
     float scale = 1;
     FrameRecord::Target target{800, 600, {0.1f, 0.1f, 0.1f, 1}, 0};
+    std::vector<ImTextureID> written;  // since the frame before
 };
 
 class FrameRecordTest : public ::testing::Test {
@@ -45,7 +46,7 @@ protected:
         data.CmdListsCount = 1;
         data.DisplaySize = {800, 600};
         data.FramebufferScale = {drawn.scale, drawn.scale};
-        return record_.changed(data, drawn.target);
+        return record_.changed(data, drawn.target, drawn.written);
     }
 
     zorva_ui_test::Headless gui_;
@@ -113,8 +114,24 @@ TEST_F(FrameRecordTest, TheChangedPixelsAreThoseOfTheShapesThatChanged) {
         // The clip holds for both shapes: the far one is no longer drawn.
         {"a clip cutting the shape", with([](Drawn& d) { d.clip.z = 30; }), {9, 9, 761, 561}},
         {"at twice the pixels", with([](Drawn& d) { d.scale = 2; }), whole},
-        {"a callback before the shape", with([](Drawn& d) { d.callback = true; }), whole},
-        {"a texture's pixels written", with([](Drawn& d) { d.target.textures = 1; }), whole},
+        // The state it sets holds for both shapes after it.
+        {"a callback before the shape", with([](Drawn& d) { d.callback = true; }), {9, 9, 761, 561}},
+        {"some texture written", with([](Drawn& d) { d.target.textures = 1; }), whole},
+        {"the shapes' texture written", with([](Drawn& d) {
+             d.target.textures = 1;
+             d.written = {d.texture};
+         }),
+         {9, 9, 761, 561}},
+        {"a texture not drawn written", with([](Drawn& d) {
+             d.target.textures = 1;
+             d.written = {reinterpret_cast<ImTextureID>(std::uintptr_t{7})};
+         }),
+         {}},
+        {"the font atlas made again", with([](Drawn& d) {
+             d.target.textures = 1;
+             d.written = {reinterpret_cast<ImTextureID>(std::uintptr_t{7}), nullptr};
+         }),
+         whole},
         {"another clear colour", with([](Drawn& d) { d.target.clear[2] = 0.2f; }), whole},
     };
     for (const auto& c : cases) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
 
 #include <array>
 #include <functional>
@@ -23,15 +26,32 @@ struct Scene {
     bool overlay = false;  // a panel of its own over the others, half see-through
     ImVec2 circle{300, 200};
     ImVec2 corner{8, 8};  // a mark in a corner, far from the others
+    softpaint::Color32 tile{90, 200, 120, 255};  // the pixels of a texture drawn in one place
+    bool unblended = false;  // the callback before the row of shapes sets no blending
 };
 
-void draw(const Scene& s) {
+// The drawing state a callback leaves until the renderer's reset: the toolkit's blending, or
+// sources written as they are.
+const bool BLENDED = false, UNBLENDED = true;
+void blending(const ImDrawList*, const ImDrawCmd* cmd) {
+    if (*static_cast<const bool*>(cmd->UserCallbackData))
+        glBlendFunc(GL_ONE, GL_ZERO);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void draw(const Scene& s, void* tile) {
     ImDrawList* back = ImGui::GetBackgroundDrawList();
     back->AddRectFilled({0, 0}, {640, 400}, IM_COL32(30, 34, 40, 255));
+    // The same callback either way, told apart only by its data: the shapes after it are the
+    // same triangles drawn in another state.
+    back->AddCallback(blending, const_cast<bool*>(s.unblended ? &UNBLENDED : &BLENDED));
     for (int i = 0; i < 12; ++i)
         back->AddRectFilled({20.0f + 50 * i, 300}, {60.0f + 50 * i, 340}, IM_COL32(40 + 15 * i, 90, 140, 200), 6);
+    back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     back->AddRectFilled(s.box, {s.box.x + 80.3f, s.box.y + 45.6f}, s.box_colour, 4);
     back->AddRectFilled(s.corner, {s.corner.x + 6, s.corner.y + 6}, IM_COL32(250, 250, 250, 255));
+    back->AddImage(tile, {470, 250}, {534, 282});
     ImGui::SetNextWindowPos({180, 60});
     ImGui::SetNextWindowSize({260, 160});
     ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -59,6 +79,8 @@ struct Steps final : App {
     std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>>* pictures;
     int next = 0, now = 0;
     softpaint::ImageRgba in_part;
+    void* tile = nullptr;
+    std::vector<softpaint::Color32> shown_tile;
 
     // Per step four frames: the step after the one before (read back), the step with the
     // other clear colour, the step again (read back), and the step unchanged.
@@ -78,8 +100,18 @@ struct Steps final : App {
         }
         request_repaint();
     }
-    void ui(Frame&) override { draw(scenes[std::min(step(), scenes.size() - 1)]); }
-    void on_exit() override {}
+    void ui(Frame&) override {
+        const Scene& scene = scenes[std::min(step(), scenes.size() - 1)];
+        // Written before the frame that draws it, when its pixels change.
+        const softpaint::ImageRgba pixels{8, 4, std::vector<softpaint::Color32>(32, scene.tile)};
+        if (!tile) tile = create_texture(pixels, {});
+        else if (!(pixels.pixels == shown_tile)) update_texture(tile, 0, 0, pixels);
+        shown_tile = pixels.pixels;
+        draw(scene, tile);
+    }
+    void on_exit() override {
+        if (tile) free_texture(tile);
+    }
     std::array<float, 4> clear_color() const override {
         return phase() == 1 ? std::array<float, 4>{0.5f, 0.1f, 0.1f, 1} : std::array<float, 4>{0.05f, 0.05f, 0.05f, 1};
     }
@@ -109,6 +141,9 @@ TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
              s.circle = {230.7f, 130.2f};
              s.corner = {620, 380};
          })},
+        {"a texture's pixels written", with([](Scene& s) { s.tile = {200, 60, 60, 255}; })},
+        {"shapes drawn in another state", with([](Scene& s) { s.unblended = true; })},
+        {"and in its own again", {}},
     };
     std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>> pictures;
     const auto result = run({.title = "part frames", .width = 640, .height = 400}, Renderer::glow, [&] {

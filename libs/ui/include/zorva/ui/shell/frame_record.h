@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <imgui.h>
@@ -32,18 +33,24 @@ public:
     };
 
     // Records `data` drawn onto `target`; whether it differs from the record kept before
-    // (the first frame always does).
-    bool changed(const ImDrawData& data, const Target& target);
+    // (the first frame always does). `written` names the textures created, written or freed
+    // since the record before (a null name: any texture, the font atlas say); the textures'
+    // generation says that some were.
+    bool changed(const ImDrawData& data, const Target& target, std::span<const ImTextureID> written = {});
     // The pixels where the frame recorded last may differ from the one recorded before it:
-    // outside them both draw the same. The whole framebuffer when there was none before, when
-    // its size, place, scale, clear colour or textures changed, or when a callback (which may
-    // set any drawing state) differs; empty when nothing changed.
+    // outside them both draw the same. Triangles that differ, or are drawn with a texture
+    // written or in a drawing state that a callback set otherwise, count with their pixels
+    // in both frames. The whole framebuffer when there was none before, when its size, place,
+    // scale or clear colour changed, or textures changed unnamed; empty when nothing changed.
     PixelRect damage() const { return damage_; }
     // The next frame differs whatever it draws (the window's pixels were lost).
     void forget() { kept_ = false; }
 
-    // One triangle with what it is drawn with, or a callback (no vertices).
+    // One triangle with what it is drawn with, or a callback (no vertices). Callbacks only set
+    // the drawing state (none colours a pixel): `state` tells apart the states they leave,
+    // from the last reset of the renderer's own.
     struct Piece {
+        std::uint64_t state = 0;
         ImTextureID texture = nullptr;
         ImDrawCallback callback = nullptr;
         void* callback_data = nullptr;
@@ -59,7 +66,7 @@ private:
     };
 
     void describe(const ImDrawData& data, const Target& target, Frame& out) const;
-    PixelRect difference(const Frame& before, const Frame& after) const;
+    PixelRect difference(const Frame& before, const Frame& after, std::span<const ImTextureID> written) const;
 
     std::vector<std::byte> last_, next_;
     Frame last_frame_, next_frame_;
