@@ -18,27 +18,30 @@ bool software_opengl() {
 
 void PartFrames::release() {
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (pixels) glDeleteRenderbuffers(1, &pixels);
+    if (pixels) glDeleteTextures(1, &pixels);
     framebuffer = pixels = 0;
     width = height = 0;
+    holds_frame = false;
 }
 
 bool PartFrames::ready(int w, int h) {
     if (framebuffer && w == width && h == height) return true;
     release();
-    GLint renderbuffer_was = 0, framebuffer_was = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer_was);
+    if (w <= 0 || h <= 0) return false;
+    GLint texture_was = 0, framebuffer_was = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_was);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer_was);
-    // A renderbuffer, not a texture: nothing samples it, and the window's textures stay its own.
-    glGenRenderbuffers(1, &pixels);
-    glBindRenderbuffer(GL_RENDERBUFFER, pixels);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    // Laid out as the window's own pixels (blue first): llvmpipe then copies it to the back
+    // buffer as memory and draws into it with the programs it made for the window.
+    glGenTextures(1, &pixels);
+    glBindTexture(GL_TEXTURE_2D, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pixels);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pixels, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_was));
-    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_was));
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture_was));
     if (!complete) {
         release();
         return false;
@@ -80,9 +83,9 @@ void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_heigh
 
 bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
                const std::function<void(ImDrawData&)>& render) {
-    const bool fresh = !frames.framebuffer || frames.width != fw || frames.height != fh;
     if (!frames.ready(fw, fh)) return false;
-    if (fresh) part = {0, 0, fw, fh};
+    if (!frames.holds_frame) part = {0, 0, fw, fh};
+    frames.holds_frame = true;
     glBindFramebuffer(GL_FRAMEBUFFER, frames.framebuffer);
     glViewport(0, 0, fw, fh);
     if (!part.empty()) {

@@ -431,6 +431,12 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
             return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
         w.in_part = software_opengl();
+        if (w.in_part) {
+            // Made with the window, among the textures it starts with (a new size makes it again).
+            int fbw = 0, fbh = 0;
+            glfwGetFramebufferSize(w.handle, &fbw, &fbh);
+            w.in_part = w.kept.ready(fbw, fbh);
+        }
         rasterisers.reset();
     } else {
         w.display = glfwGetX11Display();
@@ -528,10 +534,12 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
         if (!changed && !(reading && !w.last_shown)) {
             // the window keeps its pixels: no clear, no draw, no swap
         } else if (renderer == Renderer::glow) {
-            if (w.in_part)
+            const bool in_part = w.in_part && w.kept.whole_frames >= PartFrames::WHOLE_FRAMES_FIRST;
+            if (w.in_part && !in_part) ++w.kept.whole_frames;
+            if (in_part)
                 w.in_part = draw_part(w.kept, *ImGui::GetDrawData(), changed ? w.drawn.damage() : PixelRect{}, fw, fh,
                                       clear, [](ImDrawData& data) { ImGui_ImplOpenGL3_RenderDrawData(&data); });
-            if (!w.in_part) {
+            if (!in_part || !w.in_part) {
                 glViewport(0, 0, fw, fh);
                 glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
                 glClear(GL_COLOR_BUFFER_BIT);

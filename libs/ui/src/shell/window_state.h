@@ -72,10 +72,15 @@ struct Viewport {
 
 
 // The frame kept on a software OpenGL (partial_frames.cpp): a framebuffer the size of the
-// window's, holding what the last frame drew.
+// window's, holding what the last frame drew in a texture.
 struct PartFrames {
+    // A window draws its first frames whole: one that shows a few and closes (a test's) would
+    // not repay the programs llvmpipe compiles for drawing in part.
+    static constexpr int WHOLE_FRAMES_FIRST = 8;
     GLuint framebuffer = 0, pixels = 0;
     int width = 0, height = 0;
+    bool holds_frame = false;  // the texture holds the frame on screen
+    int whole_frames = 0;      // drawn before the first in part
 
     // Made (again) at that size when it is not; false when it cannot be.
     bool ready(int w, int h);
@@ -200,8 +205,8 @@ bool software_opengl();
 // Narrows every command's clip to `part`: the backend's scissor box of each becomes its own
 // box within the part, pixel for pixel (none where they do not meet).
 void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height);
-// Clears and draws (`render`) only `part` of the kept frame (all of it when the kept frame is
-// new), then copies the kept frame to the back buffer; false when no framebuffer can be made.
+// Clears and draws (`render`) only `part` of the kept frame (all of it when it holds none),
+// then copies the kept frame to the back buffer; false when no framebuffer can be made.
 bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
                const std::function<void(ImDrawData&)>& render);
 

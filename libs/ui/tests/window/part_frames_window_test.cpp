@@ -74,7 +74,9 @@ void draw(const Scene& s, void* tile) {
 // Each step drawn after the one before (in part), then again after a frame with another
 // clear colour (which draws the whole frame); both pictures kept.
 struct Steps final : App {
-    static constexpr int SETTLING = 4;  // frames of the first step before anything is kept
+    // Frames of the first step before anything is kept, drawn whole by turns of the clear
+    // colour: more than a window draws whole before it draws in part.
+    static constexpr int SETTLING = 12;
     std::vector<Scene> scenes;
     std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>>* pictures;
     int next = 0, now = 0;
@@ -113,7 +115,8 @@ struct Steps final : App {
         if (tile) free_texture(tile);
     }
     std::array<float, 4> clear_color() const override {
-        return phase() == 1 ? std::array<float, 4>{0.5f, 0.1f, 0.1f, 1} : std::array<float, 4>{0.05f, 0.05f, 0.05f, 1};
+        const bool other = now < SETTLING ? now % 2 == 1 : phase() == 1;
+        return other ? std::array<float, 4>{0.5f, 0.1f, 0.1f, 1} : std::array<float, 4>{0.05f, 0.05f, 0.05f, 1};
     }
 };
 
