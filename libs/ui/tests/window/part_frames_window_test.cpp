@@ -30,14 +30,15 @@ struct Scene {
     bool unblended = false;  // the callback before the row of shapes sets no blending
 };
 
-// The drawing state a callback leaves until the renderer's reset: the toolkit's blending, or
-// sources written as they are.
+// The drawing state a callback leaves until the renderer's reset: blending by the source's
+// alpha, or sources written as they are.
 const bool BLENDED = false, UNBLENDED = true;
 void blending(const ImDrawList*, const ImDrawCmd* cmd) {
+    // OpenGL 1.0's call, which every header declares.
     if (*static_cast<const bool*>(cmd->UserCallbackData))
         glBlendFunc(GL_ONE, GL_ZERO);
     else
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void draw(const Scene& s, void* tile) {
