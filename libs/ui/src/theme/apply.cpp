@@ -173,6 +173,12 @@ Tokens tokens(kit::Context& ctx) {
     return Tokens::for_kind(ThemeKind::Charcoal);
 }
 
+Tokens tokens_on_dark(kit::Context& ctx) {
+    const Applied* a = ctx.get_temp<Applied>(applied_id());
+    if (a && is_dark(a->kind)) return a->tokens;
+    return Tokens::for_kind(ThemeKind::Charcoal);
+}
+
 std::optional<ThemeKind> kind(kit::Context& ctx) {
     if (const Applied* a = ctx.get_temp<Applied>(applied_id())) return a->kind;
     return std::nullopt;

@@ -27,7 +27,12 @@ std::optional<bool> labelled_box(kit::Ui& ui, std::string_view name, std::string
     if (!checked) p.rect_stroke(box, 3, {1, t.control_border});
     if (checked) icons::paint_with(p, box.shrink(1), icons::Icon::Check, kit::Color32{255, 255, 255, 255});
     p.galley({box.max.x + 8, rect.center().y - g.size().y / 2}, g, r.enabled ? colour.value_or(t.text) : t.text_disabled);
-    if (!hover.empty()) ui.on_hover_text(r, translate ? i18n::tr(hover) : hover);
+    if (!hover.empty()) {
+        // A box that is off limits says why as well.
+        const std::string_view text = translate ? i18n::tr(hover) : hover;
+        ui.on_hover_text(r, text);
+        ui.on_disabled_hover_text(r, text);
+    }
     if (r.enabled && (r.clicked() || r.activated())) return !checked;
     return std::nullopt;
 }

@@ -112,6 +112,21 @@ TEST(ThemeApply, TheAppliedKindIsReadBackAndReplacedByTheNext) {
     EXPECT_EQ(kind(ctx), ThemeKind::Midnight);
 }
 
+// Marks on a surface that is dark in every theme (the black band under a thumbnail's stars,
+// the filmstrip's fixed dark strip) must be light under every theme: a light theme's own texts
+// and stars are dark and vanish there.
+TEST(ThemeApply, MarksOnDarkSurfacesAreLightInEveryTheme) {
+    const auto luma = [](Color32 c) { return (299 * c.r + 587 * c.g + 114 * c.b) / 1000; };
+    for (const ThemeKind k : ALL_KINDS) {
+        Context ctx;
+        apply_kind(ctx, k);
+        const Tokens t = tokens_on_dark(ctx);
+        if (is_dark(k)) EXPECT_EQ(t, tokens(ctx)) << "a dark theme keeps its own";
+        for (const Color32 mark : {t.text, t.star, t.text_strong, t.text_dim})
+            EXPECT_GE(luma(mark), 150) << static_cast<int>(k) << " " << hex(mark);
+    }
+}
+
 TEST(ThemeVisuals, SelectionFillIsTheAccentPremultipliedAtSixtyPercent) {
     EXPECT_EQ(visuals_for(ThemeKind::Charcoal).selection_fill, (Color32{1, 61, 133, 153}));
     EXPECT_EQ(visuals_for(ThemeKind::Silver).selection_fill, (Color32{6, 59, 125, 153}));

@@ -150,8 +150,16 @@ void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export&
         });
     wide_text(ui, "Subfolder", "field:exportSubfolder", o.subfolder, "none");
     choices(ui, "If file exists", "exportConflict", CONFLICTS, o.conflict);
-    if (const auto v = widgets::check_box(ui, "exportAddToPhotos", "Add to Apple Photos", o.add_to_photos))
-        o.add_to_photos = *v;
+    // Apple Photos is a macOS program: where it is not connected the hand-over would only make
+    // the export fail, so the box stays off and says why.
+    const bool photos = app.session.photos != nullptr;
+    if (!photos) o.add_to_photos = false;
+    ui.scope([&](kit::Ui& row) {
+        row.set_enabled(photos);
+        if (const auto v = widgets::check_box(row, "exportAddToPhotos", "Add to Apple Photos", o.add_to_photos,
+                                              photos ? std::string_view{} : "Apple Photos is not on this computer"))
+            o.add_to_photos = *v;
+    });
     if (o.add_to_photos) {
         wide_text(ui, "Album", "field:exportPhotosAlbum", o.photos_album, "none");
         ui.label(i18n::tr("The first time, macOS asks whether Kelvara Zorva may control Photos."),

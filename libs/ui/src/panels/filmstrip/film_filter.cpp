@@ -75,7 +75,8 @@ void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
     std::optional<json> send;
     ui.child_at(rect, kit::Direction::LeftToRight, [&](kit::Ui& strip) {
         kit::Context& ctx = strip.ctx();
-        const theme::Tokens t = theme::tokens(ctx);
+        // The strip is dark in every theme: a light theme's dark texts would not show on it.
+        const theme::Tokens t = theme::tokens_on_dark(ctx);
         kit::Painter& p = strip.painter();
         p.rect_filled(rect, 0, STRIP);
         const float top = rect.min.y + 2, bottom = rect.max.y - 2, cy = rect.center().y;

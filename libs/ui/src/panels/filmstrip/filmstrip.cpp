@@ -95,11 +95,14 @@ struct Colours {
         reject_mark{224, 74, 74, 255};
 };
 
-Colours colours(kit::Context& ctx) {
-    if (!theme::kind(ctx)) return {};
-    const theme::Tokens t = theme::tokens(ctx);
+Colours colours_of(const theme::Tokens& t) {
     return {t.panel_dark, t.bar_edge, t.text_dim, t.text_weak, t.star, t.text_strong, t.danger};
 }
+
+Colours colours(kit::Context& ctx) { return theme::kind(ctx) ? colours_of(theme::tokens(ctx)) : Colours{}; }
+
+// The badges lie on a black band in every theme, where a light theme's dark marks would not show.
+Colours badge_colours(kit::Context& ctx) { return theme::kind(ctx) ? colours_of(theme::tokens_on_dark(ctx)) : Colours{}; }
 
 // The picture's rectangle: the thumbnail fitted into the cell's picture area, else the area.
 Rect picture_rect(const render::Tex* tex, Rect area) {
@@ -190,7 +193,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (tex) grid::damage_mark(app, ui, id, pic);
     else grid::failure_mark(app, ui, id, pic);
 
-    if (photo && app.state.settings.film_badges) badges(p, c, *photo, pic);
+    if (photo && app.state.settings.film_badges) badges(p, badge_colours(ui.ctx()), *photo, pic);
     if (photo) {
         if (const auto s = stacks.find(id); s != stacks.end())
             if (const auto* stack = app.session.library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);

@@ -80,11 +80,11 @@ bool keyword_in(const catalog::model::Photo& photo, std::string_view keyword) {
                        [&](const std::string& k) { return lower(k) == want; });
 }
 
-void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const catalog::model::Photo& photo,
+void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& own, const catalog::model::Photo& photo,
                  Rect area, bool square, int state, bool hovered) {
     const Rect strip{{area.min.x, area.max.y - 24}, area.max};
     const float cy = strip.center().y;
-    if (!square && photo.label) p.rect_filled(strip, 0, scaled(label_tinted(t.sunken, *photo.label, 0.22f), 0.7f));
+    if (!square && photo.label) p.rect_filled(strip, 0, scaled(label_tinted(own.sunken, *photo.label, 0.22f), 0.7f));
     const auto mode = app.state.settings.grid_badges;
     const bool show = mode == state::GridBadges::Always ||
                       (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
@@ -94,7 +94,10 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& t, const c
     // The band darkens the picture only under badges it carries: empty, it was a grey bar
     // across every selected photo.
     const bool badges = photo.rating > 0 || photo.flag != Flag::None || edited || photo.label;
-    if (badges && (state != 0 || hovered) && (square || !photo.label)) p.rect_filled(strip, 0, black(120));
+    const bool darkened = badges && (state != 0 || hovered) && (square || !photo.label);
+    if (darkened) p.rect_filled(strip, 0, black(120));
+    // On the black band a light theme's dark marks would not show.
+    const theme::Tokens t = darkened ? theme::tokens_on_dark(*app.kit) : own;
     constexpr float STAR = icons::BAKED_STAR_SIDE;  // one quad each
     for (int k = 0; k < photo.rating; ++k)
         icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - STAR / 2},

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/form_frames.h"
+#include "zorva/engine/apple_photos/runner.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/testing.h"
@@ -296,6 +297,38 @@ TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {
     const json params = json::parse(text);
     EXPECT_EQ(params.at("dir"), "");
     EXPECT_EQ(params.at("background"), true);
+}
+
+// Apple Photos is a macOS program: where the session has no way to it, the box is off limits
+// and stays off, even for options that ask for it (a preset made on a Mac), so the export
+// does not fail over it; where it is connected, a click ticks it and the album row appears.
+TEST(ExportForm, AddToApplePhotosOnlyWhereItIsConnected) {
+    const auto box = [](const ZorvaApp& app) -> std::optional<kit::WidgetInfo> {
+        for (const auto& w : app.kit->widgets())
+            if (w.role == kit::Role::CheckBox && w.label == "Add to Apple Photos") return w;
+        return std::nullopt;
+    };
+    testing_support::FormFrames h;
+    ASSERT_FALSE(h.app.session.photos);
+    kinds::Export asks;
+    asks.options.add_to_photos = true;
+    h.open(asks);
+    ASSERT_TRUE(box(h.app));
+    EXPECT_FALSE(box(h.app)->enabled);
+    EXPECT_FALSE(h.dialog()->options.add_to_photos);
+    h.click("exportAddToPhotos");
+    EXPECT_FALSE(h.dialog()->options.add_to_photos) << "a click on the box off limits ticks nothing";
+    EXPECT_FALSE(h.find("field:exportPhotosAlbum"));
+
+    h.app.session.photos = std::make_shared<const engine::apple_photos::PhotosRunner>(
+        [](const std::vector<std::string>&, std::chrono::milliseconds)
+            -> std::expected<engine::apple_photos::ScriptOutput, engine::apple_photos::RunError> { return {}; });
+    h.open(kinds::Export{});
+    ASSERT_TRUE(box(h.app));
+    EXPECT_TRUE(box(h.app)->enabled);
+    h.click("exportAddToPhotos");
+    EXPECT_TRUE(h.dialog()->options.add_to_photos);
+    EXPECT_TRUE(h.find("field:exportPhotosAlbum"));
 }
 
 // The File name row takes the import dialog's tag helpers: the Tags switch opens the tag list,

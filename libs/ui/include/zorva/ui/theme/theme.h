@@ -100,6 +100,9 @@ void install(const Visuals& visuals, const Spacing& spacing, ImGuiStyle& style);
 
 // The tokens stored by the last apply_kind; Charcoal's when none are.
 Tokens tokens(kit::Context& ctx);
+// The tokens for marks and texts on a surface that is dark in every theme (a black band over a
+// picture, a fixed dark strip): a dark theme's own, Charcoal's under a light theme.
+Tokens tokens_on_dark(kit::Context& ctx);
 // The kind stored by the last apply_kind, if any.
 std::optional<ThemeKind> kind(kit::Context& ctx);
 // The input options stored by the last apply_kind, if any.
