@@ -20,7 +20,7 @@ using zr::Match;
 using zr::Rule;
 using zr::RuleSet;
 
-struct Case {
+struct RuleCheckCase {
     const char* field;
     const char* op;
     json value;
@@ -40,7 +40,7 @@ TestCatalog albums() {
     return c;
 }
 
-void run(const std::vector<Case>& cases, std::optional<zm::AlbumId> self = std::nullopt) {
+void run(const std::vector<RuleCheckCase>& cases, std::optional<zm::AlbumId> self = std::nullopt) {
     const TestCatalog catalog = albums();
     for (const auto& c : cases) {
         const auto p = zr::field_problem(c.field, c.op, c.value, catalog, self);

@@ -18,11 +18,11 @@ Region face(std::optional<std::string> name = std::nullopt) {
 }
 
 TEST(Region, WritesAllFourKeysWithNulls) {
-    EXPECT_EQ(json::to_text(face()), R"({"rect":{"x0":0.1,"y0":0.2,"x1":0.3,"y1":0.4},"kind":"Face","name":null,"description":null})");
+    EXPECT_EQ(zorva::json::to_text(face()), R"({"rect":{"x0":0.1,"y0":0.2,"x1":0.3,"y1":0.4},"kind":"Face","name":null,"description":null})");
     Region other{{0, 0, 1, 1}, RegionKind::other(""), "Rex", "dog"};
-    EXPECT_EQ(json::to_text(other),
+    EXPECT_EQ(zorva::json::to_text(other),
               R"({"rect":{"x0":0.0,"y0":0.0,"x1":1.0,"y1":1.0},"kind":{"Other":""},"name":"Rex","description":"dog"})");
-    EXPECT_EQ(json::to_value(other)["kind"], nlohmann::json::object({{"Other", ""}}));
+    EXPECT_EQ(zorva::json::to_value(other)["kind"], nlohmann::json::object({{"Other", ""}}));
 }
 
 TEST(Region, RoundTripsEveryKindThroughTextValueAndContent) {
@@ -30,19 +30,19 @@ TEST(Region, RoundTripsEveryKindThroughTextValueAndContent) {
                                            RegionKind::bar_code(), RegionKind::other("Tree"), RegionKind::other("")};
     for (const auto& kind : kinds) {
         Region r{{0.8, 0.25, 0.2, 1.0 / 3.0}, kind, "Ann é", std::nullopt};
-        auto text = json::to_text(r);
-        EXPECT_EQ(json::from_text<Region>(text), r) << text;
-        EXPECT_EQ(json::from_value<Region>(json::to_value(r)), r) << text;
-        EXPECT_EQ(json::from_content<Region>(*json::parse_content(text)), r) << text;
+        auto text = zorva::json::to_text(r);
+        EXPECT_EQ(zorva::json::from_text<Region>(text), r) << text;
+        EXPECT_EQ(zorva::json::from_value<Region>(zorva::json::to_value(r)), r) << text;
+        EXPECT_EQ(zorva::json::from_content<Region>(*zorva::json::parse_content(text)), r) << text;
     }
 }
 
 TEST(Region, ReadsTheLenientForms) {
     Region want = face();
-    EXPECT_EQ(json::from_text<Region>(R"({"kind":"Face","rect":[0.1,0.2,0.3,0.4],"extra":[1,2]})"), want);
-    EXPECT_EQ(json::from_text<Region>(R"([{"x0":0.1,"y0":0.2,"x1":0.3,"y1":0.4},"Face",null,null])"), want);
-    EXPECT_EQ(json::from_text<Region>(R"({"rect":[0.1,0.2,0.3,0.4],"kind":{"Face":null},"name":null})"), want);
-    auto reversed = json::from_text<Region>(R"({"rect":[0.8,0,0.2,1],"kind":"Pet"})");
+    EXPECT_EQ(zorva::json::from_text<Region>(R"({"kind":"Face","rect":[0.1,0.2,0.3,0.4],"extra":[1,2]})"), want);
+    EXPECT_EQ(zorva::json::from_text<Region>(R"([{"x0":0.1,"y0":0.2,"x1":0.3,"y1":0.4},"Face",null,null])"), want);
+    EXPECT_EQ(zorva::json::from_text<Region>(R"({"rect":[0.1,0.2,0.3,0.4],"kind":{"Face":null},"name":null})"), want);
+    auto reversed = zorva::json::from_text<Region>(R"({"rect":[0.8,0,0.2,1],"kind":"Pet"})");
     ASSERT_TRUE(reversed);
     EXPECT_EQ(reversed->rect.x0, 0.8);
     EXPECT_EQ(reversed->kind, RegionKind::pet());
@@ -69,10 +69,10 @@ TEST(Region, RefusesBadForms) {
         {R"("Face")", "struct Region"},
     };
     for (const auto& c : cases) {
-        auto r = json::from_text<Region>(c.text);
+        auto r = zorva::json::from_text<Region>(c.text);
         ASSERT_FALSE(r) << c.text;
         EXPECT_NE(r.error().message().find(c.error_part), std::string::npos) << c.text << ": " << r.error().message();
-        ASSERT_FALSE(json::from_content<Region>(*json::parse_content(c.text))) << c.text;
+        ASSERT_FALSE(zorva::json::from_content<Region>(*zorva::json::parse_content(c.text))) << c.text;
     }
 }
 

@@ -22,6 +22,8 @@ using zorva::raster::Rgb;
 using zorva::raster::RgbImage;
 namespace local_tone = zorva::pipeline::local_tone;
 
+// A namespace of its own: batch-mates have their own W, H and plan helpers.
+namespace local_tone_test {
 namespace {
 
 constexpr std::uint32_t SW = 300, SH = 200;  // the stored source
@@ -256,3 +258,4 @@ TEST(LocalTone, PlacementWithinTheMap) {
 }
 
 }  // namespace
+}  // namespace local_tone_test

@@ -24,6 +24,8 @@ using zorva::raster::Rgb;
 using zorva::raster::RgbImage;
 using namespace zorva::pipeline::local;
 
+// A namespace of its own: batch-mates have their own W, H and plan helpers.
+namespace prepare_test {
 namespace {
 
 constexpr std::uint32_t W = 120, H = 80;
@@ -261,3 +263,4 @@ TEST(Prepare, ProfilingLinesOfBuiltPlanes) {
 }
 
 }  // namespace
+}  // namespace prepare_test
