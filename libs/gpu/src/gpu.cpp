@@ -15,8 +15,6 @@
 namespace zorva::gpu {
 namespace {
 
-constexpr std::string_view TARGET = "zorva_gpu";
-
 std::atomic<bool> ENABLED{true};
 std::atomic<bool> BROKEN{false};
 

@@ -16,8 +16,6 @@ namespace zorva::gpu {
 
 namespace {
 
-constexpr std::string_view TARGET = "zorva_gpu";
-
 using develop::settings::DevelopSettings;
 using develop::settings::SettingsHandle;
 

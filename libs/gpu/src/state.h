@@ -2,8 +2,12 @@
 // The parts of the process-wide GPU state the render entry and the pool share.
 
 #include <string>
+#include <string_view>
 
 namespace zorva::gpu {
+
+// The log target of the render entry and the device's lifetime.
+inline constexpr std::string_view TARGET = "zorva_gpu";
 
 namespace ctx {
 class Gpu;

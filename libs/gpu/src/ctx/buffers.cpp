@@ -25,8 +25,6 @@ struct Retired {
 thread_local Retired RETIRED;
 thread_local std::uint32_t IN_RENDER = 0;
 
-constexpr std::uint64_t MIB = 1 << 20;
-
 }  // namespace
 
 Counters counters() {

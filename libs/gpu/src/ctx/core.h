@@ -12,6 +12,8 @@
 
 namespace zorva::gpu::ctx {
 
+inline constexpr std::uint64_t MIB = 1 << 20;
+
 struct Kernel {
     VkPipeline pipeline = VK_NULL_HANDLE;
     VkPipelineLayout layout = VK_NULL_HANDLE;

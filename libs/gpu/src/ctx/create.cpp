@@ -9,7 +9,6 @@ namespace zorva::gpu::ctx {
 namespace {
 
 constexpr std::string_view TARGET = "zorva_gpu";
-constexpr std::uint64_t MIB = 1 << 20;
 
 // Builds every entry point of the modules into the kernel table; errors go to the scopes.
 void build_kernels(Core& core, std::span<const kernels::Module> modules) {

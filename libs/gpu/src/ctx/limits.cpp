@@ -1,12 +1,11 @@
 #include <cstdlib>
 
+#include "ctx/core.h"
 #include "zorva/base/trim.h"
 #include "zorva/gpu/ctx.h"
 
 namespace zorva::gpu::ctx {
 namespace {
-
-constexpr std::uint64_t MIB = 1 << 20;
 
 bool strip_suffix(std::string& s, std::string_view suffix) {
     if (s.size() < suffix.size() || s.compare(s.size() - suffix.size(), suffix.size(), suffix) != 0) return false;

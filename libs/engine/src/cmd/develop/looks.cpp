@@ -21,7 +21,7 @@ std::expected<std::string, EngineError> known_profile(const Session& session, st
                                                       const nlohmann::json& params) {
     const auto id = str_param(params, "id");
     if (!id) return std::unexpected(bad(command, "missing id"));
-    if (!library::is_known_profile(session, *id)) {
+    if (!engine::library::is_known_profile(session, *id)) {
         return std::unexpected(bad(command, fmt::format("unknown profile `{}`", *id)));
     }
     return std::string(*id);

@@ -23,12 +23,12 @@ struct OverlayChoice {
     std::string_view label, name;
 };
 // translated
-constexpr std::array<std::string_view, 4> OVERLAY_LABELS{"Auto", "Always", "Selected", "Never"};
+constexpr std::array<std::string_view, 4> TOOL_OVERLAY_LABELS{"Auto", "Always", "Selected", "Never"};
 constexpr std::array<OverlayChoice, 4> OVERLAY_CHOICES{{
-    {ToolOverlay::Auto, OVERLAY_LABELS[0], "auto"},
-    {ToolOverlay::Always, OVERLAY_LABELS[1], "always"},
-    {ToolOverlay::Selected, OVERLAY_LABELS[2], "selected"},
-    {ToolOverlay::Never, OVERLAY_LABELS[3], "never"},
+    {ToolOverlay::Auto, TOOL_OVERLAY_LABELS[0], "auto"},
+    {ToolOverlay::Always, TOOL_OVERLAY_LABELS[1], "always"},
+    {ToolOverlay::Selected, TOOL_OVERLAY_LABELS[2], "selected"},
+    {ToolOverlay::Never, TOOL_OVERLAY_LABELS[3], "never"},
 }};
 
 }  // namespace
