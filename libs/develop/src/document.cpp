@@ -9,6 +9,12 @@
 
 namespace zorva::develop::settings {
 
+DevelopSettings::DevelopSettings(const DevelopSettings&) = default;
+DevelopSettings::DevelopSettings(DevelopSettings&&) noexcept = default;
+DevelopSettings& DevelopSettings::operator=(const DevelopSettings&) = default;
+DevelopSettings& DevelopSettings::operator=(DevelopSettings&&) noexcept = default;
+DevelopSettings::~DevelopSettings() = default;
+
 DevelopSettings DevelopSettings::defaults() { return {}; }
 
 bool operator==(const DevelopSettings&, const DevelopSettings&) = default;

@@ -115,6 +115,12 @@ std::optional<Reported> develop_reporting(const std::shared_ptr<const raster::Rg
     return out;
 }
 
+RenderJob::RenderJob(const RenderJob&) = default;
+RenderJob::RenderJob(RenderJob&&) noexcept = default;
+RenderJob& RenderJob::operator=(const RenderJob&) = default;
+RenderJob& RenderJob::operator=(RenderJob&&) noexcept = default;
+RenderJob::~RenderJob() = default;
+
 RenderJob RenderJob::with_proof(std::optional<pipeline::output::Proof> proof) && {
     const auto& old = options.proof;
     if (!old && !proof) return std::move(*this);

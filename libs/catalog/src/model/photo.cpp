@@ -8,6 +8,12 @@
 
 namespace zorva::catalog::model {
 
+Photo::Photo(const Photo&) = default;
+Photo::Photo(Photo&&) noexcept = default;
+Photo& Photo::operator=(const Photo&) = default;
+Photo& Photo::operator=(Photo&&) noexcept = default;
+Photo::~Photo() = default;
+
 Photo Photo::create(PhotoId id, Source source, std::string file_name, std::string format, std::uint32_t width,
                     std::uint32_t height, std::string imported) {
     Photo p;

@@ -92,6 +92,12 @@ Prepared prepared_with(const Filter& f, std::optional<std::string> now) {
 
 }  // namespace
 
+Filter::Filter(const Filter&) = default;
+Filter::Filter(Filter&&) noexcept = default;
+Filter& Filter::operator=(const Filter&) = default;
+Filter& Filter::operator=(Filter&&) noexcept = default;
+Filter::~Filter() = default;
+
 Prepared Filter::prepare() const {
     return prepared_with(*this, should_fix_now(*this) ? std::optional<std::string>(rules::now()) : std::nullopt);
 }

@@ -91,6 +91,15 @@ struct DevelopSettings {
     Calibration calibration;
     std::vector<std::string> disabled_sections;
 
+    // Copies, moves and the destructor are defaulted in document.cpp: inline, every unit that
+    // passes a document by value would compile them for every section, mask and shape.
+    DevelopSettings() = default;
+    DevelopSettings(const DevelopSettings&);
+    DevelopSettings(DevelopSettings&&) noexcept;
+    DevelopSettings& operator=(const DevelopSettings&);
+    DevelopSettings& operator=(DevelopSettings&&) noexcept;
+    ~DevelopSettings();
+
     static DevelopSettings defaults();
     // The starting document of a raw photo: its as-shot temperature and tint (stored as
     // given), with raw sharpening and colour noise reduction.

@@ -134,6 +134,15 @@ struct RenderJob {
     // The program's closing flag, from its owner: set, the job ends as above with CLOSING.
     std::shared_ptr<const base::CancelFlag> closing;
 
+    // Copies, moves and the destructor are defaulted in render_job.cpp: inline, every unit that
+    // hands a job on would compile them for its request, source and settings.
+    RenderJob() = default;
+    RenderJob(const RenderJob&);
+    RenderJob(RenderJob&&) noexcept;
+    RenderJob& operator=(const RenderJob&);
+    RenderJob& operator=(RenderJob&&) noexcept;
+    ~RenderJob();
+
     // Each setter folds its option into the key.
     RenderJob with_proof(std::optional<pipeline::output::Proof> proof) &&;
     RenderJob with_slide(std::shared_ptr<const SlideCompose> slide) &&;

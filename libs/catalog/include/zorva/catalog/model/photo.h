@@ -79,6 +79,15 @@ struct Photo {
     std::optional<std::uint64_t> local_baseline;  // fingerprint when first recorded
     std::optional<Shared<EmbeddedLens>> embedded_lens;
 
+    // Copies, moves and the destructor are defaulted in photo.cpp: inline, every unit that
+    // keeps or hands on a record would compile them for its metadata, source and settings.
+    Photo() = default;
+    Photo(const Photo&);
+    Photo(Photo&&) noexcept;
+    Photo& operator=(const Photo&);
+    Photo& operator=(Photo&&) noexcept;
+    ~Photo();
+
     // A new record: the given facts, everything else empty (an image with the default
     // metadata and a new default document).
     static Photo create(PhotoId id, Source source, std::string file_name, std::string format, std::uint32_t width,

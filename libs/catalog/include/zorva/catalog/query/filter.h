@@ -64,6 +64,15 @@ struct Filter {
     bool subfolders = false;
     std::optional<rules::RuleSet> rule_set;
 
+    // Copies, moves and the destructor are defaulted in query/match.cpp: inline, every unit
+    // that keeps a filter would compile them for each condition and the rule set.
+    Filter() = default;
+    Filter(const Filter&);
+    Filter(Filter&&) noexcept;
+    Filter& operator=(const Filter&);
+    Filter& operator=(Filter&&) noexcept;
+    ~Filter();
+
     // ---- matching (query/match.cpp) ----
     // What one query needs once: the library folder's key, the id set, the searched
     // words folded, and the present when the filter's answer depends on it (the fixed
