@@ -8,10 +8,6 @@
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 
-// The blend the backend sets is GL 1.4's, an extension prototype.
-#define GL_GLEXT_PROTOTYPES
-#include <GL/gl.h>
-
 #include <array>
 #include <functional>
 #include <string>
