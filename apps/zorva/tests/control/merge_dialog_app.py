@@ -107,7 +107,9 @@ def run(program, write_library):
 
         # Create Stack, then Merge: a DNG next to the sources, stacked with them.
         client.ok("ui.clickWidget", {"id": "check:mergeStack"})
-        until(lambda: widget(client, "check:mergeStack") and inspect(client)["mergeRunning"], "the new preview", 60)
+        # The option starts a new preview, which can end before a look sees it run; the merge
+        # below shows whether the box took (its result must be stacked).
+        until(lambda: widget(client, "check:mergeStack") and not inspect(client)["mergeRunning"], "the new preview", 60)
         client.ok("ui.clickWidget", {"id": "button:dialogOk"})
         first = merged(client, None)
         photos = os.path.join(home, "photos")
