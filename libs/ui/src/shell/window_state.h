@@ -32,7 +32,6 @@ struct _XGC;
 // GLFW's native access (its own header would also want the XRandR headers).
 extern "C" _XDisplay* glfwGetX11Display(void);
 extern "C" unsigned long glfwGetX11Window(GLFWwindow* window);
-extern "C" unsigned long glfwGetGLXWindow(GLFWwindow* window);
 
 namespace zorva::ui::shell {
 
