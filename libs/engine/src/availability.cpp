@@ -14,14 +14,13 @@ namespace {
 
 using Clock = Availability::Clock;
 
-struct Known {
-    bool exists = false;
-    Clock::time_point checked;
-};
-
 }  // namespace
 
 struct Availability::State {
+    struct Known {
+        bool exists = false;
+        Clock::time_point checked;
+    };
     std::mutex lock;
     std::deque<std::string> queue;
     std::unordered_set<std::string> queued;  // in the queue or being probed

@@ -50,12 +50,6 @@ void pf_put(const fs::path& p, const std::string& text) {
 
 std::string pf_error(const zorva::engine::cmd::Outcome& r) { return r ? "ok" : r.error().message(); }
 
-json pf_pairs(const std::vector<std::pair<std::string, std::string>>& rows) {
-    json out = json::array();
-    for (const auto& [a, b] : rows) out.push_back(json::array({a, b}));
-    return out;
-}
-
 // [file, name, group] of each imported preset.
 json pf_rows(const json& list) {
     json out = json::array();

@@ -77,7 +77,7 @@ TEST(SlideTemplateFiles, ReaderRefusesInOrder) {
     const auto merge = st::parse(file(R"("layout": {"strokeBorder": "yes"})"));
     ASSERT_FALSE(merge);
     EXPECT_TRUE(merge.error().starts_with("layout: ")) << merge.error();
-    for (const std::string text : {std::string("{\"format\": "), file("") + " trailing", std::string("")}) {
+    for (const std::string& text : {std::string("{\"format\": "), file("") + " trailing", std::string("")}) {
         const auto bad = st::parse(text);
         ASSERT_FALSE(bad) << text;
         EXPECT_TRUE(bad.error().starts_with("not a slideshow template: ")) << bad.error();

@@ -29,18 +29,21 @@
 extern char** environ;
 
 namespace zorva::raw::rawd {
+
+// One decoder process and its channels. Named outside the file-local namespace because the
+// pool's idle list holds it.
+struct Helper {
+    pid_t pid = -1;
+    Fd socket, in, out;
+    Mapping in_map, out_map;
+};
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // A helper kept warm holds at most this much shared memory; one that grew past it ends.
 constexpr std::size_t KEEP_MEMORY = std::size_t{512} << 20;
-
-struct Helper {
-    pid_t pid = -1;
-    Fd socket, in, out;
-    Mapping in_map, out_map;
-};
 
 // A memory file that can grow but never shrink under a mapping of it.
 Fd memory_file(const char* name) {

@@ -66,8 +66,6 @@ Entry named(Entry e, std::string name) {
     return e;
 }
 
-json id_or_null(std::optional<AlbumId> id) { return id ? json(id->value) : json(nullptr); }
-
 void folder_entries(const catalog::Catalog& catalog, const Album& album, std::vector<Entry>& out) {
     const json parent{{"parent", album.id.value}};
     out.push_back(submenu(tr("New"), {button(tr("Create Album…"), run("dialog.newAlbum", parent)),

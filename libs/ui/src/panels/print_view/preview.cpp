@@ -220,8 +220,8 @@ void package_page(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const theme
     if (handle->drag_stopped()) view.drag.kind = Drag::Kind::None;
 }
 
-void navigation(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
-                const PrintSettings& settings, std::uint64_t pages) {
+void navigation(kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view, const PrintSettings& settings,
+                std::uint64_t pages) {
     ui.horizontal([&](kit::Ui& row) {
         if (widgets::text_button(row, "printPagePrev", "\u25c0", false).clicked() && view.page > 0) {
             --view.page;
@@ -277,7 +277,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
     else
         sheet_page(app, ui, painter, page, settings, targets, view.page, area);
 
-    navigation(app, ui, tokens, view, settings, pages);
+    navigation(ui, tokens, view, settings, pages);
     if (!package) return;
     const bool known = view.selected_cell && settings.layout.cell(*view.selected_cell);
     if (!known)

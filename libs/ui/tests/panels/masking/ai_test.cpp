@@ -34,7 +34,7 @@ TEST(MaskingModelFacts, TheModelIsMissingOnlyWithAFolderWithoutItAndNoRemoteServ
         std::optional<bool> folder_with_model;  // none: no folder
         bool missing;
     };
-    for (const Case c : {Case{"no folder", false, std::nullopt, false}, Case{"folder without model", false, false, true},
+    for (const Case& c : {Case{"no folder", false, std::nullopt, false}, Case{"folder without model", false, false, true},
                          Case{"folder with model", false, true, false}, Case{"remote, folder without model", true, false, false},
                          Case{"remote, no folder", true, std::nullopt, false}}) {
         SCOPED_TRACE(c.name);
@@ -164,7 +164,7 @@ TEST(MaskingDescribeField, ShowsWhereItsOperationBelongsWithItsHint) {
         const char* hint;
         bool under_the_mask;
     };
-    for (const Case c : {Case{"new", "Describe what to select", false}, Case{"add", "Describe what to select", true},
+    for (const Case& c : {Case{"new", "Describe what to select", false}, Case{"add", "Describe what to select", true},
                          Case{"subtract", "Describe what to leave out", true},
                          Case{"intersect", "Describe what to keep", true}}) {
         SCOPED_TRACE(c.op);
@@ -187,7 +187,7 @@ TEST(MaskingDescribeField, SendsTheTextAsTypedAndClosesOnSuccess) {
         const char* command;
         json params;
     };
-    for (const Case c : {Case{"new", true, "mask.add", {{"kind", "prompt"}, {"text", " the red car "}}},
+    for (const Case& c : {Case{"new", true, "mask.add", {{"kind", "prompt"}, {"text", " the red car "}}},
                          Case{"subtract", false, "mask.addComponent", {{"kind", "prompt"}, {"text", " the red car "}, {"op", "subtract"}}}}) {
         SCOPED_TRACE(c.op);
         DescribePanel p;
