@@ -17,6 +17,7 @@ bool take_out_of_memory();
 std::optional<std::pair<Injected, std::string>> take_error();
 bool map_withheld();
 bool staging_forced();
+bool storage_params_forced();
 std::chrono::milliseconds work_wait();
 std::chrono::milliseconds map_wait();
 void dispatched(std::string_view kernel);

@@ -17,6 +17,7 @@ std::atomic<bool> oom_armed{false};
 std::atomic<bool> map_held{false};
 std::atomic<bool> counting{false};
 std::atomic<bool> staging{false};
+std::atomic<bool> storage_params{false};
 std::atomic<bool> stage_armed{false};
 std::atomic<std::int64_t> work_ms{60'000};
 std::atomic<std::int64_t> map_ms{10'000};
@@ -53,6 +54,7 @@ void inject_internal_error(std::string text) {
 }
 void withhold_map_result(bool on) { map_held = on; }
 void force_staging(bool on) { staging = on; }
+void force_storage_params(bool on) { storage_params = on; }
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map) {
     work_ms = work.count();
     map_ms = map.count();
@@ -79,6 +81,7 @@ void reset() {
     oom_armed = false;
     map_held = false;
     staging = false;
+    storage_params = false;
     counting = false;
     work_ms = 60'000;
     map_ms = 10'000;
@@ -100,6 +103,7 @@ std::optional<std::pair<Injected, std::string>> take_error() {
 }
 bool map_withheld() { return map_held.load(std::memory_order_relaxed); }
 bool staging_forced() { return staging.load(std::memory_order_relaxed); }
+bool storage_params_forced() { return storage_params.load(std::memory_order_relaxed); }
 std::chrono::milliseconds work_wait() { return std::chrono::milliseconds(work_ms.load()); }
 std::chrono::milliseconds map_wait() { return std::chrono::milliseconds(map_ms.load()); }
 void dispatched(std::string_view kernel) {

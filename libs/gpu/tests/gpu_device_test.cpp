@@ -138,6 +138,49 @@ TEST(GpuDeviceTest, ClosesWithWorkInFlight) {
     EXPECT_EQ(counters().allocated, before);
 }
 
+// Every parameter word reaches its kernel at its index, in the uniform block and in the storage
+// buffer a device with small uniform bindings keeps; a block larger than any kernel's is
+// refused without a dispatch.
+TEST(GpuDeviceTest, ParameterWordsReachTheKernelInEitherBinding) {
+    clear_failure();
+    testing::force_storage_params(true);
+    auto storage = test::open_gpu();
+    testing::reset();
+    ASSERT_TRUE(storage) << storage.error();
+    const std::pair<const char*, const Gpu*> devices[] = {{"uniform", &shared_gpu()}, {"storage", &*storage}};
+    for (const auto& [binding, gpu] : devices) {
+        for (const std::uint32_t n : {1u, 2u, 218u, kernels::PARAM_WORDS}) {
+            std::vector<std::uint32_t> words(n);
+            words[0] = n;
+            for (std::uint32_t i = 1; i < n; ++i) words[i] = 0x9E3779B9u * i;
+            const Buf dst = gpu->buffer(n);
+            auto enc = gpu->encoder();
+            gpu->run(enc, "params_back", words, {nullptr, &dst}, {1, 1, 1});
+            const auto got = gpu->finish_and_read<float>(std::move(enc), dst, n);
+            for (std::uint32_t i = 0; i < n; ++i)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]), words[i]) << binding << ", " << n << " words, at " << i;
+        }
+        const Buf src = gpu->upload(iota_floats(300));
+        const Buf dst = gpu->buffer(300);
+        auto enc = gpu->encoder();
+        const std::uint32_t params[] = {300, std::bit_cast<std::uint32_t>(3.0f)};
+        gpu->run(enc, "scale", params, {&src, &dst}, {2, 1, 1});
+        const auto scaled = gpu->finish_and_read<float>(std::move(enc), dst, 300);
+        for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(scaled[i], 3.0f * float(i + 1)) << binding << " at " << i;
+        EXPECT_FALSE(failed()) << binding;
+
+        testing::count_dispatches(true);
+        const auto before = testing::dispatches("params_back");
+        const std::vector<std::uint32_t> too_many(kernels::PARAM_WORDS + 1, 1u);
+        auto refused = gpu->encoder();
+        gpu->run(refused, "params_back", too_many, {nullptr, &dst}, {1, 1, 1});
+        EXPECT_EQ(testing::dispatches("params_back"), before) << binding;
+        testing::count_dispatches(false);
+        EXPECT_EQ(take_failure(), (Failure{"kernel params_back: 257 parameter words, at most 256", FailureKind::Fatal}))
+            << binding;
+    }
+}
+
 TEST(GpuDeviceTest, ZeroWordsAreFourBytes) {
     const auto& gpu = shared_gpu();
     gpu.trim(0);

@@ -29,12 +29,18 @@ void ok_bits() {
     vec3 row = m == 0u ? OK_TO_LMS[r] : (m == 1u ? OK_FROM_LMS[r] : (m == 2u ? OK_TO_LAB[r] : OK_FROM_LAB[r]));
     dst[i] = row[i % 3u];
 }
+// Parameter word i, for the first P[0] words.
+void params_back() {
+    uint i = gl_GlobalInvocationID.x;
+    if (i >= P[0]) return;
+    dst[i] = uintBitsToFloat(P[i]);
+}
 )";
 
 inline const kernels::Module& probe_module() {
     static const kernels::Module m{"probe",
                                    {{"src", kernels::Element::f32, true}, {"dst", kernels::Element::f32, false}},
-                                   {{"scale", 256, 1}, {"ok_bits", 64, 4}},
+                                   {{"scale", 256, 1}, {"ok_bits", 64, 4}, {"params_back", 256, 1}},
                                    PROBE_SOURCE};
     return m;
 }

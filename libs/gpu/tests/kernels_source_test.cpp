@@ -76,27 +76,42 @@ TEST(KernelSourceTest, ConstantsInTheirOrderWithExactValues) {
 TEST(KernelSourceTest, ModuleTextInItsOrder) {
     const Module m{"pair", {{"src", Element::f32, true}, {"table", Element::u32, true}, {"dst", Element::f32, false}},
                    {{"go", 16, 16}}, "void go() {}\n"};
-    const auto text = module_source(m, "float helper() { return 1.0; }\n", {});
-    ASSERT_EQ(text.rfind("#version 450\n", 0), 0u);
-    const std::string parts[] = {
-        "vec3 OK_TO_LMS",
-        "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n",
-        "layout(std430, set = 0, binding = 1) readonly buffer src_block { float src[]; };\n",
-        "layout(std430, set = 0, binding = 2) readonly buffer table_block { uint table[]; };\n",
-        "layout(std430, set = 0, binding = 3) buffer dst_block { float dst[]; };\n",
-        "float helper()",
-        "void go() {}",
+    const std::pair<ParamBlock, const char*> blocks[] = {
+        {ParamBlock::uniform, "layout(std140, set = 0, binding = 0) uniform P_block { uint P[256]; };\n"},
+        {ParamBlock::storage, "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n"},
     };
-    std::size_t last = 0;
-    for (const auto& p : parts) {
-        const auto at = text.find(p);
-        ASSERT_NE(at, std::string::npos) << p;
-        EXPECT_GT(at, last) << p;
-        last = at;
+    for (const auto& [block, params_line] : blocks) {
+        const auto text = module_source(m, "float helper() { return 1.0; }\n", {}, block);
+        ASSERT_EQ(text.rfind("#version 450\n", 0), 0u);
+        const std::string parts[] = {
+            "vec3 OK_TO_LMS",
+            params_line,
+            "layout(std430, set = 0, binding = 1) readonly buffer src_block { float src[]; };\n",
+            "layout(std430, set = 0, binding = 2) readonly buffer table_block { uint table[]; };\n",
+            "layout(std430, set = 0, binding = 3) buffer dst_block { float dst[]; };\n",
+            "float helper()",
+            "void go() {}",
+        };
+        std::size_t last = 0;
+        for (const auto& p : parts) {
+            const auto at = text.find(p);
+            ASSERT_NE(at, std::string::npos) << p;
+            EXPECT_GT(at, last) << p;
+            last = at;
+        }
+        const auto entry = entry_source(text, m.entries[0]);
+        EXPECT_NE(entry.find("layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;\nvoid main() { go(); }\n"),
+                  std::string::npos);
     }
-    const auto entry = entry_source(text, m.entries[0]);
-    EXPECT_NE(entry.find("layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;\nvoid main() { go(); }\n"),
-              std::string::npos);
+}
+
+// The uniform block takes 16 bytes a word; a device that cannot bind that many keeps storage.
+TEST(KernelSourceTest, ParametersAreUniformWhereTheDeviceBindsTheirBlock) {
+    const std::pair<std::uint64_t, ParamBlock> cases[] = {
+        {0, ParamBlock::storage},     {4095, ParamBlock::storage},  {4096, ParamBlock::uniform},
+        {16384, ParamBlock::uniform}, {65536, ParamBlock::uniform},
+    };
+    for (const auto& [range, want] : cases) EXPECT_EQ(param_block(range), want) << range;
 }
 
 // Runs spirv-val over one entry point's SPIR-V; its output when it refuses.
@@ -143,6 +158,15 @@ TEST(KernelSourceTest, EveryModuleCompilesAndValidates) {
             const auto in_turn = shared.compile(entry_source(text, e), e.name);
             ASSERT_TRUE(in_turn) << m->name << "." << e.name << ": " << in_turn.error();
             EXPECT_EQ(*in_turn, alone[i++]) << m->name << "." << e.name;
+        }
+    }
+    // The parameters in a storage buffer, for a device whose uniform bindings are too small.
+    for (const Module* m : modules) {
+        const auto text = module_source(*m, shared_helpers(), finish_fields(), ParamBlock::storage);
+        for (const auto& e : m->entries) {
+            const auto spirv = shared.compile(entry_source(text, e), e.name);
+            ASSERT_TRUE(spirv) << m->name << "." << e.name << " (storage): " << spirv.error();
+            EXPECT_EQ(spirv_val(*spirv, std::string(e.name)), "") << m->name << "." << e.name << " (storage)";
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "vk/vk.h"
 #include "zorva/gpu/ctx.h"
+#include "zorva/gpu/kernels.h"
 
 namespace zorva::gpu::ctx {
 
@@ -28,6 +29,7 @@ struct Core {
     Limits limits;
     std::uint64_t storage_limit = 0;
     std::map<std::string, Kernel, std::less<>> kernels;
+    kernels::ParamBlock params = kernels::ParamBlock::uniform;
     std::vector<VkPipelineLayout> pipeline_layouts;
     std::vector<VkDescriptorSetLayout> set_layouts;
     vk::Buffer dummy;
@@ -66,6 +68,10 @@ struct Access {
     static vk::Kit* kit(Encoder& e) { return e.kit_.get(); }
     static const std::shared_ptr<Core>& core(const Gpu& g) { return g.core_; }
 };
+
+inline VkDescriptorType param_descriptor(kernels::ParamBlock block) {
+    return block == kernels::ParamBlock::uniform ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+}
 
 // Submits and recycles the thread's retired buffers; the submission's serial, 0 when nothing
 // was submitted.

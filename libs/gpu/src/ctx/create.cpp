@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "ctx/core.h"
+#include "hooks.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/kernels.h"
@@ -20,6 +21,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
         std::vector<VkDescriptorSetLayoutBinding> bindings(count);
         for (std::uint32_t i = 0; i < count; ++i)
             bindings[i] = {i, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr};
+        bindings[0].descriptorType = param_descriptor(core.params);
         VkDescriptorSetLayoutCreateInfo set_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
         set_info.bindingCount = count;
         set_info.pBindings = bindings.data();
@@ -34,7 +36,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
         if (!device.check(vkCreatePipelineLayout(d, &layout_info, nullptr, &layout), "vkCreatePipelineLayout")) continue;
         core.pipeline_layouts.push_back(layout);
 
-        const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields());
+        const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields(), core.params);
         for (const auto& e : m.entries) {
             const auto spirv = compiler.compile(kernels::entry_source(text, e), e.name);
             if (!spirv) {
@@ -116,6 +118,12 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     core->adapter_name = name;
     core->type = adapter.type;
     core->limits = adapter.limits;
+    core->params = kernels::param_block(adapter.uniform_range);
+    if (hooks::storage_params_forced())
+        core->params = kernels::ParamBlock::storage;
+    else if (core->params == kernels::ParamBlock::storage)
+        base::log::info(TARGET, fmt::format("gpu: {} binds at most {} uniform bytes: parameters go in a storage buffer",
+                                            name, adapter.uniform_range));
 
     core->device->push_scope(vk::Filter::validation);
     core->device->push_scope(vk::Filter::internal);

@@ -122,8 +122,15 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
                                   groups[2], most[0], most[1], most[2]));
         return;
     }
+    if (params.size() > kernels::PARAM_WORDS) {
+        fail(FailureKind::Fatal,
+             fmt::format("kernel {}: {} parameter words, at most {}", name, params.size(), kernels::PARAM_WORDS));
+        return;
+    }
     static constexpr std::uint32_t NO_WORDS[1] = {0};
-    const auto info0 = device.params(*kit, params.empty() ? std::span<const std::uint32_t>(NO_WORDS) : params);
+    const bool uniform = core_->params == kernels::ParamBlock::uniform;
+    const auto info0 = device.params(*kit, params.empty() ? std::span<const std::uint32_t>(NO_WORDS) : params,
+                                     uniform ? kernels::UNIFORM_PARAM_STRIDE : sizeof(std::uint32_t));
     if (!info0.buffer) return;
     const VkDescriptorSet set = device.descriptor_set(*kit, k.set_layout);
     if (!set) return;
@@ -145,6 +152,7 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
         writes[i].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
         writes[i].pBufferInfo = &infos[i];
     }
+    writes[0].descriptorType = param_descriptor(core_->params);
     vkUpdateDescriptorSets(device.handle(), count, writes.data(), 0, nullptr);
     device.begin_label(*kit, it->first.c_str());
     vkCmdBindPipeline(kit->cmd, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipeline);

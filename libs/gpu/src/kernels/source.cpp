@@ -75,11 +75,19 @@ std::string generated_constants(std::span<const Field> fields) {
     return out;
 }
 
-std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields) {
+ParamBlock param_block(std::uint64_t uniform_range) {
+    return uniform_range >= UNIFORM_PARAM_STRIDE * PARAM_WORDS ? ParamBlock::uniform : ParamBlock::storage;
+}
+
+std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
+                          ParamBlock params) {
     // The version line must come first in GLSL.
     std::string out = "#version 450\n";
     out += generated_constants(fields);
-    out += "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n";
+    if (params == ParamBlock::uniform)
+        out += fmt::format("layout(std140, set = 0, binding = 0) uniform P_block {{ uint P[{}]; }};\n", PARAM_WORDS);
+    else
+        out += "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n";
     std::uint32_t i = 1;
     for (const auto& b : module.bindings) {
         out += fmt::format("layout(std430, set = 0, binding = {}) {}buffer {}_block {{ {} {}[]; }};\n", i,

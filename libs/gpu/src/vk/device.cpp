@@ -26,7 +26,7 @@ VkBufferUsageFlags usage_of(Use use) {
     switch (use) {
         case Use::storage:
             return VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
-        case Use::params: return VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+        case Use::params: return VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
         case Use::readback: return VK_BUFFER_USAGE_TRANSFER_DST_BIT;
         case Use::staging: return VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
     }

@@ -50,7 +50,9 @@ std::optional<Adapter> describe(VkPhysicalDevice pd) {
     vkGetPhysicalDeviceProperties2(pd, &p2);
     a.name = p.deviceName;
     a.type = type_of(p.deviceType);
-    a.offset_alignment = std::max<VkDeviceSize>(p.limits.minStorageBufferOffsetAlignment, 4);
+    a.offset_alignment = std::max<VkDeviceSize>(
+        {p.limits.minStorageBufferOffsetAlignment, p.limits.minUniformBufferOffsetAlignment, 4});
+    a.uniform_range = p.limits.maxUniformBufferRange;
     vkGetPhysicalDeviceMemoryProperties(pd, &a.memory);
     a.limits.storage_buffers_per_stage = p.limits.maxPerStageDescriptorStorageBuffers;
     a.limits.storage_binding = p.limits.maxStorageBufferRange;

@@ -85,14 +85,20 @@ void Device::end_label(Kit& kit) const {
     if (end_label_) end_label_(kit.cmd);
 }
 
-VkDescriptorBufferInfo Device::params(Kit& kit, std::span<const std::uint32_t> words) {
-    const VkDeviceSize bytes = std::max<VkDeviceSize>(words.size_bytes(), 4);
+VkDescriptorBufferInfo Device::params(Kit& kit, std::span<const std::uint32_t> words, VkDeviceSize stride) {
+    const VkDeviceSize bytes = std::max<VkDeviceSize>(words.size() * stride, 4);
     while (true) {
         if (kit.chunk < kit.chunks.size()) {
             auto& c = kit.chunks[kit.chunk];
             const VkDeviceSize at = align_up(c.used, adapter_.offset_alignment);
             if (at + bytes <= c.buffer.size) {
-                std::memcpy(static_cast<std::byte*>(c.buffer.mapped) + at, words.data(), words.size_bytes());
+                auto* to = static_cast<std::byte*>(c.buffer.mapped) + at;
+                if (stride == sizeof(std::uint32_t)) {
+                    std::memcpy(to, words.data(), words.size_bytes());
+                } else {
+                    std::memset(to, 0, bytes);
+                    for (std::size_t i = 0; i < words.size(); ++i) std::memcpy(to + i * stride, &words[i], sizeof words[i]);
+                }
                 c.used = at + bytes;
                 return {c.buffer.handle, at, bytes};
             }
@@ -117,11 +123,13 @@ VkDescriptorBufferInfo Device::params(Kit& kit, std::span<const std::uint32_t> w
 VkDescriptorSet Device::descriptor_set(Kit& kit, VkDescriptorSetLayout layout) {
     while (true) {
         if (kit.descriptor_pool == kit.descriptor_pools.size()) {
-            const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, SETS_PER_POOL * DESCRIPTORS_PER_SET};
+            // Binding 0 is a uniform block or one more storage buffer.
+            const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, SETS_PER_POOL * DESCRIPTORS_PER_SET},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, SETS_PER_POOL}};
             VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
             info.maxSets = SETS_PER_POOL;
-            info.poolSizeCount = 1;
-            info.pPoolSizes = &size;
+            info.poolSizeCount = 2;
+            info.pPoolSizes = sizes;
             VkDescriptorPool pool = VK_NULL_HANDLE;
             if (!check(vkCreateDescriptorPool(device_, &info, nullptr, &pool), "vkCreateDescriptorPool")) {
                 kit.broken = true;

@@ -37,7 +37,8 @@ struct Adapter {
     ctx::AdapterType type = ctx::AdapterType::other;
     ctx::Limits limits;
     std::uint32_t queue_family = 0;
-    VkDeviceSize offset_alignment = 16;
+    VkDeviceSize offset_alignment = 16;  // of a parameter block, whether uniform or storage
+    VkDeviceSize uniform_range = 0;      // bytes one uniform binding may see
     VkPhysicalDeviceMemoryProperties memory{};
 };
 
@@ -135,8 +136,9 @@ public:
     std::uint32_t allocations() const { return allocations_.load(std::memory_order_relaxed); }
 
     std::unique_ptr<Kit> begin();
-    // Parameter words into the kit's arena: its buffer, offset and range.
-    VkDescriptorBufferInfo params(Kit& kit, std::span<const std::uint32_t> words);
+    // Parameter words into the kit's arena, `stride` bytes apart (the bytes between are 0): its
+    // buffer, offset and range.
+    VkDescriptorBufferInfo params(Kit& kit, std::span<const std::uint32_t> words, VkDeviceSize stride);
     VkDescriptorSet descriptor_set(Kit& kit, VkDescriptorSetLayout layout);
     void barrier(Kit& kit) const;
     void begin_label(Kit& kit, const char* label) const;

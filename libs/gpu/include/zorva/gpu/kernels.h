@@ -1,7 +1,8 @@
 #pragma once
 // The kernel modules of the render and how their GLSL compute text is put together: the
-// generated constants, binding 0 (the parameter words `P`), the module's buffer bindings, the
-// shared helpers and the module's own source, then one `main` per entry point calling it.
+// generated constants, binding 0 (the parameter words `P`, a uniform block or a storage
+// buffer), the module's buffer bindings, the shared helpers and the module's own source, then
+// one `main` per entry point calling it.
 // Each entry point becomes its own SPIR-V module, compiled when a device is made.
 
 #include <cstdint>
@@ -44,6 +45,19 @@ struct Field {
 
 inline constexpr std::uint32_t WORKGROUP_INVOCATIONS = 256;
 
+// The parameter words one dispatch may pass at most (the finish kernel's block is the largest).
+inline constexpr std::uint32_t PARAM_WORDS = 256;
+
+// How binding 0 holds the parameter words. A uniform block (std140, so each word takes 16
+// bytes: 4 KiB, within the 16 KiB every device allows) is read once for all invocations
+// wherever it is read; Mesa 22's lavapipe turns every storage-buffer read after a kernel's
+// first early return into one load per invocation, which was most of the finish kernel's
+// time. A device whose uniform range is smaller keeps the storage buffer (4 bytes a word).
+enum class ParamBlock : std::uint8_t { uniform, storage };
+inline constexpr std::uint64_t UNIFORM_PARAM_STRIDE = 16;
+// The block for a device whose uniform bindings may span `uniform_range` bytes.
+ParamBlock param_block(std::uint64_t uniform_range);
+
 // The modules the render compiles on every device.
 std::span<const Module> render_modules();
 // The helper functions prepended to every module.
@@ -56,7 +70,8 @@ std::string float_literal(float value);
 // The constants every module starts with (after the version line).
 std::string generated_constants(std::span<const Field> fields);
 // The whole text of one module, without any `main`.
-std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields);
+std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
+                          ParamBlock params = ParamBlock::uniform);
 // The module's text with the `main` of one entry point.
 std::string entry_source(std::string_view module_text, const Entry& entry);
 

@@ -18,6 +18,7 @@
 namespace zorva::gpu::params {
 
 inline constexpr std::size_t FINISH_WORDS = 218;
+static_assert(FINISH_WORDS <= kernels::PARAM_WORDS, "a dispatch passes the whole block");
 
 // Block order; a field's offset is the sum of the widths before it.
 inline constexpr std::array<kernels::Field, 67> FINISH_FIELDS = {{

@@ -22,6 +22,9 @@ void withhold_map_result(bool on);
 // New storage buffers are made unmapped, as on a device whose memory the host cannot see:
 // uploads and read-backs then go through staging copies.
 void force_staging(bool on);
+// Devices made while on bind the parameter words as a storage buffer, as on a device whose
+// uniform bindings are too small for them.
+void force_storage_params(bool on);
 // The 60 s wait for submitted work and the 10 s wait for the mapping result.
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map);
 // Counts dispatches per kernel while on.
