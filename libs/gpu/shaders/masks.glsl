@@ -34,13 +34,26 @@ float mk_brush(uint x, uint y, float px, float py) {
     uint i = y * w + x;
     float v = 0.0;
     for (uint s = 0u; s < strokes; ++s) {
-        uint at = 12u * s;
+        uint at = 13u * s;
         if (px < aux[at + 7u] || py < aux[at + 8u] || px > aux[at + 9u] || py > aux[at + 10u]) continue;
         uint first = uint(aux[at]), count = uint(aux[at + 1u]);
         float r = aux[at + 2u], hard = aux[at + 3u], flow = aux[at + 4u], density = aux[at + 5u];
         bool edge_aware = aux[at + 11u] != 0.0;
+        // The dabs that may reach this pixel's tile; every other one is out of reach.
+        uint lo = 0u, hi = count;
+        uint grid = uint(aux[at + 12u]);
+        if (grid != 0u) {
+            uint side = uint(aux[grid]);
+            uint col = x / side - uint(aux[grid + 1u]), row = y / side - uint(aux[grid + 2u]);
+            uint cols = uint(aux[grid + 3u]);
+            if (col < cols && row < uint(aux[grid + 4u])) {
+                uint t = grid + 5u + 2u * (row * cols + col);
+                lo = uint(aux[t]);
+                hi = uint(aux[t + 1u]);
+            }
+        }
         float sa = 0.0;
-        for (uint k = 0u; k < count; ++k) {
+        for (uint k = lo; k < hi; ++k) {
             float cx = aux[first + 2u * k], cy = aux[first + 2u * k + 1u];
             float dx = px - cx, dy = py - cy;
             float dd = sqrt(dx * dx + dy * dy);

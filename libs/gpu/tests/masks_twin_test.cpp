@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include <fmt/format.h>
@@ -353,17 +354,78 @@ TEST(GpuMasksTest, BrushTableHoldsRecordsThenCentres) {
     none.erase = true;
     const pipeline::masks::BrushDabs list[] = {a, none, b};
     const auto t = brush_aux(list, true);
+    // Strokes of a few dabs have no tile grid.
     ASSERT_EQ(t.size(), 3 * STROKE_WORDS + 2 * 3);
-    const std::vector<float> first(t.begin(), t.begin() + 12);
-    EXPECT_EQ(first, (std::vector<float>{36, 2, 4, 1, 0.5f, 0.75f, 1, 6, 1, 34, 24, 0}));
-    EXPECT_EQ(t[12], 40.0f);  // a stroke without dabs: no centres, an empty box
-    EXPECT_EQ(t[13], 0.0f);
-    EXPECT_TRUE(std::isinf(t[12 + 7]) && t[12 + 7] > 0 && std::isinf(t[12 + 9]) && t[12 + 9] < 0);
-    EXPECT_EQ(t[24], 40.0f);
-    EXPECT_EQ(t[24 + 11], 1.0f);
-    EXPECT_EQ(std::vector<float>(t.begin() + 36, t.end()), (std::vector<float>{10, 20, 30, 5, 7, 8}));
+    const std::vector<float> first(t.begin(), t.begin() + 13);
+    EXPECT_EQ(first, (std::vector<float>{39, 2, 4, 1, 0.5f, 0.75f, 1, 6, 1, 34, 24, 0, 0}));
+    EXPECT_EQ(t[13], 43.0f);  // a stroke without dabs: no centres, an empty box
+    EXPECT_EQ(t[14], 0.0f);
+    EXPECT_TRUE(std::isinf(t[13 + 7]) && t[13 + 7] > 0 && std::isinf(t[13 + 9]) && t[13 + 9] < 0);
+    EXPECT_EQ(t[26], 43.0f);
+    EXPECT_EQ(t[26 + 11], 1.0f);
+    EXPECT_EQ(t[26 + 12], 0.0f);
+    EXPECT_EQ(std::vector<float>(t.begin() + 39, t.end()), (std::vector<float>{10, 20, 30, 5, 7, 8}));
     EXPECT_EQ(brush_aux(list, false)[6], 0.0f);
-    EXPECT_EQ(brush_aux(list, false)[12 + 6], 0.0f);
+    EXPECT_EQ(brush_aux(list, false)[13 + 6], 0.0f);
+}
+
+// A stroke of many dabs gets a tile grid: every dab within the radius of a pixel, by the
+// kernel's f32 distance, lies in the range of that pixel's tile, so the kernel lays the same
+// dabs in the same order; and tiles the stroke does not reach have empty ranges.
+TEST(GpuMasksTest, BrushTilesHoldEveryDabThatReachesTheirPixels) {
+    constexpr std::uint32_t PW = 300, PH = 200;
+    const auto line = [](std::size_t n, double x0, double y0, double dx, double dy, double radius) {
+        pipeline::masks::BrushDabs s;
+        for (std::size_t k = 0; k < n; ++k) s.dabs.push_back({x0 + dx * double(k), y0 + dy * double(k)});
+        s.radius = radius;
+        return s;
+    };
+    pipeline::masks::BrushDabs loop;  // a circle drawn twice: its tiles are reached early and late
+    for (int k = 0; k < 160; ++k) {
+        const double a = k * std::numbers::pi / 40;
+        loop.dabs.push_back({150 + 60 * std::cos(a), 100 + 60 * std::sin(a)});
+    }
+    loop.radius = 6.3;
+    struct Case {
+        const char* name;
+        pipeline::masks::BrushDabs stroke;
+    };
+    const Case cases[] = {
+        {"dense line", line(400, 20.25, 30.5, 0.6, 0.3, 3.5)},
+        {"a circle twice", loop},
+        {"large dabs", line(40, 10, 10, 7, 4.5, 90)},
+        {"off the top left", line(60, -30, -20, 1.5, 1.25, 8)},
+        {"dabs on pixel edges", line(64, 16, 32, 4, 2, 16)},
+    };
+    for (const Case& c : cases) {
+        const pipeline::masks::BrushDabs list[] = {c.stroke};
+        const auto t = brush_aux(list, false);
+        const auto grid = static_cast<std::uint32_t>(t[12]);
+        ASSERT_NE(grid, 0u) << c.name;
+        const auto side = static_cast<std::uint32_t>(t[grid]), col0 = static_cast<std::uint32_t>(t[grid + 1]),
+                   row0 = static_cast<std::uint32_t>(t[grid + 2]), cols = static_cast<std::uint32_t>(t[grid + 3]),
+                   rows = static_cast<std::uint32_t>(t[grid + 4]);
+        const float r = t[2];
+        const auto first = static_cast<std::uint32_t>(t[0]), count = static_cast<std::uint32_t>(t[1]);
+        bool some_empty = false;
+        for (std::uint32_t tile = 0; tile < cols * rows; ++tile) some_empty = some_empty || t[grid + 6 + 2 * tile] == 0;
+        EXPECT_TRUE(some_empty) << c.name;
+        for (std::uint32_t y = 0; y < PH; ++y)
+            for (std::uint32_t x = 0; x < PW; ++x) {
+                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+                if (px < t[7] || py < t[8] || px > t[9] || py > t[10]) continue;
+                const std::uint32_t col = x / side - col0, row = y / side - row0;
+                ASSERT_TRUE(col < cols && row < rows) << c.name << " pixel " << x << "," << y << " outside the grid";
+                const std::uint32_t at = grid + 5 + 2 * (row * cols + col);
+                const auto lo = static_cast<std::uint32_t>(t[at]), hi = static_cast<std::uint32_t>(t[at + 1]);
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    const float dx = px - t[first + 2 * k], dy = py - t[first + 2 * k + 1];
+                    if (std::sqrt(dx * dx + dy * dy) <= r)
+                        ASSERT_TRUE(k >= lo && k < hi) << c.name << " pixel " << x << "," << y << " dab " << k
+                                                       << " outside [" << lo << ", " << hi << ")";
+                }
+            }
+    }
 }
 
 }  // namespace

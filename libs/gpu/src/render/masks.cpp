@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <tuple>
 #include <variant>
 
 #include "zorva/gpu/passes.h"
@@ -189,6 +190,68 @@ float centre(double v) {
     return std::floor(f) > std::floor(v) ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
 }
 
+// Strokes of fewer dabs loop over all of them: a grid would cost more than it saves.
+constexpr std::size_t TILED_DABS = 32;
+// Tiles of one stroke's grid at most: the side doubles from a workgroup's 16 pixels until
+// they fit.
+constexpr double MOST_TILES = 4096;
+// Table indices and pixel coordinates held as floats stay exact below 2^24.
+constexpr std::size_t MAX_TABLE_INDEX = std::size_t{1} << 24;
+
+struct Box {
+    float x0, y0, x1, y1;
+};
+
+// Appends the stroke's tile grid: side, first column and row, columns and rows, then per tile
+// (row by row) the range [first, end) of the dabs that may reach one of its pixels. A dab
+// outside a tile's range lies farther than its radius from every pixel there (with a pixel
+// to spare for the kernel's f32 distances), so the kernel, which skips such a dab, lays the
+// same dabs in the same order as over the whole list. False, with nothing appended, for a
+// stroke drawn without a grid.
+bool push_tiles(std::vector<float>& out, const BrushDabs& s, const Box& box) {
+    if (s.dabs.size() < TILED_DABS) return false;
+    const double lo_x = std::max(0.0, std::floor(double(box.x0) - 1)), lo_y = std::max(0.0, std::floor(double(box.y0) - 1));
+    const double hi_x = std::floor(double(box.x1) + 1), hi_y = std::floor(double(box.y1) + 1);
+    constexpr double MOST_PIXEL = double(MAX_TABLE_INDEX);
+    if (!(hi_x >= lo_x && hi_y >= lo_y && hi_x < MOST_PIXEL && hi_y < MOST_PIXEL)) return false;
+    double side = 16;
+    const auto span = [&](double lo, double hi) { return std::floor(hi / side) - std::floor(lo / side) + 1; };
+    while (span(lo_x, hi_x) * span(lo_y, hi_y) > MOST_TILES) side *= 2;
+    const double col0 = std::floor(lo_x / side), row0 = std::floor(lo_y / side);
+    const auto cols = static_cast<std::size_t>(span(lo_x, hi_x)), rows = static_cast<std::size_t>(span(lo_y, hi_y));
+    const auto count = static_cast<std::uint32_t>(s.dabs.size());
+    std::vector<std::uint32_t> first(cols * rows, count), end(cols * rows, 0);
+    const double r = static_cast<float>(s.radius);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        const double cx = centre(s.dabs[k].x), cy = centre(s.dabs[k].y);
+        double c_lo = 0, c_hi = double(cols) - 1, r_lo = 0, r_hi = double(rows) - 1;
+        if (std::isfinite(cx) && std::isfinite(cy) && std::isfinite(r)) {
+            // The pixels x whose centre x + 0.5 lies within the radius and the margin of cx.
+            const double margin = 1 + 1e-5 * (std::abs(cx) + std::abs(cy) + r);
+            const auto tiles = [&](double c, double last) {
+                const double a = std::floor(std::ceil(c - r - margin - 0.5) / side);
+                const double b = std::floor(std::floor(c + r + margin - 0.5) / side);
+                return std::pair{std::max(a, 0.0), std::min(b, last)};
+            };
+            std::tie(c_lo, c_hi) = tiles(cx, col0 + c_hi);
+            std::tie(r_lo, r_hi) = tiles(cy, row0 + r_hi);
+            c_lo -= col0, c_hi -= col0, r_lo -= row0, r_hi -= row0;
+            c_lo = std::max(c_lo, 0.0), r_lo = std::max(r_lo, 0.0);
+        }
+        for (double row = r_lo; row <= r_hi; ++row)
+            for (double col = c_lo; col <= c_hi; ++col) {
+                const std::size_t t = static_cast<std::size_t>(row) * cols + static_cast<std::size_t>(col);
+                first[t] = std::min(first[t], k);
+                end[t] = k + 1;
+            }
+    }
+    out.insert(out.end(), {static_cast<float>(side), static_cast<float>(col0), static_cast<float>(row0),
+                           static_cast<float>(cols), static_cast<float>(rows)});
+    for (std::size_t t = 0; t < first.size(); ++t)
+        out.insert(out.end(), {static_cast<float>(end[t] ? first[t] : 0), static_cast<float>(end[t])});
+    return true;
+}
+
 }  // namespace
 
 std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
@@ -196,7 +259,9 @@ std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
     std::size_t total = 0;
     for (const auto& s : strokes) total += s.dabs.size();
     out.reserve(STROKE_WORDS * strokes.size() + 2 * total);
+    const std::size_t grids_at = STROKE_WORDS * strokes.size() + 2 * total;
     std::size_t at = STROKE_WORDS * strokes.size();
+    std::vector<float> grids;
     constexpr float INF = std::numeric_limits<float>::infinity();
     for (const BrushDabs& s : strokes) {
         float x0 = INF, y0 = INF, x1 = -INF, y1 = -INF;
@@ -206,13 +271,16 @@ std::vector<float> brush_aux(std::span<const BrushDabs> strokes, bool erasing) {
             x1 = std::max(x1, static_cast<float>(d.x + s.radius));
             y1 = std::max(y1, static_cast<float>(d.y + s.radius));
         }
+        const std::size_t grid = grids_at + grids.size();
+        const bool tiled = grid + 5 + 2 * std::size_t(MOST_TILES) < MAX_TABLE_INDEX && push_tiles(grids, s, {x0, y0, x1, y1});
         out.insert(out.end(), {static_cast<float>(at), static_cast<float>(s.dabs.size()), static_cast<float>(s.radius),
                                static_cast<float>(s.inner), s.flow, s.density, erasing && s.erase ? 1.0f : 0.0f, x0,
-                               y0, x1, y1, s.auto_mask ? 1.0f : 0.0f});
+                               y0, x1, y1, s.auto_mask ? 1.0f : 0.0f, tiled ? static_cast<float>(grid) : 0.0f});
         at += 2 * s.dabs.size();
     }
     for (const BrushDabs& s : strokes)
         for (const auto& d : s.dabs) out.insert(out.end(), {centre(d.x), centre(d.y)});
+    out.insert(out.end(), grids.begin(), grids.end());
     return out;
 }
 

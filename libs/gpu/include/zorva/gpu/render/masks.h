@@ -29,7 +29,7 @@ namespace zorva::gpu::render {
 
 // A brush component with more dabs than this over all its strokes is drawn on the CPU.
 inline constexpr std::size_t MAX_DEVICE_DABS = 4096;
-inline constexpr std::size_t STROKE_WORDS = 12;
+inline constexpr std::size_t STROKE_WORDS = 13;
 
 // The render's host copies, each made at most once per render: the sample when it was made
 // on the CPU, and the working image and its log luminance read back from the device when a
@@ -54,10 +54,13 @@ struct MaskPlanes {
     std::vector<pipeline::finish::MaskTerms> terms;  // one per plane
 };
 
-// The brush table of the "shape" kernel: per stroke 12 words (first dab's word index, dab
-// count, radius, hard radius, flow, density, erase, the box x0 y0 x1 y1, edge-aware), then
-// the dab centres (x, y) stroke by stroke. Counts, indices and flags are held as float
-// values. Without `erasing` every stroke's erase word is 0.
+// The brush table of the "shape" kernel: per stroke 13 words (first dab's word index, dab
+// count, radius, hard radius, flow, density, erase, the box x0 y0 x1 y1, edge-aware, the word
+// index of its tile grid or 0), then the dab centres (x, y) stroke by stroke, then the grids
+// of the strokes of many dabs: side in pixels, first column and row, columns, rows, then per
+// tile the range [first, end) of the dabs that may reach its pixels, so that a pixel loops
+// over those alone. Counts, indices and flags are held as float values. Without `erasing`
+// every stroke's erase word is 0.
 std::vector<float> brush_aux(std::span<const pipeline::masks::BrushDabs> strokes, bool erasing);
 
 // The plan gives the settings, the output size (render_width × render_height), the frame
