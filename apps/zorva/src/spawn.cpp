@@ -54,10 +54,15 @@ std::expected<pid_t, std::string> start_with(const std::filesystem::path& progra
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    std::vector<char*> envp;
+    if (options.environment) {
+        for (const auto& entry : *options.environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
+    }
+    char** const env = options.environment ? envp.data() : environ;
     pid_t pid = 0;
-    const int error = options.search_path
-                          ? ::posix_spawnp(&pid, exe.c_str(), &actions, &attr, argv.data(), environ)
-                          : ::posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), environ);
+    const int error = options.search_path ? ::posix_spawnp(&pid, exe.c_str(), &actions, &attr, argv.data(), env)
+                                          : ::posix_spawn(&pid, exe.c_str(), &actions, &attr, argv.data(), env);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return std::unexpected(std::string(std::strerror(error)));

@@ -1,17 +1,16 @@
 #include "zorva/app/window_gpu.h"
 
-#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "zorva/app/spawn.h"
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
 
@@ -142,22 +141,16 @@ bool relaunch_after_failure(const Files& files, const std::optional<Program>& pr
     if (!program) return false;
     base::log::warn(TARGET, "window: the renderer failed to start; starting again with the next one");
 
-    const std::string exe = program->exe.string();
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (const auto& a : program->args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string retry_entry = fmt::format("{}={}", RETRY_VARIABLE, retry + 1);
-    std::vector<char*> envp;
+    // Reaped when it ends: a process that outlives its start (a test's, or one whose exit is
+    // delayed) would otherwise keep it as a zombie.
+    std::vector<std::string> environment;
     const std::string prefix = fmt::format("{}=", RETRY_VARIABLE);
     for (char** e = environ; e && *e; ++e)
-        if (!std::string_view(*e).starts_with(prefix)) envp.push_back(*e);
-    envp.push_back(const_cast<char*>(retry_entry.c_str()));
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int error = ::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), envp.data());
-    if (error != 0) {
-        base::log::error(TARGET, fmt::format("window: could not start again: {}", std::strerror(error)));
+        if (!std::string_view(*e).starts_with(prefix)) environment.emplace_back(*e);
+    environment.push_back(fmt::format("{}{}", prefix, retry + 1));
+    auto started = spawn::start_detached(program->exe, program->args, {.environment = std::move(environment)});
+    if (!started) {
+        base::log::error(TARGET, fmt::format("window: could not start again: {}", started.error()));
         return false;
     }
     return true;

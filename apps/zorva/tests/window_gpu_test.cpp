@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "shared_tools.h"
+#include "stub_programs.h"
 #include "zorva/base/log_capture.h"
 
 namespace zorva::app {
@@ -158,6 +159,7 @@ TEST(WindowRelaunch, StartsTheProgramAgainWithOneMoreRetry) {
         {"window_had_started", {}, false, false, ""},
     };
     setenv("KEEP_ME", "kept", 1);
+    const int zombies_before = zorva_test::zombie_children();
     for (const auto& c : cases) {
         zorva_test::TempDir dir;
         const Files files{dir.path()};
@@ -177,6 +179,13 @@ TEST(WindowRelaunch, StartsTheProgramAgainWithOneMoreRetry) {
     }
     unsetenv("ZORVA_WINDOW_RETRY");
     unsetenv("KEEP_ME");
+    // The programs started again have ended; none is left behind unreaped.
+    int zombies = zorva_test::zombie_children();
+    for (int i = 0; i < 500 && zombies > zombies_before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        zombies = zorva_test::zombie_children();
+    }
+    EXPECT_EQ(zombies, zombies_before);
 }
 
 TEST(WindowRelaunch, AProgramThatCannotStartIsAnError) {

@@ -16,6 +16,8 @@ namespace zorva::app::spawn {
 struct Options {
     bool null_stdio = false;  // standard input, output and error on /dev/null
     bool search_path = false;  // find a bare program name on PATH
+    // "NAME=value" entries the program gets in place of our environment.
+    std::optional<std::vector<std::string>> environment;
 };
 
 // Starts the program; its process id or the system's error text.

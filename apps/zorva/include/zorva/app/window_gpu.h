@@ -69,7 +69,7 @@ struct Program {
 };
 
 // Starts the program again (same arguments and environment, ZORVA_WINDOW_RETRY one higher,
-// standard streams inherited, not waited for) when the window marker is still there and
+// standard streams inherited, reaped on a thread of its own when it ends) when the window marker is still there and
 // fewer than 4 relaunches happened; true when a process was started.
 bool relaunch_after_failure(const Files& files, const std::optional<Program>& program = Program::current());
 
