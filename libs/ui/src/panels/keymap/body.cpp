@@ -169,7 +169,20 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
             if (reset.show(actions).clicked()) keymap::apply(app, json{{"id", id}, {"reset", true}});
         });
     });
-    grid.cell([&](kit::Ui& cell) { keymap_text(cell, command.id, 10.5f, tokens.text_weak); });
+    grid.cell([&](kit::Ui& cell) {
+        // Cut with "…" at the list's edge, whole on hover: a long id ran under the edge.
+        // An id is one word: it is cut between letters, where a wrap would drop all of it.
+        const kit::TextLayout font{.size = 10.5f, .family = kit::PROPORTIONAL_FAMILY};
+        const std::string shown = widgets::elide_head(
+            command.id, [&](std::string_view text) { return kit::Galley::layout(text, font).size().x; },
+            cell.available_width());
+        const kit::Galley g = kit::Galley::layout(shown, font);
+        auto [rect, response] = cell.allocate_exact_size(g.size(), kit::Sense::hover());
+        cell.painter().galley(rect.min, g, tokens.text_weak);
+        kit::note_drawn(shown);
+        cell.ctx().register_widget({response.id, kit::Role::Label, id, std::nullopt, false, true, std::nullopt, rect});
+        if (shown != command.id) cell.on_hover_text(response, command.id);
+    });
     grid.end_row();
 }
 

@@ -163,6 +163,22 @@ TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
     const auto reset_all = std::ranges::find(app.widget_registry, std::string("button:shortcutsResetAll"), &NamedRect::name);
     ASSERT_NE(reset_all, app.widget_registry.end());
     EXPECT_LE(reset_all->x + reset_all->width, window->x + window->width) << "Reset All inside the window";
+
+    // Every command id ends inside the window: the longest ran under the list's edge. Cut, it
+    // keeps as much of itself as there is room for (a cut at a word's end left only "view.…").
+    std::size_t ids = 0;
+    bool long_one = false;
+    for (const kit::WidgetInfo& w : app.kit->widgets()) {
+        if (w.role != kit::Role::Label || !shortcuts::bindable_index(w.label)) continue;
+        ++ids;
+        EXPECT_LE(w.rect.max.x, window->x + window->width - 8) << w.label;
+        if (w.label != "view.beforeAfterSplitTopBottom") continue;
+        long_one = true;
+        const float whole = kit::Galley::layout(w.label, {.size = 10.5f, .family = kit::PROPORTIONAL_FAMILY}).size().x;
+        EXPECT_GT(w.rect.width(), whole * 0.6f);
+    }
+    EXPECT_GT(ids, 10u);
+    EXPECT_TRUE(long_one);
 }
 
 }  // namespace
