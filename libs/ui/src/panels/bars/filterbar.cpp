@@ -1,7 +1,9 @@
-// The filter bar's drawing: two rows of controls laid out left to right, each centred in its
-// row, and the commands their clicks send.
+// The filter bar's drawing: rows of controls laid out left to right, each centred in its row,
+// and the commands their clicks send. A group that finds no room on its row starts the next.
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -278,61 +280,76 @@ void picker(ZorvaApp& app, kit::Ui& row, std::string_view key, std::string_view 
 }
 
 namespace {
-void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area);
+void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows);
+// The groups' widths as the last frame drew them (none yet: all 0, nothing wraps).
+kit::Id widths_id() { return kit::Id::of("filterbar-group-widths"); }
 }  // namespace
 
 void show(ZorvaApp& app, kit::Ui& outer) {
     const float width = outer.available_width();
-    const Rect area = Rect::from_min_size(outer.cursor(), {width, height(width)});
+    const GroupWidths* kept = outer.ctx().get_temp<GroupWidths>(widths_id());
+    const auto rows = group_rows(width, kept ? *kept : GroupWidths{});
+    const Rect area = Rect::from_min_size(outer.cursor(), {width, height_of(rows.back() + 1)});
     // Drawn in a child over the bar, so that the bar is what the layout counts.
     outer.child_at(area, kit::Direction::TopDown, [&](kit::Ui& ui) {
         ui.allocate_space(area.size());
-        draw_bar(app, ui, area);
+        draw_bar(app, ui, area, rows);
     });
 }
 
 namespace {
 
-void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area) {
+void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows) {
     kit::Context& ctx = ui.ctx();
     const catalog::query::Filter filter = app.session.library.view.filter;
     Bar bar{app, filter, theme::tokens(ctx), std::nullopt};
-    const float width = area.width();
     ui.painter().rect_filled(area, 0, bar.t.panel);
     ui.painter().line_segment({area.min.x, area.max.y - 0.5f}, {area.max.x, area.max.y - 0.5f}, {1, bar.t.divider});
     widgets::register_widget(ctx, "filterbar", area);
-    const bool second = two_rows(width);
-    const auto row_rect = [&](int r) {
+    const auto row_rect = [&](std::size_t r) {
         const float top = area.min.y + 4 + ROW * static_cast<float>(r);
         return Rect{{area.min.x + 16, top}, {area.max.x - 16, top + ROW}};
     };
-    const auto lay_out = [&](kit::Ui& row) { row.set_spacing({ITEM_SPACING, 0}); };
-    const auto last_part = [&](kit::Ui& row) {
-        bar.value_pickers(row);
-        row.add_space(GROUP_GAP);
-        bar.buttons(row);
+    const std::function<void(kit::Ui&)> groups[GROUPS] = {
+        [&](kit::Ui& row) {
+            caption(row, CAPTIONS[0]);
+            picker(app, row, "ratingOp", rating_symbol(filter.rating_op), false, rating_op_options(filter));
+            bar.stars(row);
+        },
+        [&](kit::Ui& row) {
+            caption(row, CAPTIONS[1]);
+            bar.flags(row);
+        },
+        [&](kit::Ui& row) {
+            caption(row, CAPTIONS[2]);
+            bar.labels(row);
+        },
+        [&](kit::Ui& row) {
+            picker(app, row, "kind", type_label(filter), type_active(filter), type_options(filter));
+            picker(app, row, "edited", edit_label(filter), filter.edited.has_value(), edit_options(filter));
+        },
+        [&](kit::Ui& row) { bar.value_pickers(row); },
+        [&](kit::Ui& row) { bar.buttons(row); },
     };
-    ui.child_at(row_rect(0), kit::Direction::LeftToRight, [&](kit::Ui& row) {
-        lay_out(row);
-        caption(row, CAPTIONS[0]);
-        picker(app, row, "ratingOp", rating_symbol(filter.rating_op), false, rating_op_options(filter));
-        bar.stars(row);
-        row.add_space(GROUP_GAP);
-        caption(row, CAPTIONS[1]);
-        bar.flags(row);
-        row.add_space(GROUP_GAP);
-        caption(row, CAPTIONS[2]);
-        bar.labels(row);
-        row.add_space(GROUP_GAP);
-        picker(app, row, "kind", type_label(filter), type_active(filter), type_options(filter));
-        picker(app, row, "edited", edit_label(filter), filter.edited.has_value(), edit_options(filter));
-        if (!second) last_part(row);
-    });
-    if (second) {
-        ui.child_at(row_rect(1), kit::Direction::LeftToRight, [&](kit::Ui& row) {
-            lay_out(row);
-            last_part(row);
+    GroupWidths widths{};
+    for (std::size_t g = 0; g < GROUPS;) {
+        const std::size_t r = rows[g];
+        ui.child_at(row_rect(r), kit::Direction::LeftToRight, [&](kit::Ui& row) {
+            row.set_spacing({ITEM_SPACING, 0});
+            for (bool first = true; g < GROUPS && rows[g] == r; ++g, first = false) {
+                // No gap between the edit and the camera pickers.
+                if (!first && g != 4) row.add_space(GROUP_GAP);
+                const float start = row.cursor().x;
+                groups[g](row);
+                widths[g] = std::max(row.min_rect().max.x - start, 0.0f);
+            }
         });
+    }
+    const GroupWidths* kept = ctx.get_temp<GroupWidths>(widths_id());
+    if (!kept || *kept != widths) {
+        ctx.insert_temp<GroupWidths>(widths_id(), widths);
+        // A group that changed width may move to another row: shown in the next frame.
+        if (group_rows(area.width(), widths) != rows) ctx.request_repaint();
     }
     if (bar.send) app.run_for_user("library.filter", *bar.send);
 }

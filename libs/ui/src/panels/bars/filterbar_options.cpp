@@ -59,6 +59,32 @@ std::string_view label_word(ColorLabel label) { return zorva::json::Codec<ColorL
 bool two_rows(float width) { return width < ONE_ROW_WIDTH; }
 float height(float width) { return two_rows(width) ? 72.0f : 40.0f; }
 
+std::array<std::size_t, GROUPS> group_rows(float width, const GroupWidths& widths) {
+    // Inside the bar's 16-point margins; what comes before each group on its row: the item
+    // spacing, and the groups' gap except between the edit and the camera pickers.
+    constexpr float MARGINS = 32, SPACING = 4, GAP = 14;
+    constexpr std::array<float, GROUPS> BEFORE{0, GAP + SPACING, GAP + SPACING, GAP + SPACING, SPACING, GAP + SPACING};
+    constexpr std::size_t PICKERS = 4;
+    const float room = width - MARGINS;
+    std::array<std::size_t, GROUPS> rows{};
+    std::size_t row = 0;
+    float used = 0;
+    for (std::size_t g = 0; g < GROUPS; ++g) {
+        const bool first = g == 0 || (g == PICKERS && two_rows(width));
+        if (g > 0 && (first || used + BEFORE[g] + widths[g] > room)) {
+            ++row;
+            used = 0;
+        } else if (g > 0) {
+            used += BEFORE[g];
+        }
+        used += widths[g];
+        rows[g] = row;
+    }
+    return rows;
+}
+
+float height_of(std::size_t rows) { return 8 + 32 * static_cast<float>(rows); }
+
 std::string_view rating_symbol(RatingOp op) {
     switch (op) {
         case RatingOp::AtLeast: return "\u2265";

@@ -134,6 +134,61 @@ TEST(FilterBarLayout, OneRowFrom1240PointsTwoBelow) {
     }
 }
 
+// A narrow bar grows rows: every control stays inside it (they ran past its right edge).
+TEST(FilterBarLayout, ANarrowBarWrapsItsGroupsIntoMoreRows) {
+    for (const float width : {380.0f, 560.0f}) {
+        SCOPED_TRACE(width);
+        BarsFixture f(testing_support::bar_session(4), width + testing_support::STRIP_WIDTH, 700);
+        f.app.state.filter_bar = true;
+        // The groups' widths are known from the first frame, the rows from the next.
+        for (int i = 0; i < 3; ++i) f.frame();
+        const NamedRect& area = f.widget("filterbar");
+        EXPECT_EQ(area.width, width);
+        EXPECT_GT(area.height, 72);
+        for (const char* name : {"filter:star1", "filter:star5", "filter:pick", "filter:none", "filter:label-red",
+                                 "filter:label-purple", "dropdown:filter-kind", "dropdown:filter-edited",
+                                 "dropdown:filter-camera", "dropdown:filter-keyword", "button:filterSave",
+                                 "button:filterClear", "button:filterPresets"}) {
+            const NamedRect& w = f.widget(name);
+            EXPECT_GE(w.x, area.x + 16) << name;
+            EXPECT_LE(w.x + w.width, area.x + area.width - 16) << name;
+            EXPECT_GE(w.y, area.y) << name;
+            EXPECT_LE(w.y + w.height, area.y + area.height) << name;
+        }
+        // The controls keep their order, left to right and top to bottom.
+        EXPECT_LT(f.widget("filter:star1").y, f.widget("button:filterPresets").y);
+    }
+}
+
+// Where the groups go: the two-row layout below 1240 points, one row above, and a group that
+// does not fit where its row has got to on the next row; nothing measured yet wraps nothing.
+TEST(FilterBarLayout, GroupRows) {
+    using Rows = std::array<std::size_t, bar::GROUPS>;
+    struct Case {
+        float width;
+        bar::GroupWidths widths;
+        Rows rows;
+    };
+    const bar::GroupWidths usual{170, 110, 180, 160, 230, 250};
+    const Case cases[] = {
+        {1400, usual, {0, 0, 0, 0, 0, 0}},
+        {1239, usual, {0, 0, 0, 0, 1, 1}},
+        {1239, {}, {0, 0, 0, 0, 1, 1}},
+        {1400, {}, {0, 0, 0, 0, 0, 0}},
+        // 170 + 18 + 110 + 18 + 180 = 496 fits in 546; the type and edit pickers do not.
+        {578, usual, {0, 0, 0, 1, 2, 2}},
+        {520, usual, {0, 0, 1, 1, 2, 3}},
+        // A group wider than the row still starts one of its own.
+        {200, usual, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(bar::group_rows(c.width, c.widths), c.rows);
+    }
+    EXPECT_EQ(bar::height_of(1), 40);
+    EXPECT_EQ(bar::height_of(2), 72);
+}
+
 std::unique_ptr<BarsFixture> with_bar(const std::function<void(zm::Photo&)>& tweak = {}) {
     auto f = std::make_unique<BarsFixture>(testing_support::bar_session(4, tweak), 1300, 700);
     f->app.state.filter_bar = true;

@@ -4,6 +4,8 @@
 // presets. It only reads the session's filter; every control sends "library.filter" with the
 // keys it changes, and the next frame shows the result.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +54,17 @@ void toggle_back(kit::Painter& painter, const theme::Tokens& tokens, kit::Rect r
 // 40 points tall from 1240 points on, else 72 with the pickers and buttons in a second row.
 bool two_rows(float width);
 float height(float width);
+
+// The bar's groups of controls, in order: rating, flag, label, type and edit pickers, the
+// camera, lens and keyword pickers, the buttons.
+inline constexpr std::size_t GROUPS = 6;
+using GroupWidths = std::array<float, GROUPS>;
+// The row of each group in a bar `width` wide, given how wide each group is: the two-row
+// layout below 1240 points, and a group that does not fit where its row has got to starts the
+// next row, so that a narrow bar grows rows instead of running past its edge.
+std::array<std::size_t, GROUPS> group_rows(float width, const GroupWidths& widths);
+// 8 points and 32 a row.
+float height_of(std::size_t rows);
 
 std::string_view rating_symbol(catalog::query::RatingOp op);
 std::vector<Option> rating_op_options(const catalog::query::Filter& filter);
