@@ -12,6 +12,12 @@
 
 namespace zorva::engine::import {
 
+namespace {
+
+constexpr std::size_t LONGEST_EXTENSION = std::ranges::max(PHOTO_EXTENSIONS, {}, &std::string_view::size).size();
+
+}  // namespace
+
 bool is_supported(const std::filesystem::path& path) { return is_supported_path(path.native()); }
 
 bool is_supported_path(std::string_view path) {
@@ -21,11 +27,17 @@ bool is_supported_path(std::string_view path) {
     if (name.size() <= 2 && !name.empty() && name.front() == '.') return false;
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view extension = name.substr(dot);
-    if (extension.size() < 2) return false;  // none, or a lone dot
-    auto text = base::to_valid_utf8(extension.substr(1));
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+    const std::string_view extension = name.substr(dot + 1);
+    // Every photo extension is short ASCII, so a longer one or one with any other byte is
+    // none of them; the rest is lower-cased in place. A walk asks this of every file.
+    if (extension.empty() || extension.size() > LONGEST_EXTENSION) return false;
+    std::array<char, LONGEST_EXTENSION> lower{};
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const auto c = static_cast<unsigned char>(extension[i]);
+        if (c >= 0x80) return false;
+        lower[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+    }
+    const std::string_view text(lower.data(), extension.size());
     return std::find(PHOTO_EXTENSIONS.begin(), PHOTO_EXTENSIONS.end(), text) != PHOTO_EXTENSIONS.end();
 }
 

@@ -77,8 +77,15 @@ std::size_t SourceExpander::next(const fs::path& source, std::vector<std::string
                                             base::to_valid_utf8(source.native()), walked.entries, max_entries_,
                                             max_depth_));
     }
+    const auto packaged = [&](const std::string& file) { return inside_package(source, file); };
+    if (out.empty() && !several_) {
+        // The first source's files need no look at what came before: they become the list.
+        out = std::move(walked.files);
+        std::erase_if(out, packaged);
+        return out.size();
+    }
     for (std::string& file : walked.files)
-        if (!inside_package(source, file)) add(std::move(file));
+        if (!packaged(file)) add(std::move(file));
     return out.size() - before;
 }
 

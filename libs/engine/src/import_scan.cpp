@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -61,19 +62,18 @@ ImportCandidate failed_candidate(std::string_view path, std::string error) {
     return c;
 }
 
-// `path` is valid text (others are refused before probing), and so is its name.
-ImportCandidate probed_candidate(const std::string& path, const ProbeInfo& info) {
-    ImportCandidate c;
-    c.path = path;
-    c.name = name_in(path);
+// Fills a candidate made empty. `path` is valid text (others are refused before probing),
+// and so is its name.
+void describe_probed(ImportCandidate& c, std::string path, const ProbeInfo& info) {
+    c.path = std::move(path);
+    c.name = name_in(c.path);
     c.format = info.format;
-    c.kind = info.raw ? "raw" : "image";
+    if (info.raw) c.kind = "raw";
     c.width = info.width;
     c.height = info.height;
     c.file_size = info.file_size;
     c.captured = info.captured ? info.captured : info.file_date;
     c.preview_only = info.preview_reason;
-    return c;
 }
 
 // The probes of `paths` on the probe threads, and each file's facts taken just before its
@@ -303,11 +303,16 @@ ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
     return input;
 }
 
-ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
+namespace {
+
+// The scan of `files`; when `movable` is the same list, a file's text is moved into its
+// candidate once nothing else reads it.
+ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std::span<std::string> movable,
+                       const ScanProgress& progress) {
     ScanOutput out;
     // Files decided before probing: names refused (few, with their message) and files the
-    // library holds (their photo). Their candidates are made in file order at the end.
-    std::vector<char> decided(files.size(), 0);
+    // library holds (their photo). Their candidates are made in file order below.
+    std::vector<char> decided(files.size(), 0);  // refused
     std::unordered_map<std::size_t, std::string> refused;
     std::vector<const catalog::model::Photo*> held_photo(files.size(), nullptr);
 
@@ -326,24 +331,44 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     const bool key_files = !input.held && !key_library;
     const auto& held = input.held ? input.held->by_key : key_library ? small_library.by_key : looked_up;
     if (key_files) looked_up.reserve(files.size());
-    // Each path's bytes are looked at on the pool; the few that are not text or not their own
-    // key are dealt with here.
+    const auto held_at = [&](std::string_view k) -> const catalog::model::Photo* {
+        const auto it = held.find(k);
+        return it == held.end() ? nullptr : it->second;
+    };
+    // Each path's bytes are looked at on the pool, and a path that is its own key is looked up
+    // there too when the photos by path are known already (in a rescan of a large folder
+    // nearly every file is held, and each look-up waits on memory: the table, then the
+    // photo's path). The few paths that are not text or not their own key are dealt with here.
     enum : char { OWN_KEY, MADE_KEY, NOT_TEXT };
     std::vector<char> key_kind(files.size());
+    std::atomic<bool> any_other{false};
+    const bool look_up_now = !key_files && !held.empty();
     (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
+        bool other = false;
+        for (std::size_t i = begin; i < end; ++i) {
             key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
-    });
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (key_kind[i] == NOT_TEXT) {
-            decided[i] = 1;
-            refused.emplace(i, catalog::path_text(files[i]).error().message());
-            continue;
+            if (key_kind[i] != OWN_KEY) {
+                other = true;
+                continue;
+            }
+            keys[i] = files[i];
+            if (look_up_now) held_photo[i] = held_at(keys[i]);
         }
-        keys[i] = key_kind[i] == OWN_KEY ? std::string_view(files[i])
-                                         : std::string_view(made_keys[i] = path_lookup_key(files[i]));
-        if (key_files) looked_up.try_emplace(keys[i], nullptr);
-    }
+        if (other) any_other.store(true, std::memory_order_relaxed);
+    });
+    if (key_files || any_other.load(std::memory_order_relaxed))
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (key_kind[i] == NOT_TEXT) {
+                decided[i] = 1;
+                refused.emplace(i, catalog::path_text(files[i]).error().message());
+                continue;
+            }
+            if (key_kind[i] == MADE_KEY) {
+                keys[i] = made_keys[i] = path_lookup_key(files[i]);
+                if (look_up_now) held_photo[i] = held_at(keys[i]);
+            }
+            if (key_files) looked_up.try_emplace(keys[i], nullptr);
+        }
     // Files the library holds by path are described from its records, never probed.
     if (key_files) {
         std::string key;
@@ -355,51 +380,38 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
             if (const auto it = looked_up.find(lookup); it != looked_up.end() && !it->second) it->second = photo.get();
         }
     }
-    const auto held_at = [&](std::string_view k) -> const catalog::model::Photo* {
-        const auto it = held.find(k);
-        return it == held.end() ? nullptr : it->second;
-    };
-
-    // The look-ups on the pool: in a rescan of a large folder nearly every file is held, and
-    // each look-up waits on memory (the table, then the photo's path).
-    if (!held.empty())
+    // Otherwise the look-ups on the pool once the files' keys are in the table.
+    if (key_files)
         (void)base::par_chunks(files.size(), 1024, [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i)
                 if (!decided[i]) held_photo[i] = held_at(keys[i]);
         });
-    std::vector<std::size_t> to_check;
-    std::size_t held_count = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (decided[i]) continue;
-        if (held_photo[i]) {
-            decided[i] = 1;
-            ++held_count;
-        } else {
-            to_check.push_back(i);
-        }
-    }
-    progress.total->store(to_check.size());
 
     // Each file's place among the candidates, in file order (a held file may get none). The
     // held and refused ones are made here; the others once their probe is known, on the pool.
     constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
     std::vector<std::size_t> place(files.size(), NO_CANDIDATE);
-    out.candidates.reserve(input.describe_held ? files.size() - held_count : files.size());
+    std::vector<std::size_t> to_check;
+    to_check.reserve(files.size());
+    const auto held_count = input.describe_held ? static_cast<std::size_t>(std::ranges::count_if(
+                                                      held_photo, [](const auto* photo) { return photo != nullptr; }))
+                                                : 0;
+    out.candidates.reserve(files.size() - held_count);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (decided[i]) {
-            if (const auto* photo = held_photo[i]) {
-                if (input.describe_held && !input.describe_held(*photo)) continue;
-                place[i] = out.candidates.size();
-                out.candidates.push_back(held_candidate(*photo, files[i]));
-            } else {
-                place[i] = out.candidates.size();
-                out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
-            }
-            continue;
+        if (const auto* photo = held_photo[i]) {
+            if (input.describe_held && !input.describe_held(*photo)) continue;
+            place[i] = out.candidates.size();
+            out.candidates.push_back(held_candidate(*photo, files[i]));
+        } else if (decided[i]) {
+            place[i] = out.candidates.size();
+            out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
+        } else {
+            to_check.push_back(i);
+            place[i] = out.candidates.size();
+            out.candidates.emplace_back();
         }
-        place[i] = out.candidates.size();
-        out.candidates.emplace_back();
     }
+    progress.total->store(to_check.size());
     // With each probed file's candidate its content and the content's hash, gathered for the
     // table below, which then need not go back to each probe.
     struct Content {
@@ -408,8 +420,9 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
         bool known = false;
     };
     std::vector<Content> content(files.size());
-    const auto describe = [&](std::size_t i, const ProbeInfo& info) {
-        out.candidates[place[i]] = probed_candidate(files[i], info);
+    // A file's text is moved into its candidate only where nothing reads it after.
+    const auto describe = [&](std::size_t i, const ProbeInfo& info, bool last_use) {
+        describe_probed(out.candidates[place[i]], last_use && !movable.empty() ? std::move(movable[i]) : files[i], info);
         if (info.content_hash) content[i] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
     };
 
@@ -430,7 +443,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
             const auto it = input.probe_cache.find(files[to_check[k]]);
             if (it == input.probe_cache.end() || !still_valid(it->second, facts.of(it->first))) continue;
             valid[k] = &it->second;
-            describe(to_check[k], it->second.info);
+            describe(to_check[k], it->second.info, true);
         }
     });
     for (std::size_t k = 0; k < to_check.size(); ++k) {
@@ -475,7 +488,7 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     memory::release();
     (void)base::par_chunks(probe_index.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t j = begin; j < end; ++j)
-            if (const std::size_t i = probe_index[j]; fresh_at[i] != NONE) describe(i, fresh[fresh_at[i]].info);
+            if (const std::size_t i = probe_index[j]; fresh_at[i] != NONE) describe(i, fresh[fresh_at[i]].info, false);
     });
     const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
         if (kept[i]) return kept[i];
@@ -535,10 +548,16 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
     return out;
 }
 
+}  // namespace
+
+ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress) {
+    return scan_listed(std::move(input), files, {}, progress);
+}
+
 ScanOutput scan_with(ScanInput input, std::span<const std::string> paths, const ScanProgress& progress) {
     const std::vector<fs::path> sources(paths.begin(), paths.end());
-    const auto expanded = expand(sources, input.library_folder);
-    return scan_files(std::move(input), expanded.files, progress);
+    auto expanded = expand(sources, input.library_folder);
+    return scan_listed(std::move(input), expanded.files, expanded.files, progress);
 }
 
 std::vector<ImportCandidate> scan_session(Session& s, std::span<const std::string> paths) {

@@ -45,7 +45,7 @@ public:
             Pending next = std::move(stack_.back());
             stack_.pop_back();
             if (next.folder)
-                visit(next);
+                visit(next, take);
             else
                 take(std::move(next.path));
         }
@@ -59,7 +59,8 @@ private:
         return link.target != 0 && visited_.insert(read.targets[link.target - 1]).second;
     }
 
-    void visit(const Pending& folder) {
+    template <class Take>
+    void visit(const Pending& folder, Take& take) {
         FolderRead* read = folder.ahead;
         if (read ? read->skipped : skip_(folder.path)) return;
         if (folder.depth >= max_depth_) {
@@ -92,7 +93,11 @@ private:
         // Links are claimed in name order, so that of two links in one folder to the same
         // place the first by name is walked, whatever order the system listed them in.
         std::erase_if(children, [&](const Child& c) { return c.link && !claim(*read, c); });
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
+        // The files before the first folder by name would be the next ones off the stack: they
+        // are taken now. A photo folder is mostly files.
+        const auto first_folder = std::ranges::find_if(children, &Child::folder);
+        for (auto it = children.begin(); it != first_folder; ++it) take(std::move(it->path));
+        for (auto it = children.rbegin(); it.base() != first_folder; ++it)
             stack_.push_back({std::move(it->path), folder.depth + 1, it->folder, it->ahead});
         // What was read ahead is let go as the walk passes.
         *read = FolderRead{};

@@ -33,7 +33,8 @@ TEST(ImportTypes, APathsTextIsJudgedAsThePath) {
     };
     for (const char* text : {"/a/IMG_1.CR3", "dir.v2/g.dng", "..jpg", "a..jpg", "/x/.jpg", "/x/.", "/x/..", ".", "..",
                              "a.jpg/", "dir.jpg/x", "/", "", "a/b.", "/a/b/c.tar.TIF", "//a//b.NEF", "a.jpg ", ".j",
-                             "/a/.jpg.jpg", "a/\xff.jpg", "a/b.\xffjpg"})
+                             "/a/.jpg.jpg", "a/\xff.jpg", "a/b.\xffjpg", "a/b.tiff2", "a/b.JPEGS",
+                             "a/b.j\xc3\xa9g", "a/b.\xc3\xa9", "a/b.jp\xff"})
         EXPECT_EQ(zorva::engine::import::is_supported_path(text), by_path(text)) << text;
 }
 
