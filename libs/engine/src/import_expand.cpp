@@ -42,6 +42,7 @@ bool inside_package(const fs::path& folder, std::string_view path) {
     const auto last_slash = between.rfind('/');
     if (last_slash == std::string_view::npos) return false;
     between = between.substr(0, last_slash);
+    if (between.find('.') == std::string_view::npos) return false;  // no folder with an extension
     for (std::size_t at = 0; at <= between.size();) {
         const std::size_t end = std::min(between.find('/', at), between.size());
         if (is_package_folder(between.substr(at, end - at))) return true;

@@ -343,20 +343,24 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
     std::vector<char> key_kind(files.size());
     std::atomic<bool> any_other{false};
     const bool look_up_now = !key_files && !held.empty();
-    (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
-        bool other = false;
-        for (std::size_t i = begin; i < end; ++i) {
-            key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
-            if (key_kind[i] != OWN_KEY) {
-                other = true;
-                continue;
+    // With nothing to look up (a card new to the library, say) a path's text is only checked
+    // where its cached probe is looked for, below.
+    const bool text_later = !key_files && !look_up_now;
+    if (!text_later)
+        (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
+            bool other = false;
+            for (std::size_t i = begin; i < end; ++i) {
+                key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
+                if (key_kind[i] != OWN_KEY) {
+                    other = true;
+                    continue;
+                }
+                keys[i] = files[i];
+                if (look_up_now) held_photo[i] = held_at(keys[i]);
             }
-            keys[i] = files[i];
-            if (look_up_now) held_photo[i] = held_at(keys[i]);
-        }
-        if (other) any_other.store(true, std::memory_order_relaxed);
-    });
-    if (key_files || any_other.load(std::memory_order_relaxed))
+            if (other) any_other.store(true, std::memory_order_relaxed);
+        });
+    if (!text_later && (key_files || any_other.load(std::memory_order_relaxed)))
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (key_kind[i] == NOT_TEXT) {
                 decided[i] = 1;
@@ -411,7 +415,6 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
             out.candidates.emplace_back();
         }
     }
-    progress.total->store(to_check.size());
     // With each probed file's candidate its content and the content's hash, gathered for the
     // table below, which then need not go back to each probe.
     struct Content {
@@ -440,14 +443,24 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
     (void)base::par_chunks(to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
         FolderFacts facts;
         for (std::size_t k = begin; k < end; ++k) {
+            if (text_later && !base::is_valid_utf8(files[to_check[k]])) {
+                decided[to_check[k]] = 1;
+                continue;
+            }
             const auto it = input.probe_cache.find(files[to_check[k]]);
             if (it == input.probe_cache.end() || !still_valid(it->second, facts.of(it->first))) continue;
             valid[k] = &it->second;
             describe(to_check[k], it->second.info, true);
         }
     });
+    bool any_refused = false;
     for (std::size_t k = 0; k < to_check.size(); ++k) {
         const std::size_t i = to_check[k];
+        if (decided[i]) {
+            out.candidates[place[i]] = failed_candidate(files[i], catalog::path_text(files[i]).error().message());
+            any_refused = true;
+            continue;
+        }
         if (valid[k]) {
             kept[i] = valid[k];
             ++reused;
@@ -456,6 +469,8 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
         to_probe.push_back(files[i]);
         probe_index.push_back(i);
     }
+    if (any_refused) std::erase_if(to_check, [&](std::size_t i) { return decided[i] != 0; });
+    progress.total->store(to_check.size());
     // What the cache holds besides the kept probes goes: other files', and stale ones. The
     // same file listed twice keeps one probe.
     std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());

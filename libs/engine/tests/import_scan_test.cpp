@@ -383,18 +383,23 @@ TEST(ImportScan, PathsLookedUpBeforehandFindTheSamePhotos) {
     EXPECT_EQ(found[1].size(), 6u);
 }
 
+// Also in a rescan, where the other file's probe is reused.
 TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     zorva_test::TempDir tmp;
     put(tmp / "card/\xff\xfe.jpg", "x");
+    put(tmp / "card/ok.jpg", "y");
     CountingProber fake;
     Session s = session_probing_with(fake);
     const std::vector<std::string> paths{(tmp / "card").string()};
     const auto candidates = zi::scan_session(s, paths);
-    ASSERT_EQ(candidates.size(), 1u);
-    ASSERT_TRUE(candidates[0].error);
-    EXPECT_NE(candidates[0].error->find("\\xFF"), std::string::npos) << *candidates[0].error;
-    EXPECT_EQ(fake.total(), 0);
-    EXPECT_NO_THROW((void)candidates[0].to_json().dump());
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_FALSE(candidates[0].error) << "ok.jpg, first by name";
+    ASSERT_TRUE(candidates[1].error);
+    EXPECT_NE(candidates[1].error->find("\\xFF"), std::string::npos) << *candidates[1].error;
+    EXPECT_EQ(fake.total(), 1);
+    EXPECT_NO_THROW((void)candidates[1].to_json().dump());
+    EXPECT_EQ(zi::scan_session(s, paths), candidates);
+    EXPECT_EQ(fake.total(), 1) << "the cached probe is reused, the name is refused again";
 }
 
 // An earlier probe is reused only for the very file it was made of, whether its facts come
