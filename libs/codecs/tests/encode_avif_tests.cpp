@@ -21,7 +21,7 @@ namespace {
 
 using test::Bytes;
 
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+using test::has;
 
 // The payload of the first box of `type` anywhere in the file (boxes are looked up by their
 // type bytes; the types asked for here occur nowhere else in our files).

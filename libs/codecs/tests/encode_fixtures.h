@@ -14,8 +14,6 @@
 
 namespace zorva::codecs::test {
 
-inline Bytes text_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
 // Every sample different from its neighbours, each channel its own ramp.
 inline Bytes gradient(std::size_t w, std::size_t h, std::size_t channels) {
     Bytes px(w * h * channels);

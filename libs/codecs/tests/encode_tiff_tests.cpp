@@ -21,7 +21,7 @@ std::string tiffinfo(const std::filesystem::path& file) {
     return r.output;
 }
 
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+using test::has;
 
 // Every compression with every sample type and channel count: what tiffinfo reports, and the
 // pixels tifffile reads.

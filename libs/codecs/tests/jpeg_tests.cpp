@@ -52,7 +52,7 @@ std::string icc_chunk(std::uint8_t seq, const std::string& data) { return std::s
 std::string exif_payload(const std::string& tiff) { return std::string("Exif\0\0", 6) + tiff; }
 std::string xmp_payload(const std::string& packet) { return std::string("http://ns.adobe.com/xap/1.0/\0", 29) + packet; }
 
-Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using test::text_bytes;
 
 // ---- fixtures made by the oracle programs
 
@@ -107,21 +107,21 @@ TEST(JpegMarkers, MetadataBlocks) {
     const std::vector<Case> cases = {
         {"ICC chunks out of order are assembled by sequence number",
          {segment(0xE2, icc_chunk(2, "two")), segment(0xE2, icc_chunk(1, "one"))},
-         [&](const jpeg::Markers& m) { EXPECT_EQ(m.icc, bytes_of("onetwo")); }},
+         [&](const jpeg::Markers& m) { EXPECT_EQ(m.icc, text_bytes("onetwo")); }},
         {"ICC chunks with the same number keep their file order",
          {segment(0xE2, icc_chunk(1, "b")), segment(0xE2, icc_chunk(1, "a")), segment(0xE2, icc_chunk(0, "z"))},
-         [&](const jpeg::Markers& m) { EXPECT_EQ(m.icc, bytes_of("zba")); }},
+         [&](const jpeg::Markers& m) { EXPECT_EQ(m.icc, text_bytes("zba")); }},
         {"a second Exif block is ignored",
          {segment(0xE1, exif_payload(tiff_a)), segment(0xE1, exif_payload(tiff_b))},
          [&](const jpeg::Markers& m) {
-             EXPECT_EQ(m.exif, bytes_of(tiff_a));
+             EXPECT_EQ(m.exif, text_bytes(tiff_a));
              EXPECT_EQ(m.exif_pos, 2u + 10u);
          }},
         {"XMP before EXIF does not stop the EXIF",
          {segment(0xE1, xmp_payload("<x/>")), segment(0xE1, exif_payload(tiff_a))},
          [&](const jpeg::Markers& m) {
              EXPECT_EQ(m.xmp, "<x/>");
-             EXPECT_EQ(m.exif, bytes_of(tiff_a));
+             EXPECT_EQ(m.exif, text_bytes(tiff_a));
              EXPECT_EQ(m.exif_pos, 2u + 4u + 29u + 4u + 10u);
          }},
         {"XMP padding NULs are dropped and bad UTF-8 replaced",
@@ -131,9 +131,9 @@ TEST(JpegMarkers, MetadataBlocks) {
          {segment(0xE2, std::string("MPF\0", 4) + "mp"), segment(0xE2, std::string("urn:iso:std:iso:ts:21496:-1\0", 28) + "gm"),
           segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x01", 12)), segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x02", 12))},
          [&](const jpeg::Markers& m) {
-             EXPECT_EQ(m.mpf, bytes_of("mp"));
+             EXPECT_EQ(m.mpf, text_bytes("mp"));
              EXPECT_EQ(m.mpf_pos, 2u + 8u);
-             EXPECT_EQ(m.gain_map_meta, bytes_of("gm"));
+             EXPECT_EQ(m.gain_map_meta, text_bytes("gm"));
              EXPECT_TRUE(m.adobe);
              EXPECT_EQ(m.adobe_transform, 2);
          }},

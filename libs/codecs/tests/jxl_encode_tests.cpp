@@ -24,7 +24,7 @@ using encode::U16;
 using encode::U8;
 using test::Bytes;
 
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+using test::has;
 
 std::string jxlinfo(const std::filesystem::path& file) {
     const auto r = test::run("jxlinfo -v " + test::shell_quote(file) + " 2>&1");

@@ -15,7 +15,7 @@ namespace {
 
 using test::Bytes;
 
-std::string shared(const std::string& rel) { return std::string(ZORVA_SOURCE_DIR) + "/tests/data/" + rel; }
+using test::shared;
 
 void run_ok(const std::string& cmd) {
     const auto r = test::run(cmd);

@@ -464,7 +464,7 @@ TEST(PsdRead, MatchesImageMagickOnItsOwnFiles) {
 namespace zorva::codecs {
 namespace {
 
-std::string shared(const std::string& rel) { return std::string(ZORVA_SOURCE_DIR) + "/tests/data/" + rel; }
+using test::shared;
 
 TEST(PsdRead, RealFiles) {
     test::require_tool("convert");

@@ -14,9 +14,9 @@ using test::Bytes;
 
 using namespace std::string_view_literals;
 
-Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using test::text_bytes;
 Bytes padded(std::string_view s, std::size_t n) {
-    Bytes b = bytes_of(s);
+    Bytes b = text_bytes(s);
     b.resize(std::max(n, b.size()), 0);
     return b;
 }
@@ -60,9 +60,9 @@ TEST(Sniff, MagicNumberTable) {
         {"JPEG", {0xFF, 0xD8, 0xFF, 0x00}, Format::Jpeg},
         {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, Format::Png},
         {"PNG cut short", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A}, std::nullopt},
-        {"GIF87a", bytes_of("GIF87a"), Format::Gif},
-        {"GIF89a", bytes_of("GIF89a"), Format::Gif},
-        {"GIF88a", bytes_of("GIF88a"), std::nullopt},
+        {"GIF87a", text_bytes("GIF87a"), Format::Gif},
+        {"GIF89a", text_bytes("GIF89a"), Format::Gif},
+        {"GIF88a", text_bytes("GIF88a"), std::nullopt},
         {"WebP", padded("RIFF\x10\x00\x00\x00WEBP"sv, 12), Format::WebP},
         {"RIFF WAVE", padded("RIFF\x10\x00\x00\x00WAVE"sv, 12), std::nullopt},
         {"JXL codestream", {0xFF, 0x0A, 0x00, 0x00}, Format::Jxl},
@@ -71,9 +71,9 @@ TEST(Sniff, MagicNumberTable) {
         {"PSB", psd2, Format::Psd},
         {"8BPS version 0", psd0, std::nullopt},
         {"8BPS version 3", psd3, std::nullopt},
-        {"RAF", bytes_of("FUJIFILMCCD-RAW 0201"), Format::RawOther},
+        {"RAF", text_bytes("FUJIFILMCCD-RAW 0201"), Format::RawOther},
         {"MRW", {0x00, 'M', 'R', 'M'}, Format::RawOther},
-        {"X3F", bytes_of("FOVb"), Format::RawOther},
+        {"X3F", text_bytes("FOVb"), Format::RawOther},
         {"CRW", padded("II\x1a\x00\x00\x00HEAPCCDR"sv, 14), Format::RawOther},
         {"ORF IIRO", padded("IIRO", 16), Format::RawTiffLike},
         {"ORF IIRS", padded("IIRS", 16), Format::RawTiffLike},
@@ -85,7 +85,7 @@ TEST(Sniff, MagicNumberTable) {
         {"OS/2 BMP", bmp_core, Format::Bmp},
         {"BMP header size 20", bmp_bad, std::nullopt},
         {"BMP shorter than 26", Bytes(bmp.begin(), bmp.begin() + 25), std::nullopt},
-        {"text", bytes_of("hello world"), std::nullopt},
+        {"text", text_bytes("hello world"), std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(show(sniff::sniff(c.bytes)), show(c.expected)) << c.what;
@@ -204,7 +204,7 @@ TEST(Sniff, RawProbeSeamDecidesClassicTiff) {
 
 // ---- real files made by other programs
 
-struct Made {
+struct MadeByTool {
     const char* what;
     std::string command;  // {in} is a PNG, {out} the file to make
     std::string file;
@@ -217,7 +217,7 @@ TEST(Sniff, FilesMadeByOtherPrograms) {
     const auto png = dir / "in.png";
     ASSERT_EQ(test::run("convert -size 64x48 plasma:fractal -seed 7 " + test::shell_quote(png)).status, 0);
 
-    const std::vector<Made> made = {
+    const std::vector<MadeByTool> made = {
         {"JPEG", "convert {in} {out}", "a.jpg", Format::Jpeg},
         {"PNG", "convert {in} {out}", "a.png", Format::Png},
         {"GIF", "convert {in} {out}", "a.gif", Format::Gif},

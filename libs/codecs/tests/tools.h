@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared_tools.h"
@@ -27,6 +28,14 @@ using zorva_test::RunResult;
 using zorva_test::shell_quote;
 using zorva_test::TempDir;
 using zorva_test::write_file;
+
+// The bytes of a text, as a file or a block holds them.
+inline Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+inline bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// A file of the repository's shared test data.
+inline std::string shared(const std::string& rel) { return std::string(ZORVA_SOURCE_DIR) + "/tests/data/" + rel; }
 
 // ---- TIFF streams
 

@@ -108,7 +108,7 @@ Written write_video(const std::filesystem::path& path, Container container, std:
     return out;
 }
 
-bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+using test::has;
 
 // The value after "name:" on the first line that has it, up to " (" or " -" or the line's end.
 std::string field(const std::string& text, const std::string& name) {

@@ -15,7 +15,7 @@ using namespace zorva::inpaint::patchmatch;
 using inpaint_test::Picture;
 
 constexpr Params spot{3, 8, 2, 2, 96, 1};
-const CancelFn never = [] { return false; };
+using inpaint_test::never;
 
 void expect_known_bits(const Picture& p, const std::vector<float>& out) {
     ASSERT_EQ(out.size(), p.pixels.size());

@@ -12,6 +12,9 @@
 
 namespace inpaint_test {
 
+// A cancel check that never asks to stop.
+inline const zorva::inpaint::patchmatch::CancelFn never = [] { return false; };
+
 struct Picture {
     std::size_t width = 0, height = 0, channels = 0;
     std::vector<float> pixels;

@@ -15,7 +15,7 @@ using inpaint_test::Picture;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-const CancelFn never = [] { return false; };
+using inpaint_test::never;
 
 Solver solver_for(Picture& p, int r, const CancelFn& cancel = never) {
     auto m = inpaint_test::masks_by_windows(p, r);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_change.h"
 #include "zorva/slideshow/compose.h"
 
 namespace {
@@ -20,11 +21,7 @@ namespace cs = zorva::slideshow::compose;
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-SlideSettings with(std::function<void(SlideSettings&)> change) {
-    SlideSettings s;
-    change(s);
-    return s;
-}
+using slideshow_test::with;
 
 void margins(SlideSettings& s, double v) { s.margin_left = s.margin_right = s.margin_top = s.margin_bottom = v; }
 

@@ -12,6 +12,7 @@
 
 #include "python_ref.h"
 #include "record_round_trip.h"
+#include "settings_change.h"
 #include "shared_tools.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
@@ -26,11 +27,7 @@ using zorva::slideshow::settings::SlideSettings;
 using Json = nlohmann::json;
 namespace st = zorva::slideshow::settings;
 
-SlideSettings with(std::function<void(SlideSettings&)> change) {
-    SlideSettings s;
-    change(s);
-    return s;
-}
+using slideshow_test::with;
 
 TEST(SlideSettingsStored, ReadsWhatTheStoredFormAllowsAndRefusesTheRest) {
     struct Case {

@@ -4,6 +4,7 @@
 // (ZORVA_UPDATE_REFERENCES=1 writes them; look at each). Thumbnails need the window's
 // textures: the window tests show them.
 
+#include <gtest/gtest.h>
 #include <filesystem>
 
 #include "fixtures/bars_pictures.h"

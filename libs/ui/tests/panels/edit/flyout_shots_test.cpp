@@ -2,6 +2,7 @@
 // grading wheels in the 3-way and a single view, the colour and black-and-white mixers and
 // point colour with samples, at one and two pixels per point.
 
+#include <gtest/gtest.h>
 #include <cmath>
 
 #include "panels/edit/edit_shots.h"

@@ -2,6 +2,8 @@
 // one and two pixels per point, painted by the software painter and compared with the
 // committed PNGs (ZORVA_UPDATE_REFERENCES=1 writes them; look at each).
 
+#include <gtest/gtest.h>
+
 #include "panels/edit/edit_shots.h"
 
 namespace zorva::ui::edit_shots {

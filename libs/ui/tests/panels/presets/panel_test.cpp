@@ -2,6 +2,7 @@
 // that keeps the Amount slider and what ends it, rows laid out only near the view, the hover
 // preview, thumbnails, and the header's and rows' menus.
 
+#include <gtest/gtest.h>
 #include <fmt/format.h>
 
 #include "fixtures/counted_renders.h"

@@ -1,6 +1,7 @@
 // The preset picker: headings per run of a group, translated by the run's first preset, one
 // cache shared by every picker and rebuilt only for a new list, and what a click returns.
 
+#include <gtest/gtest.h>
 #include <fmt/format.h>
 
 #include "panels/presets/presets_fixture.h"
