@@ -20,7 +20,7 @@ namespace lz = loupedeck_zorva;
 namespace drv = loupedeck_zorva::driver;
 using namespace std::chrono_literals;
 
-const std::string CONSOLE = "Loupedeck+ 20:0";
+const std::string SUPERVISED_CONSOLE = "Loupedeck+ 20:0";
 const std::string THROUGH = "Midi Through Port-0 14:0";
 const std::string WAITING = "… chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứa \"loupedeck\")";
 const std::string UNPLUGGED = "… Loupedeck+ đã rút ra; chờ cắm lại";
@@ -54,27 +54,27 @@ TEST(Supervision, FollowsTheConsoleComingAndGoing) {
         std::vector<std::string> lines;
     };
     const std::vector<Case> cases = {
-        {"present at start", {{{THROUGH, CONSOLE}}, {{THROUGH, CONSOLE}}}, {"→ đang nghe " + CONSOLE}},
+        {"present at start", {{{THROUGH, SUPERVISED_CONSOLE}}, {{THROUGH, SUPERVISED_CONSOLE}}}, {"→ đang nghe " + SUPERVISED_CONSOLE}},
         {"absent, then plugged in",
-         {{{THROUGH}}, {{THROUGH}}, {{}}, {{CONSOLE}}, {{CONSOLE}}},
-         {WAITING, "→ đang nghe " + CONSOLE}},
+         {{{THROUGH}}, {{THROUGH}}, {{}}, {{SUPERVISED_CONSOLE}}, {{SUPERVISED_CONSOLE}}},
+         {WAITING, "→ đang nghe " + SUPERVISED_CONSOLE}},
         {"unplugged and plugged in again",
-         {{{CONSOLE}}, {{THROUGH}}, {{THROUGH}}, {{CONSOLE}}},
-         {"→ đang nghe " + CONSOLE, UNPLUGGED, "→ đang nghe " + CONSOLE}},
+         {{{SUPERVISED_CONSOLE}}, {{THROUGH}}, {{THROUGH}}, {{SUPERVISED_CONSOLE}}},
+         {"→ đang nghe " + SUPERVISED_CONSOLE, UNPLUGGED, "→ đang nghe " + SUPERVISED_CONSOLE}},
         {"MIDI system down counts as absent, once",
-         {{{CONSOLE}, std::nullopt, true}, {{CONSOLE}, std::nullopt, true}, {{CONSOLE}}},
-         {WAITING, "→ đang nghe " + CONSOLE}},
-        {"unplugged while the system went down", {{{CONSOLE}}, {{CONSOLE}, std::nullopt, true}}, {"→ đang nghe " + CONSOLE, UNPLUGGED}},
+         {{{SUPERVISED_CONSOLE}, std::nullopt, true}, {{SUPERVISED_CONSOLE}, std::nullopt, true}, {{SUPERVISED_CONSOLE}}},
+         {WAITING, "→ đang nghe " + SUPERVISED_CONSOLE}},
+        {"unplugged while the system went down", {{{SUPERVISED_CONSOLE}}, {{SUPERVISED_CONSOLE}, std::nullopt, true}}, {"→ đang nghe " + SUPERVISED_CONSOLE, UNPLUGGED}},
         {"a failed open is logged every pass",
-         {{{CONSOLE}, "error connecting MIDI input port"},
-          {{CONSOLE}, "error connecting MIDI input port"},
-          {{CONSOLE}}},
-         {"! " + CONSOLE + ": error connecting MIDI input port", "! " + CONSOLE + ": error connecting MIDI input port",
-          "→ đang nghe " + CONSOLE}},
+         {{{SUPERVISED_CONSOLE}, "error connecting MIDI input port"},
+          {{SUPERVISED_CONSOLE}, "error connecting MIDI input port"},
+          {{SUPERVISED_CONSOLE}}},
+         {"! " + SUPERVISED_CONSOLE + ": error connecting MIDI input port", "! " + SUPERVISED_CONSOLE + ": error connecting MIDI input port",
+          "→ đang nghe " + SUPERVISED_CONSOLE}},
         {"failing, then gone: the waiting line once",
-         {{{CONSOLE}, "invalid port"}, {{}}, {{}}},
-         {"! " + CONSOLE + ": invalid port", WAITING}},
-        {"two matching sources", {{{CONSOLE, "Loupedeck+ 24:0"}}}, {"→ đang nghe " + CONSOLE, "→ đang nghe Loupedeck+ 24:0"}},
+         {{{SUPERVISED_CONSOLE}, "invalid port"}, {{}}, {{}}},
+         {"! " + SUPERVISED_CONSOLE + ": invalid port", WAITING}},
+        {"two matching sources", {{{SUPERVISED_CONSOLE, "Loupedeck+ 24:0"}}}, {"→ đang nghe " + SUPERVISED_CONSOLE, "→ đang nghe Loupedeck+ 24:0"}},
         {"unreadable names are no console", {{{std::nullopt}}}, {WAITING}},
     };
     for (const auto& c : cases) EXPECT_EQ(supervise(c.passes), c.lines) << c.what;
@@ -83,8 +83,8 @@ TEST(Supervision, FollowsTheConsoleComingAndGoing) {
 TEST(Supervision, SourceTextMatchesInAnyCaseAndIsQuotedAsGiven) {
     EXPECT_EQ(supervise({{{"LOUPEDECK+ 20:0"}}}), std::vector<std::string>{"→ đang nghe LOUPEDECK+ 20:0"});
     EXPECT_EQ(supervise({{{"Loupedeck+ 20:0"}}}, "LOUPEDECK"), std::vector<std::string>{"→ đang nghe Loupedeck+ 20:0"});
-    EXPECT_EQ(supervise({{{THROUGH, CONSOLE}}}, ""),
-              (std::vector<std::string>{"→ đang nghe " + THROUGH, "→ đang nghe " + CONSOLE}));
+    EXPECT_EQ(supervise({{{THROUGH, SUPERVISED_CONSOLE}}}, ""),
+              (std::vector<std::string>{"→ đang nghe " + THROUGH, "→ đang nghe " + SUPERVISED_CONSOLE}));
     EXPECT_EQ(supervise({{{THROUGH}}}, "Pad \"X\""),
               std::vector<std::string>{"… chờ Loupedeck+ (chưa thấy thiết bị MIDI tên chứa \"Pad \"X\"\")"});
 }
@@ -142,7 +142,7 @@ TEST(AgentRun, EndsWithStatusOneWithinAPassOfTheDriverStopping) {
     TempDir dir;
     const auto called = dir / "systemctl-called";
     auto midi = std::make_shared<FakeMidi>();
-    midi->set_sources({CONSOLE});
+    midi->set_sources({SUPERVISED_CONSOLE});
     auto port = std::make_shared<StubPort>(true);
     auto clock = std::make_shared<PauseClock>();
     int stopped_after = 0;
@@ -153,7 +153,7 @@ TEST(AgentRun, EndsWithStatusOneWithinAPassOfTheDriverStopping) {
             return;
         }
         if (pause == 2) {
-            midi->deliver(CONSOLE, {0xB0, 33, 1});
+            midi->deliver(SUPERVISED_CONSOLE, {0xB0, 33, 1});
             wait_for(port->threw);
             stopped_after = pause;
         }
@@ -167,7 +167,7 @@ TEST(AgentRun, EndsWithStatusOneWithinAPassOfTheDriverStopping) {
     EXPECT_EQ(midi->open_connections(), 0u);
     EXPECT_FALSE(fs::exists(called)) << "--no-env ran systemctl";
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"Đang chạy (421 ô ánh xạ, cổng 7990). Fn = giữ, Custom Mode = bật/tắt.",
-                                                     "→ đang nghe " + CONSOLE, "✗ driver dừng bất thường"}));
+                                                     "→ đang nghe " + SUPERVISED_CONSOLE, "✗ driver dừng bất thường"}));
 }
 
 TEST(AgentRun, PublishesThePortFirstUnlessAskedNot) {
@@ -178,9 +178,9 @@ TEST(AgentRun, PublishesThePortFirstUnlessAskedNot) {
     auto port = std::make_shared<StubPort>(true);
     auto clock = std::make_shared<PauseClock>();
     clock->on_pause = [&](int pause) {
-        if (pause == 1) midi->set_sources({CONSOLE});
+        if (pause == 1) midi->set_sources({SUPERVISED_CONSOLE});
         if (pause == 2) {
-            midi->deliver(CONSOLE, {0xB0, 33, 1});
+            midi->deliver(SUPERVISED_CONSOLE, {0xB0, 33, 1});
             wait_for(port->threw);
         }
     };
@@ -194,7 +194,7 @@ TEST(AgentRun, PublishesThePortFirstUnlessAskedNot) {
     EXPECT_EQ(lines[0], "→ đã đặt ZORVA_CONTROL_PORT=8123 cho người dùng (Zorva mở SAU lúc này sẽ tự bật cổng)");
     EXPECT_EQ(lines[1], "Đang chạy (421 ô ánh xạ, cổng 8123). Fn = giữ, Custom Mode = bật/tắt.");
     EXPECT_EQ(lines[2], WAITING);
-    EXPECT_EQ(lines[3], "→ đang nghe " + CONSOLE);
+    EXPECT_EQ(lines[3], "→ đang nghe " + SUPERVISED_CONSOLE);
     EXPECT_EQ(lines[4], "✗ driver dừng bất thường");
 }
 

@@ -20,12 +20,12 @@ namespace zm = zorva::catalog::model;
 namespace ops = zorva::catalog::ops;
 using zorva_test::CatalogFixture;
 
-std::string fixture() { return zorva_test::keyword_list_fixture(); }
+using zorva_test::keyword_list_fixture;
 
 TEST(CatalogKeywordList, FixtureImportsAndExportsByteForByte) {
     CatalogFixture f;
     const zc::Catalog empty = f.catalog;
-    const std::string text = fixture();
+    const std::string text = keyword_list_fixture();
     ASSERT_FALSE(text.empty());
     auto entries = kw::parse_keyword_list("\xEF\xBB\xBF" + text);
     ASSERT_TRUE(entries) << entries.error().message();

@@ -144,20 +144,20 @@ TEST(DateViews, Runs) {
                     may("2024-05-17", "Friday, 17 May 2024", 3, 1)}));
 }
 
-zorva::meta::Region face(const std::string& name, double size) {
+zorva::meta::Region sized_face(const std::string& name, double size) {
     return {{0.1, 0.1, 0.1 + size, 0.1 + size}, zorva::meta::RegionKind::face(), name, std::nullopt};
 }
 
 TEST(People, CountsAndBestFaces) {
     TestLibrary lib;
-    lib.add(1).meta.regions = {face(" Anna ", 0.1), face("Bob", 0.1), face("bob", 0.3)};
-    lib.add(2).meta.regions = {face("anna", 0.2)};
-    lib.add(3).meta.regions = {face("ANNA", 0.2), face("  ", 0.5),
+    lib.add(1).meta.regions = {sized_face(" Anna ", 0.1), sized_face("Bob", 0.1), sized_face("bob", 0.3)};
+    lib.add(2).meta.regions = {sized_face("anna", 0.2)};
+    lib.add(3).meta.regions = {sized_face("ANNA", 0.2), sized_face("  ", 0.5),
                                {{0, 0, 1, 1}, zorva::meta::RegionKind::pet(), "Rex", std::nullopt}};
-    lib.add(4).meta.regions = {face("alice", 0.1)};
-    lib.add(5).meta.regions = {face("Zed", 0.9)};
+    lib.add(4).meta.regions = {sized_face("alice", 0.1)};
+    lib.add(5).meta.regions = {sized_face("Zed", 0.9)};
     lib.photos.at(zm::PhotoId{5}).deleted = true;
-    lib.add(6).meta.regions = {face("Carl", 0.1)};
+    lib.add(6).meta.regions = {sized_face("Carl", 0.1)};
     lib.photos.at(zm::PhotoId{6}).width = 0;  // no pixel size: a face of area 0
 
     auto take = [](const zm::Photo& p) { return !p.deleted; };

@@ -15,7 +15,7 @@ namespace kw = zorva::catalog::keywords;
 namespace ops = zorva::catalog::ops;
 using zorva_test::TestLibrary;
 
-std::string fixture() { return zorva_test::keyword_list_fixture(); }
+using zorva_test::keyword_list_fixture;
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -48,7 +48,7 @@ void apply_list(kw::KeywordList& list, const ops::Batch& batch) {
 }
 
 TEST(KeywordListText, ReadsTheFixture) {
-    auto entries = kw::parse_keyword_list(fixture());
+    auto entries = kw::parse_keyword_list(keyword_list_fixture());
     ASSERT_TRUE(entries) << entries.error().message();
     const std::vector<kw::ListEntry> expected = {
         {"Animals", with_synonyms({"Fauna"})},
@@ -73,7 +73,7 @@ TEST(KeywordListText, ReadsTheFixture) {
     EXPECT_EQ(*entries, expected);
 
     // The same list with a byte order mark and each kind of line end.
-    const std::string lf = fixture();
+    const std::string lf = keyword_list_fixture();
     for (const std::string& variant :
          {"\xEF\xBB\xBF" + lf, replace_all(lf, "\n", "\r\n"), replace_all(lf, "\n", "\r"),
           "\xEF\xBB\xBF" + replace_all(lf, "\n", "\r")}) {
@@ -84,7 +84,7 @@ TEST(KeywordListText, ReadsTheFixture) {
 }
 
 TEST(KeywordListText, ImportThenExportGivesTheSameBytes) {
-    const std::string text = fixture();
+    const std::string text = keyword_list_fixture();
     auto entries = kw::parse_keyword_list(text);
     ASSERT_TRUE(entries);
     TestLibrary lib;

@@ -29,14 +29,14 @@ void expect_reads(const ReadCase& c) {
     EXPECT_EQ(r.value.has_value(), c.reads) << c.text << ": " << error_of(r.value);
 }
 
-const std::string DOC = zj::to_text(zm::DevelopSettings{});
+const std::string DEFAULT_DOC = zj::to_text(zm::DevelopSettings{});
 
 TEST(ModelVersion, WritesEveryKeyInOrder) {
     zm::Version v{"Version 1", "2026-09-28T09:30:00", {}, false};
-    EXPECT_EQ(zj::to_text(v), R"({"name":"Version 1","created":"2026-09-28T09:30:00","settings":)" + DOC +
+    EXPECT_EQ(zj::to_text(v), R"({"name":"Version 1","created":"2026-09-28T09:30:00","settings":)" + DEFAULT_DOC +
                                    R"(,"auto":false})");
     zm::HistoryStep s{"Exposure", {}};
-    EXPECT_EQ(zj::to_text(s), R"({"label":"Exposure","settings":)" + DOC + "}");
+    EXPECT_EQ(zj::to_text(s), R"({"label":"Exposure","settings":)" + DEFAULT_DOC + "}");
     const std::string printed = zj::value_text(zj::to_value(v));
     EXPECT_TRUE(printed.starts_with(R"({"auto":false,"created":)")) << printed;
 }

@@ -17,7 +17,7 @@
 #include "zorva/pipeline/masks/evaluate.h"
 #include "zorva/pipeline/plan.h"
 
-namespace zorva::gpu::render {
+namespace zorva::gpu::render::masks_twin_test {
 namespace {
 
 using namespace develop::settings;
@@ -429,4 +429,4 @@ TEST(GpuMasksTest, BrushTilesHoldEveryDabThatReachesTheirPixels) {
 }
 
 }  // namespace
-}  // namespace zorva::gpu::render
+}  // namespace zorva::gpu::render::masks_twin_test

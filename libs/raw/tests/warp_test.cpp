@@ -6,7 +6,7 @@
 #include "zorva/raw/opcode_apply.h"
 #include "zorva/raw/warp.h"
 
-namespace zorva::raw::opcodes {
+namespace zorva::raw::opcodes::warp_test {
 namespace {
 
 using raster::Image;
@@ -240,4 +240,4 @@ TEST(OpcodeList3, OneByOneImagesAreWarped) {
 }
 
 }  // namespace
-}  // namespace zorva::raw::opcodes
+}  // namespace zorva::raw::opcodes::warp_test
