@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "exiftool_session.h"
 #include "fixtures.h"
 #include "tools.h"
 #include "zorva/meta/container.h"
@@ -28,15 +29,20 @@ using testing::run;
 
 const fs::path SAMPLES = fs::path(ZORVA_SOURCE_DIR) / "tests/data";
 
-// The tags of each file by its path, from one run of exiftool (its start-up costs more than
-// reading a sample).
+// One exiftool for all of the suite's reads and writes.
+zorva_test::ExiftoolSession& exiftool() {
+    static zorva_test::ExiftoolSession session;
+    return session;
+}
+
+// The tags of each file by its path, from one command (exiftool reads many files at once).
 std::map<std::string, json> exiftool_read(const std::vector<fs::path>& files) {
     std::string names;
     for (const fs::path& f : files) names += " " + quote(f.string());
-    auto r = run("exiftool -j -n -G1 -a" + names + " 2>/dev/null");
-    EXPECT_EQ(r.status, 0) << names;
+    auto r = exiftool().run("-j -n -G1 -a" + names);
+    EXPECT_EQ(r.status, 0) << names << "\n" << r.errors;
     std::map<std::string, json> tags;
-    auto all = json::parse(r.out, nullptr, false);
+    auto all = json::parse(r.output, nullptr, false);
     if (!all.is_array()) return tags;
     for (json& one : all) {
         if (!one.contains("SourceFile") || !one["SourceFile"].is_string()) continue;
@@ -52,8 +58,8 @@ json exiftool_read(const fs::path& file) {
 }
 
 void exiftool_write(const fs::path& file, const std::string& args) {
-    auto r = run("exiftool -q -q -m -overwrite_original " + args + " " + quote(file.string()) + " 2>&1");
-    ASSERT_EQ(r.status, 0) << args << "\n" << r.out;
+    auto r = exiftool().run("-q -q -m -overwrite_original " + args + " " + quote(file.string()));
+    ASSERT_EQ(r.status, 0) << args << "\n" << r.output << r.errors;
 }
 
 fs::path base_image(const testing::TempDir& dir, const std::string& name) {
@@ -275,9 +281,9 @@ TEST_F(Exiftool, TagsInTheOtherDirectory) {
                          "-IFD0:FocalLengthIn35mmFormat=52 -IFD0:ExposureCompensation=-0.7 -IFD0:Flash#=16 "
                          "-IFD0:WhiteBalance#=1 -IFD0:MeteringMode#=5 -IFD0:ExposureProgram#=2 -IFD0:LensModel='Zorva 35' "
                          "-IFD0:LensMake=Zorva -IFD0:DateTimeOriginal='2020:01:02 03:04:05' -IFD0:SubSecTimeOriginal=25");
-    auto r = run("exiftool -j -n " + quote(file.string()));
-    ASSERT_EQ(r.status, 0);
-    const json tags = json::parse(r.out)[0];
+    auto r = exiftool().run("-j -n " + quote(file.string()));
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const json tags = json::parse(r.output)[0];
     const Metadata md = extract(testing::read_file(file));
     EXPECT_EQ(md.make, tags.at("Make").get<std::string>());
     EXPECT_EQ(md.model, tags.at("Model").get<std::string>());
@@ -314,9 +320,9 @@ TEST_F(Exiftool, PanasonicRw2Iso) {
     rw2[2] = 0x55;  // "IIU\0", the RW2 signature
     const fs::path file = dir / "tiny.rw2";
     testing::write_file(file, rw2);
-    auto r = run("exiftool -j -n " + quote(file.string()));
-    ASSERT_EQ(r.status, 0);
-    const json tags = json::parse(r.out)[0];
+    auto r = exiftool().run("-j -n " + quote(file.string()));
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const json tags = json::parse(r.output)[0];
     const Metadata md = extract(rw2);
     EXPECT_EQ(md.make, "Panasonic");
     ASSERT_TRUE(md.iso);
