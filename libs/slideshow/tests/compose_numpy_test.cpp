@@ -10,6 +10,7 @@
 
 #include "png_file.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/slideshow/compose.h"
 
@@ -58,14 +59,16 @@ public:
                                        std::filesystem::copy_options::overwrite_existing);
         std::string out;
         const std::string mode = args.substr(0, args.find(' '));
-        EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/slide_check.py",
-                                           mode + " " + zorva_test::shell_quote(path) + args.substr(mode.size()), out))
+        EXPECT_TRUE(python_.run(std::string(ZORVA_TEST_DIR) + "/py/slide_check.py",
+                                mode + " " + zorva_test::shell_quote(path) + args.substr(mode.size()), out))
             << name;
         return out;
     }
 
 private:
     zorva_test::TempDir dir_;
+    // One interpreter for all of a case's checks.
+    zorva_test::PythonSession python_;
 };
 
 std::string nums(std::initializer_list<double> values) {
