@@ -113,13 +113,12 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     const std::size_t n = GetParam();
     const zorva_test::TempDir dir;
     const auto q = zorva_test::shell_quote(dir.path());
-    std::string made, theirs;
-    ASSERT_TRUE(merge_test::run_python("pano_scene.py", "views " + q + " " + std::to_string(n), made));
-    ASSERT_TRUE(merge_test::run_python("pano_scene.py", "opencv " + q + " " + std::to_string(n), theirs));
+    std::string made;
+    ASSERT_TRUE(merge_test::run_python("pano_scene.py", "stitch " + q + " " + std::to_string(n), made));
     double w = 0, h = 0;
     std::vector<zmp::camera::Camera> truth(n);
     std::vector<Mat3> opencv(n);
-    for (const auto& words : merge_test::words_of(made + theirs)) {
+    for (const auto& words : merge_test::words_of(made)) {
         if (words[0] == "size") {
             w = std::stod(words[1]);
             h = std::stod(words[2]);

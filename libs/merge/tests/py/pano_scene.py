@@ -12,6 +12,9 @@ known rotations (R world to camera).
                                  vignetted. Writes view_K.png (16-bit, linear, gAMA 1.0),
                                  view_K.dng (LinearRaw) and view_K_srgb.png (8-bit sRGB);
                                  prints "size W H" and "truth K F R00 .. R22"
+  pano_scene.py stitch DIR N     the views as PNGs only (view_K.png, view_K_srgb.png; no DNG)
+                                 and OpenCV's stitch of them (below), in one run: what the
+                                 stitcher's own test reads; prints what both steps print
   pano_scene.py brackets DIR     two positions x three brackets (-2, 0, +2 EV) as LinearRaw
                                  DNGs bracket_P_E.dng with their exposure times
   pano_scene.py opencv DIR N     OpenCV's detail pipeline on the 8-bit views, with the steps of
@@ -111,7 +114,7 @@ def scene(folder):
         print(name, img.shape[1], img.shape[0])
 
 
-def views(folder, n):
+def views(folder, n, dng=True):
     photo = linear_photo()
     print('size', W, H)
     dngs = []
@@ -121,11 +124,13 @@ def views(folder, n):
             img = vignetted(img, 1.4)
         q = quantised(img)
         write_png(folder / f'view_{k}.png', q)
-        write_dng(folder / f'view_{k}.dng', q)
-        dngs.append((folder / f'view_{k}.dng', TIMES[0]))
+        if dng:
+            write_dng(folder / f'view_{k}.dng', q)
+            dngs.append((folder / f'view_{k}.dng', TIMES[0]))
         cv2.imwrite(str(folder / f'view_{k}_srgb.png'), srgb8(q / 65535.0)[..., ::-1])
         print('truth', k, repr(F), numbers(r))
-    set_exposures(dngs)
+    if dngs:
+        set_exposures(dngs)
 
 
 def brackets(folder):
@@ -303,6 +308,10 @@ if __name__ == '__main__':
         scene(folder)
     elif what == 'views':
         views(folder, int(sys.argv[3]))
+    elif what == 'stitch':
+        # One start-up of Python and OpenCV for both steps, and no DNGs the test never reads.
+        views(folder, int(sys.argv[3]), dng=False)
+        opencv(folder, int(sys.argv[3]))
     elif what == 'brackets':
         brackets(folder)
     elif what == 'opencv':
