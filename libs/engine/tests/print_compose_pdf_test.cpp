@@ -90,26 +90,36 @@ void check_print(const tp::PrintSettings& settings, std::size_t photos, std::siz
     ASSERT_TRUE(job);
     // Cairo draws an image that fills the page pixel for pixel; poppler's own rasteriser
     // (pdftoppm) shifts it by a fraction of a pixel, which blurs every edge.
-    const auto drawn = zorva_test::run("pdftocairo -png -scale-to-x " + std::to_string(W) + " -scale-to-y " +
-                                       std::to_string(H) + " " + zorva_test::shell_quote(file) + " " +
+    // Uncompressed TIFF: the pixels its PNG holds, without deflating every page.
+    const auto drawn = zorva_test::run("pdftocairo -tiff -tiffcompression none -scale-to-x " + std::to_string(W) +
+                                       " -scale-to-y " + std::to_string(H) + " " + zorva_test::shell_quote(file) + " " +
                                        zorva_test::shell_quote(dir / "page"));
     ASSERT_EQ(drawn.status, 0) << drawn.output;
+    // Every page against ours in one Python run.
+    std::string pairs;
     for (std::size_t k = 0; k < want_pages; ++k) {
         SCOPED_TRACE("page " + std::to_string(k + 1));
         const auto ours = job->page_image(W, H, (*pages)[k].pixels);
         ASSERT_TRUE(ours);
-        zorva_test::write_file(dir / "ours.raw", ours->data);
+        const fs::path raw = dir / ("ours-" + std::to_string(k + 1) + ".raw");
+        zorva_test::write_file(raw, ours->data);
         // Pages are numbered with as many digits as the last page has.
         const std::string number = want_pages >= 10 && k + 1 < 10 ? "0" + std::to_string(k + 1) : std::to_string(k + 1);
-        std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/page_psnr.py",
-                                           zorva_test::shell_quote(dir / ("page-" + number + ".png")) + " " +
-                                               zorva_test::shell_quote(dir / "ours.raw") + " " + std::to_string(W) +
-                                               " " + std::to_string(H),
-                                           out));
-        const std::string value = out.substr(out.find(' ') + 1);
+        pairs += " " + zorva_test::shell_quote(dir / ("page-" + number + ".tif")) + " " + zorva_test::shell_quote(raw);
+    }
+    std::string out;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/page_psnr.py",
+                                       std::to_string(W) + " " + std::to_string(H) + pairs, out));
+    std::istringstream lines(out);
+    std::size_t scored = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("psnr ")) continue;
+        ++scored;
+        SCOPED_TRACE("page " + std::to_string(scored));
+        const std::string value = line.substr(line.find(' ') + 1);
         EXPECT_TRUE(value.starts_with("inf") || std::stod(value) >= 45) << out;
     }
+    EXPECT_EQ(scored, want_pages) << out;
 }
 
 TEST(PrintComposePdf, SingleImagePrint) {
