@@ -28,6 +28,13 @@ namespace kinds = state::dialogs;
 using catalog::model::PhotoId;
 using testing_support::FormFrames;
 
+// The dialogs over the photo grid, where a selection is made: they act on the selection,
+// which the grid shows from thumbnails, and the loupe behind would paint the full picture of
+// each photo made active and of its two neighbours.
+struct GridForm : FormFrames {
+    GridForm() : FormFrames(state::ViewMode::PhotoGrid) {}
+};
+
 void select(FormFrames& f, std::vector<std::uint64_t> ids) {
     auto& view = f.app.session.library.view;
     view.selection.clear();
@@ -76,7 +83,7 @@ TEST(PhotoDialogFrames, RenameShowsSixRowsAndTheRestCounted) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.count_line);
-        FormFrames f;
+        GridForm f;
         f.app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
         select(f, c.ids);
         f.open(kinds::RenamePhotos{"{name}-x", 1});
@@ -96,7 +103,7 @@ TEST(PhotoDialogFrames, RenameShowsSixRowsAndTheRestCounted) {
 }
 
 TEST(PhotoDialogFrames, RenameChecksNamesWhileItsThreadIsHeld) {
-    FormFrames f;
+    GridForm f;
     std::vector<std::move_only_function<void()>> held;
     f.app.tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { held.push_back(std::move(body)); };
     select(f, {1, 2});
@@ -109,7 +116,7 @@ TEST(PhotoDialogFrames, RenameChecksNamesWhileItsThreadIsHeld) {
 }
 
 TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
-    FormFrames f;
+    GridForm f;
     f.app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     select(f, {1});
     f.open(kinds::RenamePhotos{"{name}", 1});
@@ -148,7 +155,7 @@ TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
 }
 
 TEST(PhotoDialogFrames, CaptureTimeLines) {
-    FormFrames f;
+    GridForm f;
     select(f, {2});
     const auto* photo = f.app.session.library.catalog.find_photo(PhotoId{2});
     ASSERT_TRUE(photo);
@@ -179,7 +186,7 @@ TEST(PhotoDialogFrames, CaptureTimeLines) {
 }
 
 TEST(PhotoDialogFrames, AutoStackPreviewsWhatOkMakes) {
-    FormFrames f;
+    GridForm f;
     select(f, {});
     f.open(kinds::AutoStack{5});
     ASSERT_TRUE(f.find("slider:autoStackGap"));
@@ -224,7 +231,7 @@ TEST(PhotoDialogFrames, AutoStackPreviewsWhatOkMakes) {
 }
 
 TEST(PhotoDialogFrames, CullingSendsItsOptions) {
-    FormFrames f;
+    GridForm f;
     select(f, {4});
     f.open(kinds::Culling{0, true});
     const std::size_t in_view = f.app.session.visible_cloned().size();
@@ -252,7 +259,7 @@ TEST(PhotoDialogFrames, CullingSendsItsOptions) {
 }
 
 TEST(PhotoDialogFrames, ChecklistKeepsTheOrderOfTicking) {
-    FormFrames f;
+    GridForm f;
     select(f, {1});
     f.open(kinds::CopySettings{{"light"}});
     f.click("copyGroup:none");
@@ -278,7 +285,7 @@ TEST(PhotoDialogFrames, ChecklistKeepsTheOrderOfTicking) {
 }
 
 TEST(PhotoDialogFrames, CopyThenPasteCarriesOnlyTheTickedGroups) {
-    FormFrames f;
+    GridForm f;
     select(f, {1});
     auto& s = f.app.session;
     ASSERT_TRUE(s.execute("crop.set", json{{"rect", {0.1, 0.1, 0.8, 0.9}}}));
@@ -324,12 +331,12 @@ TEST(PhotoDialogFrames, ChecklistCountsAndPresetNames) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        FormFrames f;
+        GridForm f;
         select(f, c.ids);
         f.open(c.dialog.clone());
         EXPECT_TRUE(f.shows_text(c.line));
     }
-    FormFrames f;
+    GridForm f;
     select(f, {1});
     f.open(state::Dialog::create_preset());
     f.click("presetInclude:none");
@@ -340,7 +347,7 @@ TEST(PhotoDialogFrames, ChecklistCountsAndPresetNames) {
 }
 
 TEST(PhotoDialogFrames, LabelNamesFromASetAndPadded) {
-    FormFrames f;
+    GridForm f;
     f.open(kinds::LabelNames{{"A", "B"}, ""});
     for (const auto* colour : {"red", "yellow", "green", "blue", "purple"})
         EXPECT_TRUE(f.find(std::string("field:labelName-") + colour)) << colour;
