@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/heif/decode.h"
 
@@ -44,11 +45,16 @@ inline void write_pam(const std::filesystem::path& p, const Decoded& d) {
 }
 
 // The largest difference in 8-bit steps between our decode and a PNG (compare.py).
+// A test comparing many pictures gives every comparison to one Python session.
+inline double max_difference(zorva_test::PythonSession& python, const std::filesystem::path& pam,
+                             const std::filesystem::path& png) {
+    std::string out;
+    if (!python.run(std::string(ZORVA_TEST_DIR) + "/compare.py", q(pam) + " " + q(png), out)) return 1e9;
+    return std::stod(out);
+}
 inline double max_difference(const std::filesystem::path& pam, const std::filesystem::path& png) {
-    const auto r = run("/usr/bin/python3 " + std::string(ZORVA_TEST_DIR) + "/compare.py " + q(pam) + " " + q(png));
-    EXPECT_EQ(r.status, 0) << r.output;
-    if (r.status != 0) return 1e9;
-    return std::stod(r.output);
+    zorva_test::PythonSession python;
+    return max_difference(python, pam, png);
 }
 
 // ---- bits and bytes

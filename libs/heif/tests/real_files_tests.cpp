@@ -17,6 +17,7 @@ TEST(HeifRealFiles, KimageformatsPairs) {
     const auto dir = DATA / "kimageformats";
     ASSERT_TRUE(std::filesystem::exists(dir)) << dir;
     TempDir tmp;
+    zorva_test::PythonSession python;
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto p = entry.path();
@@ -26,7 +27,7 @@ TEST(HeifRealFiles, KimageformatsPairs) {
         if (!std::filesystem::exists(png)) continue;  // the orientation files share one picture
         const Decoded d = decode_path(p);
         write_pam(tmp / "ours.pam", d);
-        EXPECT_LE(max_difference(tmp / "ours.pam", png), 2.0) << p;
+        EXPECT_LE(max_difference(python, tmp / "ours.pam", png), 2.0) << p;
         ++compared;
     }
     EXPECT_GE(compared, 10);
@@ -43,6 +44,7 @@ TEST(HeifRealFiles, OtherCodecsAreRefused) {
 TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
     require_tool("heif-convert");
     TempDir tmp;
+    zorva_test::PythonSession python;
     for (const auto& p : {DATA / "exif-samples/heic/IMG_5195.HEIC", DATA / "exif-samples/heic/samplefilehub.heif",
                           DATA / "oiio-images/heif/sewing-threads.heic"}) {
         ASSERT_TRUE(std::filesystem::exists(p)) << p;
@@ -51,7 +53,7 @@ TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
         const auto conv = run("heif-convert " + q(p) + " " + q(tmp / "ref.png"));
         ASSERT_EQ(conv.status, 0) << conv.output;
         write_pam(tmp / "ours.pam", d);
-        EXPECT_LE(max_difference(tmp / "ours.pam", tmp / "ref.png"), 2.0) << p;
+        EXPECT_LE(max_difference(python, tmp / "ours.pam", tmp / "ref.png"), 2.0) << p;
     }
 }
 
