@@ -2,7 +2,7 @@
 
 prepare DIR SOURCE_DIR: the camera JPEGs of tests/data/exif-samples/jpg and libjxl-testdata's
   flower, each marked with dark discs of radius 3 to 30 px (as many of those radii as fit the
-  photo, apart from each other and the edges). Writes NAME.clean.png, NAME.marked.png,
+  photo, apart from each other and the edges). Writes NAME.clean.npy, NAME.marked.npy,
   NAME.marked.f32 (linear RGB of the marked photo), NAME.discs ("CX CY R" a line, pixels) and
   the list of cases, "NAME WIDTH HEIGHT" a line, to cases.txt.
 evaluate DIR: reads NAME.ours.f32 and NAME.fixed.f32 (linear RGB; healed from automatic
@@ -74,8 +74,9 @@ def prepare(out_dir, source_dir):
             m = disc_mask(clean.shape[:2], cx, cy, r)
             marked[m] = (marked[m].astype(np.float64) * 0.12 + 4).astype(np.uint8)
         name = os.path.splitext(os.path.basename(path))[0]
-        Image.fromarray(clean).save(os.path.join(out_dir, name + ".clean.png"))
-        Image.fromarray(marked).save(os.path.join(out_dir, name + ".marked.png"))
+        # For the evaluation's own reading only: the same samples, without deflating them.
+        np.save(os.path.join(out_dir, name + ".clean.npy"), clean)
+        np.save(os.path.join(out_dir, name + ".marked.npy"), marked)
         to_linear(marked).astype(np.float32).tofile(os.path.join(out_dir, name + ".marked.f32"))
         with open(os.path.join(out_dir, name + ".discs"), "w") as f:
             f.write("".join(f"{cx} {cy} {r}\n" for cx, cy, r in discs))
@@ -97,8 +98,8 @@ def evaluate(out_dir):
         cases = [line.split() for line in f if line.strip()]
     for name, w, h in cases:
         w, h = int(w), int(h)
-        clean = np.asarray(Image.open(os.path.join(out_dir, name + ".clean.png")).convert("RGB"))
-        marked = np.asarray(Image.open(os.path.join(out_dir, name + ".marked.png")).convert("RGB"))
+        clean = np.load(os.path.join(out_dir, name + ".clean.npy"))
+        marked = np.load(os.path.join(out_dir, name + ".marked.npy"))
         with open(os.path.join(out_dir, name + ".discs")) as f:
             discs = [tuple(float(v) for v in line.split()) for line in f if line.strip()]
         hole = np.zeros((h, w), bool)
