@@ -37,7 +37,11 @@ inline void chunk(std::vector<std::uint8_t>& out, const char* type, const std::v
 constexpr std::array<std::uint8_t, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 }  // namespace png_detail
 
-inline bool write_png(const std::filesystem::path& path, const Rgba8Picture& pic) {
+// Deflated at `level`: 9 (the smallest) for a file kept in the repository; a file only another
+// program reads back takes the fastest, 1, the same pixels written several times faster.
+inline constexpr int PNG_SMALLEST = 9;
+inline constexpr int PNG_FASTEST = 1;
+inline bool write_png(const std::filesystem::path& path, const Rgba8Picture& pic, int level = PNG_SMALLEST) {
     using namespace png_detail;
     std::vector<std::uint8_t> raw;
     raw.reserve(pic.height * (1 + pic.width * 4));
@@ -48,7 +52,7 @@ inline bool write_png(const std::filesystem::path& path, const Rgba8Picture& pic
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) return false;
     packed.resize(packed_size);
     std::vector<std::uint8_t> out(SIGNATURE.begin(), SIGNATURE.end());
     std::vector<std::uint8_t> ihdr;

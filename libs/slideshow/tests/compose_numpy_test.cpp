@@ -53,7 +53,7 @@ public:
         zorva_test::Rgba8Picture pic{slide.width(), slide.height(), {}};
         for (const Rgba8& p : slide.pixels()) pic.rgba.insert(pic.rgba.end(), {p.r, p.g, p.b, p.a});
         const auto path = dir_ / (name + ".png");
-        EXPECT_TRUE(zorva_test::write_png(path, pic));
+        EXPECT_TRUE(zorva_test::write_png(path, pic, zorva_test::PNG_FASTEST));
         if (const char* look = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
             std::filesystem::copy_file(path, std::filesystem::path(look) / (name + ".png"),
                                        std::filesystem::copy_options::overwrite_existing);
