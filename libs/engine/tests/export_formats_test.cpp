@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
+#include "exiftool_session.h"
 #include "export_photos.h"
 #include "export_samples.h"
 #include "python_ref.h"
@@ -108,7 +109,19 @@ struct Formats : testing::Test {
     }
 };
 
+// One exiftool for the suite's reads (exiftool_session.h).
+zorva_test::ExiftoolSession& exiftool() {
+    static zorva_test::ExiftoolSession session;
+    return session;
+}
+
 std::string tool(const std::string& command) {
+    // A command sending exiftool's bytes to a file goes through the shell.
+    if (command.starts_with("exiftool ") && command.find('>') == std::string::npos) {
+        const auto r = exiftool().run(command.substr(9));
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.output << r.errors;
+        return r.output + r.errors;
+    }
     const auto r = zorva_test::run(command);
     EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
     return r.output;
