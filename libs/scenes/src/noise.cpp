@@ -27,15 +27,15 @@ float noise(Memo* memo, std::uint32_t seed, float x, float y) noexcept {
     const auto i = static_cast<std::int32_t>(flx);
     const auto j = static_cast<std::int32_t>(fly);
     const float fx = x - flx, fy = y - fly;
-    const auto corner = [&](std::int32_t ci, std::int32_t cj, float ox, float oy) {
-        const std::uint32_t bits = cell_bits(cell_mix(seed, ci, cj));
-        const Gradient g = memo ? memo->at(bits) : gradient_of(bits);
-        return g.c * ox + g.s * oy;
-    };
-    const float n00 = corner(i, j, fx, fy);
-    const float n10 = corner(i + 1, j, fx - 1.0f, fy);
-    const float n01 = corner(i, j + 1, fx, fy - 1.0f);
-    const float n11 = corner(i + 1, j + 1, fx - 1.0f, fy - 1.0f);
+    const auto bits_of = [seed](std::int32_t ci, std::int32_t cj) { return cell_bits(cell_mix(seed, ci, cj)); };
+    const CellCorners g = memo ? memo->corners(seed, i, j, bits_of)
+                               : CellCorners{gradient_of(bits_of(i, j)), gradient_of(bits_of(i + 1, j)),
+                                             gradient_of(bits_of(i, j + 1)), gradient_of(bits_of(i + 1, j + 1))};
+    const auto dot = [](const Gradient& c, float ox, float oy) { return c.c * ox + c.s * oy; };
+    const float n00 = dot(g.g00, fx, fy);
+    const float n10 = dot(g.g10, fx - 1.0f, fy);
+    const float n01 = dot(g.g01, fx, fy - 1.0f);
+    const float n11 = dot(g.g11, fx - 1.0f, fy - 1.0f);
     const float u = fx * fx * fx * (fx * (6.0f * fx - 15.0f) + 10.0f);
     const float v = fy * fy * fy * (fy * (6.0f * fy - 15.0f) + 10.0f);
     const float a = lerp(n00, n10, u);
