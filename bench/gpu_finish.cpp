@@ -4,7 +4,8 @@
 // finish::finish on all cores, alternately in the same run. gpu_ms: the mask evaluation, the
 // parameter block, the finish kernel and the read-back of the display bytes (the prepared
 // planes are on the device already, as in a render); cpu_ms: evaluate then finish; ratio is
-// gpu over cpu (medians of ROUNDS each). Figures of a real GPU need real hardware.
+// gpu over cpu (medians of ROUNDS each). BrushMask: a brush mask of about 2800 dabs the
+// same way, masks alone. Figures of a real GPU need real hardware.
 //
 //   build/libs/gpu/bench_gpu_finish
 
@@ -12,6 +13,7 @@
 
 #include "gpu_bench.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -27,6 +29,7 @@
 #include "zorva/gpu/render/masks.h"
 #include "zorva/pipeline/finish/finish.h"
 #include "zorva/pipeline/local/prepare.h"
+#include "zorva/pipeline/masks/brush.h"
 #include "zorva/pipeline/masks/evaluate.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/source.h"
@@ -118,7 +121,58 @@ void MasksAndFinish(benchmark::State& state) {
         });
 }
 
+// One brush mask of three strokes across the scene (about 2800 dabs in all, within what the
+// device draws), beside masks::evaluate of the same mask.
+void BrushMask(benchmark::State& state) {
+    using namespace zorva::develop::settings;
+    const Scene& sc = scene();
+    const pl::Prepared& pr = sc.prepared;
+    BrushShape brush;
+    for (int k = 0; k < 3; ++k) {
+        BrushStroke s;
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i / 40.0;
+            s.points.push_back({0.1 + 0.8 * t, 0.2 + 0.25 * k + 0.1 * std::sin(6.0 * t + k)});
+        }
+        s.size = std::array{0.0025, 0.004, 0.006}[k];
+        s.feather = 60;
+        s.flow = 70;
+        s.density = 90;
+        s.erase = k == 2;
+        brush.strokes.push_back(s);
+    }
+    MaskComponent c;
+    c.shape = MaskShape{brush};
+    Mask m;
+    m.id = 1;
+    m.components.push_back(c);
+    m.adjust.exposure = 0.5;
+    DevelopSettings d = sc.settings;
+    d.masks = {m};
+    pl::Plan plan = sc.plan;
+    plan.settings = std::make_shared<const DevelopSettings>(d);
+    std::size_t dabs = 0;
+    for (const auto& s : brush.strokes) dabs += pl::masks::brush_dabs(s, plan.frame, W, H).dabs.size();
+    if (dabs > zorva::gpu::render::MAX_DEVICE_DABS) state.SkipWithError("the strokes have more dabs than the device draws");
+    state.counters["dabs"] = static_cast<double>(dabs);
+    const auto& g = gpu();
+    const zc::Buf image = g.upload(std::span<const float>(&pr.image->pixels().data()->r, 3 * pr.image->pixels().size()));
+    const zc::Buf log_l = upload(*pr.log_l);
+    bench::gpu_beside_cpu(
+        state, ROUNDS,
+        [&](zp::Cx& cx) {
+            zorva::gpu::render::Host host;
+            const auto planes = zorva::gpu::render::masks(cx, image, log_l, nullptr, plan, host);
+            if (planes.planes) benchmark::DoNotOptimize(cx.read<float>(*planes.planes, std::size_t{W} * H));
+        },
+        [&] {
+            benchmark::DoNotOptimize(pl::masks::evaluate(d.masks, plan.frame, W, H, *pr.image, *pr.log_l, nullptr,
+                                                         static_cast<float>(d.light.exposure)));
+        });
+}
+
 }  // namespace
 
 BENCHMARK(MasksAndFinish)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BrushMask)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
