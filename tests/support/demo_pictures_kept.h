@@ -143,20 +143,22 @@ inline void write(const std::filesystem::path& file, const Header& header, const
     std::filesystem::remove(part, ec);
 }
 
-// The painter the demo scene cache calls: the kept picture, else a painting kept for the next.
-inline zorva::raster::RgbImage paint(const zorva::scenes::Scene& scene, std::size_t max_side, bool serial) {
+// The painter the demo scene cache calls: the kept picture, else a painting kept for the next
+// (a stopped one is not).
+inline std::optional<zorva::raster::RgbImage> paint(const zorva::scenes::Scene& scene, std::size_t max_side, bool serial,
+                                                    const zorva::scenes::paint::Stop& stop) {
     const zorva::scenes::Scene::Size size = scene.fit(max_side);
     const std::filesystem::path dir = in_library(scene) ? folder() : std::filesystem::path();
-    if (dir.empty()) return zorva::engine::demo::detail::paint_scene(scene, max_side, serial);
+    if (dir.empty()) return zorva::engine::demo::detail::paint_scene(scene, max_side, serial, stop);
     const Header header = header_of(scene, size);
     const std::filesystem::path file =
         dir / (std::to_string(header.kind) + "-" + std::to_string(header.seed) + "-" + std::to_string(header.width) +
                "x" + std::to_string(header.height) + ".rgbf");
     if (auto kept = read(file, header)) return std::move(*kept);
-    zorva::raster::RgbImage painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial);
-    if (painted.pixels().size() <= KEPT_PIXELS ||
-        (painted_before(file) && bytes_in(dir) + painted.pixels().size_bytes() <= LARGE_BYTES))
-        write(file, header, painted);
+    auto painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial, stop);
+    if (painted && (painted->pixels().size() <= KEPT_PIXELS ||
+                    (painted_before(file) && bytes_in(dir) + painted->pixels().size_bytes() <= LARGE_BYTES)))
+        write(file, header, *painted);
     return painted;
 }
 

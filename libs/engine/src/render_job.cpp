@@ -243,8 +243,9 @@ RenderResult RenderJob::run_unguarded() && {
         (void)after_quick->wait_for(QUICK_GATE_LIMIT);
         if (const auto why = stopped()) return stop(*why);
     }
-    auto loaded = source.load_source();
+    auto loaded = source.load_source(cancel.get(), closing.get());
     if (!loaded) {
+        if (loaded.error().kind == base::ErrorKind::Cancelled) return stop(stopped().value_or(CANCELLED));
         r.rendered = std::unexpected(std::move(loaded.error()));
         return r;
     }

@@ -101,13 +101,18 @@ std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& 
 
 }  // namespace
 
-std::expected<DecodedSource, base::ErrorCause> SourceRef::load_source() const {
+std::expected<DecodedSource, base::ErrorCause> SourceRef::load_source(const base::CancelFlag* job,
+                                                                       const base::CancelFlag* program) const {
     return std::visit(
         Overloaded{[](const Cached& c) -> std::expected<DecodedSource, base::ErrorCause> { return c.source; },
                    [](const Fitted& f) -> std::expected<DecodedSource, base::ErrorCause> { return fitted(f.source, f.max_side); },
-                   [](const Demo& d) -> std::expected<DecodedSource, base::ErrorCause> {
-                       auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side));
-                       if (!picture) return std::unexpected(base::ErrorCause{base::ErrorKind::Internal, picture.error()});
+                   [&](const Demo& d) -> std::expected<DecodedSource, base::ErrorCause> {
+                       auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side), {job, program});
+                       if (!picture) {
+                           const bool stopped = picture.error() == demo::NO_LONGER_WANTED;
+                           return std::unexpected(base::ErrorCause{
+                               stopped ? base::ErrorKind::Cancelled : base::ErrorKind::Internal, picture.error()});
+                       }
                        DecodedSource source;
                        source.picture = std::move(*picture);
                        return source;

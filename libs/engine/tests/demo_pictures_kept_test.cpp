@@ -29,7 +29,7 @@ TEST(DemoPicturesKept, APictureReadBackIsThePainting) {
     const zorva_test::TempDir dir;
     for (const Scene& scene : zorva::scenes::demo_library()) {
         SCOPED_TRACE(scene.title);
-        const auto painted = zorva::engine::demo::detail::paint_scene(scene, 24, true);
+        const auto painted = scene.render_fit_serial(24);
         const kept::Header header = kept::header_of(scene, scene.fit(24));
         kept::write(dir / "p.rgbf", header, painted);
         const auto back = kept::read(dir / "p.rgbf", header);
@@ -44,7 +44,7 @@ TEST(DemoPicturesKept, AFileNotAllThereOrOfAnotherPictureIsNotTaken) {
     const Scene scene = zorva::scenes::demo_library().at(3);
     const kept::Header header = kept::header_of(scene, scene.fit(20));
     const zorva_test::TempDir dir;
-    kept::write(dir / "whole", header, zorva::engine::demo::detail::paint_scene(scene, 20, true));
+    kept::write(dir / "whole", header, scene.render_fit_serial(20));
     const std::vector<std::uint8_t> whole = zorva_test::read_file(dir / "whole");
     ASSERT_TRUE(kept::read(dir / "whole", header));
 

@@ -47,7 +47,10 @@ void wait_at_the_gate() {
     (void)zorva_test::wait_until([] { return gate_open.load(); }, std::chrono::seconds(60), std::chrono::milliseconds(1));
 }
 
-raster::RgbImage counted(const scenes::Scene& scene, std::size_t max_side, bool serial) {
+using Painted = std::optional<raster::RgbImage>;
+using scenes::paint::Stop;
+
+Painted counted(const scenes::Scene& scene, std::size_t max_side, bool serial, const Stop&) {
     ++paintings;
     wait_at_the_gate();
     last_serial = serial;
@@ -55,13 +58,13 @@ raster::RgbImage counted(const scenes::Scene& scene, std::size_t max_side, bool 
     return scene.render_fit_serial(max_side);
 }
 
-raster::RgbImage failing(const scenes::Scene&, std::size_t, bool) {
+Painted failing(const scenes::Scene&, std::size_t, bool, const Stop&) {
     ++paintings;
     wait_at_the_gate();
     throw std::bad_alloc();
 }
 
-raster::RgbImage failing_oddly(const scenes::Scene&, std::size_t, bool) {
+Painted failing_oddly(const scenes::Scene&, std::size_t, bool, const Stop&) {
     ++paintings;
     throw 42;
 }
@@ -203,8 +206,8 @@ TEST_F(SceneCache, APictureBeingPaintedIsNeverTrimmed) {
     std::jthread a([&] { slow_result = demo::detail::scene_pixels_with(slow, 8, counted); });
     wait_for([] { return paintings.load() == 1; });
     // The quick one is painted on this thread past the gate's painter.
-    const auto quick_result = demo::detail::scene_pixels_with(quick, 8, [](const scenes::Scene& s, std::size_t m, bool) {
-        return s.render_fit_serial(m);
+    const auto quick_result = demo::detail::scene_pixels_with(quick, 8, [](const scenes::Scene& s, std::size_t m, bool, const Stop&) {
+        return Painted(s.render_fit_serial(m));
     });
     ASSERT_TRUE(quick_result.has_value());
     EXPECT_FALSE(entry(9009, 8).has_value()) << "finished and over the budget: trimmed";
@@ -243,6 +246,110 @@ TEST_F(SceneCache, AWorkerOfTheDataParallelPoolGetsTheSamePixels) {
     EXPECT_TRUE(std::ranges::equal((*from_task)->pixels(), scene.render_fit_serial(33).pixels()));
     EXPECT_TRUE(std::ranges::equal((*from_thread)->pixels(), scene.render_fit(34).pixels()));
     EXPECT_EQ((*from_task)->width(), 33u);
+}
+
+
+namespace taken_back {
+
+std::atomic<int> stopped{0};
+std::atomic<int> looks{0};  // at the stop, while the gate is closed
+
+// Paints once the gate opens (or after a minute), unless the painting is stopped first.
+Painted stoppable(const scenes::Scene& scene, std::size_t max_side, bool, const Stop& stop) {
+    ++paintings;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gate_open.load() && std::chrono::steady_clock::now() < end) {
+        ++looks;
+        if (stop()) {
+            ++stopped;
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return scene.render_fit_serial(max_side);
+}
+
+}  // namespace taken_back
+
+// A request may be taken back by its flags: the painting stops only once no request waiting for
+// it wants it any more, keeps nothing, and the next request paints the picture whole.
+TEST_F(SceneCache, APaintingStopsOnceEveryRequestForItIsTakenBack) {
+    using taken_back::stoppable;
+    const std::string no_longer(demo::NO_LONGER_WANTED);
+    struct Case {
+        const char* name;
+        bool first_flagged, second_flagged;  // the second is absent when neither
+        bool second_asks;
+        bool stopped;  // the painting stopped
+        bool first_gets, second_gets;  // the picture, else NO_LONGER_WANTED
+    };
+    const Case cases[] = {
+        {"alone", true, false, false, true, false, false},
+        {"the_painter_only_while_another_waits", true, false, true, false, true, true},
+        {"the_waiter_only", false, true, true, false, true, false},
+        {"both", true, true, true, true, false, false},
+    };
+    std::uint32_t seed = 9100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scene = scene_with_seed(++seed);
+        paintings = 0;
+        taken_back::stopped = 0;
+        gate_open = false;
+        base::CancelFlag first_flag{false}, second_flag{false};
+        const demo::StopFlags first_stop{c.first_flagged ? &first_flag : nullptr, nullptr};
+        const demo::StopFlags second_stop{nullptr, c.second_flagged ? &second_flag : nullptr};
+        Result first, second;
+        std::jthread a([&] { first = demo::detail::scene_pixels_with(scene, 8, stoppable, first_stop); });
+        wait_for([] { return paintings.load() == 1; });
+        std::jthread b;
+        if (c.second_asks) {
+            b = std::jthread([&] { second = demo::detail::scene_pixels_with(scene, 8, stoppable, second_stop); });
+            wait_for([&] { return entry(scene.seed, 8) && entry(scene.seed, 8)->asking == 2; });
+        }
+        first_flag = true;
+        second_flag = true;
+        if (c.second_flagged && !c.first_flagged) {
+            // The waiter leaves at once; the painting goes on for the first.
+            b.join();
+            EXPECT_EQ(entry(scene.seed, 8)->state, SlotState::Rendering);
+            EXPECT_EQ(entry(scene.seed, 8)->asking, 1u);
+        }
+        // The painter looks at its stop twice more before the gate opens: a stop it should
+        // not see would be seen.
+        const int looked = taken_back::looks.load();
+        wait_for([&] { return taken_back::looks.load() > looked + 1 || taken_back::stopped.load() == 1; });
+        if (c.stopped) wait_for([] { return taken_back::stopped.load() == 1; });
+        gate_open = true;
+        a.join();
+        if (b.joinable()) b.join();
+        EXPECT_EQ(taken_back::stopped.load(), c.stopped ? 1 : 0);
+        EXPECT_EQ(paintings.load(), 1);
+        EXPECT_EQ(first.has_value(), c.first_gets);
+        if (!c.first_gets) EXPECT_EQ(first.error(), no_longer);
+        if (c.second_asks) {
+            EXPECT_EQ(second.has_value(), c.second_gets);
+            if (!c.second_gets) EXPECT_EQ(second.error(), no_longer);
+        }
+        const auto left = entry(scene.seed, 8);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->state, c.stopped ? SlotState::Empty : SlotState::Ready);
+        EXPECT_EQ(left->asking, 0u);
+        // Asked again without flags: the whole picture, painted anew only after a stop.
+        const auto again = demo::detail::scene_pixels_with(scene, 8, stoppable);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(std::ranges::equal((*again)->pixels(), scene.render_fit_serial(8).pixels()));
+        EXPECT_EQ(paintings.load(), c.stopped ? 2 : 1);
+    }
+}
+
+TEST_F(SceneCache, ARequestTakenBackBeforeItAsksPaintsNothing) {
+    const auto scene = scene_with_seed(9120);
+    base::CancelFlag set{true};
+    const auto answer = demo::detail::scene_pixels_with(scene, 8, counted, {&set, nullptr});
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), demo::NO_LONGER_WANTED);
+    EXPECT_EQ(paintings.load(), 0);
 }
 
 }  // namespace

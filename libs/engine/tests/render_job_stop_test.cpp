@@ -1,6 +1,10 @@
 // Render jobs told to stop: cancelled before or while they run, superseded, or closed with the program.
 #include "render_job_fixture.h"
 
+#include "demo_pictures_kept.h"
+#include "wait_until.h"
+#include "zorva/engine/demo.h"
+
 namespace render_job_tests {
 namespace {
 
@@ -122,6 +126,38 @@ TEST_F(RenderJobs, ClosingStopsTheRunningRenders) {
     const auto result = worker.next();
     ASSERT_FALSE(result.rendered);
     EXPECT_EQ(result.rendered.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, std::string(ze::CLOSING)}));
+}
+
+// Quitting while a demo photo's scene is being painted: the pool's stop ends the painting
+// between its rows instead of waiting for the whole picture, and the job keeps nothing.
+TEST_F(RenderJobs, StoppingThePoolEndsTheDemoScenePaintingOfARunningJob) {
+    static std::atomic<bool> painting{false};
+    static std::atomic<bool> told{false};
+    zorva::engine::demo::detail::paint_with(
+        [](const zorva::scenes::Scene&, std::size_t, bool, const zorva::scenes::paint::Stop& stop) {
+            painting = true;
+            // Stands for a long painting: it ends only when told to stop.
+            told = zorva_test::wait_until(stop, std::chrono::seconds(60), std::chrono::milliseconds(1));
+            return std::optional<RgbImage>();
+        });
+    ze::Session fresh;
+    ze::demo::load(fresh);
+    const PhotoId photo = *fresh.library.view.active;
+    auto job = fresh.thumb_job(photo, 128);
+    ASSERT_TRUE(job);
+    const auto stored_key = job->cache->key;
+    OneWorker worker;
+    worker.submit(0, std::move(*job));
+    ASSERT_TRUE(zorva_test::wait_until([] { return painting.load(); }));
+    EXPECT_TRUE(worker.pool.stop(std::chrono::seconds(30)));
+    zorva_test::demo_pictures::keep();
+    EXPECT_TRUE(told.load());
+    const auto result = worker.next();
+    ASSERT_FALSE(result.rendered);
+    EXPECT_EQ(result.rendered.error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, std::string(ze::CANCELLED)}));
+    EXPECT_FALSE(result.source);
+    EXPECT_FALSE(fresh.media.preview_cache()->get(stored_key));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -11,6 +12,11 @@
 namespace zorva::scenes::paint {
 
 raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t width, std::size_t height, bool parallel) {
+    return *render_rows_unless(kind, seed, width, height, parallel, [] { return false; });
+}
+
+std::optional<raster::RgbImage> render_rows_unless(SceneKind kind, std::uint32_t seed, std::size_t width,
+                                                   std::size_t height, bool parallel, const Stop& stop) {
     raster::RgbImage image = raster::RgbImage::zeroed(width, height);
     if (width == 0 || height == 0) return image;
 
@@ -37,18 +43,28 @@ raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t wid
         }
     };
 
+    // Once one row sees the stop, the rows not started are skipped without asking again.
+    std::atomic<bool> stopped{false};
+    const auto go_on = [&] {
+        if (stopped.load(std::memory_order_relaxed)) return false;
+        if (!stop()) return true;
+        stopped.store(true, std::memory_order_relaxed);
+        return false;
+    };
     if (parallel) {
         // One memo per thread for the whole picture: its columns come back on every row.
         oneapi::tbb::enumerable_thread_specific<Memo> memos;
         oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<std::size_t>(0, height, 1),
                                   [&](const oneapi::tbb::blocked_range<std::size_t>& rows) {
                                       Memo& memo = memos.local();
-                                      for (std::size_t y = rows.begin(); y != rows.end(); ++y) paint_row(memo, y, image.row(y));
+                                      for (std::size_t y = rows.begin(); y != rows.end() && go_on(); ++y)
+                                          paint_row(memo, y, image.row(y));
                                   });
     } else {
         Memo memo;
-        for (std::size_t y = 0; y < height; ++y) paint_row(memo, y, image.row(y));
+        for (std::size_t y = 0; y < height && go_on(); ++y) paint_row(memo, y, image.row(y));
     }
+    if (stopped.load(std::memory_order_relaxed)) return std::nullopt;
     return image;
 }
 

@@ -115,6 +115,11 @@ raster::RgbImage Scene::render_fit_serial(std::size_t max_side) const {
     return paint::render_rows(kind, seed, size.width, size.height, false);
 }
 
+std::optional<raster::RgbImage> Scene::render_fit_unless(std::size_t max_side, bool serial, const paint::Stop& stop) const {
+    const Size size = fit(max_side);
+    return paint::render_rows_unless(kind, seed, size.width, size.height, !serial, stop);
+}
+
 std::vector<Scene> demo_library() {
     std::vector<Scene> scenes;
     scenes.reserve(DEFINITIONS.size());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zorva/color/matrix.h"
@@ -101,6 +103,37 @@ TEST(RowPainter, EveryKindIsBitIdenticalInParallelAndInOrderAtOddSizes) {
             EXPECT_TRUE(std::ranges::equal(par.pixels(), ser.pixels()));
         }
     }
+}
+
+// A stop asked before each row: never set, the picture painted whole is the painter's own;
+// set after some rows, no picture at all and no row started once it was seen.
+TEST(RowPainter, AStoppedPaintingGivesNoPictureAndAnUnstoppedOneTheSamePixels) {
+    const std::size_t w = 31, h = 40;
+    for (const bool parallel : {true, false}) {
+        SCOPED_TRACE(parallel ? "parallel" : "in order");
+        const auto whole = paint::render_rows_unless(SceneKind::Canyon, 5, w, h, parallel, [] { return false; });
+        ASSERT_TRUE(whole);
+        EXPECT_TRUE(std::ranges::equal(whole->pixels(), paint::render_rows(SceneKind::Canyon, 5, w, h, false).pixels()));
+
+        for (const int rows_before_stop : {0, 1, 12, static_cast<int>(h) - 1}) {
+            SCOPED_TRACE(rows_before_stop);
+            std::atomic<int> asked{0};
+            const auto stopped = paint::render_rows_unless(SceneKind::Canyon, 5, w, h, parallel,
+                                                           [&] { return asked.fetch_add(1) >= rows_before_stop; });
+            EXPECT_FALSE(stopped);
+            // Once one row saw the stop, no thread asks again: at most one look per thread
+            // beyond the rows painted.
+            if (parallel)
+                EXPECT_LE(asked.load(), rows_before_stop + 1 + static_cast<int>(std::thread::hardware_concurrency()));
+            else
+                EXPECT_EQ(asked.load(), rows_before_stop + 1);
+        }
+    }
+    const Scene lake = demo_library()[0];
+    const auto fitted = lake.render_fit_unless(45, true, [] { return false; });
+    ASSERT_TRUE(fitted);
+    EXPECT_TRUE(std::ranges::equal(fitted->pixels(), lake.render_fit(45).pixels()));
+    EXPECT_FALSE(lake.render_fit_unless(45, false, [] { return true; }));
 }
 
 // The painter remembers lattice gradients and values along the width between samples; a

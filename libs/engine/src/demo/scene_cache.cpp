@@ -1,5 +1,7 @@
 // The process-wide cache of painted demo scenes and the painting behind it.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <limits>
@@ -24,11 +26,20 @@ struct SceneSlot {
     Picture picture;              // while Ready
     std::uint64_t generation = 0;  // one more each time a painting starts
     std::size_t waiters = 0;
+    // The stop flags of the requests wanting the painting in flight, its painter's first.
+    std::vector<const StopFlags*> asking;
     std::condition_variable changed;
 
     // A share of the picture when the slot is Ready (the caller holds the mutex).
     Picture ready() const { return state == SlotState::Ready ? picture : nullptr; }
+    // Whether every request wanting the painting took it back (the caller holds the mutex).
+    bool unwanted() const {
+        return std::all_of(asking.begin(), asking.end(), [](const StopFlags* s) { return s->set(); });
+    }
 };
+
+// How long a waiter with stop flags sleeps between looks at them.
+constexpr auto FLAG_LOOK = std::chrono::milliseconds(20);
 
 struct Entry {
     std::uint64_t last_used = 0;
@@ -70,21 +81,31 @@ std::shared_ptr<SceneSlot> find_slot(const scenes::Scene& scene, std::size_t max
     return slot;
 }
 
-// Painting, on the render pool unless this thread is itself running a pool's task; none
-// when the painting failed (an exception of any kind, a failed allocation included).
-std::optional<raster::RgbImage> generate(const scenes::Scene& scene, std::size_t max_side, detail::Painter paint) {
+struct Painted {
+    std::optional<raster::RgbImage> picture;  // none: failed or stopped
+    bool stopped = false;
+};
+
+// Painting, on the render pool unless this thread is itself running a pool's task; no
+// picture when the painting failed (an exception of any kind, a failed allocation included)
+// or `stop` ended it.
+Painted generate(const scenes::Scene& scene, std::size_t max_side, detail::Painter paint, const scenes::paint::Stop& stop) {
     try {
-        if (inside_pool_task()) return paint(scene, max_side, true);
-        if (oneapi::tbb::task_arena* pool = render_pool()) {
-            raster::RgbImage picture;
+        std::optional<raster::RgbImage> picture;
+        if (inside_pool_task()) {
+            picture = paint(scene, max_side, true, stop);
+        } else if (oneapi::tbb::task_arena* pool = render_pool()) {
             // Isolated: a thread waiting for its own painting takes none of another's pieces,
             // so a background painting never holds up one the loupe is waiting for.
-            pool->execute([&] { oneapi::tbb::this_task_arena::isolate([&] { picture = paint(scene, max_side, false); }); });
-            return picture;
+            pool->execute(
+                [&] { oneapi::tbb::this_task_arena::isolate([&] { picture = paint(scene, max_side, false, stop); }); });
+        } else {
+            picture = paint(scene, max_side, true, stop);
         }
-        return paint(scene, max_side, true);
+        const bool stopped = !picture;
+        return Painted{std::move(picture), stopped};
     } catch (...) {
-        return std::nullopt;
+        return Painted{};
     }
 }
 
@@ -118,47 +139,82 @@ void trim() {
     }
 }
 
-std::expected<Picture, std::string> request(const scenes::Scene& scene, std::size_t max_side, detail::Painter paint) {
+// Waits for the painting in flight (the caller holds the lock). True when it is worth
+// looking at the slot again: a painting stopped for want of askers, which this request
+// still wants; else `result` is the picture, or null with `withdrawn` telling why.
+bool wait_for_painting(SceneSlot& slot, std::unique_lock<std::mutex>& lock, const StopFlags& stop, Picture& result,
+                       bool& withdrawn) {
+    const std::uint64_t g = slot.generation;
+    const auto over = [&] { return slot.state != SlotState::Rendering || slot.generation != g; };
+    ++slot.waiters;
+    slot.asking.push_back(&stop);
+    if (stop.job || stop.program) {
+        while (!over() && !stop.set()) slot.changed.wait_for(lock, FLAG_LOOK);
+    } else {
+        slot.changed.wait(lock, over);
+    }
+    std::erase(slot.asking, &stop);
+    --slot.waiters;
+    if (slot.state == SlotState::Ready && slot.generation == g) {
+        result = slot.picture;
+        return false;
+    }
+    withdrawn = stop.set();
+    return !withdrawn && slot.state == SlotState::Empty;
+}
+
+std::expected<Picture, std::string> request(const scenes::Scene& scene, std::size_t max_side, detail::Painter paint,
+                                            const StopFlags& stop) {
     const std::shared_ptr<SceneSlot> slot = find_slot(scene, max_side);
     Picture result;
+    bool withdrawn = false;
     {
         std::unique_lock lock(slot->mutex);
-        switch (slot->state) {
-            case SlotState::Ready:
-                result = slot->picture;
-                break;
-            case SlotState::Rendering: {
-                const std::uint64_t g = slot->generation;
-                ++slot->waiters;
-                slot->changed.wait(lock, [&] { return slot->state != SlotState::Rendering || slot->generation != g; });
-                --slot->waiters;
-                if (slot->state == SlotState::Ready && slot->generation == g) result = slot->picture;
-                break;
-            }
-            case SlotState::Empty:
-            case SlotState::Failed: {
-                const std::uint64_t g = ++slot->generation;
-                slot->state = SlotState::Rendering;
-                lock.unlock();
-                std::optional<raster::RgbImage> painted = generate(scene, max_side, paint);
-                Picture picture;
-                if (painted) {
-                    try {
-                        picture = std::make_shared<const raster::RgbImage>(std::move(*painted));
-                    } catch (...) {
+        for (bool again = true; again;) {
+            again = false;
+            switch (slot->state) {
+                case SlotState::Ready:
+                    result = slot->picture;
+                    break;
+                case SlotState::Rendering:
+                    again = wait_for_painting(*slot, lock, stop, result, withdrawn);
+                    break;
+                case SlotState::Empty:
+                case SlotState::Failed: {
+                    if (stop.set()) {
+                        withdrawn = true;
+                        break;
                     }
+                    const std::uint64_t g = ++slot->generation;
+                    slot->state = SlotState::Rendering;
+                    slot->asking.assign(1, &stop);
+                    lock.unlock();
+                    Painted painted = generate(scene, max_side, paint, [&slot] {
+                        std::lock_guard look(slot->mutex);
+                        return slot->unwanted();
+                    });
+                    Picture picture;
+                    if (painted.picture) {
+                        try {
+                            picture = std::make_shared<const raster::RgbImage>(std::move(*painted.picture));
+                        } catch (...) {
+                        }
+                    }
+                    lock.lock();
+                    slot->asking.clear();
+                    // A stopped painting leaves the slot as if it never started.
+                    slot->state = picture ? SlotState::Ready : painted.stopped ? SlotState::Empty : SlotState::Failed;
+                    slot->picture = picture;
+                    if (picture && slot->generation == g) result = picture;
+                    withdrawn = painted.stopped;
+                    slot->changed.notify_all();
+                    break;
                 }
-                lock.lock();
-                slot->state = picture ? SlotState::Ready : SlotState::Failed;
-                slot->picture = picture;
-                if (picture && slot->generation == g) result = picture;
-                lock.unlock();
-                slot->changed.notify_all();
-                break;
             }
         }
     }
     trim();
+    if (withdrawn) return std::unexpected(std::string(NO_LONGER_WANTED));
     if (!result) return std::unexpected(std::string(GENERATION_FAILED));
     return result;
 }
@@ -168,21 +224,23 @@ std::atomic<detail::Painter> chosen_painter{nullptr};
 
 }  // namespace
 
-std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side) {
+std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop) {
     const detail::Painter chosen = chosen_painter.load(std::memory_order_acquire);
-    return request(scene, max_side, chosen ? chosen : detail::paint_scene);
+    return request(scene, max_side, chosen ? chosen : detail::paint_scene, stop);
 }
 
 namespace detail {
 
-raster::RgbImage paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial) {
-    return serial ? scene.render_fit_serial(max_side) : scene.render_fit(max_side);
+std::optional<raster::RgbImage> paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial,
+                                            const scenes::paint::Stop& stop) {
+    return scene.render_fit_unless(max_side, serial, stop);
 }
 
 void paint_with(Painter paint) { chosen_painter.store(paint, std::memory_order_release); }
 
-std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint) {
-    return request(scene, max_side, paint);
+std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint,
+                                                      StopFlags stop) {
+    return request(scene, max_side, paint, stop);
 }
 
 std::vector<EntryView> cache_entries() {
@@ -191,7 +249,7 @@ std::vector<EntryView> cache_entries() {
     std::vector<EntryView> out;
     for (const Entry& e : c.entries) {
         std::lock_guard slot_lock(e.slot->mutex);
-        out.push_back(EntryView{e.seed, e.max_side, e.slot->state, e.slot->waiters});
+        out.push_back(EntryView{e.seed, e.max_side, e.slot->state, e.slot->waiters, e.slot->asking.size()});
     }
     return out;
 }

@@ -5,15 +5,22 @@
 // at a time, on a worker pool of its own whose threads are named "bn-demo-scene-N", and
 // keeps finished pictures in a process-wide cache of at most half the memory budget (least
 // recently used first). load fills a session's catalog with the demo photos and albums.
+//
+// A request may carry the stop flags of the job asking (its own and its program's closing
+// one). A painting stops between rows once every request waiting for it has a flag set (a
+// quit stops them all): it keeps nothing, and a request still wanting the picture paints it
+// again.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/raster/image.h"
 #include "zorva/scenes/scene.h"
 
@@ -31,10 +38,20 @@ namespace zorva::engine::demo {
 using Picture = std::shared_ptr<const raster::RgbImage>;
 
 inline constexpr std::string_view GENERATION_FAILED = "the demo scene could not be generated";
+// The answer of a request whose flag was set before its picture was ready.
+inline constexpr std::string_view NO_LONGER_WANTED = "cancelled";
+
+// The flags that take a request back: either one set (none: never).
+struct StopFlags {
+    const base::CancelFlag* job = nullptr;
+    const base::CancelFlag* program = nullptr;
+    bool set() const noexcept { return base::is_cancelled(job) || base::is_cancelled(program); }
+};
 
 // The scene fitted to a longest side of `max_side` (never above its native size), linear
-// working-space RGB; or GENERATION_FAILED. Any thread, concurrently.
-std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side);
+// working-space RGB; or GENERATION_FAILED, or NO_LONGER_WANTED once `stop` is set. Any
+// thread, concurrently.
+std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop = {});
 
 // ---- seeding ----
 
@@ -49,11 +66,15 @@ void load(Session& session);
 
 namespace detail {
 // How a picture is painted: on the calling thread only when `serial`, else with its rows on
-// the data-parallel pool current for the calling thread.
-using Painter = raster::RgbImage (*)(const scenes::Scene& scene, std::size_t max_side, bool serial);
-std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint);
+// the data-parallel pool current for the calling thread; none once `stop`, asked before each
+// row, answers true.
+using Painter = std::optional<raster::RgbImage> (*)(const scenes::Scene& scene, std::size_t max_side, bool serial,
+                                                    const scenes::paint::Stop& stop);
+std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint,
+                                                      StopFlags stop = {});
 // The painter scene_pixels uses unless told otherwise.
-raster::RgbImage paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial);
+std::optional<raster::RgbImage> paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial,
+                                            const scenes::paint::Stop& stop);
 // The painter scene_pixels uses from now on, in the whole process; null puts paint_scene
 // back. For test programs, which keep the pictures between their processes.
 void paint_with(Painter paint);
@@ -64,6 +85,7 @@ struct EntryView {
     std::size_t max_side = 0;
     SlotState state = SlotState::Empty;
     std::size_t waiters = 0;  // requests waiting for its painting
+    std::size_t asking = 0;   // requests wanting the painting in flight, its painter's included
 };
 // The cache's entries as they stand.
 std::vector<EntryView> cache_entries();

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "zorva/base/error.h"
+#include "zorva/base/parallel.h"
 #include "zorva/engine/decoded_source.h"
 #include "zorva/engine/files/failed_files.h"
 #include "zorva/engine/files/hooks.h"
@@ -53,8 +54,11 @@ struct SourceRef {
 
     bool is_plain_cached() const { return std::holds_alternative<Cached>(value); }
 
-    // Any thread; caches nothing. A failure keeps the kind the loading found.
-    std::expected<DecodedSource, base::ErrorCause> load_source() const;
+    // Any thread; caches nothing. A failure keeps the kind the loading found. A demo scene's
+    // painting stops once `job` or `program` is set (and no one else waits for it): then
+    // the answer is a Cancelled error.
+    std::expected<DecodedSource, base::ErrorCause> load_source(const base::CancelFlag* job = nullptr,
+                                                               const base::CancelFlag* program = nullptr) const;
 };
 
 }  // namespace zorva::engine

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "zorva/raster/image.h"
 #include "zorva/scenes/primitives.h"
@@ -46,6 +48,14 @@ Rgb sample(SceneKind kind, const PaintCtx& ctx, float px, float py) noexcept;
 // A width or height of 0 gives an empty picture of that size.
 raster::RgbImage render_rows(SceneKind kind, std::uint32_t seed, std::size_t width, std::size_t height,
                              bool parallel);
+
+// Asked before each row; once it answers true no further row starts. Any thread.
+using Stop = std::function<bool()>;
+
+// render_rows, or none when `stop` ended the painting before its last row: a picture is
+// whole or not given at all.
+std::optional<raster::RgbImage> render_rows_unless(SceneKind kind, std::uint32_t seed, std::size_t width,
+                                                   std::size_t height, bool parallel, const Stop& stop);
 
 }  // namespace paint
 

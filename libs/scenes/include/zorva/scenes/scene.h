@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,8 @@ struct Scene {
     // or one after another on the calling thread only. Linear Rec. 2020; the same pixels.
     raster::RgbImage render_fit(std::size_t max_side) const;
     raster::RgbImage render_fit_serial(std::size_t max_side) const;
+    // Either of the two, or none once `stop` (asked before each row) ends the painting.
+    std::optional<raster::RgbImage> render_fit_unless(std::size_t max_side, bool serial, const paint::Stop& stop) const;
 
     friend bool operator==(const Scene&, const Scene&) = default;
 };
