@@ -50,19 +50,21 @@ constexpr float IMPORT_DEFAULT_HEIGHT = 720;
 // How far from the screen's top and bottom edges a window is kept.
 constexpr float SCREEN_EDGE = 12;
 
-// Where the open dialog's window stands. It opens centred; once it has held its size for a
-// frame its top stays where it is while the body changes height (rows filtered, a tab
-// switched, a line added), so that neither its title nor what lies above the change moves
-// under the pointer. It stands higher only while the screen's bottom edge asks.
+// Where the open dialog's window stands. It opens centred; once it has laid itself out its
+// top stays where it is while the body changes height (rows filtered, a tab switched, a line
+// added), so that neither its title nor what lies above the change moves under the pointer.
+// It stands higher only while the screen's bottom edge asks.
 struct Placed {
     std::size_t kind = 0;
     std::string title;
-    ImVec2 screen;      // the content area's size
-    ImVec2 size;        // the window's, in the frame before
-    float content = 0;  // the body's measured height, in the frame before
+    ImVec2 screen;  // the content area's size
     int frame = 0;
-    std::optional<float> top;  // from the content area's top, once the window held still
+    // Frames in a row in which the window had the size its content asks and the body the
+    // height it measured: a window opened again first shows at the size it had before.
+    int still = 0;
+    std::optional<float> top;  // from the content area's top, once it held still
 };
+constexpr int STILL_FRAMES = 2;
 
 // The same dialog as in the frame just before, on the same screen.
 bool goes_on(const std::optional<Placed>& before, const Placed& now) {
@@ -209,7 +211,8 @@ void show(ZorvaApp& app) {
     // A copy: the memory's entries may move as the body keeps its own.
     const std::optional<Placed> before =
         ctx.get_temp<Placed>(placed_id) ? std::optional(*ctx.get_temp<Placed>(placed_id)) : std::nullopt;
-    Placed placed{working.value.index(), title, {W, H}, {}, 0, ImGui::GetFrameCount(), std::nullopt};
+    Placed placed{working.value.index(), title, {W, H}, ImGui::GetFrameCount(), 0, std::nullopt};
+    bool body_still = true;
     const bool going_on = goes_on(before, placed);
     if (going_on && !import && !settings) placed.top = before->top;
 
@@ -281,7 +284,8 @@ void show(ZorvaApp& app) {
             const kit::Id area = ui.make_persistent_id(salt);
             ctx.insert_temp<float>(list_applied_id(), 0.0f);
             const float* last = ctx.get_temp<float>(area);
-            frame.body_height = std::min(max_body, last ? *last : max_body);
+            const std::optional<float> measured = last ? std::optional(*last) : std::nullopt;
+            frame.body_height = std::min(max_body, measured.value_or(max_body));
             ui.scroll_area(salt, max_body, [&](kit::Ui& inside) {
                 frame.confirm = body(app, inside, tokens, working) || frame.confirm;
                 // Room under the last line for its descenders, which the area would cut.
@@ -291,7 +295,7 @@ void show(ZorvaApp& app) {
                 }
             });
             const float content = *ctx.get_temp<float>(area);
-            placed.content = content;
+            body_still = measured && std::abs(content - *measured) <= 0.5f;
             const float applied = *ctx.get_temp<float>(list_applied_id());
             remember_if_moved(ctx, list_shrink_id(), std::max(content + applied - max_body, 0.0f), 0.0f);
         }
@@ -322,10 +326,9 @@ void show(ZorvaApp& app) {
         // The window fits its content a frame late: draw once more until its size holds.
         remember_if_moved(ctx, memory.with("height"), size.y, 0.0f);
         remember_if_moved(ctx, memory.with("width"), size.x, 0.0f);
-        placed.size = size;
-        if (!placed.top && !import && !settings && going_on && same_size(size, before->size) &&
-            std::abs(placed.content - before->content) <= 0.5f)
-            placed.top = pos.y - viewport->Pos.y;
+        const bool still = body_still && same_size(size, ImGui::CalcWindowNextAutoFitSize(ImGui::GetCurrentWindow()));
+        placed.still = still ? (going_on ? before->still : 0) + 1 : 0;
+        if (!placed.top && !import && !settings && placed.still >= STILL_FRAMES) placed.top = pos.y - viewport->Pos.y;
         ctx.insert_temp<Placed>(placed_id, placed);
         // A window sizing itself takes its place from its next frame on.
         if (!ImGui::IsWindowAppearing())

@@ -299,6 +299,18 @@ TEST(DialogHostFrames, TheWindowKeepsItsTopWhileItsBodyChangesHeight) {
             EXPECT_EQ(now.y, opened.y);
         else
             EXPECT_NEAR(now.y + now.height, c.screen_height - 12, 0.5) << "up only as far as the bottom edge asks";
+
+        // Opened again with the first search, after a window of the other height: it first
+        // shows at the size it had and lays itself out from there, and ends centred again.
+        h.app.state.dialog.reset();
+        for (int i = 0; i < 2; ++i) frame();
+        h.app.kit->insert_temp<std::string>(search, c.first);
+        h.app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
+        for (int i = 0; i < 6; ++i) frame();
+        ASSERT_TRUE(testing_support::settle_dialog(h.app, frame));
+        const NamedRect again = *h.find("dialog:window");
+        EXPECT_EQ(again.height, opened.height);
+        EXPECT_NEAR(again.y, opened.y, 0.5) << "centred as when first opened";
     }
 }
 
