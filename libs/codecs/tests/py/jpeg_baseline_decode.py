@@ -138,7 +138,9 @@ def read(data):
                 dc_t, ac_t = huff[tables[ci][0]], huff[0x10 | tables[ci][1]]
                 for by in range(v):
                     for bx in range(h):
-                        coef = np.zeros(64, dtype=np.int64)
+                        # A list, put into the array whole: a numpy store per coefficient
+                        # cost more than its decoding.
+                        coef = [0] * 64
                         pred[ci] += extra(symbol(dc_t))
                         coef[0] = pred[ci]
                         k = 1
@@ -180,7 +182,9 @@ def main():
         b = (f["blocks"][ci] * np.array(qt[tq]))[:, :, natural].astype(np.float64)
         ny, nx = b.shape[0], b.shape[1]
         c = b.reshape(ny, nx, 8, 8)  # [by, bx, v, u]
-        pix = np.einsum("vy,ux,abvu->abyx", basis, basis, c) + 128
+        # Contracted a pair at a time (optimize): the three at once walked every block 4,096
+        # times over, most of the script's time.
+        pix = np.einsum("vy,ux,abvu->abyx", basis, basis, c, optimize=True) + 128
         plane = pix.transpose(0, 2, 1, 3).reshape(ny * 8, nx * 8)
         plane = np.repeat(np.repeat(plane, vmax // v, axis=0), hmax // h, axis=1)
         planes.append(plane[:height, :width])

@@ -38,7 +38,7 @@ def mcu_blocks(f):
                     for bx in range(h):
                         x, y = mx * h + bx, my * v + by
                         if x < cols[ci] and y < rows[ci]:
-                            mcu.append((ci, [int(c) for c in f["blocks"][ci][y, x]]))
+                            mcu.append((ci, f["blocks"][ci][y, x].tolist()))
                         else:
                             mcu.append((ci, [mcu[-1][1][0]] + [0] * 63))
             yield mcu
