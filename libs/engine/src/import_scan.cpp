@@ -545,8 +545,16 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
             }
     }
     // Duplicates by content, in file order: a later file of a content is a duplicate of the
-    // first.
-    for (const std::size_t i : probed_files) {
+    // first. Each file's content text and candidate were last touched on the pool, so they are
+    // asked for a few files ahead.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t n = 0; n < probed_files.size(); ++n) {
+        if (n + AHEAD < probed_files.size()) {
+            const std::size_t later = probed_files[n + AHEAD];
+            __builtin_prefetch(content[later].text.data());
+            __builtin_prefetch(&out.candidates[place[later]].duplicate, 1);
+        }
+        const std::size_t i = probed_files[n];
         if (!content[i].known) continue;
         const std::size_t at = *contents.find(content[i].text, content[i].hash, true);
         const auto photo = contents.photo(at);
