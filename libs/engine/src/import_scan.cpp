@@ -10,6 +10,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -400,8 +401,18 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
     const auto held_count = input.describe_held ? static_cast<std::size_t>(std::ranges::count_if(
                                                       held_photo, [](const auto* photo) { return photo != nullptr; }))
                                                 : 0;
-    out.candidates.reserve(files.size() - held_count);
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    // With nothing held and nothing refused yet (a card new to the library) every file gets
+    // its candidate at its own place, all made at once.
+    const bool all_to_check =
+        refused.empty() && std::ranges::none_of(held_photo, [](const auto* photo) { return photo != nullptr; });
+    if (all_to_check) {
+        std::iota(place.begin(), place.end(), std::size_t{0});
+        to_check = place;
+        out.candidates.resize(files.size());
+    } else {
+        out.candidates.reserve(files.size() - held_count);
+    }
+    for (std::size_t i = 0; i < files.size() && !all_to_check; ++i) {
         if (const auto* photo = held_photo[i]) {
             if (input.describe_held && !input.describe_held(*photo)) continue;
             place[i] = out.candidates.size();
@@ -472,15 +483,18 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
     if (any_refused) std::erase_if(to_check, [&](std::size_t i) { return decided[i] != 0; });
     progress.total->store(to_check.size());
     // What the cache holds besides the kept probes goes: other files', and stale ones. The
-    // same file listed twice keeps one probe.
-    std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());
-    std::erase(kept_once, nullptr);
-    std::sort(kept_once.begin(), kept_once.end(), std::less<>{});
-    kept_once.erase(std::unique(kept_once.begin(), kept_once.end()), kept_once.end());
-    if (kept_once.size() != input.probe_cache.size())
-        std::erase_if(input.probe_cache, [&](const auto& entry) {
-            return !std::binary_search(kept_once.begin(), kept_once.end(), &entry.second, std::less<>{});
-        });
+    // same file listed twice keeps one probe. An expansion lists each file once, so when it
+    // reused as many probes as the cache holds there is nothing to look for.
+    if (movable.empty() || reused != input.probe_cache.size()) {
+        std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());
+        std::erase(kept_once, nullptr);
+        std::sort(kept_once.begin(), kept_once.end(), std::less<>{});
+        kept_once.erase(std::unique(kept_once.begin(), kept_once.end()), kept_once.end());
+        if (kept_once.size() != input.probe_cache.size())
+            std::erase_if(input.probe_cache, [&](const auto& entry) {
+                return !std::binary_search(kept_once.begin(), kept_once.end(), &entry.second, std::less<>{});
+            });
+    }
     valid = {};
     progress.probed->store(reused);
     auto probes = probe_noting_facts(input.prober, to_probe, progress);

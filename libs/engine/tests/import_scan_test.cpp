@@ -494,6 +494,12 @@ TEST(ImportScan, TheProbesHandedBackAreTheScansOwn) {
     Session s = session_probing_with(fake);
     const std::string a = (card / "a.jpg").string(), b = (card / "b.jpg").string();
     ASSERT_EQ(zi::scan_session(s, std::vector<std::string>{card.string()}).size(), 3u);
+    // A rescan of the folder keeps the probes of the files it lists, and only those.
+    s.probe_cache.try_emplace((card / "gone.jpg").string());
+    ASSERT_EQ(zi::scan_session(s, std::vector<std::string>{card.string()}).size(), 3u);
+    std::set<std::string> rescanned;
+    for (const auto& [path, probe] : s.probe_cache) rescanned.insert(path);
+    EXPECT_EQ(rescanned, (std::set<std::string>{a, b, (card / "c.jpg").string()}));
     s.probe_cache.try_emplace((card / "elsewhere.jpg").string());
     put(card / "b.jpg", "b, longer now");
     // More photos than the scan has files, one of them with b's new content.
