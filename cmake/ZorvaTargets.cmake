@@ -155,9 +155,10 @@ endfunction()
 # source (about 40% less compile time in batches of three or four, over half in batches of
 # eight). Sources in a batch share one scope, so a target's helpers in anonymous namespaces
 # need names of their own. Sources are batched in the order of their paths, across the
-# target's folders, those taking the precompiled header apart from the others; a source with
-# compile options of its own stays alone. A second size, when
-# given, is that of the batches taking the precompiled header.
+# target's folders, those taking the precompiled header apart from the others and sources
+# with compile options of their own (the same ones) apart too; a source with other flags of
+# its own stays alone. A second size, when given, is that of the batches taking the
+# precompiled header.
 function(zorva_unity target batch)
   if(ZORVA_UNITY AND batch GREATER 1)
     set_property(TARGET ${target} PROPERTY ZORVA_UNITY_BATCH ${batch})
@@ -176,9 +177,12 @@ function(zorva_defer_sources target)
   endif()
 endfunction()
 
-# Whether a source may join a batch: a C++ file of the folder, without flags of its own.
-function(zorva_batchable out source)
+# Whether a source may join a batch: a C++ file of the folder, without flags of its own but
+# options, which `options` returns: sources with the same options batch together, the unit
+# taking them.
+function(zorva_batchable out options source)
   set(${out} OFF PARENT_SCOPE)
+  set(${options} "" PARENT_SCOPE)
   if(NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
     return()
   endif()
@@ -186,23 +190,28 @@ function(zorva_batchable out source)
   if(NOT at EQUAL 0)
     return()
   endif()
-  foreach(property IN ITEMS COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+  foreach(property IN ITEMS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
                             SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY GENERATED)
     get_source_file_property(value "${source}" ${property})
     if(value)
       return()
     endif()
   endforeach()
+  get_source_file_property(value "${source}" COMPILE_OPTIONS)
+  if(value)
+    set(${options} "${value}" PARENT_SCOPE)
+  endif()
   set(${out} ON PARENT_SCOPE)
 endfunction()
 
-# Writes the batches of `sources` (one list: same target, same precompiled header or none) as
+# Writes the batches of `sources` (one list: same target, same precompiled header or none, same
+# `options`) as
 # generated units that include them by relative path, so the compiler cache sees the same
 # unit in every clone; the sources themselves are then compiled only through them. A batch
 # holds up to `batch` sources and no more than ZORVA_UNITY_BATCH_BYTES of source text (a larger
 # source stays alone): a unit's memory grows with the code it compiles. A target's property of
 # that name sets its own limit.
-function(zorva_group_sources target batch skip_pch test_dirs sources)
+function(zorva_group_sources target batch skip_pch test_dirs options sources)
   set(out_dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_batches")
   get_target_property(limit ${target} ZORVA_UNITY_BATCH_BYTES)
   if(NOT limit)
@@ -215,7 +224,7 @@ function(zorva_group_sources target batch skip_pch test_dirs sources)
     list(LENGTH members count)
     math(EXPR grown "${bytes} + ${size}")
     if(count EQUAL batch OR (count GREATER 0 AND grown GREATER limit))
-      zorva_write_batch(${target} "${out_dir}" ${skip_pch} "${test_dirs}" "${members}")
+      zorva_write_batch(${target} "${out_dir}" ${skip_pch} "${test_dirs}" "${options}" "${members}")
       set(members "")
       set(grown ${size})
     endif()
@@ -223,11 +232,11 @@ function(zorva_group_sources target batch skip_pch test_dirs sources)
     set(bytes ${grown})
   endforeach()
   if(members)
-    zorva_write_batch(${target} "${out_dir}" ${skip_pch} "${test_dirs}" "${members}")
+    zorva_write_batch(${target} "${out_dir}" ${skip_pch} "${test_dirs}" "${options}" "${members}")
   endif()
 endfunction()
 
-function(zorva_write_batch target out_dir skip_pch test_dirs members)
+function(zorva_write_batch target out_dir skip_pch test_dirs options members)
   list(LENGTH members count)
   if(count EQUAL 1)  # a batch of one compiles as itself
     if(skip_pch)
@@ -249,6 +258,9 @@ function(zorva_write_batch target out_dir skip_pch test_dirs members)
   file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}")
   set_property(TARGET ${target} APPEND PROPERTY ZORVA_BATCH_UNITS "${unit}")
   target_sources(${target} PRIVATE "${unit}")
+  if(options)
+    set_property(SOURCE "${unit}" PROPERTY COMPILE_OPTIONS "${options}")
+  endif()
   if(skip_pch)
     set_property(SOURCE "${unit}" PROPERTY SKIP_PRECOMPILE_HEADERS ON)
     zorva_without_pch(${target} "${unit}" "${test_dirs}" "${members}")
@@ -416,8 +428,9 @@ function(zorva_apply_precompiled target)
       set(source "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
     endif()
     set(batchable OFF)
+    set(options "")
     if(batch)
-      zorva_batchable(batchable "${source}")
+      zorva_batchable(batchable options "${source}")
     endif()
     set(hit OFF)
     if(key AND source MATCHES "\\.cpp$" AND EXISTS "${source}")
@@ -431,9 +444,10 @@ function(zorva_apply_precompiled target)
     if(batchable)
       # Across the target's folders (sources come sorted by path, a folder's together): a
       # library or test program laid out in many small folders still fills its batches.
-      string(MD5 group "${target}:${hit}")
+      string(MD5 group "${target}:${hit}:${options}")
       if(NOT group IN_LIST groups)
         list(APPEND groups ${group})
+        set(options_${group} "${options}")
         set(skip_${group} ON)
         if(hit)
           set(skip_${group} OFF)
@@ -455,7 +469,8 @@ function(zorva_apply_precompiled target)
     if(pch_batch AND NOT skip_${group})
       set(size ${pch_batch})
     endif()
-    zorva_group_sources(${target} ${size} ${skip_${group}} "${dirs_per_unit}" "${members_${group}}")
+    zorva_group_sources(${target} ${size} ${skip_${group}} "${dirs_per_unit}" "${options_${group}}"
+                        "${members_${group}}")
   endforeach()
   if(batch)  # batches of an earlier configure that are gone
     get_target_property(units ${target} ZORVA_BATCH_UNITS)

@@ -65,7 +65,7 @@ void put32(std::uint8_t* at, std::uint32_t v) {
 }
 
 // A light level in whole cd/m², 1 to 10,000.
-std::uint32_t light_level(double nits) { return static_cast<std::uint32_t>(std::clamp(std::ceil(nits), 1.0, 10000.0)); }
+std::uint32_t png_light_level(double nits) { return static_cast<std::uint32_t>(std::clamp(std::ceil(nits), 1.0, 10000.0)); }
 
 std::expected<Bytes, Error> png_unguarded(const EncodeImage& image, const EncodeMetadata& metadata) {
     if (auto ok = image.validate(); !ok) return std::unexpected(ok.error());
@@ -118,8 +118,8 @@ std::expected<Bytes, Error> pq_unguarded(std::uint32_t width, std::uint32_t heig
         sum += static_cast<double>(0.2627f * r) + static_cast<double>(0.678f * g) + static_cast<double>(0.0593f * b);
     }
     std::uint8_t clli[8];
-    put32(clli, light_level(maxc) * 10000);
-    put32(clli + 4, light_level(sum / static_cast<double>(n)) * 10000);
+    put32(clli, png_light_level(maxc) * 10000);
+    put32(clli + 4, png_light_level(sum / static_cast<double>(n)) * 10000);
     static constexpr std::uint8_t CICP[4] = {9, 16, 0, 1};  // Rec. 2020, PQ, RGB, full range
     zp_write_params p{};
     p.width = width;

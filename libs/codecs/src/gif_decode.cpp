@@ -11,7 +11,7 @@ namespace zorva::codecs::other {
 
 namespace {
 
-constexpr std::uint64_t MAX_PIXELS_ANY = std::uint64_t{1} << 30;
+constexpr std::uint64_t GIF_MAX_PIXELS = std::uint64_t{1} << 30;
 
 struct Input {
     std::span<const std::uint8_t> bytes;
@@ -162,7 +162,7 @@ std::expected<Decoded, Error> decode_gif(std::span<const std::uint8_t> bytes, co
     const std::size_t sw = static_cast<std::size_t>(std::max(g->SWidth, 0));
     const std::size_t sh = static_cast<std::size_t>(std::max(g->SHeight, 0));
     if (auto s = convert::check_size(Format::Gif, sw, sh, options); !s) return std::unexpected(s.error());
-    if (auto s = convert::check_size(Format::Gif, sw, sh, MAX_PIXELS_ANY); !s) return std::unexpected(s.error());
+    if (auto s = convert::check_size(Format::Gif, sw, sh, GIF_MAX_PIXELS); !s) return std::unexpected(s.error());
     const std::uint64_t icc_bytes = icc ? icc->size() : 0;
     if (auto m = convert::check_memory(sw, sh, sw * sh * 4, true); !m) return std::unexpected(m.error());
     auto pixels = convert::zeroed_bytes(Format::Gif, sw * sh * 4);

@@ -14,10 +14,10 @@ float storable(float v) {
     return std::min(v, 65504.0f);
 }
 
-ColorData space_color(const color::RgbSpace& space) {
+ColorData space_color(const zorva::color::RgbSpace& space) {
     ColorData c;
     c.color_matrix1 = space.from_xyz();
-    c.forward_matrix1 = color::bradford(space.white, color::D50).mul(space.to_xyz());
+    c.forward_matrix1 = zorva::color::bradford(space.white, zorva::color::D50).mul(space.to_xyz());
     const bool d50 = std::fabs(space.white.x - 0.3457) < 0.001 && std::fabs(space.white.y - 0.3585) < 0.001;
     c.calibration_illuminant1 = d50 ? 23 : 21;
     c.calibration_illuminant2 = 0;
@@ -31,7 +31,7 @@ ColorData space_color(const color::RgbSpace& space) {
 
 std::expected<std::vector<std::uint8_t>, RawError> write_rendered_dng(std::size_t width, std::size_t height,
                                                                       std::span<const float> rgb,
-                                                                      const color::RgbSpace& space,
+                                                                      const zorva::color::RgbSpace& space,
                                                                       const meta::Metadata& metadata,
                                                                       std::optional<std::string_view> xmp) {
     std::size_t pixels = 0, values = 0;
