@@ -131,8 +131,9 @@ TEST_F(RenderJobs, ClosingStopsTheRunningRenders) {
 // Quitting while a demo photo's scene is being painted: the pool's stop ends the painting
 // between its rows instead of waiting for the whole picture, and the job keeps nothing.
 TEST_F(RenderJobs, StoppingThePoolEndsTheDemoScenePaintingOfARunningJob) {
-    static std::atomic<bool> painting{false};
-    static std::atomic<bool> told{false};
+    static std::atomic<bool> painting, told;
+    painting = false;
+    told = false;
     zorva::engine::demo::detail::paint_with(
         [](const zorva::scenes::Scene&, std::size_t, bool, const zorva::scenes::paint::Stop& stop) {
             painting = true;
