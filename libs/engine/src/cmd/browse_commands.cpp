@@ -91,18 +91,27 @@ Outcome move_to_folder(Session& s, const json& params) {
     if (!disk.is_dir(folder))
         return std::unexpected(
             bad(MOVE_PHOTOS, fmt::format("{} is not a folder (create it first with folder.create)", folder)));
-    auto ids = photos_to_move(s, params);
+    auto ids = s.targets(params);
     if (!ids) return std::unexpected(std::move(ids.error()));
+    if (ids->empty()) return std::unexpected(bad(MOVE_PHOTOS, "no photos to move: select some or give ids"));
 
     std::vector<rename::RenamePlan> plans;
     std::set<std::string> planned_from, planned_to;
     std::vector<std::string> clashes;
     for (const auto id : *ids) {
         const auto* photo = s.library.catalog.find_photo(id);
-        const auto& path = photo->source.as_file()->path;
-        if (planned_from.contains(path)) continue;
-        const fs::path from(path);
-        if (!from.has_filename()) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("{}: no file name", path)));
+        if (!photo) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("no photo {}", id.value)));
+        if (photo->local)
+            return std::unexpected(
+                bad(MOVE_PHOTOS, fmt::format("{} is not in the library (Local): add it first", photo->file_name)));
+        const auto* file = photo->source.as_file();
+        if (!file) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("{} has no file on disk", photo->file_name)));
+        if (planned_from.contains(file->path)) continue;
+        if (!disk.exists(file->path))
+            return std::unexpected(bad(
+                MOVE_PHOTOS, fmt::format("{} is missing or offline: find it first (Find Missing Photos)", file->path)));
+        const fs::path from(file->path);
+        if (!from.has_filename()) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("{}: no file name", file->path)));
         if (rename::same_path(from.parent_path(), folder)) continue;
         const auto name = from.filename().string();
         const auto to = (fs::path(folder) / name).string();
@@ -110,8 +119,8 @@ Outcome move_to_folder(Session& s, const json& params) {
             clashes.push_back(name);
             continue;
         }
-        planned_from.insert(path);
-        plans.push_back({id, photo->file_name, photo->file_name, path, to});
+        planned_from.insert(file->path);
+        plans.push_back({id, photo->file_name, photo->file_name, file->path, to});
     }
     if (!clashes.empty()) {
         std::string names;
@@ -136,29 +145,6 @@ constexpr std::string_view PHOTO_MENU_PATH[] = {"Photo"};
 constexpr std::span<const std::string_view> PHOTO_MENU = PHOTO_MENU_PATH;
 
 }  // namespace
-
-std::expected<std::vector<catalog::model::PhotoId>, EngineError> photos_to_move(Session& s, const json& params) {
-    auto ids = s.targets(params);
-    if (!ids) return std::unexpected(std::move(ids.error()));
-    if (ids->empty()) return std::unexpected(bad(MOVE_PHOTOS, "no photos to move: select some or give ids"));
-    auto& disk = *s.files;
-    std::set<std::string> seen;
-    for (const auto id : *ids) {
-        const auto* photo = s.library.catalog.find_photo(id);
-        if (!photo) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("no photo {}", id.value)));
-        if (photo->local)
-            return std::unexpected(
-                bad(MOVE_PHOTOS, fmt::format("{} is not in the library (Local): add it first", photo->file_name)));
-        const auto* file = photo->source.as_file();
-        if (!file) return std::unexpected(bad(MOVE_PHOTOS, fmt::format("{} has no file on disk", photo->file_name)));
-        // A virtual copy's file was looked at with its master.
-        if (!seen.insert(file->path).second) continue;
-        if (!disk.exists(file->path))
-            return std::unexpected(bad(
-                MOVE_PHOTOS, fmt::format("{} is missing or offline: find it first (Find Missing Photos)", file->path)));
-    }
-    return std::move(*ids);
-}
 
 std::vector<CommandSpec> specs() {
     const std::span<const std::string_view> none(NO_MENU, 0);

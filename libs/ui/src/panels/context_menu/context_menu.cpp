@@ -8,8 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/text.h"
-#include "zorva/base/log.h"
-#include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -120,17 +118,6 @@ std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view t
     return std::nullopt;
 }
 
-bool AppRunner::refuses_move() {
-    auto photos = engine::cmd::browse::photos_to_move(app_.session, json::object());
-    if (photos) return false;
-    // As the command's own refusal after the picker would have been shown.
-    const CommandError error = CommandError::from_engine(photos.error());
-    base::log::warn("zorva_ui", fmt::format("photo.moveToFolder: {}", error.message));
-    app_.state.runtime.status = error.message;
-    app_.toast_error(error.message);
-    return true;
-}
-
 void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {
     const auto& selection = app.session.library.view.selection;
     if (std::ranges::find(selection, photo) != selection.end()) return;
@@ -143,8 +130,6 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
         return;
     }
     if (std::holds_alternative<MoveToFolder>(action)) {
-        // No folder is asked for a move refused whatever it is.
-        if (runner.refuses_move()) return;
         const auto paths = runner.ask_folder(i18n::tr("Move to Folder…"));
         if (!paths || paths->empty()) return;
         // A failure is the runner's to show.

@@ -47,33 +47,6 @@ constexpr float IMPORT_BUTTON_ROOM = 44;
 // The import window opens this tall (less in a smaller window); the user can resize it.
 constexpr float IMPORT_DEFAULT_HEIGHT = 720;
 
-// How far from the screen's top and bottom edges a window is kept.
-constexpr float SCREEN_EDGE = 12;
-
-// Where the open dialog's window stands. It opens centred; once it has laid itself out its
-// top stays where it is while the body changes height (rows filtered, a tab switched, a line
-// added), so that neither its title nor what lies above the change moves under the pointer.
-// It stands higher only while the screen's bottom edge asks.
-struct Placed {
-    std::size_t kind = 0;
-    std::string title;
-    ImVec2 screen;  // the content area's size
-    int frame = 0;
-    // Frames in a row in which the window had the size its content asks and the body the
-    // height it measured: a window opened again first shows at the size it had before.
-    int still = 0;
-    std::optional<float> top;  // from the content area's top, once it held still
-};
-constexpr int STILL_FRAMES = 2;
-
-// The same dialog as in the frame just before, on the same screen.
-bool goes_on(const std::optional<Placed>& before, const Placed& now) {
-    return before && before->frame + 1 == now.frame && before->kind == now.kind && before->title == now.title &&
-           before->screen.x == now.screen.x && before->screen.y == now.screen.y;
-}
-
-bool same_size(ImVec2 a, ImVec2 b) { return std::abs(a.x - b.x) <= 0.5f && std::abs(a.y - b.y) <= 0.5f; }
-
 // What one frame of the host gathers before it settles the slots.
 struct HostFrame {
     bool close = false;
@@ -206,27 +179,11 @@ void show(ZorvaApp& app) {
     const float* kept_chrome = ctx.get_temp<float>(chrome_id);
     const float max_body = std::max(room - (kept_chrome ? *kept_chrome : UNMEASURED_CHROME), MIN_BODY);
 
-    const std::string heading = title + "###" + std::string(id);
-    const kit::Id placed_id = memory.with("placed");
-    // A copy: the memory's entries may move as the body keeps its own.
-    const std::optional<Placed> before =
-        ctx.get_temp<Placed>(placed_id) ? std::optional(*ctx.get_temp<Placed>(placed_id)) : std::nullopt;
-    Placed placed{working.value.index(), title, {W, H}, ImGui::GetFrameCount(), 0, std::nullopt};
-    bool body_still = true;
-    const bool going_on = goes_on(before, placed);
-    if (going_on && !import && !settings) placed.top = before->top;
-
     float width = default_width(working);
     if (settings) {
         const float* widest = ctx.get_temp<float>(widest_id);
         width = std::max(width, std::min(widest ? *widest : 0.0f, 0.9f * W));
         ImGui::SetNextWindowPos({viewport->Pos.x + W / 2, viewport->Pos.y + margin}, ImGuiCond_Always, {0.5f, 0.0f});
-    } else if (placed.top) {
-        // The height the window fits to this frame, from the content of the frame before.
-        ImGuiWindow* last = ImGui::FindWindowByName(heading.c_str());
-        const float height = last ? ImGui::CalcWindowNextAutoFitSize(last).y : 0;
-        const float top = std::max(std::min(*placed.top, H - SCREEN_EDGE - height), 0.0f);
-        ImGui::SetNextWindowPos({viewport->Pos.x + W / 2, viewport->Pos.y + top}, ImGuiCond_Always, {0.5f, 0.0f});
     } else {
         ImGui::SetNextWindowPos({viewport->Pos.x + W / 2, viewport->Pos.y + H / 2}, ImGuiCond_Always, {0.5f, 0.5f});
     }
@@ -241,6 +198,7 @@ void show(ZorvaApp& app) {
     const ImGuiStyle& style = ImGui::GetStyle();
     ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(tokens.panel.r, tokens.panel.g, tokens.panel.b, 255));
     ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(tokens.divider.r, tokens.divider.g, tokens.divider.b, 255));
+    const std::string heading = title + "###" + std::string(id);
     const bool shown = ImGui::Begin(heading.c_str(), nullptr, flags);
     kit::note_drawn(title);
     // Not focused while a drop-down is open, so raised above the dim layer here.
@@ -284,8 +242,7 @@ void show(ZorvaApp& app) {
             const kit::Id area = ui.make_persistent_id(salt);
             ctx.insert_temp<float>(list_applied_id(), 0.0f);
             const float* last = ctx.get_temp<float>(area);
-            const std::optional<float> measured = last ? std::optional(*last) : std::nullopt;
-            frame.body_height = std::min(max_body, measured.value_or(max_body));
+            frame.body_height = std::min(max_body, last ? *last : max_body);
             ui.scroll_area(salt, max_body, [&](kit::Ui& inside) {
                 frame.confirm = body(app, inside, tokens, working) || frame.confirm;
                 // Room under the last line for its descenders, which the area would cut.
@@ -295,7 +252,6 @@ void show(ZorvaApp& app) {
                 }
             });
             const float content = *ctx.get_temp<float>(area);
-            body_still = measured && std::abs(content - *measured) <= 0.5f;
             const float applied = *ctx.get_temp<float>(list_applied_id());
             remember_if_moved(ctx, list_shrink_id(), std::max(content + applied - max_body, 0.0f), 0.0f);
         }
@@ -326,10 +282,6 @@ void show(ZorvaApp& app) {
         // The window fits its content a frame late: draw once more until its size holds.
         remember_if_moved(ctx, memory.with("height"), size.y, 0.0f);
         remember_if_moved(ctx, memory.with("width"), size.x, 0.0f);
-        const bool still = body_still && same_size(size, ImGui::CalcWindowNextAutoFitSize(ImGui::GetCurrentWindow()));
-        placed.still = still ? (going_on ? before->still : 0) + 1 : 0;
-        if (!placed.top && !import && !settings && placed.still >= STILL_FRAMES) placed.top = pos.y - viewport->Pos.y;
-        ctx.insert_temp<Placed>(placed_id, placed);
         // A window sizing itself takes its place from its next frame on.
         if (!ImGui::IsWindowAppearing())
             widgets::register_widget(ctx, "dialog:window", kit::Rect{{pos.x, pos.y}, {pos.x + size.x, pos.y + size.y}});

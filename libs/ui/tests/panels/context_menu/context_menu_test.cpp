@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <functional>
 #include <map>
 
 #include <fmt/format.h>
@@ -12,7 +10,6 @@
 
 #include "fixtures/alone_frames.h"
 #include "fixtures/bars_fixture.h"
-#include "shared_tools.h"
 #include "zorva/engine/export.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
@@ -311,8 +308,6 @@ struct Recorder : pm::Runner {
         titles.emplace_back(title);
         return folder;
     }
-    bool refused = false;
-    bool refuses_move() override { return refused; }
 };
 
 std::string toast(const ZorvaApp& app) { return app.state.runtime.toast ? app.state.runtime.toast->text : ""; }
@@ -391,23 +386,10 @@ TEST(PhotoMenuActions, MoveToFolder) {
     EXPECT_EQ(toast(m.app), "Moved 2 photo(s)");
     pm::perform(m.app, r, pm::ConfirmDeletePermanently{});
     EXPECT_EQ(r.confirms, 1);
-    // Refused whatever the folder: no folder is asked for.
-    r.titles.clear();
-    r.calls.clear();
-    r.refused = true;
-    pm::perform(m.app, r, pm::MoveToFolder{});
-    EXPECT_TRUE(r.titles.empty());
-    EXPECT_TRUE(r.calls.empty());
 }
 
 TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
-    zorva_test::TempDir photos;
-    const std::string file = (photos / "1.jpg").string();
-    std::ofstream(file) << "a photo";
-    Menu m([&](zm::Photo& p) {
-        if (p.id.value == 1) p.source = zm::Source::file(file);
-    });
-    m.select({1});
+    Menu m;
     std::vector<Sent> sent;
     m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
     m.app.services.pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
@@ -434,51 +416,6 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     testing_support::Alone gui;
     gui.frame(m.app, [&](kit::Ui& ui) { pick::poll(m.app, ui.ctx()); });
     EXPECT_EQ(sent, (std::vector<Sent>{{"photo.moveToFolder", {{"folder", "/pictures/later"}}}}));
-}
-
-// What the move refuses whatever the folder is said at once, in the command's own words,
-// and no folder is asked for.
-TEST(PhotoMenuActions, MoveToFolderRefusedBeforeAnyPicker) {
-    zorva_test::TempDir photos;
-    const std::string kept = (photos / "kept.jpg").string();
-    std::ofstream(kept) << "a photo";
-    struct Case {
-        const char* name;
-        std::function<void(zm::Photo&)> photo;
-        std::string refusal;
-    };
-    const Case cases[] = {
-        {"no_file", [](zm::Photo& p) { p.source = zm::Source::demo(0); }, "1.jpg has no file on disk"},
-        {"local", [&](zm::Photo& p) { p.source = zm::Source::file(kept), p.local = true; },
-         "1.jpg is not in the library (Local): add it first"},
-        {"missing", [](zm::Photo&) {}, "/nowhere/1.jpg is missing or offline: find it first (Find Missing Photos)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Menu m([&](zm::Photo& p) {
-            if (p.id.value == 1) c.photo(p);
-        });
-        m.select({1});
-        int asked = 0;
-        m.app.services.pick_library_folder = [&] {
-            ++asked;
-            return std::optional<std::string>(photos.path().string());
-        };
-        m.app.services.pick = [&](PickRequest) -> std::expected<PathReceiver, std::string> {
-            ++asked;
-            return std::unexpected(std::string("not asked"));
-        };
-        pm::AppRunner runner(m.app);
-        pm::perform(m.app, runner, pm::MoveToFolder{});
-        EXPECT_EQ(asked, 0);
-        EXPECT_TRUE(m.app.picks.empty());
-        const std::string shown = "invalid parameters for `photo.moveToFolder`: " + c.refusal;
-        EXPECT_EQ(toast(m.app), shown);
-        // The words the command itself answers once a folder is given.
-        const auto moved = m.app.session.execute("photo.moveToFolder", json{{"folder", photos.path().string()}});
-        ASSERT_FALSE(moved);
-        EXPECT_EQ(CommandError::from_engine(moved.error()).message, shown);
-    }
 }
 
 TEST(PhotoMenuActions, TheEntryIsShownWithAFolderPickerOnly) {

@@ -20,7 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
-#include "fixtures/dialog_settle.h"
 #include "fixtures/gui_frames.h"
 #include "fixtures/gui_input.h"
 #include "zorva/ui/kit/testing.h"
@@ -266,52 +265,6 @@ TEST(DialogHostFrames, TheSettingsWindowHangsFromTheTopAndOnlyGrows) {
     h.frame();
     h.frame();
     EXPECT_NEAR(h.find("dialog:window")->width, 900, 1) << "never wider than 90 % of the window";
-}
-
-// A dialog opens centred; its body growing or shrinking afterwards (here the shortcut list
-// as a search filters it) keeps the window's top where it was, and its bottom on the screen.
-TEST(DialogHostFrames, TheWindowKeepsItsTopWhileItsBodyChangesHeight) {
-    const kit::Id search = kit::Id::of("shortcuts-search");
-    struct Case {
-        const char* name;
-        float screen_height;
-        std::string first, then;
-    };
-    for (const Case& c : {Case{"filtered", 800, "", "zzzz-nothing"}, Case{"grown", 1200, "zzzz-nothing", ""},
-                          Case{"grown_on_a_short_screen", 800, "zzzz-nothing", ""}}) {
-        SCOPED_TRACE(c.name);
-        HostFrames h(1280, c.screen_height);
-        h.app.kit->insert_temp<std::string>(search, c.first);
-        h.app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
-        const auto frame = [&] { h.frame(); };
-        ASSERT_TRUE(testing_support::settle_dialog(h.app, frame));
-        const NamedRect opened = *h.find("dialog:window");
-        EXPECT_NEAR(opened.y + opened.height / 2, c.screen_height / 2, 1) << "opened centred";
-        h.app.kit->insert_temp<std::string>(search, c.then);
-        // The list, then the body, then the window take the new height a frame apart.
-        for (int i = 0; i < 6; ++i) frame();
-        ASSERT_TRUE(testing_support::settle_dialog(h.app, frame));
-        const NamedRect now = *h.find("dialog:window");
-        EXPECT_NE(now.height, opened.height);
-        EXPECT_EQ(now.x, opened.x);
-        EXPECT_LE(now.y + now.height, c.screen_height - 12 + 0.5f);
-        if (opened.y + now.height <= c.screen_height - 12)
-            EXPECT_EQ(now.y, opened.y);
-        else
-            EXPECT_NEAR(now.y + now.height, c.screen_height - 12, 0.5) << "up only as far as the bottom edge asks";
-
-        // Opened again with the first search, after a window of the other height: it first
-        // shows at the size it had and lays itself out from there, and ends centred again.
-        h.app.state.dialog.reset();
-        for (int i = 0; i < 2; ++i) frame();
-        h.app.kit->insert_temp<std::string>(search, c.first);
-        h.app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
-        for (int i = 0; i < 6; ++i) frame();
-        ASSERT_TRUE(testing_support::settle_dialog(h.app, frame));
-        const NamedRect again = *h.find("dialog:window");
-        EXPECT_EQ(again.height, opened.height);
-        EXPECT_NEAR(again.y, opened.y, 0.5) << "centred as when first opened";
-    }
 }
 
 TEST(DialogHostFrames, AShortScreenStillGivesTheBodyEightyPoints) {

@@ -178,8 +178,7 @@ TEST(PhotoDialogFrames, CaptureTimeLines) {
     EXPECT_EQ(open_as<kinds::CaptureTime>(f)->hours, 26.0f) << "zone hours end at 26";
 
     select(f, {2, 3});
-    // The new line grows the window downward over a few frames: OK is pressed where it ends.
-    for (int i = 0; i < 4; ++i) f.frame();
+    f.frame();
     EXPECT_TRUE(f.shows_text("All 2 selected photos move by the same amount."));
     f.click("button:dialogOk");
     EXPECT_EQ(sent_of(f, "photo.setCaptureTime"), (std::vector<std::string>{R"({"hours":26.0})"}));

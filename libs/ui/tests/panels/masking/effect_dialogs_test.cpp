@@ -402,13 +402,9 @@ TEST(ManageEffectPresets, APressStaysWithItsPresetWhenOneComesAbove) {
     m.frame({release(x, y)});
     m.frames(2);
     EXPECT_TRUE(m.manage()->selected.empty());
-    // The window keeps its top as it grows: the rows below the new ones move down under the
-    // pointer, and one of the new ones comes there.
-    const auto under = [&](const char* name) {
-        const NamedRect* row = m.find(name);
-        return row && row->y <= y && y <= row->y + row->height;
-    };
-    EXPECT_TRUE(under("effectRow:Apple") || under("effectRow:Avocado")) << "a new preset came under the pointer";
+    const NamedRect* avocado = m.find("effectRow:Avocado");
+    ASSERT_TRUE(avocado);
+    EXPECT_TRUE(avocado->y <= y && y <= avocado->y + avocado->height) << "a new preset came under the pointer";
 }
 
 TEST(ManageEffectPresets, RenameInPlace) {

@@ -24,12 +24,6 @@ namespace zorva::engine::cmd::browse {
 // entries, whose handlers come with their feature.
 std::vector<CommandSpec> specs();
 
-// The photos "photo.moveToFolder" moves for `params` ("ids", else the selection), or its
-// refusal of them whatever the folder: none to move, a Local photo, a photo without a file,
-// a file missing or offline. The menu asks before it offers a folder picker.
-std::expected<std::vector<catalog::model::PhotoId>, EngineError> photos_to_move(Session& session,
-                                                                                const nlohmann::json& params);
-
 // The path with "." parts dropped and each ".." taking the part before it; the disk is not
 // asked.
 std::string lexical_path(const std::string& path);

@@ -86,9 +86,6 @@ public:
     // The folder picker: the chosen paths when it answered at once, none when it answers
     // later (the command then runs by itself) or no chooser is there.
     virtual std::optional<std::vector<std::string>> ask_folder(std::string_view title) = 0;
-    // True when "photo.moveToFolder" refuses the selection whatever the folder (a photo with
-    // no file, a Local one, a missing one); the refusal is shown as a command's failure is.
-    virtual bool refuses_move() = 0;
 };
 
 // The application's own runner.
@@ -99,7 +96,6 @@ public:
                                                    const nlohmann::json& params) override;
     void confirm_delete_permanently() override;
     std::optional<std::vector<std::string>> ask_folder(std::string_view title) override;
-    bool refuses_move() override;
 
 private:
     ZorvaApp& app_;
