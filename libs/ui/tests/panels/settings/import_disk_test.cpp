@@ -151,7 +151,7 @@ TEST(ImportTabOnDisk, RefusedValuesLeaveTheFileAndTheControlAsTheyWere) {
 }
 
 TEST(ImportTabOnDisk, ADamagedFileOpensOnTheReadersDefaults) {
-    for (const std::string damaged :
+    for (const std::string& damaged :
          {std::string(R"({"import": {"copyright": "A", "copyright": "B"}})"), std::string(R"({"cacheMb": "large"})")}) {
         SCOPED_TRACE(damaged);
         zorva_test::TempDir dir;
