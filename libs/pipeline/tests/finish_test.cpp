@@ -75,7 +75,7 @@ zorva::raster::Rgba8Image rgba(const Prepared& pr, const ds::DevelopSettings& d,
                                const std::optional<output::Proof>& proof = std::nullopt) {
     const Plan plan = plan_for(d, static_cast<std::uint32_t>(pr.image->width()),
                                static_cast<std::uint32_t>(pr.image->height()));
-    return finish(pr, d, plan, SourceInfo{}, space, std::nullopt, proof);
+    return zorva::pipeline::finish::finish(pr, d, plan, SourceInfo{}, space, std::nullopt, proof);
 }
 
 std::vector<float> floats(const Prepared& pr, const ds::DevelopSettings& d, OutputKind kind = OutputKind::DeepFloat,
@@ -352,7 +352,7 @@ TEST(Finish, DeepKindsAndEmptyImages) {
     EXPECT_EQ(deep16.space, OutputSpace::Srgb);
 
     Prepared empty = prepared(RgbImage(0, 5, std::vector<Rgb>{}));
-    const auto none = finish(empty, d, plan, SourceInfo{}, OutputSpace::Srgb, std::nullopt, std::nullopt);
+    const auto none = zorva::pipeline::finish::finish(empty, d, plan, SourceInfo{}, OutputSpace::Srgb, std::nullopt, std::nullopt);
     EXPECT_EQ(none.width(), 0u);
     EXPECT_TRUE(none.pixels().empty());
     const auto deep = finish_deep(empty, d, plan, SourceInfo{}, OutputSpace::Srgb, OutputKind::DeepFloat, std::nullopt);

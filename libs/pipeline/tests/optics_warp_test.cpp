@@ -8,6 +8,8 @@
 #include "lens_models.h"
 #include "zorva/pipeline/optics/warp.h"
 
+namespace optics_warp_test {
+
 using namespace zorva::pipeline::optics;
 using zorva::geom::Affine;
 using zorva::geom::Point;
@@ -369,3 +371,5 @@ TEST(BlockCoverage, IntervalBoxEnclosesEveryPixelOfTheBlock) {
     EXPECT_GT(empty, 40);
     EXPECT_GT(settled, 100);
 }
+
+}  // namespace optics_warp_test

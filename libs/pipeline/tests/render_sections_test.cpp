@@ -176,7 +176,7 @@ M3 rebalance(const std::array<double, 2>& as_shot, const std::array<double, 2>& 
 
 // What a legacy-scale (t, n) means on a source balanced for (at, an): the white that (t, n) is
 // to 6500 K, tint 0, taken by Bradford cone ratios from the as-shot white.
-std::array<double, 2> legacy_white(double t, double n, double at, double an) {
+std::array<double, 2> bradford_white(double t, double n, double at, double an) {
     const M3 b{{{0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}}};
     const auto cone = [&](const std::array<double, 2>& w) { return times(b, xyz_of(w[0], w[1])); };
     const V3 w = cone(white_of(t, n)), r = cone(white_of(6500, 0)), s = cone(white_of(at, an));
@@ -345,7 +345,7 @@ TEST(RenderSections, WhiteBalanceGivesTheHandWorkedRebalance) {
     d.wb.mode = ds::WbMode::Custom;
     d.wb.temp = 5500;
     d.wb.tint = 10;
-    const V3 m = row_sums(rebalance(white_of(5000, 5), legacy_white(5500, 10, 5000, 5)));
+    const V3 m = row_sums(rebalance(white_of(5000, 5), bradford_white(5500, 10, 5000, 5)));
     const double o = raw_tone(0.18);
     const V3 want = times(REC2020_TO_SRGB, {m[0] * o, m[1] * o, m[2] * o});
     const std::vector<float> deep = deep_floats(patch({0.18, 0.18, 0.18}), fitted, d);
