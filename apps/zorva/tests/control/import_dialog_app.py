@@ -165,7 +165,18 @@ def narrowed_to(client, width):
         for _ in range(110):
             client.ok("ui.widgets", {"filter": "dialog:window"})
         settle(client)
-    fail(f"the grid is {grid_width(client)} points wide after dragging the dialog's corner, not {width}")
+    # Window positions and sizes are whole points and the press lands on the grip's rounded
+    # corner, so a centred window's width moves in uneven steps and may never take the very
+    # value: a few points off is the same grid when its column count is the one at `width`.
+    now = grid_width(client)
+    if abs(now - width) <= 3 and columns_at(now) == columns_at(width):
+        return
+    fail(f"the grid is {now} points wide after dragging the dialog's corner, not {width}")
+
+
+def columns_at(grid):
+    """How many 116-point cells at a 122-point pitch fit in a grid this wide."""
+    return int((grid + 6) // 122)
 
 
 def main():
@@ -205,7 +216,7 @@ def main():
         if cells["import:0"][2:] != [116, 116]:
             fail(f"a cell is {cells['import:0'][2:]}, not 116 x 116")
         columns = next((i for i in range(1, count) if cells[f"import:{i}"][1] != cells["import:0"][1]), count)
-        if columns != (grid_width(client) + 6) // 122:
+        if columns != columns_at(grid_width(client)):
             fail(f"{columns} columns in a grid {grid_width(client)} points wide")
         at_pitch(cells, count, columns)
 
