@@ -36,7 +36,6 @@ using i18n::tr;
 using kit::Rect;
 using nlohmann::json;
 
-constexpr float ROW = 32, ITEM_SPACING = 4, GROUP_GAP = 14;
 constexpr float NO_LIMIT = std::numeric_limits<float>::infinity();
 
 // The flag buttons' hover texts, and the group captions.
@@ -308,7 +307,7 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_
     widgets::register_widget(ctx, "filterbar", area);
     const auto row_rect = [&](std::size_t r) {
         const float top = area.min.y + 4 + ROW * static_cast<float>(r);
-        return Rect{{area.min.x + 16, top}, {area.max.x - 16, top + ROW}};
+        return Rect{{area.min.x + SIDE_MARGIN, top}, {area.max.x - SIDE_MARGIN, top + ROW}};
     };
     const std::function<void(kit::Ui&)> groups[GROUPS] = {
         [&](kit::Ui& row) {
@@ -338,7 +337,7 @@ void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_
             row.set_spacing({ITEM_SPACING, 0});
             for (bool first = true; g < GROUPS && rows[g] == r; ++g, first = false) {
                 // No gap between the edit and the camera pickers.
-                if (!first && g != 4) row.add_space(GROUP_GAP);
+                if (!first && g != PICKERS) row.add_space(GROUP_GAP);
                 const float start = row.cursor().x;
                 groups[g](row);
                 widths[g] = std::max(row.min_rect().max.x - start, 0.0f);

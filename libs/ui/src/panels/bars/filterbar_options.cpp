@@ -57,25 +57,22 @@ std::string_view label_word(ColorLabel label) { return zorva::json::Codec<ColorL
 }  // namespace
 
 bool two_rows(float width) { return width < ONE_ROW_WIDTH; }
-float height(float width) { return two_rows(width) ? 72.0f : 40.0f; }
 
 std::array<std::size_t, GROUPS> group_rows(float width, const GroupWidths& widths) {
-    // Inside the bar's 16-point margins; what comes before each group on its row: the item
-    // spacing, and the groups' gap except between the edit and the camera pickers.
-    constexpr float MARGINS = 32, SPACING = 4, GAP = 14;
-    constexpr std::array<float, GROUPS> BEFORE{0, GAP + SPACING, GAP + SPACING, GAP + SPACING, SPACING, GAP + SPACING};
-    constexpr std::size_t PICKERS = 4;
-    const float room = width - MARGINS;
+    // What comes before a group on its row: the item spacing, and the groups' gap except
+    // between the edit and the camera pickers.
+    const auto before = [](std::size_t g) { return g == PICKERS ? ITEM_SPACING : GROUP_GAP + ITEM_SPACING; };
+    const float room = width - 2 * SIDE_MARGIN;
     std::array<std::size_t, GROUPS> rows{};
     std::size_t row = 0;
     float used = 0;
     for (std::size_t g = 0; g < GROUPS; ++g) {
         const bool first = g == 0 || (g == PICKERS && two_rows(width));
-        if (g > 0 && (first || used + BEFORE[g] + widths[g] > room)) {
+        if (g > 0 && (first || used + before(g) + widths[g] > room)) {
             ++row;
             used = 0;
         } else if (g > 0) {
-            used += BEFORE[g];
+            used += before(g);
         }
         used += widths[g];
         rows[g] = row;
@@ -83,7 +80,7 @@ std::array<std::size_t, GROUPS> group_rows(float width, const GroupWidths& width
     return rows;
 }
 
-float height_of(std::size_t rows) { return 8 + 32 * static_cast<float>(rows); }
+float height_of(std::size_t rows) { return 8 + ROW * static_cast<float>(rows); }
 
 std::string_view rating_symbol(RatingOp op) {
     switch (op) {

@@ -51,13 +51,17 @@ void toggle_back(kit::Painter& painter, const theme::Tokens& tokens, kit::Rect r
 
 // ---- what the controls show and send ----
 
-// 40 points tall from 1240 points on, else 72 with the pickers and buttons in a second row.
+// From 1240 points on one row, else the pickers and buttons start a second row.
 bool two_rows(float width);
-float height(float width);
+
+// The bar's geometry: rows 32 points tall inside 16-point side margins, 4 points between
+// items and 14 more between groups.
+inline constexpr float ROW = 32, SIDE_MARGIN = 16, ITEM_SPACING = 4, GROUP_GAP = 14;
 
 // The bar's groups of controls, in order: rating, flag, label, type and edit pickers, the
-// camera, lens and keyword pickers, the buttons.
-inline constexpr std::size_t GROUPS = 6;
+// camera, lens and keyword pickers (PICKERS, which follow the edit picker without a gap), the
+// buttons.
+inline constexpr std::size_t GROUPS = 6, PICKERS = 4;
 using GroupWidths = std::array<float, GROUPS>;
 // The row of each group in a bar `width` wide, given how wide each group is: the two-row
 // layout below 1240 points, and a group that does not fit where its row has got to starts the
