@@ -29,12 +29,14 @@ def main():
                               "rendering at 16384 \u00d7 12288 needs about 7 GB of memory, more than ")
 
         # 9000 × 6750 fits (about 2 GB); while it renders, the window answers another client.
-        # The render takes a second or more: after a fifth of one it has begun.
+        # Sent after the render, an inspect is taken after it, so the render has begun; on an
+        # idle machine with many cores the render can be over in a fifth of a second, so the
+        # first look comes at once.
         other = Client(port)
         other.sock.settimeout(300)
         client.next_id += 1
         client.sock.sendall(b'{"id": %d, "method": "ui.render", "params": {"id": 1, "size": 9000}}\n' % client.next_id)
-        time.sleep(0.2)
+        time.sleep(0.02)
         answered = 0
         while not select.select([client.sock], [], [], 0)[0]:
             other.ok("ui.inspect")
