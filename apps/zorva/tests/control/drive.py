@@ -30,14 +30,39 @@ def need(*tools):
 def words_in(png, scratch, crop=None, enlarge="300%"):
     """The text tesseract reads in a picture (or the part `crop`, [x, y, width, height] in
     pixels), enlarged (by `enlarge`) and turned light on dark to dark on light."""
-    big = os.path.join(scratch, "ocr.png")
-    part = ["-crop", "{2}x{3}+{0}+{1}".format(*(round(v) for v in crop)), "+repage"] if crop else []
-    # zlib's fastest level: the same pixels, and about a sixth less CPU for the whole read
-    # (compressing the enlarged picture took longer than tesseract's reading of it).
-    subprocess.run(["convert", png, *part, "-resize", enlarge, "-negate", "-define", "png:compression-level=1", big],
-                   check=True)
+    box = [round(v) for v in crop] if crop else None
+    part = ["-crop", "{2}x{3}+{0}+{1}".format(*box), "+repage"] if crop else []
+    # An opaque part goes to tesseract as an 8-bit PNM (grey when ImageMagick would have written
+    # a grey PNG, else colour): the same samples as the PNG, which took ImageMagick more than
+    # half of its time for the enlarged picture to write. A PNM has no alpha, and tesseract lays
+    # a PNG's translucent pixels on white, so any other part stays a PNG, deflated at zlib's
+    # fastest level.
+    if opaque_part(png, box):
+        big = os.path.join(scratch, "ocr.pnm")
+        kind = ["-depth", "8", "pnm:" + big]
+    else:
+        big = os.path.join(scratch, "ocr.png")
+        kind = ["-define", "png:compression-level=1", big]
+    subprocess.run(["convert", png, *part, "-resize", enlarge, "-negate", *kind], check=True)
     out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
     return out.stdout
+
+
+def opaque_part(png, box):
+    """Whether the part `box` ([x, y, width, height] in pixels, None for all) of a picture has
+    no translucent pixel. A part reaching out of the picture or of no area counts as not
+    opaque: ImageMagick's cropping of it is left as it was."""
+    from PIL import Image
+    with Image.open(png) as picture:
+        width, height = picture.size
+        if box is None:
+            box = [0, 0, width, height]
+        x, y, w, h = box
+        if x < 0 or y < 0 or w <= 0 or h <= 0 or x + w > width or y + h > height:
+            return False
+        if "A" not in picture.getbands():
+            return True
+        return picture.getchannel("A").crop((x, y, x + w, y + h)).getextrema()[0] == 255
 
 
 def peak_kib(pid):
