@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, until, words_in  # noqa: E402
+from drive import Client, environment, fail, need, start, toast_words, until, words_in  # noqa: E402
 
 
 def command(client, id, params):
@@ -69,11 +69,7 @@ def main():
                 seen = client.ok("ui.inspect")
                 if "Find Missing Photos" in seen["tasks"]:
                     fail(f"the search still runs after its outcome: {seen['tasks']}")
-                path = os.path.join(scratch, f"toast-{attempt}.png")
-                client.ok("ui.screenshot", {"path": path})
-                if shots:
-                    shutil.copy(path, shots)
-                words = " ".join(words_in(path, scratch).split())
+                words = toast_words(client, scratch, shots, f"toast-{attempt}")
                 if "not a folder" in words:
                     break
             if "not a folder" not in words:

@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
-                   start_on_library, ui_command, until, words_in)
+                   start_on_library, toast_words, ui_command, until, words_in)
 
 
 def execute(client, command, params=None):
@@ -131,8 +131,7 @@ def main():
         client.ok("ui.clickWidget", {"id": "maskNew:colorRange"})
         frames_until(client, "the colour tool", lambda s: s["ui"]["tool"] == "colorRange" and s["activeMask"] == 2)
         time.sleep(0.2)
-        path = kept_screenshot(client, scratch, shots, "masking-panel-color-hint")
-        words = " ".join(words_in(path, scratch).split())
+        words = toast_words(client, scratch, shots, "masking-panel-color-hint")
         if "pick a colour" not in words:
             fail(f"no colour hint on screen: {words!r}")
         frames_until(client, "the loupe's picture", lambda s: s["imageRect"] is not None, limit=600)

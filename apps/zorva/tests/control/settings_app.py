@@ -12,7 +12,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, until, words_in, written_library  # noqa: E402
+from drive import (Client, dialog_rect, environment, fail, listed_widget, need, quit_app, start, toast_words, until,  # noqa: E402
+                   words_in, written_library)
 from drive import run  # noqa: E402
 
 TABS = ["general", "import", "performance", "display", "interface", "slideshow", "faces", "denoise"]
@@ -182,7 +183,7 @@ def shortcuts(client, window, scratch, keep):
     # The app menu's keys are refused.
     record("app.openLibrary", "ctrl+comma")
     frames(client, 5)
-    read = " ".join(words_in(shot(client, scratch, keep, "keyboard-shortcuts-reserved"), scratch).split())
+    read = toast_words(client, scratch, keep, "keyboard-shortcuts-reserved")
     if "reserved for the app menu" not in read:
         fail(f"Ctrl+, while recording: tesseract read {read!r}, not the refusal's toast")
     if settled_keymap(client).get("app.openLibrary") != "Cmd+C":
