@@ -203,8 +203,9 @@ def import_tab(client, library, zenity):
 
 
 def in_memory(program, env, scratch, keep):
-    """A library held in memory says the settings end with the program."""
-    process, port = start(program, ["--memory"], env)
+    """A library held in memory says the settings end with the program. The demo photos would
+    only be painted behind the dialog."""
+    process, port = start(program, ["--memory", "--no-demo"], env)
     client = Client(port)
     client.ok("ui.resize", {"width": 1400, "height": 1100})
     run(client, "app.settings", {"tab": "import"})

@@ -124,7 +124,11 @@ TEST(StartupRun, SettingsFileCases) {
         Home user;
         fs::create_directories(user.config());
         put(user.config() / "ui.json", c.ui_json);
-        ZorvaProcess zorva(ZORVA_BINARY, c.args, user.env(), user.out());
+        // Only the settings file is looked at: a new library's demo photos would be painted all
+        // through the wait.
+        auto args = c.args;
+        args.emplace_back("--no-demo");
+        ZorvaProcess zorva(ZORVA_BINARY, args, user.env(), user.out());
         wait_for_window(zorva);
         // Long enough for the placement to settle and an autosave to come due.
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
