@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 #include "sidecar_samples.h"
 #include "zorva/catalog/model/photo.h"
@@ -64,9 +65,11 @@ sc::SidecarRead read_ok(Session& s, std::uint64_t id) {
     return std::move(**got);
 }
 
+// One exiftool for all of the suite's writes: a start of it cost more than the write.
 void exiftool(const std::string& args) {
-    const auto r = zorva_test::run("exiftool -q " + args);
-    ASSERT_EQ(r.status, 0) << r.output;
+    static zorva_test::ExiftoolSession session;
+    const auto r = session.run("-q " + args);
+    ASSERT_EQ(r.status, 0) << r.output << r.errors;
 }
 
 TEST(SidecarOps, WhatExiftoolWroteBecomesOneBatch) {
