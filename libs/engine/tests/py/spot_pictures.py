@@ -22,12 +22,17 @@ from PIL import Image
 
 
 def sky(w, h):
+    # In place where it can be: at 6000 x 4000 each temporary is 200 to 600 MB, and the
+    # kernel's zeroing of their pages cost more than the arithmetic.
     y = (np.arange(h, dtype=np.float64) + 0.5)[:, None] / h
     x = (np.arange(w, dtype=np.float64) + 0.5)[None, :] / w
     top = np.array([92.0, 140.0, 198.0])
     bottom = np.array([168.0, 196.0, 226.0])
-    t = (y + 0.05 * x)[:, :, None] / 1.05
-    return top + (bottom - top) * t
+    t = y + 0.05 * x
+    t /= 1.05
+    img = t[:, :, None] * (bottom - top)
+    img += top
+    return img
 
 
 def dust_discs(w, h):
@@ -55,7 +60,9 @@ def draw_dust(out, w, h):
         soft = 1.0 - t * t * (3.0 - 2.0 * t)
         img[y0:y1, x0:x1] *= (1.0 - 0.16 * soft)[:, :, None]
         print(f"disc{k} {cx:.3f} {cy:.3f} {r:.3f}")
-    Image.fromarray(np.clip(np.rint(img), 0, 255).astype(np.uint8), "RGB").save(out, compress_level=1)
+    np.rint(img, out=img)
+    np.clip(img, 0, 255, out=img)
+    Image.fromarray(img.astype(np.uint8), "RGB").save(out, compress_level=1)
 
 
 def luma(rgb):
@@ -63,11 +70,11 @@ def luma(rgb):
 
 
 def check_sources(png, spots_file):
-    img = np.asarray(Image.open(png).convert("RGB"), dtype=np.float64)
+    # The luma of each window only, not of the whole photo in float64.
+    img = np.asarray(Image.open(png).convert("RGB"))
     h, w = img.shape[:2]
     long_side = max(w, h)
     discs = dust_discs(w, h)
-    y_all = luma(img)
     with open(spots_file) as f:
         rows = [list(map(float, line.split())) for line in f if line.strip()]
     for i, (x, y, dx, dy, size) in enumerate(rows):
@@ -77,7 +84,7 @@ def check_sources(png, spots_file):
         y0, y1 = int(max(sy - 2 * r - 1, 0)), int(min(sy + 2 * r + 2, h))
         yy, xx = np.mgrid[y0:y1, x0:x1]
         d = np.hypot(xx + 0.5 - sx, yy + 0.5 - sy)
-        window = y_all[y0:y1, x0:x1]
+        window = luma(img[y0:y1, x0:x1].astype(np.float64))
         inside = window[d <= r]
         around = window[(d > r) & (d <= 2 * r)]
         inside_picture = r <= sx <= w - r and r <= sy <= h - r
