@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -120,10 +122,32 @@ inline Blob with_preview(Blob tiff, const Blob& jpeg) {
     return tiff;
 }
 
-inline std::uint8_t srgb8(float linear) {
+inline std::uint8_t srgb8_by_formula(float linear) {
     const double v = std::clamp(static_cast<double>(linear), 0.0, 1.0);
     const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
     return static_cast<std::uint8_t>(std::lround(e * 255.0));
+}
+
+// The same codes by the formula's 255 steps (the least float of each code, found on the
+// formula itself): the code never falls as the value grows, so it is the number of steps at
+// or below the value, for every float. A pow per channel was most of a large preview's time.
+inline std::uint8_t srgb8(float linear) {
+    static const std::array<float, 255> steps = [] {
+        std::array<float, 255> s{};
+        for (int code = 1; code <= 255; ++code) {
+            // Non-negative floats order as their bit patterns.
+            std::uint32_t lo = 0, hi = std::bit_cast<std::uint32_t>(1.0f);
+            while (lo < hi) {
+                const std::uint32_t mid = lo + (hi - lo) / 2;
+                if (srgb8_by_formula(std::bit_cast<float>(mid)) >= code) hi = mid;
+                else lo = mid + 1;
+            }
+            s[static_cast<std::size_t>(code - 1)] = std::bit_cast<float>(lo);
+        }
+        return s;
+    }();
+    if (std::isnan(linear)) return srgb8_by_formula(linear);
+    return static_cast<std::uint8_t>(std::upper_bound(steps.begin(), steps.end(), linear) - steps.begin());
 }
 
 // A w x h JPEG of the scene's window (u0, v0) ... (u1, v1), 8-bit sRGB, made by ImageMagick.
