@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 
+#include "python_session.h"
 #include "tools.h"
 #include "zorva/merge/linalg.h"
 #include "zorva/merge/pano/stitch.h"
@@ -107,14 +108,26 @@ void write_raw(const std::filesystem::path& path, std::span<const T> values) {
     out.write(reinterpret_cast<const char*>(values.data()), static_cast<std::streamsize>(values.size_bytes()));
 }
 
+// The scene script's steps of one stitch in one Python: each start of Python with OpenCV cost
+// about half a CPU-second. One for each stitch, not for the suite: OpenCV's random state
+// carries over between runs in a process, and its stitch of the views must be the one a fresh
+// start makes.
+struct PanoScene {
+    bool operator()(const std::string& args, std::string& out) {
+        return python.run(std::string(ZORVA_TEST_DIR) + "/py/pano_scene.py", args, out);
+    }
+    zorva_test::PythonSession python;
+};
+
 class PanoStitchPhoto : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     const std::size_t n = GetParam();
     const zorva_test::TempDir dir;
     const auto q = zorva_test::shell_quote(dir.path());
+    PanoScene pano_scene;
     std::string made;
-    ASSERT_TRUE(merge_test::run_python("pano_scene.py", "stitch " + q + " " + std::to_string(n), made));
+    ASSERT_TRUE(pano_scene("stitch " + q + " " + std::to_string(n), made));
     double w = 0, h = 0;
     std::vector<zmp::camera::Camera> truth(n);
     std::vector<Mat3> opencv(n);
@@ -208,7 +221,7 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     write_raw(dir.path() / "ours_scene_grad.f32", std::span<const float>(owned.scene_gradient));
     const auto size = std::to_string(spherical.image.width()) + " " + std::to_string(spherical.image.height());
     std::string scored;
-    ASSERT_TRUE(merge_test::run_python("pano_scene.py", "score " + q + " " + size, scored));
+    ASSERT_TRUE(pano_scene("score " + q + " " + size, scored));
     std::map<std::string, std::pair<double, double>> seams;
     for (const auto& words : merge_test::words_of(scored))
         if (words[0] == "seams") seams[words.at(1)] = {std::stod(words.at(2)), std::stod(words.at(3))};
@@ -223,9 +236,8 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     EXPECT_LE(seams["ours"].second, 1.2);
     if (const char* look = std::getenv("ZORVA_TEST_SCREENSHOT_DIR")) {
         std::string ignored;
-        EXPECT_TRUE(merge_test::run_python(
-            "pano_scene.py", "look " + q + " " + zorva_test::shell_quote(std::string(look) + "/" + std::to_string(n)) +
-                                 " " + size,
+        EXPECT_TRUE(pano_scene(
+            "look " + q + " " + zorva_test::shell_quote(std::string(look) + "/" + std::to_string(n)) + " " + size,
             ignored));
     }
 }

@@ -11,8 +11,11 @@ PHOTO = Path('/usr/share/libjxl-testdata/jxl/flower/flower.png')
 def linear_photo():
     if not PHOTO.exists():
         raise SystemExit(f'{PHOTO} is missing: run scripts/install-deps (libjxl-testdata)')
-    v = np.asarray(Image.open(PHOTO).convert('RGB'), dtype=np.float64) / 255.0
-    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4).astype(np.float32)
+    codes = np.asarray(Image.open(PHOTO).convert('RGB'))
+    # The formula on the 256 codes, looked up: the same values as on each of the photo's
+    # ten million samples, for a fraction of the time.
+    v = np.arange(256, dtype=np.float64) / 255.0
+    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4).astype(np.float32)[codes]
 
 
 def grey(rgb, gain=1.0):

@@ -94,6 +94,11 @@ def srgb8(v):
     return np.round(e * 255).astype(np.uint8)
 
 
+def srgb8_of_16(q):
+    """srgb8(q / 65535) of 16-bit samples, by the formula on the 65536 codes."""
+    return srgb8(np.arange(65536) / 65535.0)[q]
+
+
 def write_dng(path, pixels):
     tifffile.imwrite(path, pixels, photometric=34892, planarconfig='contig', extratags=dng_tags())
 
@@ -127,7 +132,7 @@ def views(folder, n, dng=True):
         if dng:
             write_dng(folder / f'view_{k}.dng', q)
             dngs.append((folder / f'view_{k}.dng', TIMES[0]))
-        cv2.imwrite(str(folder / f'view_{k}_srgb.png'), srgb8(q / 65535.0)[..., ::-1])
+        cv2.imwrite(str(folder / f'view_{k}_srgb.png'), srgb8_of_16(q)[..., ::-1])
         print('truth', k, repr(F), numbers(r))
     if dngs:
         set_exposures(dngs)
@@ -278,8 +283,11 @@ def seam_visibility(linear_rgb, owner, scene_grad):
 
 
 def srgb_to_linear(v8):
-    v = v8.astype(np.float64) / 255.0
-    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)
+    """8-bit sRGB codes to linear, by the formula on the 256 codes."""
+    if v8.dtype != np.uint8:
+        raise SystemExit(f'8-bit codes expected, not {v8.dtype}')
+    v = np.arange(256, dtype=np.float64) / 255.0
+    return np.where(v <= 0.04045, v / 12.92, ((v + 0.055) / 1.055) ** 2.4)[v8]
 
 
 def score(folder, pw, ph):
