@@ -41,8 +41,15 @@ def photos(source_dir):
 
 
 def disc_mask(shape, cx, cy, r):
-    yy, xx = np.mgrid[0:shape[0], 0:shape[1]]
-    return (xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2 <= r * r
+    """The pixels whose centres lie within r of (cx, cy). Only the disc's box is measured, on
+    the same pixel numbers: a grid of the whole photo for each disc was most of the time."""
+    mask = np.zeros(shape[:2], bool)
+    x0, x1 = max(int(np.floor(cx - r)) - 1, 0), min(int(np.ceil(cx + r)) + 2, shape[1])
+    y0, y1 = max(int(np.floor(cy - r)) - 1, 0), min(int(np.ceil(cy + r)) + 2, shape[0])
+    if x0 < x1 and y0 < y1:
+        yy, xx = np.mgrid[y0:y1, x0:x1]
+        mask[y0:y1, x0:x1] = (xx + 0.5 - cx) ** 2 + (yy + 0.5 - cy) ** 2 <= r * r
+    return mask
 
 
 def place_discs(w, h, rng):
@@ -86,7 +93,7 @@ def prepare(out_dir, source_dir):
 
 
 def disc_scores(clean, out, mask, ssim_map):
-    d = clean.astype(np.float64)[mask] - out.astype(np.float64)[mask]
+    d = clean[mask].astype(np.float64) - out[mask].astype(np.float64)
     mse = float(np.mean(d * d))
     psnr = 99.0 if mse == 0 else 10.0 * np.log10(255.0 * 255.0 / mse)
     return psnr, float(ssim_map[mask].mean())
@@ -102,9 +109,10 @@ def evaluate(out_dir):
         marked = np.load(os.path.join(out_dir, name + ".marked.npy"))
         with open(os.path.join(out_dir, name + ".discs")) as f:
             discs = [tuple(float(v) for v in line.split()) for line in f if line.strip()]
+        masks = [disc_mask((h, w), cx, cy, r) for cx, cy, r in discs]
         hole = np.zeros((h, w), bool)
-        for cx, cy, r in discs:
-            hole |= disc_mask((h, w), cx, cy, r)
+        for m in masks:
+            hole |= m
         filled = {
             "ours": to_srgb8(np.fromfile(os.path.join(out_dir, name + ".ours.f32"), np.float32).reshape(h, w, 3)),
             "fixed": to_srgb8(np.fromfile(os.path.join(out_dir, name + ".fixed.f32"), np.float32).reshape(h, w, 3)),
@@ -115,8 +123,8 @@ def evaluate(out_dir):
         for method in METHODS:
             _, ssim_map = structural_similarity(clean, filled[method], channel_axis=2, data_range=255, full=True)
             ssim_map = ssim_map.mean(axis=2)
-            for cx, cy, r in discs:
-                s = disc_scores(clean, filled[method], disc_mask((h, w), cx, cy, r), ssim_map)
+            for (cx, cy, r), mask in zip(discs, masks):
+                s = disc_scores(clean, filled[method], mask, ssim_map)
                 results.setdefault((set_name, int(r), method), []).append(s)
                 results.setdefault((set_name, 0, method), []).append(s)
     for (set_name, radius, method), values in sorted(results.items()):
