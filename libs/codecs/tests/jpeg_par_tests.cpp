@@ -11,6 +11,7 @@
 
 #include "pixel_oracles.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "tools.h"
 #include "zorva/codecs/jpeg.h"
 #include "zorva/codecs/jpeg_par.h"
@@ -168,12 +169,14 @@ Bytes wide_strip(std::size_t w, std::size_t channels, bool sharp) {
     return px;
 }
 
-// Runs one of the Python scripts on `jpg`; it writes its result to `out` in `dir`.
+// Runs one of the Python scripts on `jpg`; it writes its result to `out` in `dir`. One Python
+// for the suite's fourteen runs: the scripts keep nothing in the modules they import.
 Bytes python_on(const test::TempDir& dir, const char* script, const Bytes& jpg, const char* out) {
+    static zorva_test::PythonSession python;
     test::write_file(dir / "in.jpg", jpg);
     std::string log;
-    EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/" + script,
-                                       test::shell_quote(dir / "in.jpg") + " " + test::shell_quote(dir / out), log))
+    EXPECT_TRUE(python.run(std::string(ZORVA_TEST_DIR) + "/py/" + script,
+                           test::shell_quote(dir / "in.jpg") + " " + test::shell_quote(dir / out), log))
         << log;
     return test::read_file(dir / out);
 }

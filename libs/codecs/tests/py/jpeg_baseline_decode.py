@@ -84,27 +84,27 @@ def read(data):
     end = data.rfind(b"\xff\xd9")
     if end < pos:
         fail("no EOI")
-    # Split the scan at restart markers; unstuff each piece into one bit string.
+    # Split the scan at restart markers; unstuff each piece into one bit string. The bytes
+    # between two 0xFF go over whole (a step per byte was most of the reading).
     pieces, cur, i, expect = [], bytearray(), pos, 0
     while i < end:
-        b = data[i]
-        if b == 0xFF:
-            nxt = data[i + 1]
-            if nxt == 0x00:
-                cur.append(0xFF)
-                i += 2
-                continue
-            if 0xD0 <= nxt <= 0xD7:
-                if nxt != 0xD0 + expect:
-                    fail("restart marker out of order")
-                expect = (expect + 1) % 8
-                pieces.append(cur)
-                cur = bytearray()
-                i += 2
-                continue
+        ff = data.find(b"\xff", i, end)
+        if ff < 0:
+            cur += data[i:end]
+            break
+        cur += data[i:ff]
+        nxt = data[ff + 1]
+        if nxt == 0x00:
+            cur.append(0xFF)
+        elif 0xD0 <= nxt <= 0xD7:
+            if nxt != 0xD0 + expect:
+                fail("restart marker out of order")
+            expect = (expect + 1) % 8
+            pieces.append(cur)
+            cur = bytearray()
+        else:
             fail("unexpected marker in scan")
-        cur.append(b)
-        i += 1
+        i = ff + 2
     pieces.append(cur)
     total = mcux * mcuy
     per = restart if restart else total
@@ -112,7 +112,7 @@ def read(data):
         fail("%d pieces for %d MCUs" % (len(pieces), total))
     blocks = [np.zeros((mcuy * c[2], mcux * c[1], 64), dtype=np.int64) for c in comps]
     for p, piece in enumerate(pieces):
-        bits = "".join(format(x, "08b") for x in piece) + "1" * 16
+        bits = (format(int.from_bytes(piece, "big"), "0%db" % (8 * len(piece))) if piece else "") + "1" * 16
         at = 0
 
         def symbol(table):
