@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -482,6 +483,47 @@ TEST(RealFs, TheSmallQuestions) {
     put(temp / "IMG_1.JPG", "jpeg");
     EXPECT_TRUE(disk.stem_claimed(temp / "IMG_1.JPG")) << "the raw file claims the stem";
     EXPECT_FALSE(disk.stem_claimed(temp / "IMG_1.CR3"));
+}
+
+// The comparison reads both files in pieces of at most a MiB: a difference anywhere, at the
+// edges of a piece too, makes them different.
+TEST(RealFs, SameContentsAtEverySizeAndEveryPlaceOfADifference) {
+    constexpr std::size_t MIB = 1 << 20;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        std::optional<std::size_t> flipped;  // the byte that differs in the second file
+        bool same;
+    };
+    const Case cases[] = {
+        {"both_empty", 0, std::nullopt, true},
+        {"one_byte", 1, std::nullopt, true},
+        {"one_byte_differs", 1, 0, false},
+        {"sidecar_size", 5000, std::nullopt, true},
+        {"sidecar_last_byte", 5000, 4999, false},
+        {"a_piece_exactly", MIB, std::nullopt, true},
+        {"a_piece_last_byte", MIB, MIB - 1, false},
+        {"one_past_a_piece", MIB + 1, MIB, false},
+        {"first_of_the_third_piece", 2 * MIB + 7, 2 * MIB, false},
+        {"three_pieces_and_a_bit", 3 * MIB + 11, std::nullopt, true},
+    };
+    zorva_test::TempDir temp;
+    for (const auto& c : cases) {
+        const std::string a = bytes_of(c.size, 9);
+        std::string b = a;
+        if (c.flipped) b[*c.flipped] = static_cast<char>(b[*c.flipped] ^ 0x40);
+        put(temp / "a", a);
+        put(temp / "b", b);
+        const auto same = rename::same_contents(temp / "a", temp / "b");
+        ASSERT_TRUE(same) << c.name << ": " << same.error().message();
+        EXPECT_EQ(*same, c.same) << c.name;
+    }
+    put(temp / "a", "abc");
+    put(temp / "b", "abcd");
+    EXPECT_EQ(rename::same_contents(temp / "a", temp / "b"), false) << "sizes differ";
+    const auto missing = rename::same_contents(temp / "a", temp / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().reason(), IoKind::NotFound);
 }
 
 // A child moves 200 files to another volume and is killed at the k-th file call, k drawn per

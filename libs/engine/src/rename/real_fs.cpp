@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -106,14 +108,17 @@ IoResult<bool> same_contents(const fs::path& a, const fs::path& b, const FileCal
     if (calls.stat(a, sa, true) != 0) return std::unexpected(call_error(errno, a, "stat"));
     if (calls.stat(b, sb, true) != 0) return std::unexpected(call_error(errno, b, "stat"));
     if (sa.st_size != sb.st_size) return false;
-    constexpr std::size_t piece = 1 << 20;
-    std::vector<std::uint8_t> x(piece), y(piece);
+    // Pieces of at most the file's size, not zeroed first (the reads fill them): most files
+    // compared are sidecars of a few KiB, and two zeroed MiB for each cost more than the reads.
+    const std::size_t piece = std::clamp<std::size_t>(static_cast<std::size_t>(sa.st_size), 1, 1 << 20);
+    const auto x = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
+    const auto y = std::make_unique_for_overwrite<std::uint8_t[]>(piece);
     while (true) {
-        const auto n = read_full(calls, left.get(), x.data(), piece);
+        const auto n = read_full(calls, left.get(), x.get(), piece);
         if (n < 0) return std::unexpected(call_error(errno, a, "read"));
-        const auto m = read_full(calls, right.get(), y.data(), piece);
+        const auto m = read_full(calls, right.get(), y.get(), piece);
         if (m < 0) return std::unexpected(call_error(errno, b, "read"));
-        if (n != m || !std::equal(x.begin(), x.begin() + n, y.begin())) return false;
+        if (n != m || !std::equal(x.get(), x.get() + n, y.get())) return false;
         if (n == 0) return true;
     }
 }
