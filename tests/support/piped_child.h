@@ -34,9 +34,11 @@ public:
     // `argv[0]` is looked up on the PATH; standard error goes to `errors` (a file made anew),
     // or stays the test's own when empty.
     explicit PipedChild(const std::vector<std::string>& argv, const std::string& errors = {}) {
+        // Close-on-exec: a program started later (another session's, say) must not hold this
+        // one's pipe ends, or this one would never see the end of its input.
         int in[2], out[2];
-        if (argv.empty() || ::pipe(in) != 0) return;
-        if (::pipe(out) != 0) {
+        if (argv.empty() || ::pipe2(in, O_CLOEXEC) != 0) return;
+        if (::pipe2(out, O_CLOEXEC) != 0) {
             ::close(in[0]), ::close(in[1]);
             return;
         }
