@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include "export_photos.h"
 #include "export_samples.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "small_volume.h"
 #include "zorva/engine/export/prepare.h"
@@ -65,6 +67,7 @@ struct Formats : testing::Test {
         samples::add(*session, export_photos::photo_of(*session, PNG16, in / "deep.png"));
     }
     static void TearDownTestSuite() {
+        references.clear();
         delete session;
         delete tmp;
     }
@@ -94,19 +97,25 @@ struct Formats : testing::Test {
         return paths;
     }
 
-    // The render the file was encoded from.
-    static zorva::pipeline::Rendered reference(std::uint64_t id, const ExportOptions& given, std::uint64_t w,
-                                               std::uint64_t h) {
+    // The render the file was encoded from. Formats of the same target and size share it (a
+    // PNG and a JPEG of the same photo, say): its job has no other inputs.
+    static const zorva::pipeline::Rendered& reference(std::uint64_t id, const ExportOptions& given, std::uint64_t w,
+                                                      std::uint64_t h) {
         ExportOptions options = given;
         if (!session->library.catalog.find_photo(PhotoId{id})->develop->hdr.enabled) options.hdr = false;
         const RenderTarget t = render_target(options);
-        auto job = session->export_job(PhotoId{id}, w, h, static_cast<std::uint8_t>(t.space),
-                                       static_cast<std::uint8_t>(t.kind));
+        const auto space = static_cast<std::uint8_t>(t.space), kind = static_cast<std::uint8_t>(t.kind);
+        const auto key = std::tuple{id, w, h, space, kind};
+        if (const auto made = references.find(key); made != references.end()) return made->second;
+        auto job = session->export_job(PhotoId{id}, w, h, space, kind);
         if (!job) throw std::runtime_error(job.error());
         auto result = std::move(*job).run();
         if (!result.rendered) throw std::runtime_error(result.rendered.error().message);
-        return std::move(*result.rendered);
+        return references.emplace(key, std::move(*result.rendered)).first->second;
     }
+    static inline std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, std::uint8_t>,
+                           zorva::pipeline::Rendered>
+        references;
 };
 
 // One exiftool for the suite's reads (exiftool_session.h).
@@ -275,6 +284,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
         return deflate ? "Warning                         : Invalid value for IFD0 tag 0x0103 Compression" : "";
     };
     std::vector<std::pair<fs::path, std::optional<std::string>>> validated;
+    zorva_test::PythonSession python;  // for the JPEGs' scores, one start instead of one a file
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ExportOptions options = ExportOptions::from_json(samples::params(row.params));
@@ -289,7 +299,7 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
             }
             validated.emplace_back(file, warnings_allowed(row));
             if (row.pixels == Pixels::None) continue;
-            const auto rendered = reference(id, options, written.width, written.height);
+            const auto& rendered = reference(id, options, written.width, written.height);
             if (row.pixels == Pixels::Equal16) {
                 ASSERT_TRUE(rendered.deep);
                 EXPECT_EQ(samples_of(file, 16), rgb16_of(*rendered.deep)) << "16-bit samples differ";
@@ -301,10 +311,10 @@ TEST_F(Formats, EveryFormatOpensInItsStandardTool) {
                 const fs::path ppm = fs::path(file.string() + ".ppm");
                 write_ppm(ppm, rendered.image);
                 std::string out;
-                ASSERT_TRUE(zorva_test::run_python(std::string(zorva_test_dir) + "/py/jpeg_psnr.py",
-                                                   zorva_test::shell_quote(ppm) + " " + zorva_test::shell_quote(file) +
-                                                       " " + std::to_string(options.quality),
-                                                   out));
+                ASSERT_TRUE(python.run(std::string(zorva_test_dir) + "/py/jpeg_psnr.py",
+                                       zorva_test::shell_quote(ppm) + " " + zorva_test::shell_quote(file) + " " +
+                                           std::to_string(options.quality),
+                                       out));
                 double ours = 0, libjpeg = 0;
                 ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf", &ours, &libjpeg), 2) << out;
                 EXPECT_GE(ours, std::min(38.0, libjpeg - 0.1)) << "libjpeg: " << libjpeg;
