@@ -18,7 +18,6 @@
 #include "zorva/app/chooser.h"
 #include "zorva/app/services.h"
 #include "zorva/app/spawn.h"
-#include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/state.h"
@@ -47,9 +46,9 @@ bool wait_for_state(Channel& channel, const std::function<bool(const json& inspe
 
 json pending_picks(Channel& channel) { return channel.call("ui.inspect")["result"]["fileDialogs"]; }
 
-// Runs the demo library in a window with `dialogs`; `drive` talks to it over the channel from
-// a thread of its own, `first` runs in the first frame, and `generation` follows the layout
-// image's counter.
+// Runs an empty library in a window with `dialogs` (demo photos would only be painted while a
+// dialog is answered); `drive` talks to it over the channel from a thread of its own, `first`
+// runs in the first frame, and `generation` follows the layout image's counter.
 void run_app(const DialogProgram& dialogs, std::shared_ptr<chooser::Queue> queue,
              const std::function<void(ui::ZorvaApp&)>& first, const std::function<void(Channel&)>& drive,
              std::atomic<std::uint32_t>& generation) {
@@ -71,7 +70,6 @@ void run_app(const DialogProgram& dialogs, std::shared_ptr<chooser::Queue> queue
     options.title = "pick commands";
     const auto ran = ui::shell::run(options, ui::shell::Renderer::glow, [&] {
         engine::Session session;
-        engine::demo::load(session);
         auto app = std::make_unique<ui::ZorvaApp>(std::move(session), services(std::nullopt, dialogs));
         app->with_control(std::move(receiver));
         auto shell = std::make_unique<Driven>();
