@@ -12,6 +12,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, environment, fail, lock_is_free, need, start, words_in, written_library  # noqa: E402
 
 
+# The band at the top of the document view that holds a view's stand-in: its name, the line
+# saying it is not built yet and the Undo and Redo buttons (about 90 points).
+STAND_IN_HEIGHT = 160
+
+
 def screenshots(client, scratch, name, view_word):
     for headless in (False, True):
         path = os.path.join(scratch, f"{name}-{'headless' if headless else 'window'}.png")
@@ -21,9 +26,11 @@ def screenshots(client, scratch, name, view_word):
         with Image.open(path) as picture:
             if picture.size != (1920, 1080):
                 fail(f"{name}: PNG of {picture.size}")
-        # The document view alone: its dark backdrop beside the lighter panels would take
-        # tesseract's one threshold for the whole picture.
-        text = words_in(path, scratch, client.ok("ui.inspect")["canvasRect"])
+        # The top of the document view, where a view not built yet names itself: its dark
+        # backdrop beside the lighter panels would take tesseract's one threshold for the whole
+        # picture, and the rest of it is empty.
+        x, y, width, _ = client.ok("ui.inspect")["canvasRect"]
+        text = words_in(path, scratch, [x, y, width, STAND_IN_HEIGHT])
         if view_word not in text:
             fail(f"{name} ({'headless' if headless else 'window'}): tesseract read {text!r}, not {view_word!r}")
 
