@@ -65,6 +65,17 @@ def opaque_part(png, box):
         return picture.getchannel("A").crop((x, y, x + w, y + h)).getextrema()[0] == 255
 
 
+def exiftool_each(commands):
+    """Runs exiftool's command lines (each a list of its arguments) one after another in one
+    exiftool, as if each ran alone: Perl and exiftool start once instead of once for each. Any
+    command that fails fails the whole."""
+    arguments = []
+    for command in commands:
+        arguments += [*(["-execute"] if arguments else []), *command]
+    if arguments:
+        subprocess.run(["exiftool", *arguments], check=True)
+
+
 def peak_kib(pid):
     """The process's peak resident set (VmHWM) in KiB."""
     with open(f"/proc/{pid}/status") as status:

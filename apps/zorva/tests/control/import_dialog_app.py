@@ -24,7 +24,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import environment, fail, kept_screenshot, need, quit_app, start_on_library, until, widget  # noqa: E402
+from drive import (environment, exiftool_each, fail, kept_screenshot, need, quit_app, start_on_library, until,  # noqa: E402
+                   widget)
 from drive import run as engine_run  # noqa: E402
 
 SHOOT_MONTHS = ["2025:03:14 10:00:00", "2025:03:20 11:30:00", "2025:03:28 09:15:00",
@@ -41,13 +42,13 @@ def shoot(folder):
     with an XMP sidecar."""
     from PIL import Image
     os.makedirs(folder)
-    paths = []
+    paths, tags = [], []
     for i, when in enumerate(SHOOT_MONTHS):
         picture = Image.new("RGB", (480, 320), (40 * i, 200 - 30 * i, 90 + 20 * i))
         picture.paste((250, 250 - 40 * i, 20 * i), (60 + 30 * i, 60, 200 + 30 * i, 200))
         path = os.path.join(folder, f"IMG_{2001 + i}.jpg")
         picture.save(path, quality=90)
-        subprocess.run(["exiftool", "-q", "-overwrite_original", f"-DateTimeOriginal={when}", path], check=True)
+        tags.append(["-q", "-overwrite_original", f"-DateTimeOriginal={when}", path])
         paths.append(path)
     heic = os.path.join(folder, "IMG_5195.HEIC")
     shutil.copyfile(os.path.join(SOURCE, "tests/data/exif-samples/heic/IMG_5195.HEIC"), heic)
@@ -59,11 +60,12 @@ def shoot(folder):
             fail(f"make_dngs.py failed (python3-tifffile, scripts/install-deps): {made.stderr}")
         dng = os.path.join(folder, "RAW_0001.dng")
         shutil.copyfile(os.path.join(dngs, "cfa16.dng"), dng)
-    subprocess.run(["exiftool", "-q", "-overwrite_original", f"-DateTimeOriginal={DNG_TAKEN}", dng], check=True)
+    tags.append(["-q", "-overwrite_original", f"-DateTimeOriginal={DNG_TAKEN}", dng])
     paths.append(dng)
     for i, rating in RATINGS.items():
         sidecar = os.path.splitext(paths[i])[0] + ".xmp"
-        subprocess.run(["exiftool", "-q", "-o", sidecar, f"-XMP-xmp:Rating={rating}", paths[i]], check=True)
+        tags.append(["-q", "-o", sidecar, f"-XMP-xmp:Rating={rating}", paths[i]])
+    exiftool_each(tags)
     return paths
 
 

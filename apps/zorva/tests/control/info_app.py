@@ -9,13 +9,12 @@ unreadable text shows the handler's message in a toast and leaves the position a
 With ZORVA_TEST_SHOTS set, the screenshots are kept in that folder."""
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, frames_until, kept_screenshot, listed_widget, need, quit_app,  # noqa: E402
-                   start, toast_words, until, words_in, written_library)
+from drive import (Client, environment, exiftool_each, fail, frames_until, kept_screenshot, listed_widget,  # noqa: E402
+                   need, quit_app, start, toast_words, until, words_in, written_library)
 
 EXIF = [
     ["-Make=Canon", "-Model=Canon EOS R5", "-LensModel=RF24-70mm F2.8 L IS USM", "-FocalLength=50",
@@ -32,8 +31,8 @@ def exif_photos(folder, count):
     for i in range(count):
         path = os.path.join(folder, f"info-{i + 1}.jpg")
         Image.new("RGB", (640, 480), (60 + 50 * i, 110, 160)).save(path, quality=90)
-        subprocess.run(["exiftool", "-q", "-overwrite_original", *EXIF[i % len(EXIF)], path], check=True)
         paths.append(path)
+    exiftool_each(["-q", "-overwrite_original", *EXIF[i % len(EXIF)], path] for i, path in enumerate(paths))
     return paths
 
 

@@ -14,8 +14,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, listed_widget, need, quit_app, start, until, widget, words_in,  # noqa: E402
-                   written_library)
+from drive import (Client, environment, exiftool_each, fail, listed_widget, need, quit_app, start, until,  # noqa: E402
+                   widget, words_in, written_library)
 
 EVS = (-2, 0, 2)
 EXPOSURE_TIMES = {-2: "1/400", 0: "1/100", 2: "1/25"}
@@ -38,9 +38,9 @@ def bracket(folder, _count):
         encoded = np.where(linear <= 0.0031308, 12.92 * linear, 1.055 * linear ** (1 / 2.4) - 0.055)
         path = os.path.join(folder, f"bracket-{i}.jpg")
         Image.fromarray(np.round(encoded * 255).astype(np.uint8)).save(path, quality=95)
-        subprocess.run(["exiftool", "-q", "-overwrite_original", f"-ExposureTime={EXPOSURE_TIMES[ev]}",
-                        "-FNumber=8", "-ISO=100", f"-DateTimeOriginal=2026:05:01 10:00:0{i}", path], check=True)
         paths.append(path)
+    exiftool_each(["-q", "-overwrite_original", f"-ExposureTime={EXPOSURE_TIMES[ev]}", "-FNumber=8", "-ISO=100",
+                   f"-DateTimeOriginal=2026:05:01 10:00:0{i}", path] for i, (ev, path) in enumerate(zip(EVS, paths)))
     return paths
 
 
