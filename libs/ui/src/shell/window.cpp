@@ -21,6 +21,7 @@
 #include "imgui_impl_opengl3.h"
 #include "zorva/base/processors.h"
 #include "zorva/ui/paint/imgui_frame.h"
+#include "zorva/ui/shell/window_system.h"
 
 // The window and its GUI context: opening and closing them, the window's own controls, the
 // frame loop, and drawing the frame (OpenGL with the opaque pictures' program, or the software
@@ -33,6 +34,9 @@ std::atomic<bool> glfw_ready{false};
 Window* current = nullptr;
 
 namespace {
+
+// The window systems kept (WindowSystemKept) now.
+int window_system_keepers = 0;
 
 std::string glfw_error() {
     const char* text = nullptr;
@@ -159,7 +163,17 @@ struct Opened {
             if (c) glfwDestroyCursor(c);
         if (window.handle) glfwDestroyWindow(window.handle);
         glfw_ready = false;
-        glfwTerminate();
+        if (window_system_keepers > 0) leave_as_started();
+        else glfwTerminate();
+    }
+
+    // A kept window system, as the next run would find a fresh one: not holding this run's
+    // clipboard text, with no events or errors of its own left and no monitor callback.
+    void leave_as_started() const {
+        if (window.copied) glfwSetClipboardString(nullptr, "");
+        glfwSetMonitorCallback(nullptr);
+        glfwPollEvents();
+        glfwGetError(nullptr);
     }
 };
 
@@ -577,6 +591,17 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     }
     app.reset();
     return {};
+}
+
+WindowSystemKept::WindowSystemKept() { ++window_system_keepers; }
+
+WindowSystemKept::~WindowSystemKept() {
+    if (--window_system_keepers == 0) end_window_system();
+}
+
+void end_window_system() {
+    // Ending GLFW when it was not started does nothing.
+    if (!glfw_ready) glfwTerminate();
 }
 
 }  // namespace zorva::ui::shell

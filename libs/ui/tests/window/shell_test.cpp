@@ -1,6 +1,7 @@
 // Runs under Xvfb (see the CMakeLists): real windows, drawn by each renderer.
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/shell/viewport.h"
+#include "zorva/ui/shell/window_system.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -344,6 +345,34 @@ TEST(Shell, KeysPressedAndReleasedInOneFrameCopyPasteAndZoomReachTheGui) {
     }
 }
 
+// Puts `text` on the clipboard when given, reads the clipboard, and closes.
+struct ClipboardUser final : App {
+    std::optional<std::string> put;
+    std::string* read;
+    ClipboardUser(std::optional<std::string> p, std::string* r) : put(std::move(p)), read(r) {}
+    void logic(Frame&) override {}
+    void ui(Frame&) override {
+        if (put) ImGui::SetClipboardText(put->c_str());
+        const char* text = ImGui::GetClipboardText();
+        *read = text ? text : "(none)";
+        close();
+    }
+    void on_exit() override {}
+};
+
+TEST(Shell, ARunInAKeptWindowSystemFindsNoClipboardTextOfTheRunBefore) {
+    const WindowSystemKept kept;
+    for (const Renderer renderer : {Renderer::software, Renderer::glow}) {
+        std::string copied, found;
+        ASSERT_TRUE(run({.width = 100, .height = 80}, renderer,
+                        [&] { return std::make_unique<ClipboardUser>("copied before", &copied); }));
+        EXPECT_EQ(copied, "copied before") << "the run's own copy is on the clipboard";
+        ASSERT_TRUE(run({.width = 100, .height = 80}, renderer,
+                        [&] { return std::make_unique<ClipboardUser>(std::nullopt, &found); }));
+        EXPECT_EQ(found, "") << "as after a fresh start";
+    }
+}
+
 // Resizes its window, makes it full screen and back, each step kept until a frame sees it; every
 // frame seen there must agree with the window as the server describes it then.
 struct Reshaper final : App {
@@ -462,6 +491,8 @@ TEST(Shell, TheOpenGlWindowTakesAtMostFourRasterisingThreadsUnlessTheUserSetThei
     for (const Case& c : {Case{std::nullopt, false, std::min<std::size_t>(processors, 4)}, Case{"2", false, 2},
                           Case{std::nullopt, true, 1}, Case{"3", true, 3}}) {
         SCOPED_TRACE(c.set.value_or("unset") + (c.one_processor ? " on one processor" : ""));
+        // The count is read when the window system starts.
+        end_window_system();
         if (c.set) setenv("LP_NUM_THREADS", c.set->c_str(), 1);
         else unsetenv("LP_NUM_THREADS");
         cpu_set_t one;
@@ -479,9 +510,12 @@ TEST(Shell, TheOpenGlWindowTakesAtMostFourRasterisingThreadsUnlessTheUserSetThei
         EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, c.set);
     }
     unsetenv("LP_NUM_THREADS");
+    end_window_system();
 }
 
 TEST(Shell, NoDisplayIsAnError) {
+    // The child would find the window system of this process started.
+    end_window_system();
     const auto seen = zorva_test::in_child([](std::string& out) {
         setenv("DISPLAY", ":9999", 1);
         const auto result = run({}, Renderer::software, [] { return std::unique_ptr<App>(); });
