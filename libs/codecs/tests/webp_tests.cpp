@@ -36,11 +36,11 @@ Bytes riff(const std::vector<Bytes>& chunks) {
 // The chunks of a simple WebP file (after "RIFF", the size and "WEBP").
 Bytes chunks_of(const Bytes& file) { return Bytes(file.begin() + 12, file.end()); }
 
-struct Fixtures {
+struct WebpFixtures {
     TempDir dir;
     std::filesystem::path rgba;  // 97 x 61, alpha varying
 
-    Fixtures() {
+    WebpFixtures() {
         test::require_tool("convert");
         test::require_tool("cwebp");
         test::require_tool("dwebp");
@@ -73,7 +73,7 @@ struct Fixtures {
 };
 
 TEST(WebpHeader, ChunkWalk) {
-    const Fixtures fx;
+    const WebpFixtures fx;
     const Bytes lossy = test::read_file(fx.cwebp("lossy.webp", "-q 80 -noalpha"));
     const Bytes image = chunks_of(lossy);
     Bytes cut = lossy;
@@ -125,7 +125,7 @@ TEST(WebpHeader, ChunkWalk) {
 }
 
 TEST(WebpDecode, PixelsEqualLibwebpsOwnDecode) {
-    const Fixtures fx;
+    const WebpFixtures fx;
     struct Case {
         const char* name;
         std::string flags;
@@ -150,7 +150,7 @@ TEST(WebpDecode, PixelsEqualLibwebpsOwnDecode) {
 }
 
 TEST(WebpDecode, Metadata) {
-    const Fixtures fx;
+    const WebpFixtures fx;
     const auto base = fx.cwebp("base.webp", "-q 80");
     const Bytes turned = test::tiff_stream(true, {{test::shorts(274, {6})}});
     Bytes prefixed{'E', 'x', 'i', 'f', 0, 0};
@@ -189,7 +189,7 @@ TEST(WebpDecode, Metadata) {
 }
 
 TEST(WebpDecode, Errors) {
-    const Fixtures fx;
+    const WebpFixtures fx;
     const Bytes good = test::read_file(fx.cwebp("good.webp", "-q 70"));
     EXPECT_EQ(decode(good, DecodeOptions{97 * 61 - 1, std::nullopt}).error(), Error::too_large(97, 61));
     Bytes cut = good;
@@ -202,7 +202,7 @@ TEST(WebpDecode, Errors) {
 }
 
 TEST(WebpHeader, SizeAsExiftoolReadsIt) {
-    const Fixtures fx;
+    const WebpFixtures fx;
     test::require_tool("exiftool");
     for (const auto& file : {fx.cwebp("a.webp", "-q 50 -resize 300 0"), fx.cwebp("b.webp", "-lossless -crop 3 5 41 17")}) {
         const auto size = test::run("exiftool -s3 -ImageSize " + test::shell_quote(file));
