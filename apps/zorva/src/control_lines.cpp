@@ -5,6 +5,7 @@
 #include "zorva/app/control_server.h"
 #include "zorva/base/unicode.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::control_server {
 
@@ -15,7 +16,7 @@ constexpr std::string_view SPACE = " \t\r\n\f\v";
 }  // namespace
 
 std::string error_line(std::string_view message) {
-    return nlohmann::json{{"error", message}, {"ok", false}}.dump();
+    return zorva::json::dump_text(nlohmann::json{{"error", message}, {"ok", false}});
 }
 
 Line read_line(std::string_view bytes, std::size_t max_line) {

@@ -18,6 +18,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/shell/shell.h"
 #include "control_log.h"
 
@@ -211,7 +212,7 @@ void serve(int fd, const Handler& handler, SlotMap& slots, std::uint64_t number,
         slots.busy(number, false, now());
         if (!reply) return;
         (*reply)["id"] = std::move(request.id);
-        if (!write_all(fd, reply->dump() + "\n")) return;
+        if (!write_all(fd, zorva::json::dump_text(*reply) + "\n")) return;
     }
 }
 

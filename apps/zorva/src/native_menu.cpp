@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/state/state.h"
@@ -33,7 +34,7 @@ bool kept_in_window(std::string_view shortcut) {
 
 nlohmann::json params_value(const std::optional<std::string>& params) {
     if (!params) return nullptr;
-    return nlohmann::json::parse(*params, nullptr, false);
+    return zorva::json::parse_text_or_discarded(*params);
 }
 
 void encode(std::string& out, const std::vector<MenuNode>& nodes) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/presets.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::presets {
 
@@ -126,7 +127,7 @@ std::vector<develop::presets::Preset> builtin() {
     std::vector<develop::presets::Preset> out;
     out.reserve(PRESET_TITLES.size());
     for (std::size_t i = 0; i < PRESET_TITLES.size(); ++i) {
-        auto settings = nlohmann::json::parse(PRESET_BODIES[i].settings);
+        auto settings = zorva::json::parse_text(PRESET_BODIES[i].settings);
         numbers_as_floats(settings);
         out.push_back(p(PRESET_TITLES[i][0], PRESET_BODIES[i].fragment, PRESET_TITLES[i][1], std::move(settings)));
     }

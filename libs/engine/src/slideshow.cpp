@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
+
 namespace zorva::engine {
 
 namespace {
@@ -75,17 +77,17 @@ std::expected<PlaybackSettings, std::string> PlaybackSettings::merged(const Json
     for (const auto& [key, value] : params.items()) {
         if (key == "slideDuration" || key == "fadeDuration") {
             if (!value.is_number() || !std::isfinite(value.get<double>()))
-                return std::unexpected(fmt::format("`{}` must be a finite number of seconds, not {}", key, value.dump()));
+                return std::unexpected(fmt::format("`{}` must be a finite number of seconds, not {}", key, zorva::json::dump_text(value)));
             (key == "slideDuration" ? s.slide_duration : s.fade_duration) = value.get<double>();
         } else if (key == "randomOrder" || key == "repeat" || key == "preparePreviews") {
             if (!value.is_boolean())
-                return std::unexpected(fmt::format("`{}` must be true or false, not {}", key, value.dump()));
+                return std::unexpected(fmt::format("`{}` must be true or false, not {}", key, zorva::json::dump_text(value)));
             (key == "randomOrder" ? s.random_order : key == "repeat" ? s.repeat : s.prepare_previews) = value.get<bool>();
         } else if (key == "fadeColor") {
             auto colour = fade_color_of(value);
             if (!colour)
                 return std::unexpected(
-                    fmt::format("`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not {}", value.dump()));
+                    fmt::format("`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not {}", zorva::json::dump_text(value)));
             s.fade_color = *colour;
         } else {
             return std::unexpected(fmt::format(

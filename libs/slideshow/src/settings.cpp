@@ -8,6 +8,7 @@
 
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace zorva::slideshow::settings {
@@ -191,28 +192,28 @@ std::expected<SlideSettings, std::string> SlideSettings::merged(const Json& para
     for (const auto& [key, value] : params.items()) {
         if (key == "margins") {
             const auto v = finite_number(value);
-            if (!v) return std::unexpected(fmt::format("`{}` must be a finite number, not {}", key, value.dump()));
+            if (!v) return std::unexpected(fmt::format("`{}` must be a finite number, not {}", key, zorva::json::dump_text(value)));
             s.margin_left = s.margin_right = s.margin_top = s.margin_bottom = *v;
         } else if (double* number = number_field(s, key)) {
             const auto v = finite_number(value);
-            if (!v) return std::unexpected(fmt::format("`{}` must be a finite number, not {}", key, value.dump()));
+            if (!v) return std::unexpected(fmt::format("`{}` must be a finite number, not {}", key, zorva::json::dump_text(value)));
             *number = *v;
             if (is_margin(key)) last_margin = *v;
         } else if (bool* flag = bool_field(s, key)) {
             if (!value.is_boolean())
-                return std::unexpected(fmt::format("`{}` must be true or false, not {}", key, value.dump()));
+                return std::unexpected(fmt::format("`{}` must be true or false, not {}", key, zorva::json::dump_text(value)));
             *flag = value.get<bool>();
         } else if (Rgb* color = color_field(s, key)) {
             const auto c = parse_color(value);
             if (!c)
                 return std::unexpected(
-                    fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] (0\u2013255), not {}", key, value.dump()));
+                    fmt::format("`{}` must be \"#rrggbb\" or [r, g, b] (0\u2013255), not {}", key, zorva::json::dump_text(value)));
             *color = *c;
         } else if (key == "aspect") {
             const auto a = value.is_string() ? parse_aspect(value.get_ref<const std::string&>()) : std::nullopt;
             if (!a)
                 return std::unexpected(
-                    fmt::format("`aspect` must be \"screen\", \"16:9\" or \"4:3\", not {}", value.dump()));
+                    fmt::format("`aspect` must be \"screen\", \"16:9\" or \"4:3\", not {}", zorva::json::dump_text(value)));
             s.aspect = *a;
         } else if (key == "backgroundImage") {
             if (value.is_null()) {
@@ -221,7 +222,7 @@ std::expected<SlideSettings, std::string> SlideSettings::merged(const Json& para
                 s.background_image = *id;
             } else {
                 return std::unexpected(
-                    fmt::format("`backgroundImage` must be a photo id or null, not {}", value.dump()));
+                    fmt::format("`backgroundImage` must be a photo id or null, not {}", zorva::json::dump_text(value)));
             }
         } else {
             return std::unexpected(fmt::format("unknown setting `{}` ({})", key, SETTING_KEYS));

@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd::browse {
 namespace {
@@ -44,7 +45,7 @@ Outcome rename_folder(Session& s, const json& params) {
     if (!given) return std::unexpected(bad(RENAME, "give a folder name"));
     const std::string name(base::trim_white(*given));
     if (auto why = rename::file_name_error(name))
-        return std::unexpected(bad(RENAME, fmt::format("{} can't be a folder name: {}", json(name).dump(), *why)));
+        return std::unexpected(bad(RENAME, fmt::format("{} can't be a folder name: {}", zorva::json::dump_text(json(name)), *why)));
     const auto to = (fs::path(from).parent_path() / name).string();
     return moved_answer(RENAME, s, from, to);
 }

@@ -12,6 +12,7 @@
 #include "zorva/catalog/query/paths.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace zorva::engine::cmd::library {
@@ -94,7 +95,7 @@ Outcome folder_label(Session& s, const Json& params) {
     std::optional<catalog::model::ColorLabel> label;
     if (*text != "none") {
         label = catalog::model::parse_color_label(*text);
-        if (!label) return std::unexpected(bad(FOLDER_LABEL, "unknown label " + Json(std::string(*text)).dump()));
+        if (!label) return std::unexpected(bad(FOLDER_LABEL, "unknown label " + zorva::json::dump_text(Json(std::string(*text)))));
     }
     const Json answer{{"label", label ? zorva::json::to_value(*label) : Json(nullptr)}, {"path", *path}};
     if (label) {

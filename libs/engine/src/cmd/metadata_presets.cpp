@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd::metadata {
 namespace {
@@ -78,7 +79,7 @@ std::expected<Json, EngineError> given_fields(const Json& fields) {
     if (const auto status = fields.find("copyrightStatus"); status != fields.end()) {
         if (!status->is_string() || !catalog::model::parse_copyright_status(status->get<std::string>()))
             return std::unexpected(
-                bad(SAVE, fmt::format("copyrightStatus {}: unknown, copyrighted or publicDomain", status->dump())));
+                bad(SAVE, fmt::format("copyrightStatus {}: unknown, copyrighted or publicDomain", zorva::json::dump_text(*status))));
     }
     return fields;
 }

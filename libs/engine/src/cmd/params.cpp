@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
+
 namespace zorva::engine::cmd {
 
 EngineError bad(std::string_view command, std::string message) {
@@ -52,7 +54,7 @@ std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params
         const auto x = value->get<double>();
         if (x >= 0.0 && x <= 4294967295.0 && std::floor(x) == x) return static_cast<std::uint64_t>(x);
     }
-    return std::unexpected(bad(command, fmt::format("`{}` must be a whole number from 0, not {}", key, value->dump())));
+    return std::unexpected(bad(command, fmt::format("`{}` must be a whole number from 0, not {}", key, zorva::json::dump_text(*value))));
 }
 
 std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> photo_ids(const nlohmann::json& params,

@@ -8,6 +8,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::merge {
 namespace {
@@ -32,7 +33,7 @@ std::expected<E, std::string> read_named(const Json& value, std::optional<E> (*n
         if (const auto e = named(key)) return *e;
         return unknown(key);
     }
-    return std::unexpected(fmt::format("invalid value {}, expected a name ({})", value.dump(), expected));
+    return std::unexpected(fmt::format("invalid value {}, expected a name ({})", zorva::json::dump_text(value), expected));
 }
 
 bool flag(const Json& params, std::string_view key, bool otherwise) {

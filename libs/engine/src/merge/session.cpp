@@ -12,6 +12,7 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine {
 namespace {
@@ -36,12 +37,12 @@ std::string not_imported_pairs(const import::ImportReport& report, const catalog
                                const std::string& path) {
     std::vector<std::string> items;
     const auto item = [&items](const nlohmann::json& file, std::string_view why) {
-        items.push_back(fmt::format("({}, {})", file.dump(), nlohmann::json(why).dump()));
+        items.push_back(fmt::format("({}, {})", zorva::json::dump_text(file), zorva::json::dump_text(nlohmann::json(why))));
     };
     const nlohmann::json& failed = report.failed.get();
     if (failed.is_array())
         for (const auto& pair : failed)
-            if (pair.is_array() && pair.size() == 2) items.push_back(fmt::format("({}, {})", pair[0].dump(), pair[1].dump()));
+            if (pair.is_array() && pair.size() == 2) items.push_back(fmt::format("({}, {})", zorva::json::dump_text(pair[0]), zorva::json::dump_text(pair[1])));
     const nlohmann::json& duplicates = report.duplicates.get();
     if (duplicates.is_array())
         for (const auto& d : duplicates) {

@@ -11,6 +11,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::rename {
 namespace {
@@ -20,7 +21,7 @@ using nlohmann::json;
 // A JSON string. Text that is not UTF-8 is left to the JSON library, which refuses it.
 void put_string(std::string& out, const std::string& text) {
     if (!base::is_valid_utf8(text)) {
-        out += json(text).dump();
+        out += zorva::json::dump_text(json(text));
         return;
     }
     out += '"';
@@ -116,7 +117,7 @@ std::string intent_json(const std::vector<IntentEntry>& entries) {
 }
 
 std::expected<std::vector<IntentEntry>, std::string> parse_intent(std::string_view text) {
-    const auto doc = json::parse(text, nullptr, false);
+    const auto doc = zorva::json::parse_text_or_discarded(text);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("moves") || !doc["moves"].is_array())
         return std::unexpected(std::string("not a record of file moves"));
     std::vector<IntentEntry> out;

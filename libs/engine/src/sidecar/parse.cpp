@@ -5,6 +5,7 @@
 #include "zorva/catalog/keywords/file_keywords.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/sidecar_read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"
 
 namespace zorva::engine::sidecar {
@@ -23,7 +24,7 @@ std::optional<std::string> own_text(const meta::xmp::XmpData& packet, std::strin
 
 std::optional<zm::SharedSettings> own_settings(const meta::xmp::XmpData& packet) {
     if (!packet.settings) return std::nullopt;
-    const nlohmann::json value = nlohmann::json::parse(*packet.settings, nullptr, false);
+    const nlohmann::json value = zorva::json::parse_text_or_discarded(*packet.settings);
     if (value.is_discarded()) return std::nullopt;
     auto doc = develop::settings::DevelopSettings::from_json(value);
     if (!doc) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/slideshow/settings.h"
 
@@ -39,22 +40,22 @@ std::unexpected<std::string> refuse(std::string message) { return std::unexpecte
 
 std::expected<double, std::string> number_rule(std::string_view item, std::string_view key, const Json& v) {
     if (v.is_number() && std::isfinite(v.get<double>())) return v.get<double>();
-    return refuse(fmt::format("`{}.{}` must be a finite number, not {}", item, key, v.dump()));
+    return refuse(fmt::format("`{}.{}` must be a finite number, not {}", item, key, zorva::json::dump_text(v)));
 }
 
 std::expected<bool, std::string> bool_rule(std::string_view item, std::string_view key, const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
-    return refuse(fmt::format("`{}.{}` must be true or false, not {}", item, key, v.dump()));
+    return refuse(fmt::format("`{}.{}` must be true or false, not {}", item, key, zorva::json::dump_text(v)));
 }
 
 std::expected<Rgb, std::string> color_rule(std::string_view item, std::string_view key, const Json& v) {
     if (auto c = parse_color(v)) return *c;
-    return refuse(fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0\u2013255), not {}", item, key, v.dump()));
+    return refuse(fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0\u2013255), not {}", item, key, zorva::json::dump_text(v)));
 }
 
 std::expected<void, std::string> object_rule(std::string_view item, const Json& v) {
     if (v.is_object()) return {};
-    return refuse(fmt::format("`{}` must be an object, not {}", item, v.dump()));
+    return refuse(fmt::format("`{}` must be an object, not {}", item, zorva::json::dump_text(v)));
 }
 
 Placement sanitized_placement(Placement p) {
@@ -177,7 +178,7 @@ void cut(std::string& text) {
 }
 
 std::expected<std::string, std::string> string(std::string_view item, std::string_view key, const Json& value) {
-    if (!value.is_string()) return refuse(fmt::format("`{}.{}` must be text, not {}", item, key, value.dump()));
+    if (!value.is_string()) return refuse(fmt::format("`{}.{}` must be text, not {}", item, key, zorva::json::dump_text(value)));
     std::string text = value.get<std::string>();
     cut(text);
     return text;
@@ -209,7 +210,7 @@ std::expected<Placement::Merge, std::string> Placement::merge(std::string_view i
         if (!a)
             return refuse(fmt::format("`{}.anchor` must be one of "
                                       "topLeft|top|topRight|left|center|right|bottomLeft|bottom|bottomRight, not {}",
-                                      item, value.dump()));
+                                      item, zorva::json::dump_text(value)));
         anchor = *a;
         return Merge::Applied;
     }
@@ -224,7 +225,7 @@ std::expected<Placement::Merge, std::string> Placement::merge(std::string_view i
             relative_to = value == "photo" ? RelativeTo::Photo : RelativeTo::Slide;
             return Merge::Applied;
         }
-        return refuse(fmt::format("`{}.relativeTo` must be \"slide\" or \"photo\", not {}", item, value.dump()));
+        return refuse(fmt::format("`{}.relativeTo` must be \"slide\" or \"photo\", not {}", item, zorva::json::dump_text(value)));
     }
     return Merge::NotMine;
 }
@@ -323,7 +324,7 @@ std::expected<OverlaySettings, std::string> OverlaySettings::merged(const Json& 
             if (auto ok = merge_stars(s.rating_stars, value); !ok) return refuse(std::move(ok.error()));
         } else if (key == "texts") {
             if (!value.is_array())
-                return refuse(fmt::format("`texts` must be a list of text overlays, not {}", value.dump()));
+                return refuse(fmt::format("`texts` must be a list of text overlays, not {}", zorva::json::dump_text(value)));
             if (value.size() > MAX_TEXTS)
                 return refuse(fmt::format("at most {} text overlays, not {}", MAX_TEXTS, value.size()));
             std::vector<TextOverlay> list;
@@ -341,12 +342,12 @@ std::expected<OverlaySettings, std::string> OverlaySettings::merged(const Json& 
         } else if (key == "removeText") {
             const auto index = cmd::whole_number(value);
             if (!index)
-                return refuse(fmt::format("`removeText` must be the index of a text overlay, not {}", value.dump()));
+                return refuse(fmt::format("`removeText` must be the index of a text overlay, not {}", zorva::json::dump_text(value)));
             if (*index >= s.texts.size()) return refuse(fmt::format("no text overlay {}", *index));
             s.texts.erase(s.texts.begin() + static_cast<std::ptrdiff_t>(*index));
         } else if (key == "showWatermark") {
             if (!value.is_boolean())
-                return refuse(fmt::format("`showWatermark` must be true or false, not {}", value.dump()));
+                return refuse(fmt::format("`showWatermark` must be true or false, not {}", zorva::json::dump_text(value)));
             s.show_watermark = value.get<bool>();
         } else if (key == "watermark") {
             auto w = merge_watermark(s.watermark, value);

@@ -13,6 +13,7 @@
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::slide_template {
 
@@ -29,7 +30,7 @@ std::string too_large(std::uint64_t bytes) {
 
 std::string path_text(const std::filesystem::path& path) { return base::to_valid_utf8(path.native()); }
 
-std::string compact(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string compact(const Json& value) { return zorva::json::dump_text_replacing(value); }
 
 std::expected<void, std::string> check_version(const Json* version) {
     if (!version) return std::unexpected(std::string("no `version`"));
@@ -102,7 +103,7 @@ Json doc(std::string_view name, std::string_view description, const SlideLook& l
     return out;
 }
 
-std::string text_of(const Json& doc) { return doc.dump(2, ' ', false, Json::error_handler_t::replace); }
+std::string text_of(const Json& doc) { return zorva::json::dump_text_replacing(doc, 2); }
 
 std::expected<void, std::string> write_json(const std::filesystem::path& path, const Json& doc) {
     const auto folder = path.parent_path();

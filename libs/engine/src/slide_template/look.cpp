@@ -10,6 +10,7 @@
 #include "zorva/engine/export/watermark_draw.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::slide_template {
 
@@ -24,7 +25,7 @@ std::expected<Record, std::string> look_section(const Json& doc, std::string_vie
     if (it == doc.end() || it->is_null()) return Record{};
     if (!it->is_object())
         return std::unexpected(fmt::format("`{}` must be an object, not {}", key,
-                                           it->dump(-1, ' ', false, Json::error_handler_t::replace)));
+                                           zorva::json::dump_text_replacing(*it)));
     auto merged = Record{}.merged(*it);
     if (!merged) return std::unexpected(fmt::format("{}: {}", key, merged.error()));
     return std::move(*merged);

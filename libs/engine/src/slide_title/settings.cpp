@@ -7,6 +7,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/watermark_draw.h"
 #include "zorva/engine/slideshow.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/slideshow/settings.h"
 
 namespace zorva::engine::slide_title {
@@ -42,31 +43,31 @@ bool finite_number(const Json& v) { return v.is_number() && std::isfinite(v.get<
 }  // namespace
 
 std::expected<void, std::string> TitleScreen::merge(std::string_view name, const Json& value) {
-    if (!value.is_object()) return std::unexpected(fmt::format("`{}` must be an object, not {}", name, value.dump()));
+    if (!value.is_object()) return std::unexpected(fmt::format("`{}` must be an object, not {}", name, zorva::json::dump_text(value)));
     for (const auto& [key, v] : value.items()) {
         if (key == "enabled" || key == "overrideColor") {
             if (!v.is_boolean())
-                return std::unexpected(fmt::format("`{}.{}` must be true or false, not {}", name, key, v.dump()));
+                return std::unexpected(fmt::format("`{}.{}` must be true or false, not {}", name, key, zorva::json::dump_text(v)));
             (key == "enabled" ? enabled : override_color) = v.get<bool>();
         } else if (key == "color" || key == "textColor") {
             const auto rgb = ss::parse_color(v);
             if (!rgb)
                 return std::unexpected(fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0–255), not {}", name,
-                                                   key, v.dump()));
+                                                   key, zorva::json::dump_text(v)));
             (key == "color" ? color : text_color) = *rgb;
         } else if (key == "content") {
             const auto c = content_of(v);
             if (!c)
                 return std::unexpected(fmt::format(
-                    "`{}.content` must be \"none\", \"identityPlate\" or \"text\", not {}", name, v.dump()));
+                    "`{}.content` must be \"none\", \"identityPlate\" or \"text\", not {}", name, zorva::json::dump_text(v)));
             content = *c;
         } else if (key == "text") {
-            if (!v.is_string()) return std::unexpected(fmt::format("`{}.text` must be text, not {}", name, v.dump()));
+            if (!v.is_string()) return std::unexpected(fmt::format("`{}.text` must be text, not {}", name, zorva::json::dump_text(v)));
             text = v.get<std::string>();
             slide_overlay::cut(text);
         } else if (key == "scale") {
             if (!finite_number(v))
-                return std::unexpected(fmt::format("`{}.{}` must be a finite number, not {}", name, key, v.dump()));
+                return std::unexpected(fmt::format("`{}.{}` must be a finite number, not {}", name, key, zorva::json::dump_text(v)));
             scale = v.get<double>();
         } else if (key == "duration") {
             if (v.is_null()) {
@@ -75,7 +76,7 @@ std::expected<void, std::string> TitleScreen::merge(std::string_view name, const
                 duration = v.get<double>();
             } else {
                 return std::unexpected(
-                    fmt::format("`{}.duration` must be seconds or null (the slide duration), not {}", name, v.dump()));
+                    fmt::format("`{}.duration` must be seconds or null (the slide duration), not {}", name, zorva::json::dump_text(v)));
             }
         } else {
             return std::unexpected(fmt::format("unknown key `{}.{}` ({})", name, key, SCREEN_KEYS));

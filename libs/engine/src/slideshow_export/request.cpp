@@ -9,6 +9,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/slideshow_export/request.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::slideshow_export {
 
@@ -19,7 +20,7 @@ using Json = nlohmann::json;
 constexpr std::string_view KNOWN_KEYS = "format, path, size, quality, fps, container, fullScreen, speed, name, ids, wait";
 
 // Compact JSON text of a value; bytes that are not UTF-8 are shown replaced, never thrown on.
-std::string request_shown(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string request_shown(const Json& value) { return zorva::json::dump_text_replacing(value); }
 
 bool request_absent(const Json* value) { return !value || value->is_null(); }
 

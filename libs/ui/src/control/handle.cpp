@@ -4,6 +4,7 @@
 
 #include "control/input.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menubar.h"
@@ -64,7 +65,7 @@ std::expected<std::uint64_t, std::string> bounded(const json& params, std::strin
     if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0 &&
         static_cast<std::uint64_t>(value.get<std::int64_t>()) <= max)
         return static_cast<std::uint64_t>(value.get<std::int64_t>());
-    return std::unexpected(fmt::format("`{}` must be a whole number from 0 to {}, not {}", key, max, value.dump()));
+    return std::unexpected(fmt::format("`{}` must be a whole number from 0 to {}, not {}", key, max, zorva::json::dump_text(value)));
 }
 
 json all_commands(ZorvaApp& app) {

@@ -7,6 +7,7 @@
 #include "zorva/engine/memory.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/tasks/tasks.h"
@@ -28,7 +29,7 @@ json answer(ZorvaApp& app, const Made& made, const json& path) {
     const raster::Rgba8Image& image = made.result.rendered->image;
     const auto width = static_cast<std::uint64_t>(image.width()), height = static_cast<std::uint64_t>(image.height());
     if (!made.png)
-        return ok({{"width", width}, {"height", height}, {"histogram", json::parse(made.result.rendered->histogram.to_json())}});
+        return ok({{"width", width}, {"height", height}, {"histogram", zorva::json::parse_text(made.result.rendered->histogram.to_json())}});
     // An empty result is the encoder's failure: nothing is written.
     if (made.png->empty()) return err("could not encode the picture as PNG");
     if (!app.services.write_file) return err("no writer");

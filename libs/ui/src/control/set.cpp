@@ -4,6 +4,7 @@
 
 #include "control/input.h"
 #include "zorva/develop/json_patch.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/docking/docking.h"
@@ -34,7 +35,7 @@ std::expected<std::optional<std::vector<sidebar::SidebarSection>>, std::string> 
         const auto section = entry.is_string() ? sidebar::from_id(entry.get_ref<const std::string&>()) : std::nullopt;
         if (!section)
             return std::unexpected(
-                fmt::format("ui.set: `collapsedSidebar`: unknown section {} ({})", entry.dump(), sidebar::ids()));
+                fmt::format("ui.set: `collapsedSidebar`: unknown section {} ({})", zorva::json::dump_text(entry), sidebar::ids()));
         out.push_back(*section);
     }
     return out;

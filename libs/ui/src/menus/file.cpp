@@ -19,6 +19,7 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/missing.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -138,7 +139,7 @@ std::expected<std::chrono::milliseconds, std::string> search_timeout(const json&
     const json& given = member(params, "timeout");
     if (given.is_null()) return std::chrono::seconds(600);
     if (!given.is_number())
-        return std::unexpected(fmt::format("file.findMissing: `timeout` must be a number of seconds, not {}", given.dump()));
+        return std::unexpected(fmt::format("file.findMissing: `timeout` must be a number of seconds, not {}", zorva::json::dump_text(given)));
     const double seconds = given.get<double>();
     if (!std::isfinite(seconds) || std::signbit(seconds))
         return std::unexpected(std::string("file.findMissing: `timeout` must be a non-negative number of seconds"));
@@ -152,7 +153,7 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
     std::optional<std::string> within;
     if (const json& given = member(params, "within"); !given.is_null()) {
         if (!given.is_string())
-            return refuse(fmt::format("file.findMissing: `within` must be a folder path, not {}", given.dump()));
+            return refuse(fmt::format("file.findMissing: `within` must be a folder path, not {}", zorva::json::dump_text(given)));
         if (given.get_ref<const std::string&>().empty()) return refuse("file.findMissing: `within` must not be empty");
         within = given.get<std::string>();
     }

@@ -7,6 +7,7 @@
 
 #include "menubar_parts.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menus.h"
 
@@ -104,7 +105,7 @@ MenuNode parts::lasting_item(std::string_view lasting_id, std::optional<std::str
 
 MenuNode item(std::string_view id, const nlohmann::json& params, NodeText label,
               std::optional<std::string> shortcut, bool enabled, std::optional<bool> checked) {
-    MenuNode out = parts::lasting_item({}, params.is_null() ? std::nullopt : std::optional(params.dump()),
+    MenuNode out = parts::lasting_item({}, params.is_null() ? std::nullopt : std::optional(zorva::json::dump_text(params)),
                                        std::move(label), std::move(shortcut), enabled, checked);
     out.id = std::string(id);
     return out;
@@ -128,7 +129,7 @@ nlohmann::json MenuNode::to_json() const {
         case Kind::item:
             out["kind"] = "item";
             out["id"] = std::string(id);
-            if (params) out["params"] = nlohmann::json::parse(*params);
+            if (params) out["params"] = zorva::json::parse_text(*params);
             out["label"] = std::string(label);
             if (shortcut) out["shortcut"] = *shortcut;
             out["enabled"] = enabled;

@@ -9,6 +9,7 @@
 
 #include "menubar_parts.h"
 #include "zorva/engine/cmd/groups.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -191,7 +192,7 @@ std::string display_item_label(std::string_view id, const nlohmann::json& params
 
 std::string display_item_label(const MenuNode& item) {
     const bool reads_params = item.params && (item.id == "app.export" || item.id == "app.openLibrary");
-    return display_item_label(item.id, reads_params ? nlohmann::json::parse(*item.params) : nlohmann::json(), item.label);
+    return display_item_label(item.id, reads_params ? zorva::json::parse_text(*item.params) : nlohmann::json(), item.label);
 }
 
 std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_view id, nlohmann::json params) {

@@ -8,6 +8,7 @@
 
 #include "menubar_parts.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -60,12 +61,12 @@ Nodes loupe_overlay(ZorvaApp& app) {
         MenuNode::separator(),
     };
     for (const double v : {0.25, 0.5, 0.75, 1.0})
-        out.push_back(choice("view.layoutImageOpacity", json{{"opacity", v}}.dump(), fmt::format("{} {}", tr("Opacity"), percent(v)),
+        out.push_back(choice("view.layoutImageOpacity", zorva::json::dump_text(json{{"opacity", v}}), fmt::format("{} {}", tr("Opacity"), percent(v)),
                              has_image, has_image && std::abs(image.opacity - v) < 0.005));
     out.push_back(MenuNode::separator());
     for (const double v : {0.0, 0.25, 0.5, 0.75}) {
         std::string label = v == 0 ? std::string(tr("No Matte")) : fmt::format("{} {}", tr("Matte"), percent(v));
-        out.push_back(choice("view.layoutImageMatte", json{{"matte", v}}.dump(), std::move(label), has_image,
+        out.push_back(choice("view.layoutImageMatte", zorva::json::dump_text(json{{"matte", v}}), std::move(label), has_image,
                              has_image && std::abs(image.matte - v) < 0.005));
     }
     return out;

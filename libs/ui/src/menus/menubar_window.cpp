@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -43,7 +44,7 @@ kit::Galley title_galley(std::string_view title) {
 float title_width(std::string_view title) { return title_galley(title).size().x + TITLE_PADDING; }
 
 nlohmann::json params_of(const MenuNode& n) {
-    return n.params ? nlohmann::json::parse(*n.params) : nlohmann::json(nullptr);
+    return n.params ? zorva::json::parse_text(*n.params) : nlohmann::json(nullptr);
 }
 
 void nodes_ui(ZorvaApp& app, kit::Ui& ui, const std::vector<MenuNode>& nodes, bool mac, std::optional<Chosen>& chosen,

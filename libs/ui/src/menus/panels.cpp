@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/ui_commands.h"
@@ -67,7 +68,7 @@ Outcome presets(ZorvaApp& app) {
 Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) {
     const json& solo = member(params, "solo");
     if (!solo.is_null() && !solo.is_boolean())
-        return refuse(fmt::format("{}: `{}` must be true or false, not {}", id, "solo", solo.dump()));
+        return refuse(fmt::format("{}: `{}` must be true or false, not {}", id, "solo", zorva::json::dump_text(solo)));
     if (!commands::find(id)) return refuse(fmt::format("{}: no such Edit section", id));
     auto& ui = app.state;
     ui.right = RightPanel::Edit;

@@ -5,6 +5,7 @@
 
 #include "menus/arms.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace zorva::ui::menus {
@@ -65,7 +66,7 @@ std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, 
     const json& on = member(params, "on");
     if (on.is_null()) return std::optional<bool>();
     if (on.is_boolean()) return std::optional<bool>(on.get<bool>());
-    return std::unexpected(fmt::format("{}: `on` must be true or false, not {}", id, on.dump()));
+    return std::unexpected(fmt::format("{}: `on` must be true or false, not {}", id, zorva::json::dump_text(on)));
 }
 
 std::optional<std::uint64_t> unsigned_param(const json& params, std::string_view key) {

@@ -16,6 +16,7 @@
 #include "zorva/base/log.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/docking/area.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -163,7 +164,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
         const auto& row = FIXED_KEYS[i];
         if (!matches(input, fixed_chords[i]) || claimed(app, row.text) || overridden(overrides, fixed_chords[i]))
             continue;
-        out.fixed.emplace_back(row.id, json::parse(row.params, nullptr, false));
+        out.fixed.emplace_back(row.id, zorva::json::parse_text_or_discarded(row.params));
     }
     const auto& pseudo_chords = chords_of(PSEUDO_KEYS);
     const bool grid_keys = grid && !app.state.fullscreen;

@@ -9,6 +9,7 @@
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -70,7 +71,7 @@ constexpr std::string_view RELEASE_NOTES = R"(# What's New in Kelvara Zorva
 // ("library.info" answers nothing yet, and "null" told the user nothing).
 std::string member_text(const json& info, std::string_view key, std::size_t counted) {
     if (info.is_object())
-        if (const auto found = info.find(key); found != info.end()) return found->dump();
+        if (const auto found = info.find(key); found != info.end()) return zorva::json::dump_text(*found);
     return std::to_string(counted);
 }
 

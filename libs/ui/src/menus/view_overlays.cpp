@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -111,7 +112,7 @@ Outcome tool_overlay(ZorvaApp& app, const json& params) {
         ui.tool_overlay = state::next(ui.tool_overlay);
     } else {
         auto parsed = mode.is_string() ? state::ToolOverlay::parse(mode.get_ref<const std::string&>()) : std::nullopt;
-        if (!parsed) return refuse(fmt::format("view.toolOverlay: unknown mode {} (auto|always|selected|never)", mode.dump()));
+        if (!parsed) return refuse(fmt::format("view.toolOverlay: unknown mode {} (auto|always|selected|never)", zorva::json::dump_text(mode)));
         ui.tool_overlay = *parsed;
     }
     app.toast_for(tool_overlay_toast(ui.tool_overlay), panels::toast::SHORT_SECONDS);

@@ -9,6 +9,7 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/proof.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/ui/app/app.h"
@@ -57,7 +58,7 @@ Outcome soft_proof(ZorvaApp& app, const json& params) {
         auto parsed = pipeline::output::parse_space(space.get_ref<const std::string&>());
         if (!parsed)
             return refuse(fmt::format("view.softProof: unknown space {} (srgb|displayP3|adobeRgb|proPhoto|rec2020)",
-                                      space.dump()));
+                                      zorva::json::dump_text(space)));
         ui.proof.space = *parsed;
         ui.runtime.proof_profile.reset();
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
@@ -24,7 +25,7 @@ std::expected<std::optional<bool>, std::string> optional_flag(std::string_view i
     const json& value = member(params, key);
     if (value.is_null()) return std::optional<bool>();
     if (value.is_boolean()) return std::optional<bool>(value.get<bool>());
-    return std::unexpected(fmt::format("{}: `{}` must be true or false, not {}", id, key, value.dump()));
+    return std::unexpected(fmt::format("{}: `{}` must be true or false, not {}", id, key, zorva::json::dump_text(value)));
 }
 
 Outcome section(ZorvaApp& app, std::string_view id, const json& params) {
@@ -58,12 +59,12 @@ Outcome move_section(ZorvaApp& app, std::string_view id, const json& params) {
         if (before.is_string()) target = sidebar::from_id(before.get_ref<const std::string&>());
         if (!before.is_null() && !target)
             return refuse(fmt::format("{}: `before` must be a section ({}) or null, not {}", id, sidebar::ids(),
-                                      before.dump()));
+                                      zorva::json::dump_text(before)));
         moved = layout.move_before(*which, target);
     } else {
         const json& direction = params["direction"];
         if (direction != "up" && direction != "down")
-            return refuse(fmt::format("{}: `direction` must be \"up\" or \"down\", not {}", id, direction.dump()));
+            return refuse(fmt::format("{}: `direction` must be \"up\" or \"down\", not {}", id, zorva::json::dump_text(direction)));
         moved = layout.move_by(*which, direction == "up");
     }
     json order = json::array();
@@ -94,7 +95,7 @@ std::expected<json, std::string> appearance_command(ZorvaApp& app, const json& p
     } else if (mode == "light") {
         settings.appearance_mode = AppearanceMode::Light;
     } else {
-        return std::unexpected(fmt::format("view.appearance: unknown mode {} (auto|light|dark)", mode.dump()));
+        return std::unexpected(fmt::format("view.appearance: unknown mode {} (auto|light|dark)", zorva::json::dump_text(mode)));
     }
     return appearance_json(settings);
 }

@@ -9,6 +9,7 @@
 
 #include "tasks/export_finish.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/ui.h"
@@ -55,7 +56,7 @@ std::string filled(std::string_view form, auto&&... values) {
     return fmt::format(fmt::runtime(form), std::forward<decltype(values)>(values)...);
 }
 
-std::string json_text(const json* value) { return value ? value->dump() : std::string("null"); }
+std::string json_text(const json* value) { return value ? zorva::json::dump_text(*value) : std::string("null"); }
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/engine/view/source.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/bars/chips.h"
 
 namespace zorva::ui::i18n {
@@ -119,7 +120,7 @@ std::string english_compact(std::string_view key, std::string label) {
     return label;
 }
 
-std::string json_text(const nlohmann::json& value) { return value.dump(); }
+std::string json_text(const nlohmann::json& value) { return zorva::json::dump_text(value); }
 
 std::pair<std::string, std::string> failure(std::string_view title, const FailureTexts& texts, std::string_view error,
                                             std::optional<std::string_view> log_path) {

@@ -12,6 +12,7 @@
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/json/read.h"
 #include "zorva/json/record_codec.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd::curves {
 namespace {
@@ -145,7 +146,7 @@ void python_value(std::string& out, const nlohmann::json& v, int depth) {
     } else if (v.is_string()) {
         python_string(out, v.get_ref<const std::string&>());
     } else {
-        out += v.dump();  // integers, true, false, null
+        out += zorva::json::dump_text(v);  // integers, true, false, null
     }
 }
 

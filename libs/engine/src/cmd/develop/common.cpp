@@ -4,6 +4,7 @@
 
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/local/white_balance.h"
 #include "zorva/pipeline/source.h"
 
@@ -69,7 +70,7 @@ std::expected<std::vector<PhotoId>, EngineError> named_photos(const Session& ses
     } else if (const auto* id = param(params, "id")) {
         const auto one = whole_number(*id);
         if (!one || !session.library.catalog.find_photo(PhotoId{*one}))
-            return std::unexpected(bad(command, fmt::format("no such photo {}", id->dump())));
+            return std::unexpected(bad(command, fmt::format("no such photo {}", zorva::json::dump_text(*id))));
         out.push_back(PhotoId{*one});
     }
     if (out.empty()) return std::unexpected(bad(command, "`ids` names no photos"));

@@ -12,6 +12,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
@@ -57,7 +58,7 @@ Outcome export_effects(Session& s, const Json& params) {
 
     std::string text;
     try {
-        text = document.dump(2);
+        text = zorva::json::dump_text(document, 2);
     } catch (const nlohmann::json::exception& e) {
         return std::unexpected(EngineError::Message{e.what()});
     }

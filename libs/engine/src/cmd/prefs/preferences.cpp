@@ -17,6 +17,7 @@
 #include "zorva/engine/cmd/prefs.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace zorva::engine::cmd::prefs {
@@ -144,7 +145,7 @@ std::expected<std::optional<std::string>, EngineError> preset_ref(
     std::span<const ::zorva::develop::presets::Preset> presets, const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (!value.is_string())
-        return std::unexpected(bad(PREFS_ID, "preset must be a preset id or \"default\", not " + value.dump()));
+        return std::unexpected(bad(PREFS_ID, "preset must be a preset id or \"default\", not " + zorva::json::dump_text(value)));
     const std::string& text = value.get_ref<const std::string&>();
     if (text.empty() || text == "default") return std::nullopt;
     const auto same_id = [&](const ::zorva::develop::presets::Preset& p) { return p.id == text; };

@@ -16,6 +16,7 @@
 #include "zorva/engine/slide_title.h"
 #include "zorva/engine/slideshow/playback.h"
 #include "zorva/json/base64.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/slideshow/compose.h"
 
 namespace zorva::engine::cmd::slideshow {
@@ -50,7 +51,7 @@ std::expected<PreviewSize, std::string> preview_size(Aspect aspect, const Json& 
         const auto n = whole_number(*v);
         if (!n || *n < MIN_SIDE || *n > MAX_SIDE)
             return std::unexpected(fmt::format("`{}` must be a whole number of pixels from 16 to {}, not {}", keys[k],
-                                               MAX_SIDE, v->dump()));
+                                               MAX_SIDE, zorva::json::dump_text(*v)));
         sides[k] = *n;
     }
     const double r = ratio(aspect);
@@ -85,7 +86,7 @@ Outcome preview(Session& s, const Json& params) {
     std::optional<std::string> template_id;
     slide_template::SlideLook look = slide_template::SlideLook::of(s);
     if (given(tmpl)) {
-        if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", tmpl->dump()));
+        if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", zorva::json::dump_text(*tmpl)));
         template_id = std::string(base::trim_white(tmpl->get_ref<const std::string&>()));
         auto found = s.slide_template(*template_id);
         if (!found) return fail(std::move(found.error()));
@@ -110,7 +111,7 @@ Outcome preview(Session& s, const Json& params) {
     if (given(title)) {
         const auto screen = title->is_string() ? engine::slideshow::parse_title(title->get_ref<const std::string&>())
                                                : std::nullopt;
-        if (!screen) return fail(fmt::format("`title` must be \"intro\" or \"ending\", not {}", title->dump()));
+        if (!screen) return fail(fmt::format("`title` must be \"intro\" or \"ending\", not {}", zorva::json::dump_text(*title)));
         if (given(id)) return fail("pass `id` or `title`, not both");
         auto sp = size_and_path();
         if (!sp) return std::unexpected(std::move(sp.error()));
@@ -133,7 +134,7 @@ Outcome preview(Session& s, const Json& params) {
     PhotoId photo;
     if (given(id)) {
         const auto n = whole_number(*id);
-        if (!n) return fail(fmt::format("`id` must be a photo id, not {}", id->dump()));
+        if (!n) return fail(fmt::format("`id` must be a photo id, not {}", zorva::json::dump_text(*id)));
         photo = PhotoId{*n};
         if (!s.library.catalog.find_photo(photo)) return fail(fmt::format("no photo {}", *n));
     } else {

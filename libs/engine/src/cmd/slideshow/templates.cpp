@@ -9,6 +9,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd::slideshow {
 
@@ -79,7 +80,7 @@ Outcome tpl_save(Session& s, const Json& params) {
     if (const Json* r = param(params, "replace"); r && !r->is_null()) {
         if (!r->is_boolean())
             return std::unexpected(bad(SAVE, fmt::format("`replace` must be true or false, not {}",
-                                                         r->dump(-1, ' ', false, Json::error_handler_t::replace))));
+                                                         zorva::json::dump_text_replacing(*r))));
         replace = r->get<bool>();
     }
     return summary(SAVE, s.save_slide_template(*name, replace));

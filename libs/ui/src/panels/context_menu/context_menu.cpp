@@ -9,6 +9,7 @@
 
 #include "panels/text.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/menus/menubar.h"
@@ -136,7 +137,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
         const auto moved = runner.run(Route::Typed, "photo.moveToFolder", {{"folder", paths->front()}});
         if (!moved) return;
         const json count = moved->is_object() && moved->contains("moved") ? (*moved)["moved"] : json();
-        app.toast_for(fmt::format("Moved {} photo(s)", count.dump()), panels::toast::SHORT_SECONDS);
+        app.toast_for(fmt::format("Moved {} photo(s)", zorva::json::dump_text(count)), panels::toast::SHORT_SECONDS);
         return;
     }
     const Command& command = std::get<Command>(action);

@@ -14,6 +14,7 @@
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/number.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
@@ -48,7 +49,7 @@ bool blank(std::string_view text) { return base::trim_white(text).empty(); }
 json optional_id(const std::optional<kinds::Id>& id) { return id ? json(*id) : json(nullptr); }
 
 // A 32-bit value as the records write it (5.5, 0.1), not widened to a double's digits.
-json f32(float v) { return json::parse(zorva::json::f32_text(v)); }
+json f32(float v) { return zorva::json::parse_text(zorva::json::f32_text(v)); }
 
 Result run(ZorvaApp& app, std::string_view command, json params) {
     auto result = app.run_typed(command, std::move(params));

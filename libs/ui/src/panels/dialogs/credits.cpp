@@ -7,6 +7,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/widgets/picker_cells.h"
 #include "zorva/base/unicode.h"
 #include "zorva/ui/app/app.h"
@@ -237,7 +238,7 @@ std::string Contributor::summary() const {
 }
 
 std::optional<CreditsData> parse(std::string_view json_text) {
-    const nlohmann::json v = nlohmann::json::parse(json_text, nullptr, false);
+    const nlohmann::json v = zorva::json::parse_text_or_discarded(json_text);
     if (!v.is_object()) return std::nullopt;
     CreditsData data;
     try {

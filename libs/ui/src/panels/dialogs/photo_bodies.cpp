@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/number.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -203,7 +204,7 @@ std::optional<std::int64_t> capture_offset(const kinds::CaptureTime& d, std::str
     if (d.mode == "shift")
         return std::int64_t{d.shift_days} * 86400 + std::int64_t{d.shift_hours} * 3600 + std::int64_t{d.shift_minutes} * 60;
     // The hours as the command reads them: the f32's own text, then halves away from zero.
-    const auto hours = json::parse(zorva::json::f32_text(d.hours));
+    const auto hours = zorva::json::parse_text(zorva::json::f32_text(d.hours));
     return static_cast<std::int64_t>(std::lround(hours.get<double>() * 3600));
 }
 

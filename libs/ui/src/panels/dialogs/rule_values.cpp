@@ -11,6 +11,7 @@
 
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/catalog/rules/fields.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/panels/pickers/date_picker.h"
@@ -116,7 +117,7 @@ std::optional<date_picker::PickedDate> date_of(const json& value) {
 }
 
 void text_value(kit::Ui& ui, json& value, std::string_view hint, std::string_view id, float width) {
-    std::string text = value.is_null() ? std::string() : value.is_string() ? value.get<std::string>() : value.dump();
+    std::string text = value.is_null() ? std::string() : value.is_string() ? value.get<std::string>() : zorva::json::dump_text(value);
     const std::string before = text;
     const std::string key = "field:" + std::string(id);
     text_field::TextField field{.key = key, .text = &text};
@@ -165,7 +166,7 @@ void between_value(kit::Ui& ui, rules::Rule::Field& rule, json& value, std::stri
         and_word();
         text_value(ui, pair[1], "", b, 86);
     }
-    if (pair.dump() != value.dump()) value = std::move(pair);
+    if (zorva::json::dump_text(pair) != zorva::json::dump_text(value)) value = std::move(pair);
 }
 
 void in_last_value(kit::Ui& ui, json& value, std::string_view id) {
@@ -299,7 +300,7 @@ void value_editor(kit::Ui& ui, rules::Rule::Field& rule, std::string_view id, co
             case Tag::Bool: {
                 const auto read = rules::bool_value(value);
                 const std::string shown = read == rules::BoolValue::NotABoolean
-                                              ? value.dump()
+                                              ? zorva::json::dump_text(value)
                                               : std::string(ui::i18n::bool_text(read == rules::BoolValue::Yes));
                 const i18n::Locale language = i18n::language();
                 // translated
@@ -315,7 +316,7 @@ void value_editor(kit::Ui& ui, rules::Rule::Field& rule, std::string_view id, co
             }
         }
     }
-    if (value.dump() != before.dump()) rule.value = rules::RuleValue(std::move(value));
+    if (zorva::json::dump_text(value) != zorva::json::dump_text(before)) rule.value = rules::RuleValue(std::move(value));
 }
 
 }  // namespace zorva::ui::panels::rules_editor

@@ -7,6 +7,7 @@
 #include "zorva/develop/controls.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/number.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/counted.h"
@@ -36,7 +37,7 @@ constexpr ControlSpec REJECT_BELOW{"cullReject", "Reject below focus", develop::
 std::string member_text(const json& answer, std::string_view key) {
     if (!answer.is_object()) return {};
     const auto it = answer.find(key);
-    return it == answer.end() ? std::string() : it->dump();
+    return it == answer.end() ? std::string() : zorva::json::dump_text(*it);
 }
 
 bool several_selected(ZorvaApp& app) { return app.session.selected().size() > 1; }
@@ -57,7 +58,7 @@ bool auto_stack_body(ZorvaApp& app, kit::Ui& ui, kinds::AutoStack& d) {
     const std::string_view sentence = tr("Stack photos taken within this time of each other:");
     ui.label(sentence, t.text_dim);
     if (const auto gap = gap_slider(ui, "autoStackGap", sentence, d.gap_seconds)) d.gap_seconds = static_cast<float>(*gap);
-    const json gap = json::parse(zorva::json::f32_text(d.gap_seconds));
+    const json gap = zorva::json::parse_text(zorva::json::f32_text(d.gap_seconds));
     const auto preview = app.session.execute("stack.auto", json{{"gap", gap}, {"preview", true}});
     const json answer = preview ? *preview : json::object();
     ui.label(auto_stack_text(i18n::language(), member_text(answer, "stacks"), member_text(answer, "photos"),

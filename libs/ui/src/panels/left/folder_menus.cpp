@@ -13,6 +13,7 @@
 #include "zorva/catalog/folders/paths.h"
 #include "zorva/catalog/folders/tree.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/layer.h"
@@ -241,7 +242,7 @@ void move_folder_chosen(ZorvaApp& app, std::string_view path, const std::vector<
         return;
     }
     const json relinked = done->is_object() && done->contains("relinked") ? done->at("relinked") : json(nullptr);
-    app.toast_for(relinked_text_in(i18n::language(), relinked.dump()), toast::SHORT_SECONDS);
+    app.toast_for(relinked_text_in(i18n::language(), zorva::json::dump_text(relinked)), toast::SHORT_SECONDS);
 }
 
 void perform(ZorvaApp& app, const Act& act) {

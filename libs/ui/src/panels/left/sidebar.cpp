@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/json/codec.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::ui::sidebar {
 namespace {
@@ -78,14 +79,14 @@ SidebarLayout SidebarLayout::from(const nlohmann::json& value) {
 std::expected<SidebarLayout, std::string> SidebarLayout::parse(const nlohmann::json& value) {
     using std::unexpected;
     if (!value.is_array())
-        return unexpected(fmt::format("`sidebar` must be a list of sections ({}), not {}", ids(), value.dump()));
+        return unexpected(fmt::format("`sidebar` must be a list of sections ({}), not {}", ids(), zorva::json::dump_text(value)));
     SidebarLayout layout;
     layout.entries.clear();
     for (const auto& element : value) {
         const nlohmann::json* id = id_in(element);
         if (!id)
             return unexpected(fmt::format("`sidebar`: {} names no section (an id, or {{id, hidden, collapsed}})",
-                                          element.dump()));
+                                          zorva::json::dump_text(element)));
         const auto& name = id->get_ref<const std::string&>();
         const auto section = from_id(name);
         if (!section) return unexpected(fmt::format("`sidebar`: unknown section `{}` ({})", name, ids()));
@@ -95,7 +96,7 @@ std::expected<SidebarLayout, std::string> SidebarLayout::parse(const nlohmann::j
             const auto it = element.is_object() ? element.find(key) : element.end();
             if (it == element.end() || it->is_null()) continue;
             if (!it->is_boolean())
-                return unexpected(fmt::format("`sidebar`: `{}` of `{}` must be true or false, not {}", key, name, it->dump()));
+                return unexpected(fmt::format("`sidebar`: `{}` of `{}` must be true or false, not {}", key, name, zorva::json::dump_text(*it)));
             *flag = it->get<bool>();
         }
         layout.entries.push_back(entry);

@@ -11,6 +11,7 @@
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -58,7 +59,7 @@ bool bad_name(std::string_view name) {
 std::string bad_name_text(const std::string& given) {
     return fmt::format("app.newLibrary: {} can't be a library name (a folder name without < > : \" / \\ | ? * and not "
                        "ending in a dot or space)",
-                       json(base::to_valid_utf8(given)).dump());
+                       zorva::json::dump_text(json(base::to_valid_utf8(given))));
 }
 
 // Why a new library can't be made at `target`, checked before anything is made.

@@ -12,6 +12,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
@@ -83,7 +84,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     } else if (const auto given_seed = whole_number(seed_value)) {
         seed = *given_seed;
     } else {
-        return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", seed_value.dump()));
+        return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", zorva::json::dump_text(seed_value)));
     }
     auto& session = app.session;
     const auto settings = session.library.prefs.slideshow_playback.merged(params);
