@@ -147,7 +147,11 @@ inline std::uint8_t srgb8(float linear) {
         return s;
     }();
     if (std::isnan(linear)) return srgb8_by_formula(linear);
-    return static_cast<std::uint8_t>(std::upper_bound(steps.begin(), steps.end(), linear) - steps.begin());
+    // The count of steps at or below the value, halving the range each time.
+    std::size_t code = 0;
+    for (std::size_t half = 128; half > 0; half /= 2)
+        if (steps[code + half - 1] <= linear) code += half;
+    return static_cast<std::uint8_t>(code);
 }
 
 // A w x h JPEG of the scene's window (u0, v0) ... (u1, v1), 8-bit sRGB, made by ImageMagick.
@@ -155,6 +159,7 @@ inline Blob preview_jpeg(std::size_t w, std::size_t h, double u0, double v0, dou
                          const zorva_test::TempDir& dir, int quality = 95, const Scene& scene = textured) {
     const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     Blob ppm(head.begin(), head.end());
+    ppm.reserve(head.size() + w * h * 3);
     for (std::size_t y = 0; y < h; ++y)
         for (std::size_t x = 0; x < w; ++x) {
             const Rgb p = scene(u0 + (u1 - u0) * (static_cast<double>(x) + 0.5) / static_cast<double>(w),
