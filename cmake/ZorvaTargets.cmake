@@ -128,7 +128,9 @@ endfunction()
 # of the target's folder (sources added after the call count); a unit that starts including
 # the header compiles without the precompiled one until the next configure, the same code
 # either way. The compiler cache serves units built on one under the sloppiness the compile
-# launcher sets.
+# launcher sets. A target with the property ZORVA_PCH_EVERY gives it to all its batched units,
+# which then form one group of batches instead of two (for a target whose few units would
+# otherwise make two small batches).
 function(zorva_precompile target)
   if(ZORVA_PCH AND ARGN)
     set_property(TARGET ${target} PROPERTY ZORVA_PCH_HEADERS ${ARGN})
@@ -409,6 +411,7 @@ function(zorva_apply_precompiled target)
   get_target_property(test_dirs ${target} ZORVA_TEST_DIRS_HEADER)
   get_target_property(batch ${target} ZORVA_UNITY_BATCH)
   get_target_property(others ${target} ZORVA_PCH_OTHERS)
+  get_target_property(every ${target} ZORVA_PCH_EVERY)
   set(key "")
   set(dirs_per_unit OFF)
   set(others_only OFF)
@@ -436,7 +439,9 @@ function(zorva_apply_precompiled target)
       zorva_batchable(batchable options "${source}")
     endif()
     set(hit OFF)
-    if(key AND source MATCHES "\\.cpp$" AND EXISTS "${source}")
+    if(key AND batchable AND every)
+      set(hit ON)
+    elseif(key AND source MATCHES "\\.cpp$" AND EXISTS "${source}")
       zorva_includes(hit "${source}" "${key}")
     endif()
     if(hit)
