@@ -77,7 +77,7 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
     if (!io.Fonts->IsBuilt()) {
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
     }
     ImGui::NewFrame();
     if (app) {

@@ -16,10 +16,25 @@ softpaint::TextureId texture_id(ImTextureID id, ImTextureID font) {
 }
 
 std::shared_ptr<softpaint::ImageRgba> font_atlas(ImGuiIO& io) {
+    ImFontAtlas& atlas = *io.Fonts;
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     auto image = std::make_shared<softpaint::ImageRgba>();
+    // An atlas of coverage alone (ours, and ImGui's own): its RGBA form is white with the
+    // coverage as alpha, so the premultiplied texel is the coverage in every channel. Taken from
+    // the coverage, the RGBA form is neither made nor converted texel by texel.
+    if (!atlas.TexPixelsUseColors && (atlas.TexPixelsAlpha8 || !atlas.TexPixelsRGBA32)) {
+        atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+        if (pixels && !atlas.TexPixelsUseColors) {
+            image->width = static_cast<std::size_t>(width);
+            image->height = static_cast<std::size_t>(height);
+            const std::size_t count = image->width * image->height;
+            image->pixels.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) image->pixels.push_back({pixels[i], pixels[i], pixels[i], pixels[i]});
+            return image;
+        }
+    }
+    atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
     image->width = static_cast<std::size_t>(width);
     image->height = static_cast<std::size_t>(height);
     image->pixels.resize(image->width * image->height);

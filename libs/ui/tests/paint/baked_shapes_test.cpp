@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 
@@ -347,6 +348,40 @@ TEST_F(BakedShapesPainting, OtherTagBoxesAreTheMesh) {
     kit::set_installed_fonts(&none);
     EXPECT_EQ(vertices(Rect::from_min_size({0, 0}, {30, TAG_BOX_HEIGHT})), mesh) << "nothing baked";
     kit::set_installed_fonts(&installed);
+}
+
+// The software painter's texture of an atlas, made from its coverage alone, is ImGui's RGBA form
+// of it premultiplied, texel for texel, before that form exists and beside it.
+TEST(BakedShapes, ThePaintersTextureFromTheCoverageIsThePremultipliedRgbaForm) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    const ShapeToBake shapes[] = {{std::string(icons::BAKED_STAR), icons::BAKED_STAR_SIDE, icons::GRID, star_outline()}};
+    const float sizes[] = {13.0f};
+    const auto chars = theme::base_characters();
+    (void)build_atlas(*io.Fonts, font_definitions_with_chinese(zorva::fonts::QUARN_FONTS, nullptr), sizes, 1.5f, chars,
+                      shapes);
+    ASSERT_FALSE(io.Fonts->TexPixelsRGBA32);
+    const auto from_coverage = imgui_frame::font_atlas(io);
+    EXPECT_FALSE(io.Fonts->TexPixelsRGBA32) << "no RGBA form made on the way";
+
+    unsigned char* rgba = nullptr;
+    int width = 0, height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&rgba, &width, &height);
+    ASSERT_EQ(from_coverage->width, static_cast<std::size_t>(width));
+    ASSERT_EQ(from_coverage->height, static_cast<std::size_t>(height));
+    ASSERT_EQ(from_coverage->pixels.size(), from_coverage->width * from_coverage->height);
+    std::size_t differing = 0, partial = 0;
+    for (std::size_t i = 0; i < from_coverage->pixels.size(); ++i) {
+        ImU32 texel;
+        std::memcpy(&texel, rgba + 4 * i, 4);
+        if (from_coverage->pixels[i] != imgui_frame::premultiplied(texel)) ++differing;
+        const auto alpha = texel >> 24;
+        if (alpha > 0 && alpha < 255) ++partial;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(partial, 1000u) << "the glyphs' edges tell a texel's channels apart";
+    EXPECT_EQ(imgui_frame::font_atlas(io)->pixels, from_coverage->pixels) << "beside the RGBA form";
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace

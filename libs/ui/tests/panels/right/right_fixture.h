@@ -150,7 +150,7 @@ private:
             }
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
         ImGui::NewFrame();
         app.kit->begin_frame(f.events, f.time);
         ImGui::SetNextWindowPos({0, 0});
