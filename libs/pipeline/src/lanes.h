@@ -211,15 +211,17 @@ inline bool any(M mask) {
 namespace detail {
 #if defined(__x86_64__) && !defined(__clang__)
 // Through pointers: vectors passed by value between code built for different instruction sets
-// would not agree on the calling convention.
+// would not agree on the calling convention. For the same reason __builtin_bit_cast, not
+// std::bit_cast: unoptimised, std::bit_cast is a call into code built for plain x86-64, which
+// takes and returns the wide vector where this code does not put it.
 [[gnu::target("avx512f")]] inline void gather16(const float* table, const Int<F16>* at, F16* out) {
     // The masked form from zeros: the plain one starts from an undefined register.
-    *out = std::bit_cast<F16>(
-        _mm512_mask_i32gather_ps(_mm512_setzero_ps(), static_cast<__mmask16>(0xffff), std::bit_cast<__m512i>(*at), table, 4));
+    *out = __builtin_bit_cast(F16, _mm512_mask_i32gather_ps(_mm512_setzero_ps(), static_cast<__mmask16>(0xffff),
+                                                            __builtin_bit_cast(__m512i, *at), table, 4));
 }
 [[gnu::target("avx2")]] inline void gather8(const float* table, const Int<F8>* at, F8* out) {
-    *out = std::bit_cast<F8>(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), table, std::bit_cast<__m256i>(*at),
-                                                      _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4));
+    *out = __builtin_bit_cast(F8, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), table, __builtin_bit_cast(__m256i, *at),
+                                                           _mm256_castsi256_ps(_mm256_set1_epi32(-1)), 4));
 }
 #endif
 }  // namespace detail
