@@ -29,4 +29,15 @@ void set_current_thread_name(std::string_view full_name) {
 
 std::string_view current_thread_name() { return current_name; }
 
+ThreadNames current_thread_names() {
+  char os[64] = {};
+  if (pthread_getname_np(pthread_self(), os, sizeof os) != 0) os[0] = '\0';
+  return {current_name, os};
+}
+
+void restore_thread_names(const ThreadNames& names) {
+  current_name = names.full;
+  (void)pthread_setname_np(pthread_self(), names.os.c_str());
+}
+
 }  // namespace zorva::base

@@ -72,6 +72,30 @@ TEST(ThreadName, EmptyUntilSetAndPerThread) {
   EXPECT_NE(current_thread_name(), "bn-fetch-lookup");
 }
 
+TEST(ThreadName, RestoringGivesBackBothNamesOfAThreadLentOut) {
+  struct Seen {
+    std::string full, os;
+  };
+  const auto lend = [](auto name_first) {
+    Seen seen;
+    std::jthread([&] {
+      name_first();
+      const ThreadNames own = current_thread_names();
+      set_current_thread_name("bn-demo-scene-3");
+      restore_thread_names(own);
+      seen = {std::string(current_thread_name()), os_name_of_this_thread()};
+    }).join();
+    return seen;
+  };
+  // Named only by the system, as the main thread is: the system's name comes back, not "".
+  const Seen plain = lend([] { (void)pthread_setname_np(pthread_self(), "zorva"); });
+  EXPECT_EQ(plain.full, "");
+  EXPECT_EQ(plain.os, "zorva");
+  const Seen named = lend([] { set_current_thread_name("zorva-preview-write"); });
+  EXPECT_EQ(named.full, "zorva-preview-write");
+  EXPECT_EQ(named.os, "zorva-preview-w");
+}
+
 TEST(ThreadName, SpawnNamedPassesStopToken) {
   bool stop_seen = false;
   std::jthread thread = spawn_named("zorva-job-1", [&](std::stop_token stop) {

@@ -220,11 +220,13 @@ TEST_F(SceneCache, APictureBeingPaintedIsNeverTrimmed) {
 
 TEST_F(SceneCache, PaintingRunsOnTheScenePoolUnlessAskedFromAPoolTask) {
     const auto scene = scene_with_seed(9010);
-    const std::string before(base::current_thread_name());
+    // This thread has only the system's name (the program's, as the main thread has).
+    const base::ThreadNames before = base::current_thread_names();
     ASSERT_TRUE(demo::detail::scene_pixels_with(scene, 8, counted));
     EXPECT_FALSE(last_serial.load());
     EXPECT_TRUE(last_thread.starts_with("bn-demo-scene-")) << last_thread;
-    EXPECT_EQ(base::current_thread_name(), before) << "the thread's own name is back";
+    EXPECT_EQ(base::current_thread_name(), before.full) << "the thread's own name is back";
+    EXPECT_EQ(base::current_thread_names().os, before.os) << "and the system's name of it";
 
     // Having run a parallel loop does not make this thread a pool worker.
     oneapi::tbb::parallel_for(0, 4, [](int) {});

@@ -17,17 +17,17 @@ public:
     explicit SceneThreadNames(oneapi::tbb::task_arena& arena) : task_scheduler_observer(arena) { observe(true); }
 
     void on_scheduler_entry(bool) override {
-        previous_ = std::string(base::current_thread_name());
+        previous_ = base::current_thread_names();
         const int slot = oneapi::tbb::this_task_arena::current_thread_index();
         base::set_current_thread_name("bn-demo-scene-" + std::to_string(slot < 0 ? 0 : slot));
     }
-    void on_scheduler_exit(bool) override { base::set_current_thread_name(previous_); }
+    void on_scheduler_exit(bool) override { base::restore_thread_names(previous_); }
 
 private:
-    static thread_local std::string previous_;
+    static thread_local base::ThreadNames previous_;
 };
 
-thread_local std::string SceneThreadNames::previous_;
+thread_local base::ThreadNames SceneThreadNames::previous_;
 
 struct Pool {
     oneapi::tbb::task_arena arena;

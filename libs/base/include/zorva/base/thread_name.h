@@ -26,6 +26,15 @@ void set_current_thread_name(std::string_view full_name);
 // The full name given to the calling thread; empty when none was set.
 std::string_view current_thread_name();
 
+// Both names of the calling thread, to give back after lending it out: a thread never named
+// here still has the operating system's name (the main thread's is the program's).
+struct ThreadNames {
+  std::string full;
+  std::string os;
+};
+ThreadNames current_thread_names();
+void restore_thread_names(const ThreadNames& names);
+
 // Starts a thread that names itself before running `body`. The body may take
 // the thread's std::stop_token.
 template <class F>
