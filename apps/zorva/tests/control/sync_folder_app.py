@@ -219,14 +219,23 @@ def startup_disk(client, side, scratch, keep):
 def closed_while_scanning(client, side, scratch, keep, big):
     """A large folder's dialog shows "Scanning…" while "Looking for changes" is listed;
     closing it then takes the entry away in the next frame (the scan would have taken a
-    second or more)."""
-    side.synchronize("source:libfolder:" + big)
-    task = until(lambda: activity(client, SCAN), "the scan's activity entry")
-    shot = kept_screenshot(client, scratch, keep, "sync-scanning")
-    # The dialog's rectangle in the frame of the screenshot (its first frames size it).
-    rect = listed_widget(client, "dialog:window")["rect"]
-    if activity(client, SCAN) is None:
-        fail(f"the scan of {MANY} files ended before the dialog could be closed (make MANY larger)")
+    second or more). The number of new files it put in the folder: a machine that scans them
+    all before the dialog can be closed gets MANY more, up to three times."""
+    added = 0
+    for _ in range(3):
+        jpegs(big, 100001 + added, MANY)
+        added += MANY
+        side.synchronize("source:libfolder:" + big)
+        task = until(lambda: activity(client, SCAN), "the scan's activity entry")
+        shot = kept_screenshot(client, scratch, keep, "sync-scanning")
+        # The dialog's rectangle in the frame of the screenshot (its first frames size it).
+        rect = listed_widget(client, "dialog:window")["rect"]
+        if activity(client, SCAN) is not None:
+            break
+        client.ok("ui.dialog.cancel")
+        until(lambda: listed_widget(client, "dialog:window") is None, "the scanned dialog to close")
+    else:
+        fail(f"the scan of {added} files ended before the dialog could be closed")
     client.ok("ui.dialog.cancel")
     client.ok("ui.widgets")
     after = activity(client, SCAN)
@@ -239,6 +248,7 @@ def closed_while_scanning(client, side, scratch, keep, big):
     words = " ".join(words_in(shot, scratch, rect).split())
     if "Scanning" not in words or "Import new photos" in words:
         fail(f"the scanning dialog: tesseract read {words!r}")
+    return added
 
 
 def main():
@@ -265,8 +275,7 @@ def main():
 
         startup_disk(client, side, scratch, keep)
 
-        jpegs(big, 100001, MANY)
-        closed_while_scanning(client, side, scratch, keep, big)
+        new_in_big = closed_while_scanning(client, side, scratch, keep, big)
 
         # shoot: one file renamed, three new ones.
         originals = photos_in(client, shoot)
@@ -365,8 +374,8 @@ def main():
         words = toast_after(client, scratch, keep, "sync-stopped", lambda: activity(client, RUN) is None,
                             ["big:", "Stopped", "Imported"])
         imported = len(photos_in(client, big)) - 1
-        if not batch <= imported < MANY:
-            fail(f"the cancelled run imported {imported} of {MANY} (batches of {batch})")
+        if not batch <= imported < new_in_big:
+            fail(f"the cancelled run imported {imported} of {new_in_big} (batches of {batch})")
         if f"Imported {imported}" not in words:
             fail(f"the toast names another count than the {imported} imported: {words!r}")
         if manifest(big) != before:
