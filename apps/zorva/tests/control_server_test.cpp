@@ -1,4 +1,5 @@
 #include "zorva/app/control_server.h"
+#include "zorva/json/value_dump.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,14 +65,14 @@ TEST(ReadLine, BlankLinesAreSkipped) {
 TEST(ReadLine, IdAndParamsAreCopiedAsGiven) {
     auto request = std::get<Request>(read_line(R"( {"id":[1,2],"method":"ui.inspect","extra":true} )"
                                                "\r"));
-    EXPECT_EQ(request.id, json::parse("[1,2]"));
+    EXPECT_EQ(request.id, zorva::json::parse_text("[1,2]"));
     EXPECT_EQ(request.method, "ui.inspect");
     EXPECT_EQ(request.params, json::object());  // absent: an empty object
     auto without_id = std::get<Request>(read_line(R"({"method":"a","params":null})"));
     EXPECT_TRUE(without_id.id.is_null());
     EXPECT_TRUE(without_id.params.is_null());  // present: passed on unchanged
     auto numbers = std::get<Request>(read_line(R"({"method":"a","params":[3]})"));
-    EXPECT_EQ(numbers.params, json::parse("[3]"));
+    EXPECT_EQ(numbers.params, zorva::json::parse_text("[3]"));
 }
 
 TEST(ReadLine, ALineOfExactlyFourMiBIsRead) {
@@ -250,7 +251,7 @@ TEST(Handler, TheUiThreadsReplyIsReturned) {
         for (auto& request : ui.receiver.take_all())
             if (request.take()) request.reply.send(control::ok(request.method));
     };
-    EXPECT_EQ(run(fake, "engine.commands"), json::parse(R"({"ok":true,"result":"engine.commands"})"));
+    EXPECT_EQ(run(fake, "engine.commands"), zorva::json::parse_text(R"({"ok":true,"result":"engine.commands"})"));
     EXPECT_GE(fake.repaint_requests, 1);
 }
 
@@ -268,14 +269,14 @@ TEST(Handler, NoFrameForFiveSecondsAbandonsTheRequestUnrun) {
 TEST(Handler, FramesWithoutTakingItRunIntoTheMinute) {
     FakeUi fake;
     fake.frames = true;
-    EXPECT_EQ(run(fake), json::parse(R"({"ok":false,"error":"timeout"})"));
+    EXPECT_EQ(run(fake), zorva::json::parse_text(R"({"ok":false,"error":"timeout"})"));
     EXPECT_EQ(fake.waited, 60s);
 }
 
 TEST(Handler, ATakenRequestIsCutOffOnlyAfterAMinute) {
     FakeUi fake;
     fake.ui = [](FakeUi& ui) { ui.take(); };  // taken, never answered, no frame drawn
-    EXPECT_EQ(run(fake), json::parse(R"({"ok":false,"error":"timeout"})"));
+    EXPECT_EQ(run(fake), zorva::json::parse_text(R"({"ok":false,"error":"timeout"})"));
     EXPECT_EQ(fake.waited, 60s);
     ASSERT_EQ(fake.taken.size(), 1u);
     // A late reply goes nowhere.
@@ -285,7 +286,7 @@ TEST(Handler, ATakenRequestIsCutOffOnlyAfterAMinute) {
 TEST(Handler, ARequestDroppedUnansweredSaysSo) {
     FakeUi fake;
     fake.ui = [](FakeUi& ui) { (void)ui.receiver.take_all(); };
-    EXPECT_EQ(run(fake), json::parse(R"({"ok":false,"error":"the app dropped the request"})"));
+    EXPECT_EQ(run(fake), zorva::json::parse_text(R"({"ok":false,"error":"the app dropped the request"})"));
 }
 
 TEST(Handler, NoReplyOnceTheAppIsGone) {

@@ -14,6 +14,7 @@
 #include "zorva/app/shell_app.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::app {
@@ -51,12 +52,12 @@ TEST(PrefsWriter, AutosaveTimingWithAFakeClock) {
     EXPECT_FALSE(fs::exists(path));
     w.autosave(*app, t + 3.0);
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(nlohmann::json::parse(zorva_test::read_text(path))["language"], "fr");
+    EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["language"], "fr");
 
     // Another library is written on the very next frame.
     app->state.settings.library_path = "/elsewhere";
     w.autosave(*app, t + 3.1);
-    EXPECT_EQ(nlohmann::json::parse(zorva_test::read_text(path))["settings"]["libraryPath"], "/elsewhere");
+    EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["settings"]["libraryPath"], "/elsewhere");
 
     // Blocked, with a library problem, or without a path: nothing is written.
     const auto before = zorva_test::read_text(path);
@@ -69,7 +70,7 @@ TEST(PrefsWriter, AutosaveTimingWithAFakeClock) {
     EXPECT_EQ(zorva_test::read_text(path), before);
     app->library_problem.reset();
     w.autosave(*app, t + 30);
-    EXPECT_EQ(nlohmann::json::parse(zorva_test::read_text(path))["language"], "de");
+    EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["language"], "de");
 }
 
 TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
@@ -98,7 +99,7 @@ TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all);
     w.autosave(*app, 40);
-    EXPECT_EQ(nlohmann::json::parse(zorva_test::read_text(folder / "ui.json"))["language"], "cs");
+    EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(folder / "ui.json"))["language"], "cs");
     fs::remove_all(folder);
     std::ofstream(folder) << "x";
     app->state.language = ui::i18n::Locale::Polish;
@@ -156,7 +157,7 @@ TEST(PrefsWriter, KilledWhileSavingLeavesOneWholeState) {
         int status = 0;
         ::waitpid(child, &status, 0);
         const auto text = zorva_test::read_text(path);
-        const auto parsed = nlohmann::json::parse(text, nullptr, false);
+        const auto parsed = zorva::json::parse_text_or_discarded(text);
         ASSERT_FALSE(parsed.is_discarded()) << "round " << round;
         const auto blob = parsed["search"].get<std::string>();
         EXPECT_TRUE(blob == big_a || blob == big_b) << "round " << round;

@@ -13,6 +13,7 @@
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/gpu/backend.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::app {
 namespace {
@@ -148,7 +149,7 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     EXPECT_EQ(s.settings.preview_limit, 0u);
     ASSERT_TRUE(s.window);
     EXPECT_EQ(s.window->size, (ui::window_place::Size{1200, 560}));
-    const auto written = nlohmann::json::parse(s.to_pretty_json());
+    const auto written = zorva::json::parse_text(s.to_pretty_json());
     // Keys the program does not know are not kept.
     EXPECT_FALSE(written.contains("theme"));
     // Settings the program does not know are not kept; every known one is written.
@@ -156,8 +157,7 @@ TEST(UiStateFile, LoadedStateKeepsItsMembers) {
     EXPECT_EQ(written["settings"].size(), 24u);
     EXPECT_EQ(written["settings"]["gpu"], false);
     EXPECT_EQ(written["docking"],
-              nlohmann::json::parse(
-                  R"({"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}, "hidden": []})"));
+              zorva::json::parse_text(R"({"layout": {"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []}, "hidden": []})"));
     EXPECT_EQ(written["language"], "de");
 }
 
@@ -360,7 +360,7 @@ TEST(UiStateFile, TheDeepestDockLayoutLoadsAndADeeperFileIsDamaged) {
         ASSERT_TRUE(loaded.state);
         EXPECT_EQ(loaded.notice, std::nullopt);
         EXPECT_FALSE(loaded.no_save);
-        EXPECT_EQ(loaded.state->to_value()["docking"]["layout"], nlohmann::json::parse(dock_layout(64)));
+        EXPECT_EQ(loaded.state->to_value()["docking"]["layout"], zorva::json::parse_text(dock_layout(64)));
         EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"ui.json"}));
     }
     zorva_test::TempDir dir;

@@ -2,6 +2,7 @@
 // followed), no hidden names, named in valid UTF-8, as Python's os.scandir sees them.
 
 #include "zorva/engine/library/auto_import.h"
+#include "zorva/json/value_dump.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,7 +37,7 @@ std::set<std::pair<std::string, std::uint64_t>> python_listing(const fs::path& f
                                      zorva_test::shell_quote(folder), zorva_test::Stderr::dropped);
     EXPECT_EQ(ran.status, 0) << ran.output;
     std::set<std::pair<std::string, std::uint64_t>> out;
-    for (const auto& entry : nlohmann::json::parse(ran.output))
+    for (const auto& entry : zorva::json::parse_text(ran.output))
         out.emplace(entry[0].get<std::string>(), entry[1].get<std::uint64_t>());
     return out;
 }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "spot_pictures.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ TEST_F(BlemishFinding, TheCapPerFaceKeepsTheStrongestInOrder) {
     const auto all = ok(s, "spot.findBlemishes", {{"maxPerFace", 20}, {"add", false}});
     EXPECT_EQ(all["faces"], 2);
     // The finder gives a face at most six; the second face's three all come.
-    EXPECT_EQ(faces_of(all), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 1, 1, 1})) << all.dump();
+    EXPECT_EQ(faces_of(all), (std::vector<std::size_t>{0, 0, 0, 0, 0, 0, 1, 1, 1})) << zorva::json::dump_text(all);
     for (const auto& find : all["spots"]) {
         ASSERT_EQ(find.size(), 4u);
         EXPECT_TRUE(find["face"].is_number_integer());

@@ -14,6 +14,7 @@
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/engine/cmd/browse_local.h"
 #include "zorva/engine/smart.h"
+#include "zorva/json/value_dump.h"
 
 namespace browse_local {
 namespace {
@@ -216,7 +217,7 @@ TEST(BrowseLocal, ForgettingStaleLocalPhotosByCommand) {
         {"not a time", {{"days", 1}}, with_days(recent, 1)},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.now) + " " + row.params.dump());
+        SCOPED_TRACE(std::string(row.now) + " " + zorva::json::dump_text(row.params));
         *t.now = row.now;
         json params = row.params;
         params["dryRun"] = true;

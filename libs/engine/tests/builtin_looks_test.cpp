@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -21,11 +23,11 @@ using zorva::engine::Session;
 TEST(BuiltinLooks, EqualTheTranscriptionInOrder) {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/builtin-looks.json");
     ASSERT_TRUE(in.good());
-    const json expected = json::parse(in);
+    const json expected = zorva::json::parse_text(std::string(std::istreambuf_iterator<char>(in), {}));
     ASSERT_EQ(presets::BUILTIN_PROFILES.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const auto& look = presets::BUILTIN_PROFILES[i];
-        SCOPED_TRACE(expected[i].dump());
+        SCOPED_TRACE(zorva::json::dump_text(expected[i]));
         EXPECT_EQ(look.id, expected[i][0].get<std::string>());
         EXPECT_EQ(look.name, expected[i][1].get<std::string>());
         EXPECT_EQ(look.group, expected[i][2].get<std::string>());
@@ -160,10 +162,10 @@ TEST(ProfileMenu, WholeMenuOfLooksAndImportedGroups) {
     s.library.profile_favorites = {"lut:z1", "bn.gone", "bn.film.cool-fade", "lut:gone", "bn.golden-hour"};
     s.library.profile_recents = {"lut:a1", "nothing", "bn.mono"};
     const json menu = s.profile_menu();
-    EXPECT_EQ(menu.dump(), json::parse(MENU).dump());
+    EXPECT_EQ(zorva::json::dump_text(menu), zorva::json::dump_text(zorva::json::parse_text(MENU)));
     const auto answered = s.execute("profiles.menu", json::object());
     ASSERT_TRUE(answered) << answered.error().message();
-    EXPECT_EQ(answered->dump(), menu.dump());
+    EXPECT_EQ(zorva::json::dump_text(*answered), zorva::json::dump_text(menu));
 }
 
 TEST(ProfileMenu, WithoutImportedProfilesOneGroupPerLookGroup) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "zorva/develop/presets.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -28,11 +30,11 @@ using zorva::develop::settings::WbMode;
 json read_json(const std::string& path) {
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
-    return json::parse(in);
+    return zorva::json::parse_text(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 // The text of a value tells 7200 from 7200.0, which nlohmann's == does not.
-std::string text_of(const json& value) { return value.dump(); }
+std::string text_of(const json& value) { return zorva::json::dump_text(value); }
 
 TEST(BuiltinPresets, EqualTheTranscriptionInOrder) {
     const json expected = read_json(std::string(ZORVA_TEST_DIR) + "/data/builtin-presets.json");
@@ -157,7 +159,7 @@ TEST(BuiltinPresets, WarmGlowAppliedAtFullAndHalfAmount) {
         rest.light.contrast = doc.light.contrast;
         rest.light.shadows = doc.light.shadows;
         rest.color.vibrance = doc.color.vibrance;
-        EXPECT_EQ(rest.hash64(), doc.hash64()) << rest.to_json().dump() << "\n" << doc.to_json().dump();
+        EXPECT_EQ(rest.hash64(), doc.hash64()) << zorva::json::dump_text(rest.to_json()) << "\n" << zorva::json::dump_text(doc.to_json());
     }
 }
 
@@ -188,12 +190,12 @@ TEST(Slug, NamesTurnedIntoFragments) {
 TEST(Slug, RandomTextsAgreeWithTheReferenceRule) {
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/slug_ref.py", "10000", out));
-    const json pairs = json::parse(out);
+    const json pairs = zorva::json::parse_text(out);
     ASSERT_EQ(pairs.size(), 10000u);
     for (const auto& pair : pairs) {
         const std::string text = pair[0];
         const std::string got = presets::slug(text);
-        EXPECT_EQ(got, pair[1].get<std::string>()) << pair[0].dump();
+        EXPECT_EQ(got, pair[1].get<std::string>()) << zorva::json::dump_text(pair[0]);
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got.front(), '-') << got;
         EXPECT_NE(got.back(), '-') << got;

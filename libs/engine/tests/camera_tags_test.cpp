@@ -14,6 +14,7 @@
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/camera_preview/tags.h"
 #include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/json/value_dump.h"
 
 namespace camera_tags {
 namespace {
@@ -196,7 +197,7 @@ TEST(CameraTags, OurDngCarriesTheTagsAsExiftoolReadsThem) {
             zorva_test::shell_quote(path.string()),
         zorva_test::Stderr::dropped);
     ASSERT_EQ(r.status, 0) << r.output << " (exiftool missing? run scripts/install-deps)";
-    const auto j = nlohmann::json::parse(r.output).at(0);
+    const auto j = zorva::json::parse_text(r.output).at(0);
     expect_near(numbers(j.at("ColorMatrix1")),
                 std::vector<double>(tags->color_matrix1->m.begin(), tags->color_matrix1->m.end()), 1e-6,
                 "ColorMatrix1");

@@ -17,6 +17,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace capture_time {
 namespace {
@@ -122,7 +123,7 @@ TEST(CaptureTime, CasesOfSettingAndShifting) {
         library_cmds::select_ids(s, all, c.active);
         const auto before = s.library.catalog.to_snapshot();
         const auto r = s.execute(COMMAND, c.params);
-        EXPECT_EQ(r ? r->dump() : r.error().message(), c.answer);
+        EXPECT_EQ(r ? zorva::json::dump_text(*r) : r.error().message(), c.answer);
         std::vector<std::string> after;
         for (const auto& t : c.after) after.push_back(t);
         auto got = times_of(s);
@@ -228,17 +229,17 @@ TEST(CaptureTime, RandomCasesAgreeWithPythonDatetime) {
         runs.push_back(std::move(run));
     }
     zorva_test::TempDir dir;
-    zorva_test::write_text(dir / "cases.json", cases.dump());
+    zorva_test::write_text(dir / "cases.json", zorva::json::dump_text(cases));
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/capture_time_ref.py",
                                        zorva_test::shell_quote(dir / "cases.json"), out));
     std::istringstream lines(out);
     std::size_t out_of_range = 0;
     for (std::size_t n = 0; n < runs.size(); ++n) {
-        SCOPED_TRACE(cases[n].dump());
+        SCOPED_TRACE(zorva::json::dump_text(cases[n]));
         std::string line;
         ASSERT_TRUE(std::getline(lines, line));
-        const json want = json::parse(line);
+        const json want = zorva::json::parse_text(line);
         Session s;
         for (std::size_t i = 0; i < runs[n].captured.size(); ++i) {
             auto p = zm::Photo::create(zm::PhotoId{i + 1}, zm::Source::file("/p/" + std::to_string(i) + ".jpg"),

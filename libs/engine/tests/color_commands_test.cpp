@@ -15,6 +15,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/cmd/color.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/colorops.h"
 
 namespace {
@@ -221,7 +222,7 @@ TEST(DevelopTargeted, ColourPathMovesTheBandsUnderTheHue) {
     EXPECT_EQ(s.library.stacks.undo.back().label, "Color Mixer");
     // Half-way between orange and yellow: both bands, each by most of the delta.
     const auto both = ok(s, "develop.targeted", {{"target", "sat"}, {"x", photo[1].x}, {"y", 0.5}, {"delta", 10}});
-    ASSERT_EQ(both.size(), 2u) << both.dump();
+    ASSERT_EQ(both.size(), 2u) << zorva::json::dump_text(both);
     EXPECT_NEAR(both["mixer.orange.sat"].get<double>(), 10.0 + 10.0 * w[1], 1e-5);
     EXPECT_NEAR(both["mixer.yellow.sat"].get<double>(), 10.0 * w[2], 1e-5);
     EXPECT_GT(std::min(w[1], w[2]), 0.8f);
@@ -278,7 +279,7 @@ TEST(DevelopTargeted, CurvePaths) {
 
     // A channel name of its own is the master curve at the luminance, answered as sent.
     const auto luma = ok(s, "develop.targeted", {{"target", "curve"}, {"channel", "luma"}, {"x", photo[1].x}, {"y", 0.5}, {"delta", -25.5}});
-    ASSERT_TRUE(luma.contains("curve.luma")) << luma.dump();
+    ASSERT_TRUE(luma.contains("curve.luma")) << zorva::json::dump_text(luma);
     EXPECT_EQ(doc(s, 1).curve.master.size(), 3u);
     EXPECT_EQ(luma["curve.luma"].size(), 3u);
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -306,14 +307,14 @@ TEST(ParamHelpers, IndexReqAcceptsWholeNumbers) {
         const char* error;
     };
     const Case cases[] = {
-        {"unsigned", nlohmann::json::parse("3"), 3, nullptr},
+        {"unsigned", zorva::json::parse_text("3"), 3, nullptr},
         {"signed_in_code", nlohmann::json(std::int64_t{3}), 3, nullptr},
-        {"whole_float", nlohmann::json::parse("3.0"), 3, nullptr},
-        {"largest_float", nlohmann::json::parse("4294967295.0"), 4294967295u, nullptr},
-        {"large_unsigned", nlohmann::json::parse("4294967296"), 4294967296u, nullptr},
-        {"negative", nlohmann::json::parse("-1"), std::nullopt, "`index` must be a whole number from 0, not -1"},
-        {"fraction", nlohmann::json::parse("2.5"), std::nullopt, "`index` must be a whole number from 0, not 2.5"},
-        {"float_too_large", nlohmann::json::parse("4294967296.0"), std::nullopt,
+        {"whole_float", zorva::json::parse_text("3.0"), 3, nullptr},
+        {"largest_float", zorva::json::parse_text("4294967295.0"), 4294967295u, nullptr},
+        {"large_unsigned", zorva::json::parse_text("4294967296"), 4294967296u, nullptr},
+        {"negative", zorva::json::parse_text("-1"), std::nullopt, "`index` must be a whole number from 0, not -1"},
+        {"fraction", zorva::json::parse_text("2.5"), std::nullopt, "`index` must be a whole number from 0, not 2.5"},
+        {"float_too_large", zorva::json::parse_text("4294967296.0"), std::nullopt,
          "`index` must be a whole number from 0, not 4294967296.0"},
         {"text", "3", std::nullopt, "missing number `index`"},
     };

@@ -14,6 +14,7 @@
 #include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/raster/image.h"
 #include "zorva/raster/shared_picture.h"
 
@@ -150,7 +151,7 @@ TEST(SheetPhotos, LimitsAndWrongIds) {
         {"one_id", {{"id", 1}}, ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " " + c.params.dump().substr(0, 80));
+        SCOPED_TRACE(std::string(c.name) + " " + zorva::json::dump_text(c.params).substr(0, 80));
         const auto prepared = cs::prepare(s, c.params);
         if (*c.error) {
             ASSERT_FALSE(prepared);

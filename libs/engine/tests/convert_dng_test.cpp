@@ -20,6 +20,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
 
@@ -99,7 +100,7 @@ protected:
 TEST_F(ConvertDng, RawBecomesADngBesideItThatOtherReadersAgreeWith) {
     const Json out = convert(s, {{"ids", {1}}});
     const fs::path dng = dir / "IMG.dng";
-    EXPECT_EQ(out, Json::parse(R"({"converted": [{"id": 1, "original": ")" + raw.string() + R"(", "path": ")" +
+    EXPECT_EQ(out, zorva::json::parse_text(R"({"converted": [{"id": 1, "original": ")" + raw.string() + R"(", "path": ")" +
                                dng.string() + R"("}], "skipped": []})"));
     EXPECT_EQ(zorva_test::read_file(raw), raw_bytes);
     EXPECT_EQ(link_of(s, 1), "IMG.dng " + dng.string() + " DNG");
@@ -140,7 +141,7 @@ TEST_F(ConvertDng, MasterAndVirtualCopiesRelinkInOneStepAndUndoPointsThemBack) {
     const auto before = s.library.catalog.photos();
     // The copy named first is refused, and still follows its master's new file.
     const Json out = convert(s, {{"ids", {3, 1}}});
-    EXPECT_EQ(out["skipped"], Json::parse(R"([[3, "a virtual copy"]])"));
+    EXPECT_EQ(out["skipped"], zorva::json::parse_text(R"([[3, "a virtual copy"]])"));
     ASSERT_EQ(out["converted"].size(), 1u);
     const std::string dng = (dir / "IMG.dng").string();
     for (std::uint64_t id : {1, 2, 3}) EXPECT_EQ(link_of(s, id), "IMG.dng " + dng + " DNG") << id;
@@ -186,9 +187,9 @@ TEST_F(ConvertDng, RefusalsInTheirOrder) {
         EXPECT_TRUE(t.library.stacks.undo.empty());
     }
     // An id the catalog lacks is in neither list; so is a selection of nothing it holds.
-    EXPECT_EQ(convert(s, {{"ids", {99}}}), Json::parse(R"({"converted": [], "skipped": []})"));
+    EXPECT_EQ(convert(s, {{"ids", {99}}}), zorva::json::parse_text(R"({"converted": [], "skipped": []})"));
     library_cmds::select_ids(s, {7}, 7);
-    EXPECT_EQ(convert(s, Json::object()), Json::parse(R"({"converted": [], "skipped": []})"));
+    EXPECT_EQ(convert(s, Json::object()), zorva::json::parse_text(R"({"converted": [], "skipped": []})"));
     EXPECT_TRUE(s.library.stacks.undo.empty());
 }
 

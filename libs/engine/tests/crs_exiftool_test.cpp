@@ -19,6 +19,7 @@
 #include "zorva/engine/crs_masks.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar_read.h"
+#include "zorva/json/value_dump.h"
 
 namespace crs_exiftool {
 namespace {
@@ -59,7 +60,7 @@ void expect_the_sidecars_settings(const json& doc) {
     EXPECT_EQ(doc["wb"]["tint"], 10);
     EXPECT_EQ(doc["wb"]["scale"], "kelvin");
     ASSERT_EQ(doc["curve"]["master"].size(), 3u);
-    ASSERT_EQ(doc["masks"].size(), 2u) << doc["masks"].dump();
+    ASSERT_EQ(doc["masks"].size(), 2u) << zorva::json::dump_text(doc["masks"]);
     const json& radial_mask = doc["masks"][0];
     EXPECT_EQ(radial_mask["adjust"]["exposure"], 1.0);
     EXPECT_EQ(radial_mask["adjust"]["amount"], 100.0);
@@ -160,10 +161,10 @@ TEST(CrsExiftool, ItsOtherStructures) {
     const crs::PartialReport report = crs::to_partial_report(packet.props, &packet.values, {}, 1.5);
     const json& partial = report.partial;
     // An older process version: its tone settings are converted.
-    EXPECT_EQ(partial["light"], json::parse(R"({"exposure": 1.5, "blacks": 0})"));
+    EXPECT_EQ(partial["light"], zorva::json::parse_text(R"({"exposure": 1.5, "blacks": 0})"));
     ASSERT_EQ(partial["masks"].size(), 2u);
     EXPECT_EQ(partial["masks"][0]["components"][0]["shape"],
-              json::parse(R"({"kind": "linear", "start": {"x": 0.5, "y": 0.2}, "end": {"x": 0.5, "y": 0.8}})"));
+              zorva::json::parse_text(R"({"kind": "linear", "start": {"x": 0.5, "y": 0.2}, "end": {"x": 0.5, "y": 0.8}})"));
     EXPECT_EQ(partial["masks"][0]["adjust"]["exposure"], -2.0);
     EXPECT_EQ(partial["masks"][1]["components"][0]["shape"]["kind"], "luminanceRange");
     ASSERT_EQ(partial["spots"].size(), 1u);

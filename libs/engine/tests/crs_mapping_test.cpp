@@ -11,6 +11,7 @@
 
 #include "crs_samples.h"
 #include "zorva/engine/crs.h"
+#include "zorva/json/value_dump.h"
 
 namespace crs_mapping {
 namespace {
@@ -88,7 +89,7 @@ TEST(CrsRead, NumbersFlagsAndWrites) {
     crs::put(doc, "b.d.e", 3);
     crs::put(doc, "b.c", 4);
     crs::put(doc, "f", json::array());
-    EXPECT_EQ(doc, json::parse(R"({"a": 1, "b": {"c": 4, "d": {"e": 3}}, "f": []})"));
+    EXPECT_EQ(doc, zorva::json::parse_text(R"({"a": 1, "b": {"c": 4, "d": {"e": 3}}, "f": []})"));
 }
 
 struct MapRow {
@@ -100,7 +101,7 @@ struct MapRow {
 void expect_maps(const std::vector<MapRow>& rows, Target target) {
     for (const MapRow& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(crs::to_partial(row.props, target), json::parse(row.want));
+        EXPECT_EQ(crs::to_partial(row.props, target), zorva::json::parse_text(row.want));
     }
 }
 
@@ -196,9 +197,9 @@ TEST(CrsMapping, Curves) {
                                {"crs:ToneCurvePV2012Blue", {"0, 0", "255, 255"}}};
     PropertyMap two_channels = channels;
     two_channels.erase("crs:ToneCurvePV2012Blue");
-    const std::string p64 = json(64.0 / 255).dump(), p50 = json(50.0 / 255).dump(), p10 = json(10.0 / 255).dump(),
-                      p250 = json(250.0 / 255).dump(), p128 = json(128.0 / 255).dump(),
-                      p140 = json(140.0 / 255).dump();
+    const std::string p64 = zorva::json::dump_text(json(64.0 / 255)), p50 = zorva::json::dump_text(json(50.0 / 255)), p10 = zorva::json::dump_text(json(10.0 / 255)),
+                      p250 = zorva::json::dump_text(json(250.0 / 255)), p128 = zorva::json::dump_text(json(128.0 / 255)),
+                      p140 = zorva::json::dump_text(json(140.0 / 255));
     const std::string bent_want = R"({"curve": {"master": [{"x": 0, "y": 0}, {"x": )" + p64 + R"(, "y": )" + p50 +
                                   R"(}, {"x": 1, "y": 1}]}})";
     expect_maps(
@@ -260,7 +261,7 @@ TEST(CrsMapping, WhiteBalanceForEveryTarget) {
         json wb = {{"mode", "custom"}, {"temp", temp}};
         if (tint) wb["tint"] = *tint;
         if (kelvin) wb["scale"] = "kelvin";
-        return json{{"wb", wb}}.dump();
+        return zorva::json::dump_text(json{{"wb", wb}});
     };
     struct Row {
         const char* name;
@@ -328,7 +329,7 @@ TEST(CrsMapping, WhiteBalanceForEveryTarget) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(crs::to_partial(row.props, row.target), json::parse(row.want));
+        EXPECT_EQ(crs::to_partial(row.props, row.target), zorva::json::parse_text(row.want));
     }
 }
 

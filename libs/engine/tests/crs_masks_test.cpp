@@ -12,6 +12,7 @@
 #include "crs_samples.h"
 #include "zorva/engine/crs_masks.h"
 #include "zorva/engine/lua_settings.h"
+#include "zorva/json/value_dump.h"
 
 namespace crs_masks_test {
 namespace {
@@ -35,15 +36,15 @@ json shape_of(const XmpValue& item, const char* source = GROUP, double aspect = 
 }
 
 void expect_near(const json& got, const json& want) {
-    ASSERT_EQ(got.type() == json::value_t::object, want.type() == json::value_t::object) << got.dump();
+    ASSERT_EQ(got.type() == json::value_t::object, want.type() == json::value_t::object) << zorva::json::dump_text(got);
     if (want.is_object()) {
-        ASSERT_EQ(got.size(), want.size()) << got.dump() << " against " << want.dump();
+        ASSERT_EQ(got.size(), want.size()) << zorva::json::dump_text(got) << " against " << zorva::json::dump_text(want);
         for (const auto& [k, v] : want.items()) {
-            ASSERT_TRUE(got.contains(k)) << k << " in " << got.dump();
+            ASSERT_TRUE(got.contains(k)) << k << " in " << zorva::json::dump_text(got);
             expect_near(got[k], v);
         }
     } else if (want.is_number() && got.is_number()) {
-        EXPECT_NEAR(got.get<double>(), want.get<double>(), 1e-4) << got.dump();
+        EXPECT_NEAR(got.get<double>(), want.get<double>(), 1e-4) << zorva::json::dump_text(got);
     } else {
         EXPECT_EQ(got, want);
     }
@@ -123,7 +124,7 @@ TEST(CrsMaskComponent, ShapesOfEveryKind) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        expect_near(shape_of(row.item, row.source, row.aspect), json::parse(row.want));
+        expect_near(shape_of(row.item, row.source, row.aspect), zorva::json::parse_text(row.want));
     }
 }
 
@@ -205,13 +206,13 @@ TEST(CrsMaskComponent, OperationsAndFailures) {
 }
 
 TEST(CrsMaskFields, DabsAndPoints) {
-    EXPECT_EQ(cm::dab_point("d 0.25 x 0.75"), json::parse(R"({"x": 0.25, "y": 0.75})"));
+    EXPECT_EQ(cm::dab_point("d 0.25 x 0.75"), zorva::json::parse_text(R"({"x": 0.25, "y": 0.75})"));
     EXPECT_EQ(cm::dab_point("d 0.25"), std::nullopt);
-    EXPECT_EQ(cm::dab_point("0.1 0.2 0.3"), json::parse(R"({"x": 0.2, "y": 0.3})"));
-    EXPECT_EQ(cm::dab_point("d +0.1 0.2 0.3"), json::parse(R"({"x": 0.2, "y": 0.3})"));  // no "+" here
-    EXPECT_EQ(cm::dab_point("d inf 0.5"), json::parse(R"({"x": null, "y": 0.5})"));
+    EXPECT_EQ(cm::dab_point("0.1 0.2 0.3"), zorva::json::parse_text(R"({"x": 0.2, "y": 0.3})"));
+    EXPECT_EQ(cm::dab_point("d +0.1 0.2 0.3"), zorva::json::parse_text(R"({"x": 0.2, "y": 0.3})"));  // no "+" here
+    EXPECT_EQ(cm::dab_point("d inf 0.5"), zorva::json::parse_text(R"({"x": null, "y": 0.5})"));
     EXPECT_EQ(cm::dab_point(""), std::nullopt);
-    EXPECT_EQ(cm::pt(std::nan(""), 1), json::parse(R"({"x": null, "y": 1})"));
+    EXPECT_EQ(cm::pt(std::nan(""), 1), zorva::json::parse_text(R"({"x": null, "y": 1})"));
     const XmpValue v = fields({{"crs:A", text(" +2.5 ")}, {"crs:B", text("inf")}, {"crs:C", text("")},
                                {"crs:D", list({text("True"), text("0")})}});
     EXPECT_EQ(cm::number(v, "crs:A"), 2.5);
@@ -264,15 +265,15 @@ TEST(CrsMasks, CorrectionsBecomeMasks) {
     EXPECT_EQ(first["visible"], true);
     EXPECT_EQ(first["invert"], false);
     expect_near(first["adjust"],
-                json::parse(R"({"exposure": 1, "color_hue": 360, "temp": -30, "contrast": 50, "amount": 150})"));
+                zorva::json::parse_text(R"({"exposure": 1, "color_hue": 360, "temp": -30, "contrast": 50, "amount": 150})"));
     for (std::size_t i = 1; i < 4; ++i) {
         EXPECT_EQ(got.items[i]["id"], i + 1);
         EXPECT_EQ(got.items[i]["name"], "Mask " + std::to_string(i + 1));
         EXPECT_EQ(got.items[i]["components"][0]["shape"]["kind"], "linear");
     }
-    EXPECT_EQ(got.items[1]["adjust"], json::parse(R"({"amount": 100})"));
-    EXPECT_EQ(got.items[2]["adjust"], json::parse(R"({"amount": 200})"));
-    EXPECT_EQ(got.items[3]["adjust"], json::parse(R"({"amount": 0})"));
+    EXPECT_EQ(got.items[1]["adjust"], zorva::json::parse_text(R"({"amount": 100})"));
+    EXPECT_EQ(got.items[2]["adjust"], zorva::json::parse_text(R"({"amount": 200})"));
+    EXPECT_EQ(got.items[3]["adjust"], zorva::json::parse_text(R"({"amount": 0})"));
 }
 
 TEST(CrsMasks, LocalAmounts) {
@@ -361,12 +362,12 @@ TEST(CrsMasks, LocalFieldsAndTemplateValues) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(cm::local_values(row.entries), json::parse(row.want));
+        EXPECT_EQ(cm::local_values(row.entries), zorva::json::parse_text(row.want));
     }
 }
 
 TEST(CrsMasks, RefitRadials) {
-    const json before = json::parse(R"({"masks": [
+    const json before = zorva::json::parse_text(R"({"masks": [
         {"components": [{"shape": {"kind": "radial", "center": {"x": 0.4, "y": 0.4}, "rx": 0.2, "ry": 0.1}},
                         {"shape": {"kind": "linear", "start": {"x": 0, "y": 0}, "end": {"x": 1, "y": 1}}}]},
         {"components": "nope"}], "spots": [{"size": 0.1}]})");
@@ -384,9 +385,9 @@ TEST(CrsMasks, RefitRadials) {
         cm::refit_radials(doc, 1.5, bad);
         EXPECT_EQ(doc, before) << bad;
     }
-    json none = json::parse(R"({"masks": []})");
+    json none = zorva::json::parse_text(R"({"masks": []})");
     cm::refit_radials(none, 1.5, 0.5);
-    EXPECT_EQ(none, json::parse(R"({"masks": []})"));
+    EXPECT_EQ(none, zorva::json::parse_text(R"({"masks": []})"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/crs.h"
+#include "zorva/json/value_dump.h"
 
 namespace crs_report {
 namespace {
@@ -177,7 +178,7 @@ TEST(CrsReport, PresetFromXmp) {
     EXPECT_EQ(named->name, "Warm Look");
     EXPECT_EQ(named->group, "Imported Presets");
     EXPECT_EQ(named->id, "user.xmp.imported-presets-warm-look");
-    EXPECT_EQ(*named->settings, json::parse(R"({"light": {"exposure": 0.5}})"));
+    EXPECT_EQ(*named->settings, zorva::json::parse_text(R"({"light": {"exposure": 0.5}})"));
     EXPECT_FALSE(named->favorite);
     EXPECT_FALSE(named->builtin);
 
@@ -187,7 +188,7 @@ TEST(CrsReport, PresetFromXmp) {
     EXPECT_EQ(ided->id, "user.xmp.0a1b-cdef");
     EXPECT_EQ(ided->name, "from file");
     EXPECT_EQ(ided->group, "Mine");
-    EXPECT_EQ(*ided->settings, json::parse(R"({"wb": {"mode": "custom", "temp": 5000, "scale": "kelvin"}})"));
+    EXPECT_EQ(*ided->settings, zorva::json::parse_text(R"({"wb": {"mode": "custom", "temp": 5000, "scale": "kelvin"}})"));
 
     // Masks and spots are left out of presets.
     const auto masked = crs::preset_from_xmp(
@@ -197,7 +198,7 @@ TEST(CrsReport, PresetFromXmp) {
                "</crs:CorrectionMasks></rdf:li></rdf:Seq></crs:MaskGroupBasedCorrections>"),
         "m");
     ASSERT_TRUE(masked);
-    EXPECT_EQ(*masked->settings, json::parse(R"({"light": {"exposure": 1}})"));
+    EXPECT_EQ(*masked->settings, zorva::json::parse_text(R"({"light": {"exposure": 1}})"));
 }
 
 TEST(CrsReport, OwnPacketStyleAndOtherPrefix) {
@@ -206,7 +207,7 @@ TEST(CrsReport, OwnPacketStyleAndOtherPrefix) {
     const auto data = crs_samples::parsed(crs_samples::packet(
         R"(cr:Exposure2012="+0.70" cr:WhiteBalance="As Shot" cr:Odd="1" xmp:Rating="3")", "", "cr"));
     const crs::PartialReport report = crs::to_partial_report(data.props, &data.values, UNBOUND, 1.5);
-    EXPECT_EQ(*report.partial, json::parse(R"({"light": {"exposure": 0.7}, "wb": {"mode": "asShot"}})"));
+    EXPECT_EQ(*report.partial, zorva::json::parse_text(R"({"light": {"exposure": 0.7}, "wb": {"mode": "asShot"}})"));
     EXPECT_EQ(report.unmapped, Names{"Odd"});
 }
 

@@ -8,6 +8,7 @@
 
 #include "crs_samples.h"
 #include "zorva/engine/crs_masks.h"
+#include "zorva/json/value_dump.h"
 
 namespace crs_spots_test {
 namespace {
@@ -34,7 +35,7 @@ XmpValue circle(const char* l, const char* r, const char* t, const char* b) {
 }
 
 void expect_spot(const json& got, const json& want) {
-    ASSERT_EQ(got.size(), want.size()) << got.dump();
+    ASSERT_EQ(got.size(), want.size()) << zorva::json::dump_text(got);
     for (const auto& [k, v] : want.items()) {
         if (v.is_number())
             EXPECT_NEAR(got.at(k).get<double>(), v.get<double>(), 1e-9) << k;
@@ -103,7 +104,7 @@ TEST(CrsSpots, RetouchAreas) {
         SCOPED_TRACE(row.name);
         const auto got = cm::spot(row.area, row.aspect);
         ASSERT_TRUE(got) << got.error();
-        expect_spot(*got, json::parse(row.want));
+        expect_spot(*got, zorva::json::parse_text(row.want));
     }
 }
 
@@ -149,9 +150,9 @@ TEST(CrsSpots, OlderFormAndFallback) {
         const cm::Converted got = cm::spots(ValueMap{{"crs:RetouchInfo", older}}, 1.5);
         EXPECT_TRUE(got.skipped.empty());
         ASSERT_EQ(got.items.size(), 2u);
-        expect_spot(got.items[0], json::parse(R"({"mode": "clone", "points": [{"x": 0.5, "y": 0.5}], "size": 0.04,
+        expect_spot(got.items[0], zorva::json::parse_text(R"({"mode": "clone", "points": [{"x": 0.5, "y": 0.5}], "size": 0.04,
                                                   "feather": 0, "opacity": 100, "source_offset": {"x": 0.1, "y": 0}})"));
-        expect_spot(got.items[1], json::parse(R"({"mode": "heal", "points": [{"x": 0.2, "y": 0.3}], "size": 0.01,
+        expect_spot(got.items[1], zorva::json::parse_text(R"({"mode": "heal", "points": [{"x": 0.2, "y": 0.3}], "size": 0.01,
                                                   "feather": 0, "opacity": 50, "source_offset": null})"));
     }
     {

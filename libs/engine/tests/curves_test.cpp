@@ -20,6 +20,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/curves.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ TEST(CurveSave, ReplacesByNameAndRefusesBuiltInsAndLinearCurves) {
     EXPECT_EQ(s.library.prefs.curve_presets[0].master, (CurvePoints{{0, 1}, {0.5, 0.7}, {1, 1}}));
     EXPECT_EQ(answer["current"], "Punch");
     EXPECT_EQ(answer["presets"].size(), 4u);
-    EXPECT_EQ(json::parse(*dir.text("prefs.json"))["curvePresets"],
+    EXPECT_EQ(zorva::json::parse_text(*dir.text("prefs.json"))["curvePresets"],
               json({{{"name", "Punch"}, {"master", {{0.0, 1.0}, {0.5, 0.7}, {1.0, 1.0}}}, {"red", json::array()},
                      {"green", json::array()}, {"blue", json::array()}}}));
 
@@ -358,7 +359,7 @@ TEST(CurveImport, FilesWrittenByPythonInTheThreeShapes) {
     EXPECT_EQ(s.library.prefs.curve_presets[0].name, "Matte");
     EXPECT_EQ(s.library.prefs.curve_presets[0].master, (CurvePoints{{0, 0.15}, {0.5, 0.5}, {1, 0.9}}));
     EXPECT_EQ(s.library.prefs.curve_presets[1].name, "Fade");
-    EXPECT_EQ(json::parse(*library.text("prefs.json"))["curvePresets"].size(), 3u);
+    EXPECT_EQ(zorva::json::parse_text(*library.text("prefs.json"))["curvePresets"].size(), 3u);
 
     const auto one = ok(s, "curve.importPresets", {{"path", (dir / "one.bncurve").string()}});
     EXPECT_EQ(one["imported"], json({"Strong Contrast (imported)"}));

@@ -18,6 +18,7 @@
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ json last_record(const std::filesystem::path& dir) {
     while (std::getline(in, line)) {
         if (!line.empty()) last = line;
     }
-    return last.empty() ? json() : json::parse(last);
+    return last.empty() ? json() : zorva::json::parse_text(last);
 }
 
 // The library in `dir` opened with photos 1..PHOTOS made by `make`, all selected, 1 active.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "zorva/develop/controls.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ zm::Photo on_process(zm::Photo p, std::uint32_t process) {
 
 TEST(DevelopRows, MatchTheirTableRowForRow) {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/develop_rows.json");
-    const auto rows = json::parse(in);
+    const auto rows = zorva::json::parse_text(std::string(std::istreambuf_iterator<char>(in), {}));
     const auto specs = dev::specs();
     ASSERT_EQ(rows.size(), 52u);
     ASSERT_EQ(specs.size(), rows.size());

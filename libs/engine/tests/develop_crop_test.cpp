@@ -13,6 +13,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(CropSet, RectanglesAnglesAndTheirErrors) {
         double angle;
     } cases[] = {
         {"corners_ordered", {{"rect", {0.9, 0.8, 0.1, 0.2}}}, {0.1, 0.2, 0.9, 0.8}, 0},
-        {"other_elements_skipped", {{"rect", json::parse(R"([0, "a", 0, 1, 1])")}}, {0, 0, 1, 1}, 0},
+        {"other_elements_skipped", {{"rect", zorva::json::parse_text(R"([0, "a", 0, 1, 1])")}}, {0, 0, 1, 1}, 0},
         {"angle_alone_held_to_45", {{"angle", 60}}, {}, 45},
         {"text_angle_refits_current", {{"angle", "x"}}, {0, 0, 1, 1}, 0},
         {"rect_outside_moved_in", {{"rect", {0.6, 0.2, 1.2, 0.6}}}, {0.4, 0.25, 1.0, 0.65}, 0},
@@ -304,7 +305,7 @@ TEST(CropProperties, InsideTheImageLockedRatiosAndExactUndo) {
                 case 3: id = "crop.set"; params = {{"rect", {pick(-0.2, 1.2), pick(-0.2, 1.2), pick(-0.2, 1.2), pick(-0.2, 1.2)}}}; break;
                 default: id = "crop.rotateAspect"; params = json::object(); break;
             }
-            SCOPED_TRACE(fmt::format("{} {}", id, params.dump()));
+            SCOPED_TRACE(fmt::format("{} {}", id, zorva::json::dump_text(params)));
             const auto before = zorva::json::to_text(doc(s, 1));
             const auto start = rect(s);
             const bool locked = doc(s, 1).crop.aspect.has_value() || params.value("keepRatio", false);

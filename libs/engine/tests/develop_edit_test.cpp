@@ -8,6 +8,7 @@
 #include "develop_samples.h"
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -250,13 +251,13 @@ TEST(JsonDelta, WhatDiffers) {
         {"EmptyObjectNoDelta", R"({"a":1})", R"({})", nullptr},
     };
     for (const auto& c : cases) {
-        const auto got = json_delta(json::parse(c.before), json::parse(c.after));
+        const auto got = json_delta(zorva::json::parse_text(c.before), zorva::json::parse_text(c.after));
         if (!c.delta) {
-            EXPECT_FALSE(got) << c.name << ": " << got->dump();
+            EXPECT_FALSE(got) << c.name << ": " << zorva::json::dump_text(*got);
             continue;
         }
         ASSERT_TRUE(got) << c.name;
-        EXPECT_EQ(got->dump(), json::parse(c.delta).dump()) << c.name;
+        EXPECT_EQ(zorva::json::dump_text(*got), zorva::json::dump_text(zorva::json::parse_text(c.delta))) << c.name;
     }
 }
 

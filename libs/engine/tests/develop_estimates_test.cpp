@@ -12,6 +12,7 @@
 #include "develop_pictures.h"
 #include "develop_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/auto_settings.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/json/write.h"
@@ -259,7 +260,7 @@ TEST(CropAutoStraighten, LevelsATiltedHorizon) {
     EXPECT_NEAR(drawn.at("angle")[0], 3.0, 0.1);
 
     const auto answer = ok(s, "crop.autoStraighten", json::object());
-    ASSERT_EQ(answer["changed"], true) << answer.dump();
+    ASSERT_EQ(answer["changed"], true) << zorva::json::dump_text(answer);
     const double angle = answer["angle"].get<double>();
     EXPECT_NEAR(std::abs(angle), 3.0, 0.2);
     EXPECT_DOUBLE_EQ(doc(s, 1).crop.geometry.angle, std::round(angle * 100) / 100);
@@ -290,7 +291,7 @@ TEST(GeometryUpright, FullMakesAWarpedGridParallel) {
 
     const auto answer = ok(s, "geometry.upright", {{"mode", "full"}});
     EXPECT_EQ(answer["mode"], "full");
-    ASSERT_TRUE(answer["transform"].is_array()) << answer.dump();
+    ASSERT_TRUE(answer["transform"].is_array()) << zorva::json::dump_text(answer);
     ASSERT_TRUE(doc(s, 1).geometry.upright_transform);
     EXPECT_EQ(answer["transform"], zorva::json::to_value(*doc(s, 1).geometry.upright_transform));
     EXPECT_EQ(doc(s, 1).geometry.upright, Upright::Full);

@@ -12,6 +12,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -208,13 +209,13 @@ TEST(DevelopCurve, PointsAreReadHeldSortedAndStored) {
         std::vector<Point> red;
     } cases[] = {
         {"mixed_elements",
-         {{"points", json::parse("[[0.5, 0.6], [0.2, 0.1], [0.5, 0.4], 7, [1.4, -1]]")}},
+         {{"points", zorva::json::parse_text("[[0.5, 0.6], [0.2, 0.1], [0.5, 0.4], 7, [1.4, -1]]")}},
          {{0.2, 0.1}, {0.5, 0.6}, {0.5, 0.4}, {1, 0}},
          {}},
         {"rgb_is_master", {{"channel", "rgb"}, {"points", {{0, 0.1}}}}, {{0, 0.1}}, {}},
         {"red_channel", {{"channel", "red"}, {"points", {{1, 1}, {0, 0}}}}, {}, {{0, 0}, {1, 1}}},
         {"non_text_channel_is_master", {{"channel", 3}, {"points", {{0.3, 0.3}}}}, {{0.3, 0.3}}, {}},
-        {"extra_elements_and_short_arrays", {{"points", json::parse(R"([[0.1, 0.2, 9], [0.4], ["a", 1], [0.7, 0.8]])")}},
+        {"extra_elements_and_short_arrays", {{"points", zorva::json::parse_text(R"([[0.1, 0.2, 9], [0.4], ["a", 1], [0.7, 0.8]])")}},
          {{0.1, 0.2}, {0.7, 0.8}}, {}},
         {"empty_list_empties", {{"points", json::array()}}, {}, {}},
     };
@@ -291,7 +292,7 @@ TEST(GeometryGuides, KeepsTheLastFourAndSwitchesToGuided) {
         {"add_drops_oldest", {{"guides", {{0.7, 0.1, 0.7, 0.9}}}, {"add", true}},
          {guide(0.4), guide(0.5), guide(0.6), guide(0.7)}},
         {"mixed_elements_one_kept",
-         {{"guides", json::parse(R"([[0, 0, 1], [0.1, 0.2, 0.3, 0.4], [0.2, "a", 0.1, 0.2, 0.9], 5])")}},
+         {{"guides", zorva::json::parse_text(R"([[0, 0, 1], [0.1, 0.2, 0.3, 0.4], [0.2, "a", 0.1, 0.2, 0.9], 5])")}},
          {Guide{{0.1, 0.2}, {0.3, 0.4}}, Guide{{0.2, 0.1}, {0.2, 0.9}}}},
         {"non_flag_add_replaces", {{"guides", {{0.3, 0.1, 0.3, 0.9}}}, {"add", 1}}, {guide(0.3)}},
         {"nothing_clears", json::object(), {}},

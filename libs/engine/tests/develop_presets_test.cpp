@@ -17,6 +17,7 @@
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -224,7 +225,7 @@ TEST(PresetEdits, RenameMoveDeleteAndFavorite) {
     EXPECT_FALSE(find(s, "3")->favorite);
     EXPECT_GT(s.library.presets.generation, generation);
     // A built-in's mark is written among "favorites"; a user preset's inside its record.
-    const auto file = json::parse(zorva::engine::library::presets_json(s));
+    const auto file = zorva::json::parse_text(zorva::engine::library::presets_json(s));
     EXPECT_EQ(file["favorites"], json({"bright"}));
     EXPECT_EQ(file["user"].size(), 1u);
 

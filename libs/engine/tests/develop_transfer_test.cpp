@@ -14,6 +14,7 @@
 #include "zorva/develop/presets.h"
 #include "zorva/engine/cmd/develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(DevelopCopy, BadGroupsLeaveGroupsAndClipboardAlone) {
     ok(s, "develop.copy", {{"groups", {"light"}}});
     const auto clip = *s.develop_clipboard;
     for (const json& groups : {json({"light", "sharpening"}), json("light"), json({1})}) {
-        SCOPED_TRACE(groups.dump());
+        SCOPED_TRACE(zorva::json::dump_text(groups));
         const auto message = fails(s, "develop.copy", {{"groups", groups}});
         EXPECT_TRUE(message.starts_with(invalid("develop.copy", "invalid `groups`: "))) << message;
         EXPECT_EQ(s.copy_groups, std::vector{zorva::develop::presets::SettingsGroup::Light});

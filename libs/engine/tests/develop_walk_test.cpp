@@ -18,6 +18,7 @@
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 // Named, so its aliases (zj is the journal here) never meet another file's in a batched unit.
 namespace develop_walk_tests {
@@ -117,7 +118,7 @@ public:
         if (r) ++succeeded_;
         if (r && expected == 0 && !id.ends_with("Interaction")) ++drag_moves_;
         const auto made = s_.library.stacks.undo.size() - before;
-        SCOPED_TRACE(fmt::format("{} {}", id, params.dump()));
+        SCOPED_TRACE(fmt::format("{} {}", id, zorva::json::dump_text(params)));
         EXPECT_EQ(made, r ? expected : 0u) << (r ? std::string() : r.error().message());
         if (journal) persist(s_, *journal);
     }

@@ -15,6 +15,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/display.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(Display, DescribesThePrimariesPillowReads) {
 TEST(Display, TheDescriptionsKeysComeInAlphabeticalOrder) {
     const auto d = Display::load(COLORD + "sRGB.icc");
     ASSERT_TRUE(d);
-    EXPECT_EQ(display::describe(*d).dump().substr(0, 16), R"({"description":")");
+    EXPECT_EQ(zorva::json::dump_text(display::describe(*d)).substr(0, 16), R"({"description":")");
 }
 
 // A file of `size` bytes that holds the sRGB profile at its start and zeros after it.

@@ -19,6 +19,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/rename/move_fs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace duplicate_cmd {
 namespace {
@@ -253,8 +254,8 @@ TEST_F(Duplicate, OrdinaryAlbumsAndTheQuickCollectionTakeItSmartAlbumsAndFolders
     EXPECT_EQ(library_cmds::active_of(s), std::optional<std::uint64_t>(4));
     const auto after = s.library.catalog.to_snapshot();
     ASSERT_TRUE(s.undo_step());
-    const auto undone = nlohmann::json::parse(s.library.catalog.to_snapshot());
-    auto was = nlohmann::json::parse(before);
+    const auto undone = zorva::json::parse_text(s.library.catalog.to_snapshot());
+    auto was = zorva::json::parse_text(before);
     was["next_photo"] = undone["next_photo"];  // ids once given are not given again
     EXPECT_EQ(undone, was);
     EXPECT_TRUE(fs::exists(dir / "a-copy.CR2"));  // the files stay
@@ -282,7 +283,7 @@ TEST_F(Duplicate, ADemoPhotoStopsTheRunAndKeepsWhatWasMade) {
     // An id that names no photo makes nothing and is no error.
     const auto none = duplicate(s, {{"ids", {99}}});
     ASSERT_TRUE(none) << none.error().message();
-    EXPECT_EQ(*none, Json::parse(R"({"ids": []})"));
+    EXPECT_EQ(*none, zorva::json::parse_text(R"({"ids": []})"));
 }
 
 }  // namespace

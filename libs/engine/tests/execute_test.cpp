@@ -8,6 +8,7 @@
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -376,7 +377,7 @@ TEST(ActivityCommands, ListAndCancel) {
               "invalid parameters for `activity.cancel`: Tidying the thumbnail cache can't be cancelled");
     for (const auto& p : {json{{"all", false}}, json::object(), json{{"id", 7.0}}, json{{"id", -1}}, json{{"id", "2"}}})
         EXPECT_EQ(s.execute("activity.cancel", p).error().message(), "invalid parameters for `activity.cancel`: id or all")
-            << p.dump();
+            << zorva::json::dump_text(p);
 
     EXPECT_EQ(s.execute("activity.cancel", json{{"id", a.id()}}), (json{{"cancelled", 1}}));
     EXPECT_TRUE(a.is_cancelled());
@@ -395,15 +396,15 @@ TEST(Execute, OutcomesOfOneDoor) {
     } cases[] = {
         {"unknown_id", "t.nope", json::object(), nullptr, "unknown command `t.nope`"},
         {"unavailable", "t.never", json::object(), nullptr, "command `t.never` is not available right now: needs a photo"},
-        {"index_integer", "t.index", json::parse(R"({"index": 3})"), 3, nullptr},
-        {"index_whole_float", "t.index", json::parse(R"({"index": 3.0})"), 3, nullptr},
-        {"index_largest_float", "t.index", json::parse(R"({"index": 4294967295.0})"), 4294967295u, nullptr},
-        {"index_large_integer", "t.index", json::parse(R"({"index": 4294967296})"), 4294967296u, nullptr},
-        {"index_negative", "t.index", json::parse(R"({"index": -1})"), nullptr,
+        {"index_integer", "t.index", zorva::json::parse_text(R"({"index": 3})"), 3, nullptr},
+        {"index_whole_float", "t.index", zorva::json::parse_text(R"({"index": 3.0})"), 3, nullptr},
+        {"index_largest_float", "t.index", zorva::json::parse_text(R"({"index": 4294967295.0})"), 4294967295u, nullptr},
+        {"index_large_integer", "t.index", zorva::json::parse_text(R"({"index": 4294967296})"), 4294967296u, nullptr},
+        {"index_negative", "t.index", zorva::json::parse_text(R"({"index": -1})"), nullptr,
          "invalid parameters for `t.index`: `index` must be a whole number from 0, not -1"},
-        {"index_fraction", "t.index", json::parse(R"({"index": 2.5})"), nullptr,
+        {"index_fraction", "t.index", zorva::json::parse_text(R"({"index": 2.5})"), nullptr,
          "invalid parameters for `t.index`: `index` must be a whole number from 0, not 2.5"},
-        {"index_float_too_large", "t.index", json::parse(R"({"index": 4294967296.0})"), nullptr,
+        {"index_float_too_large", "t.index", zorva::json::parse_text(R"({"index": 4294967296.0})"), nullptr,
          "invalid parameters for `t.index`: `index` must be a whole number from 0, not 4294967296.0"},
         {"index_missing", "t.index", json::object(), nullptr, "invalid parameters for `t.index`: missing number `index`"},
     };

@@ -13,6 +13,7 @@
 #include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/raster/image.h"
 #include "zorva/raster/shared_picture.h"
 #include "wait_until.h"
@@ -76,11 +77,11 @@ TEST(ExportCommands, SaveAndDeletePresetCases) {
     }
     // The options checker names the first bad key.
     const json bad = run_text(s, SAVE, R"({"name":"Web","params":{"quality":0}})");
-    EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid_params(SAVE, "`quality`"))) << bad.dump();
+    EXPECT_TRUE(bad.at("error").get<std::string>().starts_with(invalid_params(SAVE, "`quality`"))) << zorva::json::dump_text(bad);
     EXPECT_EQ(run_text(s, "export.presets", "{}").size(), 4u);
     // Saved without params: the last export without dir, ids, path and preset.
     json list = run_text(s, SAVE, R"({"name":"  Web  "})");
-    ASSERT_EQ(list.size(), 5u) << list.dump();
+    ASSERT_EQ(list.size(), 5u) << zorva::json::dump_text(list);
     EXPECT_EQ(list[4], (json{{"builtin", false}, {"name", "Web"}, {"params", {{"format", "png"}}}}));
     // Again in other capitals: replaced in place with the new spelling.
     list = run_text(s, SAVE, R"({"name":"WEB","params":{"format":"jpeg","quality":70,"dir":"/d","preset":"DNG"}})");
@@ -114,15 +115,15 @@ TEST(ExportCommands, PresetsSurviveReopeningTheLibrary) {
     ze::Session again;
     dir.open(again);
     const json list = run_text(again, "export.presets", "{}");
-    ASSERT_EQ(list.size(), 5u) << list.dump();
+    ASSERT_EQ(list.size(), 5u) << zorva::json::dump_text(list);
     EXPECT_EQ(list[4].at("name"), "Keep");
 
     // A folder where prefs.json goes: the save fails, the list keeps the change.
     fs::remove(dir / "prefs.json");
     fs::create_directory(dir / "prefs.json");
     const json failed = run_text(again, "export.savePreset", R"({"name":"Late","params":{"format":"webp"}})");
-    ASSERT_TRUE(failed.contains("error")) << failed.dump();
-    EXPECT_TRUE(failed.at("error").get<std::string>().starts_with("prefs: ")) << failed.dump();
+    ASSERT_TRUE(failed.contains("error")) << zorva::json::dump_text(failed);
+    EXPECT_TRUE(failed.at("error").get<std::string>().starts_with("prefs: ")) << zorva::json::dump_text(failed);
     EXPECT_EQ(run_text(again, "export.presets", "{}").size(), 6u);
 }
 
@@ -142,8 +143,8 @@ TEST(ExportCommands, CheckTargetRefusesOriginalsAndTheirSidecars) {
                                                          "IMG_1.JPG", "JPG", 10, 10, "2026-01-01T00:00:00"));
     for (const fs::path& p : {photo, tmp / "img_1.jpg", tmp / "link.jpg", tmp / "IMG_1.xmp"}) {
         SCOPED_TRACE(p.string());
-        const json out = run_text(s, "export.checkTarget", json{{"path", p.string()}}.dump());
-        ASSERT_TRUE(out.contains("error")) << out.dump();
+        const json out = run_text(s, "export.checkTarget", zorva::json::dump_text(json{{"path", p.string()}}));
+        ASSERT_TRUE(out.contains("error")) << zorva::json::dump_text(out);
         EXPECT_NE(out.at("error").get<std::string>().find("never writes over an original"), std::string::npos);
     }
     EXPECT_EQ(run_text(s, "export.checkTarget", R"({"path":""})"), (json{{"path", ""}}));
@@ -151,9 +152,9 @@ TEST(ExportCommands, CheckTargetRefusesOriginalsAndTheirSidecars) {
     const fs::path other_case = tmp / "sub" / "Img_1.jpg";
     fs::create_directory(tmp / "sub");
     zorva_test::write_text(other_case, "another file");
-    EXPECT_EQ(run_text(s, "export.checkTarget", json{{"path", other_case.string()}}.dump()), (json{{"path", other_case.string()}}));
+    EXPECT_EQ(run_text(s, "export.checkTarget", zorva::json::dump_text(json{{"path", other_case.string()}})), (json{{"path", other_case.string()}}));
     const std::string free = (tmp / "other.jpg").string();
-    EXPECT_EQ(run_text(s, "export.checkTarget", json{{"path", free}}.dump()), (json{{"path", free}}));
+    EXPECT_EQ(run_text(s, "export.checkTarget", zorva::json::dump_text(json{{"path", free}})), (json{{"path", free}}));
     EXPECT_EQ(run_text(s, "export.checkTarget", R"({"path":3})"),
               (json{{"error", invalid_params("export.checkTarget", "missing `path`")}}));
 }
@@ -200,7 +201,7 @@ TEST(ExportCommands, AddToPhotosWithoutARunnerIsDisabled) {
     const std::string NOT = "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)";
     EXPECT_EQ(zorva::engine::cmd::export_::photos_enabled(s).error(), NOT);
     const json out = run_text(s, "export.addToPhotos", R"({"paths":["/x.jpg"]})");
-    EXPECT_EQ(out.at("error").get<std::string>().find(NOT) != std::string::npos, true) << out.dump();
+    EXPECT_EQ(out.at("error").get<std::string>().find(NOT) != std::string::npos, true) << zorva::json::dump_text(out);
 }
 
 TEST(ExportCommands, AddToPhotosParameterCases) {
@@ -226,7 +227,7 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
         EXPECT_EQ(run_text(s, ADD, c.params), c.answer);
     }
     // Without a window it waits by default.
-    const json done = run_text(s, ADD, json{{"paths", {file}}, {"album", "  "}}.dump());
+    const json done = run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}, {"album", "  "}}));
     EXPECT_EQ(done, (json{{"album", nullptr}, {"ids", {"id-0"}}, {"imported", 1}, {"job", 1}, {"requested", 1},
                           {"running", false}}));
     const json listed = run_text(s, "export.photosImports", "{}");
@@ -241,10 +242,10 @@ TEST(ExportCommands, AddToPhotosParameterCases) {
 
     // In the desktop app: wait: true refused; without wait it answers at once.
     s.desktop = true;
-    EXPECT_EQ(run_text(s, ADD, json{{"paths", {file}}, {"wait", true}}.dump()),
+    EXPECT_EQ(run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}, {"wait", true}})),
               (json{{"error", invalid_params(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
                                            "background; its outcome comes from export.photosImports {job}")}}));
-    const json started = run_text(s, ADD, json{{"paths", {file}}}.dump());
+    const json started = run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}}));
     EXPECT_EQ(started.at("job"), 2);
     auto job = s.photo_imports.get(2);
     ASSERT_TRUE(zorva_test::wait_until([&] { return job->finished(); }, std::chrono::minutes(2), std::chrono::milliseconds(1)));
@@ -260,7 +261,7 @@ TEST(ExportCommands, AFailedForegroundHandOverIsTheCommandsError) {
     s.photos = std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>&, std::chrono::milliseconds) {
         return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{"", "denied (-1744)", 1});
     });
-    const json out = run_text(s, "export.addToPhotos", json{{"paths", {file}}}.dump());
+    const json out = run_text(s, "export.addToPhotos", zorva::json::dump_text(json{{"paths", {file}}}));
     EXPECT_EQ(out.at("error"),
               invalid_params("export.addToPhotos",
                       "Kelvara Zorva isn't allowed to control Photos. Allow it in System Settings › Privacy & "

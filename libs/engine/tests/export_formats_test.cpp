@@ -25,6 +25,7 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -85,11 +86,11 @@ struct Formats : testing::Test {
             ADD_FAILURE() << folder << ": " << entries.error();
             return paths;
         }
-        EXPECT_EQ(entries->size(), ids.size()) << entries->dump();
+        EXPECT_EQ(entries->size(), ids.size()) << zorva::json::dump_text(*entries);
         for (std::size_t i = 0; i < entries->size() && i < ids.size(); ++i) {
             const json& e = entries->at(i);
             if (!e.contains("path")) {
-                ADD_FAILURE() << folder << ": " << e.dump();
+                ADD_FAILURE() << folder << ": " << zorva::json::dump_text(e);
                 continue;
             }
             paths[ids[i]] = ExportedFile{e.at("path").get<std::string>(), e.at("width"), e.at("height")};
@@ -445,10 +446,10 @@ void export_until_full(zorva::engine::Session& session, const fs::path& dir) {
     ASSERT_TRUE(entries) << entries.error();
     std::size_t k = 0;
     while (k < entries->size() && entries->at(k).contains("path")) ++k;
-    ASSERT_GE(k, 1u) << entries->dump();
-    ASSERT_LT(k + 1, ids.size()) << entries->dump();
-    ASSERT_EQ(entries->size(), k + 2) << entries->dump();
-    EXPECT_EQ(entries->at(k).at("diskFull"), true) << entries->dump();
+    ASSERT_GE(k, 1u) << zorva::json::dump_text(*entries);
+    ASSERT_LT(k + 1, ids.size()) << zorva::json::dump_text(*entries);
+    ASSERT_EQ(entries->size(), k + 2) << zorva::json::dump_text(*entries);
+    EXPECT_EQ(entries->at(k).at("diskFull"), true) << zorva::json::dump_text(*entries);
     EXPECT_EQ(entries->at(k + 1), (json{{"stopped", "diskFull"}, {"remaining", ids.size() - k - 1}}));
     std::set<std::string> written;
     for (std::size_t i = 0; i < k; ++i) written.insert(entries->at(i).at("path").get<std::string>());

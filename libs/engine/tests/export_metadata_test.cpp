@@ -12,6 +12,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/metadata.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/exif_write.h"
 #include "zorva/meta/xmp_write.h"
 
@@ -60,7 +61,7 @@ std::map<std::string, nlohmann::json> exiftool_tags(const fs::path& file) {
     const auto run = zorva_test::run("exiftool -j -G1 -a " + zorva_test::shell_quote(file));
     EXPECT_EQ(run.status, 0) << run.output;
     std::map<std::string, nlohmann::json> out;
-    const auto all = nlohmann::json::parse(run.output, nullptr, false);
+    const auto all = zorva::json::parse_text_or_discarded(run.output);
     if (!all.is_array() || all.empty()) return out;
     for (const auto& [key, value] : all[0].items())
         if (key != "SourceFile" && !key.starts_with("ExifTool:") && !key.starts_with("System:") &&

@@ -16,6 +16,7 @@
 #include "small_volume.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/originals.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(ExportPlace, ConflictTableOnARealFolder) {
 
         EXPECT_EQ(placer.place(PhotoId{2}, "a.NEF", std::nullopt, guard, original_export("a.NEF")), std::nullopt);
 
-        ASSERT_EQ(placer.entries().size(), first_entry + 1) << placer.entries().dump();
+        ASSERT_EQ(placer.entries().size(), first_entry + 1) << zorva::json::dump_text(placer.entries());
         const json& entry = placer.entries().at(first_entry);
         const auto after = snapshot(dir);
         if (*row.written) {
@@ -157,7 +158,7 @@ TEST(ExportPlace, ConflictTableOnARealFolder) {
         } else {
             EXPECT_EQ(entry.at("photo"), 2);
             EXPECT_EQ(entry.at("file"), (dir / "a.NEF").string());
-            EXPECT_NE(entry.at("error").get<std::string>().find(row.error_has), std::string::npos) << entry.dump();
+            EXPECT_NE(entry.at("error").get<std::string>().find(row.error_has), std::string::npos) << zorva::json::dump_text(entry);
         }
         // Every entry that was there before is byte for byte the same, but those the row may replace.
         for (const auto& [path, was] : before) {
@@ -387,13 +388,13 @@ void fill_and_check(const fs::path& dir) {
         if (placer.stopped_full(count - i - 1)) break;
     }
     const auto& entries = placer.entries();
-    ASSERT_EQ(placed, 3u) << entries.dump();
-    ASSERT_EQ(entries.size(), 4u) << entries.dump();
+    ASSERT_EQ(placed, 3u) << zorva::json::dump_text(entries);
+    ASSERT_EQ(entries.size(), 4u) << zorva::json::dump_text(entries);
     const json& full = entries.at(2);
     EXPECT_EQ(full.at("photo"), 3);
     EXPECT_EQ(full.at("file"), (dir / "out" / "p2.jpg").string());
     EXPECT_EQ(full.at("diskFull"), true);
-    EXPECT_NE(full.at("error").get<std::string>().find("(os error 28)"), std::string::npos) << full.dump();
+    EXPECT_NE(full.at("error").get<std::string>().find("(os error 28)"), std::string::npos) << zorva::json::dump_text(full);
     EXPECT_EQ(entries.at(3), (json{{"stopped", "diskFull"}, {"remaining", 3}}));
     const auto after = snapshot(dir);
     EXPECT_FALSE(after.contains("out/p2.jpg"));

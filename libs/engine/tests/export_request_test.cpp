@@ -13,6 +13,7 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ TEST(ExportRequestRoad, DemoPhotosWithEveryConflictRule) {
     const json base{{"ids", {1, 2, 3}}, {"dir", d.string()}, {"format", "jpeg"}, {"longEdge", 512}};
 
     const json first = export_request(s, base);
-    ASSERT_FALSE(first.contains("error")) << first.dump();
+    ASSERT_FALSE(first.contains("error")) << zorva::json::dump_text(first);
     ASSERT_EQ(first.at("files").size(), 3u);
     EXPECT_EQ(first.at("path"), (d / "Demo 1.jpg").string());
     for (const auto& f : first.at("files")) EXPECT_EQ(std::max(f.at("width"), f.at("height")), 512);
@@ -244,7 +245,7 @@ TEST(ExportRequestRoad, DemoPhotosWithEveryConflictRule) {
     json skip = base;
     skip["conflict"] = "skip";
     const json skipped = export_request(s, skip);
-    for (const auto& f : skipped.at("files")) EXPECT_TRUE(f.contains("skipped")) << f.dump();
+    for (const auto& f : skipped.at("files")) EXPECT_TRUE(f.contains("skipped")) << zorva::json::dump_text(f);
 
     json over = base;
     over["conflict"] = "overwrite";
@@ -282,7 +283,7 @@ TEST(ExportRequestRoad, AReservedHandOverGetsTheWrittenFiles) {
         });
     const json answer = export_request(
         s, json{{"id", 1}, {"dir", tmp.path().string()}, {"longEdge", 64}, {"addToPhotos", true}, {"photosAlbum", "Trip"}});
-    ASSERT_FALSE(answer.contains("error")) << answer.dump();
+    ASSERT_FALSE(answer.contains("error")) << zorva::json::dump_text(answer);
     EXPECT_EQ(handed, std::vector<std::string>{(tmp / "Demo 1.jpg").string()});
     EXPECT_EQ(answer.at("photos"), (json{{"album", "Trip"}, {"ids", {"ABC"}}, {"imported", 1}, {"job", 1},
                                          {"requested", 1}, {"running", false}}));

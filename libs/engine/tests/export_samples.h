@@ -11,6 +11,7 @@
 
 #include "zorva/engine/export/options.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 
 namespace samples {
 
@@ -24,6 +25,6 @@ inline nlohmann::json params(std::string_view text) {
 
 namespace zorva::engine::export_ {
 
-inline void PrintTo(const ExportOptions& o, std::ostream* os) { *os << o.to_json().dump(); }
+inline void PrintTo(const ExportOptions& o, std::ostream* os) { *os << zorva::json::dump_text(o.to_json()); }
 
 }  // namespace zorva::engine::export_

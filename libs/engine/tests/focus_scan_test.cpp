@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/focus_read.h"
 
 namespace focus_scan_tests {
@@ -55,7 +56,7 @@ Json pump_until_done(Session& s) {
         if (!out["active"].get<bool>()) return out;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ADD_FAILURE() << "the scan never finished: " << out.dump();
+    ADD_FAILURE() << "the scan never finished: " << zorva::json::dump_text(out);
     return out;
 }
 
@@ -118,7 +119,7 @@ TEST_F(FocusScan, ARunStoresPointsRemembersPhotosWithoutAndRetriesUnreadable) {
     add(4, "pipe.arw");
     const auto undo_before = s.library.stacks.undo.size();
     const auto out = pump_until_done(s);
-    ASSERT_TRUE(out["last"].is_object()) << out.dump();
+    ASSERT_TRUE(out["last"].is_object()) << zorva::json::dump_text(out);
     const auto& last = out["last"];
     EXPECT_EQ(last["total"], 4);
     EXPECT_EQ(last["done"], 4);
@@ -167,7 +168,7 @@ TEST_F(FocusScan, PointsStoredByTheCommandsWriteNoSidecar) {
 TEST_F(FocusScan, NoCandidatesStartsNothing) {
     add(1, "d.cr3");
     const auto out = fsn::pump(s, {});
-    EXPECT_EQ(out, Json::parse(R"({"active": false, "running": null, "last": null, "lookedAt": 0})"));
+    EXPECT_EQ(out, zorva::json::parse_text(R"({"active": false, "running": null, "last": null, "lookedAt": 0})"));
     EXPECT_TRUE(s.focus_scan.started);
 }
 
@@ -177,7 +178,7 @@ TEST_F(FocusScan, PausedReadsNothingAndLightRestsBeforeEachFile) {
     ASSERT_EQ(out["active"], true);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     out = fsn::pump(s, {{"pace", "pause"}});
-    EXPECT_EQ(out["running"], Json::parse(R"({"done": 0, "total": 5, "found": 0})"));
+    EXPECT_EQ(out["running"], zorva::json::parse_text(R"({"done": 0, "total": 5, "found": 0})"));
     const auto rows = s.activity.list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, "focus");
@@ -320,14 +321,14 @@ TEST_F(FocusScan, IdsMustBeAListOfPhotoIds) {
     add(1, "a.arw");
     for (const char* ids : {"-1", "[1, -2]", "[2.5]", "\"1\"", "5", "[1, \"a\"]", "{}"}) {
         SCOPED_TRACE(ids);
-        const auto out = fsn::read_points(s, {{"ids", Json::parse(ids)}});
+        const auto out = fsn::read_points(s, {{"ids", zorva::json::parse_text(ids)}});
         ASSERT_FALSE(out);
         EXPECT_EQ(out.error().message(), "invalid parameters for `photo.readFocusPoints`: `ids` must be a list of photo ids");
     }
-    EXPECT_EQ(*fsn::read_points(s, {{"ids", Json::array()}}), Json::parse(R"({"queued": 0, "running": false})"));
+    EXPECT_EQ(*fsn::read_points(s, {{"ids", Json::array()}}), zorva::json::parse_text(R"({"queued": 0, "running": false})"));
     const auto queued = s.execute("photo.readFocusPoints", {{"ids", {1}}});
     ASSERT_TRUE(queued) << queued.error().message();
-    EXPECT_EQ(*queued, Json::parse(R"({"queued": 1, "running": true})"));
+    EXPECT_EQ(*queued, zorva::json::parse_text(R"({"queued": 1, "running": true})"));
     const auto busy = fsn::read_points(s, {});
     ASSERT_TRUE(busy);
     EXPECT_EQ((*busy)["queued"], 0);

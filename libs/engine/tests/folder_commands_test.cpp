@@ -13,6 +13,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST(MoveToFolder, RefusalsAndWhatIsSkipped) {
         c.prepare(f);
         const auto names = f.disk->names();
         auto r = f.s.execute("photo.moveToFolder", c.params);
-        EXPECT_EQ(r ? r->dump() : r.error().message(), c.answer) << c.name;
+        EXPECT_EQ(r ? zorva::json::dump_text(*r) : r.error().message(), c.answer) << c.name;
         EXPECT_EQ(f.disk->names(), names) << c.name;
         EXPECT_TRUE(f.s.library.stacks.undo.empty()) << c.name;
     }

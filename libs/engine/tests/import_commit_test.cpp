@@ -16,6 +16,7 @@
 #include "zorva/engine/import_commit.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(ImportCommit, DuplicatesAndFailuresAlone) {
                                      duplicate_of("/in/b.jpg", std::nullopt, HASH_B, "content"),
                                      zi::FailedItem{"/in/c.jpg", "not a photo"}});
     EXPECT_EQ(done.undo_steps, 0u);
-    EXPECT_EQ(done.report, json::parse(R"({"imported": [], "scanned": 3, "sidecars": 0,
+    EXPECT_EQ(done.report, zorva::json::parse_text(R"({"imported": [], "scanned": 3, "sidecars": 0,
         "duplicates": [{"path": "/in/a.jpg", "existing": 1, "reason": "path"},
                        {"path": "/in/b.jpg", "existing": null, "reason": "content"}],
         "failed": [["/in/c.jpg", "not a photo"]]})"));
@@ -111,10 +112,10 @@ TEST(ImportCommit, DuplicatesFindTheirPhoto) {
         {"the second of two equal files names the first one's new photo", zi::OnDeleted::Restore,
          [] { return std::vector<zi::PreparedItem>{add_of("/in/x.jpg", "11111111111111111111111111111111"),
                                                    duplicate_of("/in/y.jpg", std::nullopt, "11111111111111111111111111111111", "content")}; },
-         {3}, nullptr, json::parse(R"([{"path": "/in/y.jpg", "existing": 3, "reason": "content"}])"), "Add 1 Photo"},
+         {3}, nullptr, zorva::json::parse_text(R"([{"path": "/in/y.jpg", "existing": 3, "reason": "content"}])"), "Add 1 Photo"},
         {"a key names the library's photo", zi::OnDeleted::Restore,
          [] { return std::vector<zi::PreparedItem>{duplicate_of("/in/y.jpg", std::nullopt, HASH_B, "content")}; },
-         json::array(), nullptr, json::parse(R"([{"path": "/in/y.jpg", "existing": 2, "reason": "content"}])"), ""},
+         json::array(), nullptr, zorva::json::parse_text(R"([{"path": "/in/y.jpg", "existing": 2, "reason": "content"}])"), ""},
         {"two duplicates of one deleted photo restore it once", zi::OnDeleted::Restore,
          [] { return std::vector<zi::PreparedItem>{duplicate_of("/lib/1.jpg", 1, std::nullopt, "path"),
                                                    duplicate_of("/in/copy.jpg", std::nullopt, HASH_A, "content")}; },
@@ -122,10 +123,10 @@ TEST(ImportCommit, DuplicatesFindTheirPhoto) {
         {"skipped, a deleted photo is said to be deleted", zi::OnDeleted::Skip,
          [] { return std::vector<zi::PreparedItem>{duplicate_of("/in/copy.jpg", std::nullopt, HASH_A, "content")}; },
          json::array(), nullptr,
-         json::parse(R"([{"path": "/in/copy.jpg", "existing": 1, "reason": "content", "existingDeleted": true}])"), ""},
+         zorva::json::parse_text(R"([{"path": "/in/copy.jpg", "existing": 1, "reason": "content", "existingDeleted": true}])"), ""},
         {"a photo that is gone is no longer deleted", zi::OnDeleted::Skip,
          [] { return std::vector<zi::PreparedItem>{duplicate_of("/in/z.jpg", 9, std::nullopt, "path")}; },
-         json::array(), nullptr, json::parse(R"([{"path": "/in/z.jpg", "existing": 9, "reason": "path"}])"), ""},
+         json::array(), nullptr, zorva::json::parse_text(R"([{"path": "/in/z.jpg", "existing": 9, "reason": "path"}])"), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,7 +154,7 @@ TEST(ImportCommit, ARestoredPhotoIsRelinkedOnlyWhenItsFileIsGone) {
     samples::add(s, deleted_photo(2, HASH_B, kept.string()));
     const auto done = commit(s, {}, {duplicate_of("/card/a.jpg", std::nullopt, HASH_A, "content"),
                                      duplicate_of("/card/b.jpg", std::nullopt, HASH_B, "content")});
-    EXPECT_EQ(done.report["restored"], json::parse("[1, 2]"));
+    EXPECT_EQ(done.report["restored"], zorva::json::parse_text("[1, 2]"));
     const auto* one = s.library.catalog.find_photo(zm::PhotoId{1});
     const auto* two = s.library.catalog.find_photo(zm::PhotoId{2});
     EXPECT_FALSE(one->deleted);
@@ -212,9 +213,9 @@ TEST(ImportCommit, NewPhotosGetTheirSidecarsAndTheOptions) {
     std::get<zi::AddItem>(silent).file.sidecar.emplace();  // says nothing
     const auto done = commit(s, o, {zi::AdoptItem{zm::PhotoId{1}}, std::move(rated), std::move(silent),
                                     zi::KeptItem{"/in/link.jpg", "a link"}});
-    EXPECT_EQ(done.report["imported"], json::parse("[1, 2, 3]"));
+    EXPECT_EQ(done.report["imported"], zorva::json::parse_text("[1, 2, 3]"));
     EXPECT_EQ(done.report["sidecars"], 1);
-    EXPECT_EQ(done.report["kept"], json::parse(R"([{"path": "/in/link.jpg", "reason": "a link"}])"));
+    EXPECT_EQ(done.report["kept"], zorva::json::parse_text(R"([{"path": "/in/link.jpg", "reason": "a link"}])"));
     EXPECT_EQ(done.label, "Add 3 Photos");
     EXPECT_FALSE(s.library.catalog.find_photo(zm::PhotoId{1})->local) << "adopted";
 
@@ -242,7 +243,7 @@ TEST(ImportCommit, ReportRecordsInJson) {
          R"({"from": "/a.jpg", "to": "/b/a.jpg", "sidecars": ["/b/a.xmp"]})"},
         {zi::Kept{"/a.jpg", "why"}.to_json(), R"({"path": "/a.jpg", "reason": "why"})"},
     };
-    for (const auto& [got, want] : cases) EXPECT_EQ(got, json::parse(want)) << want;
+    for (const auto& [got, want] : cases) EXPECT_EQ(got, zorva::json::parse_text(want)) << want;
 }
 
 // A library on disk whose journal refuses appends on demand.
@@ -303,8 +304,8 @@ TEST(ImportCommit, AMoveWhoseSaveFailsKeepsEveryOriginal) {
     const auto again = lib.move_in({write_at(lib.tmp / "card2/c.jpg", "photo c")});
     ASSERT_TRUE(again);
     const json moved = again->to_json();
-    EXPECT_EQ(moved["moved"], json::parse("[" + json{{"from", (lib.tmp / "card2/c.jpg").string()},
-                                                     {"to", (lib.tmp / "lib/Originals/c.jpg").string()}}.dump() + "]"));
+    EXPECT_EQ(moved["moved"], zorva::json::parse_text("[" + zorva::json::dump_text(json{{"from", (lib.tmp / "card2/c.jpg").string()},
+                                                     {"to", (lib.tmp / "lib/Originals/c.jpg").string()}}) + "]"));
     EXPECT_FALSE(fs::exists(lib.tmp / "card2/c.jpg"));
     EXPECT_TRUE(lib.s.library.queued.empty());
 }

@@ -10,6 +10,7 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(ImportDefaults, JsonReadsWhatIsThereAndWritesEveryKey) {
     EXPECT_EQ(*only_flag, want);
     EXPECT_FALSE(zorva::json::from_text<zi::ImportDefaults>(R"({"perCamera": "yes"})"));
     EXPECT_EQ(zorva::json::to_value(zi::ImportDefaults{}),
-              nlohmann::json::parse(R"({"rawPreset": null, "perCamera": false, "cameras": [], "otherPreset": null,
+              zorva::json::parse_text(R"({"rawPreset": null, "perCamera": false, "cameras": [], "otherPreset": null,
                  "copyright": "", "creator": "", "metadataPreset": null, "autoFolder": null, "autoCopy": false,
                  "autoAlbum": null, "showOnCard": false})"));
 }

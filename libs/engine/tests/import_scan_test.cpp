@@ -20,6 +20,7 @@
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/import_scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/preview/hash.h"
 
 namespace {
@@ -397,7 +398,7 @@ TEST(ImportScan, NamesThatAreNotTextFailWithTheirBytesShown) {
     ASSERT_TRUE(candidates[1].error);
     EXPECT_NE(candidates[1].error->find("\\xFF"), std::string::npos) << *candidates[1].error;
     EXPECT_EQ(fake.total(), 1);
-    EXPECT_NO_THROW((void)candidates[1].to_json().dump());
+    EXPECT_NO_THROW((void)zorva::json::dump_text(candidates[1].to_json()));
     EXPECT_EQ(zi::scan_session(s, paths), candidates);
     EXPECT_EQ(fake.total(), 1) << "the cached probe is reused, the name is refused again";
 }
@@ -547,7 +548,7 @@ TEST(ImportScan, CandidatesAgreeWithExiftool) {
     const auto out = zorva_test::run("exiftool -j -n -FileType -FileSize -ImageWidth -ImageHeight -Orientation "
                                      "-DateTimeOriginal" + args,
                                      zorva_test::Stderr::dropped);
-    const auto tool = nlohmann::json::parse(out.output);
+    const auto tool = zorva::json::parse_text(out.output);
     ASSERT_EQ(tool.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i]);

@@ -18,6 +18,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string run_ok(const std::string& command) {
 std::map<std::string, std::string> days_by_exiftool(const std::vector<fs::path>& files) {
     std::string args;
     for (const auto& f : files) args += " " + zorva_test::shell_quote(f);
-    const auto out = json::parse(run_ok("exiftool -j -DateTimeOriginal" + args));
+    const auto out = zorva::json::parse_text(run_ok("exiftool -j -DateTimeOriginal" + args));
     std::map<std::string, std::string> days;
     for (const auto& entry : out) {
         std::string day = "undated";
@@ -121,7 +122,7 @@ std::string sha_of(const fs::path& f) { return run_ok("sha256sum " + zorva_test:
 void check_library(const Session& s, const json& report, const std::vector<fs::path>& files,
                    const std::map<std::string, std::string>& days, const std::map<std::string, std::string>& shas,
                    const fs::path& originals, const std::regex& name) {
-    ASSERT_EQ(report["imported"].size(), files.size()) << report.dump(1);
+    ASSERT_EQ(report["imported"].size(), files.size()) << zorva::json::dump_text(report, 1);
     EXPECT_EQ(report["scanned"], files.size());
     EXPECT_EQ(report["sidecars"], std::size(SIDECARS));
     EXPECT_EQ(report["duplicates"], json::array());
@@ -190,7 +191,7 @@ TEST(ImportStory, CopiedByDayThenMovedIntoAnotherLibrary) {
     const auto moved = second.s.execute("library.import", json{{"paths", {card.path().string()}}, {"mode", "move"}});
     ASSERT_TRUE(moved) << moved.error().message();
     check_library(second.s, *moved, files, days, shas, second.dir / "Originals", std::regex(R"(.+)"));
-    ASSERT_EQ((*moved)["moved"].size(), files.size()) << moved->dump(1);
+    ASSERT_EQ((*moved)["moved"].size(), files.size()) << zorva::json::dump_text(*moved, 1);
     EXPECT_EQ(keys_of(*moved), (std::set<std::string>{"duplicates", "failed", "imported", "moved", "scanned", "sidecars"}));
     for (const auto& m : (*moved)["moved"]) {
         const fs::path from = m["from"].get<std::string>(), to = m["to"].get<std::string>();

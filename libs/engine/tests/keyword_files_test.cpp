@@ -19,6 +19,7 @@
 
 #include "library_commands.h"
 #include "shared_tools.h"
+#include "zorva/json/value_dump.h"
 
 namespace keyword_files {
 namespace {
@@ -148,7 +149,7 @@ TEST(KeywordImport, LineEndsAndLineErrors) {
     };
     for (const auto& c : cases) {
         for (const char* end : {"\n", "\r\n", "\r"}) {
-            SCOPED_TRACE(std::string(c.name) + " " + json(end).dump());
+            SCOPED_TRACE(std::string(c.name) + " " + zorva::json::dump_text(json(end)));
             std::string text;
             for (char ch : c.text) text += ch == '\n' ? std::string(end) : std::string(1, ch);
             Session s;

@@ -14,6 +14,7 @@
 #include "library_samples.h"
 #include "python_ref.h"
 #include "zorva/engine/cmd/keywords.h"
+#include "zorva/json/value_dump.h"
 
 namespace keyword_sets {
 namespace {
@@ -83,7 +84,7 @@ TEST(KeywordSets, Refusals) {
         {"keyword.toggleFromSet", json::object(), "`index` must be 1..9"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command + (" " + c.params.dump()));
+        SCOPED_TRACE(c.command + (" " + zorva::json::dump_text(c.params)));
         Session s = with_sets();
         const auto sets = s.library.prefs.keyword_sets;
         const auto before = state_of(s);
@@ -143,7 +144,7 @@ TEST(KeywordSets, TheAnswerStartsWithTheRecentKeywords) {
           {{"keywords", {"Gull"}}, {"name", "Birds"}}}},
     };
     EXPECT_EQ(s.execute("keyword.sets", json::object()).value(), expected);
-    EXPECT_EQ(s.execute("keyword.sets", json::object())->dump().substr(0, 10), R"({"current")");
+    EXPECT_EQ(zorva::json::dump_text(*s.execute("keyword.sets", json::object())).substr(0, 10), R"({"current")");
 
     // Choosing a set by another spelling stores its own name; an unknown current name falls
     // back to the recent keywords but is still reported.
@@ -158,7 +159,7 @@ TEST(KeywordSets, TheAnswerStartsWithTheRecentKeywords) {
     for (const json& params : {json::object(), json{{"name", ""}}, json{{"name", "RECENT keywords"}}, json{{"name", 4}}}) {
         s.library.prefs.keyword_set = "Trips";
         ASSERT_TRUE(s.execute("keyword.useSet", params));
-        EXPECT_EQ(s.library.prefs.keyword_set, std::nullopt) << params.dump();
+        EXPECT_EQ(s.library.prefs.keyword_set, std::nullopt) << zorva::json::dump_text(params);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library_commands.h"
+#include "zorva/json/value_dump.h"
 
 namespace keyword_tree {
 namespace {
@@ -84,7 +85,7 @@ TEST(KeywordTree, Refusals) {
         {"keyword.merge", {{"from", "Places"}, {"into", "Places|France"}}, "can't merge a keyword into one below it"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command + (" " + c.params.dump()));
+        SCOPED_TRACE(c.command + (" " + zorva::json::dump_text(c.params)));
         Session s = library();
         s.library.view.filter.keyword = "Places|France";
         const auto catalog = s.library.catalog;
@@ -184,7 +185,7 @@ TEST(KeywordTree, NothingToChangeMakesNoUndoStep) {
         {"keyword.setDefaultParent", json::object(), {{"keyword", nullptr}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command + (" " + c.params.dump()));
+        SCOPED_TRACE(c.command + (" " + zorva::json::dump_text(c.params)));
         Session s = library();
         s.library.view.filter.keyword = "Sea";
         const auto before = state_of(s);

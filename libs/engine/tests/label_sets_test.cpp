@@ -17,6 +17,7 @@
 #include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
+#include "zorva/json/value_dump.h"
 
 namespace label_sets {
 namespace {
@@ -43,7 +44,7 @@ std::vector<std::string> saved_names(const Session& s) {
     return out;
 }
 
-std::string answer_of(const zorva::engine::cmd::Outcome& r) { return r ? r->dump() : r.error().message(); }
+std::string answer_of(const zorva::engine::cmd::Outcome& r) { return r ? zorva::json::dump_text(*r) : r.error().message(); }
 
 const Names REVIEW = {"Reject", "Needs Work", "Approved", "Retouch", "Print"};
 
@@ -86,21 +87,21 @@ TEST(LabelSetJson, NamesAndListingFromTheCatalog) {
     EXPECT_EQ(names_of(s), (Names{"", "Maybe", "", "", ""}));
     const json names = manage::label_names_json(s.library.catalog);
     ASSERT_EQ(names.size(), 5u);
-    EXPECT_EQ(names[0], json::parse(R"({"custom": null, "label": "red", "name": "Red"})"));
-    EXPECT_EQ(names[1], json::parse(R"({"custom": "Maybe", "label": "yellow", "name": "Maybe"})"));
-    EXPECT_EQ(names[4], json::parse(R"({"custom": null, "label": "purple", "name": "Purple"})"));
+    EXPECT_EQ(names[0], zorva::json::parse_text(R"({"custom": null, "label": "red", "name": "Red"})"));
+    EXPECT_EQ(names[1], zorva::json::parse_text(R"({"custom": "Maybe", "label": "yellow", "name": "Maybe"})"));
+    EXPECT_EQ(names[4], zorva::json::parse_text(R"({"custom": null, "label": "purple", "name": "Purple"})"));
 
     // Saved sets follow the built-in ones and are never flagged built-in, whatever their names.
     s.library.prefs.label_sets = {{"Review", {"", " Maybe ", "", "", ""}}};
     const json listing = manage::label_sets_json(s);
     ASSERT_EQ(listing["sets"].size(), 3u);
-    EXPECT_EQ(listing["sets"][0], json::parse(R"({"builtin": true, "name": "Colors", "names": ["", "", "", "", ""]})"));
+    EXPECT_EQ(listing["sets"][0], zorva::json::parse_text(R"({"builtin": true, "name": "Colors", "names": ["", "", "", "", ""]})"));
     EXPECT_EQ(listing["sets"][1]["builtin"], true);
     EXPECT_EQ(listing["sets"][1]["names"], json(REVIEW));
     EXPECT_EQ(listing["sets"][2],
-              json::parse(R"({"builtin": false, "name": "Review", "names": ["", " Maybe ", "", "", ""]})"));
+              zorva::json::parse_text(R"({"builtin": false, "name": "Review", "names": ["", " Maybe ", "", "", ""]})"));
     EXPECT_EQ(listing["current"], "Review");  // the saved one, its names trimmed
-    EXPECT_EQ(listing.dump().substr(0, 11), R"({"current":)");
+    EXPECT_EQ(zorva::json::dump_text(listing).substr(0, 11), R"({"current":)");
 
     Session plain;
     EXPECT_EQ(manage::label_sets_json(plain)["current"], "Colors");
@@ -212,7 +213,7 @@ TEST(LabelCommands, ReviewUndoneRestoresAllFiveNamesInOneStep) {
     EXPECT_EQ(manage::label_sets_json(s)["current"], "Colors");
     const auto names = s.execute("label.names", json::object());
     ASSERT_TRUE(names);
-    EXPECT_EQ((*names)[2], json::parse(R"({"custom": null, "label": "green", "name": "Green"})"));
+    EXPECT_EQ((*names)[2], zorva::json::parse_text(R"({"custom": null, "label": "green", "name": "Green"})"));
 }
 
 TEST(LabelCommands, SavedSetsInPrefsFileReadByPython) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "library_commands.h"
 #include "zorva/catalog/rules/fields.h"
 #include "zorva/json/json.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_albums {
 namespace {
@@ -65,9 +67,9 @@ Session library() {
 
 // The catalog's records without its id counters, which undo never turns back.
 std::string records(const Session& s) {
-    auto snapshot = json::parse(s.library.catalog.to_snapshot());
+    auto snapshot = zorva::json::parse_text(s.library.catalog.to_snapshot());
     for (const char* counter : {"next_photo", "next_album", "next_stack"}) snapshot.erase(counter);
-    return snapshot.dump();
+    return zorva::json::dump_text(snapshot);
 }
 
 const zm::Album& album_of(const Session& s, std::uint64_t id) {
@@ -469,7 +471,7 @@ TEST(AlbumCommands, RenameAndMove) {
 TEST(AlbumRuleFields, TheListingEqualsTheGoldenFile) {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/rule_fields.json");
     ASSERT_TRUE(in) << "tests/data/rule_fields.json";
-    const json golden = json::parse(in);
+    const json golden = zorva::json::parse_text(std::string(std::istreambuf_iterator<char>(in), {}));
     Session s;
     const auto r = s.execute("album.ruleFields", json::object());
     ASSERT_TRUE(r) << r.error().message();

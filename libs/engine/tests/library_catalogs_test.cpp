@@ -17,6 +17,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_catalogs {
 namespace {
@@ -54,11 +55,10 @@ TEST(InspectLightroom, DescribesARealCatalog) {
     const auto r = s.execute("library.inspectLightroom", {{"path", catalog}});
     ASSERT_TRUE(r) << r.error().message();
     // Three collections and a set; the Quick Collection is the program's own.
-    EXPECT_EQ(r->dump(), json({{"collections", 3},
+    EXPECT_EQ(zorva::json::dump_text(*r), zorva::json::dump_text(json({{"collections", 3},
                                {"missing", {unresolved, remote}},
                                {"photos", 8},
-                               {"warnings", read.result->warnings}})
-                             .dump());
+                               {"warnings", read.result->warnings}})));
     EXPECT_EQ(read.result->warnings.size(), 5u);
 
     // Moving an original away puts it on the list, with its virtual copy, in the reader's
@@ -84,7 +84,7 @@ TEST(InspectLightroom, OnlySystemCollections) {
     Session s;
     const auto r = s.execute("library.inspectLightroom", {{"path", db.string()}});
     ASSERT_TRUE(r) << r.error().message();
-    EXPECT_EQ(r->dump(), R"({"collections":0,"missing":[],"photos":1,"warnings":[]})");
+    EXPECT_EQ(zorva::json::dump_text(*r), R"({"collections":0,"missing":[],"photos":1,"warnings":[]})");
 }
 
 TEST(InspectLightroom, Refusals) {

@@ -16,6 +16,7 @@
 #include "library_commands.h"
 #include "library_samples.h"
 #include "zorva/engine/import.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_import {
 namespace {
@@ -288,8 +289,8 @@ TEST(ImportCommand, WithANewAlbumIsOneUndoStep) {
         EXPECT_FALSE(s.library.catalog.album(zm::AlbumId{4}));
         for (std::uint64_t id : {3, 4, 5}) EXPECT_FALSE(s.library.catalog.find_photo(zm::PhotoId{id}));
         if (earlier == 0) {
-            auto snapshot = json::parse(s.library.catalog.to_snapshot());
-            auto before = json::parse(start);
+            auto snapshot = zorva::json::parse_text(s.library.catalog.to_snapshot());
+            auto before = zorva::json::parse_text(start);
             for (const char* counter : {"next_photo", "next_album"}) snapshot.erase(counter), before.erase(counter);
             EXPECT_EQ(snapshot, before);
         }
@@ -507,7 +508,7 @@ TEST(AutoImportSettings, RoundTripThroughPrefs) {
                       {"copyright", "Ana"}};
     json import = others;
     import["autoCopy"] = false;
-    dir.put("prefs.json", json{{"import", import}}.dump());
+    dir.put("prefs.json", zorva::json::dump_text(json{{"import", import}}));
     Session s;
     dir.open(s);
     EXPECT_FALSE(s.library.auto_import_folder);
@@ -542,8 +543,8 @@ TEST(AutoImportSettings, RoundTripThroughPrefs) {
         }
         ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(*r, step.result);
-        const json written = json::parse(*dir.text("prefs.json"))["import"];
-        for (const auto& [key, value] : others.items()) EXPECT_EQ(written[key].dump(), value.dump()) << key;
+        const json written = zorva::json::parse_text(*dir.text("prefs.json"))["import"];
+        for (const auto& [key, value] : others.items()) EXPECT_EQ(zorva::json::dump_text(written[key]), zorva::json::dump_text(value)) << key;
         EXPECT_EQ(written["autoFolder"], step.result["folder"]);
         EXPECT_EQ(written["autoCopy"], step.result["copy"]);
         EXPECT_EQ(written["autoAlbum"], step.result["album"]);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library_commands.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_marks {
 namespace {
@@ -80,7 +81,7 @@ void run(const Case& c) {
     const std::string before = state_of(s);
     const auto r = s.execute(c.command, c.params);
     if (c.result.is_null()) {
-        ASSERT_FALSE(r) << r->dump();
+        ASSERT_FALSE(r) << zorva::json::dump_text(*r);
         EXPECT_EQ(r.error().message(), c.error);
         EXPECT_EQ(state_of(s), before);
         return;

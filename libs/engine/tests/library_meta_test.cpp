@@ -19,6 +19,7 @@
 #include "../src/cmd/library.h"
 #include "library_commands.h"
 #include "zorva/engine/cmd/keywords.h"
+#include "zorva/json/value_dump.h"
 #include "shared_tools.h"
 
 namespace library_meta {
@@ -268,7 +269,7 @@ TEST(CoordinateTokenizer, RandomDegreesAgreeWithPython) {
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "texts.json");
-        out << json(texts).dump();
+        out << zorva::json::dump_text(json(texts));
     }
     const std::string script =
         "import json,re,sys\n"
@@ -286,7 +287,7 @@ TEST(CoordinateTokenizer, RandomDegreesAgreeWithPython) {
                                      zorva_test::shell_quote(dir / "texts.json"));
     std::filesystem::remove_all(dir);
     ASSERT_EQ(ran.status, 0) << ran.output;
-    const json expected = json::parse(ran.output);
+    const json expected = zorva::json::parse_text(ran.output);
     ASSERT_EQ(expected.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const auto value = lib::parse_gps(texts[i], 'W');

@@ -14,6 +14,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/disk.h"
 
@@ -62,7 +63,7 @@ protected:
         add_presets(s);
         s.library.prefs.import_defaults = filled_defaults();
     }
-    json saved_import() const { return json::parse(dir.text("prefs.json").value_or("{}")).value("import", json()); }
+    json saved_import() const { return zorva::json::parse_text(dir.text("prefs.json").value_or("{}")).value("import", json()); }
 
     LibraryDir dir;
     Session s;
@@ -70,7 +71,7 @@ protected:
 
 TEST_F(LibraryPreferences, WithoutParametersItAnswersAndSavesNothing) {
     for (const json& params : {json(nullptr), json::object(), json{{"import", nullptr}, {"cacheMb", nullptr}}}) {
-        SCOPED_TRACE(params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(params));
         const auto r = s.execute("library.preferences", params);
         ASSERT_TRUE(r) << message_of(r);
         EXPECT_EQ((*r)["cacheMb"], 2048);  // stored 0: the default
@@ -239,7 +240,7 @@ TEST_F(LibraryPreferences, NumbersAreCappedOrRefused) {
         ASSERT_TRUE(r) << message_of(r);
         EXPECT_EQ((*r)["cacheMb"], c.answer_cache);
         EXPECT_EQ((*r)["forgetLocalDays"], c.forget);
-        const json file = json::parse(fresh.text("prefs.json").value_or("{}"));
+        const json file = zorva::json::parse_text(fresh.text("prefs.json").value_or("{}"));
         EXPECT_EQ(file["cacheMb"], c.cache);
         EXPECT_EQ(file["forgetLocalDays"], c.forget);
         EXPECT_EQ(fresh.writes("prefs.json"), 1);  // one save, also with both numbers

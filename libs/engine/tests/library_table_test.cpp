@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_table {
 namespace {
@@ -28,7 +29,7 @@ json golden_rows() {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/library_commands.json");
     std::stringstream text;
     text << in.rdbuf();
-    return json::parse(text.str());
+    return zorva::json::parse_text(text.str());
 }
 
 const std::map<std::string, cmd::EnabledTest> TESTS = {

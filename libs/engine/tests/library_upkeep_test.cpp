@@ -15,6 +15,7 @@
 #include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "zorva/raster/image.h"
 
@@ -100,7 +101,7 @@ TEST(LibraryInfo, LibraryFolderAfterAppendsTornTailAndCompact) {
         EXPECT_TRUE(info["lastError"].is_null());
         EXPECT_EQ(info["unsavedOps"], 0);
         EXPECT_TRUE(info["unsavedError"].is_null());
-        EXPECT_EQ(info["load"], json::parse(R"({"created": true, "damaged": null, "replayed": 0, "tornBytes": 0})"));
+        EXPECT_EQ(info["load"], zorva::json::parse_text(R"({"created": true, "damaged": null, "replayed": 0, "tornBytes": 0})"));
         EXPECT_EQ(info["persistence"]["appends"], 3);
         EXPECT_TRUE(info["settingsWarnings"].is_array());
         EXPECT_EQ(info["cache"]["disk"]["path"], (fs::canonical(folder) / "thumbs").string());
@@ -142,7 +143,7 @@ TEST(LibraryInfo, UnsavedChangesAndTheirError) {
     const json info = info_of(s);
     EXPECT_EQ(info["unsavedOps"], 2);
     ASSERT_TRUE(info["unsavedError"].is_string());
-    EXPECT_NE(info["unsavedError"].get<std::string>().find("the disk is full"), std::string::npos) << info.dump();
+    EXPECT_NE(info["unsavedError"].get<std::string>().find("the disk is full"), std::string::npos) << zorva::json::dump_text(info);
     EXPECT_TRUE(info["lastError"].is_string());
 }
 

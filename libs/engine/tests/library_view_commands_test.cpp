@@ -13,6 +13,7 @@
 #include "library_samples.h"
 #include "python_ref.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace library_view {
 namespace {
@@ -121,7 +122,7 @@ TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
         {{{"ids", {1, 2, 3, 4}}}, "`ids` names more photos than the library holds (3)"},
     };
     for (const auto& [params, message] : refused) {
-        SCOPED_TRACE(params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(params));
         const auto r = s.execute("library.select", params);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().message(), std::string("invalid parameters for `library.select`: ") + message);
@@ -493,7 +494,7 @@ TEST(LibraryHoldView, TogglesAndSavesThePreference) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         const auto r = s.execute("library.holdView", step.params);
-        EXPECT_EQ(r ? r->dump() : r.error().message(), step.result);
+        EXPECT_EQ(r ? zorva::json::dump_text(*r) : r.error().message(), step.result);
         EXPECT_EQ(dir.writes("prefs.json"), step.writes);
     }
     EXPECT_TRUE(s.library.view.hold);
@@ -538,14 +539,14 @@ TEST(LibraryGroups, DateHeadersOfTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = s.execute("library.groups", c.params);
-        EXPECT_EQ(r ? r->dump() : r.error().message(), c.result);
+        EXPECT_EQ(r ? zorva::json::dump_text(*r) : r.error().message(), c.result);
     }
     // No date headers without a date sort, nor in an empty view.
     s.library.view.sort.key = zq::SortKey::FileName;
-    EXPECT_EQ(s.execute("library.groups", json::object())->dump(), "[]");
+    EXPECT_EQ(zorva::json::dump_text(*s.execute("library.groups", json::object())), "[]");
     s.library.view.sort.key = zq::SortKey::CaptureDate;
     s.library.view.filter.rating = 5;
-    EXPECT_EQ(s.execute("library.groups", json::object())->dump(), "[]");
+    EXPECT_EQ(zorva::json::dump_text(*s.execute("library.groups", json::object())), "[]");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/lightroom_develop.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_apply_cases {
 namespace {
@@ -446,8 +447,8 @@ TEST(CatalogApply, TheReportsPassedOnValues) {
     auto import = catalog_of({});
     import.warnings = {"from the read"};
     const auto r = applied(s, std::move(import), std::move(input));
-    EXPECT_EQ(r.report->dump(),
-              json({{"archive", "/lib/Interop/lightroom-import-3.bna"},
+    EXPECT_EQ(zorva::json::dump_text(*r.report),
+              zorva::json::dump_text(json({{"archive", "/lib/Interop/lightroom-import-3.bna"},
                     {"collections", 0},
                     {"failed", json::array({json::array({"/o/z.jpg", "not a photo"})})},
                     {"imported", 0},
@@ -458,8 +459,7 @@ TEST(CatalogApply, TheReportsPassedOnValues) {
                     {"preservedExistingEdits", 0},
                     {"source", std::string(CATALOG)},
                     {"unmapped", json::object()},
-                    {"warnings", {"from the read"}}})
-                  .dump());
+                    {"warnings", {"from the read"}}})));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_apply_tests {
 namespace {
@@ -229,7 +230,7 @@ TEST_F(AppliedCatalog, EveryRecordAlbumAndTheReport) {
     };
     for (const auto& [key, value] : want.items()) EXPECT_EQ(report.at(key), value) << key;
     EXPECT_EQ(report.size(), want.size());
-    EXPECT_EQ(report.dump(), want.dump());
+    EXPECT_EQ(zorva::json::dump_text(report), zorva::json::dump_text(want));
 
     for (const Expected& e : expected) {
         const std::string key = e.id == 5 ? catalog_path() + ":5" : fmt::format("A1B2-{:04}", e.id);

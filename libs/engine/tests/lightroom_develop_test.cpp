@@ -17,6 +17,7 @@
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_develop.h"
 #include "zorva/geom/orientation.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_develop_tests {
 
@@ -117,7 +118,7 @@ TEST(CatalogDevelop, IncompleteCropGeometryIsLeftAsItWas) {
     for (const auto& original : cases) {
         json partial = original;
         lc::reexpress_crop(partial, Orientation::Normal, 3000, 2000);
-        EXPECT_EQ(partial, original) << original.dump();
+        EXPECT_EQ(partial, original) << zorva::json::dump_text(original);
     }
     // A rectangle without an angle is level: a quarter turn still re-expresses it.
     json partial = {{"crop", {{"geometry", {{"rect", {{"x0", 0.1}, {"y0", 0.2}, {"x1", 0.5}, {"y1", 0.6}}}}}}}};

@@ -8,6 +8,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/lightroom_index.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_index_tests {
 namespace {
@@ -124,8 +125,8 @@ TEST(ImportIndex, SameFileAsPythonsJson) {
     ASSERT_TRUE(ours);
     write_text(dir / "ours.json", *ours);
     ASSERT_TRUE(run_python(index_script(), "echo " + shell_quote(dir / "ours.json"), out)) << out;
-    EXPECT_EQ(nlohmann::json::parse(out), nlohmann::json::parse(*ours));
-    EXPECT_EQ(nlohmann::json::parse(out)["photos"]["/Volumes/Ph\xc3\xb6tos/Main.lrcat:4711"].get<std::uint64_t>(),
+    EXPECT_EQ(zorva::json::parse_text(out), zorva::json::parse_text(*ours));
+    EXPECT_EQ(zorva::json::parse_text(out)["photos"]["/Volumes/Ph\xc3\xb6tos/Main.lrcat:4711"].get<std::uint64_t>(),
               18446744073709551615u);
 }
 

@@ -17,6 +17,7 @@
 #include "zorva/engine/lightroom_catalog_wal.h"
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_read_tests {
 namespace {
@@ -69,7 +70,7 @@ protected:
         std::vector<json> rows;
         std::istringstream lines(r.output);
         for (std::string line; std::getline(lines, line);) {
-            json row = json::parse(line);
+            json row = zorva::json::parse_text(line);
             for (auto it = row.begin(); it != row.end();) it = it.value() == "@blob" ? row.erase(it) : std::next(it);
             rows.push_back(std::move(row));
         }
@@ -82,7 +83,7 @@ protected:
 TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     require_tool("sqlite3");
     TempDir scratch;
-    const auto packets = json::parse(read_text(dir() / "xmp.json"));
+    const auto packets = zorva::json::parse_text(read_text(dir() / "xmp.json"));
     auto image = lc::bytes(catalog());
     auto log = lc::bytes(catalog().string() + "-wal");
     ASSERT_TRUE(image && log);
@@ -137,7 +138,7 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
 }
 
 TEST_F(RealisticCatalog, PhotosKeywordsAndWarnings) {
-    const auto packets = json::parse(read_text(dir() / "xmp.json"));
+    const auto packets = zorva::json::parse_text(read_text(dir() / "xmp.json"));
     const auto read = read_catalog(catalog());
     ASSERT_TRUE(read.result) << read.result.error();
     EXPECT_EQ(read.total, 14u);

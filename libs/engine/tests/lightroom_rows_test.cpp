@@ -16,6 +16,7 @@
 #include "lightroom_catalog_samples.h"
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/lua_settings.h"
+#include "zorva/json/value_dump.h"
 
 namespace lightroom_rows_tests {
 namespace {
@@ -62,8 +63,8 @@ TEST(CatalogRows, TablesByExactName) {
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);
     // Keys in byte order, the rowid alias filled in, a null kept, a blob left out.
-    EXPECT_EQ((*rows)[0].to_json().dump(), R"({"a":null,"b":3.9,"c":"x","id_local":1})");
-    EXPECT_EQ((*rows)[1].to_json().dump(), R"({"a":-3.9,"b":"42","id_local":2})");
+    EXPECT_EQ(zorva::json::dump_text((*rows)[0].to_json()), R"({"a":null,"b":3.9,"c":"x","id_local":1})");
+    EXPECT_EQ(zorva::json::dump_text((*rows)[1].to_json()), R"({"a":-3.9,"b":"42","id_local":2})");
 }
 
 TEST(CatalogRows, ValuesReadAsTextAndNumbers) {
@@ -179,7 +180,7 @@ TEST(XmpPackets, TableRowsAndWarnings) {
     EXPECT_EQ(lc::xmp(read->rows[1].get("xmp")), "<ok/>");
     EXPECT_EQ(lc::text(read->rows[2], "image"), "nine");
     EXPECT_EQ(lc::xmp(read->rows[3].get("xmp")), "text");  // a text is no packet, and kept
-    EXPECT_EQ(read->rows[4].to_json().dump(),
+    EXPECT_EQ(zorva::json::dump_text(read->rows[4].to_json()),
               R"({"additionalInfoSet":0,"id_global":"X5","id_local":5,"image":20})");
 }
 
@@ -213,16 +214,16 @@ TEST(DeferredMarker, LuaSettings) {
 
 TEST(DeferredMarker, JsonSettings) {
     const std::pair<json, json> cases[] = {
-        {json::parse(R"({"x":-999999,"y":[1,-999999],"z":{"w":-999999.0}})"), json::parse(R"({"y":[],"z":{}})")},
-        {json::parse(R"({"a":[{"b":-999999,"c":2}],"d":"-999999","e":-999999.5})"),
-         json::parse(R"({"a":[{"c":2}],"d":"-999999","e":-999999.5})")},
-        {json::parse(R"([[-999999],[3]])"), json::parse(R"([[],[3]])")},
-        {json::parse(R"(-999999)"), json::parse(R"(-999999)")},
+        {zorva::json::parse_text(R"({"x":-999999,"y":[1,-999999],"z":{"w":-999999.0}})"), zorva::json::parse_text(R"({"y":[],"z":{}})")},
+        {zorva::json::parse_text(R"({"a":[{"b":-999999,"c":2}],"d":"-999999","e":-999999.5})"),
+         zorva::json::parse_text(R"({"a":[{"c":2}],"d":"-999999","e":-999999.5})")},
+        {zorva::json::parse_text(R"([[-999999],[3]])"), zorva::json::parse_text(R"([[],[3]])")},
+        {zorva::json::parse_text(R"(-999999)"), zorva::json::parse_text(R"(-999999)")},
     };
     for (const auto& [in, out] : cases) {
         json v = in;
         lc::strip_xmp_sentinels(v);
-        EXPECT_EQ(v, out) << in.dump();
+        EXPECT_EQ(v, out) << zorva::json::dump_text(in);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "zorva/engine/cmd/prefs.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace list_steps {
 namespace {
@@ -131,7 +132,7 @@ TEST(EditCopyIds, WholeNumberIdsOfObjectsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const json values = json::parse(c.values);
+        const json values = zorva::json::parse_text(c.values);
         const std::vector<json> list(values.begin(), values.end());
         std::vector<std::uint64_t> got;
         for (const auto id : convert::edit_copy_ids(list)) got.push_back(id.value);

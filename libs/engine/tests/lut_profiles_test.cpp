@@ -25,6 +25,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/walk.h"
 #include "zorva/fsx/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/lut.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(LutImport, FilesWrittenByPython) {
     ASSERT_NE(s.library.luts->table("lut:imported-identity-17-2"), nullptr);
     EXPECT_EQ(s.library.luts->table("lut:imported-identity-17-2")->size, 17u);
 
-    const auto stored = json::parse(*library.text("prefs.json"))["lutProfiles"];
+    const auto stored = zorva::json::parse_text(*library.text("prefs.json"))["lutProfiles"];
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1], json({{"file", (profiles / "imported-identity-17-2.cube").string()},
                                {"group", "Imported"},
@@ -202,14 +203,14 @@ TEST(LutImport, Errors) {
 void expect_listed_files_exist(const samples::LibraryDir& library) {
     const auto text = library.text("prefs.json");
     ASSERT_TRUE(text);
-    const auto prefs = json::parse(*text);
+    const auto prefs = zorva::json::parse_text(*text);
     for (const auto& profile : prefs["lutProfiles"])
-        EXPECT_TRUE(fs::is_regular_file(profile["file"].get<std::string>())) << profile.dump();
+        EXPECT_TRUE(fs::is_regular_file(profile["file"].get<std::string>())) << zorva::json::dump_text(profile);
 }
 
 std::vector<std::string> listed_ids(const samples::LibraryDir& library) {
     std::vector<std::string> out;
-    const auto prefs = json::parse(library.text("prefs.json").value_or("{}"));
+    const auto prefs = zorva::json::parse_text(library.text("prefs.json").value_or("{}"));
     for (const auto& profile : prefs.value("lutProfiles", json::array())) out.push_back(profile["id"].get<std::string>());
     return out;
 }
@@ -320,7 +321,7 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
     EXPECT_TRUE(fs::exists(profiles / "own2.cube"));  // reached through ".."
     EXPECT_TRUE(fs::is_symlink(profiles / "link.cube"));
     EXPECT_TRUE(s.library.prefs.lut_profiles.empty());
-    EXPECT_EQ(json::parse(*library.text("prefs.json"))["lutProfiles"], json::array());
+    EXPECT_EQ(zorva::json::parse_text(*library.text("prefs.json"))["lutProfiles"], json::array());
 }
 
 // prefs.json is saved before the file goes: when it can't be, the file stays with the listing
@@ -404,12 +405,11 @@ TEST(LutRegisterAll, ReadableProfilesAreRegisteredOthersStayListed) {
     write_text(dir / "bad.cube", "nonsense");
     ASSERT_EQ(::mkfifo((dir / "fifo.cube").c_str(), 0600), 0);
     samples::LibraryDir library;
-    library.put("prefs.json", json({{"lutProfiles",
+    library.put("prefs.json", zorva::json::dump_text(json({{"lutProfiles",
                                      {{{"id", "lut:reg-good"}, {"name", "Good"}, {"group", "G"}, {"file", (dir / "good.cube").string()}},
                                       {{"id", "lut:reg-bad"}, {"name", "Bad"}, {"group", "G"}, {"file", (dir / "bad.cube").string()}},
                                       {{"id", "lut:reg-fifo"}, {"name", "Fifo"}, {"group", "G"}, {"file", (dir / "fifo.cube").string()}},
-                                      {{"id", "lut:reg-gone"}, {"name", "Gone"}, {"group", "G"}, {"file", (dir / "gone.cube").string()}}}}})
-                                  .dump());
+                                      {{"id", "lut:reg-gone"}, {"name", "Gone"}, {"group", "G"}, {"file", (dir / "gone.cube").string()}}}}})));
     Session s;
     library.open(s);
     ASSERT_EQ(s.library.prefs.lut_profiles.size(), 4u);

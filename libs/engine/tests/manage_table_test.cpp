@@ -13,6 +13,7 @@
 #include "engine_samples.h"
 #include "zorva/engine/cmd/manage.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace manage_table {
 namespace {
@@ -25,7 +26,7 @@ json golden_rows() {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/manage_commands.json");
     std::stringstream text;
     text << in.rdbuf();
-    return json::parse(text.str());
+    return zorva::json::parse_text(text.str());
 }
 
 TEST(ManageTable, RowsAsGivenInTheirOrder) {

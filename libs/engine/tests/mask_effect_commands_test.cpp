@@ -8,6 +8,7 @@
 
 #include "mask_samples.h"
 #include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -290,7 +291,7 @@ TEST(MaskEffectCommands, RefusalsChangeNothing) {
         const auto presets = s.library.prefs.mask_effects;
         const auto tools = s.library.prefs.mask_tool_effects;
         const auto masks = masks_of(s);
-        EXPECT_EQ(fails(s, c.id, c.params), invalid(c.id, c.message)) << c.id << " " << c.params.dump();
+        EXPECT_EQ(fails(s, c.id, c.params), invalid(c.id, c.message)) << c.id << " " << zorva::json::dump_text(c.params);
         EXPECT_EQ(s.library.prefs.mask_effects, presets) << c.id;
         EXPECT_EQ(s.library.prefs.mask_tool_effects, tools) << c.id;
         EXPECT_EQ(masks_of(s), masks) << c.id;

@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(MaskEffectExport, FiltersByNamesAndGroup) {
         params["path"] = (tmp / "fx.bneffect").string();
         const auto r = s.execute("mask.exportEffects", params);
         if (c.names.empty()) {
-            EXPECT_EQ(error_of(r), invalid_export("no effect presets to export")) << c.params.dump();
+            EXPECT_EQ(error_of(r), invalid_export("no effect presets to export")) << zorva::json::dump_text(c.params);
             continue;
         }
         ASSERT_TRUE(r) << error_of(r);
@@ -83,7 +84,7 @@ TEST(MaskEffectExport, FiltersByNamesAndGroup) {
         ASSERT_TRUE(read) << read.error();
         std::vector<std::string> got;
         for (const auto& e : *read) got.push_back(e.name);
-        EXPECT_EQ(got, c.names) << c.params.dump();
+        EXPECT_EQ(got, c.names) << zorva::json::dump_text(c.params);
     }
     for (const json& path : {json("  "), json(nullptr), json(3)})
         EXPECT_EQ(error_of(s.execute("mask.exportEffects", {{"path", path}})), invalid_export("missing `path`"));

@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace mask_import {
 namespace {
@@ -45,7 +46,7 @@ std::string mi_xmp(const std::string& attrs) {
 }
 
 std::string mi_effect_file(const std::string& name, const std::string& group) {
-    return json{{"effects", {{{"name", name}, {"adjust", {{"exposure", 0.5}}}, {"group", group}}}}}.dump();
+    return zorva::json::dump_text(json{{"effects", {{{"name", name}, {"adjust", {{"exposure", 0.5}}}, {"group", group}}}}});
 }
 
 void mi_put(const fs::path& p, const std::string& text) {
@@ -157,7 +158,7 @@ TEST_F(ImportTree, GroupsByFoldersAndDividersAndReportsInReadingOrder) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : r->items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"dividers", "failed", "imported"}));
-    EXPECT_EQ(mi_named(*r), json::parse(R"([["05 Intro","Dividers"],["11 Sharpen","Detail"],["15 Soft","Detail"],
+    EXPECT_EQ(mi_named(*r), zorva::json::parse_text(R"([["05 Intro","Dividers"],["11 Sharpen","Detail"],["15 Soft","Detail"],
         ["21 Warm","Color"],["Plain","Dividers"],["Smooth","Portrait"],["30 Late","Other"],["Fx","Own Group"],
         ["Brought","Carried"]])"));
     EXPECT_EQ((*r)["imported"][5],
@@ -185,7 +186,7 @@ TEST_F(ImportTree, AnExplicitGroupAndDryRuns) {
         params["group"] = "  Portrait  ";
         const auto r = s.execute("mask.importEffects", params);
         ASSERT_TRUE(r) << mi_error(r);
-        for (const auto& row : (*r)["imported"]) EXPECT_EQ(row["group"], "Portrait") << row.dump();
+        for (const auto& row : (*r)["imported"]) EXPECT_EQ(row["group"], "Portrait") << zorva::json::dump_text(row);
         EXPECT_EQ((*r)["dividers"].size(), 2u);
         for (const auto& e : s.library.prefs.mask_effects) EXPECT_EQ(e.group, "Portrait") << e.name;
     }
@@ -194,7 +195,7 @@ TEST_F(ImportTree, AnExplicitGroupAndDryRuns) {
         params["group"] = group;
         const auto r = s.execute("mask.importEffects", params);
         ASSERT_TRUE(r) << mi_error(r);
-        EXPECT_EQ((*r)["imported"][1]["group"], "Detail") << group.dump();
+        EXPECT_EQ((*r)["imported"][1]["group"], "Detail") << zorva::json::dump_text(group);
     }
     params.erase("group");
 
@@ -242,7 +243,7 @@ TEST(MaskEffectImport, ReplacesRemovesOldDividersSavesOnceAndMakesNoUndoStep) {
     const int writes = dir.writes("prefs.json");
     const auto r = s.execute("mask.importEffects", {{"paths", {(tmp / "p").string(), (tmp / "q" / "b.xmp").string()}}});
     ASSERT_TRUE(r) << mi_error(r);
-    EXPECT_EQ(mi_named(*r), json::parse(R"([["Soft","p"],["soft",""]])"));  // a named file has no folder group
+    EXPECT_EQ(mi_named(*r), zorva::json::parse_text(R"([["Soft","p"],["soft",""]])"));  // a named file has no folder group
     EXPECT_EQ(dir.writes("prefs.json"), writes + 1);
     EXPECT_EQ(s.library.stacks.undo.size(), steps);
     ASSERT_EQ(s.library.prefs.mask_effects.size(), 3u);
@@ -253,7 +254,7 @@ TEST(MaskEffectImport, ReplacesRemovesOldDividersSavesOnceAndMakesNoUndoStep) {
     EXPECT_DOUBLE_EQ(soft.adjust.clarity, -50);
     EXPECT_TRUE(soft.favorite);
     EXPECT_EQ(s.library.prefs.mask_effects[2].name, "10 ----- detail ----- 10");
-    const json saved = json::parse(*dir.text("prefs.json"));
+    const json saved = zorva::json::parse_text(*dir.text("prefs.json"));
     EXPECT_EQ(saved["maskEffects"].size(), 3u);
 
     // An import that finds nothing saves nothing.
@@ -302,7 +303,7 @@ TEST(MaskEffectImport, ArchivesMadeByZipfile) {
         // Past the zip reader's budget for one member, from a small file.
         {"big.zip", json::array({mi_member("big.xmp", {{"zeros", (std::int64_t{256} << 20) + 1}})})},
     };
-    zorva_test::write_text(tmp / "spec.json", spec.dump());
+    zorva_test::write_text(tmp / "spec.json", zorva::json::dump_text(spec));
     fs::create_directories(tmp / "shelf" / "Bundles");
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/mask_effect_zips.py",
@@ -321,10 +322,10 @@ TEST(MaskEffectImport, ArchivesMadeByZipfile) {
                                                      {pack, (tmp / "shelf").string(), (tmp / "big.zip").string(),
                                                       (tmp / "elsewhere").string()}}});
     ASSERT_TRUE(r) << mi_error(r);
-    EXPECT_EQ(mi_named(*r), json::parse(R"([["1","Soft"],["2","Skin Pack"],["Three","Er"],["12 Under","Root"],
+    EXPECT_EQ(mi_named(*r), zorva::json::parse_text(R"([["1","Soft"],["2","Skin Pack"],["Three","Er"],["12 Under","Root"],
         ["Packed","Own"],["12 Outside","Bundles"],["4","Soft"],["1","Soft"],["2","Skin Pack"],["Three","Er"],
         ["12 Under","Root"],["Packed","Own"]])"))
-        << r->dump();
+        << zorva::json::dump_text(*r);
     EXPECT_EQ((*r)["imported"][0]["file"], pack + "/Soft/1.xmp");
     EXPECT_EQ((*r)["imported"][5]["name"], "12 Outside");
     EXPECT_EQ((*r)["dividers"][0], (json{{"file", pack + "/10 ----- ROOT ----- 10.lrtemplate"}, {"group", "Root"},
@@ -351,11 +352,11 @@ TEST(MaskEffectImport, FifosDevicesAndLoopsAnswerInABoundedRun) {
         const auto r = s.execute("mask.importEffects",
                                  {{"paths", {(tmp / "pipe.xmp").string(), (tmp / "link.xmp").string(), "/dev/null",
                                              loop.string()}}});
-        out = r ? r->dump() : r.error().message();
+        out = r ? zorva::json::dump_text(*r) : r.error().message();
     });
-    const json reply = json::parse(answer, nullptr, false);
+    const json reply = zorva::json::parse_text_or_discarded(answer);
     ASSERT_FALSE(reply.is_discarded()) << answer;
-    EXPECT_EQ(mi_named(reply), json::parse(R"([["Once","loop"]])"));
+    EXPECT_EQ(mi_named(reply), zorva::json::parse_text(R"([["Once","loop"]])"));
     EXPECT_EQ(reply["failed"], mi_failures({{(tmp / "pipe.xmp").string(), "not a regular file"},
                                             {(tmp / "link.xmp").string(), "not a regular file"},
                                             {"/dev/null", "not a regular file"},

@@ -14,6 +14,7 @@
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/lua_settings.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"
 
 namespace mask_local_presets {
@@ -166,7 +167,7 @@ TEST(LocalXmpPreset, WhatIsNoLocalPreset) {
 json exiftool_local_fields(const fs::path& file) {
     const auto r = zorva_test::run("exiftool -j -struct -n " + zorva_test::shell_quote(file), zorva_test::Stderr::dropped);
     EXPECT_EQ(r.status, 0) << r.output;
-    const json tags = json::parse(r.output).at(0);
+    const json tags = zorva::json::parse_text(r.output).at(0);
     json out = json::object();
     for (const auto& [k, v] : tags.items())
         if (k.starts_with("Local")) out[k] = v;
@@ -355,7 +356,7 @@ TEST(LocalLrTemplate, ValueTablesEqualLuasOwn) {
         ASSERT_EQ(lua.status, 0);
         const auto ours = pi::parse_lua(text);
         ASSERT_TRUE(ours) << ours.error();
-        EXPECT_EQ(files::lua_json(*ours, 0), json::parse(lua.output));
+        EXPECT_EQ(files::lua_json(*ours, 0), zorva::json::parse_text(lua.output));
         EXPECT_TRUE(files::is_lr_local_template(text));
     }
 }

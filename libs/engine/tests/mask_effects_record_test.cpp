@@ -10,6 +10,7 @@
 #include "zorva/engine/cmd/mask_effects.h"
 #include "zorva/engine/cmd/masks.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(MaskEffectJson, EveryKeyInItsDeclaredOrder) {
     e.brush = BrushSettings{0.1, 20, 80, 90, true};
     e.extra = {{"LocalCurve", nlohmann::json::array({1, 2})}, {"Grain", 3}};
     const auto text = zorva::json::to_text(e);
-    const auto value = nlohmann::json::parse(text);
+    const auto value = zorva::json::parse_text(text);
     const std::string order[] = {"\"name\"",   "\"adjust\"",      "\"group\"", "\"favorite\"",
                                  "\"fields\"", "\"with_amount\"", "\"brush\"", "\"extra\""};
     std::size_t last = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "mask_samples.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -407,7 +408,7 @@ TEST(MaskList, SelectingTouchesNoDocument) {
 
 TEST(MaskList, MovingToWhereTheMaskIsStoresNothing) {
     for (const json& params : {json{{"id", 3}, {"delta", 1}}, json{{"id", 1}, {"to", 0}}, json{{"id", 2}, {"to", 1}}}) {
-        SCOPED_TRACE(params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(params));
         auto s = session_with(three_masks(), 2);
         EXPECT_EQ(ok(s, "mask.move", params), active(2));
         EXPECT_EQ(ids_of(s), (std::vector<std::uint32_t>{1, 2, 3}));

@@ -6,6 +6,7 @@
 #include "mask_samples.h"
 #include "zorva/develop/segmask.h"
 #include "zorva/engine/cmd/masks.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(MaskParams, IdsAreWholeJsonIntegersOf32Bits) {
         {json::array({1}), std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value.dump());
+        SCOPED_TRACE(zorva::json::dump_text(c.value));
         EXPECT_EQ(masks::id_value(&c.value), c.id);
         const auto target = masks::mask_id({{"id", c.value}}, 11u, "mask.invert");
         ASSERT_TRUE(target);
@@ -109,7 +110,7 @@ TEST(MaskParams, ShapesTakeTheirDefaultsAndTheKindIsExact) {
         {"prompt", {{"text", 4}}, R"({"kind":"prompt","text":""})"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.kind) + " " + c.params.dump());
+        SCOPED_TRACE(std::string(c.kind) + " " + zorva::json::dump_text(c.params));
         EXPECT_EQ(shape(c.kind, c.params), c.text);
     }
     for (const char* kind : {"Radial", "depthRange", "people", "", "brush "}) {
@@ -128,7 +129,7 @@ TEST(MaskParams, AStoredSegmentationIsReadOrIgnored) {
     const json good = zorva::json::to_value(seg);
     EXPECT_EQ(masks::seg_param({{"seg", good}}), seg);
     for (const json& bad : {json("x"), json{{"side", "two"}}, json::array({1, 2, 3, 4}), json(nullptr)}) {
-        SCOPED_TRACE(bad.dump());
+        SCOPED_TRACE(zorva::json::dump_text(bad));
         EXPECT_EQ(masks::seg_param({{"seg", bad}}), std::nullopt);
         // An object shape then holds no segmentation, and needs the model as without one.
         const auto made = masks::shape_from("object", {{"points", {{0.1, 0.1}}}, {"seg", bad}}, "mask.add");

@@ -17,6 +17,7 @@
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace merge_commands {
 namespace {
@@ -80,7 +81,7 @@ TEST(MergeOptions, ReadFromParameters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto read = em::parse(c.id, Json::parse(c.params));
+        const auto read = em::parse(c.id, zorva::json::parse_text(c.params));
         ASSERT_TRUE(read) << read.error().message();
         c.check(read->first, read->second);
     }
@@ -106,7 +107,7 @@ TEST(MergeOptions, BadNamesAreInvalidParametersOfTheCommand) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.params);
-        const auto read = em::parse(c.id, Json::parse(c.params));
+        const auto read = em::parse(c.id, zorva::json::parse_text(c.params));
         ASSERT_FALSE(read);
         EXPECT_EQ(read.error().code(), EngineError::Code::BadParams);
         EXPECT_TRUE(read.error().message().starts_with(c.start)) << read.error().message();
@@ -270,7 +271,7 @@ TEST_F(MergeLibrary, ADngAlreadyInTheLibraryIsNamedWithThePhotoItMatches) {
         ASSERT_FALSE(again);
         EXPECT_EQ(again.error().message(),
                   fmt::format("the merged file {} could not be imported: [({}, {})]", step.written.string(),
-                              Json(step.written.string()).dump(), Json(step.why).dump()));
+                              zorva::json::dump_text(Json(step.written.string())), zorva::json::dump_text(Json(step.why))));
         EXPECT_TRUE(fs::exists(step.written));
         EXPECT_EQ(s.library.catalog.photos().size(), before);
     }
@@ -369,7 +370,7 @@ TEST_F(MergeLibrary, BatchMergesEachBracketSetAndReportsTheOneThatFails) {
     ASSERT_EQ((*out)["merged"].size(), 1u);
     EXPECT_EQ((*out)["merged"][0]["path"], (photos / "IMG_0001-HDR.dng").string());
     ASSERT_EQ((*out)["failed"].size(), 1u);
-    EXPECT_EQ((*out)["failed"][0]["photos"], Json::parse("[3, 4]"));
+    EXPECT_EQ((*out)["failed"][0]["photos"], zorva::json::parse_text("[3, 4]"));
     EXPECT_NE((*out)["failed"][0]["error"].get<std::string>().find("IMG_0004.CR3"), std::string::npos)
         << (*out)["failed"][0];
 }

@@ -15,6 +15,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace merge_hdr_library {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(HdrLibrary, ABracketBecomesAnHdrDngBesideItsFirstPhotoStackedWithIt) {
     ASSERT_TRUE(stack);
     EXPECT_EQ(stack->second->photos, (std::vector<zm::PhotoId>{made, zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}}));
 
-    ASSERT_TRUE(out->contains("ev") && out->contains("evExif") && out->contains("alignment")) << out->dump();
+    ASSERT_TRUE(out->contains("ev") && out->contains("evExif") && out->contains("alignment")) << zorva::json::dump_text(*out);
     const double want[] = {-2, 0, 2};
     ASSERT_EQ((*out)["ev"].size(), 3u);
     ASSERT_EQ((*out)["evExif"].size(), 3u);

@@ -12,6 +12,7 @@
 
 #include "merge_fake.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/json/value_dump.h"
 
 namespace merge_job {
 namespace {
@@ -112,7 +113,7 @@ TEST(MergeJob, HdrPanoramaSetsEachReportTheirShare) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(ends[i], 0.2 + 0.4 * static_cast<double>(i + 1) / 3, 1e-6);
     EXPECT_EQ(out->report["bracket"], 3);
     // Every photo of a kept set counts as used.
-    EXPECT_EQ(out->report["used"], Json::parse("[1, 2, 3, 4, 5, 6, 7, 8, 9]"));
+    EXPECT_EQ(out->report["used"], zorva::json::parse_text("[1, 2, 3, 4, 5, 6, 7, 8, 9]"));
     // The stitcher saw one frame per set.
     ASSERT_EQ(fake.written->width, 24u);
 }
@@ -125,7 +126,7 @@ TEST(MergeJob, UsedListsThePhotosOfTheKeptSets) {
     std::vector<Step> log;
     const auto out = run_logged(job, log);
     ASSERT_TRUE(out) << out.error();
-    EXPECT_EQ(out->report["used"], Json::parse("[3, 4]"));
+    EXPECT_EQ(out->report["used"], zorva::json::parse_text("[3, 4]"));
 }
 
 TEST(MergeJob, StopsAreHonouredAtTheStartInsideAStageAndBeforeWriting) {
@@ -237,9 +238,9 @@ TEST(MergeJob, HdrReportNamesTheReferencePhotoAndEachFrame) {
     const auto out = job_of(fake, em::MergeKind::Hdr, {0.0, -2.0, 2.0}).run([](float, std::string_view) { return true; });
     ASSERT_TRUE(out) << out.error();
     EXPECT_EQ(out->report["reference"], 2);  // frame index 1
-    EXPECT_EQ(out->report["ev"], Json::parse("[0.0, -2.0, 2.0]"));
+    EXPECT_EQ(out->report["ev"], zorva::json::parse_text("[0.0, -2.0, 2.0]"));
     EXPECT_EQ(out->report["evExif"], nullptr);
-    EXPECT_EQ(out->report["alignment"][0], Json::parse(R"({"model": "homography", "inliers": 120, "rmsPx": 0.25})"));
+    EXPECT_EQ(out->report["alignment"][0], zorva::json::parse_text(R"({"model": "homography", "inliers": 120, "rmsPx": 0.25})"));
     EXPECT_FALSE(out->crop);
 }
 
@@ -440,12 +441,12 @@ TEST(MergeJob, PanoramaReportAndItsLimit) {
                                                                {zm::PhotoId{13}, "c"}};
         const auto info = em::pano_info(r, sources, c.asked, c.used);
         EXPECT_EQ(info["limit"], c.limit);
-        EXPECT_EQ(info["used"], Json::parse("[11, 13]"));  // index 5 lies beyond the sources
+        EXPECT_EQ(info["used"], zorva::json::parse_text("[11, 13]"));  // index 5 lies beyond the sources
         EXPECT_EQ(info["megapixels"], 1.0);
         EXPECT_EQ(info["projection"], "spherical");
-        EXPECT_EQ(info["crop"], Json::parse("[0.1, 0.2, 0.7, 0.6]"));
-        EXPECT_EQ(info["fov"], Json::parse("[180.0, 60.0]"));
-        EXPECT_EQ(info["gains"], Json::parse("[1.0, 1.1]"));
+        EXPECT_EQ(info["crop"], zorva::json::parse_text("[0.1, 0.2, 0.7, 0.6]"));
+        EXPECT_EQ(info["fov"], zorva::json::parse_text("[180.0, 60.0]"));
+        EXPECT_EQ(info["gains"], zorva::json::parse_text("[1.0, 1.1]"));
         EXPECT_EQ(info["rmsPx"], 0.7);
     }
 }
@@ -462,7 +463,7 @@ TEST(MergeJob, PanoramaIsHeldToMemoryAndKeepsTheStitchersCrop) {
     EXPECT_EQ(fake.stitched[0].max_megapixels, 20);  // memory allows at least 40
     EXPECT_EQ(fake.stitched[0].projection, zmg::Projection::Perspective);
     EXPECT_EQ(out->crop, fake.crop);
-    EXPECT_EQ(out->report["crop"], Json::parse("[0.05, 0.1, 0.9, 0.8]"));
+    EXPECT_EQ(out->report["crop"], zorva::json::parse_text("[0.05, 0.1, 0.9, 0.8]"));
     EXPECT_EQ(out->report["limit"], nullptr);
 }
 

@@ -19,6 +19,7 @@
 #include "test_dirs.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/merge/pano/stitch.h"
 
 namespace merge_pano_library {
@@ -120,12 +121,12 @@ TEST_F(PanoLibrary, ThreeViewsBecomeACroppedPanoramaBesideTheFirst) {
         ASSERT_TRUE(fs::exists(path));
         for (const char* key : {"projection", "used", "fov", "rmsPx", "gains", "crop", "megapixels",
                                 "nativeMegapixels", "limit", "width", "height", "id", "path", "bytes"})
-            EXPECT_TRUE(out->contains(key)) << key << " in " << out->dump();
+            EXPECT_TRUE(out->contains(key)) << key << " in " << zorva::json::dump_text(*out);
         EXPECT_EQ((*out)["used"], Json(c.ids));
         EXPECT_NE((*out)["projection"], "auto");
         EXPECT_EQ((*out)["gains"].size(), 3u);
         EXPECT_LT((*out)["rmsPx"].get<double>(), 1.0);
-        ASSERT_TRUE((*out)["crop"].is_array()) << out->dump();
+        ASSERT_TRUE((*out)["crop"].is_array()) << zorva::json::dump_text(*out);
 
         const zm::PhotoId made{(*out)["id"].get<std::uint64_t>()};
         const auto* photo = s.library.catalog.find_photo(made);

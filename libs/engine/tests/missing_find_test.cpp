@@ -19,6 +19,7 @@
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/missing.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace missing_find {
 namespace {
@@ -164,8 +165,8 @@ TEST(FindMissingPlan, JsonRoundTripAndLenientReading) {
                   {"/old/b.jpg", "/new/é.jpg", zm::PhotoId{2}, search::FoundBy::content}};
     plan.ambiguous = {{"/old/d.jpg", {"/n/1/d.jpg", "/n/2/d.jpg"}, zm::PhotoId{4}}};
     plan.missing = 3;
-    EXPECT_EQ(search::FindPlan::from_json(json::parse(plan.to_json().dump())), plan);
-    EXPECT_EQ(plan.to_json().dump().substr(0, 14), R"({"ambiguous":[)") << "keys in ascending order";
+    EXPECT_EQ(search::FindPlan::from_json(zorva::json::parse_text(zorva::json::dump_text(plan.to_json()))), plan);
+    EXPECT_EQ(zorva::json::dump_text(plan.to_json()).substr(0, 14), R"({"ambiguous":[)") << "keys in ascending order";
 
     const struct {
         const char* name;

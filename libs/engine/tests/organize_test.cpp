@@ -9,6 +9,7 @@
 #include "library_commands.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/organize.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ Json run(Session& s, std::string_view id, Json params) {
 // The catalog's records without its id counters, which never run back: an id handed out
 // once is not handed out again, also after an undo.
 Json records(const zorva::catalog::Catalog& c) {
-    Json all = Json::parse(c.to_snapshot());
+    Json all = zorva::json::parse_text(c.to_snapshot());
     for (const char* counter : {"next_photo", "next_album", "next_stack"}) all.erase(counter);
     return all;
 }
@@ -316,7 +317,7 @@ TEST(StackCommands, RefusalsAndEnabledTests) {
         {"photo.virtualCopy", Json::object(), {}, "no photos selected"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command + " " + c.params.dump());
+        SCOPED_TRACE(c.command + " " + zorva::json::dump_text(c.params));
         Session s = shown_in_order(6);
         put_stack(s, 1, {3, 4}, false);
         select_ids(s, c.selected, c.selected.empty() ? std::nullopt : std::optional(c.selected.front()));

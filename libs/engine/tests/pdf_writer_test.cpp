@@ -12,6 +12,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/print/pdf.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(PdfWriter, BothSinksWriteTheSameCheckedDocument) {
 
     const auto dumped = zorva_test::run("qpdf --json " + zorva_test::shell_quote(from_memory), zorva_test::Stderr::dropped);
     ASSERT_EQ(dumped.status, 0) << dumped.output;
-    const json doc = json::parse(dumped.output);
+    const json doc = zorva::json::parse_text(dumped.output);
     const json& objects = doc.at("qpdf").at(1);
     const json& first = objects.at("obj:3 0 R").at("value");
     EXPECT_EQ(first.at("/Dur"), 5);

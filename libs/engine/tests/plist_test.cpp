@@ -10,6 +10,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/preset_luminar.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(ParsePlist, ReadsWhatPlistlibWrites) {
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/plist_trees.py",
                                        "trees 121 60 " + zorva_test::shell_quote(dir.path()), out));
-    const auto trees = json::parse(out);
+    const auto trees = zorva::json::parse_text(out);
     for (std::size_t n = 0; n < trees.size(); ++n) {
         const auto read = lum::parse_plist(plist_file(dir / (std::to_string(n) + ".plist")));
         ASSERT_TRUE(read) << n << ": " << read.error();

@@ -19,6 +19,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace preset_file_cmds {
 namespace {
@@ -79,7 +80,7 @@ protected:
         const json spec{{"g.zip", json::array({json::array({"Inside/h.xmp", pf_xmp(R"(crs:Exposure2012="-1")")}),
                                                json::array({"Local/i.lrtemplate", LOCAL_TEMPLATE}),
                                                json::array({"j.bneffect", EFFECT_FILE})})}};
-        zorva_test::write_text(tmp / "spec.json", spec.dump());
+        zorva_test::write_text(tmp / "spec.json", zorva::json::dump_text(spec));
         std::string out;
         ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/mask_effect_zips.py",
                                            zorva_test::shell_quote(tmp / "spec.json") + " " + zorva_test::shell_quote(pack),
@@ -108,25 +109,25 @@ TEST_F(PresetImport, EveryKindFromAFolderTreeAndAnArchive) {
     const auto r = s.execute("preset.import", {{"paths", all_paths()}});
     ASSERT_TRUE(r) << pf_error(r);
     EXPECT_EQ(pf_rows((*r)["imported"]),
-              json::parse(R"([[")" + at("Film Pack/Warm/a.xmp") + R"(","Warm Glow","Warm"],
+              zorva::json::parse_text(R"([[")" + at("Film Pack/Warm/a.xmp") + R"(","Warm Glow","Warm"],
                               [")" + at("Film Pack/b.bnpreset") + R"(","Own","Street"],
                               [")" + at("Film Pack/c.lrtemplate") + R"(","Soft","Film Pack"],
                               [")" + at("Film Pack/d.lmp") + R"(","d","Film Pack"],
                               [")" + at("Film Pack/g.zip") + R"(","h","Inside"]])"))
-        << r->dump(1);
+        << zorva::json::dump_text(*r, 1);
     EXPECT_EQ((*r)["skipped"], 0);
     // Reading failures in order, then the mask effects' own.
-    ASSERT_EQ((*r)["failed"].size(), 4u) << (*r)["failed"].dump();
+    ASSERT_EQ((*r)["failed"].size(), 4u) << zorva::json::dump_text((*r)["failed"]);
     EXPECT_EQ((*r)["failed"][0][0], at("notes.txt"));
     EXPECT_EQ((*r)["failed"][1], json::array({at("big.xmp"), "too large for a preset file (64 MB)"}));
     EXPECT_EQ((*r)["failed"][2], json::array({at("pipe.xmp"), "not a regular file"}));
     EXPECT_EQ((*r)["failed"][3], json::array({at("nothing.xmp"), std::generic_category().message(ENOENT)}));
     EXPECT_EQ(pf_rows((*r)["effects"]),
-              json::parse(R"([[")" + at("Film Pack/e.bneffect") + R"(","Glow",""],
+              zorva::json::parse_text(R"([[")" + at("Film Pack/e.bneffect") + R"(","Glow",""],
                               [")" + at("Film Pack/f.lrtemplate") + R"(","Dodge","Film Pack"],
                               [")" + at("Film Pack/g.zip/Local/i.lrtemplate") + R"(","Dodge","g"],
                               [")" + at("Film Pack/g.zip/j.bneffect") + R"(","Glow",""]])"))
-        << (*r)["effects"].dump(1);
+        << zorva::json::dump_text((*r)["effects"], 1);
     EXPECT_EQ((*r)["effects"][1]["unmapped"], json::array({"Grain"}));
     EXPECT_EQ((*r)["effectDividers"], json::array());
 
@@ -137,10 +138,10 @@ TEST_F(PresetImport, EveryKindFromAFolderTreeAndAnArchive) {
     EXPECT_EQ(s.library.prefs.mask_effects[1].name, "Dodge");
     EXPECT_EQ(s.library.prefs.mask_effects[1].group, "g");
     EXPECT_EQ(s.library.stacks.undo.size(), steps);
-    const json saved = json::parse(lib_file("presets.json").value_or("null"));
+    const json saved = zorva::json::parse_text(lib_file("presets.json").value_or("null"));
     std::vector<std::string> saved_ids;
     for (const auto& p : saved.value("user", json::array())) saved_ids.push_back(p.value("id", ""));
-    EXPECT_EQ(saved_ids, ids) << saved.dump();
+    EXPECT_EQ(saved_ids, ids) << zorva::json::dump_text(saved);
 }
 
 TEST_F(PresetImport, EdgeCases) {
@@ -171,7 +172,7 @@ TEST_F(PresetImport, EdgeCases) {
     const auto travel = s.execute("preset.import", {{"paths", {at("Film Pack")}}, {"group", "  Travel  "}, {"dryRun", true}});
     ASSERT_TRUE(travel) << pf_error(travel);
     for (const auto& list : {(*travel)["imported"], (*travel)["effects"]})
-        for (const auto& row : list) EXPECT_EQ(row["group"], "Travel") << row.dump();
+        for (const auto& row : list) EXPECT_EQ(row["group"], "Travel") << zorva::json::dump_text(row);
     const auto blanks = s.execute("preset.import", {{"paths", {at("Film Pack")}}, {"group", "   "}, {"dryRun", true}});
     ASSERT_TRUE(blanks) << pf_error(blanks);
     EXPECT_EQ((*blanks)["imported"], (*dry)["imported"]);
@@ -201,7 +202,7 @@ TEST_F(PresetImport, EffectsAloneAndProfileNotes) {
     pf_put(tmp / "looks" / "later.xmp", look("Kodachrome Someday"));
     const auto r = s.execute("preset.import", {{"paths", {at("looks/own.xmp"), at("looks/later.xmp")}}});
     ASSERT_TRUE(r) << pf_error(r);
-    ASSERT_EQ((*r)["imported"].size(), 2u) << r->dump(1);
+    ASSERT_EQ((*r)["imported"].size(), 2u) << zorva::json::dump_text(*r, 1);
     const json& own = (*r)["imported"][0];
     EXPECT_EQ(own["profile"], (json{{"id", nullptr}, {"name", "Adobe Standard"}}));
     EXPECT_EQ(own["unmapped"], json::array({"Profile \u201cAdobe Standard\u201d (Lightroom's own)"}));
@@ -248,12 +249,12 @@ TEST_F(PresetExport, ChoosesPresetsAndNamesTheFile) {
     const auto all = s.execute("preset.export", {{"path", at_file("mine")}});
     ASSERT_TRUE(all) << pf_error(all);
     EXPECT_EQ(*all, (json{{"count", 2}, {"path", at_file("mine.bnpreset")}}));
-    EXPECT_EQ(exported(tmp / "mine.bnpreset"), json::parse(R"([["user.a",false],["user.b",false]])"));
+    EXPECT_EQ(exported(tmp / "mine.bnpreset"), zorva::json::parse_text(R"([["user.a",false],["user.b",false]])"));
 
     const auto by_ids = s.execute("preset.export", {{"path", at_file("two.json")}, {"ids", {"user.b", 4}}});
     ASSERT_TRUE(by_ids) << pf_error(by_ids);
     EXPECT_EQ((*by_ids)["path"], at_file("two.json"));
-    EXPECT_EQ(exported(tmp / "two.json"), json::parse(R"([["user.b",false]])"));
+    EXPECT_EQ(exported(tmp / "two.json"), zorva::json::parse_text(R"([["user.b",false]])"));
 
     // A built-in group: its built-in presets, written as not built in.
     const Preset& builtin = s.library.presets.presets.front();
@@ -266,7 +267,7 @@ TEST_F(PresetExport, ChoosesPresetsAndNamesTheFile) {
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/preset_file_dump.py",
                                        zorva_test::shell_quote(tmp / "builtin.bnpreset"), out));
-    const json report = json::parse(out);
+    const json report = zorva::json::parse_text(out);
     for (const auto& flags : report["flags"]) EXPECT_EQ(flags, json::array({false, false}));
     EXPECT_EQ(report["flags"].size(), rows.size());
 }

@@ -15,6 +15,7 @@
 #include "zorva/develop/presets.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/presets/files.h"
+#include "zorva/json/value_dump.h"
 
 namespace preset_files {
 namespace {
@@ -25,7 +26,7 @@ using nlohmann::json;
 using zorva::develop::presets::Preset;
 
 // The text of a value tells 7200 from 7200.0, which nlohmann's == does not.
-std::string text_of(const json& value) { return value.dump(); }
+std::string text_of(const json& value) { return zorva::json::dump_text(value); }
 
 Preset user_preset(std::string id, std::string name, std::string group, json settings, bool favorite) {
     Preset p;
@@ -64,7 +65,7 @@ TEST(PresetFiles, WrittenTextIsPythonsOwnIndentedFormAndReadsBack) {
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/preset_file_dump.py",
                                        zorva_test::shell_quote(file), out));
-    const json python = json::parse(out);
+    const json python = zorva::json::parse_text(out);
     EXPECT_EQ(python["text"].get<std::string>(), text);
     EXPECT_EQ(python["keys"], json({"format", "version", "presets"}));
     ASSERT_EQ(python["preset_keys"].size(), list.size());

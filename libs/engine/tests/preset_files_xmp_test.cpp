@@ -14,6 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/presets/files.h"
+#include "zorva/json/value_dump.h"
 
 namespace preset_files_xmp {
 namespace {
@@ -102,14 +103,14 @@ TEST(PresetFilesXmp, SettingsEqualTheTranscriptionOfExiftoolsValues) {
     // Numbers as written (-n): the vignette style is a number to the mapping, a name to exiftool.
     const auto exif = zorva_test::run("exiftool -j -struct -n" + files, zorva_test::Stderr::dropped);
     ASSERT_EQ(exif.status, 0) << exif.output;
-    const json read_by_exiftool = json::parse(exif.output);
+    const json read_by_exiftool = zorva::json::parse_text(exif.output);
     ASSERT_EQ(read_by_exiftool.size(), samples().size());
-    for (const json& entry : read_by_exiftool) EXPECT_FALSE(entry.contains("Error")) << entry.dump();
+    for (const json& entry : read_by_exiftool) EXPECT_FALSE(entry.contains("Error")) << zorva::json::dump_text(entry);
     zorva_test::write_text(tmp / "exiftool.json", exif.output);
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/crs_preset_ref.py",
                                        zorva_test::shell_quote(tmp / "exiftool.json"), out));
-    const json expected = json::parse(out);
+    const json expected = zorva::json::parse_text(out);
 
     for (const Sample& s : samples()) {
         SCOPED_TRACE(s.file);
@@ -124,7 +125,7 @@ TEST(PresetFilesXmp, SettingsEqualTheTranscriptionOfExiftoolsValues) {
         EXPECT_FALSE(p.builtin);
         ASSERT_TRUE(expected.contains(s.file)) << out;
         EXPECT_FALSE(expected[s.file].empty());
-        EXPECT_EQ(*p.settings, expected[s.file]) << p.settings->dump() << "\n" << expected[s.file].dump();
+        EXPECT_EQ(*p.settings, expected[s.file]) << zorva::json::dump_text(*p.settings) << "\n" << zorva::json::dump_text(expected[s.file]);
     }
 }
 
@@ -139,7 +140,7 @@ TEST(PresetFilesXmp, APacketWithOnlyANameAndAUuidHasNoSettings) {
     // exiftool finds the two properties, so the packet itself is sound.
     const auto exif = zorva_test::run("exiftool -j -struct " + zorva_test::shell_quote(file), zorva_test::Stderr::dropped);
     ASSERT_EQ(exif.status, 0) << exif.output;
-    const json entry = json::parse(exif.output).at(0);
+    const json entry = zorva::json::parse_text(exif.output).at(0);
     EXPECT_EQ(entry.value("Name", ""), "Nothing Here");
     EXPECT_EQ(entry.value("UUID", ""), "0011AABB");
 

@@ -23,6 +23,7 @@
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/profile_refs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
             incoming.push_back(std::move(record.preset));
         }
     }
-    EXPECT_TRUE(failed.empty()) << json(failed).dump();
+    EXPECT_TRUE(failed.empty()) << zorva::json::dump_text(json(failed));
     const auto added = s.add_presets(incoming);
     zorva::engine::library::save_presets(s);
     EXPECT_EQ(library.writes("presets.json"), written_at_open + 1);
@@ -129,7 +130,7 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
     EXPECT_EQ(unmapped["user.lmp.lm-1"].back(), "Exposure.Glow");
     EXPECT_NE(std::find(unmapped["user.xmp.ab-1"].begin(), unmapped["user.xmp.ab-1"].end(), "GrainSeed"),
               unmapped["user.xmp.ab-1"].end())
-        << json(unmapped).dump();
+        << zorva::json::dump_text(json(unmapped));
     EXPECT_TRUE(unmapped["user.own"].empty());
 
     const auto preset = [&](const std::string& id) -> const json& {
@@ -152,17 +153,17 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
     const auto generation = presets::PRESET_GENERATION.load();
     const auto answer = develop_samples::ok(s, "profile.import", {{"paths", {(files / "luts/Teal Film.cube").string()}}});
     zorva::engine::library::save_presets(s);  // as the session's persisting after a command does
-    ASSERT_EQ(answer["imported"].size(), 1u) << answer.dump();
+    ASSERT_EQ(answer["imported"].size(), 1u) << zorva::json::dump_text(answer);
     const std::string lut_id = answer["imported"][0]["id"];
     EXPECT_EQ(presets::PRESET_GENERATION.load(), generation + 1);
     EXPECT_EQ(preset("user.xmp.ab-1").at("profile"),
               (json{{"id", lut_id}, {"amount", 80.0}, {"look", {{"name", "Teal Film"}, {"amount", 80.0}}}}));
     EXPECT_EQ(library.writes("presets.json"), written_at_open + 2);
-    const json file = json::parse(library.text("presets.json").value());
+    const json file = zorva::json::parse_text(library.text("presets.json").value());
     bool stored = false;
     for (const auto& p : file["user"])
         if (p["id"] == "user.xmp.ab-1") stored = p["settings"]["profile"]["id"] == lut_id;
-    EXPECT_TRUE(stored) << file.dump();
+    EXPECT_TRUE(stored) << zorva::json::dump_text(file);
 
     // Nothing more to resolve: the counter and the file stay as they are.
     zorva::engine::profile_refs::refresh(s);

@@ -16,6 +16,7 @@
 #include "shared_tools.h"
 #include "zip_fixture.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(ReadZip, EqualsPythonsZipfile) {
     const std::set<std::string> left_out = {"__MACOSX/._a.xmp", ".DS_Store", "Presets/.hidden/d.xmp", "Presets/",
                                             "../../x.xmp"};
     std::vector<std::pair<std::string, std::string>> expected;
-    for (const auto& row : nlohmann::json::parse(out)) {
+    for (const auto& row : zorva::json::parse_text(out)) {
         std::string name = row[0].get<std::string>();
         if (left_out.contains(name)) continue;
         std::replace(name.begin(), name.end(), '\\', '/');

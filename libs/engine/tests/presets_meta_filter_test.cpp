@@ -15,6 +15,7 @@
 #include "zorva/catalog/model/meta.h"
 #include "zorva/engine/cmd/filters.h"
 #include "zorva/engine/cmd/metadata.h"
+#include "zorva/json/value_dump.h"
 
 namespace meta_filter_presets {
 namespace {
@@ -72,7 +73,7 @@ TEST(MetadataPresets, Refusals) {
         {"metadata.applyPreset", {{"name", "Studio "}}, "no metadata preset `Studio `"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.command + (" " + c.params.dump()));
+        SCOPED_TRACE(c.command + (" " + zorva::json::dump_text(c.params)));
         Session s = with_presets();
         if (c.no_active) select_ids(s, {1}, std::nullopt);
         const auto presets = s.library.prefs.metadata_presets;
@@ -260,7 +261,7 @@ TEST(FilterPresets, SaveApplyDelete) {
         {"filter.deletePreset", {{"name", "good "}}, "no filter preset `good `"},
     };
     for (const auto& c : refusals) {
-        SCOPED_TRACE(c.command + (" " + c.params.dump()));
+        SCOPED_TRACE(c.command + (" " + zorva::json::dump_text(c.params)));
         const auto presets = s.library.prefs.filter_presets;
         const auto before = state_of(s);
         EXPECT_EQ(message_of(s.execute(c.command, c.params)),

@@ -18,6 +18,7 @@
 #include "previews_samples.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/previews.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "wait_until.h"
 
@@ -84,7 +85,7 @@ TEST(PreviewCommands, TheEdgeOfAStandardBuild) {
         {json::object(), 2048},       {{{"edge", 100}}, 256},      {{{"edge", 10000}}, 8192}, {{{"edge", -5}}, 2048},
         {{{"edge", "big"}}, 2048},    {{{"edge", 3000}}, 3000},    {{{"edge", 300.0}}, 2048},
     };
-    for (const auto& [params, edge] : cases) EXPECT_EQ(pv::standard_edge(params), edge) << params.dump();
+    for (const auto& [params, edge] : cases) EXPECT_EQ(pv::standard_edge(params), edge) << zorva::json::dump_text(params);
 }
 
 struct Builds : samples::PreviewLibrary {};
@@ -113,7 +114,7 @@ TEST_F(Builds, AnEmptyViewFinishesAtOnceAndSizesAreChecked) {
     EXPECT_EQ(*session.execute("library.cancelPreviews", json::object()), json(nullptr));
     const auto done = session.execute("library.buildPreviews", {{"wait", true}});
     ASSERT_TRUE(done) << done.error().message();
-    EXPECT_EQ(done->dump(), R"({"cancelled":false,"done":0,"error":null,"failed":0,"repaired":0,"running":false,)"
+    EXPECT_EQ(zorva::json::dump_text(*done), R"({"cancelled":false,"done":0,"error":null,"failed":0,"repaired":0,"running":false,)"
                             R"("total":0,"what":"previews"})");
     const auto bad = session.execute("library.buildPreviews", {{"size", "huge"}});
     ASSERT_FALSE(bad);
@@ -211,7 +212,7 @@ TEST_F(Builds, ABackgroundBuildReportsProgressRefusesASecondAndWritesThumbnails)
         if (!last["running"].get<bool>()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_FALSE(last["running"].get<bool>()) << last.dump();
+    ASSERT_FALSE(last["running"].get<bool>()) << zorva::json::dump_text(last);
     EXPECT_TRUE(listed);
     EXPECT_EQ(last["done"], COUNT);
     EXPECT_EQ(last["failed"], 0);

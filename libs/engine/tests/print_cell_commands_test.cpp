@@ -12,6 +12,7 @@
 #include "print_command_samples.h"
 #include "print_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(PrintCellCommands, AddPlacesTheCell) {
     PackageSession p;
     // The first free spot on the first page that has one, whatever "x" alone and "page" say.
     for (const json& extra : {json::object(), json{{"x", 5}}, json{{"x", 5}, {"page", 1}}, json{{"y", 5}, {"page", 1}}}) {
-        SCOPED_TRACE(extra.dump());
+        SCOPED_TRACE(zorva::json::dump_text(extra));
         PackageSession q;
         json params = {{"width", 2}, {"height", 2}};
         params.update(extra);
@@ -49,7 +50,7 @@ TEST(PrintCellCommands, AddPlacesTheCell) {
         EXPECT_FALSE(added.at("cell").contains("photo"));
     }
     const json placed = p.ok("print.cell.add", {{"width", 2}, {"height", 3}, {"x", 2}, {"y", 5}, {"page", 1}, {"photo", 9}});
-    EXPECT_EQ(placed, json::parse(R"({"cell": {"id": 3, "page": 1, "photo": 9,
+    EXPECT_EQ(placed, zorva::json::parse_text(R"({"cell": {"id": 3, "page": 1, "photo": 9,
         "rect": {"x": 2.0, "y": 5.0, "w": 2.0, "h": 3.0}}, "id": 3, "pages": 2})"));
     // A page of another kind is passed over.
     const json kept_page = p.ok("print.cell.add", {{"width", 1}, {"height", 1}, {"x", 6}, {"y", 6}, {"page", "1"}});

@@ -16,6 +16,7 @@
 #include "zorva/engine/print/print_color_job.h"
 #include "zorva/engine/print/print_json.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -96,7 +97,7 @@ TEST(PrintColorSettings, ReadAndWritten) {
         EXPECT_EQ(value.size(), 8u);
         EXPECT_EQ(zorva::json::from_value<PrintColorSettings>(value), *got);
     }
-    EXPECT_EQ(zorva::json::to_value(icc_relative).dump(),
+    EXPECT_EQ(zorva::json::dump_text(zorva::json::to_value(icc_relative)),
               R"({"blackPointCompensation":false,"brightness":-12.5,"contrast":0.0,"intent":"relative",)"
               R"("media":"glossy","profile":{"kind":"icc","path":"/profiles/My Printer.icc"},"sharpen":"off",)"
               R"("sixteenBit":false})");

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace print_command_samples {
 
@@ -20,14 +21,14 @@ inline std::string refusal(std::string_view command, std::string_view message) {
 // The answer's compact JSON, or the error's message.
 inline std::string outcome(zorva::engine::Session& s, std::string_view command, const nlohmann::json& params) {
     const auto r = s.execute(command, params);
-    return r ? r->dump() : r.error().message();
+    return r ? zorva::json::dump_text(*r) : r.error().message();
 }
 
 // The answer of a command that must succeed (null, with the failure reported, when it fails).
 inline nlohmann::json answer(zorva::engine::Session& s, std::string_view command,
                              const nlohmann::json& params = nlohmann::json::object()) {
     const auto r = s.execute(command, params);
-    EXPECT_TRUE(r) << command << " " << params.dump() << ": " << r.error().message();
+    EXPECT_TRUE(r) << command << " " << zorva::json::dump_text(params) << ": " << r.error().message();
     return r ? *r : nlohmann::json();
 }
 

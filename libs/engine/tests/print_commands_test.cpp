@@ -15,6 +15,7 @@
 #include "print_samples.h"
 #include "zorva/engine/cmd/print.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ TEST(PrintTemplateCommands, Refusals) {
          refusal("print.template.delete", "a template name is 1 to 80 characters without control characters")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(c.params));
         EXPECT_EQ(outcome(s, c.id, c.params), c.error);
     }
     EXPECT_EQ(stored_template_names(s), std::vector<std::string>{"Kept"});
@@ -346,7 +347,7 @@ TEST(PrintTemplateCommands, ListedWithTheirStoredStyle) {
     odd.settings = json{{"layout", {{"style", 7}}}};
     s.library.prefs.print_templates = {bare, odd};
     const json listed = answer(s, "print.template.list");
-    EXPECT_EQ(listed, json::parse(R"({"templates": [{"name": "Bare", "settings": {}, "style": null},
+    EXPECT_EQ(listed, zorva::json::parse_text(R"({"templates": [{"name": "Bare", "settings": {}, "style": null},
         {"name": "Odd", "settings": {"layout": {"style": 7}}, "style": 7}]})"));
     // A template's settings that no longer read fail only when applied.
     EXPECT_TRUE(outcome(s, "print.template.apply", {{"name", "odd"}}).starts_with(

@@ -12,6 +12,7 @@
 #include "zorva/engine/print/packing.h"
 #include "print_samples.h"
 #include "zorva/json/json.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(PrintPack, PropertiesOnRandomItems) {
     }
 }
 
-std::string text_of(const Layout& l) { return zj::to_value(l).dump(); }
+std::string text_of(const Layout& l) { return zorva::json::dump_text(zj::to_value(l)); }
 
 TEST(PrintLayoutJson, GoldenTexts) {
     EXPECT_EQ(text_of(Layout{}),
@@ -157,10 +158,10 @@ TEST(PrintLayoutJson, GoldenTexts) {
     package.pages = 2;
     package.next_id = 3;
     package.cells = {Cell{1, 0, {0.25, 0.25, 4, 6}, zorva::catalog::model::PhotoId{12}}, Cell{2, 1, {1, 2, 3.5, 5}, std::nullopt}};
-    EXPECT_EQ(zj::to_value(package)["cells"].dump(),
+    EXPECT_EQ(zorva::json::dump_text(zj::to_value(package)["cells"]),
               R"([{"id":1,"page":0,"photo":12,"rect":{"h":6.0,"w":4.0,"x":0.25,"y":0.25}},)"
               R"({"id":2,"page":1,"rect":{"h":5.0,"w":3.5,"x":1.0,"y":2.0}}])");
-    EXPECT_EQ(zj::to_value(Guides{}).dump(),
+    EXPECT_EQ(zorva::json::dump_text(zj::to_value(Guides{})),
               R"({"gridSize":0.25,"showBleed":false,"showCells":true,"showDimensions":false,"showMargins":true,)"
               R"("showPageGrid":false,"showRulers":true,"snap":"cells","units":"in"})");
 }

@@ -16,6 +16,7 @@
 #include "print_output_samples.h"
 #include "zorva/engine/print/flate.h"
 #include "zorva/engine/print/print_pdf.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST(PrintPdf, QpdfSeesOneProfileSharedByImagesAndIntent) {
     const auto file = ps::save(dir, "shared.pdf", written(pages, info));
     const auto r = zorva_test::run("qpdf --json=2 " + zorva_test::shell_quote(file), zorva_test::Stderr::dropped);
     ASSERT_EQ(r.status, 0) << r.output;
-    const auto doc = nlohmann::json::parse(r.output);
+    const auto doc = zorva::json::parse_text(r.output);
     const auto& objects = doc.at("qpdf").at(1);
     std::vector<std::string> profiles, marks;
     std::string intent;
@@ -411,7 +412,7 @@ TEST(PrintPdf, QpdfSeesOneProfileSharedByImagesAndIntent) {
         }
         const auto& dict = obj["stream"]["dict"];
         if (dict.contains("/N")) profiles.push_back(key);
-        if (dict.contains("/ColorSpace")) marks.push_back(dict["/ColorSpace"].dump());
+        if (dict.contains("/ColorSpace")) marks.push_back(zorva::json::dump_text(dict["/ColorSpace"]));
     }
     ASSERT_EQ(profiles.size(), 1u) << r.output;
     EXPECT_EQ("obj:" + intent, profiles[0]);

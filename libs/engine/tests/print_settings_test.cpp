@@ -18,6 +18,7 @@
 #include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -53,9 +54,9 @@ TEST(PrintPageRecords, EmptyObjectsReadAsTheDefaults) {
 }
 
 TEST(PrintPageRecords, WrittenWithEveryKey) {
-    EXPECT_EQ(zorva::json::to_value(compose::PageStyle{}).dump(),
+    EXPECT_EQ(zorva::json::dump_text(zorva::json::to_value(compose::PageStyle{})),
               R"({"background":[255,255,255],"cropMarks":false,"pageInfo":false,"pageNumbers":false})");
-    EXPECT_EQ(zorva::json::to_value(compose::ImageSettings{}).dump(),
+    EXPECT_EQ(zorva::json::dump_text(zorva::json::to_value(compose::ImageSettings{})),
               R"({"borderColor":[255,255,255],"borderEnabled":false,"borderWidth":0.25,"rotateToFit":false,)"
               R"("strokeColor":[0,0,0],"strokeEnabled":false,"strokeWidthPt":1.0,"zoomToFill":false})");
     const json job = zorva::json::to_value(zorva::engine::print::PrintJob{});
@@ -281,7 +282,7 @@ TEST(PrintTemplates, MadeFromTheSettings) {
     EXPECT_FALSE(v.contains("guides"));
     EXPECT_TRUE(v.at("page").at("cropMarks").get<bool>());
     ASSERT_EQ(v.at("layout").at("cells").size(), 2u);
-    for (const auto& cell : v.at("layout").at("cells")) EXPECT_FALSE(cell.contains("photo")) << cell.dump();
+    for (const auto& cell : v.at("layout").at("cells")) EXPECT_FALSE(cell.contains("photo")) << zorva::json::dump_text(cell);
     EXPECT_EQ(v.at("layout").at("cells")[1].at("id"), 4);
     EXPECT_EQ(v.at("layout").at("nextId"), 5) << "validated: raised above the cell ids";
     EXPECT_EQ(current, with_photos()) << "the settings are not changed";
@@ -310,7 +311,7 @@ TEST(PrintTemplates, AppliedFromStoredValues) {
     const auto stored = [](const char* name, const char* settings) {
         PrintTemplate t;
         t.name = name;
-        t.settings = json::parse(settings);
+        t.settings = zorva::json::parse_text(settings);
         return t;
     };
     const auto no_image = stored("Plain", R"({"page": {"pageNumbers": true}, "job": {"ppi": 300}})").settings_with(current);
@@ -363,7 +364,7 @@ TEST(PrintTemplates, StoredEntries) {
         EXPECT_EQ(t->damaged ? std::optional(t->damaged->error) : std::nullopt, c.damage) << c.text;
         if (t->damaged) {
             // Written back as it was, and refused when applied.
-            EXPECT_EQ(json::parse(zorva::json::to_text(*t)), json::parse(c.text)) << c.text;
+            EXPECT_EQ(zorva::json::parse_text(zorva::json::to_text(*t)), zorva::json::parse_text(c.text)) << c.text;
             EXPECT_EQ(t->settings_with({}).error(), "template `" + std::string(c.name) + "`: " + *c.damage);
         }
     }
@@ -386,7 +387,7 @@ TEST(PrintTemplates, KeptInTheLibrarysPrefsAcrossReopening) {
         s.library.prefs.print_templates.push_back(*t);
         PrintTemplate damaged;
         damaged.name = "Old";
-        damaged.damaged = PrintTemplate::Damage{"missing field `settings`", json::parse(R"({"name": "Old", "v": 1})")};
+        damaged.damaged = PrintTemplate::Damage{"missing field `settings`", zorva::json::parse_text(R"({"name": "Old", "v": 1})")};
         s.library.prefs.print_templates.push_back(damaged);
         ASSERT_TRUE(s.save_prefs());
     }
@@ -448,8 +449,8 @@ TEST(PrintTemplates, PrefsWrittenAsHeldRecordsReadUnchanged) {
     EXPECT_TRUE(list[1].damaged);
     EXPECT_TRUE(list[2].damaged);
     ASSERT_TRUE(s.save_prefs());
-    const json written = json::parse(*dir.text("prefs.json"));
-    EXPECT_EQ(written.at("printTemplates"), json::parse(held).at("printTemplates"));
+    const json written = zorva::json::parse_text(*dir.text("prefs.json"));
+    EXPECT_EQ(written.at("printTemplates"), zorva::json::parse_text(held).at("printTemplates"));
     const std::string text = *dir.text("prefs.json");
     const std::string in_file = held.substr(held.find("[\n"), held.rfind("]") - held.find("[\n") + 1);
     EXPECT_NE(text.find(in_file.substr(0, 40)), std::string::npos) << text;

@@ -13,6 +13,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/color/cct.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/preview/hash.h"
 #include "zorva/raw/error.h"
 
@@ -34,12 +35,12 @@ nlohmann::json exiftool(const std::vector<fs::path>& files) {
         "-ImageHeight" +
         args + " 2>/dev/null)");
     EXPECT_FALSE(out.output.empty()) << "exiftool gave nothing";
-    return out.output.empty() ? nlohmann::json::array() : nlohmann::json::parse(out.output);
+    return out.output.empty() ? nlohmann::json::array() : zorva::json::parse_text(out.output);
 }
 
 std::string text_or_empty(const nlohmann::json& j, const char* key) {
     if (!j.contains(key)) return {};
-    return j[key].is_string() ? j[key].get<std::string>() : j[key].dump();
+    return j[key].is_string() ? j[key].get<std::string>() : zorva::json::dump_text(j[key]);
 }
 
 std::string trimmed(std::string s) {

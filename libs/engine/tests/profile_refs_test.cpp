@@ -12,6 +12,7 @@
 #include "python_ref.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/profile_refs.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -138,11 +139,11 @@ TEST(LookRef, ApplySetsOrTakesAwayTheProfile) {
 TEST(LookRef, NormEqualsPython) {
     std::string out;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/norm_ref.py", "texts 56 400", out));
-    const auto rows = json::parse(out);
+    const auto rows = zorva::json::parse_text(out);
     ASSERT_EQ(rows.size(), 400u);
     for (const auto& row : rows) {
         const std::string text = row[0].get<std::string>();
-        EXPECT_EQ(refs::norm(text), row[1].get<std::string>()) << row[0].dump();
+        EXPECT_EQ(refs::norm(text), row[1].get<std::string>()) << zorva::json::dump_text(row[0]);
     }
     EXPECT_EQ(refs::norm("  Adobe \t COLOR\n"), "adobe color");
     EXPECT_EQ(refs::norm(""), "");

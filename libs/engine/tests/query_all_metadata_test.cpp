@@ -18,6 +18,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/all_tags.h"
 #include "zorva/meta/xmp.h"
 
@@ -98,7 +99,7 @@ TEST(AllMetadata, ASidecarBesideTheFileWinsOverThePacketInside) {
     const zorva_test::TempDir dir;
     const fs::path photo = dir / "IMG_1.jpg";
     fs::copy_file(sample("BlueSquare.jpg"), photo);
-    const json wanted = json::parse(R"([{"name":"dc:subject","value":"harbour; boats; dusk"},
+    const json wanted = zorva::json::parse_text(R"([{"name":"dc:subject","value":"harbour; boats; dusk"},
                                         {"name":"xmp:Rating","value":"4"}])");
     EXPECT_EQ(expected_xmp(SIDECAR), wanted);
     for (const char* sidecar : {"IMG_1.xmp", "IMG_1.jpg.xmp", "IMG_1.XMP"}) {
@@ -127,7 +128,7 @@ TEST(AllMetadata, DemoPhotosMissingFilesAndTheReadingHook) {
     samples::add(s, demo);
     samples::add(s, samples::photo(2));  // "/p/2.jpg" does not exist
     EXPECT_EQ(*s.execute("photo.allMetadata", {{"id", 1}}),
-              json::parse(R"({"exif":[],"note":"a generated demo photo has no file","xmp":[]})"));
+              zorva::json::parse_text(R"({"exif":[],"note":"a generated demo photo has no file","xmp":[]})"));
     const auto missing = s.execute("photo.allMetadata", {{"id", 2}});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(),

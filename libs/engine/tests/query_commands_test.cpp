@@ -17,6 +17,7 @@
 #include "zorva/engine/cmd/query.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace query_commands {
@@ -38,7 +39,7 @@ json run(Session& s, std::string_view id, json params = json::object()) {
 
 std::string failure(Session& s, std::string_view id, json params = json::object()) {
     auto r = s.execute(id, std::move(params));
-    if (r) return "succeeded: " + r->dump();
+    if (r) return "succeeded: " + zorva::json::dump_text(*r);
     return r.error().message();
 }
 
@@ -212,8 +213,8 @@ TEST(CatalogStats, EachCountAsDefined) {
     EXPECT_EQ(stats["rejects"], 1);  // 3
     EXPECT_EQ(stats["deleted"], 2);  // 5, 7
     EXPECT_EQ(stats["albums"], 3);   // smart albums count, folders of albums do not
-    EXPECT_EQ(stats["keywords"], json::parse(R"([["a",2],["b",1]])"));
-    EXPECT_EQ(stats["byDate"], json::parse(R"([
+    EXPECT_EQ(stats["keywords"], zorva::json::parse_text(R"([["a",2],["b",1]])"));
+    EXPECT_EQ(stats["byDate"], zorva::json::parse_text(R"([
         {"count":2,"days":[["2024-03-07",1],["2024-03-05",1]],"months":[["2024-03",2]],"year":"2024"},
         {"count":1,"days":[["2023-12-01",1]],"months":[["2023-12",1]],"year":"2023"}])"));
     EXPECT_EQ(stats["byDate"], zorva::json::to_value(zorva::catalog::dates::date_groups(s.library.catalog)));
@@ -232,9 +233,9 @@ TEST(LibraryState, DescribesTheView) {
                            {"filter", zorva::json::to_value(zq::Filter{})},
                            {"libraryFolder", nullptr},
                            {"redo", nullptr},
-                           {"selection", json::parse(R"({"active":null,"ids":[]})")},
+                           {"selection", zorva::json::parse_text(R"({"active":null,"ids":[]})")},
                            {"sort", zorva::json::to_value(zq::Sort{})},
-                           {"source", json::parse(R"({"kind":"all"})")},
+                           {"source", zorva::json::parse_text(R"({"kind":"all"})")},
                            {"sourceLabel", "All Photos"},
                            {"undo", nullptr},
                            {"visibleCount", 2}}));
@@ -251,7 +252,7 @@ TEST(LibraryState, DescribesTheView) {
     const json later = run(s, "library.state");
     EXPECT_EQ(later["undo"], "Rating");
     EXPECT_EQ(later["redo"], "Flag");
-    EXPECT_EQ(later["selection"], json::parse(R"({"active":1,"ids":[2,1]})"));
+    EXPECT_EQ(later["selection"], zorva::json::parse_text(R"({"active":1,"ids":[2,1]})"));
     EXPECT_EQ(later["activeMask"], 3);
     EXPECT_EQ(later["activeSpot"], 0);
     EXPECT_EQ(later["clipboard"], true);
@@ -334,7 +335,7 @@ TEST(PhotoInspect, TheRecordWithAlbumsHistoryLabelsAndStack) {
     json expected = zorva::json::to_value(*s.library.catalog.find_photo(zm::PhotoId{1}));
     expected["albums"] = json::array({1});
     expected["history"] = json::array({"Import", "Exposure"});
-    expected["stack"] = json::parse(R"({"collapsed":true,"id":6,"photos":[3,1],"position":1})");
+    expected["stack"] = zorva::json::parse_text(R"({"collapsed":true,"id":6,"photos":[3,1],"position":1})");
     EXPECT_EQ(inspected, expected);
 
     s.library.view.active = zm::PhotoId{2};
@@ -424,7 +425,7 @@ TEST(PresetsList, ThePresetListInOrder) {
         {"bn.golden", "Golden Hour", "Film", {}, false, true},
         {"user.mine", "Mine", "User Presets", {}, true, false},
     };
-    EXPECT_EQ(run(s, "presets.list"), json::parse(R"([
+    EXPECT_EQ(run(s, "presets.list"), zorva::json::parse_text(R"([
         {"builtin":true,"favorite":false,"group":"Film","id":"bn.golden","name":"Golden Hour"},
         {"builtin":false,"favorite":true,"group":"User Presets","id":"user.mine","name":"Mine"}])"));
 }
@@ -438,23 +439,23 @@ TEST(Profiles, ListAndMenu) {
                                     {"lut:rust", "Rust", "Zeta", "/l/rust.cube"}};
     const json list = run(s, "profiles.list");
     ASSERT_EQ(list.size(), 22u + 3u);
-    EXPECT_EQ(list[0], json::parse(R"({"favorite":false,"group":"Basic","id":"bn.color","name":"Color"})"));
-    EXPECT_EQ(list[21], json::parse(R"({"favorite":true,"group":"B&W","id":"bn.bw.sepia","name":"Sepia Tone"})"));
+    EXPECT_EQ(list[0], zorva::json::parse_text(R"({"favorite":false,"group":"Basic","id":"bn.color","name":"Color"})"));
+    EXPECT_EQ(list[21], zorva::json::parse_text(R"({"favorite":true,"group":"B&W","id":"bn.bw.sepia","name":"Sepia Tone"})"));
     EXPECT_EQ(list[22],
-              json::parse(R"({"favorite":true,"group":"Zeta","id":"lut:teal","imported":true,"name":"Teal"})"));
+              zorva::json::parse_text(R"({"favorite":true,"group":"Zeta","id":"lut:teal","imported":true,"name":"Teal"})"));
 
     const json menu = run(s, "profiles.menu");
     EXPECT_EQ(menu, s.profile_menu());
     EXPECT_EQ(menu["favorites"], json::array({list[22], list[21]}));
     EXPECT_EQ(menu["recent"],
-              json::parse(R"([{"favorite":false,"group":"Basic","id":"bn.mono","name":"Monochrome"},
+              zorva::json::parse_text(R"([{"favorite":false,"group":"Basic","id":"bn.mono","name":"Monochrome"},
                   {"favorite":false,"group":"Alpha","id":"lut:amber","imported":true,"name":"Amber"}])"));
     std::vector<std::string> groups;
     for (const auto& g : menu["groups"]) groups.push_back(g["name"]);
     EXPECT_EQ(groups, (std::vector<std::string>{"Basic", "Film", "Cinematic", "Muted", "B&W", "Alpha", "Zeta"}));
     for (std::size_t i = 0; i < 5; ++i) EXPECT_FALSE(menu["groups"][i].contains("imported"));
     EXPECT_EQ(menu["groups"][0]["profiles"].size(), 6u);
-    EXPECT_EQ(menu["groups"][6], json::parse(R"({"imported":true,"name":"Zeta","profiles":[
+    EXPECT_EQ(menu["groups"][6], zorva::json::parse_text(R"({"imported":true,"name":"Zeta","profiles":[
         {"favorite":true,"group":"Zeta","id":"lut:teal","imported":true,"name":"Teal"},
         {"favorite":false,"group":"Zeta","id":"lut:rust","imported":true,"name":"Rust"}]})"));
 }
@@ -471,8 +472,8 @@ TEST(HistoryList, LabelsCursorAndVersionsOfThePhoto) {
     EXPECT_EQ(failure(s, "history.list", {{"id", 1}}),
               "command `history.list` is not available right now: no photo selected");
     s.library.view.active = zm::PhotoId{2};
-    EXPECT_EQ(run(s, "history.list"), json::parse(R"({"cursor":null,"history":[],"versions":[]})"));
-    EXPECT_EQ(run(s, "history.list", {{"id", 1}}), json::parse(R"({"cursor":1,"history":["Import","Exposure","Contrast"],
+    EXPECT_EQ(run(s, "history.list"), zorva::json::parse_text(R"({"cursor":null,"history":[],"versions":[]})"));
+    EXPECT_EQ(run(s, "history.list", {{"id", 1}}), zorva::json::parse_text(R"({"cursor":1,"history":["Import","Exposure","Contrast"],
                   "versions":[{"created":"2026-09-28T09:30:00","name":"Warm"}]})"));
     EXPECT_EQ(failure(s, "history.list", {{"id", 8}}), "invalid parameters for `history.list`: no such photo 8");
 }

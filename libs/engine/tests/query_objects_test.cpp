@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/query.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace query_objects {
@@ -27,7 +28,7 @@ using zorva::engine::Session;
 TEST(PhotoSummary, EveryKeyWithAndWithoutTheOptionalFields) {
     const auto bare = samples::photo(3);
     EXPECT_EQ(query::photo_summary(bare),
-              json::parse(R"({"camera":"","captured":null,"copyName":null,"copyOf":null,"deleted":false,
+              zorva::json::parse_text(R"({"camera":"","captured":null,"copyName":null,"copyOf":null,"deleted":false,
                   "edited":false,"fileName":"3.jpg","flag":"none","format":"JPG","height":4000,"id":3,"keywords":[],
                   "kind":"image","label":null,"previewOnly":null,"rating":0,"title":"","width":6000})"));
 
@@ -46,12 +47,12 @@ TEST(PhotoSummary, EveryKeyWithAndWithoutTheOptionalFields) {
     full.preview_only = "the decoder failed";
     const json summary = query::photo_summary(full);
     EXPECT_EQ(summary.size(), 18u);
-    EXPECT_EQ(summary, json::parse(R"({"camera":"Sony ILCE-7M4","captured":"2024-03-05T10:00:00",
+    EXPECT_EQ(summary, zorva::json::parse_text(R"({"camera":"Sony ILCE-7M4","captured":"2024-03-05T10:00:00",
                   "copyName":"Copy 1","copyOf":3,"deleted":true,"edited":true,"fileName":"9.jpg","flag":"reject","format":"JPG",
                   "height":4000,"id":9,"keywords":["sea","Places|Genoa"],"kind":"raw","label":"purple",
                   "previewOnly":"the decoder failed","rating":4,"title":"Harbour","width":6000})"));
     // Keys print in ascending order, whatever order the object was built in.
-    const std::string text = summary.dump();
+    const std::string text = zorva::json::dump_text(summary);
     EXPECT_TRUE(text.starts_with(R"({"camera":)")) << text;
     EXPECT_TRUE(text.ends_with(R"("width":6000})")) << text;
 }
@@ -107,7 +108,7 @@ TEST(AlbumJson, PlainFolderAndSmartAlbums) {
     EXPECT_FALSE(trips.contains("smart"));
     ASSERT_EQ(trips["children"].size(), 2u);
     const json& rome = trips["children"][0];
-    EXPECT_EQ(rome, json::parse(R"({"children":[],"count":2,"cover":2,"folder":false,"id":2,"name":"Rome"})"));
+    EXPECT_EQ(rome, zorva::json::parse_text(R"({"children":[],"count":2,"cover":2,"folder":false,"id":2,"name":"Rome"})"));
     const json& best = trips["children"][1];
     EXPECT_EQ(best["id"], 3);
     EXPECT_EQ(best["count"], 2);  // ratings 3 and 4

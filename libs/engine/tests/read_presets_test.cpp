@@ -17,6 +17,7 @@
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/preset_read.h"
 #include "zorva/engine/presets/files.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"
 
 namespace {
@@ -248,7 +249,7 @@ TEST(ReadPresets, TemplateEqualsExiftoolPreset) {
     EXPECT_EQ((*from_lua)[0].preset, (*from_xmp)[0].preset);
     EXPECT_EQ((*from_lua)[0].unmapped, (*from_xmp)[0].unmapped);
     const json& settings = *(*from_lua)[0].preset.settings;
-    EXPECT_TRUE(settings.contains("masks")) << settings.dump();
+    EXPECT_TRUE(settings.contains("masks")) << zorva::json::dump_text(settings);
     EXPECT_EQ(settings.at("profile").at("look").at("name"), "Adobe Color");
 }
 

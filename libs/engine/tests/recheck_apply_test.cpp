@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/recheck.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace recheck_apply {
 namespace {
@@ -109,7 +110,7 @@ TEST(RecheckApply, TheAllFlagAndWhatCountsAsIt) {
     };
     for (const auto& row : {Row{json::object(), 0}, Row{{{"all", true}}, 1}, Row{{{"all", "true"}}, 0},
                             Row{{{"all", 1}}, 0}, Row{{{"all", false}}, 0}}) {
-        SCOPED_TRACE(row.params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(row.params));
         Library lib;
         const auto id = lib.add(1, "current", running);
         (*lib.probes)["/raws/current.ARW"] = as_recorded(std::nullopt);

@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace reload_cmd {
 namespace {
@@ -74,7 +75,7 @@ zm::EmbeddedLens lens_with_k1(double k1) {
 std::vector<std::string> op_tags(const std::vector<zo::Op>& ops) {
     std::vector<std::string> out;
     for (const auto& op : ops) {
-        const Json j = Json::parse(zorva::json::to_text(op));
+        const Json j = zorva::json::parse_text(zorva::json::to_text(op));
         out.push_back(j["op"].get<std::string>() + " " + std::to_string(j["id"].get<std::uint64_t>()));
     }
     return out;
@@ -93,7 +94,7 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
     library_cmds::select_ids(s, {1}, 1);
 
     // Unchanged: no step.
-    EXPECT_EQ(reload(s, Json::object()), Json::parse(R"({"reloaded": []})"));
+    EXPECT_EQ(reload(s, Json::object()), zorva::json::parse_text(R"({"reloaded": []})"));
     EXPECT_TRUE(s.library.stacks.undo.empty());
     const auto old_picture = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Full);
     ASSERT_TRUE(old_picture) << old_picture.error().message;
@@ -104,7 +105,7 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
                                          zorva_test::shell_quote(file));
     ASSERT_EQ(resized.status, 0) << resized.output;
     const auto before = photo_of(s, 1);
-    EXPECT_EQ(reload(s, Json::object()), Json::parse(R"({"reloaded": [1]})"));
+    EXPECT_EQ(reload(s, Json::object()), zorva::json::parse_text(R"({"reloaded": [1]})"));
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Reload Changed Files");
     const auto& now = photo_of(s, 1);
@@ -125,7 +126,7 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
     ASSERT_TRUE(s.redo_step());
     EXPECT_TRUE(photo_of(s, 1) == after);
     // In step again: nothing more to do.
-    EXPECT_EQ(reload(s, Json::object()), Json::parse(R"({"reloaded": []})"));
+    EXPECT_EQ(reload(s, Json::object()), zorva::json::parse_text(R"({"reloaded": []})"));
 }
 
 TEST(Reload, PreviewOnlyRawThatNowDecodesLosesItsMark) {
@@ -144,17 +145,17 @@ TEST(Reload, PreviewOnlyRawThatNowDecodesLosesItsMark) {
     probe.file_size = p.file_size;
     probe.content_hash = p.content_hash;
     probe_as(s, probe);
-    EXPECT_EQ(reload(s, {{"ids", {1}}}), Json::parse(R"({"reloaded": [1]})"));
+    EXPECT_EQ(reload(s, {{"ids", {1}}}), zorva::json::parse_text(R"({"reloaded": [1]})"));
     EXPECT_FALSE(photo_of(s, 1).preview_only);
     EXPECT_EQ(photo_of(s, 1).preview_checked, "");
 
     // Still preview-only for this version: stamped with it.
     probe.preview_reason = "unsupported compression";
     probe_as(s, probe);
-    EXPECT_EQ(reload(s, {{"ids", {1}}}), Json::parse(R"({"reloaded": [1]})"));
+    EXPECT_EQ(reload(s, {{"ids", {1}}}), zorva::json::parse_text(R"({"reloaded": [1]})"));
     EXPECT_EQ(photo_of(s, 1).preview_only, "unsupported compression");
     EXPECT_EQ(photo_of(s, 1).preview_checked, zm::version_stamp());
-    EXPECT_EQ(reload(s, {{"ids", {1}}}), Json::parse(R"({"reloaded": []})"));
+    EXPECT_EQ(reload(s, {{"ids", {1}}}), zorva::json::parse_text(R"({"reloaded": []})"));
 }
 
 TEST(Reload, MetadataIsFilledOnlyWhereTheRecordLacksIt) {
@@ -331,7 +332,7 @@ TEST(Reload, VirtualCopiesFollowTheFileButKeepTheirOwnMetadata) {
     demo.source = zm::Source::demo(1);
     samples::add(s, demo);
     const auto before = s.library.catalog.to_snapshot();
-    EXPECT_EQ(reload(s, {{"ids", {3, 1, 8}}}), Json::parse(R"({"reloaded": [1, 5]})"));
+    EXPECT_EQ(reload(s, {{"ids", {3, 1, 8}}}), zorva::json::parse_text(R"({"reloaded": [1, 5]})"));
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     for (std::uint64_t id : {1, 5}) {
         EXPECT_EQ(photo_of(s, id).width, 3000u) << id;
@@ -357,13 +358,13 @@ TEST(Reload, FilesThatCannotBeProbedAreLeftOut) {
             probe.height = 10;
             return probe;
         }});
-    EXPECT_EQ(reload(s, {{"ids", {1, 2}}}), Json::parse(R"({"reloaded": [2]})"));
+    EXPECT_EQ(reload(s, {{"ids", {1, 2}}}), zorva::json::parse_text(R"({"reloaded": [2]})"));
     EXPECT_EQ(photo_of(s, 1).width, 6000u);
 
     // Without file access nothing is read, and nothing is wiped.
     Session blind;
     samples::add(blind, samples::photo(1));
-    EXPECT_EQ(reload(blind, {{"ids", {1}}}), Json::parse(R"({"reloaded": []})"));
+    EXPECT_EQ(reload(blind, {{"ids", {1}}}), zorva::json::parse_text(R"({"reloaded": []})"));
     EXPECT_EQ(photo_of(blind, 1).width, 6000u);
 }
 

@@ -13,6 +13,7 @@
 #include "python_ref.h"
 #include "rename_shoot.h"
 #include "zorva/engine/rename/tokens.h"
+#include "zorva/json/value_dump.h"
 
 namespace rename_commands {
 namespace {
@@ -327,11 +328,11 @@ TEST(RenameCommands, StartNumbersFromOneUnlessAWholeNumberFromZeroAndTheLastFits
         {"a boolean", true, {1}, {"T1.jpg"}},
         {"zero", 0, {1, 2}, {"T0.jpg", "T1.jpg"}},
         {"seven", 7, {1, 2}, {"T7.jpg", "T8.jpg"}},
-        {"the largest, one photo", json::parse(U64_MAX), {1}, {"T" + U64_MAX + ".jpg"}},
-        {"one below, two photos", json::parse("18446744073709551614"), {1, 2},
+        {"the largest, one photo", zorva::json::parse_text(U64_MAX), {1}, {"T" + U64_MAX + ".jpg"}},
+        {"one below, two photos", zorva::json::parse_text("18446744073709551614"), {1, 2},
          {"T18446744073709551614.jpg", "T" + U64_MAX + ".jpg"}},
-        {"the largest, two photos", json::parse(U64_MAX), {1, 2}, {}},
-        {"no photos named", json::parse(U64_MAX), {}, {}},
+        {"the largest, two photos", zorva::json::parse_text(U64_MAX), {1, 2}, {}},
+        {"no photos named", zorva::json::parse_text(U64_MAX), {}, {}},
     };
     for (const auto& c : cases) {
         for (const char* command : {"photo.renamePreview", "photo.rename"}) {
@@ -402,8 +403,8 @@ TEST(RenameCommands, TokenHelpAnswersTheSameWhateverItIsGivenAndWithNothingSelec
     for (const json& params : {json::object(), json(nullptr), json::array({1, 2}), json{{"template", 5}},
                                json{{"ids", {1, -2}}}, json{{"ids", json::array({99})}, {"start", "x"}}}) {
         const auto r = p.s.execute("photo.renameTokens", params);
-        ASSERT_TRUE(r) << params.dump() << ": " << r.error().message();
-        EXPECT_EQ(*r, help) << params.dump();
+        ASSERT_TRUE(r) << zorva::json::dump_text(params) << ": " << r.error().message();
+        EXPECT_EQ(*r, help) << zorva::json::dump_text(params);
     }
 }
 

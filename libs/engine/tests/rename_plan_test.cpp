@@ -11,6 +11,7 @@
 #include "folding_disk.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/rename/plan.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST(RenamePlans, PlansCarryPathsAndPlanningChangesNothing) {
     EXPECT_EQ(plans[0], (rn::RenamePlan{zm::PhotoId{1}, "IMG_1.CR3", "X.CR3", "/a/IMG_1.CR3", "/a/X.CR3"}));
     EXPECT_EQ(plans[1], (rn::RenamePlan{zm::PhotoId{2}, "demo.jpg", "X.jpg", std::nullopt, std::nullopt}));
     EXPECT_EQ(disk.changes, 0);
-    EXPECT_EQ(rn::plans_json(plans).dump(),
+    EXPECT_EQ(zorva::json::dump_text(rn::plans_json(plans)),
               R"([{"from":"IMG_1.CR3","from_path":"/a/IMG_1.CR3","id":1,"to":"X.CR3","to_path":"/a/X.CR3"},)"
               R"({"from":"demo.jpg","id":2,"to":"X.jpg"}])");
 }

@@ -11,6 +11,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/rename/tokens.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -226,7 +227,7 @@ TEST(RenameTokens, UnknownTokensAndExamples) {
 }
 
 TEST(RenameTokens, HelpDocument) {
-    const json expected = json::parse(R"golden({
+    const json expected = zorva::json::parse_text(R"golden({
   "dateDirectives": [
     {"directive": "%Y", "meaning": "year, 4 digits"},
     {"directive": "%y", "meaning": "year, 2 digits"},
@@ -264,10 +265,10 @@ TEST(RenameTokens, HelpDocument) {
   ]
 })golden");
     const json help = rn::token_help_json();
-    EXPECT_EQ(help, expected) << help.dump(2);
+    EXPECT_EQ(help, expected) << zorva::json::dump_text(help, 2);
     // Written with its keys in this order.
-    EXPECT_EQ(help.dump().substr(0, 19), R"({"dateDirectives":[)");
-    EXPECT_NE(help.dump().find(R"({"aliases":["{filename}"],"example":"IMG_0042","meaning":)"), std::string::npos);
+    EXPECT_EQ(zorva::json::dump_text(help).substr(0, 19), R"({"dateDirectives":[)");
+    EXPECT_NE(zorva::json::dump_text(help).find(R"({"aliases":["{filename}"],"example":"IMG_0042","meaning":)"), std::string::npos);
 }
 
 // Templates made of random pieces always give a name the typed-name check accepts.

@@ -15,6 +15,7 @@
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(AddPresets, PresetsFileWrittenOncePerChangeAndReopenedEqual) {
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), at_open + 2);
 
-    const json file = json::parse(dir.text("presets.json").value());
+    const json file = zorva::json::parse_text(dir.text("presets.json").value());
     std::vector<std::string> stored;
     for (const auto& p : file["user"]) stored.push_back(p["id"]);
     EXPECT_EQ(stored, (std::vector<std::string>{"user.user-presets-warm", "user.user-presets-warm-2",
@@ -197,7 +198,7 @@ TEST(AddPresets, PresetsFileWrittenOncePerChangeAndReopenedEqual) {
     for (std::size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE(before[i].id);
         EXPECT_EQ(after[i], before[i]);
-        EXPECT_EQ(after[i].settings->dump(), before[i].settings->dump());  // 1 stays 1, 1.0 stays 1.0
+        EXPECT_EQ(zorva::json::dump_text(*after[i].settings), zorva::json::dump_text(*before[i].settings));  // 1 stays 1, 1.0 stays 1.0
     }
 }
 

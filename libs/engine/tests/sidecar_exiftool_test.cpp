@@ -17,6 +17,7 @@
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/sidecar.h"
 #include "zorva/engine/sidecar_read.h"
+#include "zorva/json/value_dump.h"
 
 namespace sidecar_exiftool {
 namespace {
@@ -61,7 +62,7 @@ struct Exiftool {
         const auto r = zorva_test::run(config() + " -j -n -struct -G1 -XMP:all " + shell_quote(sidecar),
                                        zorva_test::Stderr::dropped);
         EXPECT_EQ(r.status, 0) << r.output;
-        const auto all = nlohmann::json::parse(r.output, nullptr, false);
+        const auto all = zorva::json::parse_text_or_discarded(r.output);
         EXPECT_TRUE(all.is_array() && all.size() == 1) << r.output;
         if (!all.is_array() || all.empty()) return nlohmann::json::object();
         nlohmann::json tags = all[0];
@@ -158,7 +159,7 @@ void expect_the_photo(const nlohmann::json& tags, bool merged) {
     EXPECT_EQ(tags.value("XMP-bn:Location", ""), "Vieux Lyon");
     EXPECT_FALSE(tags.contains("XMP-dc:Description")) << "a blank caption is not written";
     ASSERT_TRUE(tags.contains("XMP-bn:Settings"));
-    EXPECT_TRUE(nlohmann::json::parse(tags["XMP-bn:Settings"].get<std::string>(), nullptr, false).is_object());
+    EXPECT_TRUE(zorva::json::parse_text_or_discarded(tags["XMP-bn:Settings"].get<std::string>()).is_object());
 }
 
 TEST(SidecarExiftool, OurPacketHoldsTheRecord) {
@@ -211,7 +212,7 @@ TEST(SidecarExiftool, MergeKeepsEveryForeignPropertyAndTheOwnedOnesFollowThePhot
               "'-XMP-exif:DateTimeOriginal=2019:01:02 03:04:05' -XMP-exif:GPSLatitude=48.8566 "
               "-XMP-exif:GPSLongitude=2.3522 '-XMP-lr:HierarchicalSubject=a|b'");
     const nlohmann::json before = tool.read(sidecar);
-    ASSERT_TRUE(before.contains("XMP-othr:Note")) << before.dump(1);
+    ASSERT_TRUE(before.contains("XMP-othr:Note")) << zorva::json::dump_text(before, 1);
 
     const auto contents = sc::sidecar_contents(sidecar, sc::sidecar_packet_with(lib.photo, lib.catalog, false), "t");
     ASSERT_TRUE(contents) << contents.error().message();

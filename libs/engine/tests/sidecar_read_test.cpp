@@ -17,6 +17,7 @@
 #include "zorva/engine/sidecar.h"
 #include "zorva/engine/sidecar_read.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace sidecar_read {
@@ -176,7 +177,7 @@ TEST(SidecarMerge, OnlyWhatTheDataCarriesAndEditedOnlyWhenSettingsChange) {
         zm::Photo p = record();
         auto changed = *p.develop;
         changed.light.exposure = 1.25;
-        const std::string own = "<bn:settings>" + changed.to_json().dump() + "</bn:settings>";
+        const std::string own = "<bn:settings>" + zorva::json::dump_text(changed.to_json()) + "</bn:settings>";
         EXPECT_TRUE(sc::merge_into(p, parsed(own), "2026-12-28T12:00:00"));
         EXPECT_EQ(p.develop->light.exposure, 1.25);
         EXPECT_EQ(p.edited, "2026-12-28T12:00:00");

@@ -22,6 +22,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar.h"
 #include "zorva/engine/sidecar_naming.h"
+#include "zorva/json/value_dump.h"
 
 namespace sidecar_write {
 namespace {
@@ -72,7 +73,7 @@ struct Shelf {
 json exiftool_json(const fs::path& sidecar) {
     const auto r = zorva_test::run("exiftool -j -G1 -xmp:all " + shell_quote(sidecar), zorva_test::Stderr::dropped);
     EXPECT_EQ(r.status, 0) << r.output;
-    auto all = json::parse(r.output, nullptr, false);
+    auto all = zorva::json::parse_text_or_discarded(r.output);
     if (!all.is_array() || all.size() != 1) {
         ADD_FAILURE() << r.output;
         return json::object();
@@ -95,13 +96,13 @@ TEST(SidecarWrite, ExiftoolReadsWhatEveryKindOfChangeWrote) {
     shelf.run("develop.set", {{"ids", ids}, {"control", "light.exposure"}, {"value", 0.5}});
 
     const auto tags = exiftool_json(shelf.at("IMG_1.xmp"));
-    EXPECT_EQ(tags.value("XMP-xmp:Rating", json()), 4) << tags.dump(1);
-    EXPECT_EQ(tags.value("XMP-xmp:Label", json()), "Red") << tags.dump(1);
-    EXPECT_EQ(tags.value("XMP-dc:Title", json()), "Harbour at dawn") << tags.dump(1);
+    EXPECT_EQ(tags.value("XMP-xmp:Rating", json()), 4) << zorva::json::dump_text(tags, 1);
+    EXPECT_EQ(tags.value("XMP-xmp:Label", json()), "Red") << zorva::json::dump_text(tags, 1);
+    EXPECT_EQ(tags.value("XMP-dc:Title", json()), "Harbour at dawn") << zorva::json::dump_text(tags, 1);
     const auto subjects = as_list(tags.value("XMP-dc:Subject", json()));
-    EXPECT_NE(std::find(subjects.begin(), subjects.end(), "boat"), subjects.end()) << tags.dump(1);
+    EXPECT_NE(std::find(subjects.begin(), subjects.end(), "boat"), subjects.end()) << zorva::json::dump_text(tags, 1);
     const auto hierarchy = as_list(tags.value("XMP-lr:HierarchicalSubject", json()));
-    EXPECT_NE(std::find(hierarchy.begin(), hierarchy.end(), "Places|Harbour"), hierarchy.end()) << tags.dump(1);
+    EXPECT_NE(std::find(hierarchy.begin(), hierarchy.end(), "Places|Harbour"), hierarchy.end()) << zorva::json::dump_text(tags, 1);
     // The develop change is in the sidecar too: it differs from the one before it.
     const auto before = zorva_test::read_text(shelf.at("IMG_1.xmp"));
     shelf.run("develop.set", {{"ids", ids}, {"control", "light.exposure"}, {"value", 1.25}});

@@ -15,6 +15,7 @@
 #include "zorva/engine/slide_overlay/json_codecs.h"
 #include "zorva/engine/slide_overlay/settings.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -138,8 +139,8 @@ TEST(SlideOverlayStored, PythonReadsTheKeysInTheirOrders) {
           "/texts/0/shadow: on,opacity,offset,radius,angle\n",
           "/watermark: text,vertical,size,opacity,anchor,insetX,insetY,rotation,color,shadow,image,imageWidth\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    const Json v = Json::parse(zorva::json::to_text(s));
-    EXPECT_EQ(v["identityPlate"]["color"], Json::parse("[255, 255, 255]"));
+    const Json v = zorva::json::parse_text(zorva::json::to_text(s));
+    EXPECT_EQ(v["identityPlate"]["color"], zorva::json::parse_text("[255, 255, 255]"));
     EXPECT_EQ(v["ratingStars"]["placement"]["relativeTo"], "photo");
     EXPECT_EQ(v["texts"][0]["placement"]["anchor"], "bottom");
 }
@@ -149,17 +150,17 @@ TEST(SlideOverlayJson, FlattensPlacementsAndShadowsSortsKeysAndWritesHex) {
     s.texts.resize(1);
     s.texts[0].size = std::numeric_limits<double>::quiet_NaN();
     const Json j = s.to_json();
-    EXPECT_EQ(j["identityPlate"].dump(),
+    EXPECT_EQ(zorva::json::dump_text(j["identityPlate"]),
               R"({"anchor":"topLeft","behind":false,"color":"#ffffff","enabled":false,"image":"","offsetX":0.03,)"
               R"("offsetY":0.03,"opacity":0.8,"relativeTo":"slide","size":0.05,"text":"Kelvara Zorva"})");
-    EXPECT_EQ(j["ratingStars"].dump(),
+    EXPECT_EQ(zorva::json::dump_text(j["ratingStars"]),
               R"({"anchor":"topRight","color":"#ebebeb","enabled":false,"offsetX":-0.015,"offsetY":0.015,)"
               R"("relativeTo":"photo","size":0.03})");
-    EXPECT_EQ(j["texts"][0].dump(),
+    EXPECT_EQ(zorva::json::dump_text(j["texts"][0]),
               R"({"anchor":"bottom","color":"#ffffff","offsetX":0.0,"offsetY":-0.02,"opacity":0.9,"relativeTo":"slide",)"
               R"("shadow":false,"shadowAngle":-45.0,"shadowOffset":0.004,"shadowOpacity":0.6,"shadowRadius":0.004,)"
               R"("size":null,"text":"{file}"})");
-    EXPECT_EQ(j["watermark"]["color"], Json::parse("[255, 255, 255]"));
+    EXPECT_EQ(j["watermark"]["color"], zorva::json::parse_text("[255, 255, 255]"));
     EXPECT_EQ(j["showWatermark"], false);
 }
 
@@ -168,8 +169,8 @@ TEST(SlideOverlayJson, CommandFormMergedOntoDefaultsIsTheSanitisedRecord) {
     for (int i = 0; i < 300; ++i) {
         const OverlaySettings s = random_overlays(rng, true);
         const auto back = OverlaySettings{}.merged(s.to_json());
-        ASSERT_TRUE(back) << back.error() << "\n" << s.to_json().dump();
-        EXPECT_EQ(*back, s.sanitized()) << s.to_json().dump();
+        ASSERT_TRUE(back) << back.error() << "\n" << zorva::json::dump_text(s.to_json());
+        EXPECT_EQ(*back, s.sanitized()) << zorva::json::dump_text(s.to_json());
     }
 }
 
@@ -311,7 +312,7 @@ TEST(SlideOverlayMerge, AppliesKeysInByteOrderAndRefusesWithItsMessages) {
     };
     for (const auto& c : cases) {
         const OverlaySettings before = c.start;
-        const auto got = c.start.merged(Json::parse(c.params));
+        const auto got = c.start.merged(zorva::json::parse_text(c.params));
         EXPECT_EQ(c.start, before) << c.name;
         if (c.error) {
             ASSERT_FALSE(got) << c.name;

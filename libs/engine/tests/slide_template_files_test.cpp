@@ -13,6 +13,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/slide_template.h"
+#include "zorva/json/value_dump.h"
 
 namespace slide_template_files {
 namespace {
@@ -232,7 +233,7 @@ TEST(SlideTemplateFiles, WrittenFilesHaveSortedKeysAndNoDescriptionWhenEmpty) {
     std::ifstream in(path, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_FALSE(text.ends_with("\n"));
-    const json value = json::parse(text);
+    const json value = zorva::json::parse_text(text);
     EXPECT_FALSE(value.contains("description"));
     EXPECT_FALSE(value["playback"].contains("preparePreviews"));
     std::vector<std::string> keys;

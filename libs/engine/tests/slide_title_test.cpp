@@ -9,6 +9,7 @@
 #include "zorva/engine/slide_title.h"
 #include "zorva/json/read.h"
 #include "zorva/json/record_codec.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/histogram.h"
 
@@ -82,7 +83,7 @@ TEST(TitleSettingsMerge, RefusalsNameTheScreenAndKey) {
     for (const Case& c : cases) {
         const TitleSettings before;
         const auto r = before.merged(c.params);
-        ASSERT_FALSE(r) << c.params.dump();
+        ASSERT_FALSE(r) << zorva::json::dump_text(c.params);
         EXPECT_EQ(r.error(), c.message);
     }
 }
@@ -101,7 +102,7 @@ TEST(TitleSettingsForms, StoredFormIsTolerantAndCommandFormSorted) {
     EXPECT_EQ(read->ending.color, (TitleScreen::Rgb{1, 2, 3}));
     EXPECT_FALSE(zorva::json::from_text<TitleSettings>(R"({"intro": {"scale": "big"}})"));
     EXPECT_EQ(zorva::json::to_text(d).substr(0, 40), R"({"intro":{"enabled":false,"color":[0,0,0)");
-    EXPECT_EQ(d.to_json().dump(),
+    EXPECT_EQ(zorva::json::dump_text(d.to_json()),
               R"({"ending":{"color":"#000000","content":"identityPlate","duration":null,"enabled":false,)"
               R"("overrideColor":false,"scale":0.1,"text":"The End","textColor":"#ffffff"},)"
               R"("intro":{"color":"#000000","content":"identityPlate","duration":null,"enabled":false,)"
@@ -129,7 +130,7 @@ TEST(TitleSettingsWarnings, OnlyEnabledScreensThatShowNothing) {
     for (const Case& c : cases) {
         plate.text = c.plate_text;
         plate.image = c.plate_image;
-        EXPECT_EQ(merged_ok(c.params).warnings(plate), c.warnings) << c.params.dump();
+        EXPECT_EQ(merged_ok(c.params).warnings(plate), c.warnings) << zorva::json::dump_text(c.params);
     }
 }
 

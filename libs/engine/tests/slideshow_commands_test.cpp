@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/base64.h"
+#include "zorva/json/value_dump.h"
 
 namespace slideshow_cmds {
 namespace {
@@ -38,15 +40,15 @@ protected:
     }
     json ok(std::string_view id, const json& params) {
         auto r = s.execute(id, params);
-        EXPECT_TRUE(r) << id << " " << params.dump() << ": " << (r ? "" : r.error().message());
+        EXPECT_TRUE(r) << id << " " << zorva::json::dump_text(params) << ": " << (r ? "" : r.error().message());
         return r.value_or(json());
     }
     std::string fails(std::string_view id, const json& params) {
         auto r = s.execute(id, params);
-        EXPECT_FALSE(r) << id << " " << params.dump();
+        EXPECT_FALSE(r) << id << " " << zorva::json::dump_text(params);
         return r ? "" : r.error().message();
     }
-    json saved(std::string_view key) const { return json::parse(dir.text("prefs.json").value_or("{}")).value(key, json()); }
+    json saved(std::string_view key) const { return zorva::json::parse_text(dir.text("prefs.json").value_or("{}")).value(key, json()); }
 
     LibraryDir dir;
     Session s;
@@ -54,7 +56,7 @@ protected:
 
 TEST_F(SlideshowCommands, TableRowsInOrderWithTheirTitlesAndHelp) {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/slideshow/command_help.json");
-    const json help = json::parse(in);
+    const json help = zorva::json::parse_text(std::string(std::istreambuf_iterator<char>(in), {}));
     const auto specs = cmd::slideshow::specs();
     ASSERT_EQ(specs.size(), help.size());
     struct Row {
@@ -97,7 +99,7 @@ TEST_F(SlideshowCommands, TableRowsInOrderWithTheirTitlesAndHelp) {
 TEST_F(SlideshowCommands, EmptyOrMissingParametersReadAndWriteNothing) {
     for (const char* id : {"slideshow.playback", "slideshow.layout", "slideshow.overlays", "slideshow.titles"})
         for (const json& params : {json(nullptr), json::object(), json::array()}) {
-            SCOPED_TRACE(std::string(id) + " " + params.dump());
+            SCOPED_TRACE(std::string(id) + " " + zorva::json::dump_text(params));
             const json r = ok(id, params);
             EXPECT_TRUE(r.is_object());
             EXPECT_EQ(dir.writes("prefs.json"), 0);
@@ -215,14 +217,14 @@ TEST(PreviewSize, FromTheAspectAndTheGivenSides) {
     };
     for (const Case& c : cases) {
         const auto r = cmd::slideshow::preview_size(c.aspect, c.params);
-        ASSERT_TRUE(r) << c.params.dump();
-        EXPECT_EQ(*r, (cmd::slideshow::PreviewSize{c.width, c.height})) << c.params.dump();
+        ASSERT_TRUE(r) << zorva::json::dump_text(c.params);
+        EXPECT_EQ(*r, (cmd::slideshow::PreviewSize{c.width, c.height})) << zorva::json::dump_text(c.params);
     }
     for (const json& params : {json{{"width", 10}}, json{{"height", 4097}}, json{{"width", 100.5}}, json{{"width", "1"}}}) {
         const auto r = cmd::slideshow::preview_size(Aspect::Screen, params);
-        ASSERT_FALSE(r) << params.dump();
+        ASSERT_FALSE(r) << zorva::json::dump_text(params);
         const std::string key = params.contains("width") ? "width" : "height";
-        EXPECT_EQ(r.error(), "`" + key + "` must be a whole number of pixels from 16 to 4096, not " + params[key].dump());
+        EXPECT_EQ(r.error(), "`" + key + "` must be a whole number of pixels from 16 to 4096, not " + zorva::json::dump_text(params[key]));
     }
 }
 
@@ -251,7 +253,7 @@ TEST_F(SlideshowCommands, PreviewOfASlide) {
     ASSERT_GE(r["overlays"].size(), 1u);
     bool text = false;
     for (const auto& o : r["overlays"]) text = text || o["kind"] == "text0";
-    EXPECT_TRUE(text) << r["overlays"].dump();
+    EXPECT_TRUE(text) << zorva::json::dump_text(r["overlays"]);
     EXPECT_FALSE(r.contains("template"));
     EXPECT_EQ(probed(r, "5 5 634 394"), "640 400 RGBA\n220 217 212 255\n220 217 212 255\n");
 
@@ -299,7 +301,7 @@ TEST_F(SlideshowCommands, PreviewRefusals) {
         {{{"template", " builtin:none "}}, "no slideshow template `builtin:none`"},
     };
     const auto before = s.library.prefs;
-    for (const Case& c : cases) EXPECT_EQ(fails(id, c.params), invalid(id, c.message)) << c.params.dump();
+    for (const Case& c : cases) EXPECT_EQ(fails(id, c.params), invalid(id, c.message)) << zorva::json::dump_text(c.params);
     EXPECT_EQ(s.library.prefs.slide_layout, before.slide_layout);
     // A write target in the library's own folder is refused before anything renders.
     EXPECT_FALSE(fails(id, {{"path", (dir / "prefs.png").string()}}).empty());

@@ -18,6 +18,7 @@
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/json/value_dump.h"
 
 namespace slideshow_export_files {
 namespace {
@@ -238,7 +239,7 @@ TEST_F(SlideshowExportFiles, APdfCheckedByQpdfAndPoppler) {
 
     const auto dumped = zorva_test::run("qpdf --json=1 " + zorva_test::shell_quote(path), zorva_test::Stderr::dropped);
     ASSERT_EQ(dumped.status, 0);
-    const json doc = json::parse(dumped.output);
+    const json doc = zorva::json::parse_text(dumped.output);
     std::vector<json> pages;
     for (const auto& [key, object] : doc.at("objects").items())
         if (object.is_object() && object.value("/Type", "") == "/Page") pages.push_back(object);

@@ -16,6 +16,7 @@
 #include "zorva/engine/slide_title.h"
 #include "zorva/engine/slideshow_export/plan.h"
 #include "zorva/engine/title_compose.h"
+#include "zorva/json/value_dump.h"
 
 namespace slideshow_export_request {
 namespace {
@@ -28,7 +29,7 @@ using se::Format;
 
 std::string parse_error(const json& params) {
     auto r = se::Request::parse(params);
-    EXPECT_FALSE(r) << params.dump();
+    EXPECT_FALSE(r) << zorva::json::dump_text(params);
     return r ? "" : r.error();
 }
 
@@ -63,7 +64,7 @@ TEST(SlideshowExportRequest, RefusalsComeInOrderWordForWord) {
          "`quality` must be a whole number from 1 to 100, not 90.0"},
         {{{"format", "pdf"}, {"path", "/x"}, {"quality", -1}},
          "`quality` must be a whole number from 1 to 100, not -1"},
-        {{{"format", "pdf"}, {"path", "/x"}, {"quality", json::parse("1e2")}},
+        {{{"format", "pdf"}, {"path", "/x"}, {"quality", zorva::json::parse_text("1e2")}},
          "`quality` must be a whole number from 1 to 100, not 100.0"},
         {{{"format", "pdf"}, {"path", "/x"}, {"fps", 29}}, "`fps` must be 24, 25, 30 or 60, not 29"},
         {{{"format", "video"}, {"path", "/x"}, {"fps", 30.0}}, "`fps` must be 24, 25, 30 or 60, not 30.0"},
@@ -87,7 +88,7 @@ TEST(SlideshowExportRequest, RefusalsComeInOrderWordForWord) {
         {{{"format", "pdf"}, {"path", "/x"}, {"ids", {1.0}}}, "`ids` must be an array of photo ids"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(c.params));
         EXPECT_EQ(parse_error(c.params), c.message);
     }
 }
@@ -126,7 +127,7 @@ TEST(SlideshowExportRequest, AcceptedParametersAndTheirDefaults) {
          with(Format::Pdf, [](auto& s) { s.full_screen = false; }), "/a.pdf"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(c.params));
         auto r = se::Request::parse(c.params);
         ASSERT_TRUE(r) << r.error();
         EXPECT_EQ(r->settings, c.settings);
@@ -157,7 +158,7 @@ TEST(SlideshowExportRequest, SettingsJsonFormIsASubsetOfTheRequest) {
         ASSERT_TRUE(back) << back.error();
         EXPECT_EQ(back->settings, s);
     }
-    EXPECT_EQ(se::ExportSettings::for_format(Format::Video).to_json().dump(),
+    EXPECT_EQ(zorva::json::dump_text(se::ExportSettings::for_format(Format::Video).to_json()),
               R"({"container":"mp4","format":"video","fps":30,"fullScreen":true,"quality":75,"size":720,"speed":10})");
 }
 
@@ -266,7 +267,7 @@ TEST_F(SlideshowExportPlan, SlideSizesByFormatAndAspect) {
         {"jpeg", 1000, Aspect::Wide, 1000, 563},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.format + " " + c.size.dump());
+        SCOPED_TRACE(c.format + " " + zorva::json::dump_text(c.size));
         s.library.prefs.slide_layout.aspect = c.aspect;
         const std::string path = (out / (c.format == "video" ? "v.mp4" : c.format == "jpeg" ? "dir" : "a.pdf")).string();
         auto p = plan({{"format", c.format}, {"size", c.size}, {"ids", {1}}, {"path", path}});

@@ -14,6 +14,7 @@
 
 #include "python_ref.h"
 #include "zorva/engine/slideshow/playback.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::engine::slideshow {
 namespace {
@@ -173,11 +174,11 @@ TEST(PlaybackSettingsTest, FadeColourForms) {
     for (const auto& c : cases) {
         const auto merged = coloured.merged(json{{"fadeColor", c.value}});
         if (c.colour) {
-            ASSERT_TRUE(merged) << c.value.dump() << ": " << merged.error();
-            EXPECT_EQ(merged->fade_color, *c.colour) << c.value.dump();
+            ASSERT_TRUE(merged) << zorva::json::dump_text(c.value) << ": " << merged.error();
+            EXPECT_EQ(merged->fade_color, *c.colour) << zorva::json::dump_text(c.value);
         } else {
-            ASSERT_FALSE(merged) << c.value.dump();
-            EXPECT_EQ(merged.error(), "`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not " + c.value.dump());
+            ASSERT_FALSE(merged) << zorva::json::dump_text(c.value);
+            EXPECT_EQ(merged.error(), "`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not " + zorva::json::dump_text(c.value));
         }
     }
 }
@@ -201,7 +202,7 @@ TEST(PlaybackSettingsTest, MergedRefusesAtTheFirstBadKeyInByteOrder) {
     };
     for (const auto& c : cases) {
         const auto merged = base.merged(c.params);
-        ASSERT_FALSE(merged) << c.params.dump();
+        ASSERT_FALSE(merged) << zorva::json::dump_text(c.params);
         EXPECT_EQ(merged.error(), c.message);
     }
 }
@@ -209,7 +210,7 @@ TEST(PlaybackSettingsTest, MergedRefusesAtTheFirstBadKeyInByteOrder) {
 TEST(PlaybackSettingsTest, ToJsonSortsItsKeysAndWritesTheColourInLowerCase) {
     PlaybackSettings s;
     s.fade_color = Rgb{171, 205, 239};
-    EXPECT_EQ(s.to_json().dump(),
+    EXPECT_EQ(zorva::json::dump_text(s.to_json()),
               R"({"fadeColor":"#abcdef","fadeDuration":1.0,"preparePreviews":true,"randomOrder":false,"repeat":true,"slideDuration":4.0})");
     EXPECT_TRUE(PlaybackSettings{}.to_json()["fadeColor"].is_null());
 }

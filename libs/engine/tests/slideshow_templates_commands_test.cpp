@@ -15,6 +15,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
+#include "zorva/json/value_dump.h"
 
 namespace slideshow_template_cmds {
 namespace {
@@ -39,12 +40,12 @@ protected:
     }
     json ok(std::string_view id, const json& params) {
         auto r = s.execute(id, params);
-        EXPECT_TRUE(r) << id << " " << params.dump() << ": " << (r ? "" : r.error().message());
+        EXPECT_TRUE(r) << id << " " << zorva::json::dump_text(params) << ": " << (r ? "" : r.error().message());
         return r.value_or(json());
     }
     std::string fails(std::string_view id, const json& params) {
         auto r = s.execute(id, params);
-        EXPECT_FALSE(r) << id << " " << params.dump();
+        EXPECT_FALSE(r) << id << " " << zorva::json::dump_text(params);
         return r ? "" : r.error().message();
     }
     static json ids_of(const json& list) {
@@ -126,7 +127,7 @@ TEST_F(TemplateCommands, ParameterRefusals) {
         {"slideshow.templates.export", {{"id", "user:../x"}, {"path", "/tmp/x.json"}}, not_an_id},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id + " " + c.params.dump());
+        SCOPED_TRACE(c.id + " " + zorva::json::dump_text(c.params));
         EXPECT_EQ(fails(c.id, c.params), invalid(c.id, c.message));
     }
     EXPECT_FALSE(fs::exists(folder));
@@ -144,7 +145,7 @@ TEST_F(TemplateCommands, ApplySaveRenameDelete) {
     EXPECT_EQ(applied["settings"]["playback"]["fadeDuration"], 2.0);
     EXPECT_TRUE(applied["settings"].contains("overlays"));
     EXPECT_TRUE(applied["settings"].contains("titles"));
-    EXPECT_EQ(json::parse(*dir.text("prefs.json"))["slideLayout"]["zoomToFill"], true);
+    EXPECT_EQ(zorva::json::parse_text(*dir.text("prefs.json"))["slideLayout"]["zoomToFill"], true);
     EXPECT_EQ(ok("slideshow.templates.apply", {{"id", "  "}, {"name", " plain black "}})["applied"],
               "builtin:plain-black");
     EXPECT_EQ(ok("slideshow.templates.list", nullptr)["previous"], true);

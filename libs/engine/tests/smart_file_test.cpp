@@ -19,6 +19,7 @@
 #include "shared_tools.h"
 #include "zorva/codecs/jpeg_par.h"
 #include "zorva/engine/smart.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(SmartFile, TheScaleIsTheValueAtThePartitionPointOfTheFinitePeaks) {
         const float expected = static_cast<float>(zorva_test::parse_named(out).at("scale").at(0));
         const auto file = smart::encode(c.image, std::nullopt);
         ASSERT_TRUE(file) << c.name;
-        const auto header = nlohmann::json::parse(header_of(*file));
+        const auto header = zorva::json::parse_text(header_of(*file));
         EXPECT_EQ(header.at("scale").get<float>(), expected) << c.name << " " << header_of(*file);
         if (std::string(c.name) == "one_bright_pixel" || std::string(c.name) == "within_one") {
             EXPECT_EQ(expected, 1.0f);
@@ -177,7 +178,7 @@ TEST(SmartFile, ARoundTripKeepsThePictureTheScaleAndTheTone) {
     EXPECT_EQ(back->second, a_tone());
 
     // PSNR in sRGB coding of the values divided by the scale.
-    const float scale = nlohmann::json::parse(header_of(*file)).at("scale").get<float>();
+    const float scale = zorva::json::parse_text(header_of(*file)).at("scale").get<float>();
     EXPECT_GT(scale, 3.9f);
     double error = 0;
     const auto a = bright.pixels();

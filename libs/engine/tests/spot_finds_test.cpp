@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "spot_pictures.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(DustFinding, EveryDiscIsHealedFromCleanSkyInOneStep) {
     auto s = sky_session();
     const auto loads = count_loads(s);
     const auto reply = ok(s, "spot.findDust", json::object());
-    ASSERT_EQ(reply["spots"].size(), 12u) << reply.dump();
+    ASSERT_EQ(reply["spots"].size(), 12u) << zorva::json::dump_text(reply);
     EXPECT_EQ(reply["added"], 12);
 
     // Each find lies within its disc, and each disc has one find.

@@ -10,6 +10,7 @@
 
 #include "sync_samples.h"
 #include "zorva/engine/sync.h"
+#include "zorva/json/value_dump.h"
 
 namespace sync_commands {
 namespace {
@@ -122,7 +123,7 @@ TEST(SyncCommands, RefusalsOfTheRequest) {
         {"folder.scanChanges", {{"path", empty}}, empty + ": no photo in the library was imported from it"},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(row.params));
         EXPECT_EQ(t.desk.refused(row.command, row.params),
                   "invalid parameters for `" + std::string(row.command) + "`: " + row.message);
     }

@@ -10,6 +10,7 @@
 #include "sync_samples.h"
 #include "zorva/engine/sync.h"
 #include "zorva/engine/sync_job.h"
+#include "zorva/json/value_dump.h"
 
 namespace sync_commit {
 namespace {
@@ -78,7 +79,7 @@ TEST(SyncCommit, CountsAndOneFoldedStep) {
         const std::uint64_t commits = c.desk.s.library.stacks.commit_count;
         auto report = zs::synchronize(c.desk.s, c.scan(), row.options);
         ASSERT_TRUE(report) << report.error().message();
-        EXPECT_TRUE(report->failed.empty()) << report->to_json().dump();
+        EXPECT_TRUE(report->failed.empty()) << zorva::json::dump_text(report->to_json());
         EXPECT_EQ(report->imported, row.imported);
         EXPECT_EQ(report->relinked, row.relinked);
         EXPECT_EQ(report->removed, row.removed);

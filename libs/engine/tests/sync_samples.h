@@ -23,6 +23,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
 namespace sync_samples {
@@ -125,12 +126,12 @@ struct Desk {
     }
     std::string refused(std::string_view id, json params) {
         auto r = s.execute(id, std::move(params));
-        EXPECT_FALSE(r) << id << " answered " << (r ? r->dump() : "");
+        EXPECT_FALSE(r) << id << " answered " << (r ? zorva::json::dump_text(*r) : "");
         return r ? std::string() : r.error().message();
     }
     void import_all() {
         const auto reply = ok("library.import", {{"paths", {folder()}}});
-        EXPECT_TRUE(reply.contains("imported")) << reply.dump();
+        EXPECT_TRUE(reply.contains("imported")) << zorva::json::dump_text(reply);
     }
     // The photo now recorded at the path, if any.
     std::optional<zm::PhotoId> id_at(const std::string& path) const {

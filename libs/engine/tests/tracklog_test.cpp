@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/finite.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace tracklog {
 namespace {
@@ -150,7 +151,7 @@ TEST(Tracklog, CasesOfMatching) {
         ASSERT_TRUE(r) << r.error().message();
         json got = *r;
         for (const char* key : {"points", "start", "end"}) got.erase(key);
-        EXPECT_EQ(got.dump(), c.answer);
+        EXPECT_EQ(zorva::json::dump_text(got), c.answer);
         ASSERT_EQ(s.library.stacks.undo.size(), c.undo_steps);
         if (c.undo_steps == 0) {
             EXPECT_EQ(s.library.catalog.to_snapshot(), before);
@@ -294,7 +295,7 @@ TEST(Tracklog, AgreesWithExiftool) {
                                           " && exiftool -j -n -GPSLatitude -GPSLongitude p*.jpg",
                                       zorva_test::Stderr::dropped);
     ASSERT_EQ(read.status, 0) << read.output;
-    const json theirs = json::parse(read.output);
+    const json theirs = zorva::json::parse_text(read.output);
     ASSERT_EQ(theirs.size(), times.size());
 
     Session s = with_photos(photos);
@@ -305,7 +306,7 @@ TEST(Tracklog, AgreesWithExiftool) {
         SCOPED_TRACE(times[i]);
         const json& their = theirs[i];
         const auto mine = gps_of(s, i + 1);
-        ASSERT_EQ(mine.has_value(), their.contains("GPSLatitude")) << their.dump();
+        ASSERT_EQ(mine.has_value(), their.contains("GPSLatitude")) << zorva::json::dump_text(their);
         if (!mine) continue;
         ++both;
         EXPECT_NEAR(mine->first, their["GPSLatitude"].get<double>(), 1e-6);

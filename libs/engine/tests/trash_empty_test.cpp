@@ -24,6 +24,7 @@
 #include "zorva/engine/cmd/trash.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace trash_empty {
 namespace {
@@ -80,7 +81,7 @@ struct Shelf {
 
 TEST(EmptyTrash, WithoutDeletingFilesIsOneUndoStepAndTouchesNoFile) {
     for (const json& params : {json::object(), json{{"deleteFiles", false}}, json{{"deleteFiles", "yes"}}}) {
-        SCOPED_TRACE(params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(params));
         Shelf shelf;
         shelf.add("a.jpg", true);
         shelf.file("a.xmp", "packet");
@@ -170,7 +171,7 @@ TEST(EmptyTrash, DeletesOnlyFilesThatAreStillThePhotosOwn) {
                     {{"path", at("unsized/z.jpg")},
                      {"reason", "the library doesn't know the photo's file size, so it can't tell this is still its file"}},
                     {{"path", at("folder/f.jpg")}, {"reason", "not a file"}}}))
-        << r->dump(1);
+        << zorva::json::dump_text(*r, 1);
     EXPECT_EQ((*r)["failed"], json::array());
     EXPECT_EQ((*r)["deletedFiles"], 4);
     EXPECT_EQ((*r)["freedBytes"], 4 * big.size());
@@ -256,13 +257,13 @@ TEST(EmptyTrash, FailuresKeepTheFileAndSayWhy) {
         EXPECT_EQ(shelf.holds(1), c.photo_stays);
         EXPECT_FALSE(shelf.holds(2));
         if (c.kept_reason.empty()) {
-            ASSERT_EQ((*r)["failed"].size(), 1u) << r->dump();
+            ASSERT_EQ((*r)["failed"].size(), 1u) << zorva::json::dump_text(*r);
             EXPECT_EQ((*r)["failed"][0]["path"], file.string());
-            EXPECT_NE((*r)["failed"][0]["error"].get<std::string>().find("ermission"), std::string::npos) << r->dump();
+            EXPECT_NE((*r)["failed"][0]["error"].get<std::string>().find("ermission"), std::string::npos) << zorva::json::dump_text(*r);
             EXPECT_TRUE(shelf.s.library.catalog.find_photo(zm::PhotoId{1})->deleted) << "still in Recently Deleted";
         } else {
-            ASSERT_EQ((*r)["kept"].size(), 1u) << r->dump();
-            EXPECT_TRUE((*r)["kept"][0]["reason"].get<std::string>().starts_with(c.kept_reason)) << r->dump();
+            ASSERT_EQ((*r)["kept"].size(), 1u) << zorva::json::dump_text(*r);
+            EXPECT_TRUE((*r)["kept"][0]["reason"].get<std::string>().starts_with(c.kept_reason)) << zorva::json::dump_text(*r);
         }
     }
 }

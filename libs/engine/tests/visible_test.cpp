@@ -13,6 +13,7 @@
 
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
         Session s = three();
         for (auto id : c.selection) s.library.view.selection.push_back(zm::PhotoId{id});
         if (c.active) s.library.view.active = zm::PhotoId{*c.active};
-        auto got = s.targets(json::parse(c.params));
+        auto got = s.targets(zorva::json::parse_text(c.params));
         ASSERT_TRUE(got) << c.name << ": " << got.error().message();
         EXPECT_EQ(ids(*got), c.want) << c.name;
     }
@@ -440,7 +441,7 @@ TEST(Targets, FromParametersSelectionOrActivePhoto) {
     };
     for (const auto& [params, name] : refused) {
         Session s = three();
-        auto got = s.targets(json::parse(params));
+        auto got = s.targets(zorva::json::parse_text(params));
         ASSERT_FALSE(got) << params;
         EXPECT_EQ(got.error(), EngineError(EngineError::BadParams{"", "`" + std::string(name) +
                                                                          "` must be photo ids (whole numbers)"}))

@@ -22,6 +22,7 @@
 #include "zorva/engine/originals.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ struct Outcome {
     std::string text;
 };
 
-Outcome of(const std::expected<json, std::string>& r) { return r ? Outcome{true, r->dump()} : Outcome{false, r.error()}; }
+Outcome of(const std::expected<json, std::string>& r) { return r ? Outcome{true, zorva::json::dump_text(*r)} : Outcome{false, r.error()}; }
 Outcome of_command(const zorva::engine::cmd::Outcome& r) {
-    return r ? Outcome{true, r->dump()} : Outcome{false, r.error().message()};
+    return r ? Outcome{true, zorva::json::dump_text(*r)} : Outcome{false, r.error().message()};
 }
 
 std::expected<json, std::string> export_with(Session& s, const json& params) {

@@ -18,6 +18,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/availability.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace xmp_commands {
 namespace {
@@ -66,7 +67,7 @@ struct Desk {
     }
     json saved_prefs() const {
         const auto text = library.text("prefs.json");
-        return text ? json::parse(*text).value("xmp", json()) : json();
+        return text ? zorva::json::parse_text(*text).value("xmp", json()) : json();
     }
 };
 
@@ -87,13 +88,13 @@ TEST(XmpSave, ListsWrittenMergedBackedUpAndFailedInTargetOrder) {
     EXPECT_EQ(keys, (std::vector<std::string>{"backups", "failed", "merged", "written"}));
     EXPECT_EQ(reply["written"], json({desk.at("C.xmp"), desk.at("B.xmp"), desk.at("A.xmp")}));
     EXPECT_EQ(reply["merged"], json({desk.at("B.xmp")}));
-    ASSERT_EQ(reply["backups"].size(), 1u) << reply.dump(1);
+    ASSERT_EQ(reply["backups"].size(), 1u) << zorva::json::dump_text(reply, 1);
     EXPECT_EQ(reply["backups"][0]["path"], desk.at("C.xmp"));
     EXPECT_EQ(zorva_test::read_text(reply["backups"][0]["backup"].get<std::string>()), "notes, not a packet\n");
-    ASSERT_EQ(reply["failed"].size(), 1u) << reply.dump(1);
+    ASSERT_EQ(reply["failed"].size(), 1u) << zorva::json::dump_text(reply, 1);
     EXPECT_EQ(reply["failed"][0]["id"], stuck.value);
     EXPECT_NE(reply["failed"][0]["error"].get<std::string>().find("can't update in place"), std::string::npos)
-        << reply.dump(1);
+        << zorva::json::dump_text(reply, 1);
     EXPECT_EQ(zorva_test::read_text(desk.at("D.xmp")), UNMERGEABLE);
     EXPECT_TRUE(desk.s.library.stacks.undo.empty());
 }
@@ -139,12 +140,12 @@ TEST(XmpRead, OneUndoStepForThePhotosReadAndFailuresBesideThem) {
                                {{"ids", {rated.value, bare.value, broken.value, grained.value}}});
     EXPECT_EQ(reply["read"], json({{{"from", desk.at("A.xmp")}, {"id", rated.value}},
                                    {{"from", desk.at("D.xmp")}, {"id", grained.value}}}));
-    ASSERT_EQ(reply["failed"].size(), 2u) << reply.dump(1);
+    ASSERT_EQ(reply["failed"].size(), 2u) << zorva::json::dump_text(reply, 1);
     EXPECT_EQ(reply["failed"][0], json({{"error", "no XMP sidecar or embedded XMP"}, {"id", bare.value}}));
     EXPECT_EQ(reply["failed"][1]["id"], broken.value);
     EXPECT_TRUE(reply["failed"][1]["error"].get<std::string>().starts_with(desk.at("C.xmp") + ": "))
-        << reply.dump(1);
-    ASSERT_TRUE(reply.contains("warnings")) << reply.dump(1);
+        << zorva::json::dump_text(reply, 1);
+    ASSERT_TRUE(reply.contains("warnings")) << zorva::json::dump_text(reply, 1);
     ASSERT_EQ(reply["warnings"].size(), 1u);
     EXPECT_EQ(reply["warnings"][0]["path"], desk.at("D.JPG"));
     EXPECT_EQ(reply["warnings"][0]["code"], "unmappedXmp");
@@ -250,12 +251,12 @@ TEST(XmpPrefs, ToggleTwiceReturnsAndSavesEachTime) {
     EXPECT_EQ(desk.ok("library.toggleAutoWriteXmp", json::object()), json({{"autoWrite", true}, {"naming", "stem"}}));
     const auto on = desk.library.text("prefs.json");
     ASSERT_TRUE(on);
-    EXPECT_EQ(json::parse(*on)["xmp"], json({{"autoWrite", true}, {"naming", "stem"}}));
+    EXPECT_EQ(zorva::json::parse_text(*on)["xmp"], json({{"autoWrite", true}, {"naming", "stem"}}));
     EXPECT_EQ(desk.ok("library.toggleAutoWriteXmp", json::object()), json({{"autoWrite", false}, {"naming", "stem"}}));
     EXPECT_EQ(desk.library.writes("prefs.json"), 2);
     const auto off = desk.library.text("prefs.json");
     ASSERT_TRUE(off);
-    EXPECT_EQ(json::parse(*off)["xmp"], json({{"autoWrite", false}, {"naming", "stem"}}));
+    EXPECT_EQ(zorva::json::parse_text(*off)["xmp"], json({{"autoWrite", false}, {"naming", "stem"}}));
     EXPECT_NE(*on, *off);
 }
 

@@ -16,6 +16,7 @@
 
 #include "zorva/app/control_server.h"
 #include "zorva/app/shell_app.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/pick/request.h"
@@ -74,7 +75,7 @@ public:
     }
     void ok(const std::string& method, nlohmann::json params) {
         const nlohmann::json reply = call(method, params);
-        EXPECT_EQ(reply.value("ok", false), true) << method << " " << params.dump() << " " << reply.dump();
+        EXPECT_EQ(reply.value("ok", false), true) << method << " " << zorva::json::dump_text(params) << " " << zorva::json::dump_text(reply);
     }
 
 private:

@@ -19,6 +19,7 @@
 #include "zorva/app/services.h"
 #include "zorva/app/spawn.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/state.h"
 
@@ -110,7 +111,7 @@ TEST(PickCommands, ZenityAnswersTheLayoutImageWhileFramesGoOn) {
         testing_support::answer_dialog(image, dialog);
         EXPECT_TRUE(wait_for_state(channel, [&](const json& inspect) {
             return inspect["ui"]["layoutImage"]["path"] == image.string();
-        })) << channel.call("ui.inspect").dump();
+        })) << zorva::json::dump_text(channel.call("ui.inspect"));
         EXPECT_EQ(pending_picks(channel), json::array());
         const json shown = channel.call("ui.inspect")["result"]["ui"]["layoutImage"];
         EXPECT_EQ(shown["show"], true);
@@ -118,7 +119,7 @@ TEST(PickCommands, ZenityAnswersTheLayoutImageWhileFramesGoOn) {
 
         // Asked again and escaped: nothing runs.
         const json again = channel.call("engine.execute", {{"command", "view.chooseLayoutImage"}});
-        EXPECT_EQ(again.value("result", json("no result")), json(nullptr)) << again.dump();
+        EXPECT_EQ(again.value("result", json("no result")), json(nullptr)) << zorva::json::dump_text(again);
         ASSERT_FALSE(testing_support::focused_dialog("Choose Layout Image").empty());
         EXPECT_EQ(zorva_test::run("xdotool key Escape").status, 0);
         EXPECT_TRUE(wait_for_state(channel, [](const json& inspect) { return inspect["fileDialogs"].empty(); }));
@@ -169,7 +170,7 @@ TEST(PickCommands, WithoutZenityTheInWindowChooserAnswersAndTheImmediateChoosers
         channel.ok("ui.key", {{"key", "Enter"}});
         EXPECT_TRUE(wait_for_state(channel, [&](const json& inspect) {
             return inspect["ui"]["layoutImage"]["path"] == image.string();
-        })) << channel.call("ui.inspect").dump();
+        })) << zorva::json::dump_text(channel.call("ui.inspect"));
         EXPECT_EQ(pending_picks(channel), json::array());
         EXPECT_EQ(generation.load(), 1u);
     };

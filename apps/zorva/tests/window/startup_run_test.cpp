@@ -11,6 +11,7 @@
 
 #include "shared_tools.h"
 #include "zorva_process.h"
+#include "zorva/json/value_dump.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(StartupRun, OpensItsWindowAndLibraryAndQuitsInOrderOnSigterm) {
         // the autosave a few seconds into them writes it. (The window shows before the library
         // opens and the first frame runs: a fixed wait from there fell short under load.)
         EXPECT_TRUE(zorva_test::wait_until([&] {
-            const auto autosaved = nlohmann::json::parse(slurp(user.config() / "ui.json"), nullptr, false);
+            const auto autosaved = zorva::json::parse_text_or_discarded(slurp(user.config() / "ui.json"));
             return autosaved.is_object() && autosaved.contains("window");
         })) << zorva.err();
         EXPECT_EQ(quit(zorva), 0) << zorva.err();
@@ -84,8 +85,8 @@ TEST(StartupRun, OpensItsWindowAndLibraryAndQuitsInOrderOnSigterm) {
     const auto log = slurp(user.config() / "logs" / "zorva.log");
     EXPECT_THAT(log.substr(0, log.find('\n')),
                 HasSubstr("Kelvara Zorva 0.9.1, log file " + (user.config() / "logs" / "zorva.log").string()));
-    const auto saved = nlohmann::json::parse(slurp(user.config() / "ui.json"));
-    EXPECT_EQ(saved["window"]["size"], nlohmann::json::parse("[1600.0, 1000.0]"));
+    const auto saved = zorva::json::parse_text(slurp(user.config() / "ui.json"));
+    EXPECT_EQ(saved["window"]["size"], zorva::json::parse_text("[1600.0, 1000.0]"));
     // The library's lock went with the process.
     EXPECT_EQ(std::system(("flock -n '" + (user.library() / "catalog.lock").string() + "' true").c_str()), 0);
     EXPECT_FALSE(fs::exists(user.config() / "window-init.marker"));
@@ -93,7 +94,7 @@ TEST(StartupRun, OpensItsWindowAndLibraryAndQuitsInOrderOnSigterm) {
     // The next start opens at the saved size.
     auto changed = saved;
     changed["window"]["size"] = {1300.0, 900.0};
-    put(user.config() / "ui.json", changed.dump(2));
+    put(user.config() / "ui.json", zorva::json::dump_text(changed, 2));
     ZorvaProcess again(ZORVA_BINARY, {}, user.env(), user.out());
     wait_for_window(again);
     EXPECT_EQ(zorva_test::window_size(), "1300x900");

@@ -1,6 +1,7 @@
 // The application's parameter helpers, the panel toggle, the small helpers of its module, the
 // screenshot step and the raw-input hook, without a window.
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 
@@ -53,7 +54,7 @@ struct RgbCase {
 
 class Rgb : public testing::TestWithParam<RgbCase> {};
 
-TEST_P(Rgb, ArrayOrHex) { EXPECT_EQ(menus::parse_rgb(json::parse(GetParam().value)), GetParam().rgb); }
+TEST_P(Rgb, ArrayOrHex) { EXPECT_EQ(menus::parse_rgb(zorva::json::parse_text(GetParam().value)), GetParam().rgb); }
 
 using Bytes = std::array<std::uint8_t, 3>;
 INSTANTIATE_TEST_SUITE_P(Params, Rgb,
@@ -131,13 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Summaries, FaceDetection) {
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":[{"faces":[1]}]})")), "Found 1 face");
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":[{"faces":[1,2]},{"faces":[]},{"faces":[1,2,3]}]})")),
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":[{"faces":[1]}]})")), "Found 1 face");
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":[{"faces":[1,2]},{"faces":[]},{"faces":[1,2,3]}]})")),
               "Found 5 faces in 2 photos");
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":[{"faces":[1]},{}]})")), "Found 1 face in 1 photo");
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":[]})")), "No faces found in 0 photos");
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":[{"faces":[]}]})")), "No faces found");
-    EXPECT_EQ(detect_summary(json::parse(R"({"photos":7})")), "No faces found in 0 photos");
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":[{"faces":[1]},{}]})")), "Found 1 face in 1 photo");
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":[]})")), "No faces found in 0 photos");
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":[{"faces":[]}]})")), "No faces found");
+    EXPECT_EQ(detect_summary(zorva::json::parse_text(R"({"photos":7})")), "No faces found in 0 photos");
 }
 
 TEST(Summaries, SegmentationDownloadEnd) {
@@ -160,7 +161,7 @@ struct ConvertCase {
 
 class ConvertSummary : public testing::TestWithParam<ConvertCase> {};
 
-TEST_P(ConvertSummary, TellsWhatWasLeft) { EXPECT_EQ(convert_summary(json::parse(GetParam().result)), GetParam().toast); }
+TEST_P(ConvertSummary, TellsWhatWasLeft) { EXPECT_EQ(convert_summary(zorva::json::parse_text(GetParam().result)), GetParam().toast); }
 
 INSTANTIATE_TEST_SUITE_P(
     Dng, ConvertSummary,
@@ -197,7 +198,7 @@ TEST(Links, OpenedThroughThePlatform) {
         opened = url;
         return {};
     };
-    EXPECT_EQ(*links::open(app, "https://a.example"), json::parse(R"({"url":"https://a.example"})"));
+    EXPECT_EQ(*links::open(app, "https://a.example"), zorva::json::parse_text(R"({"url":"https://a.example"})"));
     EXPECT_EQ(opened, "https://a.example");
     app.services.open_link = [](std::string_view) -> std::expected<void, std::string> {
         return std::unexpected(std::string("no browser"));

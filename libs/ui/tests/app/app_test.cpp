@@ -2,6 +2,7 @@
 // the enabled test, menu entries and shortcut chords.
 
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 
@@ -109,9 +110,9 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
     const auto& c = GetParam();
     auto app = demo_app();
     const auto before = app.session.command_journal().size();
-    auto result = app.run_typed(c.id, json::parse(c.params));
+    auto result = app.run_typed(c.id, zorva::json::parse_text(c.params));
     if (c.value.empty()) {
-        ASSERT_FALSE(result) << result->dump();
+        ASSERT_FALSE(result) << zorva::json::dump_text(*result);
         EXPECT_EQ(result.error().message, c.message);
         EXPECT_EQ(result.error().origin, c.origin);
         EXPECT_EQ(base::kind_name(result.error().kind), base::kind_name(c.kind));
@@ -120,7 +121,7 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
         EXPECT_FALSE(app.state.runtime.toast);
     } else {
         ASSERT_TRUE(result) << result.error().message;
-        EXPECT_EQ(*result, json::parse(c.value));
+        EXPECT_EQ(*result, zorva::json::parse_text(c.value));
         EXPECT_EQ(app.session.command_journal().size(), before);
     }
 }
@@ -176,9 +177,9 @@ TEST(RunTyped, CropAspectRemembersTheAspectTheCropStores) {
     const auto ids = photo_ids(app);
     app.session.library.view.active = ids[0];
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "2x3"}}));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json::parse("[2.0,3.0]"));
+    EXPECT_EQ(app.state.crop_default_aspect->get(), zorva::json::parse_text("[2.0,3.0]"));
     ASSERT_TRUE(app.run_typed("crop.rotateAspect", json::object()));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json::parse("[3.0,2.0]"));
+    EXPECT_EQ(app.state.crop_default_aspect->get(), zorva::json::parse_text("[3.0,2.0]"));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "original"}}));
     EXPECT_EQ(app.state.crop_default_aspect->get(), json("original"));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "free"}}));
@@ -189,7 +190,7 @@ TEST(RunTyped, ToggleOnAnUntouchedCropMeansFree) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
     app.session.library.view.active = ids[0];
-    app.state.crop_default_aspect = zorva::json::Boxed(json::parse("[3, 2]"));
+    app.state.crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text("[3, 2]"));
     ASSERT_EQ(app.crop_tool_aspect(), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
     EXPECT_FALSE((*app.session.develop_of(ids[0]))->crop.aspect);
@@ -224,7 +225,7 @@ TEST_P(ToolAspect, FromTheRememberedDefault) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
     app.session.library.view.active = ids[0];
-    if (!c.remembered.empty()) app.state.crop_default_aspect = zorva::json::Boxed(json::parse(c.remembered));
+    if (!c.remembered.empty()) app.state.crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text(c.remembered));
     auto expected = c.aspect;
     if (c.remembered == "\"original\"") {
         const auto photo = app.session.library.catalog.photo(ids[0]);

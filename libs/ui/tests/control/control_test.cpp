@@ -1,3 +1,4 @@
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ class Methods : public testing::TestWithParam<MethodCase> {};
 TEST_P(Methods, AnswerAsExpected) {
     auto app = demo_app();
     const auto& c = GetParam();
-    EXPECT_EQ(reply_of(app, c.method, json::parse(c.params)), json::parse(c.reply));
+    EXPECT_EQ(reply_of(app, c.method, zorva::json::parse_text(c.params)), zorva::json::parse_text(c.reply));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +127,7 @@ TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
             EXPECT_TRUE(entry["enabled"].is_boolean());
         }
     }
-    EXPECT_EQ(got[table.size()]["menu"], json::parse(R"(["Edit>Language"])"));
+    EXPECT_EQ(got[table.size()]["menu"], zorva::json::parse_text(R"(["Edit>Language"])"));
 }
 
 TEST(Methods, EngineCommandsShowTheUsersShortcuts) {
@@ -182,7 +183,7 @@ struct BoundedCase {
 class Bounded : public testing::TestWithParam<BoundedCase> {};
 
 TEST_P(Bounded, ReadsAWholeNumberOrSaysWhy) {
-    auto got = bounded(json::parse(GetParam().params), "size", 1600, 16384);
+    auto got = bounded(zorva::json::parse_text(GetParam().params), "size", 1600, 16384);
     EXPECT_EQ(got ? std::to_string(*got) : got.error(), GetParam().outcome);
 }
 
@@ -217,25 +218,25 @@ TEST(Screenshot, SavedAsPngOrNothingWritten) {
         return image.width() == 3 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{1, 2, 3};
     };
     softpaint::ImageRgba picture{2, 1, {{1, 2, 3, 255}, {4, 5, 6, 255}}};
-    EXPECT_EQ(save_screenshot(app, picture, std::nullopt), json::parse(R"({"ok":true,"result":{"height":1,"width":2}})"));
+    EXPECT_EQ(save_screenshot(app, picture, std::nullopt), zorva::json::parse_text(R"({"ok":true,"result":{"height":1,"width":2}})"));
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(save_screenshot(app, picture, "shot.png"),
-              json::parse(R"({"ok":true,"result":{"height":1,"path":"shot.png","width":2}})"));
+              zorva::json::parse_text(R"({"ok":true,"result":{"height":1,"path":"shot.png","width":2}})"));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].bytes, 3u);
     EXPECT_EQ(encoded, 2u);
-    EXPECT_EQ(save_screenshot(app, picture, "/refused.png"), json::parse(R"({"ok":false,"error":"permission denied"})"));
+    EXPECT_EQ(save_screenshot(app, picture, "/refused.png"), zorva::json::parse_text(R"({"ok":false,"error":"permission denied"})"));
     // The encoder's failure is told, and nothing is written.
     softpaint::ImageRgba wide{3, 1, {{}, {}, {}}};
     EXPECT_EQ(save_screenshot(app, wide, "empty.png"),
-              json::parse(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
     softpaint::ImageRgba short_buffer{2, 2, {{}, {}, {}}};
-    EXPECT_EQ(save_screenshot(app, short_buffer, "short.png"), json::parse(R"({"ok":false,"error":"bad screenshot buffer"})"));
+    EXPECT_EQ(save_screenshot(app, short_buffer, "short.png"), zorva::json::parse_text(R"({"ok":false,"error":"bad screenshot buffer"})"));
     EXPECT_EQ(written.size(), 1u);
     app.services.write_file = nullptr;
-    EXPECT_EQ(save_screenshot(app, picture, "x.png"), json::parse(R"({"ok":false,"error":"no writer configured"})"));
+    EXPECT_EQ(save_screenshot(app, picture, "x.png"), zorva::json::parse_text(R"({"ok":false,"error":"no writer configured"})"));
     app.services.png_encoder = nullptr;
-    EXPECT_EQ(save_screenshot(app, picture, "x.png"), json::parse(R"({"ok":false,"error":"no encoder"})"));
+    EXPECT_EQ(save_screenshot(app, picture, "x.png"), zorva::json::parse_text(R"({"ok":false,"error":"no encoder"})"));
 }
 
 TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
@@ -249,16 +250,16 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     const auto shot = [&](const fs::path& path) {
         return reply_of(app, "ui.screenshot", json{{"path", path.string()}});
     };
-    EXPECT_THAT(shot(home / "library" / "a.png").dump(), testing::HasSubstr("inside the library folder"));
-    EXPECT_THAT(shot(home / "library" / "thumbs" / ".." / "thumbs" / "a.png").dump(), testing::HasSubstr("inside the library folder"));
-    EXPECT_THAT(shot(home / "settings" / "ui.json").dump(), testing::HasSubstr("inside the settings folder"));
+    EXPECT_THAT(zorva::json::dump_text(shot(home / "library" / "a.png")), testing::HasSubstr("inside the library folder"));
+    EXPECT_THAT(zorva::json::dump_text(shot(home / "library" / "thumbs" / ".." / "thumbs" / "a.png")), testing::HasSubstr("inside the library folder"));
+    EXPECT_THAT(zorva::json::dump_text(shot(home / "settings" / "ui.json")), testing::HasSubstr("inside the settings folder"));
     // Other names of the library's own files, outside its folder: the name a write replaces.
     std::ofstream(home / "library" / "catalog.snap") << "snapshot";
     fs::create_hard_link(home / "library" / "catalog.snap", home / "elsewhere" / "hard.snap");
     fs::create_symlink(home / "library" / "catalog.snap", home / "elsewhere" / "link.snap");
-    EXPECT_THAT(shot(home / "elsewhere" / "hard.snap").dump(),
+    EXPECT_THAT(zorva::json::dump_text(shot(home / "elsewhere" / "hard.snap")),
                 testing::HasSubstr("is the same file as " + (home / "library" / "catalog.snap").string()));
-    EXPECT_THAT(shot(home / "elsewhere" / "link.snap").dump(), testing::HasSubstr("inside the library folder"));
+    EXPECT_THAT(zorva::json::dump_text(shot(home / "elsewhere" / "link.snap")), testing::HasSubstr("inside the library folder"));
     // Below the library's Originals, pictures may go.
     fs::create_directories(home / "library" / "Originals");
     EXPECT_FALSE(picture_target_refusal(app, "ui.screenshot", (home / "library" / "Originals" / "a.png").string()));

@@ -16,6 +16,7 @@
 #include "zorva/catalog/ops/alternatives.h"
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/export/request.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/export_active.h"
 
 namespace zorva::ui {
@@ -107,7 +108,7 @@ std::function<void(ZorvaApp&)> failing(std::string step) {
     return [step](ZorvaApp&) { exports.fails = step; };
 }
 std::function<void(ZorvaApp&)> remembered(std::string last) {
-    return [last](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(json::parse(last)); };
+    return [last](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(zorva::json::parse_text(last)); };
 }
 // The exporter's steps, the folder it was given, and the previous export afterwards (none:
 // there is none).
@@ -121,9 +122,9 @@ std::function<void(ZorvaApp&)> expect(std::vector<std::string> steps, std::optio
         }
         if (last) {
             ASSERT_TRUE(app.session.library.prefs.last_export);
-            EXPECT_EQ(**app.session.library.prefs.last_export, json::parse(*last));
+            EXPECT_EQ(**app.session.library.prefs.last_export, zorva::json::parse_text(*last));
         } else {
-            EXPECT_FALSE(app.session.library.prefs.last_export) << (**app.session.library.prefs.last_export).dump();
+            EXPECT_FALSE(app.session.library.prefs.last_export) << zorva::json::dump_text((**app.session.library.prefs.last_export));
         }
     };
 }
@@ -209,8 +210,8 @@ TEST(ExportActiveHandOff, TheAnswerCarriesApplePhotosOnlyWithAHandOff) {
 
     auto handed = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"addToPhotos", true}});
     ASSERT_TRUE(handed) << handed.error().message;
-    ASSERT_TRUE(handed->contains("applePhotos")) << handed->dump();
-    EXPECT_EQ((*handed)["applePhotos"].value("requested", 0), 1) << handed->dump();
+    ASSERT_TRUE(handed->contains("applePhotos")) << zorva::json::dump_text(*handed);
+    EXPECT_EQ((*handed)["applePhotos"].value("requested", 0), 1) << zorva::json::dump_text(*handed);
     EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg"));
 
     exports = Exports{};

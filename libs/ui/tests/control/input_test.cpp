@@ -1,3 +1,4 @@
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 
 #include <gmock/gmock.h>
@@ -63,7 +64,7 @@ TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
     auto app = demo_app();
     ASSERT_TRUE(app.session.active());
     const json reply = reply_of(app, "ui.render", json{{"size", 96}});
-    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
     const json& got = reply["result"];
     EXPECT_EQ(std::max(got["width"].get<std::uint64_t>(), got["height"].get<std::uint64_t>()), 96u);
     const json& histogram = got["histogram"];
@@ -79,7 +80,7 @@ TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
     // Another photo by id, and size 0 as 1.
     const auto other = std::next(app.session.library.catalog.photos().begin())->first;
     const json small = reply_of(app, "ui.render", json{{"size", 0}, {"id", other.value}});
-    ASSERT_EQ(small["ok"], true) << small.dump();
+    ASSERT_EQ(small["ok"], true) << zorva::json::dump_text(small);
     EXPECT_EQ(std::max(small["result"]["width"].get<std::uint64_t>(), small["result"]["height"].get<std::uint64_t>()), 1u);
 }
 
@@ -88,24 +89,24 @@ TEST(Render, WrittenAsPngThroughTheHooks) {
     Files files;
     record_files(app, files);
     const json reply = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
-    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
     EXPECT_EQ(reply["result"]["path"], "/tmp/zorva-render-test.png");
     ASSERT_EQ(files.written.size(), 1u);
     EXPECT_EQ(files.written[0], (std::pair<std::string, std::size_t>{"/tmp/zorva-render-test.png", 7}));
     EXPECT_EQ(files.encoded, reply["result"]["width"].get<std::size_t>() * reply["result"]["height"].get<std::size_t>());
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/refused/a.png"}}),
-              json::parse(R"({"ok":false,"error":"permission denied"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"permission denied"})"));
     app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>{}; };
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
-              json::parse(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
     record_files(app, files);
     app.services.write_file = nullptr;
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
-              json::parse(R"({"ok":false,"error":"no writer"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"no writer"})"));
     // Without an encoder the picture is described, not written.
     app.services.png_encoder = nullptr;
     const json described = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
-    EXPECT_TRUE(described["result"].contains("histogram")) << described.dump();
+    EXPECT_TRUE(described["result"].contains("histogram")) << zorva::json::dump_text(described);
     EXPECT_EQ(files.written.size(), 1u);
 }
 
@@ -117,10 +118,10 @@ TEST(Render, RefusalsSayWhyAndRenderNothing) {
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 20000}}), (json{{"ok", false}, {"error", size_text + "20000"}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 800.0}}), (json{{"ok", false}, {"error", size_text + "800.0"}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", "big"}}), (json{{"ok", false}, {"error", size_text + "\"big\""}}));
-    EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), json::parse(R"({"ok":false,"error":"no such photo"})"));
+    EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), zorva::json::parse_text(R"({"ok":false,"error":"no such photo"})"));
     app.session.library.view.active.reset();
     app.session.library.view.selection.clear();
-    EXPECT_EQ(reply_of(app, "ui.render", json::object()), json::parse(R"({"ok":false,"error":"no photo"})"));
+    EXPECT_EQ(reply_of(app, "ui.render", json::object()), zorva::json::parse_text(R"({"ok":false,"error":"no photo"})"));
     EXPECT_TRUE(files.written.empty());
     EXPECT_EQ(files.encoded, 0u);
 }
@@ -142,7 +143,7 @@ TEST(Render, OffTheUiThreadWithItsReplyLater) {
     const auto later = receiver.wait_for(std::chrono::milliseconds(0));
     ASSERT_TRUE(std::holds_alternative<Replied>(later));
     const json& reply = std::get<Replied>(later).value;
-    ASSERT_EQ(reply["ok"], true) << reply.dump();
+    ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
     EXPECT_EQ(std::max(reply["result"]["width"].get<std::uint64_t>(), reply["result"]["height"].get<std::uint64_t>()), 96u);
 
     auto [big, big_receiver] = ControlRequest::make("ui.render", json{{"size", 16384}});
@@ -171,7 +172,7 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
                 testing::HasSubstr("is inside the settings folder"));
     EXPECT_TRUE(files.written.empty());
     const json elsewhere = render_to(home / "elsewhere.png");
-    EXPECT_EQ(elsewhere["ok"], true) << elsewhere.dump();
+    EXPECT_EQ(elsewhere["ok"], true) << zorva::json::dump_text(elsewhere);
     EXPECT_EQ(files.written.size(), 1u);
 }
 
@@ -192,7 +193,7 @@ TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
     auto app = demo_app();
     app.widget_registry = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.redo"}, {"shift", true}, {"ctrl", 1}}),
-              json::parse(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
+              zorva::json::parse_text(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
     std::vector<std::size_t> sizes;
     const auto events = frames_of(app, &sizes);
     // Move, press, release, each in a frame of its own after a move to its place; the press
@@ -219,24 +220,24 @@ TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
 TEST(Input, WidgetAndNumberErrorsQueueNothing) {
     auto app = demo_app();
     app.widget_registry = {{"edit.undo", 10, 20, 40, 20}};
-    EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), json::parse(R"({"ok":false,"error":"missing `id`"})"));
+    EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), zorva::json::parse_text(R"({"ok":false,"error":"missing `id`"})"));
     EXPECT_EQ(reply_of(app, "ui.hoverWidget", json{{"id", "edit.redo"}}),
-              json::parse(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
+              zorva::json::parse_text(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.undo"}, {"count", 11}}),
-              json::parse(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
     EXPECT_EQ(reply_of(app, "ui.drag", json{{"steps", 1001}}),
-              json::parse(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
+              zorva::json::parse_text(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
     EXPECT_TRUE(app.injected_events.empty());
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "undo"}}),
-              json::parse(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
-    EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), json::parse(R"({"ok":true,"result":[]})"));
+              zorva::json::parse_text(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
+    EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), zorva::json::parse_text(R"({"ok":true,"result":[]})"));
 }
 
 TEST(Input, DragsEndExactlyWhereAsked) {
     for (std::uint64_t steps : {0u, 1u, 3u, 7u}) {
         auto app = demo_app();
         ASSERT_EQ(reply_of(app, "ui.drag", json{{"x", 1}, {"y", 2}, {"toX", 10.1}, {"toY", 20.3}, {"steps", steps}}),
-                  json::parse(R"({"ok":true,"result":null})"));
+                  zorva::json::parse_text(R"({"ok":true,"result":null})"));
         const std::size_t m = std::max<std::uint64_t>(steps, 1);
         ASSERT_EQ(app.injected_events.size(), m + 3);
         const auto& last_move = std::get<shell::PointerMoved>(app.injected_events[m + 1]);
@@ -269,14 +270,14 @@ TEST_P(Refusals, SayWhyAndQueueNothing) {
     auto app = demo_app();
     app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto& c = GetParam();
-    EXPECT_EQ(reply_of(app, c.method, json::parse(c.params)), (json{{"ok", false}, {"error", c.error}}));
+    EXPECT_EQ(reply_of(app, c.method, zorva::json::parse_text(c.params)), (json{{"ok", false}, {"error", c.error}}));
     EXPECT_TRUE(app.injected_events.empty());
 }
 
 std::string many_pointer_events(std::size_t n) {
     json events = json::array();
     for (std::size_t i = 0; i < n; ++i) events.push_back({{"x", 0.1}});
-    return json{{"events", events}}.dump();
+    return zorva::json::dump_text(json{{"events", events}});
 }
 
 const std::string ZOOM = "ui.zoom: factor must be a finite positive number (1 = unchanged)";
@@ -318,15 +319,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Input, PointerWithoutAPhotoOnScreen) {
     auto app = demo_app();
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", json::array()}}),
-              json::parse(R"j({"ok":false,"error":"no image on screen (switch to Detail view)"})j"));
+              zorva::json::parse_text(R"j({"ok":false,"error":"no image on screen (switch to Detail view)"})j"));
 }
 
 TEST(Input, PointerDragsAcrossThePhoto) {
     auto app = demo_app();
     app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
-    const auto events = json::parse(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
+    const auto events = zorva::json::parse_text(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
-              json::parse(R"({"ok":true,"result":{"events":5}})"));
+              zorva::json::parse_text(R"({"ok":true,"result":{"events":5}})"));
     const shell::Modifiers alt{.alt = true};
     ASSERT_EQ(app.injected_events.size(), 6u);
     EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[0]).x, 300.0f);
@@ -342,8 +343,8 @@ TEST(Input, PointerDragsAcrossThePhoto) {
     const auto& outside = std::get<shell::PointerMoved>(app.injected_events[5]);
     EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
     app.injected_events.clear();
-    EXPECT_EQ(reply_of(app, "ui.pointer", json::parse(many_pointer_events(1000))),
-              json::parse(R"({"ok":true,"result":{"events":1000}})"));
+    EXPECT_EQ(reply_of(app, "ui.pointer", zorva::json::parse_text(many_pointer_events(1000))),
+              zorva::json::parse_text(R"({"ok":true,"result":{"events":1000}})"));
     EXPECT_EQ(app.injected_events.size(), 1000u);
 }
 
@@ -359,7 +360,7 @@ TEST_P(Keys, PressedThenReleased) {
     auto app = demo_app();
     const auto& c = GetParam();
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
-              json::parse(R"({"ok":true,"result":null})"));
+              zorva::json::parse_text(R"({"ok":true,"result":null})"));
     const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
     ASSERT_EQ(app.injected_events.size(), 2u);
     const auto& press = std::get<shell::Key>(app.injected_events[0]);
@@ -374,9 +375,9 @@ TEST(Input, AKeyOfAnotherLayoutCarriesItsPlaceAndTheLayoutsKey) {
     auto app = demo_app();
     // A German keyboard's Y, at the US Z; a key the layout gives at its own place has no
     // separate layout key.
-    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "Y"}, {"physical", "Z"}}), json::parse(R"({"ok":true,"result":null})"));
+    ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "Y"}, {"physical", "Z"}}), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "3"}, {"physical", "3"}, {"shift", true}}),
-              json::parse(R"({"ok":true,"result":null})"));
+              zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(app.injected_events.size(), 4u);
     const auto& german = std::get<shell::Key>(app.injected_events[0]);
     EXPECT_EQ(german.key, 90);
@@ -404,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
     auto app = demo_app();
-    const json null_reply = json::parse(R"({"ok":true,"result":null})");
+    const json null_reply = zorva::json::parse_text(R"({"ok":true,"result":null})");
     EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);

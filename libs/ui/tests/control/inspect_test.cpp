@@ -1,5 +1,6 @@
 // The control channel's inspection, its headless pictures and the drain of its queue.
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 
 #include <gmock/gmock.h>
@@ -60,7 +61,7 @@ void expect_sorted_everywhere(const std::string& text) {
             for (const auto& member : value) walk(member);
         }
     };
-    walk(json::parse(text));
+    walk(zorva::json::parse_text(text));
 }
 
 TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
@@ -87,12 +88,12 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     EXPECT_TRUE(got["export"]["running"].is_null());
     EXPECT_EQ(got["mergeRunning"], false);
     EXPECT_EQ(got["selection"], json::array());
-    EXPECT_EQ(got["notices"], json::parse(R"(["first","second"])"));
+    EXPECT_EQ(got["notices"], zorva::json::parse_text(R"(["first","second"])"));
     EXPECT_EQ(got["widgetCount"], 1);
-    EXPECT_EQ(got["scroll"], json::parse(R"({"grid":null,"filmstrip":null})"));
+    EXPECT_EQ(got["scroll"], zorva::json::parse_text(R"({"grid":null,"filmstrip":null})"));
     EXPECT_TRUE(got["ui"].is_object());
     EXPECT_TRUE(got["memory"].contains("budget"));
-    expect_sorted_everywhere(reply.dump());
+    expect_sorted_everywhere(zorva::json::dump_text(reply));
 }
 
 TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
@@ -102,7 +103,7 @@ TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
         json shown;
     } cases[] = {{std::nullopt, nullptr}, {0u, 0}, {7u, 7}, {4294967295u, 4294967295u}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.shown.dump());
+        SCOPED_TRACE(zorva::json::dump_text(c.shown));
         app.session.library.active_mask = c.selected;
         const json reply = reply_of(app, "ui.inspect");
         ASSERT_EQ(reply["ok"], true);
@@ -127,9 +128,9 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     const json got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["selection"], (json{ids[2].value, ids[0].value}));
     EXPECT_EQ(got["active"], ids[2].value);
-    EXPECT_EQ(got["imageRect"], json::parse("[10.0,20.0,300.0,200.0]"));
+    EXPECT_EQ(got["imageRect"], zorva::json::parse_text("[10.0,20.0,300.0,200.0]"));
     EXPECT_EQ(got["libraryProblem"],
-              json::parse(R"({"path":"/nowhere","error":"it broke","temporarySession":false,"pendingImport":2})"));
+              zorva::json::parse_text(R"({"path":"/nowhere","error":"it broke","temporarySession":false,"pendingImport":2})"));
     EXPECT_EQ(got["copied"], "copied text");
     EXPECT_EQ(got["perf"]["frameMs"], 2.5);
     EXPECT_TRUE(got["perf"]["logicMs"].is_null());
@@ -161,7 +162,7 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     EXPECT_EQ(perf["thumbTextures"], 0);
     EXPECT_EQ(got["hoverPreview"], "Profile: Vivid");
     // The failure concerns another photo than the loupe's.
-    EXPECT_EQ(got["loupe"], json::parse(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
+    EXPECT_EQ(got["loupe"], zorva::json::parse_text(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
         "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
     app.renderer.failures[Slot::main()].photo = first;
     app.renderer.requested.clear();
@@ -269,7 +270,7 @@ TEST(Drain, AThrowingRequestIsAnsweredAndTheNextServed) {
     EXPECT_THAT(std::get<Replied>(first).value["error"].get<std::string>(), testing::HasSubstr("the command broke"));
     auto second = next_reply.wait_for(std::chrono::milliseconds(0));
     ASSERT_TRUE(std::holds_alternative<Replied>(second));
-    EXPECT_EQ(std::get<Replied>(second).value, json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(std::get<Replied>(second).value, zorva::json::parse_text(R"({"ok":true,"result":null})"));
     std::stringstream text;
     text << std::ifstream(log).rdbuf();
     EXPECT_THAT(text.str(), testing::HasSubstr("panic at"));

@@ -1,5 +1,6 @@
 // The control channel's menu and dialog methods, and the UI state it sets.
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 
 #include <gmock/gmock.h>
@@ -136,7 +137,7 @@ TEST(Menus, TidyDropsEmptySubmenusAndStraySeparators) {
     toggle.params = R"({"on":true})";
     toggle.shortcut = "J";
     toggle.checked = false;
-    EXPECT_EQ(toggle.to_json(), json::parse(R"({"kind":"item","id":"view.clipping","params":{"on":true},"label":"",
+    EXPECT_EQ(toggle.to_json(), zorva::json::parse_text(R"({"kind":"item","id":"view.clipping","params":{"on":true},"label":"",
                                                "shortcut":"J","enabled":false,"checked":false})"));
 }
 
@@ -154,8 +155,8 @@ TEST(Menus, DeletedTargetsShowRestoreInsteadOfDelete) {
 
 TEST(Dialogs, NoneOpen) {
     auto app = demo_app();
-    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":false,"error":"no dialog open"})"));
-    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":false,"error":"no dialog open"})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
 }
 
 state::Dialog confirm_of(std::string command, json params, std::optional<state::Dialog> after = std::nullopt) {
@@ -169,10 +170,10 @@ TEST(Dialogs, CancelOpensTheFollowUpOrNothing) {
     std::vector<std::string> ran;
     app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
     app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::About{}));
-    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
-    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     EXPECT_FALSE(app.state.dialog);
     EXPECT_TRUE(ran.empty());
 }
@@ -184,18 +185,18 @@ TEST(Dialogs, ConfirmRunsTheActionAndSettlesTheDialog) {
     // Its own command with its own parameters; the follow-up opens after it.
     app.state.dialog = confirm_of("develop.set", {{"control", "light.exposure"}, {"value", 0.25}},
                                   state::Dialog(state::dialogs::WhatsNew{}));
-    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (std::pair<std::string, json>{"develop.set", {{"control", "light.exposure"}, {"value", 0.25}}}));
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<state::dialogs::WhatsNew>());
     // A close-only dialog runs nothing and closes.
-    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":true,"result":null})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     EXPECT_FALSE(app.state.dialog);
     EXPECT_EQ(ran.size(), 1u);
     // A failed action is told; an ordinary dialog closes anyway.
     app.state.dialog = confirm_of("no.such", json::object());
-    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), json::parse(R"({"ok":false,"error":"unknown command `no.such`"})"));
+    EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":false,"error":"unknown command `no.such`"})"));
     EXPECT_FALSE(app.state.dialog);
     // A dialog the action opened stays, in place of the follow-up.
     app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::WhatsNew{}));
@@ -241,7 +242,7 @@ TEST_P(ConfirmActions, RunTheFormsCommand) {
     } else {
         ASSERT_FALSE(ran.empty());
         EXPECT_EQ(ran[0].first, GetParam().command);
-        EXPECT_EQ(ran[0].second, json::parse(GetParam().params));
+        EXPECT_EQ(ran[0].second, zorva::json::parse_text(GetParam().params));
     }
 }
 
@@ -249,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, ConfirmActions,
     testing::Values(
         ConfirmCase{"PromptTrimmedUnderItsKey",
-                    state::dialogs::Prompt{"T", "L", "  Trip  ", "album.rename", "name", json::parse(R"({"id":4})")},
+                    state::dialogs::Prompt{"T", "L", "  Trip  ", "album.rename", "name", zorva::json::parse_text(R"({"id":4})")},
                     "album.rename", R"({"id":4,"name":"Trip"})"},
         ConfirmCase{"PromptWithoutParams", state::dialogs::Prompt{"T", "L", "x", "keyword.create", "name", json()},
                     "keyword.create", R"({"name":"x"})"},
@@ -271,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 ZorvaApp app_with_editor() {
     auto app = demo_app();
-    auto state = state::UiState::read(json::parse(
-        R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"photoGrid"})"));
+    auto state = state::UiState::read(zorva::json::parse_text(R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"photoGrid"})"));
     app.state = std::move(*state);
     return app;
 }
@@ -289,10 +289,10 @@ TEST_P(SetState, AllOrNothing) {
     auto app = app_with_editor();
     const auto before = app.state.to_pretty_json();
     const auto& c = GetParam();
-    const json reply = reply_of(app, "ui.set", json::parse(c.params));
+    const json reply = reply_of(app, "ui.set", zorva::json::parse_text(c.params));
     if (c.error.empty()) {
-        ASSERT_EQ(reply["ok"], true) << reply.dump();
-        EXPECT_EQ(reply["result"], json::parse(app.state.to_pretty_json()));
+        ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
+        EXPECT_EQ(reply["result"], zorva::json::parse_text(app.state.to_pretty_json()));
     } else {
         EXPECT_EQ(reply["ok"], false);
         // The state reader's own words are its business.
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
     auto app = app_with_editor();
-    const json reply = reply_of(app, "ui.set", json::parse(R"({"settings":{"askBeforeDelete":false},"language":"de"})"));
+    const json reply = reply_of(app, "ui.set", zorva::json::parse_text(R"({"settings":{"askBeforeDelete":false},"language":"de"})"));
     ASSERT_EQ(reply["ok"], true);
     const json& now = reply["result"];
     EXPECT_EQ(now["settings"]["askBeforeDelete"], false);
@@ -341,7 +341,7 @@ TEST(SetState, ChangesOnlyWhatIsGivenAndTheLanguage) {
     EXPECT_EQ(now["view"], "photoGrid");
     EXPECT_EQ(now["language"], "de");
     EXPECT_EQ(i18n::language(), *i18n::Locale::parse("de"));
-    (void)reply_of(app, "ui.set", json::parse(R"({"language":"en"})"));
+    (void)reply_of(app, "ui.set", zorva::json::parse_text(R"({"language":"en"})"));
     EXPECT_EQ(i18n::language(), i18n::Locale::English);
 }
 
@@ -355,29 +355,29 @@ std::string sidebar_of(const state::UiState& state) {
 
 TEST(SetState, SidebarLayoutsAndTheOlderCollapsedList) {
     auto app = app_with_editor();
-    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"sidebar":["folders",{"id":"albums","hidden":true}]})"))["ok"], true);
+    ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"sidebar":["folders",{"id":"albums","hidden":true}]})"))["ok"], true);
     EXPECT_EQ(sidebar_of(app.state), "folders albums-h local byDate keywords ");
     // The older form sets every section's collapsed flag and keeps the order.
-    const json reply = reply_of(app, "ui.set", json::parse(R"({"collapsedSidebar":["keywords","folders"]})"));
+    const json reply = reply_of(app, "ui.set", zorva::json::parse_text(R"({"collapsedSidebar":["keywords","folders"]})"));
     ASSERT_EQ(reply["ok"], true);
     EXPECT_EQ(sidebar_of(app.state), "folders-c albums-h local byDate keywords-c ");
     EXPECT_TRUE(app.state.collapsed_sidebar.empty());
     EXPECT_FALSE(reply["result"].contains("collapsedSidebar"));
-    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"collapsedSidebar":["local"]})"))["ok"], true);
+    ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"collapsedSidebar":["local"]})"))["ok"], true);
     EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
     // A state set afterwards does not collapse them again.
-    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"view":"detail"})"))["ok"], true);
+    ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"view":"detail"})"))["ok"], true);
     EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
 }
 
 TEST(SetState, SideWidthsAreBroughtWithinTheirRanges) {
     auto app = app_with_editor();
-    const json reply = reply_of(app, "ui.set", json::parse(R"({"leftWidth":1000,"rightWidth":10})"));
+    const json reply = reply_of(app, "ui.set", zorva::json::parse_text(R"({"leftWidth":1000,"rightWidth":10})"));
     ASSERT_EQ(reply["ok"], true);
     EXPECT_EQ(app.state.left_width, 480.0f);
     EXPECT_EQ(app.state.right_width, 250.0f);
     EXPECT_EQ(reply["result"]["leftWidth"], 480.0);
-    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"leftWidth":300})"))["ok"], true);
+    ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"leftWidth":300})"))["ok"], true);
     EXPECT_EQ(app.state.left_width, 300.0f);
     EXPECT_EQ(app.state.right_width, 250.0f);
 }
@@ -386,7 +386,7 @@ TEST(SetState, TheOpenDialogAndToastStay) {
     auto app = app_with_editor();
     app.state.dialog = state::Dialog(state::dialogs::About{});
     app.toast_error("kept");
-    ASSERT_EQ(reply_of(app, "ui.set", json::parse(R"({"settings":{"askBeforeDelete":false}})"))["ok"], true);
+    ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"settings":{"askBeforeDelete":false}})"))["ok"], true);
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
     ASSERT_TRUE(app.state.runtime.toast);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/docking/handover.h"
 #include "zorva/ui/docking/json.h"
 #include "zorva/ui/state/state.h"
@@ -61,7 +62,7 @@ TEST(DockCommands, RefusedRequestsNameTheirFaultAndChangeNothing) {
         {R"({"operation": "resizeSplit", "path": []})", "size is required"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dock_error(app, json::parse(c.params)), c.error) << c.params;
+        EXPECT_EQ(dock_error(app, zorva::json::parse_text(c.params)), c.error) << c.params;
         EXPECT_FALSE(app.state.docking) << c.params;
         EXPECT_TRUE(app.state.left_panel && app.state.presets) << c.params;
     }

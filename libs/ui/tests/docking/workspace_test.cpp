@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/docking/docking.h"
 #include "zorva/ui/docking/json.h"
@@ -24,7 +25,7 @@ Workspace with_root(Node root) {
 }
 
 Workspace parsed(std::string_view text) {
-    auto w = Workspace::read(nlohmann::json::parse(text));
+    auto w = Workspace::read(zorva::json::parse_text(text));
     EXPECT_TRUE(w) << w.error();
     return w ? *w : Workspace{};
 }
@@ -47,7 +48,7 @@ TEST(DockPanels, PermissionsAndLimits) {
 TEST(DockWorkspace, TheDefaultValidatesAndIsWrittenAsExpected) {
     const Workspace w = Workspace::standard();
     EXPECT_TRUE(w.validate());
-    EXPECT_EQ(workspace_value(w), nlohmann::json::parse(R"({"layout": {"root": {"Split": {"axis": "Horizontal",
+    EXPECT_EQ(workspace_value(w), zorva::json::parse_text(R"({"layout": {"root": {"Split": {"axis": "Horizontal",
         "size": {"FixedFirst": 268.0}, "first": {"Tabs": {"panels": ["library"], "active": 0}},
         "second": {"Split": {"axis": "Horizontal", "size": {"FixedSecond": 270.0},
           "first": {"Split": {"axis": "Horizontal", "size": {"FixedSecond": 300.0},
@@ -226,7 +227,7 @@ TEST(DockWorkspaceJson, ReadingLooksAtTheFormOnly) {
              "first": {"Tabs": {"panels": [], "active": 0}}, "second": {"Tabs": {"panels": [], "active": 0}}}})"), false},
     };
     for (const auto& c : cases) {
-        const auto got = Workspace::read(nlohmann::json::parse(c.json));
+        const auto got = Workspace::read(zorva::json::parse_text(c.json));
         EXPECT_EQ(got.has_value(), c.reads) << c.name << (got ? "" : ": " + got.error());
     }
     // Missing members come from the default.
@@ -321,7 +322,7 @@ TEST(DockWorkspaceJson, RandomValidWorkspacesWriteAndReadBack) {
     ASSERT_TRUE(seen.back().validate());
     for (const auto& w : seen) {
         const std::string text = zorva::json::to_text(w);
-        const auto back = Workspace::read(nlohmann::json::parse(text));
+        const auto back = Workspace::read(zorva::json::parse_text(text));
         ASSERT_TRUE(back) << back.error() << "\n" << text;
         EXPECT_EQ(*back, w) << text;
         EXPECT_EQ(zorva::json::to_text(*back), text);

@@ -14,6 +14,7 @@
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/catalog/ops/alternatives.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 
 namespace zorva::ui {
@@ -61,7 +62,7 @@ void install_editor_checks(ZorvaApp& app) {
 
 // The engine's answer with `copies`, paths in the test's folder.
 std::function<void(ZorvaApp&)> copies(std::string answer) {
-    return [answer](ZorvaApp&) { script.engine_answer = json::parse(in_dir(answer)); };
+    return [answer](ZorvaApp&) { script.engine_answer = zorva::json::parse_text(in_dir(answer)); };
 }
 
 void batch_opening(ZorvaApp& app) {
@@ -111,9 +112,9 @@ std::function<void(ZorvaApp&)> expect(Expect e) {
         EXPECT_EQ(script.opened, opened);
         if (e.sent) {
             ASSERT_TRUE(script.sent);
-            EXPECT_EQ(*script.sent, json::parse(*e.sent));
+            EXPECT_EQ(*script.sent, zorva::json::parse_text(*e.sent));
         } else {
-            EXPECT_FALSE(script.sent) << script.sent->dump();
+            EXPECT_FALSE(script.sent) << zorva::json::dump_text(*script.sent);
         }
         EXPECT_EQ(app.state.runtime.library.external_edits, e.edits);
         auto batches = e.batches;
@@ -153,14 +154,14 @@ constexpr const char* PSD = R"({"bitDepth": 16, "colorSpace": "adobeRgb", "forma
 const std::string FIFTY_ONE = [] {
     json ids = json::array();
     for (int i = 1; i <= 51; ++i) ids.push_back(i);
-    return json{{"ids", ids}}.dump();
+    return zorva::json::dump_text(json{{"ids", ids}});
 }();
 // 52 ids of which two repeat, one next to the other and one apart: 50 photos.
 const std::string FIFTY_WITH_REPEATS = [] {
     json ids = json::array({4, 4});
     for (int i = 5; i <= 53; ++i) ids.push_back(i);
     ids.push_back(7);
-    return json{{"ids", ids}}.dump();
+    return zorva::json::dump_text(json{{"ids", ids}});
 }();
 
 // clang-format off

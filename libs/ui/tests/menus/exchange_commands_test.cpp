@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/command_cases.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/pick/pick.h"
 
 namespace zorva::ui {
@@ -39,7 +40,7 @@ void install(ZorvaApp& app) {
             const auto found = engine_script.answers.find(id);
             if (found == engine_script.answers.end()) return std::unexpected(engine::EngineError::Failed{"unscripted"});
             if (found->second.starts_with("!")) return std::unexpected(engine::EngineError::Failed{found->second.substr(1)});
-            return json::parse(found->second);
+            return zorva::json::parse_text(found->second);
         };
 }
 
@@ -55,7 +56,7 @@ std::function<void(ZorvaApp&)> answers(const Exchange& e) {
 std::function<void(ZorvaApp&)> sent(const Exchange& e) {
     return [e](ZorvaApp&) {
         std::vector<std::pair<std::string, json>> expected;
-        for (const auto& [id, params] : e.sent) expected.emplace_back(id, json::parse(params));
+        for (const auto& [id, params] : e.sent) expected.emplace_back(id, zorva::json::parse_text(params));
         EXPECT_EQ(engine_script.sent, expected);
     };
 }
@@ -224,7 +225,7 @@ std::string toast_in(const Worded& row) {
     install(app);
     engine_script.answers = row.answers;
     i18n::set_language(row.language);
-    auto done = app.run_typed(row.id, json::parse(row.params));
+    auto done = app.run_typed(row.id, zorva::json::parse_text(row.params));
     i18n::set_language(i18n::Locale::English);
     EXPECT_TRUE(done) << done.error().message;
     return app.state.runtime.toast ? app.state.runtime.toast->text : std::string("(no toast)");

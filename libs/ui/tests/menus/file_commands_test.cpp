@@ -18,6 +18,7 @@
 #include "wait_until.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/pick/pick.h"
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reference); }},
     CommandCase{"tracklog_without_offset_asks_the_time_zone", "photo.tagFromTracklog",
                 R"({"path": "/gps/day.gpx", "offset": 2, "ids": [1]})", "{}", "null", "", "{}",
-                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED)); },
+                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", zorva::json::parse_text(TAGGED)); },
                 [](ZorvaApp& app) {
                     ASSERT_TRUE(app.state.dialog);
                     EXPECT_TRUE(*app.state.dialog ==
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 {}, "Tagged 1 photo from the tracklog"},
     CommandCase{"tracklog_tags_with_both_skips", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "-07:00"})",
                 "{}", TAGGED, "", "{}",
-                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED)); },
+                [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", zorva::json::parse_text(TAGGED)); },
                 {}, "Tagged 5 photos from the tracklog; 2 outside its time range; 1 already had a location"},
     CommandCase{"tracklog_tags_none_all_located", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "+01:00"})",
                 "{}", R"({"tagged": 0, "skipped": {"hasGps": 3}})", "", "{}",
@@ -332,7 +333,7 @@ TEST(FileCommandsKinds, ARefusedRequestIsInvalid) {
         SCOPED_TRACE(std::string(c.id) + " " + c.params);
         auto app = demo_app();
         if (c.given) c.given(app);
-        const auto refused = app.run_typed(c.id, json::parse(c.params));
+        const auto refused = app.run_typed(c.id, zorva::json::parse_text(c.params));
         ASSERT_FALSE(refused);
         EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(c.kind)) << refused.error().message;
     }

@@ -14,6 +14,7 @@
 #include "fixtures/dialog_checks.h"
 #include "shared_tools.h"
 #include "zorva/base/processors.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
@@ -70,7 +71,7 @@ TEST(SystemInfo, TheGpuRowSaysWhyInTheCurrentLanguage) {
 std::vector<std::string> labels_of(const json& rows) {
     std::vector<std::string> labels;
     for (const auto& row : rows) {
-        EXPECT_EQ(row.size(), 2u) << row.dump();
+        EXPECT_EQ(row.size(), 2u) << zorva::json::dump_text(row);
         labels.push_back(row.at("label").get<std::string>());
     }
     return labels;
@@ -125,9 +126,9 @@ TEST(SystemInfo, OpensItsDialogUnlessOpenIsTheBooleanFalse) {
         ASSERT_TRUE(rows) << rows.error().message;
         EXPECT_EQ(value_of(*rows, "Preview size"), "3000 px");
         EXPECT_EQ(value_of(*rows, "GPU rendering"), "off");
-        ASSERT_TRUE(app.state.dialog) << params.dump();
+        ASSERT_TRUE(app.state.dialog) << zorva::json::dump_text(params);
         const auto* shown = app.state.dialog->as<kinds::SystemInfo>();
-        ASSERT_TRUE(shown) << params.dump();
+        ASSERT_TRUE(shown) << zorva::json::dump_text(params);
         ASSERT_EQ(shown->rows.size(), rows->size());
         for (std::size_t i = 0; i < shown->rows.size(); ++i) {
             EXPECT_EQ(shown->rows[i].first, (*rows)[i]["label"]);

@@ -21,6 +21,7 @@
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/engine/slideshow_export/run.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/pick/pick.h"
@@ -153,12 +154,12 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                 open_about, about_stays_open},
     CommandCase{"open_a_path_that_is_not_text", "app.openLibrary", R"({"path": 3})", "{}", "",
                 "app.openLibrary: path must be a string", "{}", open_about, about_stays_open},
-    CommandCase{"open_while_an_import_runs", "app.openLibrary", json{{"path", in_scratch("any")}}.dump(), "{}", "",
+    CommandCase{"open_while_an_import_runs", "app.openLibrary", zorva::json::dump_text(json{{"path", in_scratch("any")}}), "{}", "",
                 "wait for the import to finish before switching libraries", "{}", importing, about_stays_open,
                 "wait for the import to finish before switching libraries", 6.0},
-    CommandCase{"open_a_file", "app.openLibrary", json{{"path", in_scratch("notes.txt")}}.dump(), "{}", "",
+    CommandCase{"open_a_file", "app.openLibrary", zorva::json::dump_text(json{{"path", in_scratch("notes.txt")}}), "{}", "",
                 A_FILE, "{}", a_plain_file, about_stays_open, A_FILE, 6.0, command_error::Origin::Engine},
-    CommandCase{"open_a_lightroom_catalog", "app.openLibrary", json{{"path", in_scratch("Photos.lrcat")}}.dump(),
+    CommandCase{"open_a_lightroom_catalog", "app.openLibrary", zorva::json::dump_text(json{{"path", in_scratch("Photos.lrcat")}}),
                 "{}", "?", "", "{}", open_about,
                 [](ZorvaApp& app) {
                     ASSERT_TRUE(app.state.dialog);

@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
@@ -37,7 +38,7 @@ const MenuNode& sub_labelled(const std::vector<MenuNode>& nodes, std::string_vie
     throw std::runtime_error("no node " + std::string(label));
 }
 
-json sub_params(const MenuNode& n) { return n.params ? json::parse(*n.params) : json(); }
+json sub_params(const MenuNode& n) { return n.params ? zorva::json::parse_text(*n.params) : json(); }
 
 std::vector<std::string> sub_checked_labels(const std::vector<MenuNode>& nodes) {
     std::vector<std::string> out;

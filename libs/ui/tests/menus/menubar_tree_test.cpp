@@ -13,6 +13,7 @@
 
 #include "fixtures/menu_state.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menubar.h"
 #include "zorva/ui/menus/menus.h"
@@ -65,12 +66,12 @@ void expect_tidy_levels(const std::vector<MenuNode>& nodes, const std::string& w
 void expect_compact_params(const std::vector<MenuNode>& nodes, const std::string& where) {
     for (const auto& n : nodes) {
         if (n.kind == Kind::item && n.params)
-            EXPECT_EQ(*n.params, json::parse(*n.params, nullptr, false).dump()) << where << " > " << n.label;
+            EXPECT_EQ(*n.params, zorva::json::dump_text(zorva::json::parse_text_or_discarded(*n.params))) << where << " > " << n.label;
         if (n.kind == Kind::submenu) expect_compact_params(n.children, where + " > " + std::string(n.label));
     }
 }
 
-std::string tree_golden_text(const Tree& tree) { return tree_json(tree).dump(2) + "\n"; }
+std::string tree_golden_text(const Tree& tree) { return zorva::json::dump_text(tree_json(tree), 2) + "\n"; }
 
 void expect_tree_golden(const Tree& tree, const std::string& file) {
     const auto path = std::filesystem::path(ZORVA_TEST_DIR) / "data" / file;
@@ -83,7 +84,7 @@ void expect_tree_golden(const Tree& tree, const std::string& file) {
     ASSERT_TRUE(in) << path << " (ZORVA_UPDATE_REFERENCES=1 writes it)";
     std::stringstream kept;
     kept << in.rdbuf();
-    EXPECT_EQ(json::parse(kept.str()), tree_json(tree)) << file;
+    EXPECT_EQ(zorva::json::parse_text(kept.str()), tree_json(tree)) << file;
 }
 
 class GoldenTree : public ::testing::TestWithParam<bool> {};

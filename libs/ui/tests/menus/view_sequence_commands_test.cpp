@@ -11,6 +11,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/demo.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/app/ui_commands.h"
@@ -170,7 +171,7 @@ TEST(ViewZoomToggle, ZoomToFocusPansToTheActivePhotosFocusPoint) {
 
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({1})}}));
     ui.settings.zoom_to_focus = true;
-    EXPECT_EQ(toggle(), json::parse(R"({"focus": [0.2, 0.3]})"));
+    EXPECT_EQ(toggle(), zorva::json::parse_text(R"({"focus": [0.2, 0.3]})"));
     EXPECT_EQ(ui.zoom, state::Zoom::with_percent(200));
     EXPECT_EQ(ui.pan, (std::array<float, 2>{0.2f, 0.3f}));
     EXPECT_EQ(toggle(), json(nullptr)) << "back to fit";

@@ -16,6 +16,7 @@
 #include "zorva/color/matrix.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/proof.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
@@ -40,31 +41,31 @@ constexpr std::string_view PROOF_OFF =
     R"("destWarning": false, "displayWarning": false})";
 
 json proof_answer(json changes) {
-    json out = json::parse(PROOF_OFF);
+    json out = zorva::json::parse_text(PROOF_OFF);
     out.merge_patch(changes);
     return out;
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(SoftProof, SetupCommands, testing::Values(
-    CommandCase{"toggles_without_parameters", "view.softProof", "{}", "{}", proof_answer({{"on", true}}).dump(), "",
+    CommandCase{"toggles_without_parameters", "view.softProof", "{}", "{}", zorva::json::dump_text(proof_answer({{"on", true}})), "",
                 R"({"softProof": true})"},
     CommandCase{"toggles_off", "view.softProof", "{}", R"({"softProof": true})", PROOF_OFF.data(), "",
                 R"({"softProof": false})"},
     CommandCase{"a_warning_alone_leaves_it_off", "view.softProof", R"({"destWarning": true})", "{}",
-                proof_answer({{"destWarning", true}}).dump(), "", R"({"proof": {"destWarning": true}})"},
+                zorva::json::dump_text(proof_answer({{"destWarning", true}})), "", R"({"proof": {"destWarning": true}})"},
     CommandCase{"on_in_the_grid_opens_the_loupe", "view.softProof", R"({"on": true})", R"({"view": "photoGrid"})",
-                proof_answer({{"on", true}}).dump(), "", R"({"softProof": true, "view": "detail"})"},
+                zorva::json::dump_text(proof_answer({{"on", true}})), "", R"({"softProof": true, "view": "detail"})"},
     CommandCase{"on_in_the_reference_view_stays", "view.softProof", R"({"on": true})", R"({"view": "reference"})",
-                proof_answer({{"on", true}}).dump(), "", R"({"softProof": true})"},
+                zorva::json::dump_text(proof_answer({{"on", true}})), "", R"({"softProof": true})"},
     CommandCase{"space_read_leniently", "view.softProof", R"({"space": "Display P3", "displayWarning": true})", "{}",
-                proof_answer({{"space", "displayP3"}, {"displayWarning", true}}).dump(), "",
+                zorva::json::dump_text(proof_answer({{"space", "displayP3"}, {"displayWarning", true}})), "",
                 R"({"proof": {"space": "displayP3", "displayWarning": true}})"},
     CommandCase{"space_of_another_type_is_ignored", "view.softProof", R"({"space": 4})", "{}", PROOF_OFF.data(), ""},
     CommandCase{"space_unknown", "view.softProof", R"({"space": "cmyk \"1\""})", "{}", "",
                 R"(view.softProof: unknown space "cmyk \"1\"" (srgb|displayP3|adobeRgb|proPhoto|rec2020))"},
     CommandCase{"intent_relative", "view.softProof", R"({"intent": "RelativeColorimetric"})", "{}",
-                proof_answer({{"intent", "relative"}}).dump(), "", "{}", {},
+                zorva::json::dump_text(proof_answer({{"intent", "relative"}})), "", "{}", {},
                 [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.proof_intent.kind, codecs::proof::ProofIntent::RelativeColorimetric); }},
     CommandCase{"intent_number", "view.softProof", R"({"intent": 3})", "{}", "",
                 "view.softProof: intent must be perceptual or relative"},
@@ -133,20 +134,20 @@ const json ALBUMS_LAST = sidebar_with({{"local", false, false}, {"byDate", false
 const json LOCAL_HIDDEN = sidebar_with({{"albums", false, false}, {"local", true, false}, {"byDate", false, false},
                                         {"folders", false, false}, {"keywords", false, false}});
 
-std::string before_sidebar(const json& layout) { return json{{"sidebar", layout}}.dump(); }
+std::string before_sidebar(const json& layout) { return zorva::json::dump_text(json{{"sidebar", layout}}); }
 
 INSTANTIATE_TEST_SUITE_P(Sidebar, SetupCommands, testing::Values(
     CommandCase{"section_hides", "view.sidebarSection", R"({"section": "folders"})", "{}",
                 R"({"section": "folders", "show": false, "collapsed": false})", "", before_sidebar(FOLDERS_HIDDEN)},
     CommandCase{"section_shows_again", "view.sidebarSection", R"({"section": "folders"})", before_sidebar(FOLDERS_HIDDEN),
-                R"({"section": "folders", "show": true, "collapsed": false})", "", before_sidebar(json::parse(SIDEBAR_DEFAULT))},
+                R"({"section": "folders", "show": true, "collapsed": false})", "", before_sidebar(zorva::json::parse_text(SIDEBAR_DEFAULT))},
     CommandCase{"section_only_collapses", "view.sidebarSection", R"({"section": "folders", "collapsed": true})", "{}",
                 R"({"section": "folders", "show": true, "collapsed": true})", "",
                 before_sidebar(sidebar_with({{"albums", false, false}, {"local", false, false}, {"byDate", false, false},
                                              {"folders", false, true}, {"keywords", false, false}}))},
     CommandCase{"section_shown_named", "view.sidebarSection", R"({"section": "folders", "show": true, "collapsed": null})",
                 before_sidebar(FOLDERS_HIDDEN), R"({"section": "folders", "show": true, "collapsed": false})", "",
-                before_sidebar(json::parse(SIDEBAR_DEFAULT))},
+                before_sidebar(zorva::json::parse_text(SIDEBAR_DEFAULT))},
     CommandCase{"section_show_not_a_flag", "view.sidebarSection", R"({"section": "folders", "show": "no"})", "{}", "",
                 R"(view.sidebarSection: `show` must be true or false, not "no")"},
     CommandCase{"section_collapsed_not_a_flag", "view.sidebarSection", R"({"section": "local", "collapsed": 1})", "{}", "",
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Sidebar, SetupCommands, testing::Values(
     CommandCase{"move_unknown_section", "view.sidebarMoveSection", R"({"section": "people", "before": null})", "{}", "",
                 "view.sidebarMoveSection: unknown section `people` (albums|local|byDate|folders|keywords)"},
     CommandCase{"reset", "view.sidebarReset", "{}", before_sidebar(ALBUMS_LAST),
-                json{{"sidebar", json::parse(SIDEBAR_DEFAULT)}}.dump(), "", before_sidebar(json::parse(SIDEBAR_DEFAULT))}),
+                zorva::json::dump_text(json{{"sidebar", zorva::json::parse_text(SIDEBAR_DEFAULT)}}), "", before_sidebar(zorva::json::parse_text(SIDEBAR_DEFAULT))}),
     testing_support::case_name);
 
 INSTANTIATE_TEST_SUITE_P(Appearance, SetupCommands, testing::Values(
@@ -402,7 +403,7 @@ TEST(Appearance, TheObjectComesFromTheSettings) {
     settings.dark_theme = state::DarkTheme::Midnight;
     settings.light_theme = state::LightTheme::Paper;
     EXPECT_EQ(menus::appearance_json(settings),
-              json::parse(R"({"mode": "auto", "darkTheme": "midnight", "lightTheme": "paper"})"));
+              zorva::json::parse_text(R"({"mode": "auto", "darkTheme": "midnight", "lightTheme": "paper"})"));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "wait_until.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/pick/pick.h"
@@ -104,9 +105,9 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     auto picker = std::make_shared<Picker>();
     auto app = with_picker(picker);
     stand_in(app, "photo.relink", json::object());
-    stand_in(app, "photo.autoTagTracklog", json::parse(TAGGED));
+    stand_in(app, "photo.autoTagTracklog", zorva::json::parse_text(TAGGED));
     app.state.dialog = state::Dialog(kinds::About{});
-    auto asked = app.run_typed(c.id, json::parse(c.params));
+    auto asked = app.run_typed(c.id, zorva::json::parse_text(c.params));
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, json(nullptr));
     ASSERT_EQ(picker->asked.size(), 1u);
@@ -125,7 +126,7 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     picker->answers[0].send(c.answer);
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran.size(), 1u);
-    EXPECT_EQ(ran[0], json::parse(c.rerun));
+    EXPECT_EQ(ran[0], zorva::json::parse_text(c.rerun));
     EXPECT_TRUE(app.picks.empty());
     // A rerun that started a task (the search for missing files) ends before the app does:
     // its thread must not outlive the process's statics.
@@ -137,7 +138,7 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     const auto& c = GetParam();
     auto picker = std::make_shared<Picker>();
     auto app = with_picker(picker);
-    ASSERT_TRUE(app.run_typed(c.id, json::parse(c.params)));
+    ASSERT_TRUE(app.run_typed(c.id, zorva::json::parse_text(c.params)));
     std::vector<std::string> ran;
     app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
     const json before = app.state.to_value();

@@ -1,3 +1,4 @@
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/shell/window_place.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ TEST(WindowPlace, SavedPlacementsReadLeniently) {
         {"one_by_one", R"({"size": [1, 1]})", WindowPlace{{900, 560}, false}},
         {"largest", R"({"size": [16384, 16384], "other": 1})", WindowPlace{{16384, 16384}, false}},
     };
-    for (const auto& c : cases) EXPECT_EQ(WindowPlace::lenient(nlohmann::json::parse(c.json)), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(WindowPlace::lenient(zorva::json::parse_text(c.json)), c.expected) << c.name;
 }
 
 TEST(WindowPlace, CheckedKeepsSidesWithinTheLimits) {

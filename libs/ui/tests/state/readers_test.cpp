@@ -1,5 +1,6 @@
 // The UI state's readers of its parts: lenient lists of ids, the sidebar layout, the dock
 // layout's nesting limit, and the theme the appearance settings pick.
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"
 
 #include <gmock/gmock.h>
@@ -29,7 +30,7 @@ TEST(LenientIds, KeepsTheStringElements) {
         {R"("light")", {}},
         {R"({"a": "b"})", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(lenient_ids(nlohmann::json::parse(c.json)), c.expected) << c.json;
+    for (const auto& c : cases) EXPECT_EQ(lenient_ids(zorva::json::parse_text(c.json)), c.expected) << c.json;
 }
 
 TEST(SidebarLayout, LenientReaderAndOlderCollapsedList) {
@@ -58,7 +59,7 @@ TEST(SidebarLayout, LenientReaderAndOlderCollapsedList) {
          "folders albums local byDate keywords "},
         {R"([{"id": "keywords", "hidden": true, "collapsed": true}])", "keywords-h-c albums local byDate folders "},
     };
-    for (const auto& c : cases) EXPECT_EQ(order(SidebarLayout::from(nlohmann::json::parse(c.json))), c.expected) << c.json;
+    for (const auto& c : cases) EXPECT_EQ(order(SidebarLayout::from(zorva::json::parse_text(c.json))), c.expected) << c.json;
     SidebarLayout layout;
     layout.adopt_collapsed({"folders", "nowhere", "Keywords"});
     EXPECT_EQ(order(layout), "albums local byDate folders-c keywords ");
@@ -86,7 +87,7 @@ TEST(SidebarLayout, StrictReaderRefusesWhatTheLenientOneSkips) {
          "`sidebar`: `collapsed` of `byDate` must be true or false, not 1"},
     };
     for (const auto& c : cases) {
-        const auto parsed = SidebarLayout::parse(nlohmann::json::parse(c.json));
+        const auto parsed = SidebarLayout::parse(zorva::json::parse_text(c.json));
         std::string got;
         if (parsed) {
             for (const auto& e : parsed->entries)

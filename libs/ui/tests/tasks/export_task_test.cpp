@@ -2,6 +2,7 @@
 // slideshow's end), one job at a time with progress and cancel, a worker that ends without a
 // word, real PDFs read back by qpdf and pdfinfo, and the report window's OK.
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/tasks/export_task.h"
 
 #include <gtest/gtest.h>
@@ -70,19 +71,19 @@ TEST(ExportWords, SummariesCountWhatTheItemsSay) {
     };
     for (const auto& c : cases) {
         export_task::Outcome outcome;
-        outcome.items = json::parse(c.items);
+        outcome.items = zorva::json::parse_text(c.items);
         outcome.cancelled = c.cancelled;
-        if (c.apple) outcome.apple_photos = json::parse(*c.apple);
+        if (c.apple) outcome.apple_photos = zorva::json::parse_text(*c.apple);
         EXPECT_EQ(export_task::summary(L::English, outcome, c.total), c.text) << c.name;
     }
     // The disk-full sentence has a Japanese form only once the Japanese catalog holds it.
     export_task::Outcome full;
-    full.items = json::parse(R"([{"stopped": "diskFull", "remaining": 1}])");
+    full.items = zorva::json::parse_text(R"([{"stopped": "diskFull", "remaining": 1}])");
     const std::string japanese = export_task::summary(L::Japanese, full, 1);
     const std::string english = export_task::summary(L::English, full, 1);
     EXPECT_EQ(japanese.substr(japanese.find("\n\n")), english.substr(english.find("\n\n")));
     export_task::Outcome plural;
-    plural.items = json::parse(R"([{"stopped": "diskFull", "remaining": 4}])");
+    plural.items = zorva::json::parse_text(R"([{"stopped": "diskFull", "remaining": 4}])");
     EXPECT_NE(export_task::summary(L::English, plural, 4).find(": 4 more photos were not tried."), std::string::npos);
 }
 
@@ -101,7 +102,7 @@ TEST(ExportWords, TheApplePhotosNote) {
         {R"({"error": "denied", "warning": "w"})", "not added to Apple Photos: denied"},
     };
     for (const auto& [result, note] : cases)
-        EXPECT_EQ(export_task::apple_photos_note(L::English, json::parse(result)), note) << result;
+        EXPECT_EQ(export_task::apple_photos_note(L::English, zorva::json::parse_text(result)), note) << result;
 }
 
 TEST(ExportWords, TheSlideshowsEndInEveryListedLanguage) {
@@ -212,7 +213,7 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
     EXPECT_EQ((*app.last_export)["cancelled"], false);
     EXPECT_EQ((*app.last_export)["applePhotos"], nullptr);
     for (const auto& item : (*app.last_export)["files"])
-        EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << item.dump();
+        EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << zorva::json::dump_text(item);
     EXPECT_FALSE(app.export_report);
     EXPECT_TRUE(app.run_typed("app.export", params)) << "the slot is free again";
 }
@@ -284,8 +285,8 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
     };
     for (const auto& [id, params, text] : refusals) {
         auto refused = app.run_typed(id, params);
-        ASSERT_FALSE(refused) << id << " " << params.dump();
-        if (!text.empty()) EXPECT_EQ(refused.error().message, text) << params.dump();
+        ASSERT_FALSE(refused) << id << " " << zorva::json::dump_text(params);
+        if (!text.empty()) EXPECT_EQ(refused.error().message, text) << zorva::json::dump_text(params);
         EXPECT_FALSE(app.export_running);
         EXPECT_TRUE(export_rows(app).empty());
     }
@@ -349,7 +350,7 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     const json item = (*app.last_export)["files"][0];
     EXPECT_EQ(item["print"], true);
     EXPECT_EQ(item["photos"], 2);
-    EXPECT_EQ(toast(app), fmt::format("Printed to PDF: 2 photos, {} pages", item["pages"].dump()));
+    EXPECT_EQ(toast(app), fmt::format("Printed to PDF: 2 photos, {} pages", zorva::json::dump_text(item["pages"])));
     EXPECT_EQ(pdf_pages(print), item["pages"].get<int>());
     const auto info = zorva_test::run("pdfinfo " + zorva_test::shell_quote(print));
     EXPECT_NE(info.output.find("Trip"), std::string::npos) << "the document is named after the file\n" << info.output;
@@ -406,7 +407,7 @@ TEST(SlideshowExportStart, AsksWhereToSaveByFormat) {
         auto asked = app.run_typed("app.slideshowExport", params);
         ASSERT_TRUE(asked) << asked.error().message;
         EXPECT_EQ(*asked, json(nullptr));
-        ASSERT_EQ(picker->asked.size(), 1u) << params.dump();
+        ASSERT_EQ(picker->asked.size(), 1u) << zorva::json::dump_text(params);
         EXPECT_EQ(picker->asked[0].file_name, name);
         EXPECT_EQ(picker->asked[0].filter_name, filter);
         EXPECT_EQ(picker->asked[0].title, title);

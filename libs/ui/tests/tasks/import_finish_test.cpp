@@ -9,6 +9,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
 
@@ -196,7 +197,7 @@ TEST(ImportTexts, FileTypesRecentlyDeletedAndLightroomLines) {
     Finished f;
     EXPECT_EQ(import::deleted_of(f.app, {PhotoId{3}, PhotoId{2}, PhotoId{3}, PhotoId{999}}), std::vector<PhotoId>{PhotoId{3}});
 
-    const json failed = json::parse(R"([["a.nef", "unreadable"], ["b.cr2"], "text", [1, "x"], ["c", "d"], ["e", "f"]])");
+    const json failed = zorva::json::parse_text(R"([["a.nef", "unreadable"], ["b.cr2"], "text", [1, "x"], ["c", "d"], ["e", "f"]])");
     EXPECT_EQ(import::lightroom_result_lines(failed, 4),
               (std::vector<std::string>{"a.nef: unreadable", "b.cr2: ", ": ", ": x"}));
     EXPECT_TRUE(import::lightroom_result_lines(json::object(), 4).empty());

@@ -19,6 +19,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
@@ -125,10 +126,10 @@ TEST_F(LightroomFlow, PreparedOnATaskCommittedOnTheUiThread) {
     gate_.count_down();
     finish();
     const json ended = status();
-    ASSERT_EQ(ended["ok"], true) << ended.dump();
+    ASSERT_EQ(ended["ok"], true) << zorva::json::dump_text(ended);
     EXPECT_EQ(ended["running"], false);
     const json& report = ended["result"];
-    EXPECT_EQ(report["photos"], 5) << report.dump();  // three files, one missing, one virtual copy
+    EXPECT_EQ(report["photos"], 5) << zorva::json::dump_text(report);  // three files, one missing, one virtual copy
     EXPECT_EQ(report["missing"].size(), 1u);
     EXPECT_EQ(app().session.library.catalog.photos().size(), 5u);
     EXPECT_TRUE(app().session.activity.list().empty());
@@ -259,7 +260,7 @@ TEST_F(LightroomFlow, ASwitchForgetsTheStatusAndTheQueuedDialog) {
 }
 
 TEST(LightroomResult, FailedLinesTakeTheFirstEntries) {
-    const json failed = json::parse(R"([["/a.jpg", "not readable"], ["/b.jpg"], "odd", [3, "x"], ["/e.jpg", "e"]])");
+    const json failed = zorva::json::parse_text(R"([["/a.jpg", "not readable"], ["/b.jpg"], "odd", [3, "x"], ["/e.jpg", "e"]])");
     EXPECT_EQ(li::failed_lines(failed, 4), (std::vector<std::string>{"/a.jpg: not readable", "/b.jpg: ", ": ", ": x"}));
     EXPECT_EQ(li::failed_lines(failed, 9).size(), 5u);
     EXPECT_TRUE(li::failed_lines(json::object(), 4).empty());
@@ -298,7 +299,7 @@ TEST(LightroomResult, HeadlineLinesAndDestination) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto d = li::result_dialog(json::parse(c.report), 42);
+        const auto d = li::result_dialog(zorva::json::parse_text(c.report), 42);
         EXPECT_EQ(d.heading, c.heading);
         EXPECT_EQ(d.summary, c.lines);
         EXPECT_EQ(d.kept.has_value(), c.kept);

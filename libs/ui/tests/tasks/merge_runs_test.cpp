@@ -13,6 +13,7 @@
 #include "zorva/codecs/display.h"
 #include "zorva/codecs/icc_write.h"
 #include "zorva/engine/display.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/menus/menus.h"
@@ -260,7 +261,7 @@ TEST(MergeFinal, RunsInTheActivityListAndIsAddedToTheLibrary) {
     EXPECT_EQ(control::inspect(f.m.app)["mergeRunning"], true);
     // Remembered and saved.
     EXPECT_EQ(f.m.app.session.library.prefs.last_merge.at("merge.hdr").get(), merge::to_json(options));
-    const auto saved = json::parse(zorva_test::read_text(f.m.library / "prefs.json"));
+    const auto saved = zorva::json::parse_text(zorva_test::read_text(f.m.library / "prefs.json"));
     EXPECT_EQ(saved["lastMerge"]["merge.hdr"], merge::to_json(options));
 
     f.m.finish();
@@ -485,7 +486,7 @@ struct AddedCase {
 class MergeAdded : public testing::TestWithParam<AddedCase> {};
 
 TEST_P(MergeAdded, SaysHowLargeWhenReduced) {
-    EXPECT_EQ(merge::added_text(i18n::Locale::English, "Panorama", json::parse(GetParam().result)), GetParam().expected);
+    EXPECT_EQ(merge::added_text(i18n::Locale::English, "Panorama", zorva::json::parse_text(GetParam().result)), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

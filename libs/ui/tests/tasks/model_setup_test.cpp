@@ -1,6 +1,7 @@
 // Holding AI Denoise until a model is installed: the engine's denoise state and commands
 // scripted, "denoise.toggle" answered by a stand-in of the engine.
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/tasks/model_setup.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ struct Held {
         app.model_setup.engine = {
             [s = script](engine::Session&, zm::PhotoId) { return engine::denoise::PhotoState{s->state}; },
             [s = script](engine::Session& session, std::string_view id, json params) -> model_setup::Outcome {
-                s->sent.push_back(std::string(id) + " " + params.dump());
+                s->sent.push_back(std::string(id) + " " + zorva::json::dump_text(params));
                 if (id == "denoise.models.list")
                     return s->list ? model_setup::Outcome(*s->list) : std::unexpected(std::string("no list"));
                 if (id == "denoise.models.downloads")

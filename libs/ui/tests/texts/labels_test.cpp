@@ -1,5 +1,6 @@
 // The UI's labels around values, in every language: the per-language date, history and
 // failure forms, rule sentences and problems, sources and filters, upper-casing.
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/texts/labels.h"
 
 #include <gtest/gtest.h>
@@ -345,11 +346,11 @@ TEST(UpperFirst, AgreesWithPythonOnFirstLetters) {
     nlohmann::json texts = nlohmann::json::array();
     for (const std::string& w : words) texts.push_back(w);
     const std::string path = ::testing::TempDir() + "/upper_first_words.json";
-    std::ofstream(path) << texts.dump();
+    std::ofstream(path) << zorva::json::dump_text(texts);
     std::string ran;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/upper_first.py", "'" + path + "'", ran));
     std::filesystem::remove(path);
-    const nlohmann::json expected = nlohmann::json::parse(ran);
+    const nlohmann::json expected = zorva::json::parse_text(ran);
     ASSERT_EQ(expected.size(), words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         SCOPED_TRACE(words[i]);

@@ -17,6 +17,7 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/grid/empty_views.h"
@@ -210,8 +211,8 @@ TEST(LoupeFrames, WheelPinchAndTrackpadSendTheirNavigation) {
         std::function<void(const json&)> check;
     };
     const auto zooms_in = [](const json& p) {
-        ASSERT_TRUE(p.contains("zoom") && p["zoom"].is_object()) << p.dump();
-        EXPECT_GT(p["zoom"]["percent"].get<double>(), 25.0) << p.dump();  // fit is about 12.5 %
+        ASSERT_TRUE(p.contains("zoom") && p["zoom"].is_object()) << zorva::json::dump_text(p);
+        EXPECT_GT(p["zoom"]["percent"].get<double>(), 25.0) << zorva::json::dump_text(p);  // fit is about 12.5 %
         EXPECT_EQ(p["pan"].size(), 2u);
     };
     const std::vector<Case> cases = {
@@ -220,9 +221,9 @@ TEST(LoupeFrames, WheelPinchAndTrackpadSendTheirNavigation) {
         {"pinch_zooms", state::Zoom::fit(), {300, 250}, {shell::Zoom{3.0f}}, zooms_in},
         {"trackpad_scroll_pans", state::Zoom::with_percent(400), {400, 330}, {shell::MouseWheel{40, 0, none, std::nullopt}},
          [](const json& p) {
-             EXPECT_EQ(p["zoom"], json({{"percent", 400.0}})) << p.dump();
-             EXPECT_NE(p["pan"][0].get<double>(), 0.5) << p.dump();
-             EXPECT_DOUBLE_EQ(p["pan"][1].get<double>(), 0.5) << p.dump();
+             EXPECT_EQ(p["zoom"], json({{"percent", 400.0}})) << zorva::json::dump_text(p);
+             EXPECT_NE(p["pan"][0].get<double>(), 0.5) << zorva::json::dump_text(p);
+             EXPECT_DOUBLE_EQ(p["pan"][1].get<double>(), 0.5) << zorva::json::dump_text(p);
          }},
         {"wheel_in_the_margin_does_nothing", state::Zoom::fit(), {10, 330},
          {shell::MouseWheel{0, 60, none, shell::WheelLines{0, 2}}}, {}},
@@ -314,7 +315,7 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
         const auto navigations = sent.of("view.navigate");
         ASSERT_FALSE(navigations.empty());
         for (const auto& p : navigations) {
-            EXPECT_FALSE(p.contains("zoom")) << p.dump();
+            EXPECT_FALSE(p.contains("zoom")) << zorva::json::dump_text(p);
             EXPECT_LT(p["pan"][0].get<double>(), 0.5) << "dragged right: the image's left part comes in";
         }
     }

@@ -12,6 +12,7 @@
 #include "fixtures/bars_fixture.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/engine/view/chips.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
@@ -113,12 +114,12 @@ TEST(ChipsRoundTrip, EachTermGivesOneChipWhoseRemovalRestoresTheDefault) {
     for (const Term& term : terms()) {
         SCOPED_TRACE(term.name);
         engine::Session s;
-        ASSERT_TRUE(s.execute("library.filter", term.params)) << term.params.dump();
+        ASSERT_TRUE(s.execute("library.filter", term.params)) << zorva::json::dump_text(term.params);
         EXPECT_EQ(changed_keys(s.library.view.filter), term.keys);
         const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
         ASSERT_EQ(chips.size(), 1u);
         ASSERT_TRUE(s.execute("library.filter", *chips[0].clear));
-        EXPECT_TRUE(s.library.view.filter == Filter{}) << zorva::json::to_value(s.library.view.filter).dump();
+        EXPECT_TRUE(s.library.view.filter == Filter{}) << zorva::json::dump_text(zorva::json::to_value(s.library.view.filter));
     }
 }
 
@@ -152,7 +153,7 @@ TEST(ChipsRoundTrip, RemovingEveryChipInAnyOrderEndsAtTheDefault) {
             if (chips.empty()) break;
             ASSERT_TRUE(s.execute("library.filter", *chips[random() % chips.size()].clear));
         }
-        ASSERT_TRUE(s.library.view.filter == Filter{}) << zorva::json::to_value(s.library.view.filter).dump();
+        ASSERT_TRUE(s.library.view.filter == Filter{}) << zorva::json::dump_text(zorva::json::to_value(s.library.view.filter));
     }
 }
 

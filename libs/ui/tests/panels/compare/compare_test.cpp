@@ -12,6 +12,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
 
@@ -265,7 +266,7 @@ TEST(CompareCommands, SetReadsItsIdAndSide) {
     compare::select_pair(app, visible[1], visible[4], visible[4]);
     app.state.view = ViewMode::Compare;
     for (const auto* params : {"{}", R"({"id": -1})", R"({"id": "3"})", R"({"id": 2.5})", "[]"}) {
-        auto refused = app.run_typed("compare.set", json::parse(params));
+        auto refused = app.run_typed("compare.set", zorva::json::parse_text(params));
         ASSERT_FALSE(refused) << params;
         EXPECT_EQ(refused.error().message, "compare.set needs `id`") << params;
     }

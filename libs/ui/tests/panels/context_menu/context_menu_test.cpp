@@ -11,6 +11,7 @@
 #include "fixtures/alone_frames.h"
 #include "fixtures/bars_fixture.h"
 #include "zorva/engine/export.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/panels/context_menu/context_menu.h"
@@ -32,7 +33,7 @@ std::string describe(const pm::Action& action) {
     const auto& c = std::get<pm::Command>(action);
     const char* route = c.route == pm::Route::Dispatcher ? "dispatcher " : c.route == pm::Route::MenuBar ? "menu bar " : "";
     static constexpr const char* REPLIES[] = {"", " (similar)", " (album)", " (exported)"};
-    return fmt::format("{}{} {}{}", route, c.id, c.params->dump(), REPLIES[static_cast<int>(c.reply)]);
+    return fmt::format("{}{} {}{}", route, c.id, zorva::json::dump_text(*c.params), REPLIES[static_cast<int>(c.reply)]);
 }
 
 // The entries as lines: nesting by indent, "[off]" for disabled ones, test ids after "#".

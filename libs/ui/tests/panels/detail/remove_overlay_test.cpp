@@ -11,6 +11,7 @@
 
 #include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/settings/spot.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/detail/remove.h"
 
 namespace zorva::ui::panels::detail {
@@ -172,7 +173,7 @@ TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
         for (const auto& u : f.sent_as("spot.update")) {
             EXPECT_EQ(u.params["index"], 0);
             const json& move = u.params[source ? "moveSource" : "move"];
-            ASSERT_TRUE(move.is_array()) << u.params.dump();
+            ASSERT_TRUE(move.is_array()) << zorva::json::dump_text(u.params);
             dx += move[0].get<double>();
             dy += move[1].get<double>();
         }

@@ -12,6 +12,7 @@
 #include "imgui_headless.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/render_job.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
@@ -233,7 +234,7 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     after.window = {1024, 512, 2048, 1536};
     app.library_view.loupe_regions[0] = after;
     const json loupe = control::inspect(app)["loupe"];
-    EXPECT_EQ(loupe, json::parse(R"({"photo": )" + std::to_string(photo.value) + R"(, "source": "cached", "pending": false,
+    EXPECT_EQ(loupe, zorva::json::parse_text(R"({"photo": )" + std::to_string(photo.value) + R"(, "source": "cached", "pending": false,
         "failed": "no such file", "regionBefore": null,
         "region": {"full": [6000, 4000], "window": [1024, 512, 2048, 1536], "pending": false}})"));
     // Another photo's failure is not the loupe's.

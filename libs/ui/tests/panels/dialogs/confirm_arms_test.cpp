@@ -15,6 +15,7 @@
 #include "fixtures/demo_app.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/engine/cmd/keywords.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
@@ -198,7 +199,7 @@ std::vector<ArmCase> arm_cases() {
                json p = panels::dialogs::export_dialog_params(exported);
                p["dir"] = "/out";
                p["background"] = true;
-               return p.dump();
+               return zorva::json::dump_text(p);
            }()}},
          "{}"},
         {"merge_without_its_sources", just(kinds::Merge{}), {}, "error: select at least 2 photos to merge"},
@@ -251,15 +252,15 @@ TEST(DialogConfirm, EachKindSendsItsCommandsByteForByte) {
         auto app = testing_support::demo_app();
         const state::Dialog dialog = c.dialog(app);
         std::vector<SentText> sent;
-        app.on_command = [&](std::string_view id, const json& params) { sent.emplace_back(id, params.dump()); };
+        app.on_command = [&](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
         app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = c.failing.find(std::string(id)); it != c.failing.end())
                 return std::unexpected(CommandError::ui(it->second));
-            return json::parse(c.answer);
+            return zorva::json::parse_text(c.answer);
         };
         const auto result = panels::dialogs::confirm_dialog(app, dialog);
         EXPECT_EQ(sent, c.sent);
-        EXPECT_EQ(result ? result->dump() : "error: " + result.error(), c.result);
+        EXPECT_EQ(result ? zorva::json::dump_text(*result) : "error: " + result.error(), c.result);
         if (c.after) c.after(app);
     }
 }

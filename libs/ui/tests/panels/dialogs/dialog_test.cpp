@@ -1,5 +1,6 @@
 // The open-dialog value: titles, deep copies, equality, a new preset's groups, and the two
 // slots settled at the end of a frame.
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/dialog.h"
 
 #include <gtest/gtest.h>
@@ -59,8 +60,8 @@ TEST(Dialog, EqualityIsMemberByMember) {
     // Different variants are never equal, even when both hold nothing.
     EXPECT_NE(Dialog(About{}), Dialog(WhatsNew{}));
     // JSON values compare structurally.
-    EXPECT_EQ(Dialog(DenoiseModel{nlohmann::json::parse(R"({"a": 1, "b": [2]})"), false}),
-              Dialog(DenoiseModel{nlohmann::json::parse(R"({"b": [2], "a": 1})"), false}));
+    EXPECT_EQ(Dialog(DenoiseModel{zorva::json::parse_text(R"({"a": 1, "b": [2]})"), false}),
+              Dialog(DenoiseModel{zorva::json::parse_text(R"({"b": [2], "a": 1})"), false}));
     // A boxed follow-up compares recursively.
     Confirm x{"T", "", "", "", "c", {}, catalog::ops::Box<Dialog>(Dialog(Settings{"display"}))};
     Confirm y = x;
@@ -152,7 +153,7 @@ TEST(DialogSlots, NeitherSlotIsStoredAndLoadingClosesThem) {
     ui.queued_dialog = Dialog(About{});
     const auto bytes = ui.to_pretty_json();
     EXPECT_EQ(bytes, UiState{}.to_pretty_json());
-    const auto read = UiState::read(nlohmann::json::parse(bytes));
+    const auto read = UiState::read(zorva::json::parse_text(bytes));
     ASSERT_TRUE(read);
     EXPECT_FALSE(read->dialog);
     EXPECT_FALSE(read->queued_dialog);

@@ -18,6 +18,7 @@
 #include "fixtures/form_frames.h"
 #include "zorva/engine/apple_photos/runner.h"
 #include "zorva/engine/export/options.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -294,7 +295,7 @@ TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {
     ASSERT_FALSE(h.sent.empty());
     const auto& [id, text] = h.sent.back();
     EXPECT_EQ(id, "app.export");
-    const json params = json::parse(text);
+    const json params = zorva::json::parse_text(text);
     EXPECT_EQ(params.at("dir"), "");
     EXPECT_EQ(params.at("background"), true);
 }

@@ -22,6 +22,7 @@
 #include "fixtures/demo_app.h"
 #include "fixtures/gui_frames.h"
 #include "fixtures/gui_input.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/panels/dialogs/lists.h"
@@ -50,7 +51,7 @@ public:
         // The keys a text field reads from the toolkit, as the window shell maps them.
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, params.dump()); };
+        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
         app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = answers.find(std::string(id)); it != answers.end()) return it->second;
             return std::nullopt;

@@ -15,6 +15,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/keywords/edits.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/dialogs/info.h"
 #include "zorva/ui/panels/right/keyword_list.h"
 #include "zorva/ui/state/dialog.h"
@@ -30,7 +31,7 @@ using testing_support::FormFrames;
 std::vector<json> sent_of(const FormFrames& f, std::string_view id) {
     std::vector<json> out;
     for (const auto& [command, params] : f.sent)
-        if (command == id) out.push_back(json::parse(params));
+        if (command == id) out.push_back(zorva::json::parse_text(params));
     return out;
 }
 

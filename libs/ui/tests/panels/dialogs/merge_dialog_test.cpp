@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/merge_library.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/state/json_codecs.h"
 #include "zorva/ui/panels/dialogs/merge.h"
@@ -38,7 +39,7 @@ class StoredOptions : public testing::TestWithParam<StoredCase> {};
 TEST_P(StoredOptions, ReadForTheirCommand) {
     const auto& c = GetParam();
     MergeLibrary m({});
-    if (c.stored) m.app.session.library.prefs.last_merge[c.command] = json::parse(*c.stored);
+    if (c.stored) m.app.session.library.prefs.last_merge[c.command] = zorva::json::parse_text(*c.stored);
     EXPECT_EQ(merge::last_options(m.app, c.command), c.expected);
 }
 
@@ -118,7 +119,7 @@ class PreviewLabel : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(PreviewLabel, FromTheDetails) {
     const auto& c = GetParam();
-    EXPECT_EQ(merge::preview_label(c.command, json::parse(c.details)), c.expected);
+    EXPECT_EQ(merge::preview_label(c.command, zorva::json::parse_text(c.details)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

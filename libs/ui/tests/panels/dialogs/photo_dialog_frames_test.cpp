@@ -16,6 +16,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/label_sets.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/dialogs/group_checklist.h"
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
 #include "zorva/ui/state/dialog.h"
@@ -151,7 +152,7 @@ TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
     f.click("button:dialogOk");
     EXPECT_FALSE(f.app.state.dialog);
     ASSERT_EQ(sent_of(f, "photo.rename").size(), 1u);
-    EXPECT_EQ(json::parse(sent_of(f, "photo.rename")[0]).at("start"), 999999);
+    EXPECT_EQ(zorva::json::parse_text(sent_of(f, "photo.rename")[0]).at("start"), 999999);
 }
 
 TEST(PhotoDialogFrames, CaptureTimeLines) {
@@ -202,15 +203,15 @@ TEST(PhotoDialogFrames, AutoStackPreviewsWhatOkMakes) {
     // The view's photos, then the selection.
     const auto counts = f.app.session.execute("stack.auto", json{{"gap", 120}, {"preview", true}});
     ASSERT_TRUE(counts);
-    const std::string in_view = fmt::format("Creates {} stacks from {} of the photos in view", counts->at("stacks").dump(),
-                                            counts->at("photos").dump());
+    const std::string in_view = fmt::format("Creates {} stacks from {} of the photos in view", zorva::json::dump_text(counts->at("stacks")),
+                                            zorva::json::dump_text(counts->at("photos")));
     EXPECT_TRUE(f.shows_text(in_view)) << in_view;
     select(f, {1, 2, 3});
     f.frame();
     const auto chosen = f.app.session.execute("stack.auto", json{{"gap", 120}, {"preview", true}});
     ASSERT_TRUE(chosen);
-    EXPECT_TRUE(f.shows_text(fmt::format("Creates {} stacks from {} of the selected photos", chosen->at("stacks").dump(),
-                                         chosen->at("photos").dump())));
+    EXPECT_TRUE(f.shows_text(fmt::format("Creates {} stacks from {} of the selected photos", zorva::json::dump_text(chosen->at("stacks")),
+                                         zorva::json::dump_text(chosen->at("photos")))));
 
     // The slider's ends.
     // A copy: the registry is refilled every frame.

@@ -22,6 +22,7 @@
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/catalog/rules/fields.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
@@ -71,7 +72,7 @@ TEST(RuleDefaults, EveryKindAndOperatorStartsFromItsShape) {
         {"title", "startsWith", R"("")"},
         {"noSuchField", "contains", R"("")"},
     };
-    for (const auto& c : cases) EXPECT_EQ(re::default_value(c.field, c.op).dump(), c.expected) << c.field << " " << c.op;
+    for (const auto& c : cases) EXPECT_EQ(zorva::json::dump_text(re::default_value(c.field, c.op)), c.expected) << c.field << " " << c.op;
 }
 
 TEST(RuleDefaults, TheYearComesFromTheClockElse2026) {
@@ -81,7 +82,7 @@ TEST(RuleDefaults, TheYearComesFromTheClockElse2026) {
     }
     const rules::NowScope short_clock("20");
     EXPECT_EQ(re::this_year(), "2026");
-    EXPECT_EQ(re::default_value("captureDate", "is").dump(), R"("2026")");
+    EXPECT_EQ(zorva::json::dump_text(re::default_value("captureDate", "is")), R"("2026")");
     EXPECT_EQ(zorva::json::to_text(re::new_rule()), R"({"field":"rating","op":"gte","value":3})");
 }
 
@@ -158,7 +159,7 @@ public:
     explicit EditorFrames(rules::RuleSet set) : app(testing_support::demo_app()), gui_(1280, 900) {
         app.session = std::move(app.session).with_clock([] { return std::string("2031-05-06T10:00:00"); });
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, params.dump()); };
+        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
         app.state.dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
         settle();
     }

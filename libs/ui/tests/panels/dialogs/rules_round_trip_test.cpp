@@ -26,6 +26,7 @@
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/catalog/rules/fields.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
@@ -187,7 +188,7 @@ std::string round_trip(RoundTrip& t, const rules::FieldInfo& f, std::string_view
     if (!sent) return "OK sent no album.setRules";
     if ((*sent)["id"] != id->value || (*sent)["replace"] != true ||
         zorva::json::to_text((*sent)["rules"]["ruleSet"]) != wanted)
-        return "sent " + sent->dump();
+        return "sent " + zorva::json::dump_text(*sent);
     return "";
 }
 

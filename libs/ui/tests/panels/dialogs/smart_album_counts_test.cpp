@@ -28,6 +28,7 @@
 #include "zorva/catalog/rules/evaluate.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/dialogs/bodies.h"
@@ -244,7 +245,7 @@ TEST(SmartAlbumCounts, ConfirmingSendsTrimmedNamesAndRefusesAProblem) {
         EXPECT_EQ(f.sent[0].first, "album.createSmart");
         EXPECT_EQ(f.sent[0].second["name"], "Smart Album");
         EXPECT_EQ(f.sent[0].second["rules"],
-                  json::parse(R"({"ruleSet":{"match":"all","rules":[{"field":"rating","op":"gte","value":3}]}})"));
+                  zorva::json::parse_text(R"({"ruleSet":{"match":"all","rules":[{"field":"rating","op":"gte","value":3}]}})"));
     }
     {
         CountFrames f;

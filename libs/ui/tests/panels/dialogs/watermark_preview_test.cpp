@@ -39,6 +39,7 @@
 #include "zorva/engine/export/watermark_draw.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/testing.h"
@@ -403,7 +404,7 @@ TEST(WatermarkPreview, ComposedPreviewEqualsTheExport) {
         const auto entries = ex::export_batch(h.app->session, std::vector{PhotoId{1}}, o,
                                               ex::Destination{out.string(), std::nullopt}, ex::file_writer(), ex::path_exists);
         if (!entries || entries->empty() || !entries->at(0).contains("path")) {
-            ADD_FAILURE() << (entries ? entries->dump() : entries.error().message);
+            ADD_FAILURE() << (entries ? zorva::json::dump_text(*entries) : entries.error().message);
             return {};
         }
         EXPECT_EQ(entries->at(0).at("width"), picture->width());

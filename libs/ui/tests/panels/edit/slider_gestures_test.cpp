@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "panels/edit/edit_fixture.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui::edit_slider_gestures {
@@ -41,13 +42,13 @@ std::vector<std::string> lines(const std::vector<testing_support::Sent>& sent) {
     for (const auto& s : sent) {
         if (s.id == "develop.beginInteraction") out.push_back("begin " + s.params.at("label").get<std::string>());
         else if (s.id == "develop.set")
-            out.push_back(fmt::format("set {} {}", s.params.at("control").get<std::string>(), s.params.at("value").dump()));
+            out.push_back(fmt::format("set {} {}", s.params.at("control").get<std::string>(), zorva::json::dump_text(s.params.at("value"))));
         else if (s.id == "develop.endInteraction") out.push_back("end");
         else out.push_back(s.id);
     }
     return out;
 }
-std::string set(std::string_view key, double v) { return fmt::format("set {} {}", key, json(v).dump()); }
+std::string set(std::string_view key, double v) { return fmt::format("set {} {}", key, zorva::json::dump_text(json(v))); }
 
 struct Case {
     const char* name;

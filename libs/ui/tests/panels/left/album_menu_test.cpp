@@ -15,6 +15,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/export.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/left/album_menu.h"
@@ -36,7 +37,7 @@ using Lines = std::vector<std::string>;
 std::string describe(const am::Choice& c) {
     if (c.rename) return "rename";
     std::string out;
-    for (const auto& step : c.steps) out += (out.empty() ? "" : " | ") + step.id + " " + step.params->dump();
+    for (const auto& step : c.steps) out += (out.empty() ? "" : " | ") + step.id + " " + zorva::json::dump_text(*step.params);
     if (c.show_failure) out += " (shown)";
     if (c.skipped) out += " (skipped)";
     return out;
@@ -261,7 +262,7 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
             SidebarApp s;
             std::vector<std::string> sent;
             s.app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
-                sent.push_back(std::string(id) + " " + params.dump());
+                sent.push_back(std::string(id) + " " + zorva::json::dump_text(params));
                 if (sent.size() < c.sent.size()) return json(nullptr);
                 if (fail) return std::unexpected(CommandError(failed));
                 return c.answer;

@@ -19,6 +19,7 @@
 #include "fixtures/folder_library.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/left/folder_menus.h"
 #include "zorva/ui/pick/file_dialogs.h"
@@ -44,8 +45,8 @@ const std::vector<std::string> MENU_PATHS = {"/photos/2024/trip/a.jpg", "/photos
 
 std::string describe(const fm::Act& a) {
     switch (a.kind) {
-        case K::Run: return a.id + " " + a.params->dump() + (a.show_failure ? " (shown)" : "");
-        case K::Prompt: return fmt::format("prompt “{}” [{}] “{}” → {} {} +{}", a.title, a.field, a.text, a.id, a.params->dump(), a.key);
+        case K::Run: return a.id + " " + zorva::json::dump_text(*a.params) + (a.show_failure ? " (shown)" : "");
+        case K::Prompt: return fmt::format("prompt “{}” [{}] “{}” → {} {} +{}", a.title, a.field, a.text, a.id, zorva::json::dump_text(*a.params), a.key);
         case K::MoveFolder: return "pick, then folder.move " + a.path;
         case K::Reveal: return "reveal " + a.path;
         case K::MoveSelected: return "move selected into " + a.path + " (" + a.name + ")";

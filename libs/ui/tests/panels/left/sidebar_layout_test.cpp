@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/panels/left/sidebar.h"
 
@@ -82,17 +83,17 @@ TEST(SidebarLayoutMoves, RandomLayoutsReadBackWhole) {
             e.hidden = random() % 3 == 0;
             e.collapsed = random() % 2 == 0;
         }
-        const auto written = nlohmann::json::parse(zorva::json::to_text(l));
+        const auto written = zorva::json::parse_text(zorva::json::to_text(l));
         const auto strict = SidebarLayout::parse(written);
         ASSERT_TRUE(strict) << strict.error();
-        EXPECT_EQ(*strict, l) << written.dump();
-        EXPECT_EQ(SidebarLayout::from(written), l) << written.dump();
+        EXPECT_EQ(*strict, l) << zorva::json::dump_text(written);
+        EXPECT_EQ(SidebarLayout::from(written), l) << zorva::json::dump_text(written);
         // Whatever is damaged, the lenient reader keeps all five.
         nlohmann::json damaged = written;
         damaged[random() % damaged.size()] = random() % 2 ? nlohmann::json(7) : nlohmann::json("nowhere");
         const SidebarLayout kept = SidebarLayout::from(damaged);
-        EXPECT_EQ(kept.entries.size(), 5u) << damaged.dump();
-        for (const auto s : ALL_SECTIONS) EXPECT_TRUE(kept.holds(s)) << damaged.dump();
+        EXPECT_EQ(kept.entries.size(), 5u) << zorva::json::dump_text(damaged);
+        for (const auto s : ALL_SECTIONS) EXPECT_TRUE(kept.holds(s)) << zorva::json::dump_text(damaged);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 
 namespace zorva::ui::mask_import_toast {
@@ -25,7 +26,7 @@ std::string local_template(const std::string& title, const std::string& values) 
 }
 
 std::string effect_file(const std::string& name, const std::string& group) {
-    return json{{"effects", {{{"name", name}, {"adjust", {{"exposure", 0.5}}}, {"group", group}}}}}.dump();
+    return zorva::json::dump_text(json{{"effects", {{{"name", name}, {"adjust", {{"exposure", 0.5}}}, {"group", group}}}}});
 }
 
 TEST(MaskEffectImportToast, FromARealImport) {
@@ -59,7 +60,7 @@ TEST(MaskEffectImportToast, FromARealImport) {
         engine::Session session;
         const auto answer = session.execute("mask.importEffects", {{"paths", paths}});
         ASSERT_TRUE(answer) << answer.error().message();
-        EXPECT_EQ(panels::mask_effects::import_toast(*answer), c.toast) << answer->dump();
+        EXPECT_EQ(panels::mask_effects::import_toast(*answer), c.toast) << zorva::json::dump_text(*answer);
     }
 }
 

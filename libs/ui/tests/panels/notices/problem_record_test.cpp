@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 
 namespace zorva::ui::panels::library_problem {
@@ -11,11 +12,11 @@ namespace {
 
 TEST(LibraryProblemRecord, AFreshRecordAndOneWithPendingImports) {
     auto fresh = LibraryProblem::make("/home/ada/Pictures/Library", "The catalog is damaged");
-    EXPECT_EQ(fresh.to_json(), nlohmann::json::parse(R"({"path": "/home/ada/Pictures/Library",
+    EXPECT_EQ(fresh.to_json(), zorva::json::parse_text(R"({"path": "/home/ada/Pictures/Library",
         "error": "The catalog is damaged", "temporarySession": false, "pendingImport": 0})"));
     fresh.pending_paths = {"/media/card/DCIM", "/tmp/a.jpg", "/tmp/b.jpg"};
     fresh.temporary_session = true;
-    EXPECT_EQ(fresh.to_json(), nlohmann::json::parse(R"({"path": "/home/ada/Pictures/Library",
+    EXPECT_EQ(fresh.to_json(), zorva::json::parse_text(R"({"path": "/home/ada/Pictures/Library",
         "error": "The catalog is damaged", "temporarySession": true, "pendingImport": 3})"));
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/pick/file_dialogs.h"
@@ -115,7 +116,7 @@ TEST(PickAsk, AskingTwiceForOneCommandShowsOneDialog) {
     // Another command asks on its own; inspection lists both in asking order.
     EXPECT_EQ(ask(app, "test.second").kind, pick::AskOutcome::Kind::asked);
     EXPECT_EQ(script->requests.size(), 2u);
-    EXPECT_EQ(control::inspect(app)["fileDialogs"], json::parse(R"(["test.first", "test.second"])"));
+    EXPECT_EQ(control::inspect(app)["fileDialogs"], zorva::json::parse_text(R"(["test.first", "test.second"])"));
 }
 
 TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters) {
@@ -132,7 +133,7 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran->size(), 1u);
     EXPECT_EQ((*ran)[0].id, "test.answered");
-    EXPECT_EQ((*ran)[0].params, json::parse(R"({"keep": "me", "path": "/pictures/a.png"})"));
+    EXPECT_EQ((*ran)[0].params, zorva::json::parse_text(R"({"keep": "me", "path": "/pictures/a.png"})"));
     // The engine does not know the command: its error is the toast, for six seconds.
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text, "unknown command `test.answered`");
@@ -227,7 +228,7 @@ class WithAnswer : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(WithAnswer, PutsTheAnswerUnderItsKey) {
     const auto& c = GetParam();
-    EXPECT_EQ(pick::with_answer(json::parse(c.params), "path", c.kind, c.paths), json::parse(c.expected));
+    EXPECT_EQ(pick::with_answer(zorva::json::parse_text(c.params), "path", c.kind, c.paths), zorva::json::parse_text(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -309,11 +310,11 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     const auto first = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder),
                                                    "app.slideshowExport", json::object(), "path", false);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, json::parse(R"({"dialog": "open"})"));
+    EXPECT_EQ(*first, zorva::json::parse_text(R"({"dialog": "open"})"));
     const auto busy = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::photos), "app.language.german",
                                                   json::object(), "paths", true);
     ASSERT_TRUE(busy);
-    EXPECT_EQ(*busy, json::parse(R"({"dialog": "open"})"));
+    EXPECT_EQ(*busy, zorva::json::parse_text(R"({"dialog": "open"})"));
     EXPECT_EQ(script->kinds.size(), 1u);
     // The waiting command's error is a short toast.
     script->kind_answers[0].send({"/f"});

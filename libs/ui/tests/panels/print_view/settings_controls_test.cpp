@@ -19,6 +19,7 @@
 #include "fixtures/print_frames.h"
 #include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/runtime.h"
 
 namespace zorva::ui {
@@ -180,12 +181,12 @@ void run_case(const ControlCase& c) {
     }
     const auto changes = f.print_changes();
     if (!c.command) {
-        EXPECT_TRUE(changes.empty()) << json(changes).dump();
+        EXPECT_TRUE(changes.empty()) << zorva::json::dump_text(json(changes));
         return;
     }
     ASSERT_FALSE(changes.empty());
     for (const auto& [id, params] : changes) EXPECT_EQ(id, *c.command);
-    EXPECT_TRUE(near(changes.back().second, c.params)) << changes.back().second.dump() << " vs " << c.params.dump();
+    EXPECT_TRUE(near(changes.back().second, c.params)) << zorva::json::dump_text(changes.back().second) << " vs " << zorva::json::dump_text(c.params);
 }
 
 TEST(PrintSettingsPanel, ControlsShowAndSend) {

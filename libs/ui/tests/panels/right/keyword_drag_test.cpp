@@ -18,6 +18,7 @@
 #include "panels/right/right_fixture.h"
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -89,7 +90,7 @@ struct Dragging : Panel {
     Texts sent_of(std::string_view id) const {
         Texts out;
         for (const auto& s : sent)
-            if (s.id == id) out.push_back(s.params.dump());
+            if (s.id == id) out.push_back(zorva::json::dump_text(s.params));
         return out;
     }
     std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : std::string(); }
@@ -243,7 +244,7 @@ TEST(KeywordListMenu, ItemsRunTheirCommandsAndOpenTheForms) {
         f.click(c.key);
         Texts seen;
         for (const auto& s : f.sent)
-            if (s.id != "view.allPhotos" && s.id != "library.browse") seen.push_back(s.id + " " + s.params.dump());
+            if (s.id != "view.allPhotos" && s.id != "library.browse") seen.push_back(s.id + " " + zorva::json::dump_text(s.params));
         EXPECT_EQ(seen, c.commands) << c.key;
         EXPECT_FALSE(f.app.state.runtime.keyword_list_selected) << "the menu does not select its row";
     }
@@ -316,7 +317,7 @@ TEST(KeywordListForms, TheCreateFormShowsItsFieldsAndMakesTheKeyword) {
     f.click("check:keywordAddToSelected");
     f.click("button:dialogOk");
     ASSERT_EQ(f.sent_of("keyword.create").size(), 1u);
-    const json sent = json::parse(f.sent_of("keyword.create").front());
+    const json sent = zorva::json::parse_text(f.sent_of("keyword.create").front());
     EXPECT_EQ(sent["name"], "Dune");
     EXPECT_EQ(sent["parent"], "C");
     EXPECT_EQ(sent["addToSelected"], true);
@@ -348,7 +349,7 @@ TEST(KeywordListForms, WithoutASelectionTheNewKeywordCannotGoToSelectedPhotos) {
     f.click("check:keywordAddToSelected");  // disabled: the click changes nothing
     f.click("button:dialogOk");
     ASSERT_EQ(f.sent_of("keyword.create").size(), 1u);
-    EXPECT_EQ(json::parse(f.sent_of("keyword.create").front())["addToSelected"], false);
+    EXPECT_EQ(zorva::json::parse_text(f.sent_of("keyword.create").front())["addToSelected"], false);
 }
 
 // The tooltip window's height, or none while no hover text shows.

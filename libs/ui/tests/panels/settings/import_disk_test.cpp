@@ -16,6 +16,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"
 
 namespace zorva::ui {
@@ -43,7 +44,7 @@ json python_reads(const fs::path& file, const std::string& at) {
     std::string keys;
     for (std::size_t i = 1; i < at.size();) {
         const std::size_t next = std::min(at.find('/', i), at.size());
-        keys += "[" + json(at.substr(i, next - i)).dump() + "]";
+        keys += "[" + zorva::json::dump_text(json(at.substr(i, next - i))) + "]";
         i = next + 1;
     }
     const std::string cmd = "/usr/bin/python3 -c 'import json, sys; v = json.load(open(sys.argv[1])); print(json.dumps(v" +
@@ -54,7 +55,7 @@ json python_reads(const fs::path& file, const std::string& at) {
     for (std::size_t n; p && (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
     const int status = p ? pclose(p) : -1;
     EXPECT_EQ(status, 0) << cmd << "\n" << out;
-    return status == 0 ? json::parse(out, nullptr, false) : json();
+    return status == 0 ? zorva::json::parse_text_or_discarded(out) : json();
 }
 
 zm::Photo raw_shot(std::uint64_t id, std::string camera) {
@@ -137,7 +138,7 @@ TEST(ImportTabOnDisk, RefusedValuesLeaveTheFileAndTheControlAsTheyWere) {
     // What a control would send with a value the engine refuses.
     for (const json& params : {json{{"import", {{"rawPreset", "user.nowhere"}}}}, json{{"import", {{"metadataPreset", "Nobody"}}}},
                                json{{"camera", {{"preset", nullptr}}}}, json{{"cacheMb", -5}}}) {
-        SCOPED_TRACE(params.dump());
+        SCOPED_TRACE(zorva::json::dump_text(params));
         EXPECT_FALSE(d.t().app.run_typed("library.preferences", params));
         d.t().frame();
         EXPECT_EQ(read_text(d.prefs), before);

@@ -10,6 +10,7 @@
 #include "panels/settings/tabs_fixture.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/performance.h"
 #include "zorva/ui/state/state.h"
 
@@ -58,7 +59,7 @@ TEST(PerformanceTexts, LocationMessages) {
         {"move", {{"handled", "7"}}, "Smart previews folder changed"},
         {"move", json::object(), "Smart previews folder changed"},
     };
-    for (const Case& c : cases) EXPECT_EQ(settings::location_message(c.mode, c.result), c.message) << c.result.dump();
+    for (const Case& c : cases) EXPECT_EQ(settings::location_message(c.mode, c.result), c.message) << zorva::json::dump_text(c.result);
     EXPECT_EQ(settings::existing_mode(0), "move");
     EXPECT_EQ(settings::existing_mode(1), "leave");
     EXPECT_EQ(settings::existing_mode(2), "discard");

@@ -12,6 +12,7 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/slide_live.h"
 
 namespace zorva::ui::slide_drag_cases {
@@ -139,7 +140,7 @@ TEST(SlideshowSettingsDrags, ATypedAngleIsSentWithinItsRange) {
         EXPECT_EQ(sent[0].id, "slideshow.layout");
         ASSERT_EQ(sent[0].params.size(), 1u);
         const auto& [key, value] = *c.sent.items().begin();
-        EXPECT_NEAR(sent[0].params[key].get<double>(), value.get<double>(), 1e-12) << sent[0].params.dump();
+        EXPECT_NEAR(sent[0].params[key].get<double>(), value.get<double>(), 1e-12) << zorva::json::dump_text(sent[0].params);
     }
 }
 

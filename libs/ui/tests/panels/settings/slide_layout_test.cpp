@@ -9,6 +9,7 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/slide_layout.h"
 
 namespace zorva::ui::slide_layout_cases {
@@ -190,7 +191,7 @@ TEST(SlideLayoutSection, RefusalsLeaveTheSettingsAndTheFile) {
     const SlideSettings before = t.session().library.prefs.slide_layout;
     for (const json& refused : {json{{"aspect", "2:1"}}, json{{"strokeColor", {1, 2, 3, 4}}}, json{{"showGuides", 1}},
                                 json{{"strokeWidth", "wide"}}, json{{"backgroundImage", "photo"}}, json{{"margin", 0.1}}}) {
-        SCOPED_TRACE(refused.dump());
+        SCOPED_TRACE(zorva::json::dump_text(refused));
         EXPECT_FALSE(t.session().execute("slideshow.layout", refused));
         t.frame();
         EXPECT_EQ(t.session().library.prefs.slide_layout, before);

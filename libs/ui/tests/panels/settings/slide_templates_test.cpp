@@ -18,6 +18,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/engine/slideshow.h"
+#include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/slide_templates.h"
 #include "zorva/ui/state/state.h"
 
@@ -175,7 +176,7 @@ TEST(SlideTemplatesSection, RenameSendsOnlyANewTrimmedName) {
             t.frame();
             EXPECT_TRUE(t.drawn("template:user:Dusk"));
         } else {
-            EXPECT_TRUE(sent.empty()) << sent.front().params.dump();
+            EXPECT_TRUE(sent.empty()) << zorva::json::dump_text(sent.front().params);
             EXPECT_TRUE(t.drawn("template:user:Evening"));
         }
         EXPECT_FALSE(t.drawn("field:slideshowTemplateRename"));

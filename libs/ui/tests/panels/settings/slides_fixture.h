@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/json/value_dump.h"
 
 namespace zorva::ui::testing_support {
 
@@ -153,7 +154,7 @@ struct Slides : SettingsTabs {
 inline void expect_sent(const std::vector<Sent>& sent, std::string_view command, const std::optional<nlohmann::json>& wanted,
                         SlideAct act) {
     if (!wanted) {
-        EXPECT_TRUE(sent.empty()) << sent.front().params.dump();
+        EXPECT_TRUE(sent.empty()) << zorva::json::dump_text(sent.front().params);
         return;
     }
     ASSERT_FALSE(sent.empty());
