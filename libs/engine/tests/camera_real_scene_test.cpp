@@ -196,7 +196,10 @@ TEST(CameraRealScene, LooksBringTheRenderingToThePreviewInDeltaE) {
         EXPECT_LT(get(r.name + ":after")[0], get(r.name + ":before")[0]) << fitted << "\n" << table;
     }
     EXPECT_FALSE(rows[4].look) << table;
-    EXPECT_EQ(get("other:after"), get("other:before")) << table;
+    // The same picture on both sides: numpy's figures of it agree but for the last bit, which
+    // can differ between two passes over equal arrays in one process.
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_NEAR(get("other:after")[i], get("other:before")[i], 1e-9) << table;
     // Read back through its own tags, the exported raw renders as its look did.
     EXPECT_LT(get("exported:after")[0], get("preview-fit:before")[0]) << table;
     EXPECT_NEAR(get("exported:after")[0], get("preview-fit:after")[0], 0.5) << table;
