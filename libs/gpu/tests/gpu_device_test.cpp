@@ -71,8 +71,8 @@ TEST(GpuDeviceTest, DispatchesAndReadsBack) {
     EXPECT_FALSE(failed());
 }
 
-// A device takes the words an earlier one kept; a file cut short, or one of another text under
-// the same name, is compiled again and written whole.
+// A device takes the words an earlier one kept; a file short of its last word, or one of
+// another text under the same name, is compiled again and written whole.
 TEST(GpuDeviceTest, KeptKernelsAreReadAgainAndABrokenFileIsCompiledOver) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(::testing::TempDir()) / fmt::format("zorva_kept_kernels_{}", ::getpid());
@@ -112,10 +112,10 @@ TEST(GpuDeviceTest, KeptKernelsAreReadAgainAndABrokenFileIsCompiledOver) {
     const auto kept = contents();
     ASSERT_EQ(kept.size(), test::probe_module().entries.size());
     auto it = kept.begin();
-    fs::resize_file(folder / it->first, it->second.size() / 2);
+    fs::resize_file(folder / it->first, it->second.size() - 4);
     ++it;
     std::string other = it->second;
-    other[8] ^= 1;  // the key's first byte
+    other[16] ^= 1;  // the key's first byte
     std::ofstream(folder / it->first, std::ios::binary | std::ios::trunc) << other;
     {
         auto second = test::open_gpu();

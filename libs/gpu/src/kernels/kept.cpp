@@ -12,8 +12,9 @@
 namespace zorva::gpu::kernels {
 namespace {
 
-// A file holds the length of its key, the key (identity, name, text) and the words; a file
-// whose key differs is another text's of the same hash and is compiled over.
+// A file holds the length of its key, the count of its words, the key (identity, name, text)
+// and the words. A file whose key differs is another text's of the same hash, and one whose
+// words are not all there is damaged: either is compiled over.
 std::string key_of(const std::string& source, std::string_view name) {
     std::string key = compiler_identity();
     key += '\0';
@@ -33,15 +34,15 @@ std::optional<std::vector<std::uint32_t>> read_kept(const std::filesystem::path&
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::uint64_t size = 0;
-    if (bytes.size() < sizeof size) return std::nullopt;
-    std::memcpy(&size, bytes.data(), sizeof size);
-    const std::size_t at = sizeof size;
-    if (size != key.size() || bytes.size() - at < size || bytes.compare(at, size, key) != 0) return std::nullopt;
-    const std::size_t rest = bytes.size() - at - size;
-    if (rest == 0 || rest % 4 != 0) return std::nullopt;
-    std::vector<std::uint32_t> words(rest / 4);
-    std::memcpy(words.data(), bytes.data() + at + size, rest);
+    std::uint64_t head[2] = {0, 0};  // key bytes, words
+    if (bytes.size() < sizeof head) return std::nullopt;
+    std::memcpy(head, bytes.data(), sizeof head);
+    const std::size_t at = sizeof head;
+    if (head[0] != key.size() || head[1] == 0 || bytes.size() - at < head[0]) return std::nullopt;
+    if ((bytes.size() - at - head[0]) / 4 != head[1] || (bytes.size() - at - head[0]) % 4 != 0) return std::nullopt;
+    if (bytes.compare(at, key.size(), key) != 0) return std::nullopt;
+    std::vector<std::uint32_t> words(head[1]);
+    std::memcpy(words.data(), bytes.data() + at + key.size(), words.size() * 4);
     return words;
 }
 
@@ -55,8 +56,8 @@ void keep(const std::filesystem::path& folder, const std::filesystem::path& file
     const auto aside = folder / fmt::format("{}.{}.{}", file.filename().string(), ::getpid(), serial++);
     {
         std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        const std::uint64_t size = key.size();
-        out.write(reinterpret_cast<const char*>(&size), sizeof size);
+        const std::uint64_t head[2] = {key.size(), words.size()};
+        out.write(reinterpret_cast<const char*>(head), sizeof head);
         out.write(key.data(), static_cast<std::streamsize>(key.size()));
         out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
         if (!out.flush()) {
