@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ std::optional<std::pair<Injected, std::string>> take_error();
 bool map_withheld();
 bool staging_forced();
 bool storage_params_forced();
+// Where devices keep their entry points' SPIR-V, if anywhere.
+std::optional<std::filesystem::path> kernel_folder();
 std::chrono::milliseconds work_wait();
 std::chrono::milliseconds map_wait();
 void dispatched(std::string_view kernel);

@@ -27,6 +27,7 @@ std::mutex lock;
 std::optional<std::pair<hooks::Injected, std::string>> pending;
 std::map<std::string, std::uint64_t, std::less<>> counts;
 std::shared_ptr<const std::function<void(std::string_view)>> stage_hook;
+std::optional<std::filesystem::path> kernels_kept;
 
 void arm() { armed.store(true, std::memory_order_release); }
 
@@ -55,6 +56,10 @@ void inject_internal_error(std::string text) {
 void withhold_map_result(bool on) { map_held = on; }
 void force_staging(bool on) { staging = on; }
 void force_storage_params(bool on) { storage_params = on; }
+void keep_kernels_in(std::filesystem::path folder) {
+    std::lock_guard g(lock);
+    kernels_kept = std::move(folder);
+}
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map) {
     work_ms = work.count();
     map_ms = map.count();
@@ -104,6 +109,10 @@ std::optional<std::pair<Injected, std::string>> take_error() {
 bool map_withheld() { return map_held.load(std::memory_order_relaxed); }
 bool staging_forced() { return staging.load(std::memory_order_relaxed); }
 bool storage_params_forced() { return storage_params.load(std::memory_order_relaxed); }
+std::optional<std::filesystem::path> kernel_folder() {
+    std::lock_guard g(lock);
+    return kernels_kept;
+}
 std::chrono::milliseconds work_wait() { return std::chrono::milliseconds(work_ms.load()); }
 std::chrono::milliseconds map_wait() { return std::chrono::milliseconds(map_ms.load()); }
 void dispatched(std::string_view kernel) {

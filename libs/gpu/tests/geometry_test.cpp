@@ -106,6 +106,7 @@ TEST(GpuGeometryTest, AffineSamplingEqualsTheCpuFrame) {
 TEST(GpuGeometryTest, WarpedSamplingEqualsTheCpuFrame) {
     for (const auto& [sw, sh, w, h] : {std::tuple{640u, 427u, 640u, 427u}, std::tuple{2560u, 1707u, 800u, 533u}}) {
         for (const auto& [name, img] : test::photos(sw, sh)) {
+            const double range = test::range_of(floats(img));
             for (const auto& c : test::warp_cases(sw, sh)) {
                 const auto what = fmt::format("{} {} {}x{}", name, c.name, sw, sh);
                 RenderRun run;
@@ -119,6 +120,7 @@ TEST(GpuGeometryTest, WarpedSamplingEqualsTheCpuFrame) {
                 const RgbImage cpu = c.frame.sample(img, w, h);
                 const auto mask = coverage_mask(*c.frame.warp, c.frame.sample_plan(sw, sh, w, h).out_to_src, w, h);
                 std::vector<float> g_in, c_in, g_blank, c_blank;
+                for (auto* v : {&g_in, &c_in, &g_blank, &c_blank}) v->reserve(gpu.size());
                 const auto cf = floats(cpu);
                 for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
                     const std::size_t x = i % w, y = i / w;
@@ -130,7 +132,7 @@ TEST(GpuGeometryTest, WarpedSamplingEqualsTheCpuFrame) {
                 }
                 test::expect_exact(g_blank, c_blank, what + " blank");
                 EXPECT_TRUE(std::all_of(c_blank.begin(), c_blank.end(), [](float v) { return v == 0.55f; })) << what;
-                test::expect_within(g_in, c_in, SAMPLE_TOLERANCE, test::range_of(floats(img)), what);
+                test::expect_within(g_in, c_in, SAMPLE_TOLERANCE, range, what);
             }
         }
     }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <numeric>
 #include <thread>
 
@@ -62,6 +68,62 @@ TEST(GpuDeviceTest, DispatchesAndReadsBack) {
         ASSERT_EQ(got.size(), n);
         for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], values[i] * 0.5f) << n << " at " << i;
     }
+    EXPECT_FALSE(failed());
+}
+
+// A device takes the words an earlier one kept; a file short of its last word, or one of
+// another text under the same name, is compiled again and written whole.
+TEST(GpuDeviceTest, KeptKernelsAreReadAgainAndABrokenFileIsCompiledOver) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(::testing::TempDir()) / fmt::format("zorva_kept_kernels_{}", ::getpid());
+    fs::remove_all(folder);
+    testing::keep_kernels_in(folder);
+    struct Back {
+        fs::path folder;
+        ~Back() {
+            testing::keep_kernels_in(test::kept_kernels_folder());
+            fs::remove_all(folder);
+        }
+    } back{folder};
+    const auto contents = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& f : fs::directory_iterator(folder)) {
+            std::ifstream in(f.path(), std::ios::binary);
+            out[f.path().filename().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        return out;
+    };
+    const auto scaled = [](const Gpu& gpu) {
+        const Buf src = gpu.upload(iota_floats(300));
+        const Buf dst = gpu.buffer(300);
+        auto enc = gpu.encoder();
+        const std::uint32_t params[] = {300, std::bit_cast<std::uint32_t>(0.5f)};
+        gpu.run(enc, "scale", params, {&src, &dst}, {2, 1, 1});
+        return gpu.finish_and_read<float>(std::move(enc), dst, 300);
+    };
+    std::vector<float> want = iota_floats(300);
+    for (float& v : want) v *= 0.5f;
+    clear_failure();
+    {
+        auto first = test::open_gpu();
+        ASSERT_TRUE(first) << first.error();
+        EXPECT_EQ(scaled(*first), want);
+    }
+    const auto kept = contents();
+    ASSERT_EQ(kept.size(), test::probe_module().entries.size());
+    auto it = kept.begin();
+    fs::resize_file(folder / it->first, it->second.size() - 4);
+    ++it;
+    std::string other = it->second;
+    other[16] ^= 1;  // the key's first byte
+    std::ofstream(folder / it->first, std::ios::binary | std::ios::trunc) << other;
+    {
+        auto second = test::open_gpu();
+        ASSERT_TRUE(second) << second.error();
+        EXPECT_EQ(scaled(*second), want);
+        EXPECT_TRUE(second->has_kernel("ok_bits"));
+    }
+    EXPECT_EQ(contents(), kept);
     EXPECT_FALSE(failed());
 }
 

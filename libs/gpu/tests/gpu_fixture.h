@@ -4,12 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "zorva/gpu/ctx.h"
 #include "zorva/gpu/kernels.h"
+#include "zorva/gpu/testing.h"
 
 namespace zorva::gpu::test {
+
+// Beside the test program in the build folder.
+inline std::filesystem::path kept_kernels_folder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::temp_directory_path() : self.parent_path()) / "gpu_kernels";
+}
+
+// The program's devices, in every case and forked child, compile each kernel text once for
+// the build folder: the first takes shaderc's time, the others read its words.
+inline const bool KERNELS_KEPT = [] {
+    testing::keep_kernels_in(kept_kernels_folder());
+    return true;
+}();
 
 inline constexpr std::string_view PROBE_SOURCE = R"(
 float probe_pf(uint i) { return uintBitsToFloat(P[i]); }

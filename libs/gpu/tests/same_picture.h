@@ -31,6 +31,8 @@ inline void expect_same_picture(const std::vector<std::uint32_t>& gpu, const std
     bool opaque = true;
     for (std::size_t i = 0; i < gpu.size(); ++i) {
         opaque = opaque && (gpu[i] >> 24) == 255;
+        // Most pixels are the same word; the channels of those differ by nothing.
+        if (gpu[i] == cpu[i]) continue;
         for (int c = 0; c < 3; ++c) {
             const int d = std::abs(int((gpu[i] >> (8 * c)) & 255) - int((cpu[i] >> (8 * c)) & 255));
             if (d > 1) ++off;

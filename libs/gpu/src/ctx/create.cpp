@@ -2,6 +2,7 @@
 
 #include "ctx/core.h"
 #include "hooks.h"
+#include "kernels/kept.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/kernels.h"
@@ -16,6 +17,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
     auto& device = *core.device;
     const VkDevice d = device.handle();
     const kernels::Compiler compiler;
+    const auto folder = hooks::kernel_folder();
     for (const auto& m : modules) {
         const auto count = static_cast<std::uint32_t>(m.bindings.size() + 1);
         std::vector<VkDescriptorSetLayoutBinding> bindings(count);
@@ -38,7 +40,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
 
         const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields(), core.params);
         for (const auto& e : m.entries) {
-            const auto spirv = compiler.compile(kernels::entry_source(text, e), e.name);
+            const auto spirv = kernels::compile_kept(compiler, kernels::entry_source(text, e), e.name, folder);
             if (!spirv) {
                 device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error()));
                 continue;

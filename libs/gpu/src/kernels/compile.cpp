@@ -1,6 +1,11 @@
 // The one source that includes shaderc.
+#include <glslang/build_info.h>
 #include <shaderc/shaderc.hpp>
+#include <spirv-tools/libspirv.h>
 
+#include <fmt/format.h>
+
+#include "kernels/kept.h"
 #include "zorva/gpu/kernels.h"
 
 namespace zorva::gpu::kernels {
@@ -14,6 +19,12 @@ struct Compiler::Impl {
 Compiler::Compiler() : impl_(std::make_unique<Impl>()) {
     impl_->options.SetTargetEnvironment(shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_1);
     impl_->options.SetOptimizationLevel(shaderc_optimization_level_performance);
+}
+
+// The options above and the versions of the front end and of the optimizer.
+std::string compiler_identity() {
+    return fmt::format("glslang {}.{}.{}{} / {} / vulkan 1.1, performance", GLSLANG_VERSION_MAJOR, GLSLANG_VERSION_MINOR,
+                       GLSLANG_VERSION_PATCH, GLSLANG_VERSION_FLAVOR, spvSoftwareVersionDetailsString());
 }
 
 Compiler::~Compiler() = default;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ void force_staging(bool on);
 // Devices made while on bind the parameter words as a storage buffer, as on a device whose
 // uniform bindings are too small for them.
 void force_storage_params(bool on);
+// Devices made from now on take each entry point's SPIR-V from `folder` where a device of any
+// process compiled the same text before, and leave what they compile there: the compile is
+// most of a device's creation, and the test programs make many. Kept through `reset`.
+void keep_kernels_in(std::filesystem::path folder);
 // The 60 s wait for submitted work and the 10 s wait for the mapping result.
 void set_waits(std::chrono::milliseconds work, std::chrono::milliseconds map);
 // Counts dispatches per kernel while on.
