@@ -38,3 +38,13 @@ function(zorva_seed_test_seconds table)
   endforeach()
   file(WRITE "${data}" "${seeded}---\n")
 endfunction()
+
+# A run of the program or of a window draws on several llvmpipe threads and paints the demo
+# photos on two, so no more of them run at once than half of ctest's slots: each takes one of
+# the "programs" that the resource file of scripts/ctest-resources offers. They used to take two
+# slots each (PROCESSORS 2), but ctest starts a test needing two slots only when two are free
+# together, which with short suites ending one at a time never happened until those ran out:
+# every program run was left to the end of the run, two at a time, with a core often idle.
+#
+#   set_tests_properties(zorva_app.window PROPERTIES LABELS ui ${ZORVA_PROGRAM_RUN})
+set(ZORVA_PROGRAM_RUN RESOURCE_GROUPS "programs:1")
