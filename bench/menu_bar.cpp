@@ -2,8 +2,8 @@
 // export presets and 20 recent libraries, drawn alone in a 1400 × 900 point window without a
 // renderer:
 //
-//   tree        building the six menus (`menu_bar`), as every frame the bar is drawn does
-//   closed_bar  one frame of the bar with every menu closed: the tree and the six titles
+//   tree        building the six menus (`menu_bar`), as every frame with a menu open does
+//   closed_bar  one frame of the bar with every menu closed: the six titles (no tree)
 //   open_albums the frame with Photo › Add to Album open: 500 album rows in a scrolled level
 //
 // Counters: p50_ms, p99_ms over the iterations after the first ten frames, by the wall clock;

@@ -151,6 +151,10 @@ bool has_targets(const ZorvaApp& app) {
     return app.session.active() || !app.session.library.view.selection.empty();
 }
 
+void ask_what_items_wait_on(ZorvaApp& app) {
+    for (const std::string& path : app.state.settings.recent_libraries) (void)panels::left::fs_is_dir(app, *app.kit, path);
+}
+
 namespace {
 
 // {"key":value}, the value quoted when it is a string.

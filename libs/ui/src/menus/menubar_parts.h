@@ -37,5 +37,8 @@ MenuNode delete_submenu(NodeText title, std::string_view kind, std::span<const s
 std::string filled(std::string_view pattern, std::string_view value);
 // There is an active photo, or the selection is not empty.
 bool has_targets(const ZorvaApp& app);
+// Asks, as building the tree does, for the answers that items wait on (whether each recent
+// library is a folder), without building it.
+void ask_what_items_wait_on(ZorvaApp& app);
 
 }  // namespace zorva::ui::menubar::parts

@@ -15,6 +15,7 @@
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/menus/menu_level.h"
 #include "zorva/ui/menus/menubar.h"
+#include "menubar_parts.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/shortcut_text.h"
@@ -225,12 +226,28 @@ std::vector<Title> title_buttons(kit::Ui& ui, std::span<const std::string_view> 
     return titles;
 }
 
-float full_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::optional<Chosen>& chosen) {
+// The menu tree, built the first time an open menu asks for it in a frame: with every menu
+// closed, building it (every item's label, shortcut and state) was most of the bar's frame.
+class LazyTree {
+public:
+    explicit LazyTree(ZorvaApp& app) : app_(app) {}
+    const Tree& get() {
+        if (!tree_) tree_ = menu_bar(app_);
+        return *tree_;
+    }
+    bool built() const { return tree_.has_value(); }
+
+private:
+    ZorvaApp& app_;
+    std::optional<Tree> tree_;
+};
+
+float full_bar(ZorvaApp& app, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
     const float left = ui.cursor().x;
     const std::vector<Title> titles = title_buttons(ui, BAR_TITLES, BAR_TITLES);
     for (std::size_t i = 0; i < titles.size(); ++i) {
-        const auto& nodes = tree[i].second;
         ui.popup_below(titles[i].popup, titles[i].response, [&](kit::Ui& menu) {
+            const auto& nodes = tree.get()[i].second;
             menu_level::level(menu, 1, menu.cursor().y,
                               [&](kit::Ui& body) { nodes_ui(app, body, nodes, mac, chosen, 1); });
         });
@@ -239,7 +256,7 @@ float full_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::opti
 }
 
 // The six menus as submenus of one "Menu" button.
-float narrow_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::optional<Chosen>& chosen) {
+float narrow_bar(ZorvaApp& app, kit::Ui& ui, LazyTree& tree, bool mac, std::optional<Chosen>& chosen) {
     const float left = ui.cursor().x;
     // translated
     constexpr std::string_view MENU[] = {"Menu"};
@@ -247,7 +264,7 @@ float narrow_bar(ZorvaApp& app, kit::Ui& ui, const Tree& tree, bool mac, std::op
     const std::vector<Title> titles = title_buttons(ui, MENU, ALL);
     ui.popup_below(titles[0].popup, titles[0].response, [&](kit::Ui& menu) {
         menu_level::level(menu, 1, menu.cursor().y, [&](kit::Ui& body) {
-            for (const auto& [title, nodes] : tree)
+            for (const auto& [title, nodes] : tree.get())
                 submenu_row(body, title, tr(title), 1,
                             [&, &nodes = nodes](kit::Ui& sub) { nodes_ui(app, sub, nodes, mac, chosen, 2); });
         });
@@ -264,11 +281,14 @@ float bar_width(kit::Ui&) {
 }
 
 float show_in_window(ZorvaApp& app, kit::Ui& ui, float width) {
-    const Tree tree = menu_bar(app);
+    LazyTree tree(app);
     // This build's toolkit never reports macOS.
     constexpr bool mac = false;
     std::optional<Chosen> chosen;
     const float used = bar_width(ui) <= width ? full_bar(app, ui, tree, mac, chosen) : narrow_bar(app, ui, tree, mac, chosen);
+    // The answers the closed menus' items wait on stay as fresh as when the tree was built
+    // in every frame, so that a menu opened shows them at once.
+    if (!tree.built()) parts::ask_what_items_wait_on(app);
     if (chosen) {
         const auto result = run_item(app, chosen->id, std::move(chosen->params));
         if (!result && (chosen->id == "app.export" || chosen->id == "app.exportPrevious"))
