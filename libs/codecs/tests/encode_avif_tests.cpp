@@ -93,7 +93,7 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
         const auto dec = test::run("avifdec -d 16 " + test::shell_quote(path) + " " + test::shell_quote(png) + " 2>&1");
         ASSERT_EQ(dec.status, 0) << dec.output;
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/avif_hdr_ref.py",
+        ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/avif_hdr_ref.py",
                                            test::shell_quote(floats) + " " + test::shell_quote(png) + " " + c.name, out))
             << out;
         std::istringstream in(out);
@@ -187,7 +187,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     const EncodeImage image{U8(px), static_cast<std::uint32_t>(window.width), static_cast<std::uint32_t>(window.height), 3};
     std::string files, made;
     // avifenc reads no PPM: give it the same pixels as PNG
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "ppm " + test::shell_quote(dir / "window.ppm") + " " + test::shell_quote(dir / "flower.png"), made))
         << made;
     const int qualities[] = {50, 75, 90};
@@ -210,7 +210,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
         }
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "window.ppm") + files, out))
         << out;
     std::map<std::string, double> psnr;

@@ -290,7 +290,7 @@ TEST(EncodeJpeg, PhotoMatchesCjpegInQualityAndSize) {
         }
     }
     // Pillow decodes every file to the same quality.
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "flower.ppm") + files, out));
     const auto pillow = zorva_test::parse_named(out);
     for (const Row& row : rows) {

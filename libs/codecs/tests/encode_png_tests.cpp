@@ -242,7 +242,7 @@ TEST(EncodePng, PqCodesAgreeWithBt2100) {
     std::memcpy(raw.data(), x.data(), raw.size());
     test::write_file(dir / "in.f32", raw);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/pq_ref.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/pq_ref.py",
                                        test::shell_quote(dir / "in.f32") + " " + test::shell_quote(dir / "out.u16"), out))
         << out;
     const Bytes ref = test::read_file(dir / "out.u16");

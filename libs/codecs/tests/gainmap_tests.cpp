@@ -566,7 +566,7 @@ TEST(GainMap, ReconstructionGivesTheHdrBack) {
         std::memcpy(hdr.data(), pair.hdr.data(), hdr.size());
         test::write_file(dir / "hdr.f32", hdr);
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/gainmap_reconstruct.py",
+        ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/gainmap_reconstruct.py",
                                            test::shell_quote((dir / "hdr.f32").parent_path()) + " " + std::to_string(pair.w) + " " + std::to_string(pair.h) + " " +
                                                std::to_string(gm->image.width) + " " + std::to_string(gm->image.height) + " " +
                                                std::to_string(gm->image.channels),

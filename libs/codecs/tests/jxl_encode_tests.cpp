@@ -228,7 +228,7 @@ TEST(JxlEncode, PhotoMatchesCjxl) {
             files += " " + test::shell_quote(base.string() + ".png");
         }
     }
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "window.ppm") + files, out));
     const auto psnr = zorva_test::parse_named(out);
     int i = 0;
