@@ -86,7 +86,7 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
                                  "ICC Profile    : Absent", "XMP Metadata   : Present", "Exif Metadata  : Present"}) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
-        const auto make = test::run("exiftool -s3 -Make " + test::shell_quote(path) + " 2>&1");
+        const auto make = test::exiftool("-s3 -Make " + test::shell_quote(path));
         EXPECT_EQ(make.output, "Zorvacam\n");
 
         const auto png = dir / (std::string(c.name) + ".png");
@@ -161,7 +161,7 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
         EXPECT_EQ(has(info.output, "Alpha          : Absent"), !c.some_clear) << info.output;
-        const auto tags = test::run("exiftool -s3 -Make -XMP-dc:Creator " + test::shell_quote(path) + " 2>&1");
+        const auto tags = test::exiftool("-s3 -Make -XMP-dc:Creator " + test::shell_quote(path));
         EXPECT_EQ(tags.output, "Zorvacam\nAda Zorva\n");
         if (!c.some_clear) continue;
         const auto pam = dir / (std::string(c.name) + ".png");

@@ -150,9 +150,9 @@ TEST(EncodePng, MetadataChunksAndWhatExiftoolReadsFromThem) {
     const auto path = dir / "meta.png";
     test::write_file(path, *file);
     expect_pngcheck_clean(path);
-    auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
+    auto r = test::exiftool("-validate -warning -a " + test::shell_quote(path));
     EXPECT_NE(r.output.find("Validate                        : OK"), std::string::npos) << r.output;
-    r = test::run("exiftool -n -s -s -s -ProfileDescription -Make -Creator -PixelsPerUnitX -PixelUnits " + test::shell_quote(path));
+    r = test::exiftool("-n -s -s -s -ProfileDescription -Make -Creator -PixelsPerUnitX -PixelUnits " + test::shell_quote(path));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "Display P3\nZorvacam\nAda Zorva\n11811\n1\n");
     r = test::run("exiftool -b -ICC_Profile " + test::shell_quote(path) + " > " + test::shell_quote(dir / "icc.bin"));
