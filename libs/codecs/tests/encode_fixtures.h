@@ -18,10 +18,7 @@ namespace zorva::codecs::test {
 // One Python for all of a suite's reference scripts (python_session.h): each start with numpy,
 // and with OpenCV for a 16-bit PNG, cost more than the check it ran. The scripts run here keep
 // nothing in the modules they import.
-inline zorva_test::PythonSession& python() {
-    static zorva_test::PythonSession session;
-    return session;
-}
+inline zorva_test::PythonSession& python() { return zorva_test::shared_python(); }
 
 // Every sample different from its neighbours, each channel its own ramp.
 inline Bytes gradient(std::size_t w, std::size_t h, std::size_t channels) {

@@ -33,11 +33,7 @@ using zorva_test::write_file;
 // `exiftool <args>` in one exiftool kept running for the suite (exiftool_session.h): a start
 // of it cost more than the read or write a test asks of it. What it says on either stream comes
 // back as the output, as run() merges them.
-inline RunResult exiftool(const std::string& args) {
-    static zorva_test::ExiftoolSession session;
-    const auto r = session.run(args);
-    return {r.status, r.output + r.errors};
-}
+inline RunResult exiftool(const std::string& args) { return zorva_test::exiftool_run(args); }
 
 // The bytes of a text, as a file or a block holds them.
 inline Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
