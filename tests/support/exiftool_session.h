@@ -88,4 +88,18 @@ private:
     unsigned commands_ = 0;
 };
 
+// The test program's one exiftool, started at its first command: for suites that call it a
+// few times each, where every start cost more than the command.
+inline ExiftoolSession& shared_exiftool() {
+    static ExiftoolSession session;
+    return session;
+}
+
+// `exiftool <args>` in that one, what it says on either stream together, as run() gives a
+// command's output.
+inline RunResult exiftool_run(const std::string& args) {
+    auto r = shared_exiftool().run(args);
+    return {r.status, r.output + r.errors};
+}
+
 }  // namespace zorva_test

@@ -69,4 +69,10 @@ private:
     PipedChild python_{{PYTHON, std::string(ZORVA_SOURCE_DIR) + "/tests/support/python_serve.py"}};
 };
 
+// The test program's one session, started at its first script: for suites that run several.
+inline PythonSession& shared_python() {
+    static PythonSession session;
+    return session;
+}
+
 }  // namespace zorva_test

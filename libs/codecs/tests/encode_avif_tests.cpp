@@ -86,14 +86,14 @@ TEST(EncodeAvifHdr, AvifdecReadsPqAndHlg) {
                                  "ICC Profile    : Absent", "XMP Metadata   : Present", "Exif Metadata  : Present"}) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
-        const auto make = test::run("exiftool -s3 -Make " + test::shell_quote(path) + " 2>&1");
+        const auto make = test::exiftool("-s3 -Make " + test::shell_quote(path));
         EXPECT_EQ(make.output, "Zorvacam\n");
 
         const auto png = dir / (std::string(c.name) + ".png");
         const auto dec = test::run("avifdec -d 16 " + test::shell_quote(path) + " " + test::shell_quote(png) + " 2>&1");
         ASSERT_EQ(dec.status, 0) << dec.output;
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/avif_hdr_ref.py",
+        ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/avif_hdr_ref.py",
                                            test::shell_quote(floats) + " " + test::shell_quote(png) + " " + c.name, out))
             << out;
         std::istringstream in(out);
@@ -161,7 +161,7 @@ TEST(EncodeAvif, AvifdecReadsEveryKindWithAlphaOnlyWhenNeeded) {
             EXPECT_TRUE(has(info.output, want)) << want << "\n" << info.output;
         }
         EXPECT_EQ(has(info.output, "Alpha          : Absent"), !c.some_clear) << info.output;
-        const auto tags = test::run("exiftool -s3 -Make -XMP-dc:Creator " + test::shell_quote(path) + " 2>&1");
+        const auto tags = test::exiftool("-s3 -Make -XMP-dc:Creator " + test::shell_quote(path));
         EXPECT_EQ(tags.output, "Zorvacam\nAda Zorva\n");
         if (!c.some_clear) continue;
         const auto pam = dir / (std::string(c.name) + ".png");
@@ -187,7 +187,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
     const EncodeImage image{U8(px), static_cast<std::uint32_t>(window.width), static_cast<std::uint32_t>(window.height), 3};
     std::string files, made;
     // avifenc reads no PPM: give it the same pixels as PNG
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "ppm " + test::shell_quote(dir / "window.ppm") + " " + test::shell_quote(dir / "flower.png"), made))
         << made;
     const int qualities[] = {50, 75, 90};
@@ -210,7 +210,7 @@ TEST(EncodeAvif, FlowerPsnrBesideAvifenc) {
         }
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "window.ppm") + files, out))
         << out;
     std::map<std::string, double> psnr;

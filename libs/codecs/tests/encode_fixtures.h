@@ -10,9 +10,15 @@
 
 #include "pixel_oracles.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "tools.h"
 
 namespace zorva::codecs::test {
+
+// One Python for all of a suite's reference scripts (python_session.h): each start with numpy,
+// and with OpenCV for a 16-bit PNG, cost more than the check it ran. The scripts run here keep
+// nothing in the modules they import.
+inline zorva_test::PythonSession& python() { return zorva_test::shared_python(); }
 
 // Every sample different from its neighbours, each channel its own ramp.
 inline Bytes gradient(std::size_t w, std::size_t h, std::size_t channels) {
@@ -45,7 +51,7 @@ inline Pixels flower(const TempDir& dir) {
     const std::filesystem::path png = "/usr/share/libjxl-testdata/jxl/flower/flower.png";
     EXPECT_TRUE(std::filesystem::exists(png)) << "libjxl-testdata is missing: run scripts/install-deps";
     std::string out;
-    EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    EXPECT_TRUE(python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "ppm " + shell_quote(png) + " " + shell_quote(dir / "flower.ppm"), out))
         << out;
     Pixels p = read_pnm(read_file(dir / "flower.ppm"));
@@ -95,7 +101,7 @@ inline std::vector<ReadBack> read_back(const TempDir& dir, const std::vector<std
     for (std::size_t i = 0; i < files.size(); ++i) {
         args += shell_quote(files[i]) + " " + shell_quote(dir / ("pixels" + std::to_string(i) + ".raw")) + " ";
     }
-    EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/image_pixels.py", args, out)) << out;
+    EXPECT_TRUE(python().run(std::string(ZORVA_TEST_DIR) + "/py/image_pixels.py", args, out)) << out;
     std::vector<ReadBack> result;
     std::istringstream lines(out);
     std::string line;

@@ -215,11 +215,11 @@ TEST(EncodeJpeg, ExiftoolReadsTheMetadataBack) {
         ASSERT_TRUE(file) << file.error().message();
         const auto path = dir / (std::string(c.name) + ".jpg");
         test::write_file(path, *file);
-        auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
+        auto r = test::exiftool("-validate -warning -a " + test::shell_quote(path));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_NE(r.output.find("Validate                        : OK"), std::string::npos) << r.output;
-        r = test::run("exiftool -n -s -s -s -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -ProfileDescription "
-                      "-Make -Creator -YCbCrSubSampling " + test::shell_quote(path));
+        r = test::exiftool("-n -s -s -s -JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution -ProfileDescription "
+                           "-Make -Creator -YCbCrSubSampling " + test::shell_quote(path));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output, std::string("1\n240\n240\nDisplay P3\nZorvacam\nAda Zorva\n") + c.sampling + "\n");
         // And our own reader finds the same.
@@ -290,7 +290,7 @@ TEST(EncodeJpeg, PhotoMatchesCjpegInQualityAndSize) {
         }
     }
     // Pillow decodes every file to the same quality.
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "flower.ppm") + files, out));
     const auto pillow = zorva_test::parse_named(out);
     for (const Row& row : rows) {

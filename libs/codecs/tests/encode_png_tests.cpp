@@ -150,9 +150,9 @@ TEST(EncodePng, MetadataChunksAndWhatExiftoolReadsFromThem) {
     const auto path = dir / "meta.png";
     test::write_file(path, *file);
     expect_pngcheck_clean(path);
-    auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
+    auto r = test::exiftool("-validate -warning -a " + test::shell_quote(path));
     EXPECT_NE(r.output.find("Validate                        : OK"), std::string::npos) << r.output;
-    r = test::run("exiftool -n -s -s -s -ProfileDescription -Make -Creator -PixelsPerUnitX -PixelUnits " + test::shell_quote(path));
+    r = test::exiftool("-n -s -s -s -ProfileDescription -Make -Creator -PixelsPerUnitX -PixelUnits " + test::shell_quote(path));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "Display P3\nZorvacam\nAda Zorva\n11811\n1\n");
     r = test::run("exiftool -b -ICC_Profile " + test::shell_quote(path) + " > " + test::shell_quote(dir / "icc.bin"));
@@ -242,7 +242,7 @@ TEST(EncodePng, PqCodesAgreeWithBt2100) {
     std::memcpy(raw.data(), x.data(), raw.size());
     test::write_file(dir / "in.f32", raw);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/pq_ref.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/pq_ref.py",
                                        test::shell_quote(dir / "in.f32") + " " + test::shell_quote(dir / "out.u16"), out))
         << out;
     const Bytes ref = test::read_file(dir / "out.u16");

@@ -166,9 +166,9 @@ TEST(EncodeTiff, MetadataExiftoolReadsBack) {
         ASSERT_TRUE(file) << file.error().message();
         const auto path = dir / (std::string(c.name) + ".tif");
         test::write_file(path, *file);
-        auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
+        auto r = test::exiftool("-validate -warning -a " + test::shell_quote(path));
         EXPECT_NE(r.output.find("Validate                        : OK"), std::string::npos) << r.output;
-        r = test::run("exiftool -n -s -s -s -ProfileDescription -Creator -Make -XResolution -ResolutionUnit " + test::shell_quote(path));
+        r = test::exiftool("-n -s -s -s -ProfileDescription -Creator -Make -XResolution -ResolutionUnit " + test::shell_quote(path));
         EXPECT_EQ(r.output, c.want);
     }
     const auto with_icc = encode_tiff({U8(px), 12, 5, 3}, TiffCompression::None, {.icc = *icc});

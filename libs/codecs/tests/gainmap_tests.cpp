@@ -492,13 +492,13 @@ TEST(GainMap, PhotoFileAsReadersSeeIt) {
     test::write_file(path, *file);
 
     // exiftool 12.57 knows no ISO 21496-1 segment: that is its one complaint, and a minor one.
-    auto r = test::run("exiftool -validate -warning -a " + test::shell_quote(path));
+    auto r = test::exiftool("-validate -warning -a " + test::shell_quote(path));
     EXPECT_EQ(r.output, "Validate                        : 1 Warning (minor)\n"
                         "Warning                         : [minor] Unknown APP2 segment\n");
     // The groups exiftool lists for a real Ultra HDR file, and the caller's own XMP.
     const std::string sky = std::string(ZORVA_SOURCE_DIR) + "/tests/data/oiio-images/jpeg/ultrahdr/sky.jpg";
-    const auto theirs = test::run("exiftool -a -G1 -s " + test::shell_quote(sky));
-    r = test::run("exiftool -a -G1 -s " + test::shell_quote(path));
+    const auto theirs = test::exiftool("-a -G1 -s " + test::shell_quote(sky));
+    r = test::exiftool("-a -G1 -s " + test::shell_quote(path));
     for (const char* group : {"[MPF0]", "[MPImage1]", "[MPImage2]", "[XMP-hdrgm]", "[XMP-Container]"}) {
         EXPECT_NE(theirs.output.find(group), std::string::npos) << group << "\n" << theirs.output;
         EXPECT_NE(r.output.find(group), std::string::npos) << group << "\n" << r.output;
@@ -515,7 +515,7 @@ TEST(GainMap, PhotoFileAsReadersSeeIt) {
     const Bytes primary(f.begin(), f.begin() + p), map_jpeg(f.begin() + p, f.end());
     r = test::run("exiftool -b -MPImage2 " + test::shell_quote(path) + " > " + test::shell_quote(dir / "map.jpg"));
     EXPECT_EQ(test::read_file(dir / "map.jpg"), map_jpeg);
-    r = test::run("exiftool -s -s -s -XMP-Container:DirectoryItemLength " + test::shell_quote(path));
+    r = test::exiftool("-s -s -s -XMP-Container:DirectoryItemLength " + test::shell_quote(path));
     EXPECT_EQ(r.output, std::to_string(g) + "\n");
     // The primary keeps the caller's XMP, and 4:2:0 chroma.
     ASSERT_TRUE(m->xmp);
@@ -566,7 +566,7 @@ TEST(GainMap, ReconstructionGivesTheHdrBack) {
         std::memcpy(hdr.data(), pair.hdr.data(), hdr.size());
         test::write_file(dir / "hdr.f32", hdr);
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/gainmap_reconstruct.py",
+        ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/gainmap_reconstruct.py",
                                            test::shell_quote((dir / "hdr.f32").parent_path()) + " " + std::to_string(pair.w) + " " + std::to_string(pair.h) + " " +
                                                std::to_string(gm->image.width) + " " + std::to_string(gm->image.height) + " " +
                                                std::to_string(gm->image.channels),

@@ -295,11 +295,11 @@ TEST(IccWrite, ExiftoolReadsOurProfilesWithoutWarnings) {
     for (NamedSpace s : space::ALL_NAMED) {
         const auto path = dir / ("p" + std::to_string(static_cast<int>(s)) + ".icc");
         test::write_file(path, named(s));
-        const auto check = test::run("exiftool -a -validate -warning " + test::shell_quote(path));
+        const auto check = test::exiftool("-a -validate -warning " + test::shell_quote(path));
         ASSERT_EQ(check.status, 0) << check.output;
         EXPECT_NE(check.output.find("Validate                        : OK"), std::string::npos) << check.output;
         EXPECT_EQ(check.output.find("Warning"), std::string::npos) << check.output;
-        const auto r = test::run("exiftool -a -G1 " + test::shell_quote(path));
+        const auto r = test::exiftool("-a -G1 " + test::shell_quote(path));
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_EQ(r.output.find("Warning"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("Profile Version                 : 4.4.0"), std::string::npos) << r.output;

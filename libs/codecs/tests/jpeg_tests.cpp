@@ -253,7 +253,7 @@ TEST(JpegHeader, SizeAndOrientationAsExiftoolReadsThem) {
     const auto base = fx.cjpeg("base.jpg", "-quality 90");
     const auto turned = fx.dir / "turned.jpg";
     std::filesystem::copy_file(base, turned);
-    const auto r = test::run("exiftool -q -overwrite_original -n -Orientation=6 " + test::shell_quote(turned));
+    const auto r = test::exiftool("-q -overwrite_original -n -Orientation=6 " + test::shell_quote(turned));
     ASSERT_EQ(r.status, 0) << r.output;
     const std::vector<std::pair<std::filesystem::path, std::uint16_t>> files = {
         {base, 1},
@@ -263,7 +263,7 @@ TEST(JpegHeader, SizeAndOrientationAsExiftoolReadsThem) {
     };
     for (const auto& [file, orientation] : files) {
         const Bytes bytes = test::read_file(file);
-        const auto size = test::run("exiftool -s3 -ImageSize " + test::shell_quote(file));
+        const auto size = test::exiftool("-s3 -ImageSize " + test::shell_quote(file));
         const auto h = read_header(bytes);
         ASSERT_TRUE(h) << file << ": " << h.error().message();
         EXPECT_EQ(std::to_string(h->width) + "x" + std::to_string(h->height) + "\n", size.output) << file;
@@ -496,7 +496,7 @@ TEST(JpegDecode, CmykInkAndColour) {
     test::write_file(profile, test::cmyk_profile());
     const auto tagged = fx.dir / "tagged.jpg";
     std::filesystem::copy_file(plain, tagged);
-    r = test::run("exiftool -q -overwrite_original '-ICC_Profile<=" + profile.string() + "' " + test::shell_quote(tagged));
+    r = test::exiftool("-q -overwrite_original '-ICC_Profile<=" + profile.string() + "' " + test::shell_quote(tagged));
     ASSERT_EQ(r.status, 0) << r.output;
     const auto rgb_file = fx.dir / "rgb.ppm";
     r = test::run("convert " + test::shell_quote(tagged) + " -intent relative -profile /usr/share/color/icc/sRGB.icc -depth 8 " +
@@ -602,7 +602,7 @@ TEST(JpegDecode, ColourSpaceAndMetadata) {
     const auto variant = [&](const std::string& name, const std::string& exiftool_args) {
         const auto out = fx.dir / name;
         std::filesystem::copy_file(base, out);
-        const auto r = test::run("exiftool -q -overwrite_original " + exiftool_args + " " + test::shell_quote(out));
+        const auto r = test::exiftool("-q -overwrite_original " + exiftool_args + " " + test::shell_quote(out));
         EXPECT_EQ(r.status, 0) << r.output;
         return test::read_file(out);
     };
@@ -686,7 +686,7 @@ TEST(JpegDecode, BandedConversionEqualsWholeImageConversion) {
     const auto tagged = [&](const std::filesystem::path& base, const std::string& name, const std::string& args) {
         const auto out = fx.dir / name;
         std::filesystem::copy_file(base, out);
-        const auto r = test::run("exiftool -q -overwrite_original " + args + " " + test::shell_quote(out));
+        const auto r = test::exiftool("-q -overwrite_original " + args + " " + test::shell_quote(out));
         EXPECT_EQ(r.status, 0) << r.output;
         return test::read_file(out);
     };

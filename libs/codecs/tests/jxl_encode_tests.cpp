@@ -155,7 +155,7 @@ TEST(JxlEncode, MetadataBoxesAndTheProfileOnlyWhenLossless) {
             EXPECT_TRUE(has(info, "P3 primaries") || has(info, "DCI-P3")) << info;
             EXPECT_TRUE(has(info, "sRGB transfer function")) << info;
         }
-        const auto r = test::run("exiftool -n -s -s -s -Make -Creator " + test::shell_quote(path));
+        const auto r = test::exiftool("-n -s -s -s -Make -Creator " + test::shell_quote(path));
         EXPECT_EQ(r.output, "Zorvacam\nAda Zorva\n");
         if (lossless) {
             // exiftool does not read the codestream's profile; djxl gives it back.
@@ -228,7 +228,7 @@ TEST(JxlEncode, PhotoMatchesCjxl) {
             files += " " + test::shell_quote(base.string() + ".png");
         }
     }
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
+    ASSERT_TRUE(test::python().run(std::string(ZORVA_TEST_DIR) + "/py/jpeg_psnr.py",
                                        "psnr " + test::shell_quote(dir / "window.ppm") + files, out));
     const auto psnr = zorva_test::parse_named(out);
     int i = 0;

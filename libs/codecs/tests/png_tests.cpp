@@ -293,8 +293,8 @@ TEST(PngDecode, ChunksReachTheDecoder) {
     // header read agrees with exiftool's image size.
     const auto tagged = fx.dir / "tagged.png";
     test::write_file(tagged, bare);
-    const auto r = test::run("exiftool -q -overwrite_original -z -n -Orientation=7 -XMP-dc:Title=Lagoon "
-                             "'-ICC_Profile<=/usr/share/color/icc/colord/ProPhotoRGB.icc' " + test::shell_quote(tagged));
+    const auto r = test::exiftool("-q -overwrite_original -z -n -Orientation=7 -XMP-dc:Title=Lagoon "
+                                  "'-ICC_Profile<=/usr/share/color/icc/colord/ProPhotoRGB.icc' " + test::shell_quote(tagged));
     ASSERT_EQ(r.status, 0) << r.output;
     const Bytes t = test::read_file(tagged);
     const auto td = decode(t, DecodeOptions{});
@@ -304,7 +304,7 @@ TEST(PngDecode, ChunksReachTheDecoder) {
     EXPECT_EQ(td->icc, test::read_file("/usr/share/color/icc/colord/ProPhotoRGB.icc"));
     EXPECT_EQ(td->space.named, NamedSpace::ProPhotoRgb);
     EXPECT_EQ(td->orientation, base::Orientation::Transverse);
-    const auto size = test::run("exiftool -s3 -ImageSize " + test::shell_quote(tagged));
+    const auto size = test::exiftool("-s3 -ImageSize " + test::shell_quote(tagged));
     const auto th = read_header(t);
     ASSERT_TRUE(th);
     EXPECT_EQ(std::to_string(th->width) + "x" + std::to_string(th->height) + "\n", size.output);

@@ -402,8 +402,8 @@ TEST(PsdWrite, OpensInImageMagickAndExiftoolWithItsMetadata) {
     for (std::size_t i = 0; i < 15; ++i) want.insert(want.end(), {s[3 * i], s[3 * i + 1], s[3 * i + 2], 255});
     EXPECT_EQ(theirs, want);
 
-    r = test::run("exiftool -s -s -s -XResolution -ProfileDescription -Make -Orientation# -Creator " +
-                  test::shell_quote(path));
+    r = test::exiftool("-s -s -s -XResolution -ProfileDescription -Make -Orientation# -Creator " +
+                       test::shell_quote(path));
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output, "240\nDisplay P3\nZorvacam\n6\nAda Zorva\n");
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 
 namespace zorva::codecs::test {
@@ -28,6 +29,11 @@ using zorva_test::RunResult;
 using zorva_test::shell_quote;
 using zorva_test::TempDir;
 using zorva_test::write_file;
+
+// `exiftool <args>` in one exiftool kept running for the suite (exiftool_session.h): a start
+// of it cost more than the read or write a test asks of it. What it says on either stream comes
+// back as the output, as run() merges them.
+inline RunResult exiftool(const std::string& args) { return zorva_test::exiftool_run(args); }
 
 // The bytes of a text, as a file or a block holds them.
 inline Bytes text_bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }

@@ -205,7 +205,7 @@ TEST(WebpHeader, SizeAsExiftoolReadsIt) {
     const WebpFixtures fx;
     test::require_tool("exiftool");
     for (const auto& file : {fx.cwebp("a.webp", "-q 50 -resize 300 0"), fx.cwebp("b.webp", "-lossless -crop 3 5 41 17")}) {
-        const auto size = test::run("exiftool -s3 -ImageSize " + test::shell_quote(file));
+        const auto size = test::exiftool("-s3 -ImageSize " + test::shell_quote(file));
         const auto h = read_header(test::read_file(file));
         ASSERT_TRUE(h) << h.error().message();
         EXPECT_EQ(std::to_string(h->width) + "x" + std::to_string(h->height) + "\n", size.output) << file;

@@ -11,6 +11,7 @@
 
 #include "camera_proxy_fixture.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/engine/camera_preview/alignment.h"
 #include "zorva/engine/camera_preview/proxies.h"
 #include "zorva/raster/resample.h"
@@ -87,8 +88,8 @@ TEST_P(ProxiesAgainstNumpy, RawAndPreviewProxiesAndClipFlags) {
     write_binary(dir / "preview.f32", floats_of(proxies->preview_proxy));
     write_binary(dir / "clipped.u8", proxies->clipped);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/camera_proxies_ref.py",
-                                       "'" + dir.path().string() + "'", out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/camera_proxies_ref.py",
+                                                "'" + dir.path().string() + "'", out));
     EXPECT_EQ(out, "ok\n") << c.name;
 }
 

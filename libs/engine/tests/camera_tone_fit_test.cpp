@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/camera_preview/tone_fit.h"
@@ -111,8 +112,8 @@ TEST(CameraToneFit, KnotsMatchNumpySorts) {
             const auto tone = cp::ToneFit::fit(std::string(mode) == "conditional", lists[l]);
             ASSERT_TRUE(tone) << mode << " list " << l;
             std::string out;
-            ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/camera_tone_ref.py",
-                                               fmt::format("{} '{}'", mode, (dir / file).string()), out));
+            ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/camera_tone_ref.py",
+                                                        fmt::format("{} '{}'", mode, (dir / file).string()), out));
             std::istringstream in(out);
             for (std::size_t k = 0; k < 32; ++k) {
                 double x = 0, y = 0;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/files/colour_model.h"
@@ -122,8 +123,8 @@ TEST_P(ColourModelReference, MatchesNumpyOnAwkwardPixels) {
         for (const auto& p : pixels) in << fmt::format("{} {} {}\n", p[0], p[1], p[2]);
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/colour_model_ref.py", (dir / "in.txt").string(),
-                                       out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/colour_model_ref.py", (dir / "in.txt").string(),
+                                                out));
     std::istringstream lines(out);
     raster::RgbImage image(pixels.size(), 1, raster::PixelVec<raster::Rgb>(pixels.size()));
     for (std::size_t i = 0; i < pixels.size(); ++i) image.at(i, 0) = {pixels[i][0], pixels[i][1], pixels[i][2]};

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crs_samples.h"
+#include "exiftool_session.h"
 #include "shared_tools.h"
 #include "sidecar_samples.h"
 #include "zorva/catalog/model/photo.h"
@@ -32,7 +33,7 @@ namespace zo = zorva::catalog::ops;
 using nlohmann::json;
 
 void exiftool_writes(const fs::path& sidecar, const std::string& tags) {
-    const auto r = zorva_test::run("exiftool -q -struct -o " + zorva_test::shell_quote(sidecar) + " " + tags);
+    const auto r = zorva_test::exiftool_run("-q -struct -o " + zorva_test::shell_quote(sidecar) + " " + tags);
     ASSERT_EQ(r.status, 0) << r.output;
 }
 

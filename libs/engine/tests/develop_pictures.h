@@ -13,6 +13,7 @@
 
 #include "develop_samples.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
@@ -23,10 +24,11 @@ namespace zm = zorva::catalog::model;
 
 inline std::string script() { return std::string(ZORVA_TEST_DIR) + "/py/develop_pictures.py"; }
 
-// A script's answer lines by their first word; a failing script fails the test.
+// A script's answer lines by their first word; a failing script fails the test. The scripts
+// keep nothing in the modules they import: one Python for a suite's questions.
 inline std::map<std::string, std::vector<double>> ask_script(const std::string& path, const std::string& args) {
     std::string out;
-    if (!zorva_test::run_python(path, args, out)) return {};
+    if (!zorva_test::shared_python().run(path, args, out)) return {};
     return zorva_test::parse_named(out);
 }
 inline std::map<std::string, std::vector<double>> ask(const std::string& args) { return ask_script(script(), args); }

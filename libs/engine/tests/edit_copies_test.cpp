@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
+#include "exiftool_session.h"
 #include "export_photos.h"
 #include "library_commands.h"
 #include "shared_tools.h"
@@ -91,6 +92,13 @@ std::string tool(const std::string& command) {
     return r.output;
 }
 
+// The same of `exiftool <args>`, in the program's one exiftool: a start cost more than a read.
+std::string exiftool_reads(const std::string& args) {
+    const auto r = zorva_test::shared_exiftool().run(args);
+    EXPECT_EQ(r.status, 0) << "exiftool " << args << "\n" << r.output << r.errors;
+    return r.output;
+}
+
 // Photos copied from the camera JPEGs into a folder of their own, each with a sidecar beside
 // it, and the files' sums taken before anything runs.
 class EditCopies : public ::testing::Test {
@@ -146,7 +154,7 @@ TEST_F(EditCopies, ATiffBesideTheJpegStackedOnItAndSelected) {
     EXPECT_NE(info.find("Compression Scheme: AdobeDeflate"), std::string::npos) << info;
     EXPECT_NE(info.find("Image Width: 100 Image Length: 68"), std::string::npos) << info;
     zorva_test::require_tool("exiftool");
-    EXPECT_EQ(tool("exiftool -s3 -ICC_Profile:ProfileDescription " + zorva_test::shell_quote(copy)),
+    EXPECT_EQ(exiftool_reads("-s3 -ICC_Profile:ProfileDescription " + zorva_test::shell_quote(copy)),
               std::string(zorva::color::ADOBE_RGB.name) + "\n");
 
     // In the library on top of an open stack with its photo, selected and active.
@@ -195,7 +203,7 @@ TEST_F(EditCopies, FormatDepthAndSpaceAsAsked) {
         const fs::path copy = dir / c.file;
         EXPECT_EQ((*r)["path"], copy.string());
         EXPECT_EQ(tool("identify -format '%z\\n' " + zorva_test::shell_quote(copy)), std::string(c.depth) + "\n");
-        EXPECT_EQ(tool("exiftool -s3 -ICC_Profile:ProfileDescription " + zorva_test::shell_quote(copy)),
+        EXPECT_EQ(exiftool_reads("-s3 -ICC_Profile:ProfileDescription " + zorva_test::shell_quote(copy)),
                   std::string(c.profile) + "\n");
     }
 }

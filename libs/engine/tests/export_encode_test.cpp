@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "exiftool_session.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/gainmap.h"
@@ -119,7 +121,7 @@ TEST(ExportEncode, ChannelsAndChromaAsPillowReadsThem) {
         args += " " + save(tmp.path(), r.file, *bytes).string();
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/encode_ref.py", args, out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/data/encode_ref.py", args, out));
     std::istringstream lines(out);
     for (const Row& r : rows) {
         std::string line;
@@ -209,7 +211,7 @@ TEST(ExportEncode, DeepFilesAndGainMapAsToolsReadThem) {
     const auto infof = zorva_test::run("tiffinfo " + save(tmp.path(), "b.tif", *tf).string());
     EXPECT_NE(infof.output.find("Bits/Sample: 32"), std::string::npos) << infof.output;
     EXPECT_NE(infof.output.find("IEEE floating point"), std::string::npos) << infof.output;
-    const auto tags = zorva_test::run("exiftool -a -G1 -s " + (tmp / "b.tif").string());
+    const auto tags = zorva_test::exiftool_run("-a -G1 -s " + (tmp / "b.tif").string());
     EXPECT_NE(tags.output.find("ProPhoto"), std::string::npos) << tags.output;
     EXPECT_EQ(tags.output.find("[ExifIFD]"), std::string::npos) << tags.output;
     EXPECT_EQ(tags.output.find("[XMP"), std::string::npos) << tags.output;
@@ -219,15 +221,15 @@ TEST(ExportEncode, DeepFilesAndGainMapAsToolsReadThem) {
                                          zorva::meta::Metadata{});
     ASSERT_TRUE(gm) << gm.error();
     const fs::path gm_file = save(tmp.path(), "gm.jpg", *gm);
-    const auto mpf = zorva_test::run("exiftool -a -G1 -s -NumberOfImages -XMP-hdrgm:all " + gm_file.string());
+    const auto mpf = zorva_test::exiftool_run("-a -G1 -s -NumberOfImages -XMP-hdrgm:all " + gm_file.string());
     EXPECT_NE(mpf.output.find("NumberOfImages                  : 2"), std::string::npos) << mpf.output;
     EXPECT_NE(mpf.output.find("[XMP-hdrgm]"), std::string::npos) << mpf.output;
     const auto second = zorva_test::run("exiftool -b -MPImage2 " + gm_file.string() + " > " +
                                         (tmp / "map.jpg").string());
     EXPECT_EQ(second.status, 0);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/encode_ref.py",
-                                       (tmp / "map.jpg").string(), out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/data/encode_ref.py",
+                                                (tmp / "map.jpg").string(), out));
     EXPECT_EQ(out, "L 17 10 -1\n");
 }
 

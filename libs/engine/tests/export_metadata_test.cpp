@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
@@ -58,7 +59,7 @@ Photo full_photo() {
 // exiftool's view of a file: "Group:Tag" → value, without the file's own facts, the tags
 // exiftool derives from others and its own toolkit tag.
 std::map<std::string, nlohmann::json> exiftool_tags(const fs::path& file) {
-    const auto run = zorva_test::run("exiftool -j -G1 -a " + zorva_test::shell_quote(file));
+    const auto run = zorva_test::exiftool_run("-j -G1 -a " + zorva_test::shell_quote(file));
     EXPECT_EQ(run.status, 0) << run.output;
     std::map<std::string, nlohmann::json> out;
     const auto all = zorva::json::parse_text_or_discarded(run.output);

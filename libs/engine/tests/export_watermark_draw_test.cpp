@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/codecs/encode.h"
@@ -239,9 +240,9 @@ TEST(WatermarkDraw, LogoAtItsOwnSizeMatchesTheNumpyBlend) {
     m.opacity = 0.8f;
     blend_watermark(pic, m, 1.0f);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/watermark_ref.py",
-                                       "logo " + logo.string() + " " + (tmp / "pic.raw").string() + " 200 100 5 10 0.8",
-                                       out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/data/watermark_ref.py",
+                                                "logo " + logo.string() + " " + (tmp / "pic.raw").string() + " 200 100 5 10 0.8",
+                                                out));
     std::istringstream ref(out);
     const auto bytes = reinterpret_cast<const std::uint8_t*>(pic.pixels().data());
     for (std::size_t i = 0; i < 200 * 100 * 4; ++i) {
@@ -260,8 +261,8 @@ TEST(WatermarkDraw, ColourInAnOutputSpaceMatchesNumpy) {
     for (const auto& [space, name] : {std::pair{OutputSpace::DisplayP3, "displayP3"}, {OutputSpace::AdobeRgb, "adobeRgb"},
                                       {OutputSpace::ProPhoto, "proPhoto"}, {OutputSpace::Rec2020, "rec2020"}}) {
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/data/watermark_ref.py",
-                                           std::string("srgb ") + name + args, out));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/data/watermark_ref.py",
+                                                    std::string("srgb ") + name + args, out));
         std::istringstream ref(out);
         for (std::size_t i = 0; i < colours.size(); i += 3) {
             const std::uint32_t packed = static_cast<std::uint32_t>(colours[i]) |

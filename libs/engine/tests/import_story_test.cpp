@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exiftool_session.h"
 #include "import_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
@@ -34,11 +35,18 @@ std::string run_ok(const std::string& command) {
     return r.output;
 }
 
+// The same of `exiftool <args>`, in the program's one exiftool: a start cost more than a read.
+std::string exiftool_ok(const std::string& args) {
+    const auto r = zorva_test::shared_exiftool().run(args);
+    EXPECT_EQ(r.status, 0) << "exiftool " << args << "\n" << r.output << r.errors;
+    return r.output;
+}
+
 // The day exiftool reads as the photo's DateTimeOriginal ("2008-05-30"); "undated" without one.
 std::map<std::string, std::string> days_by_exiftool(const std::vector<fs::path>& files) {
     std::string args;
     for (const auto& f : files) args += " " + zorva_test::shell_quote(f);
-    const auto out = zorva::json::parse_text(run_ok("exiftool -j -DateTimeOriginal" + args));
+    const auto out = zorva::json::parse_text(exiftool_ok("-j -DateTimeOriginal" + args));
     std::map<std::string, std::string> days;
     for (const auto& entry : out) {
         std::string day = "undated";
@@ -92,12 +100,12 @@ std::vector<fs::path> make_tree(const fs::path& root) {
     for (const char* name : {"cfa16.dng", "linear_rgb.dng"}) take(dngs / name, root / "raw" / name);
 
     for (const auto& [path, day] : days_by_exiftool(files))
-        if (day == "undated") run_ok("exiftool -q -overwrite_original -DateTimeOriginal='2020:02:02 10:00:00' " + zorva_test::shell_quote(path));
+        if (day == "undated") exiftool_ok("-q -overwrite_original -DateTimeOriginal='2020:02:02 10:00:00' " + zorva_test::shell_quote(path));
     for (const auto& s : SIDECARS) {
         const auto photo = std::find_if(files.begin(), files.end(), [&](const fs::path& f) { return f.filename() == s.photo; });
         std::string tags = " -XMP-xmp:Rating=" + std::to_string(s.rating) + " -XMP-xmp:Label=" + s.label;
         for (const auto& k : s.keywords) tags += " -XMP-dc:Subject=" + k;
-        run_ok("exiftool -q" + tags + " -o " + zorva_test::shell_quote(sidecar_path(*photo, s.full_name)));
+        exiftool_ok("-q" + tags + " -o " + zorva_test::shell_quote(sidecar_path(*photo, s.full_name)));
     }
     return files;
 }

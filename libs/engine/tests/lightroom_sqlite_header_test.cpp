@@ -32,7 +32,7 @@ ByteVector plain_image(std::size_t pages = 0) {
     static const ByteVector made = [] {
         TempDir dir;
         std::string out;
-        EXPECT_TRUE(run_python(patch_script(), "plain " + shell_quote(dir / "plain.db"), out)) << out;
+        EXPECT_TRUE(shared_python().run(patch_script(), "plain " + shell_quote(dir / "plain.db"), out)) << out;
         return read_file(dir / "plain.db");
     }();
     ByteVector image = made;

@@ -80,7 +80,7 @@ TEST(SqliteHostile, AmplifyingFilesStayWithinTimeAndMemory) {
         SCOPED_TRACE(c.file);
         const auto file = dir / (std::string(c.file) + ".db");
         std::string log;
-        ASSERT_TRUE(run_python(patch_script(), std::string(c.file) + " " + shell_quote(file), log)) << log;
+        ASSERT_TRUE(shared_python().run(patch_script(), std::string(c.file) + " " + shell_quote(file), log)) << log;
         const std::uint64_t size = std::filesystem::file_size(file);
         const HostileOutcome o = hostile_run([&] { return hostile_read_all(file); });
         EXPECT_EQ(o.answer, c.answer);
@@ -93,7 +93,7 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
     // With the frame limit at 4,000, a log of 4,001 frames (each a copy of page 2).
     TempDir dir;
     std::string log_text;
-    ASSERT_TRUE(run_python(patch_script(), "plain " + shell_quote(dir / "plain.db"), log_text)) << log_text;
+    ASSERT_TRUE(shared_python().run(patch_script(), "plain " + shell_quote(dir / "plain.db"), log_text)) << log_text;
     const auto image = read_file(dir / "plain.db");
     std::vector<std::uint8_t> log(32);
     const auto put = [&](std::size_t at, std::uint32_t v) {

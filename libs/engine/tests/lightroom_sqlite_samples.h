@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/lightroom_catalog_wal.h"
 #include "zorva/engine/lightroom_sqlite.h"

@@ -29,7 +29,7 @@ protected:
         const auto out = dir_->path() / (name + ".db");
         if (!std::filesystem::exists(out)) {
             std::string log;
-            EXPECT_TRUE(run_python(patch_script(), name + " " + shell_quote(out), log)) << log;
+            EXPECT_TRUE(shared_python().run(patch_script(), name + " " + shell_quote(out), log)) << log;
         }
         return out;
     }

@@ -7,13 +7,16 @@
 #include <regex>
 #include <string>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 
 namespace merge_oracles {
 
-// The command's output; a failed run is recorded.
+// The command's output; a failed run is recorded. An exiftool command without the shell's
+// redirections goes to the test program's one exiftool: a start cost more than the command.
 inline std::string oracle(const std::string& command) {
-    const auto r = zorva_test::run(command);
+    const bool exiftool = command.starts_with("exiftool ") && command.find_first_of("<>|;&$`") == std::string::npos;
+    const auto r = exiftool ? zorva_test::exiftool_run(command.substr(9)) : zorva_test::run(command);
     EXPECT_EQ(r.status, 0) << command << " (scripts/install-deps installs it)\n" << r.output;
     return r.output;
 }

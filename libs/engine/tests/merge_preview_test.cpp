@@ -10,6 +10,7 @@
 
 #include "merge_fake.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/merge/job.h"
 
@@ -62,10 +63,10 @@ TEST(MergePreview, TintAndOutlineMatchNumpy) {
         std::string crop_args = "- - - -";
         if (c.crop) crop_args = fmt::format("{} {} {} {}", (*c.crop)[0], (*c.crop)[1], (*c.crop)[2], (*c.crop)[3]);
         std::string printed;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/merge_marks.py",
-                                           fmt::format("{} {} {} {} {} {} {} {}", in.string(), c.w, c.h,
-                                                       mask_file.string(), c.mw, c.mh, crop_args, out.string()),
-                                           printed));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/merge_marks.py",
+                                                    fmt::format("{} {} {} {} {} {} {} {}", in.string(), c.w, c.h,
+                                                                mask_file.string(), c.mw, c.mh, crop_args, out.string()),
+                                                    printed));
         em::tint_overlay(img, m);
         if (c.crop) em::outline_crop(img, *c.crop);
         const auto want = zorva_test::read_file(out);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/print/image16.h"
 
@@ -103,11 +104,11 @@ TEST(PrintImage16, ResizedMatchesTheNumpyTranscription) {
         std::memcpy(bytes.data(), src.pixels.data(), bytes.size());  // little-endian host
         zorva_test::write_file(tmp / "in.raw", bytes);
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/image16_resize_ref.py",
-                                           zorva_test::shell_quote(tmp / "in.raw") + " " + std::to_string(c.W) + " " +
-                                               std::to_string(c.H) + " " + std::to_string(c.w) + " " +
-                                               std::to_string(c.h) + " " + zorva_test::shell_quote(tmp / "out.raw"),
-                                           out));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/image16_resize_ref.py",
+                                                    zorva_test::shell_quote(tmp / "in.raw") + " " + std::to_string(c.W) + " " +
+                                                        std::to_string(c.H) + " " + std::to_string(c.w) + " " +
+                                                        std::to_string(c.h) + " " + zorva_test::shell_quote(tmp / "out.raw"),
+                                                    out));
         const auto want_bytes = zorva_test::read_file(tmp / "out.raw");
         std::vector<std::uint16_t> want(want_bytes.size() / 2);
         std::memcpy(want.data(), want_bytes.data(), want_bytes.size());

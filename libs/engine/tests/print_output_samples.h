@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 
 namespace print_output_samples {
@@ -66,8 +67,8 @@ struct ReadPdf {
 
 inline ReadPdf read_back(const std::filesystem::path& file) {
     ReadPdf out;
-    if (!zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/pdf_objects.py", zorva_test::shell_quote(file),
-                                out.raw))
+    if (!zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/pdf_objects.py", zorva_test::shell_quote(file),
+                                         out.raw))
         return out;
     std::istringstream in(out.raw);
     std::string line;

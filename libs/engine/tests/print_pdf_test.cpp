@@ -451,8 +451,8 @@ TEST(PrintPdf, PythonInflatesEveryStream) {
         want += std::string(c.name) + " " + std::to_string(c.data.size()) + " " + crc_of(c.data) + "\n";
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/pdf_objects.py",
-                                       "--inflate " + zorva_test::shell_quote(dir.path()), out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/pdf_objects.py",
+                                                "--inflate " + zorva_test::shell_quote(dir.path()), out));
     std::vector<std::string> got_lines, want_lines;
     for (auto* text : {&out, &want}) {
         std::istringstream lines(*text);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/color/cct.h"
@@ -30,10 +31,9 @@ nlohmann::json exiftool(const std::vector<fs::path>& files) {
     zorva_test::require_tool("exiftool");
     std::string args;
     for (const auto& f : files) args += " " + zorva_test::shell_quote(f);
-    const auto out = zorva_test::run(
-        "(exiftool -j -n -Make -Model -LensModel -ExposureTime -ExifIFD:ISO -DateTimeOriginal -Orientation -ImageWidth "
-        "-ImageHeight" +
-        args + " 2>/dev/null)");
+    const auto out = zorva_test::shared_exiftool().run(
+        "-j -n -Make -Model -LensModel -ExposureTime -ExifIFD:ISO -DateTimeOriginal -Orientation -ImageWidth -ImageHeight" +
+        args);
     EXPECT_FALSE(out.output.empty()) << "exiftool gave nothing";
     return out.output.empty() ? nlohmann::json::array() : zorva::json::parse_text(out.output);
 }
@@ -188,9 +188,9 @@ TEST(Probe, CameraNamesFromExiftoolWrittenExif) {
         const fs::path file = dir / "camera.jpg";
         fs::copy_file(probe_data("exif-samples/jpg/Fujifilm_FinePix_E500.jpg"), file,
                       fs::copy_options::overwrite_existing);
-        const auto wrote = zorva_test::run("exiftool -q -q -m -overwrite_original -Make=" +
-                                           zorva_test::shell_quote(c.make) + " -Model=" +
-                                           zorva_test::shell_quote(c.model) + " " + zorva_test::shell_quote(file));
+        const auto wrote = zorva_test::exiftool_run("-q -q -m -overwrite_original -Make=" + zorva_test::shell_quote(c.make) +
+                                                    " -Model=" + zorva_test::shell_quote(c.model) + " " +
+                                                    zorva_test::shell_quote(file));
         ASSERT_EQ(wrote.status, 0) << wrote.output;
         const auto p = probe_bytes(file.string(), zorva_test::read_file(file));
         ASSERT_TRUE(p) << p.error();

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "exiftool_session.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/catalog/catalog_error.h"
@@ -71,7 +72,7 @@ struct Shelf {
 };
 
 json exiftool_json(const fs::path& sidecar) {
-    const auto r = zorva_test::run("exiftool -j -G1 -xmp:all " + shell_quote(sidecar), zorva_test::Stderr::dropped);
+    const auto r = zorva_test::shared_exiftool().run("-j -G1 -xmp:all " + shell_quote(sidecar));
     EXPECT_EQ(r.status, 0) << r.output;
     auto all = zorva::json::parse_text_or_discarded(r.output);
     if (!all.is_array() || all.size() != 1) {
@@ -120,9 +121,9 @@ TEST(SidecarWrite, AnotherProgramsSidecarKeepsEveryValueItHeld) {
         Shelf shelf;
         const auto id = shelf.add("IMG_1.JPG");
         const fs::path sidecar = shelf.at("IMG_1.xmp");
-        const auto made = zorva_test::run("exiftool -q -o " + shell_quote(sidecar) +
-                                          " '-XMP-iptcExt:PersonInImage=Ann Lee' -XMP-iptcExt:Event=Regatta"
-                                          " -XMP-photoshop:Headline=Sails '-XMP-photoshop:Instructions=Crop tight'");
+        const auto made = zorva_test::exiftool_run("-q -o " + shell_quote(sidecar) +
+                                                   " '-XMP-iptcExt:PersonInImage=Ann Lee' -XMP-iptcExt:Event=Regatta"
+                                                   " -XMP-photoshop:Headline=Sails '-XMP-photoshop:Instructions=Crop tight'");
         ASSERT_EQ(made.status, 0) << made.output;
         const auto before = exiftool_json(sidecar);
         if (c.utf16) {

@@ -13,6 +13,7 @@
 
 #include "png_file.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/slide_overlay/draw.h"
@@ -167,10 +168,10 @@ TEST(SlideOverlayStars, ASixtyPixelStarCoversItsPolygon) {
         ASSERT_TRUE(r);
         const auto png = save(img, dir / ("star-" + std::to_string(int(x)) + ".png"));
         std::string out;
-        EXPECT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/star_area_ref.py",
-                                           zorva_test::shell_quote(png) + " " + std::to_string(r->x0) + " " +
-                                               std::to_string(r->y0) + " 60",
-                                           out))
+        EXPECT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/star_area_ref.py",
+                                                    zorva_test::shell_quote(png) + " " + std::to_string(r->x0) + " " +
+                                                        std::to_string(r->y0) + " 60",
+                                                    out))
             << out;
     }
 }

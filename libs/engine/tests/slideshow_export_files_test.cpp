@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
@@ -184,11 +185,11 @@ TEST_F(SlideshowExportFiles, VideosOfFiveDemoPhotosInBothContainers) {
         write_ppm(dir / "q.ppm", reference[1]);
         write_ppm(dir / "fade.ppm", fading);
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/slideshow_fade_ref.py",
-                                           fmt::format("'{}' '{}' '{}' {:.9g}", (dir / "p.ppm").string(),
-                                                       (dir / "q.ppm").string(), (dir / "fade.ppm").string(),
-                                                       16.0f / 31.0f),
-                                           out));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/slideshow_fade_ref.py",
+                                                    fmt::format("'{}' '{}' '{}' {:.9g}", (dir / "p.ppm").string(),
+                                                                (dir / "q.ppm").string(), (dir / "fade.ppm").string(),
+                                                                16.0f / 31.0f),
+                                                    out));
         EXPECT_GE(zorva_test::parse_named(out).at("psnr").at(0), 30) << out;
     }
 }

@@ -16,6 +16,7 @@
 
 #include "engine_samples.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/codecs/jpeg_par.h"
 #include "zorva/engine/smart.h"
@@ -94,7 +95,7 @@ TEST(SmartFile, TheBytesAreMagicVersionHeaderAndABaselineJpegWithoutMetadata) {
     ASSERT_TRUE(with_tone);
     zorva_test::write_file(path, *with_tone);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(py_script(), "file " + zorva_test::shell_quote(path), out));
+    ASSERT_TRUE(zorva_test::shared_python().run(py_script(), "file " + zorva_test::shell_quote(path), out));
     const auto size_line = out.substr(out.find("size"));
     const auto seen = zorva_test::parse_named(size_line.substr(0, size_line.find('\n')));
     EXPECT_NE(out.find("keys enc h look_version scale tone w\n"), std::string::npos) << out;
@@ -150,8 +151,8 @@ TEST(SmartFile, TheScaleIsTheValueAtThePartitionPointOfTheFinitePeaks) {
         zorva_test::write_file(raw, std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(px.data()),
                                                               reinterpret_cast<const std::uint8_t*>(px.data() + px.size())));
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(py_script(), "scale " + zorva_test::shell_quote(raw) + " " +
-                                                            std::to_string(px.size()), out));
+        ASSERT_TRUE(zorva_test::shared_python().run(py_script(), "scale " + zorva_test::shell_quote(raw) + " " +
+                                                                     std::to_string(px.size()), out));
         const float expected = static_cast<float>(zorva_test::parse_named(out).at("scale").at(0));
         const auto file = smart::encode(c.image, std::nullopt);
         ASSERT_TRUE(file) << c.name;

@@ -19,6 +19,7 @@
 
 #include "shared_tools.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "rerun_child.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/engine/text.h"
@@ -72,7 +73,7 @@ TEST_P(AgainstFontTools, GlyphIdsAndPenPositions) {
   std::string args = std::to_string(c.size) + " " + hex(c.text);
   for (const Face& f : layout->faces.list()) args += " '" + files.path(f) + ":" + std::to_string(f.index()) + "'";
   std::string out;
-  ASSERT_TRUE(zorva_test::run_python(script("text_fonttools.py"), args, out));
+  ASSERT_TRUE(zorva_test::shared_python().run(script("text_fonttools.py"), args, out));
   std::istringstream in(out);
   std::size_t i = 0;
   for (std::uint32_t face; in >> face; ++i) {
@@ -285,7 +286,7 @@ TEST_P(AgainstPillow, InkAndBoundsOfTheDrawnText) {
 
   FaceFiles files;
   std::string out;
-  ASSERT_TRUE(zorva_test::run_python(
+  ASSERT_TRUE(zorva_test::shared_python().run(
       script("text_pillow.py"),
       "'" + files.path(face) + "' " + std::to_string(face.index()) + " " + std::to_string(em) + " " + hex(c.text) + " " +
           std::to_string(x0) + " " + std::to_string(baseline) + " " + std::to_string(width) + " " + std::to_string(height),

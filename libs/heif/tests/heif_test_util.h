@@ -45,7 +45,7 @@ inline void write_pam(const std::filesystem::path& p, const Decoded& d) {
 }
 
 // The largest difference in 8-bit steps between our decode and a PNG (compare.py).
-// A test comparing many pictures gives every comparison to one Python session.
+// Every comparison goes to one Python session: a start cost more than a comparison.
 inline double max_difference(zorva_test::PythonSession& python, const std::filesystem::path& pam,
                              const std::filesystem::path& png) {
     std::string out;
@@ -53,8 +53,7 @@ inline double max_difference(zorva_test::PythonSession& python, const std::files
     return std::stod(out);
 }
 inline double max_difference(const std::filesystem::path& pam, const std::filesystem::path& png) {
-    zorva_test::PythonSession python;
-    return max_difference(python, pam, png);
+    return max_difference(zorva_test::shared_python(), pam, png);
 }
 
 // ---- bits and bytes

@@ -17,7 +17,7 @@ TEST(HeifRealFiles, KimageformatsPairs) {
     const auto dir = DATA / "kimageformats";
     ASSERT_TRUE(std::filesystem::exists(dir)) << dir;
     TempDir tmp;
-    zorva_test::PythonSession python;
+    auto& python = zorva_test::shared_python();
     int compared = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const auto p = entry.path();
@@ -44,7 +44,7 @@ TEST(HeifRealFiles, OtherCodecsAreRefused) {
 TEST(HeifRealFiles, CameraFilesMatchHeifConvert) {
     require_tool("heif-convert");
     TempDir tmp;
-    zorva_test::PythonSession python;
+    auto& python = zorva_test::shared_python();
     for (const auto& p : {DATA / "exif-samples/heic/IMG_5195.HEIC", DATA / "exif-samples/heic/samplefilehub.heif",
                           DATA / "oiio-images/heif/sewing-threads.heic"}) {
         ASSERT_TRUE(std::filesystem::exists(p)) << p;

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "scratch_files.h"
 #include "zorva/inpaint/membrane.h"
 #include "zorva/inpaint/patchmatch.h"
@@ -19,7 +20,7 @@ TEST(FillQuality, RealPhotosBesideOtherInpainters) {
     const inpaint_test::ScratchDir dir("zorva-fill-quality");
     const std::string script = std::string(ZORVA_TEST_DIR) + "/py/fill_quality.py";
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(script, "prepare " + dir.file("").string() + " " + ZORVA_SOURCE_DIR, out));
+    ASSERT_TRUE(zorva_test::shared_python().run(script, "prepare " + dir.file("").string() + " " + ZORVA_SOURCE_DIR, out));
 
     std::ifstream cases(dir.file("cases.txt"));
     std::string line;
@@ -42,7 +43,7 @@ TEST(FillQuality, RealPhotosBesideOtherInpainters) {
     }
     ASSERT_TRUE(any) << "no cases were made";
 
-    ASSERT_TRUE(zorva_test::run_python(script, "evaluate " + dir.file("").string(), out));
+    ASSERT_TRUE(zorva_test::shared_python().run(script, "evaluate " + dir.file("").string(), out));
     std::printf("set.method mean-PSNR mean-SSIM cases\n%s", out.c_str());
     const auto scores = zorva_test::parse_named(out);
     for (const char* set : {"textured", "smooth"}) {

@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "scratch_files.h"
 #include "zorva/inpaint/membrane.h"
 
@@ -50,17 +51,19 @@ TEST(MembraneAgainstSparseSolve, HolesInSmoothAndNoisyImages) {
     };
     const inpaint_test::ScratchDir dir("zorva-membrane-ref");
     const std::string script = std::string(ZORVA_TEST_DIR) + "/py/harmonic.py";
+    // One Python for the seven solves: a start with scipy cost more than most of them.
+    zorva_test::PythonSession python;
     for (const HarmonicCase& c : cases) {
         const Picture p = c.make();
         const auto ours = zorva::inpaint::membrane::membrane_fill(p.width, p.height, p.channels, p.pixels, p.hole);
         inpaint_test::write_raw<float>(dir.file("in.f32"), p.pixels);
         inpaint_test::write_raw<std::uint8_t>(dir.file("hole.u8"), p.hole);
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(script,
-                                           std::to_string(p.width) + " " + std::to_string(p.height) + " " +
-                                               std::to_string(p.channels) + " " + dir.file("in.f32").string() + " " +
-                                               dir.file("hole.u8").string() + " " + dir.file("out.f32").string(),
-                                           out));
+        ASSERT_TRUE(python.run(script,
+                               std::to_string(p.width) + " " + std::to_string(p.height) + " " +
+                                   std::to_string(p.channels) + " " + dir.file("in.f32").string() + " " +
+                                   dir.file("hole.u8").string() + " " + dir.file("out.f32").string(),
+                               out));
         const auto exact = inpaint_test::read_raw<float>(dir.file("out.f32"));
         ASSERT_EQ(exact.size(), ours.size()) << c.what;
         double worst = 0.0, sum = 0.0;

@@ -34,7 +34,7 @@ protected:
     // merge they find there.
     static void SetUpTestSuite() {
         inputs = std::make_unique<zorva_test::TempDir>();
-        made_ok = merge_test::run_python("hdr_room.py", "make " + zorva_test::shell_quote(inputs->path()), made);
+        made_ok = merge_test::run_served("hdr_room.py", "make " + zorva_test::shell_quote(inputs->path()), made);
     }
     static void TearDownTestSuite() { inputs.reset(); }
 
@@ -87,7 +87,7 @@ protected:
         std::string args = "score " + zorva_test::shell_quote(dir.path());
         if (const char* look = std::getenv("ZORVA_TEST_SCREENSHOT_DIR")) args += " " + zorva_test::shell_quote(look);
         std::string out;
-        EXPECT_TRUE(merge_test::run_python("hdr_room.py", args, out));
+        EXPECT_TRUE(merge_test::run_served("hdr_room.py", args, out));
         std::printf("%s", out.c_str());
         std::map<std::string, std::vector<std::string>> lines;
         for (auto& words : merge_test::words_of(out))

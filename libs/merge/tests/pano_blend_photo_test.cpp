@@ -33,7 +33,7 @@ struct Tile {
 TEST(PanoBlendPhoto, SeamHiddenNextToOpenCv) {
     zorva_test::TempDir dir;
     std::string out;
-    ASSERT_TRUE(merge_test::run_python("pano_blend_photo.py", "make " + zorva_test::shell_quote(dir.path()), out));
+    ASSERT_TRUE(merge_test::run_served("pano_blend_photo.py", "make " + zorva_test::shell_quote(dir.path()), out));
     std::size_t photo_w = 0, photo_h = 0, levels = 0, canvas_w = 0, canvas_h = 0, seam = 0;
     std::vector<Tile> tiles;
     for (const auto& words : merge_test::words_of(out)) {
@@ -80,7 +80,7 @@ TEST(PanoBlendPhoto, SeamHiddenNextToOpenCv) {
         for (std::size_t y = 0; y < photo_h; ++y)
             file.write(reinterpret_cast<const char*>(result.row(y)), static_cast<std::streamsize>(photo_w * 3 * sizeof(float)));
     }
-    ASSERT_TRUE(merge_test::run_python("pano_blend_photo.py", "measure " + zorva_test::shell_quote(dir.path()), out));
+    ASSERT_TRUE(merge_test::run_served("pano_blend_photo.py", "measure " + zorva_test::shell_quote(dir.path()), out));
     std::map<std::string, double> visibility;
     for (const auto& words : merge_test::words_of(out)) visibility[words.at(0)] = std::stod(words.at(1));
     ASSERT_EQ(visibility.count("ours") + visibility.count("opencv") + visibility.count("unblended"), 3u) << out;

@@ -28,7 +28,7 @@ Plane read_plane(const std::filesystem::path& path, std::size_t w, std::size_t h
 TEST(PanoFinishReference, BoundaryWarpAgreesWithFloat64) {
     zorva_test::TempDir dir;
     std::string out;
-    ASSERT_TRUE(merge_test::run_python("pano_finish_ref.py", "warp " + zorva_test::shell_quote(dir.path()), out));
+    ASSERT_TRUE(merge_test::run_served("pano_finish_ref.py", "warp " + zorva_test::shell_quote(dir.path()), out));
     std::size_t w = 0, h = 0, warps = 0;
     for (const auto& words : merge_test::words_of(out)) {
         if (words[0] == "size") w = std::stoul(words.at(1)), h = std::stoul(words.at(2));
@@ -56,7 +56,7 @@ TEST(PanoFinishReference, BoundaryWarpAgreesWithFloat64) {
 TEST(PanoFinishReference, CropAgreesWithBruteForce) {
     zorva_test::TempDir dir;
     std::string out;
-    ASSERT_TRUE(merge_test::run_python("pano_finish_ref.py", "crop " + zorva_test::shell_quote(dir.path()), out));
+    ASSERT_TRUE(merge_test::run_served("pano_finish_ref.py", "crop " + zorva_test::shell_quote(dir.path()), out));
     std::size_t masks = 0;
     for (const auto& words : merge_test::words_of(out)) {
         if (words[0] != "crop") continue;

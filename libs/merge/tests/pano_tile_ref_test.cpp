@@ -66,7 +66,7 @@ TEST(PanoTileReference, PixelsAndWeightsMatchTheTranscription) {
         const auto& r = c.camera.rotation;
         const std::string out_path = (dir.path() / "tile.f32").string();
         std::string out;
-        ASSERT_TRUE(merge_test::run_python(
+        ASSERT_TRUE(merge_test::run_served(
             "pano_tile_ref.py",
             fmt::format("{} {} {} {} {} {:.17g} {:.17g} {:.17g} {} {} {} {:.17g} {:.17g} {:.17g} {:.17g} {:.17g} "
                         "{:.17g} {:.17g} {:.17g} {:.17g} {:.17g} {:.17g} {:.17g}",

@@ -14,7 +14,9 @@
 
 #include "zorva/raster/image.h"
 
+#include "exiftool_session.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 
 namespace merge_test {
@@ -24,9 +26,17 @@ inline bool run_python(const std::string& script, const std::string& args, std::
     return zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/" + script, args, out);
 }
 
-// Runs an oracle program's command line; its output, or a recorded failure and "".
+// The same in the test program's one Python (python_session.h), for a script that keeps
+// nothing in the modules it imports: a start with numpy, or OpenCV, cost more than most checks.
+inline bool run_served(const std::string& script, const std::string& args, std::string& out) {
+    return zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/" + script, args, out);
+}
+
+// Runs an oracle program's command line; its output, or a recorded failure and "". An exiftool
+// command without the shell's redirections goes to the program's one exiftool.
 inline std::string oracle(const std::string& command) {
-    const auto r = zorva_test::run(command);
+    const bool exiftool = command.starts_with("exiftool ") && command.find_first_of("<>|;&$`") == std::string::npos;
+    const auto r = exiftool ? zorva_test::exiftool_run(command.substr(9)) : zorva_test::run(command);
     if (r.status != 0) {
         ADD_FAILURE() << "failed (status " << r.status << "; scripts/install-deps installs the test tools): " << command
                       << "\n"

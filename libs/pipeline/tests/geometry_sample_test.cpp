@@ -6,6 +6,7 @@
 #include <string>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/geometry/frame.h"
 
@@ -43,7 +44,7 @@ std::vector<double> reference_positions(const Frame& f, std::uint32_t out_w, std
     if (f.warp)
         for (double v : f.warp->persp_inv.m) args << ' ' << v;
     std::string out;
-    if (!zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/sample_ref.py", args.str(), out)) return {};
+    if (!zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/sample_ref.py", args.str(), out)) return {};
     return zorva_test::parse_named(out)["pos"];
 }
 

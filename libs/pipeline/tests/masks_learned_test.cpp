@@ -9,6 +9,7 @@
 #include "mask_scenes.h"
 #include "plane_files.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/masks/mattes.h"
 #include "zorva/pipeline/masks/shapes.h"
@@ -140,10 +141,10 @@ TEST(Mattes, BoxDownEqualsNumpyBlockMeans) {
         zorva_test::TempDir dir;
         zorva_test::write_file(dir / "in.bin", std::vector<std::uint8_t>(m.pixels().begin(), m.pixels().end()));
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
-                                           "box " + zorva_test::shell_quote(dir / "in.bin") + " 37 29 " + std::to_string(k) +
-                                               " " + zorva_test::shell_quote(dir / "out.bin"),
-                                           out));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
+                                                    "box " + zorva_test::shell_quote(dir / "in.bin") + " 37 29 " + std::to_string(k) +
+                                                        " " + zorva_test::shell_quote(dir / "out.bin"),
+                                                    out));
         const auto want = zorva_test::read_f32(dir / "out.bin");
         const Plane got = box_down(m, k);
         EXPECT_EQ(got.width(), (37 + k - 1) / k);
@@ -170,10 +171,10 @@ TEST(SegGrid, LogitsEqualANumpyBilinear) {
     std::memcpy(bytes.data(), pts.data(), bytes.size());
     zorva_test::write_file(dir / "pts.bin", bytes);
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
-                                       "grid " + zorva_test::shell_quote(dir / "grid.bin") + " 6 0.2 0.1 0.7 0.9 " +
-                                           zorva_test::shell_quote(dir / "pts.bin") + " " + zorva_test::shell_quote(dir / "out.bin"),
-                                       out));
+    ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/learned_ref.py",
+                                                "grid " + zorva_test::shell_quote(dir / "grid.bin") + " 6 0.2 0.1 0.7 0.9 " +
+                                                    zorva_test::shell_quote(dir / "pts.bin") + " " + zorva_test::shell_quote(dir / "out.bin"),
+                                                out));
     const auto want = zorva_test::read_f32(dir / "out.bin");
     ASSERT_EQ(want.size(), 300u);
     for (std::size_t i = 0; i < 300; ++i) EXPECT_NEAR(g->logit(pts[2 * i], pts[2 * i + 1]), want[i], 1e-5) << i;

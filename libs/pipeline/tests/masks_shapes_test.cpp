@@ -8,6 +8,7 @@
 #include "mask_scenes.h"
 #include "plane_files.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/color/perceptual.h"
 #include "zorva/develop/document.h"
 #include "zorva/pipeline/masks/shapes.h"
@@ -109,12 +110,12 @@ TEST(MaskShapes, MatchAnIndependentComputationOnEveryFrame) {
         zorva_test::write_f32(dir / "image.bin", rgb);
         zorva_test::write_f32(dir / "log_l.bin", log_l.pixels());
         std::string out;
-        ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/mask_shapes_ref.py",
-                                           zorva_test::shell_quote(dir / "params.txt") + " " +
-                                               zorva_test::shell_quote(dir / "image.bin") + " " +
-                                               zorva_test::shell_quote(dir / "log_l.bin") + " " +
-                                               zorva_test::shell_quote(dir / "out.bin"),
-                                           out));
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/mask_shapes_ref.py",
+                                                    zorva_test::shell_quote(dir / "params.txt") + " " +
+                                                        zorva_test::shell_quote(dir / "image.bin") + " " +
+                                                        zorva_test::shell_quote(dir / "log_l.bin") + " " +
+                                                        zorva_test::shell_quote(dir / "out.bin"),
+                                                    out));
         const std::vector<float> want = zorva_test::read_f32(dir / "out.bin");
         const std::size_t n = std::size_t{c.out_w} * c.out_h;
         ASSERT_EQ(want.size(), 4 * n);

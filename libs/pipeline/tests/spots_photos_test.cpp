@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "spot_scenes.h"
 #include "zorva/pipeline/source.h"
@@ -36,7 +37,7 @@ TEST(SpotPhotos, DarkDiscsHealedBesideTelea) {
     const TempDir dir;
     const std::string script = std::string(ZORVA_TEST_DIR) + "/py/spot_photos.py";
     std::string out;
-    ASSERT_TRUE(run_python(script, "prepare " + shell_quote(dir.path()) + " " + shell_quote(ZORVA_SOURCE_DIR), out));
+    ASSERT_TRUE(shared_python().run(script, "prepare " + shell_quote(dir.path()) + " " + shell_quote(ZORVA_SOURCE_DIR), out));
 
     std::ifstream cases(dir / "cases.txt");
     std::string line;
@@ -75,7 +76,7 @@ TEST(SpotPhotos, DarkDiscsHealedBesideTelea) {
     }
     ASSERT_EQ(photos, 12u) << "the eleven camera JPEGs and the flower";
 
-    ASSERT_TRUE(run_python(script, "evaluate " + shell_quote(dir.path()), out));
+    ASSERT_TRUE(shared_python().run(script, "evaluate " + shell_quote(dir.path()), out));
     std::printf("set.radius.method mean-PSNR mean-SSIM discs\n%s", out.c_str());
     const auto scores = parse_named(out);
     for (const char* key : {"photos.all.marked", "photos.all.fixed", "photos.all.ours", "photos.all.telea",

@@ -50,8 +50,12 @@ class Checker {
 public:
     // Writes the slide and runs the script on it; the script's output is returned.
     std::string check(const Rgba8Image& slide, const std::string& name, const std::string& args) {
-        zorva_test::Rgba8Picture pic{slide.width(), slide.height(), {}};
-        for (const Rgba8& p : slide.pixels()) pic.rgba.insert(pic.rgba.end(), {p.r, p.g, p.b, p.a});
+        // The pixels' bytes copied as they lie, not inserted four at a time by a loop at the
+        // tests' optimisation.
+        static_assert(sizeof(Rgba8) == 4);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(slide.pixels().data());
+        const zorva_test::Rgba8Picture pic{slide.width(), slide.height(),
+                                           std::vector<std::uint8_t>(bytes, bytes + 4 * slide.pixels().size())};
         const auto path = dir_ / (name + ".png");
         EXPECT_TRUE(zorva_test::write_png(path, pic, zorva_test::PNG_FASTEST));
         if (const char* look = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
@@ -59,16 +63,16 @@ public:
                                        std::filesystem::copy_options::overwrite_existing);
         std::string out;
         const std::string mode = args.substr(0, args.find(' '));
-        EXPECT_TRUE(python_.run(std::string(ZORVA_TEST_DIR) + "/py/slide_check.py",
-                                mode + " " + zorva_test::shell_quote(path) + args.substr(mode.size()), out))
+        // One interpreter for all of a suite's checks.
+        EXPECT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/slide_check.py",
+                                                    mode + " " + zorva_test::shell_quote(path) + args.substr(mode.size()),
+                                                    out))
             << name;
         return out;
     }
 
 private:
     zorva_test::TempDir dir_;
-    // One interpreter for all of a case's checks.
-    zorva_test::PythonSession python_;
 };
 
 std::string nums(std::initializer_list<double> values) {
