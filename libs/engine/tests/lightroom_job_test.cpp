@@ -59,7 +59,7 @@ protected:
         catalog_files_ = facts_of(dir_.path());
     }
 
-    // Formats from the extensions; `on_probe` sees each path.
+    // Formats from the extensions; `on_probe` sees each path, on the probing threads.
     void install_prober(Session& s) {
         s.media.prober = std::make_shared<zorva::engine::files::Prober>(zorva::engine::files::Prober{
             [this](const std::string& path) -> std::expected<ProbeInfo, zorva::base::ErrorCause> {
@@ -147,7 +147,12 @@ TEST_F(CatalogJob, ProgressThroughItsStages) {
     EXPECT_EQ(progress.step(), (lj::LightroomProgress::Step{0, lj::LightroomStage::Catalog, 0}));
     EXPECT_EQ(progress.fraction(), 0.0f);
     std::vector<lj::LightroomProgress::Step> at_probes;
-    on_probe = [&](const std::string&) { at_probes.push_back(progress.step()); };
+    // The probes run on several threads at once.
+    on_probe = [&](const std::string&) {
+        const auto step = progress.step();
+        const std::lock_guard hold(lock_);
+        at_probes.push_back(step);
+    };
     const zorva::base::CancelFlag never{false};
     ASSERT_TRUE(job->prepare(never));
     ASSERT_FALSE(at_probes.empty());
