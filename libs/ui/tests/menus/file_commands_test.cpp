@@ -89,6 +89,7 @@ TEST_P(FileCommands, AnswerOrRefuseChangingNothing) {
         EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << app.state.dialog->title();
         EXPECT_TRUE(app.picks.empty()) << "a refusal asks for nothing";
     }
+    drop_scan(app);
 }
 
 // clang-format off
@@ -313,6 +314,7 @@ TEST(FileCommandsImport, OneScanAtATimeAndNoPathsFromOutsideMeanwhile) {
     EXPECT_EQ(again.error().message, "a scan is already running");
     EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
     EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "an import is running");
+    drop_scan(app);
 }
 
 // A refusal of the request itself, or of the photos it names, is invalid.
