@@ -142,12 +142,16 @@ TEST(GpuRenderDriverTest, LargeSourcesAreSharedBetweenSlots) {
         release_shared_source();
         GpuStages first, second;
         const auto req = test::display_request(1024, 512);
-        const auto a = drive(gpu, src, DevelopSettings{}, req, &first);
+        // Shown is a corner of the request's size: what is checked is the copies of the whole
+        // source, and shrinking all of it to the request took most of the suite's time.
+        DevelopSettings corner;
+        corner.crop.geometry.rect = {0, 0, std::min(1.0, 1024.0 / c.w), std::min(1.0, 512.0 / c.h)};
+        const auto a = drive(gpu, src, corner, req, &first);
         ASSERT_TRUE(a.rendered) << what << ": " << why(a);
         EXPECT_EQ(shared_source_bytes(), c.shared ? source_bytes : 0u) << what;
         EXPECT_EQ(first.bytes() >= source_bytes, !c.shared) << what;
         const Counting counting;
-        ASSERT_TRUE(drive(gpu, src, DevelopSettings{}, req, &second).rendered) << what;
+        ASSERT_TRUE(drive(gpu, src, corner, req, &second).rendered) << what;
         EXPECT_EQ(counting.uploaded() < source_bytes, c.shared) << what << ": the second slot uploaded it again";
     }
     release_shared_source();
