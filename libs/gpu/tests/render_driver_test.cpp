@@ -141,9 +141,10 @@ TEST(GpuRenderDriverTest, LargeSourcesAreSharedBetweenSlots) {
         const std::uint64_t source_bytes = std::uint64_t{12} * c.w * c.h;
         release_shared_source();
         GpuStages first, second;
-        const auto req = test::display_request(1024, 512);
-        // Shown is a corner of the request's size: what is checked is the copies of the whole
-        // source, and shrinking all of it to the request took most of the suite's time.
+        // Shown is a corner at about the source's own scale: what is checked is the copies of
+        // the whole source, and shrinking all of it to the request took most of the suite's
+        // time. The thin one's corner is the narrowest crop, 2796 pixels wide.
+        const auto req = test::display_request(4096, 512);
         DevelopSettings corner;
         corner.crop.geometry.rect = {0, 0, std::min(1.0, 1024.0 / c.w), std::min(1.0, 512.0 / c.h)};
         const auto a = drive(gpu, src, corner, req, &first);
