@@ -248,7 +248,11 @@ TEST(GpuStateTest, APoolLimitOfZeroLetsTheSharedSourceAndThePoolGo) {
         set_pool_limit(std::uint64_t{1} << 30);
         const auto big = test::shared(test::nikon(4096, 2049));
         pipeline::StageCache cache;
-        out += outcome(try_render(big, {}, test::handle(DevelopSettings{}), test::display_request(512, 256), &cache)) + "\n";
+        // A corner of the request's size: the whole source is copied all the same, without
+        // shrinking all of it to the request first.
+        DevelopSettings corner;
+        corner.crop.geometry.rect = {0, 0, 512.0 / 4096, 256.0 / 2049};
+        out += outcome(try_render(big, {}, test::handle(corner), test::display_request(512, 256), &cache)) + "\n";
         out += fmt::format("shared {} pooled {}\n", shared_source_bytes() == std::uint64_t{12} * 4096 * 2049,
                            memory().pooled > 0);
         set_pool_limit(0);
