@@ -61,17 +61,30 @@ uint bm_key(float v) {
 
 float bm_unkey(uint k) { return uintBitsToFloat((k & 0x80000000u) != 0u ? (k & 0x7fffffffu) : ~k); }
 
-// The value of rank r among 2r + 1, by selecting the smallest r + 1 times.
-float bm_select(inout uint v[49], uint n, uint r) {
-    for (uint i = 0u; i <= r; ++i) {
-        uint best = i;
-        for (uint j = i + 1u; j < n; ++j)
-            if (v[j] < v[best]) best = j;
-        uint t = v[i];
-        v[i] = v[best];
-        v[best] = t;
+// The value of rank r among the n = 2r + 1 keys, bit by bit from the top: the keys that
+// match the bits found so far and have a 0 at the next one are counted, and the rank left
+// decides that bit. The count is unrolled so that the keys stay in registers: a software
+// device reads an array at a varying index one invocation at a time.
+float bm_select(uint v[49], uint n, uint r) {
+    uint prefix = 0u, mask = 0u, rank = r;
+    for (int b = 31; b >= 0; --b) {
+        uint bit = 1u << uint(b);
+        uint below = 0u;
+        [[unroll]] for (uint k = 0u; k < 49u; ++k)
+            below += (k < n && (v[k] & mask) == prefix && (v[k] & bit) == 0u) ? 1u : 0u;
+        if (rank >= below) {
+            rank -= below;
+            prefix |= bit;
+        }
+        mask |= bit;
     }
-    return bm_unkey(v[r]);
+    return bm_unkey(prefix);
+}
+
+// The keys past n are read by the unrolled count (and not counted): they hold 0, not an
+// undefined value.
+void bm_clear(out uint v[49]) {
+    [[unroll]] for (uint k = 0u; k < 49u; ++k) v[k] = 0u;
 }
 
 void median_h() {
@@ -79,6 +92,7 @@ void median_h() {
     uint w = P[0], h = P[1], r = min(P[3], 24u);
     if (x >= w || y >= h) return;
     uint v[49];
+    bm_clear(v);
     uint n = 2u * r + 1u;
     for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[y * w + uint(clamp(int(x + k) - int(r), 0, int(w) - 1))]);
     dst[y * w + x] = bm_select(v, n, r);
@@ -89,6 +103,7 @@ void median_v() {
     uint w = P[0], h = P[1], r = min(P[3], 24u);
     if (x >= w || y >= h) return;
     uint v[49];
+    bm_clear(v);
     uint n = 2u * r + 1u;
     for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[uint(clamp(int(y + k) - int(r), 0, int(h) - 1)) * w + x]);
     dst[y * w + x] = bm_select(v, n, r);

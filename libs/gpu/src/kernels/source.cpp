@@ -81,8 +81,8 @@ ParamBlock param_block(std::uint64_t uniform_range) {
 
 std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
                           ParamBlock params) {
-    // The version line must come first in GLSL.
-    std::string out = "#version 450\n";
+    // The version line must come first in GLSL, then the extensions ([[unroll]]).
+    std::string out = "#version 450\n#extension GL_EXT_control_flow_attributes : require\n";
     out += generated_constants(fields);
     if (params == ParamBlock::uniform)
         out += fmt::format("layout(std140, set = 0, binding = 0) uniform P_block {{ uint P[{}]; }};\n", PARAM_WORDS);
