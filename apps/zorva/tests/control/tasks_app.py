@@ -16,6 +16,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
                    listed_widget as widget, lock_is_free, need, press_close_button, start, until, written_library)
+from ocr import text_in  # noqa: E402
 
 
 def start_logged(program, args, env):
@@ -41,8 +42,7 @@ def read_words(picture, box, scratch):
     picture.crop(box).save(crop)
     big = os.path.join(scratch, "crop-big.png")
     subprocess.run(["convert", crop, "-resize", "400%", "-colorspace", "Gray", "-negate", big], check=True)
-    out = subprocess.run(["tesseract", big, "stdout", "--psm", "7"], check=True, capture_output=True, text=True)
-    return out.stdout.strip()
+    return text_in(big, psm=7).strip()
 
 
 def toast(program, env, scratch, shots):
