@@ -103,9 +103,11 @@ PHOTOS = 1000
 
 
 def write_photos(folder, count):
-    """Photos cut from one noise picture at different places, so that no two are alike."""
+    """Photos cut from one noise picture at different places, so that no two are alike. The
+    noise is faint: strong noise is the JPEG encoder's costliest picture (half as long again
+    for each of the thousand); the preview build still runs when the test quits."""
     rng = random.Random(79)
-    noise = Image.effect_noise((1600, 1200), 64).convert("RGB")
+    noise = Image.effect_noise((1600, 1200), 16).convert("RGB")
     paths = []
     for i in range(count):
         x, y = rng.randrange(320), rng.randrange(240)
