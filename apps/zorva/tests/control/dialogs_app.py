@@ -2,7 +2,7 @@
 """Dialogs of the running program over the control channel, on a library of 12 photos with
 XMP sidecars in two folders and an album: each dialog is opened as a user would (a command,
 a key, a button of the view, a library chosen to open, a sidebar menu, a photo dragged onto a
-folder), its title read back by tesseract from the dialog's part of the window's screenshot;
+folder), its title read back by tesseract from the dialog's title bar in the window's screenshot;
 Cancel and Escape leave the library's log, its preferences and the photo folders byte for
 byte as they were; OK makes the album and renames it, moves a photo to Recently Deleted with
 its files kept, empties Recently Deleted (deleting the files only when asked to), moves a
@@ -75,11 +75,16 @@ def shot_words(client, scratch, name, rect, keep):
     return words_in(part, scratch)
 
 
+# The height of a dialog's title bar and a little more, in points.
+TITLE_BAR = 30
+
+
 def opened(client, scratch, name, title, keep):
     rect = dialog_rect(client)
     if abs(rect[0] + rect[2] / 2 - 960) > 1:
         fail(f"{name}: the dialog window {rect} is not in the middle")
-    text = " ".join(shot_words(client, scratch, name, rect, keep).split())
+    x, y, width, height = rect
+    text = " ".join(shot_words(client, scratch, name, [x, y, width, min(height, TITLE_BAR)], keep).split())
     if title not in text:
         fail(f"{name}: tesseract read {text!r} in the dialog, not the title {title!r}")
     return rect

@@ -15,6 +15,8 @@ import tempfile
 import threading
 import time
 
+from ocr import text_in
+
 
 def fail(message):
     print("FAIL:", message)
@@ -44,8 +46,7 @@ def words_in(png, scratch, crop=None, enlarge="300%"):
         big = os.path.join(scratch, "ocr.png")
         kind = ["-define", "png:compression-level=1", big]
     subprocess.run(["convert", png, *part, "-resize", enlarge, "-negate", *kind], check=True)
-    out = subprocess.run(["tesseract", big, "stdout"], check=True, capture_output=True, text=True)
-    return out.stdout
+    return text_in(big)
 
 
 def opaque_part(png, box):

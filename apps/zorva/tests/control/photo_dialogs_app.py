@@ -24,6 +24,10 @@ NAMES = ["IMG_0001.jpg", "IMG_0002.CR2", "IMG_0002.JPG", "DSC_0100.jpg", "Ünïc
          "IMG_0005.jpg", "IMG_0006.jpg", "IMG_0007.jpg"]
 # The window's pixels per point, for tesseract's reading of dates.
 ZOOM = 2
+# The dialog's part enlarged by half again: its text then stands as tall as the others' tests
+# give tesseract (a window at one pixel per point enlarged three times), in a quarter of the
+# pixels that enlarging it three times made, which took most of the test's reading time.
+ENLARGE = "150%"
 SIDECAR = """<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">
 <rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="3"/></rdf:RDF></x:xmpmeta>
 """
@@ -98,7 +102,7 @@ class Run:
         x, y, w, h = (v * ZOOM for v in rect)
         with Image.open(path) as picture:
             picture.crop((int(x), int(y), int(x + w), int(y + h))).save(part)
-        return " ".join(words_in(part, self.scratch).split())
+        return " ".join(words_in(part, self.scratch, enlarge=ENLARGE).split())
 
     def buttons_inside(self, name):
         """The dialog's button row lies within the program's window, where it can be clicked."""

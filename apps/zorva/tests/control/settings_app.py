@@ -32,10 +32,16 @@ def shot(client, scratch, keep, name):
     return path
 
 
-def read_dialog(client, scratch, keep, name):
-    rect = dialog_rect(client)
+# The top of a window: its title bar and, in the settings window, the tab strip below it.
+HEAD = 100
+
+
+def read_head(client, scratch, keep, name):
+    """What tesseract reads in the top HEAD points of the open window (the whole window is
+    kept in the screenshot)."""
+    x, y, width, height = dialog_rect(client)
     path = shot(client, scratch, keep, name)
-    return " ".join(words_in(path, scratch, rect).split())
+    return " ".join(words_in(path, scratch, [x, y, width, min(height, HEAD)]).split())
 
 
 def saved(prefs):
@@ -62,7 +68,7 @@ def tabs_and_ocr(client, scratch, keep):
     for tab in TABS:
         run(client, "app.settings", {"tab": tab})
         frames(client)
-        text = read_dialog(client, scratch, keep, f"settings-{tab}")
+        text = read_head(client, scratch, keep, f"settings-{tab}")
         if "Settings" not in text:
             fail(f"settings on {tab}: tesseract read {text!r}, not the title")
         if tab == "general" and "General" not in text:
@@ -72,7 +78,7 @@ def tabs_and_ocr(client, scratch, keep):
         fail(f"an unknown tab: {refused}")
     run(client, "app.shortcuts")
     frames(client)
-    text = read_dialog(client, scratch, keep, "keyboard-shortcuts")
+    text = read_head(client, scratch, keep, "keyboard-shortcuts")
     if "Keyboard Shortcuts" not in text:
         fail(f"the shortcut editor: tesseract read {text!r}")
     client.ok("ui.key", {"key": "escape"})

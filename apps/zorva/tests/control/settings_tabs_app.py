@@ -36,9 +36,17 @@ def click(client, name, **extra):
     frames(client, 3)
 
 
-def read_dialog(client, scratch, keep, name):
-    rect = dialog_rect(client)
-    return " ".join(words_in(shot(client, scratch, keep, name), scratch, rect).split())
+# The top of the settings window: its title bar, the tab strip and the tab's first heading.
+HEAD = 150
+
+
+def read_dialog(client, scratch, keep, name, head=False):
+    """What tesseract reads in the open window, or only in its top HEAD points with `head`
+    (the whole window is kept in the screenshot)."""
+    x, y, width, height = dialog_rect(client)
+    if head:
+        height = min(height, HEAD)
+    return " ".join(words_in(shot(client, scratch, keep, name), scratch, [x, y, width, height]).split())
 
 
 def shot(client, scratch, keep, name):
@@ -102,7 +110,7 @@ def tabs_shown(client, scratch, keep):
     for tab, heading in TABS.items():
         run(client, "app.settings", {"tab": tab})
         frames(client)
-        read = read_dialog(client, scratch, keep, f"settings-{tab}")
+        read = read_dialog(client, scratch, keep, f"settings-{tab}", head=True)
         if heading not in read:
             fail(f"the {tab} tab: tesseract read {read!r}, not {heading!r}")
 

@@ -30,6 +30,7 @@ from PIL import Image, ImageOps
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import Client, environment, fail, need, press_close_button, quit_app, start, until, written_library  # noqa: E402
+from ocr import text_in  # noqa: E402
 
 # The photos' colours by id; each has a row of white bars across its middle.
 COLOURS = {1: (200, 40, 40), 2: (40, 170, 60), 3: (40, 70, 210), 4: (220, 200, 40), 5: (190, 50, 190)}
@@ -95,8 +96,7 @@ def ocr(picture, box, scratch):
     picture.crop(box).save(part)
     big = os.path.join(scratch, "ocr.png")
     subprocess.run(["convert", part, "-resize", "400%", "-negate", big], check=True)
-    return subprocess.run(["tesseract", big, "stdout", "--psm", "7"], check=True, capture_output=True,
-                          text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    return text_in(big, psm=7)
 
 
 def command(client, id, params=None):

@@ -16,6 +16,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
                    listed_widget as widget, lock_is_free, need, press_close_button, start, until, written_library)
+from ocr import text_in  # noqa: E402
 
 
 def start_logged(program, args, env):
@@ -41,8 +42,7 @@ def read_words(picture, box, scratch):
     picture.crop(box).save(crop)
     big = os.path.join(scratch, "crop-big.png")
     subprocess.run(["convert", crop, "-resize", "400%", "-colorspace", "Gray", "-negate", big], check=True)
-    out = subprocess.run(["tesseract", big, "stdout", "--psm", "7"], check=True, capture_output=True, text=True)
-    return out.stdout.strip()
+    return text_in(big, psm=7).strip()
 
 
 def toast(program, env, scratch, shots):
@@ -103,9 +103,11 @@ PHOTOS = 1000
 
 
 def write_photos(folder, count):
-    """Photos cut from one noise picture at different places, so that no two are alike."""
+    """Photos cut from one noise picture at different places, so that no two are alike. The
+    noise is faint: strong noise is the JPEG encoder's costliest picture (half as long again
+    for each of the thousand); the preview build still runs when the test quits."""
     rng = random.Random(79)
-    noise = Image.effect_noise((1600, 1200), 64).convert("RGB")
+    noise = Image.effect_noise((1600, 1200), 16).convert("RGB")
     paths = []
     for i in range(count):
         x, y = rng.randrange(320), rng.randrange(240)

@@ -171,7 +171,7 @@ TEST(StartupRun, BothGpuMarkersTakeTheStartMarkerAndKeepTheLostOne) {
     fs::create_directories(user.config());
     put(user.config() / "gpu-init.marker", "vulkan device\n");
     put(user.config() / "gpu-lost.marker", "device lost\n");
-    ZorvaProcess zorva(ZORVA_BINARY, {}, user.env(), user.out());
+    ZorvaProcess zorva(ZORVA_BINARY, {"--no-demo"}, user.env(), user.out());
     wait_for_window(zorva);
     EXPECT_EQ(quit(zorva), 0) << zorva.err();
     EXPECT_FALSE(fs::exists(user.config() / "gpu-init.marker"));
@@ -185,13 +185,15 @@ TEST(StartupRun, ControlPortCases) {
         std::optional<std::string> env_port;
         std::optional<std::string> warning;
     };
+    // Each run without the demo photos: a new library's would be painted all through it, and
+    // only the log is looked at.
     const Case cases[] = {
-        {"control_last_without_value", {"--control"}, {}, "--control \"\" is not a port number; no control server"},
-        {"control_text", {"--control", "abc"}, {}, "--control \"abc\" is not a port number; no control server"},
-        {"env_empty_is_silent", {}, "", {}},
-        {"env_spaces_trimmed", {}, " 8000 ", {}},
-        {"env_too_large", {}, "65536", "ZORVA_CONTROL_PORT \"65536\" is not a port number; no control server"},
-        {"env_lone_plus", {}, "+", "ZORVA_CONTROL_PORT \"+\" is not a port number; no control server"},
+        {"control_last_without_value", {"--no-demo", "--control"}, {}, "--control \"\" is not a port number; no control server"},
+        {"control_text", {"--no-demo", "--control", "abc"}, {}, "--control \"abc\" is not a port number; no control server"},
+        {"env_empty_is_silent", {"--no-demo"}, "", {}},
+        {"env_spaces_trimmed", {"--no-demo"}, " 8000 ", {}},
+        {"env_too_large", {"--no-demo"}, "65536", "ZORVA_CONTROL_PORT \"65536\" is not a port number; no control server"},
+        {"env_lone_plus", {"--no-demo"}, "+", "ZORVA_CONTROL_PORT \"+\" is not a port number; no control server"},
     };
     for (const auto& c : cases) {
         Home user;
@@ -215,10 +217,11 @@ TEST(StartupRun, StartsTheAgentBesideItOnce) {
         std::vector<std::string> args;
         bool started;
     };
+    // Without the demo photos, as above: only the agent's start is looked at.
     const Case cases[] = {
-        {"plain", {}, true},
-        {"agent_port_asked", {"--control", "7980"}, true},
-        {"another_port", {"--control", "9000"}, false},
+        {"plain", {"--no-demo"}, true},
+        {"agent_port_asked", {"--no-demo", "--control", "7980"}, true},
+        {"another_port", {"--no-demo", "--control", "9000"}, false},
     };
     for (const auto& c : cases) {
         Home user;
