@@ -16,6 +16,7 @@
 
 #include "camera_look_fixture.h"
 #include "python_ref.h"
+#include "python_session.h"
 #include "zorva/engine/camera_preview/proxies.h"
 #include "zorva/engine/camera_preview/tone_fit.h"
 #include "zorva/raw/profile.h"
@@ -47,7 +48,7 @@ const Scene& scene() {
     static const Scene* s = [] {
         auto* out = new Scene;
         std::string text;
-        if (!zorva_test::run_python(SCRIPT, "scene '" + out->dir.path().string() + "'", text)) return out;
+        if (!zorva_test::shared_python().run(SCRIPT, "scene '" + out->dir.path().string() + "'", text)) return out;
         const auto named = zorva_test::parse_named(text);
         const auto& c = named.at("camera");
         for (std::size_t i = 0; i < 9; ++i) out->camera.m[i] = c.at(i);
@@ -176,7 +177,7 @@ TEST(CameraRealScene, LooksBringTheRenderingToThePreviewInDeltaE) {
                                 (s.dir / (r.name + "-preview.f32")).string());
     }
     std::string out;
-    ASSERT_TRUE(zorva_test::run_python(SCRIPT, "deltae " + args, out));
+    ASSERT_TRUE(zorva_test::shared_python().run(SCRIPT, "deltae " + args, out));
     const auto figures = zorva_test::parse_named(out);
     const auto get = [&](const std::string& key) {
         const auto it = figures.find(key);

@@ -124,8 +124,9 @@ TEST(ContactSheetCommand, DemoSheetPassesThePdfCheckers) {
     }
     // pdftocairo draws a page's image pixel for pixel at this size (pdftoppm resamples it,
     // which alone costs the embedded JPEG some 17 dB); it adds one white row at the bottom.
-    const auto drawn = zorva_test::run("pdftocairo -png -scale-to-x 1240 -scale-to-y 1754 " + file + " " +
-                                       zorva_test::shell_quote(tmp / "page"));
+    // Uncompressed TIFF: the pixels its PNG holds, without deflating every page.
+    const auto drawn = zorva_test::run("pdftocairo -tiff -tiffcompression none -scale-to-x 1240 -scale-to-y 1754 " +
+                                       file + " " + zorva_test::shell_quote(tmp / "page"));
     ASSERT_EQ(drawn.status, 0) << drawn.output;
     for (int page = 1; page <= 2; ++page) write_ppm(tmp / ("ours-" + std::to_string(page) + ".ppm"), pages[page - 1]);
     zorva_test::write_text(tmp / "psnr.py", R"(import sys
@@ -134,15 +135,18 @@ from PIL import Image
 d = sys.argv[1]
 for n in (1, 2):
     ours = np.asarray(Image.open(f"{d}/ours-{n}.ppm").convert("RGB"), dtype=np.float64)
-    theirs = np.asarray(Image.open(f"{d}/page-{n}.png").convert("RGB"), dtype=np.float64)[: ours.shape[0]]
+    theirs = np.asarray(Image.open(f"{d}/page-{n}.tif").convert("RGB"), dtype=np.float64)[: ours.shape[0]]
     assert ours.shape == theirs.shape, (ours.shape, theirs.shape)
     mse = np.mean((ours - theirs) ** 2)
     print(f"{10 * np.log10(255 ** 2 / max(mse, 1e-12)):.2f}")
 )");
     if (const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
-        for (const char* name : {"page-1.png", "page-2.png"})
-            fs::copy_file(tmp / name, fs::path(dir) / (std::string("contact_sheet_") + name),
-                          fs::copy_options::overwrite_existing);
+        for (const char* name : {"page-1", "page-2"}) {
+            const auto shot = zorva_test::run(
+                "convert " + zorva_test::shell_quote(tmp / (std::string(name) + ".tif")) + " " +
+                zorva_test::shell_quote(fs::path(dir) / (std::string("contact_sheet_") + name + ".png")));
+            EXPECT_EQ(shot.status, 0) << shot.output;
+        }
     std::string out;
     ASSERT_TRUE(zorva_test::run_python((tmp / "psnr.py").string(), zorva_test::shell_quote(tmp.path()), out));
     std::istringstream psnr(out);

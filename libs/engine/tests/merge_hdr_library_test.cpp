@@ -11,7 +11,7 @@
 
 #include "engine_samples.h"
 #include "merge_oracles.h"
-#include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/session.h"
@@ -33,11 +33,13 @@ using merge_oracles::oracle;
 class HdrLibrary : public ::testing::Test {
 protected:
     // The brackets are only read (each case copies them into its own library): made once for
-    // all the cases.
+    // all the cases. The script runs in the test program's one Python, which the tint check
+    // shares: each start with OpenCV cost about half a CPU-second.
     static void SetUpTestSuite() {
         shared_brackets = new zorva_test::TempDir;
         std::string made;
-        made_brackets = zorva_test::run_python(SCRIPT, "make " + zorva_test::shell_quote(shared_brackets->path()), made);
+        made_brackets =
+            zorva_test::shared_python().run(SCRIPT, "make " + zorva_test::shell_quote(shared_brackets->path()), made);
     }
     static void TearDownTestSuite() {
         delete shared_brackets;
@@ -143,9 +145,8 @@ TEST_F(HdrLibrary, ThePreviewTintsTheGhostWhenAskedTo) {
     const auto plain = preview(false), tinted = preview(true);
     EXPECT_EQ(s.library.catalog.to_snapshot(), before);
     std::string printed;
-    ASSERT_TRUE(zorva_test::run_python(SCRIPT, "tint " + zorva_test::shell_quote(plain) + " " +
-                                                   zorva_test::shell_quote(tinted),
-                                       printed));
+    ASSERT_TRUE(zorva_test::shared_python().run(
+        SCRIPT, "tint " + zorva_test::shell_quote(plain) + " " + zorva_test::shell_quote(tinted), printed));
     std::istringstream in(printed);
     std::string word;
     double redder = 0, differs = 1;

@@ -14,7 +14,7 @@
 
 #include "engine_samples.h"
 #include "merge_oracles.h"
-#include "python_ref.h"
+#include "python_session.h"
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/merge/job.h"
@@ -40,13 +40,14 @@ using merge_oracles::oracle;
 class PanoLibrary : public ::testing::Test {
 protected:
     // The views and brackets are only read (each case copies them into its own library), and
-    // making them is most of the suite's time: once for all its cases.
+    // making them is most of the suite's time: once for all its cases, both in the program's
+    // one Python (each start with OpenCV cost about half a CPU-second).
     static void SetUpTestSuite() {
         shared_views = new zorva_test::TempDir;
         std::string made;
         const auto q = zorva_test::shell_quote(shared_views->path());
-        made_views = zorva_test::run_python(SCRIPT, "views " + q + " 3", made) &&
-                     zorva_test::run_python(SCRIPT, "brackets " + q, made);
+        auto& python = zorva_test::shared_python();
+        made_views = python.run(SCRIPT, "views " + q + " 3", made) && python.run(SCRIPT, "brackets " + q, made);
     }
     static void TearDownTestSuite() {
         delete shared_views;

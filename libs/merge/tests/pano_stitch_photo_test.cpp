@@ -151,13 +151,19 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     }
     ASSERT_GT(w, 0);
 
-    std::vector<Frame> frames;
+    // The views as they are, and fitted to half their size for the cancels: a cancel ends the
+    // stitch at each report whatever the frames' size, and those at the later reports ran
+    // nearly a whole stitch each, most of the suite's time at full size.
+    std::vector<Frame> frames, halves;
     for (std::size_t k = 0; k < n; ++k) {
         const auto bytes = zorva_test::read_file(dir.path() / ("view_" + std::to_string(k) + ".png"));
-        auto f = zm::frame::load_frame_with(bytes, std::nullopt, true, {});
-        ASSERT_TRUE(f) << f.error().message();
-        frames.push_back(std::move(*f));
+        for (const auto max_side : {std::optional<std::uint64_t>(), std::optional<std::uint64_t>(500)}) {
+            auto f = zm::frame::load_frame_with(bytes, max_side, true, {});
+            ASSERT_TRUE(f) << f.error().message();
+            (max_side ? halves : frames).push_back(std::move(*f));
+        }
     }
+    ASSERT_EQ(halves.front().image.width(), 500u);
     const auto true_rays = corner_rays(n, w, h, [&](std::size_t k, double x, double y) {
         return zmp::camera::back_project(truth[k], {x, y});
     });
@@ -208,7 +214,7 @@ TEST_P(PanoStitchPhoto, AlignedAndSeamlessNextToOpenCv) {
     EXPECT_EQ(reports, expected);
     for (std::size_t stop = 0; stop < expected.size(); ++stop) {
         std::size_t calls = 0;
-        const auto r = zmp::stitch(frames, {}, [&](std::string_view, float) { return calls++ != stop; });
+        const auto r = zmp::stitch(halves, {}, [&](std::string_view, float) { return calls++ != stop; });
         ASSERT_FALSE(r) << stop;
         EXPECT_EQ(r.error().message(), "cancelled") << stop;
         EXPECT_EQ(calls, stop + 1);
