@@ -154,7 +154,8 @@ TEST(DecodeMemory, EveryDecoderRefusesFromItsHeader) {
         {"progressive.jpg", "cjpeg -quality 95 -progressive {src} > {out}", std::pair{300u, 200u}, true},
         {"non-interleaved.jpg", "cjpeg -quality 95 -scans " + test::shell_quote(scans) + " {src} > {out}", std::pair{300u, 200u}, true},
         {"out.png", "convert {src} {out}", std::nullopt, true},
-        {"out.gif", "convert {src} {out}", std::nullopt, true},
+        // Without dithering: the same header and colour table, in half the time.
+        {"out.gif", "convert {src} +dither -colors 256 {out}", std::nullopt, true},
         {"out.bmp", "convert {src} bmp3:{out}", std::nullopt, true},
         {"out.tif", "convert {src} -compress zip {out}", std::nullopt, true},
         {"out.psd", "convert {src} {out}", std::nullopt, true},

@@ -39,7 +39,9 @@ def main():
         z.writestr(zipfile.ZipInfo("../../x.cube"), cube(2, "Escape"), compress_type=zipfile.ZIP_DEFLATED)
         z.writestr(zipfile.ZipInfo("notes.txt"), "not a LUT", compress_type=zipfile.ZIP_DEFLATED)
         z.writestr(zipfile.ZipInfo(".cube"), cube(2), compress_type=zipfile.ZIP_STORED)
-    with zipfile.ZipFile(os.path.join(where, "big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    # Zlib's fastest level: deflating the 257 MiB at its default level was most of the suite's
+    # time, and the member unpacks to the same bytes.
+    with zipfile.ZipFile(os.path.join(where, "big.zip"), "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
         z.writestr("small.cube", cube(2))
         z.writestr("huge.cube", b"0" * (257 << 20))
     with open(os.path.join(where, "fake.zip"), "w") as f:

@@ -23,6 +23,9 @@ def write(z, members):
         else:
             info = zipfile.ZipInfo(name)
             info.compress_type = zipfile.ZIP_DEFLATED
+            # Zlib's fastest level: the same bytes unpacked, and deflating hundreds of MiB of
+            # zeros at the default level was most of a suite's time.
+            info._compresslevel = 1
             chunk = bytes(1 << 20)
             left = content["zeros"]
             with z.open(info, "w", force_zip64=True) as f:
