@@ -39,6 +39,7 @@ class _Reader:
         tess.TessBaseAPIGetUTF8Text.argtypes = [ctypes.c_void_p]
         tess.TessDeleteText.argtypes = [ctypes.c_void_p]
         tess.TessBaseAPIClear.argtypes = [ctypes.c_void_p]
+        tess.TessBaseAPIClearAdaptiveClassifier.argtypes = [ctypes.c_void_p]
         tess.TessBaseAPIEnd.argtypes = [ctypes.c_void_p]
         tess.TessBaseAPIDelete.argtypes = [ctypes.c_void_p]
         self.api = tess.TessBaseAPICreate()
@@ -71,6 +72,9 @@ class _Reader:
                 tess.TessDeleteText(text)
         finally:
             tess.TessBaseAPIClear(self.api)
+            # The command starts each reading with nothing learnt from an earlier one; so does
+            # this, or a reading would depend on those before it.
+            tess.TessBaseAPIClearAdaptiveClassifier(self.api)
             lept.pixDestroy(ctypes.byref(pix))
 
 
