@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "zorva/json/sink.h"
+
 namespace zorva::gpu::kernels {
 namespace {
 
@@ -24,10 +26,10 @@ std::string key_of(const std::string& source, std::string_view name) {
     return key;
 }
 
-std::uint64_t fnv1a(std::string_view s) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return h;
+std::uint64_t fingerprint(std::string_view key) {
+    json::Fnv fnv;
+    fnv.write(key);
+    return fnv.finish();
 }
 
 std::optional<std::vector<std::uint32_t>> read_kept(const std::filesystem::path& file, const std::string& key) {
@@ -77,7 +79,7 @@ std::expected<std::vector<std::uint32_t>, std::string> compile_kept(const Compil
                                                                     const std::optional<std::filesystem::path>& folder) {
     if (!folder) return compiler.compile(source, name);
     const std::string key = key_of(source, name);
-    const auto file = *folder / fmt::format("{:016x}.spv", fnv1a(key));
+    const auto file = *folder / fmt::format("{:016x}.spv", fingerprint(key));
     if (auto words = read_kept(file, key)) return std::move(*words);
     auto words = compiler.compile(source, name);
     if (words) keep(*folder, file, key, *words);
