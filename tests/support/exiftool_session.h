@@ -102,4 +102,12 @@ inline RunResult exiftool_run(const std::string& args) {
     return {r.status, r.output + r.errors};
 }
 
+// A command line run as run() does, except that an exiftool command without the shell's
+// redirections, pipes or expansions goes to that one exiftool: a start cost more than the
+// command.
+inline RunResult run_oracle(const std::string& command) {
+    const bool plain_exiftool = command.starts_with("exiftool ") && command.find_first_of("<>|;&$`") == std::string::npos;
+    return plain_exiftool ? exiftool_run(command.substr(9)) : run(command);
+}
+
 }  // namespace zorva_test

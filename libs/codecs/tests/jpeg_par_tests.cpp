@@ -172,7 +172,7 @@ Bytes wide_strip(std::size_t w, std::size_t channels, bool sharp) {
 // Runs one of the Python scripts on `jpg`; it writes its result to `out` in `dir`. One Python
 // for the suite's fourteen runs: the scripts keep nothing in the modules they import.
 Bytes python_on(const test::TempDir& dir, const char* script, const Bytes& jpg, const char* out) {
-    static zorva_test::PythonSession python;
+    auto& python = zorva_test::shared_python();
     test::write_file(dir / "in.jpg", jpg);
     std::string log;
     EXPECT_TRUE(python.run(std::string(ZORVA_TEST_DIR) + "/py/" + script,

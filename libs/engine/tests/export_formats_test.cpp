@@ -120,10 +120,7 @@ struct Formats : testing::Test {
 };
 
 // One exiftool for the suite's reads (exiftool_session.h).
-zorva_test::ExiftoolSession& exiftool() {
-    static zorva_test::ExiftoolSession session;
-    return session;
-}
+zorva_test::ExiftoolSession& exiftool() { return zorva_test::shared_exiftool(); }
 
 std::string tool(const std::string& command) {
     // A command sending exiftool's bytes to a file goes through the shell.

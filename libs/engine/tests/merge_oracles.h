@@ -15,8 +15,7 @@ namespace merge_oracles {
 // The command's output; a failed run is recorded. An exiftool command without the shell's
 // redirections goes to the test program's one exiftool: a start cost more than the command.
 inline std::string oracle(const std::string& command) {
-    const bool exiftool = command.starts_with("exiftool ") && command.find_first_of("<>|;&$`") == std::string::npos;
-    const auto r = exiftool ? zorva_test::exiftool_run(command.substr(9)) : zorva_test::run(command);
+    const auto r = zorva_test::run_oracle(command);
     EXPECT_EQ(r.status, 0) << command << " (scripts/install-deps installs it)\n" << r.output;
     return r.output;
 }

@@ -67,8 +67,7 @@ sc::SidecarRead read_ok(Session& s, std::uint64_t id) {
 
 // One exiftool for all of the suite's writes: a start of it cost more than the write.
 void exiftool(const std::string& args) {
-    static zorva_test::ExiftoolSession session;
-    const auto r = session.run("-q " + args);
+    const auto r = zorva_test::shared_exiftool().run("-q " + args);
     ASSERT_EQ(r.status, 0) << r.output << r.errors;
 }
 

@@ -35,8 +35,7 @@ inline bool run_served(const std::string& script, const std::string& args, std::
 // Runs an oracle program's command line; its output, or a recorded failure and "". An exiftool
 // command without the shell's redirections goes to the program's one exiftool.
 inline std::string oracle(const std::string& command) {
-    const bool exiftool = command.starts_with("exiftool ") && command.find_first_of("<>|;&$`") == std::string::npos;
-    const auto r = exiftool ? zorva_test::exiftool_run(command.substr(9)) : zorva_test::run(command);
+    const auto r = zorva_test::run_oracle(command);
     if (r.status != 0) {
         ADD_FAILURE() << "failed (status " << r.status << "; scripts/install-deps installs the test tools): " << command
                       << "\n"

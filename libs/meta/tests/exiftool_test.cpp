@@ -30,10 +30,7 @@ using testing::run;
 const fs::path SAMPLES = fs::path(ZORVA_SOURCE_DIR) / "tests/data";
 
 // One exiftool for all of the suite's reads and writes.
-zorva_test::ExiftoolSession& exiftool() {
-    static zorva_test::ExiftoolSession session;
-    return session;
-}
+zorva_test::ExiftoolSession& exiftool() { return zorva_test::shared_exiftool(); }
 
 // The tags of each file by its path, from one command (exiftool reads many files at once).
 std::map<std::string, json> exiftool_read(const std::vector<fs::path>& files) {
