@@ -2,7 +2,9 @@
 // its arithmetic (products and sums grouped as it groups them, `precise` where a fused
 // multiply-add would round differently). Fields are read at their F_ offsets; the table
 // buffer `aux` holds the tone table, the chroma curve, the sRGB table, the point curves and
-// the mask-term records.
+// the mask-term records. Each optional step is also switched by its USE_ constant: true in
+// the full kernel, false only in a pipeline for a block that turns the step off, so the
+// step's code leaves that pipeline and the bytes stay the same.
 
 // The CPU's smoothstep: t held to 0..1, a NaN t as 0.
 float fn_step(float e0, float e1, float x) {
@@ -99,7 +101,7 @@ float point_weight(uint at, float l, float c, float h) {
 }
 
 vec3 graded(vec3 lab) {
-    if (pu(F_GRADING) != 0u) {
+    if (USE_GRADING && pu(F_GRADING) != 0u) {
         float l = lab.x;
         float m = 0.5 - pf(F_BALANCE) * 0.25;
         float width = 0.15 + pf(F_BLENDING) * 0.5;
@@ -117,9 +119,11 @@ vec3 graded(vec3 lab) {
 }
 
 vec3 color_ops(vec3 rgb, float lsat, float lhue) {
-    bool hue_work = pu(F_MIXER) != 0u || pu(F_NPC) != 0u || pu(F_BW) != 0u;
-    if (pu(F_OPS_IDENTITY) != 0u && lsat == 0.0 && lhue == 0.0) return rgb;
-    float vib = pf(F_VIBRANCE), sat = pf(F_SATURATION);
+    bool mixer = USE_MIXER && pu(F_MIXER) != 0u, bw = USE_BW && pu(F_BW) != 0u;
+    uint npc = USE_POINTS ? pu(F_NPC) : 0u;
+    bool hue_work = mixer || npc != 0u || bw;
+    if (!USE_COLOUR || (pu(F_OPS_IDENTITY) != 0u && lsat == 0.0 && lhue == 0.0)) return rgb;
+    float vib = USE_VIBRANCE ? pf(F_VIBRANCE) : 0.0, sat = pf(F_SATURATION);
     vec3 lab = oklab(rgb);
     if (!hue_work && lhue == 0.0) {
         // Chroma changes only: a and b scale together.
@@ -136,14 +140,13 @@ vec3 color_ops(vec3 rgb, float lsat, float lhue) {
     float c = length(lab.yz);
     float h = atan(lab.z, lab.y);
     float w[8];
-    if (pu(F_MIXER) != 0u) {
+    if (mixer) {
         band_weights(h, w);
         float k = fn_min(c / 0.12, 1.0);
         h += band_dot(w, F_MIX_HUE) * k;
         c *= fn_max(1.0 + band_dot(w, F_MIX_SAT), 0.0);
         l += band_dot(w, F_MIX_LUM) * k * sqrt(fn_max(l, 0.05));
     }
-    uint npc = pu(F_NPC);
     for (uint k = 0u; k < npc; ++k) {
         uint at = F_PC + POINT_WORDS * k;
         float wt = point_weight(at, l, c, h);
@@ -157,7 +160,7 @@ vec3 color_ops(vec3 rgb, float lsat, float lhue) {
     if (vib != 0.0) c *= vibrance_factor(vib, c, h);
     if (sat != 0.0 || lsat != 0.0) c *= fn_max(1.0 + sat + lsat, 0.0);
     h += lhue;
-    if (pu(F_BW) != 0u) {
+    if (bw) {
         band_weights(h, w);
         float mix = band_dot(w, F_BW_MIX);
         l = fn_max(l + mix * fn_min(c / 0.2, 1.0) * 0.25, 0.0);
@@ -264,7 +267,7 @@ float srgb_decode(float v) { return v <= 0.04045 ? v / 12.92 : pow((v + 0.055) /
 // The display byte of an sRGB-curve value through the output curve.
 uint out_byte(float e) {
     uint trc = pu(F_OUT_TRC);
-    if (trc == 0u) return uint(fn_min(fn_max(e, 0.0), 1.0) * 255.0 + 0.5);
+    if (!USE_TRC || trc == 0u) return uint(fn_min(fn_max(e, 0.0), 1.0) * 255.0 + 0.5);
     float lin = fn_clamp(srgb_decode(fn_clamp(e, 0.0, 1.0)), 0.0, 1.0);
     float v = trc == 1u ? pow(lin, 1.0 / pf(F_OUT_GAMMA)) : (lin < 0.018 ? 4.5 * lin : 1.099 * pow(lin, 0.45) - 0.099);
     return uint(fn_min(floor(fn_clamp(v, 0.0, 1.0) * 255.0 + 0.5), 255.0));
@@ -290,7 +293,7 @@ void finish() {
     bool tint = false;
     float dx = 0.0, dy = 0.0, tint_amount = 0.0;
     uint nm = pu(F_NMASK);
-    for (uint m = 0u; m < nm; ++m) {
+    if (USE_MASKS) for (uint m = 0u; m < nm; ++m) {
         float a = masks[m * n + i];
         if (!(a > 0.0)) continue;
         uint at = pu(F_MASK_OFF) + MASK_TERMS * m;
@@ -307,7 +310,7 @@ void finish() {
     }
 
     // Moiré and colour noise.
-    if (pu(F_HAS_CHROMA) != 0u) {
+    if (USE_CHROMA && pu(F_HAS_CHROMA) != 0u) {
         float mt = fn_clamp(lt[15] + 0.5 * fn_max(lt[14], 0.0), -1.0, 1.0);
         if (mt != 0.0) {
             float y0 = fn_lum(col);
@@ -323,7 +326,7 @@ void finish() {
     }
 
     // Defringe.
-    if (pu(F_HAS_TEX) != 0u) {
+    if (USE_TEXTURE && pu(F_HAS_TEX) != 0u) {
         float f = fn_clamp(lt[16], 0.0, 1.0);
         if (f > 0.0) {
             float yd = fn_max(fn_lum(col), 1e-6);
@@ -341,7 +344,7 @@ void finish() {
 
     // Dehaze.
     float z = pf(F_DEHAZE) + lt[10];
-    if (pu(F_HAS_DARK) != 0u && z != 0.0) {
+    if (USE_DARK && pu(F_HAS_DARK) != 0u && z != 0.0) {
         float d = fn_clamp(dark[i] / pf(F_AIR_PRE), 0.0, 1.0);
         float air = pf(F_AIR);
         if (z > 0.0) {
@@ -388,7 +391,7 @@ void finish() {
     if (lt[6] != 0.0) delta += 0.8 * lt[6] * fn_step(0.5, 3.0, l1);
     if (lt[7] != 0.0) delta += 0.8 * lt[7] * (1.0 - fn_step(-6.0, -1.5, l1));
     if (lt[3] != 0.0) delta += 0.14 * lt[3] * fn_clamp(l1, -6.0, 4.0);
-    if (pu(F_HAS_CLAR) != 0u) {
+    if (USE_CLARITY && pu(F_HAS_CLAR) != 0u) {
         float q = pf(F_CLAR) + lt[9];
         if (q != 0.0) {
             float det = fn_clamp(l_pre - clar[i], -2.5, 2.5);
@@ -397,7 +400,7 @@ void finish() {
             delta += 0.85 * q * det * (0.35 + 0.65 * mid);
         }
     }
-    if (pu(F_HAS_TEX) != 0u) {
+    if (USE_TEXTURE && pu(F_HAS_TEX) != 0u) {
         float q = pf(F_TEX) + lt[8];
         if (q != 0.0) {
             float det = l_pre - tex[i];
@@ -405,7 +408,7 @@ void finish() {
             delta += 1.1 * q * fn_clamp(det, -1.0, 1.0) * tame;
         }
     }
-    if (pu(F_HAS_SHARP) != 0u || pu(F_HAS_TEX) != 0u) {
+    if (USE_SHARPEN && (pu(F_HAS_SHARP) != 0u || pu(F_HAS_TEX) != 0u)) {
         float q = 0.6 * lt[13] + pf(F_SHARPEN);
         if (q != 0.0) {
             float det = l_pre - (pu(F_HAS_SHARP) != 0u ? tex[pu(F_SHARP_OFF) + i] : tex[i]);
@@ -419,19 +422,19 @@ void finish() {
             delta += 1.3 * q * pf(F_SHARPEN_GAIN) * fn_clamp(det, -lim, lim) * mk;
         }
     }
-    if (pu(F_HAS_TEX) != 0u && lt[14] != 0.0) {
+    if (USE_TEXTURE && pu(F_HAS_TEX) != 0u && lt[14] != 0.0) {
         float det = l_pre - tex[i];
         delta = delta - 0.9 * fn_clamp(lt[14], -1.0, 1.0) * det * (1.0 - fn_step(0.1, 0.5, abs(det)));
     }
     if (delta != 0.0) col = col * exp2(delta);
 
     // Calibration.
-    if (pu(F_CALIB) != 0u) {
+    if (USE_CALIB && pu(F_CALIB) != 0u) {
         col = fn_mat(F_CALIB_M, col);
         col = vec3(fn_max(col.r, 0.0), fn_max(col.g, 0.0), fn_max(col.b, 0.0));
     }
     float st = pf(F_SHADOW_TINT);
-    if (st != 0.0) {
+    if (USE_SHADOW_TINT && st != 0.0) {
         float y0 = fn_lum(col);
         float w = 1.0 - fn_step(SHADOW_TINT_LO, SHADOW_TINT_HI, log2(fn_max(y0, 1e-7) / 0.18));
         col.g = col.g * exp2(-SHADOW_TINT_K * st * w);
@@ -477,7 +480,7 @@ void finish() {
         d = oklab_inv(lab);
     }
 
-    if (pu(F_VIG) != 0u) d = vignette(x, y, d);
+    if (USE_VIGNETTE && pu(F_VIG) != 0u) d = vignette(x, y, d);
 
     // The output space, gamut mapped.
     vec3 r = gamut_map(fn_mat(F_OUT_M, d));
@@ -487,14 +490,14 @@ void finish() {
     vec3 e;
     for (int c = 0; c < 3; ++c) e[c] = fn_lerp(srgb, fn_clamp(r[c], 0.0, 1.0) * float(SRGB_N), float(SRGB_N - 1u));
 
-    if (pu(F_CURVES) != 0u) {
+    if (USE_CURVES && pu(F_CURVES) != 0u) {
         vec3 e0 = e;
         for (int c = 0; c < 3; ++c)
             e[c] = fn_lerp(pu(F_CURVE_OFF) + CURVE_N * uint(c), fn_clamp(e[c], 0.0, 1.0) * float(CURVE_N - 1u),
                            float(CURVE_N - 2u));
         if (pf(F_REFINE_SAT) < 1.0) e = refined(pf(F_REFINE_SAT), e0, e);
     }
-    if (pu(F_GRAIN) != 0u) e = grained(x, y, e);
+    if (USE_GRAIN && pu(F_GRAIN) != 0u) e = grained(x, y, e);
 
     pixels[i] = out_byte(e.r) | (out_byte(e.g) << 8u) | (out_byte(e.b) << 16u) | 0xff000000u;
 }

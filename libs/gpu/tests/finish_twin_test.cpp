@@ -15,6 +15,7 @@
 #include "same_picture.h"
 #include "zorva/gpu/params.h"
 #include "zorva/gpu/render/finish.h"
+#include "zorva/gpu/testing.h"
 #include "zorva/pipeline/finish/finish.h"
 #include "zorva/pipeline/local/prepare.h"
 #include "zorva/pipeline/plan.h"
@@ -61,8 +62,11 @@ ctx::Buf upload_planes(std::initializer_list<const raster::Plane*> planes) {
     return render_gpu().upload(std::span<const float>(v));
 }
 
+using Features = std::array<std::uint32_t, params::FINISH_FEATURES.size()>;
+
+// `features`, when given, gets the steps the block turns on.
 std::vector<std::uint32_t> on_device(const Render& r, const DevelopSettings& d, OutputSpace space,
-                                     std::uint32_t band_rows = 0) {
+                                     std::uint32_t band_rows = 0, Features* features = nullptr) {
     const Prepared& pr = r.pr;
     const std::size_t w = pr.image->width(), h = pr.image->height(), n = w * h;
     const FinishParams p = FinishParams::make(d, r.plan, r.source, w, h, space, pr.scale, pr.airlight);
@@ -96,6 +100,7 @@ std::vector<std::uint32_t> on_device(const Render& r, const DevelopSettings& d, 
     }
     const auto block = params::finish_block(p, terms, planes);
     if (!block) throw std::runtime_error(block.error());
+    if (features) *features = params::finish_features(block->words);
     const auto opt = [](const std::optional<ctx::Buf>& b) { return b ? &*b : nullptr; };
     const FinishInputs in{&image, &log_l, &base, opt(clarity), opt(texture), opt(dark), opt(masks)};
     const ctx::Buf out = finish(run.cx(), *block, in, band_rows);
@@ -280,16 +285,52 @@ std::vector<Case> cases() {
     return out;
 }
 
-TEST(GpuFinishTest, DisplayBytesEqualTheCpuFinish) {
+using CaseCheck = std::function<void(const Render&, const DevelopSettings&, const Case&, const std::string& what)>;
+
+// Every case on both photos, prepared by the CPU.
+void for_each_case(const CaseCheck& check) {
     for (const auto& [photo, image] : test::photos(2 * W, 2 * H)) {
         const raster::RgbImage small = raster::resize(image, W, H, raster::ResampleFilter::Triangle);
         for (const Case& c : cases()) {
             DevelopSettings d;
             c.set(d);
             const std::string what = fmt::format("{} / {}{}", photo, c.name, c.view ? " in a window" : "");
-            const Render r = prepare(c.size == 1 ? small : image, d, c.raw, c.view);
-            expect_same_picture(on_device(r, d, c.space), on_cpu(r, d, c.space), what);
+            check(prepare(c.size == 1 ? small : image, d, c.raw, c.view), d, c, what);
         }
+    }
+}
+
+TEST(GpuFinishTest, DisplayBytesEqualTheCpuFinish) {
+    for_each_case([](const Render& r, const DevelopSettings& d, const Case& c, const std::string& what) {
+        expect_same_picture(on_device(r, d, c.space), on_cpu(r, d, c.space), what);
+    });
+}
+
+// The software device runs each block's own pipeline, with the steps the block turns off
+// compiled out; its bytes must be the full kernel's, which leaves every step to the words.
+// The cases turn each step on somewhere and off elsewhere.
+TEST(GpuFinishTest, EachBlocksOwnPipelineGivesTheFullKernelsBytes) {
+    struct FullBack {
+        ~FullBack() { testing::run_full_kernels(false); }
+    } full_back;
+    Features seen_on{}, seen_off{};
+    for_each_case([&](const Render& r, const DevelopSettings& d, const Case& c, const std::string& what) {
+        Features features{};
+        testing::run_full_kernels(false);
+        const auto own = on_device(r, d, c.space, 0, &features);
+        testing::run_full_kernels(true);
+        const auto full = on_device(r, d, c.space);
+        ASSERT_EQ(own.size(), full.size()) << what;
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = own.size(); i-- > 0;)
+            if (own[i] != full[i]) ++differ, first = i;
+        EXPECT_EQ(differ, 0u) << what << ": first at pixel " << first << ", " << fmt::format("{:08x}", own[first])
+                              << " instead of " << fmt::format("{:08x}", full[first]);
+        for (std::size_t k = 0; k < features.size(); ++k) (features[k] ? seen_on : seen_off)[k] = 1;
+    });
+    for (std::size_t k = 0; k < seen_on.size(); ++k) {
+        EXPECT_TRUE(seen_on[k]) << params::FINISH_FEATURES[k] << " is on in no case";
+        EXPECT_TRUE(seen_off[k]) << params::FINISH_FEATURES[k] << " is off in every case";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "gpu_fixture.h"
 #include "zorva/color/perceptual.h"
@@ -69,6 +70,40 @@ TEST(GpuDeviceTest, DispatchesAndReadsBack) {
         for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(got[i], values[i] * 0.5f) << n << " at " << i;
     }
     EXPECT_FALSE(failed());
+}
+
+// A dispatch naming its features runs, on the software device, the pipeline with those
+// switched, made once and kept; without features, or with the full kernels forced, all are on.
+TEST(GpuDeviceTest, NamedFeaturesChooseThePipelineOnTheSoftwareDevice) {
+    const auto& gpu = shared_gpu();
+    ASSERT_EQ(gpu.adapter_type(), AdapterType::cpu);
+    clear_failure();
+    struct Case {
+        std::vector<std::uint32_t> features;
+        bool full;
+        std::vector<float> want;
+    };
+    const Case cases[] = {
+        {{}, false, {1, 1}},    {{1, 1}, false, {1, 1}}, {{0, 1}, false, {0, 1}}, {{1, 0}, false, {1, 0}},
+        {{0, 0}, false, {0, 0}}, {{0, 1}, false, {0, 1}}, {{0, 0}, true, {1, 1}},
+    };
+    struct FullBack {
+        ~FullBack() { testing::run_full_kernels(false); }
+    } full_back;
+    const std::uint32_t params[] = {0};
+    for (const auto& c : cases) {
+        testing::run_full_kernels(c.full);
+        const Buf dst = gpu.buffer(2);
+        auto enc = gpu.encoder();
+        gpu.run(enc, "switches", params, {nullptr, &dst}, {1, 1, 1}, c.features);
+        EXPECT_EQ(gpu.finish_and_read<float>(std::move(enc), dst, 2), c.want)
+            << fmt::format("{}{}", c.features, c.full ? " (full)" : "");
+    }
+    EXPECT_FALSE(failed());
+    const Buf dst = gpu.buffer(2);
+    auto enc = gpu.encoder();
+    const std::uint32_t one[] = {1};
+    EXPECT_THROW(gpu.run(enc, "switches", params, {nullptr, &dst}, {1, 1, 1}, one), std::logic_error);
 }
 
 // A device takes the words an earlier one kept; a file short of its last word, or one of

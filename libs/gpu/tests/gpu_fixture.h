@@ -51,13 +51,22 @@ void params_back() {
     if (i >= P[0]) return;
     dst[i] = uintBitsToFloat(P[i]);
 }
+// 1 where each of the two features is compiled in, else 0.
+void switches() {
+    uint i = gl_GlobalInvocationID.x;
+    if (i >= 2u) return;
+    dst[i] = (i == 0u ? USE_FIRST : USE_SECOND) ? 1.0 : 0.0;
+}
 )";
+
+inline constexpr std::string_view PROBE_FEATURES[] = {"FIRST", "SECOND"};
 
 inline const kernels::Module& probe_module() {
     static const kernels::Module m{"probe",
                                    {{"src", kernels::Element::f32, true}, {"dst", kernels::Element::f32, false}},
-                                   {{"scale", 256, 1}, {"ok_bits", 64, 4}, {"params_back", 256, 1}},
-                                   PROBE_SOURCE};
+                                   {{"scale", 256, 1}, {"ok_bits", 64, 4}, {"params_back", 256, 1}, {"switches", 256, 1}},
+                                   PROBE_SOURCE,
+                                   PROBE_FEATURES};
     return m;
 }
 

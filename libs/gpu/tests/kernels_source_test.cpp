@@ -74,8 +74,9 @@ TEST(KernelSourceTest, ConstantsInTheirOrderWithExactValues) {
 }
 
 TEST(KernelSourceTest, ModuleTextInItsOrder) {
+    static constexpr std::string_view features[] = {"FIRST", "SECOND"};
     const Module m{"pair", {{"src", Element::f32, true}, {"table", Element::u32, true}, {"dst", Element::f32, false}},
-                   {{"go", 16, 16}}, "void go() {}\n"};
+                   {{"go", 16, 16}}, "void go() {}\n", features};
     const std::pair<ParamBlock, const char*> blocks[] = {
         {ParamBlock::uniform, "layout(std140, set = 0, binding = 0) uniform P_block { uint P[256]; };\n"},
         {ParamBlock::storage, "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n"},
@@ -89,6 +90,8 @@ TEST(KernelSourceTest, ModuleTextInItsOrder) {
             "layout(std430, set = 0, binding = 1) readonly buffer src_block { float src[]; };\n",
             "layout(std430, set = 0, binding = 2) readonly buffer table_block { uint table[]; };\n",
             "layout(std430, set = 0, binding = 3) buffer dst_block { float dst[]; };\n",
+            "layout(constant_id = 0) const bool USE_FIRST = true;\n",
+            "layout(constant_id = 1) const bool USE_SECOND = true;\n",
             "float helper()",
             "void go() {}",
         };

@@ -245,6 +245,38 @@ TEST_P(GpuRenderTwin, DisplayPicturesEqualTheCpuRender) {
     EXPECT_EQ(last_fallback(), std::nullopt);
 }
 
+// The documents at a small size, each rendered with the finish pipelines of their own blocks
+// (the steps they turn off compiled out) and with the full kernel, each way with a stage
+// cache of its own: the same bytes. The finish test holds the steps one by one.
+TEST(GpuFinishTest, TheTwinDocumentsGiveTheFullKernelsBytes) {
+    test::process_gpu();
+    struct FullBack {
+        ~FullBack() { testing::run_full_kernels(false); }
+    } full_back;
+    for (const Photo& photo : test::twin_photos(320, 213)) {
+        const pipeline::SourceInfo info;
+        pipeline::StageCache own_cache, full_cache;
+        for (const Doc& doc : documents()) {
+            DevelopSettings d;
+            d.orientation = photo.orientation;
+            doc.set(d);
+            auto request = test::display_request(160, 107);
+            if (doc.window)
+                request.window = pipeline::PixelWindow{doc.window->x / 8, doc.window->y / 8, doc.window->width / 8,
+                                                       doc.window->height / 8};
+            const std::string what = fmt::format("{} / {}", photo.name, doc.name);
+            const auto settings = test::handle(d);
+            testing::run_full_kernels(false);
+            const auto own = try_render(photo.source, info, settings, request, &own_cache);
+            testing::run_full_kernels(true);
+            const auto full = try_render(photo.source, info, settings, request, &full_cache);
+            ASSERT_TRUE(own && full) << what;
+            EXPECT_TRUE(test::words_of(own->image.get()) == test::words_of(full->image.get())) << what;
+        }
+    }
+    EXPECT_EQ(last_fallback(), std::nullopt);
+}
+
 std::string size_name(const ::testing::TestParamInfo<std::pair<std::uint32_t, std::uint32_t>>& info) {
     return fmt::format("{}x{}", info.param.first, info.param.second);
 }

@@ -164,6 +164,7 @@ Core::~Core() {
         pool.clear();
     }
     for (const auto& [name, k] : kernels) vkDestroyPipeline(device->handle(), k.pipeline, nullptr);
+    for (const auto& [key, pipeline] : variants) vkDestroyPipeline(device->handle(), pipeline, nullptr);
     for (auto l : pipeline_layouts) vkDestroyPipelineLayout(device->handle(), l, nullptr);
     for (auto l : set_layouts) vkDestroyDescriptorSetLayout(device->handle(), l, nullptr);
     device->destroy(dummy);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace zorva::gpu::ctx {
 inline constexpr std::uint64_t MIB = 1 << 20;
 
 struct Kernel {
-    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;  // every feature switched on
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     std::uint32_t buffers = 0;
+    std::uint32_t features = 0;
+    std::vector<std::uint32_t> spirv;  // kept when there are features, for the variants
 };
 
 struct Core {
@@ -29,6 +32,10 @@ struct Core {
     Limits limits;
     std::uint64_t storage_limit = 0;
     std::map<std::string, Kernel, std::less<>> kernels;
+    // Whether dispatches that name their features get a pipeline with the others compiled out.
+    bool specialise = false;
+    std::mutex variant_lock;
+    std::map<std::pair<std::string, std::vector<std::uint32_t>>, VkPipeline, std::less<>> variants;
     kernels::ParamBlock params = kernels::ParamBlock::uniform;
     std::vector<VkPipelineLayout> pipeline_layouts;
     std::vector<VkDescriptorSetLayout> set_layouts;
@@ -53,6 +60,9 @@ struct Core {
     void trim(std::uint64_t limit);
     bool usable() const;
     Buf placeholder(std::shared_ptr<Core> self, std::size_t n);
+    // The kernel's pipeline for these feature values, made on first use; null when that failed
+    // (reported to the scopes).
+    VkPipeline variant(const std::string& name, const Kernel& kernel, std::span<const std::uint32_t> values);
 };
 
 struct Access {

@@ -12,6 +12,37 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_gpu";
 
+// A compute pipeline of the words, its boolean specialisation constants 0, 1, ... set to
+// `features` (none: their defaults); null when it failed (reported to the scopes).
+VkPipeline make_pipeline(vk::Device& device, std::span<const std::uint32_t> spirv, VkPipelineLayout layout,
+                         std::span<const std::uint32_t> features, const std::string& name) {
+    const VkDevice d = device.handle();
+    VkShaderModuleCreateInfo module_info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+    module_info.codeSize = spirv.size() * 4;
+    module_info.pCode = spirv.data();
+    VkShaderModule shader = VK_NULL_HANDLE;
+    if (!device.check(vkCreateShaderModule(d, &module_info, nullptr, &shader), "vkCreateShaderModule"))
+        return VK_NULL_HANDLE;
+    std::vector<VkSpecializationMapEntry> entries(features.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) entries[i] = {i, 4 * i, sizeof(VkBool32)};
+    const VkSpecializationInfo spec{static_cast<std::uint32_t>(entries.size()), entries.data(), features.size_bytes(),
+                                    features.data()};
+    VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
+    info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    info.stage.module = shader;
+    info.stage.pName = "main";
+    info.stage.pSpecializationInfo = features.empty() ? nullptr : &spec;
+    info.layout = layout;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    const bool made =
+        device.check(vkCreateComputePipelines(d, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline), "vkCreateComputePipelines");
+    vkDestroyShaderModule(d, shader, nullptr);
+    if (!made) return VK_NULL_HANDLE;
+    device.set_name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline), name.c_str());
+    return pipeline;
+}
+
 // Builds every entry point of the modules into the kernel table; errors go to the scopes.
 void build_kernels(Core& core, std::span<const kernels::Module> modules) {
     auto& device = *core.device;
@@ -45,25 +76,12 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
                 device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error()));
                 continue;
             }
-            VkShaderModuleCreateInfo module_info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-            module_info.codeSize = spirv->size() * 4;
-            module_info.pCode = spirv->data();
-            VkShaderModule shader = VK_NULL_HANDLE;
-            if (!device.check(vkCreateShaderModule(d, &module_info, nullptr, &shader), "vkCreateShaderModule")) continue;
-            VkComputePipelineCreateInfo info{VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO};
-            info.stage = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
-            info.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-            info.stage.module = shader;
-            info.stage.pName = "main";
-            info.layout = layout;
-            VkPipeline pipeline = VK_NULL_HANDLE;
-            const bool made =
-                device.check(vkCreateComputePipelines(d, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline), "vkCreateComputePipelines");
-            vkDestroyShaderModule(d, shader, nullptr);
-            if (!made) continue;
             const std::string name(e.name);
-            device.set_name(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline), name.c_str());
-            core.kernels[name] = {pipeline, layout, set_layout, count - 1};
+            const VkPipeline pipeline = make_pipeline(device, *spirv, layout, {}, name);
+            if (!pipeline) continue;
+            const auto features = static_cast<std::uint32_t>(m.features.size());
+            core.kernels[name] = {pipeline, layout, set_layout, count - 1, features,
+                                  features ? *spirv : std::vector<std::uint32_t>{}};
         }
     }
 }
@@ -79,6 +97,15 @@ void on_lost(const std::string& reason, const std::string& message) {
 }
 
 }  // namespace
+
+VkPipeline Core::variant(const std::string& name, const Kernel& kernel, std::span<const std::uint32_t> values) {
+    std::lock_guard g(variant_lock);
+    auto key = std::pair{name, std::vector<std::uint32_t>(values.begin(), values.end())};
+    if (const auto it = variants.find(key); it != variants.end()) return it->second;
+    const VkPipeline pipeline = make_pipeline(*device, kernel.spirv, kernel.layout, values, name);
+    if (pipeline) variants.emplace(std::move(key), pipeline);
+    return pipeline;
+}
 
 std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, const Options& options) {
     return create(backends, kernels::render_modules(), options);
@@ -121,6 +148,10 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     core->type = adapter.type;
     core->limits = adapter.limits;
     core->params = kernels::param_block(adapter.uniform_range);
+    // A software device runs both sides of every branch, so the steps a dispatch leaves off
+    // cost it their whole code; a GPU skips them for next to nothing and keeps the one full
+    // pipeline per kernel, with no compile when a new set of steps first comes.
+    core->specialise = adapter.type == AdapterType::cpu;
     if (hooks::storage_params_forced())
         core->params = kernels::ParamBlock::storage;
     else if (core->params == kernels::ParamBlock::storage)

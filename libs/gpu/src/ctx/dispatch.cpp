@@ -102,7 +102,8 @@ void Encoder::clear(const Buf& buffer) {
 CommandBuffer Encoder::finish() { return Access::make_command_buffer(core_, std::move(kit_)); }
 
 void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint32_t> params,
-              std::span<const Buf* const> buffers, std::array<std::uint32_t, 3> groups) const {
+              std::span<const Buf* const> buffers, std::array<std::uint32_t, 3> groups,
+              std::span<const std::uint32_t> features) const {
     if (failed()) return;
     const auto it = core_->kernels.find(name);
     if (it == core_->kernels.end()) {
@@ -112,6 +113,8 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
     const Kernel& k = it->second;
     if (buffers.size() != k.buffers)
         throw std::logic_error(fmt::format("kernel {} takes {} buffers, {} given", name, k.buffers, buffers.size()));
+    if (!features.empty() && features.size() != k.features)
+        throw std::logic_error(fmt::format("kernel {} has {} features, {} given", name, k.features, features.size()));
     auto* kit = Access::kit(encoder);
     if (!kit) return;
     auto& device = *core_->device;
@@ -132,6 +135,11 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
     const auto info0 = device.params(*kit, params.empty() ? std::span<const std::uint32_t>(NO_WORDS) : params,
                                      uniform ? kernels::UNIFORM_PARAM_STRIDE : sizeof(std::uint32_t));
     if (!info0.buffer) return;
+    VkPipeline pipeline = k.pipeline;
+    if (!features.empty() && core_->specialise && !hooks::full_kernels()) {
+        pipeline = core_->variant(it->first, k, features);
+        if (!pipeline) return;
+    }
     const VkDescriptorSet set = device.descriptor_set(*kit, k.set_layout);
     if (!set) return;
 
@@ -155,7 +163,7 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
     writes[0].descriptorType = param_descriptor(core_->params);
     vkUpdateDescriptorSets(device.handle(), count, writes.data(), 0, nullptr);
     device.begin_label(*kit, it->first.c_str());
-    vkCmdBindPipeline(kit->cmd, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipeline);
+    vkCmdBindPipeline(kit->cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);
     vkCmdBindDescriptorSets(kit->cmd, VK_PIPELINE_BIND_POINT_COMPUTE, k.layout, 0, 1, &set, 0, nullptr);
     vkCmdDispatch(kit->cmd, groups[0], groups[1], groups[2]);
     device.end_label(*kit);

@@ -37,7 +37,8 @@ const std::vector<Module>& modules() {
          {f32_in("img"), f32_in("log_l"), f32_in("base_p"), f32_in("clar"), f32_in("tex"), f32_in("dark"),
           f32_in("masks"), f32_in("aux"), {"pixels", Element::u32, false}},
          {{"finish", 16, 16}},
-         shaders::finish},
+         shaders::finish,
+         params::FINISH_FEATURES},
     };
     return list;
 }

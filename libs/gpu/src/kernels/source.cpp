@@ -94,6 +94,8 @@ std::string module_source(const Module& module, std::string_view helpers, std::s
                            b.read_only ? "readonly " : "", b.name, element_name(b.element), b.name);
         ++i;
     }
+    for (std::uint32_t id = 0; id < module.features.size(); ++id)
+        out += fmt::format("layout(constant_id = {}) const bool USE_{} = true;\n", id, module.features[id]);
     out += helpers;
     out += module.source;
     return out;

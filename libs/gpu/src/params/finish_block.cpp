@@ -67,6 +67,44 @@ std::uint32_t finish_offset(std::string_view name) {
     return FINISH_WORDS;
 }
 
+std::array<std::uint32_t, FINISH_FEATURES.size()> finish_features(const std::array<std::uint32_t, FINISH_WORDS>& words) {
+    const auto on = [&](std::string_view field) { return words[finish_offset(field)] != 0; };
+    // A float field counts as on unless it is ±0 (a NaN is not 0: the kernel runs the step).
+    const auto nonzero = [&](std::string_view field) { return std::bit_cast<float>(words[finish_offset(field)]) != 0.0f; };
+    const bool masks = on("NMASK");
+    const std::pair<std::string_view, bool> steps[] = {
+        {"MASKS", masks},
+        {"CHROMA", on("HAS_CHROMA")},
+        {"TEXTURE", on("HAS_TEX")},
+        {"DARK", on("HAS_DARK")},
+        {"CLARITY", on("HAS_CLAR")},
+        {"SHARPEN", on("HAS_SHARP") || on("HAS_TEX")},
+        {"CALIB", on("CALIB")},
+        {"SHADOW_TINT", nonzero("SHADOW_TINT")},
+        // The colour operations are skipped whole only when they are the identity and no mask
+        // changes saturation or hue.
+        {"COLOUR", !on("OPS_IDENTITY") || masks},
+        {"MIXER", on("MIXER")},
+        {"POINTS", on("NPC")},
+        {"BW", on("BW")},
+        {"GRADING", on("GRADING")},
+        {"VIBRANCE", nonzero("VIBRANCE")},
+        {"VIGNETTE", on("VIG")},
+        {"CURVES", on("CURVES")},
+        {"GRAIN", on("GRAIN")},
+        {"TRC", on("OUT_TRC")},
+    };
+    static_assert(std::size(steps) == FINISH_FEATURES.size());
+    // A step without a rule here stays on.
+    std::array<std::uint32_t, FINISH_FEATURES.size()> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto* rule = std::find_if(std::begin(steps), std::end(steps),
+                                        [&](const auto& s) { return s.first == FINISH_FEATURES[i]; });
+        out[i] = rule == std::end(steps) || rule->second ? 1 : 0;
+    }
+    return out;
+}
+
 std::expected<FinishBlock, std::string> finish_block(const FinishParams& p, std::span<const MaskTerms> masks,
                                                      const FinishPlanes& planes) {
     // Only SDR display renders come here: no HDR peak, no soft proof.

@@ -12,8 +12,8 @@ ctx::Encoder& Cx::encoder() {
 }
 
 void Cx::run(std::string_view kernel, std::span<const std::uint32_t> params, std::initializer_list<const Buf*> buffers,
-             std::array<std::uint32_t, 3> groups) {
-    gpu_->run(encoder(), kernel, params, buffers, groups);
+             std::array<std::uint32_t, 3> groups, std::span<const std::uint32_t> features) {
+    gpu_->run(encoder(), kernel, params, buffers, groups, features);
     count_ += std::uint64_t{groups[0]} * groups[1] * groups[2] * kernels::WORKGROUP_INVOCATIONS;
     if (count_ >= SUBMIT_EVERY) submit();
 }

@@ -21,13 +21,14 @@ ctx::Buf finish(passes::Cx& cx, const params::FinishBlock& block, const FinishIn
     std::uint32_t rows = band_rows == 0 ? std::min(std::max<std::uint32_t>(h, 1), most) : std::min(band_rows, most);
     rows = std::max<std::uint32_t>(rows, 1);
     auto words = block.words;
+    const auto features = params::finish_features(block.words);
     const std::uint32_t gx = std::max<std::uint32_t>(1, (w + 15) / 16);
     for (std::uint32_t y0 = 0; y0 < std::max<std::uint32_t>(h, 1); y0 += rows) {
         words[Y0] = y0;
         const std::uint32_t band = std::min(rows, std::max<std::uint32_t>(h, 1) - y0);
         cx.run("finish", words,
                {in.image, in.log_l, in.base, in.clarity, in.texture, in.dark, in.masks, &aux, &out},
-               {gx, std::max<std::uint32_t>(1, (band + 15) / 16), 1});
+               {gx, std::max<std::uint32_t>(1, (band + 15) / 16), 1}, features);
     }
     return out;
 }

@@ -192,11 +192,16 @@ public:
 
     Encoder encoder() const;
     // One dispatch; `buffers` in binding order, a null entry binds the 16-byte "dummy" buffer.
+    // `features` gives each of the kernel's module features 1 (on) or 0 (the parameters turn
+    // the step off): a software device then runs a pipeline with those steps compiled out,
+    // made on first use and kept; others, and an empty list, run the full kernel.
     void run(Encoder& encoder, std::string_view kernel, std::span<const std::uint32_t> params,
-             std::span<const Buf* const> buffers, std::array<std::uint32_t, 3> groups) const;
+             std::span<const Buf* const> buffers, std::array<std::uint32_t, 3> groups,
+             std::span<const std::uint32_t> features = {}) const;
     void run(Encoder& encoder, std::string_view kernel, std::span<const std::uint32_t> params,
-             std::initializer_list<const Buf*> buffers, std::array<std::uint32_t, 3> groups) const {
-        run(encoder, kernel, params, std::span<const Buf* const>(buffers.begin(), buffers.size()), groups);
+             std::initializer_list<const Buf*> buffers, std::array<std::uint32_t, 3> groups,
+             std::span<const std::uint32_t> features = {}) const {
+        run(encoder, kernel, params, std::span<const Buf* const>(buffers.begin(), buffers.size()), groups, features);
     }
     void submit(std::vector<CommandBuffer> buffers) const;
     // Waits until the submitted work is done (at once once the device is lost).

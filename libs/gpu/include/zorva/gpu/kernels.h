@@ -35,6 +35,9 @@ struct Module {
     std::vector<Binding> bindings;  // from binding 1
     std::vector<Entry> entries;
     std::string_view source;
+    // Steps a dispatch may leave out: boolean specialisation constants `USE_<name>`, their
+    // ids in this order, true unless the dispatch says otherwise.
+    std::span<const std::string_view> features = {};
 };
 
 // One field of the finish kernel's parameter block: its name and width in words.
@@ -69,7 +72,8 @@ std::span<const Field> finish_fields();
 std::string float_literal(float value);
 // The constants every module starts with (after the version line).
 std::string generated_constants(std::span<const Field> fields);
-// The whole text of one module, without any `main`.
+// The whole text of one module, without any `main`: the constants, the bindings, the
+// module's feature switches, the helpers and its source.
 std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
                           ParamBlock params = ParamBlock::uniform);
 // The module's text with the `main` of one entry point.

@@ -39,6 +39,18 @@ inline constexpr std::array<kernels::Field, 67> FINISH_FIELDS = {{
 // The word offset of a field, or FINISH_WORDS when the table has no such name.
 std::uint32_t finish_offset(std::string_view name);
 
+// The finish kernel's optional steps, in the order of their specialisation constants. A step
+// the block turns off is a no-op in the full kernel; a software device, which runs both sides
+// of every branch, compiles it out of a pipeline of the block's own.
+inline constexpr std::array<std::string_view, 18> FINISH_FEATURES = {
+    "MASKS", "CHROMA", "TEXTURE", "DARK",  "CLARITY",  "SHARPEN", "CALIB", "SHADOW_TINT", "COLOUR",
+    "MIXER", "POINTS", "BW",      "GRADING", "VIBRANCE", "VIGNETTE", "CURVES", "GRAIN", "TRC",
+};
+
+// The constants' values for a block (1 where its words turn the step on, 0 where the kernel
+// would skip it), in FINISH_FEATURES order.
+std::array<std::uint32_t, FINISH_FEATURES.size()> finish_features(const std::array<std::uint32_t, FINISH_WORDS>& words);
+
 // The table buffer's fixed parts.
 inline constexpr std::size_t TONE_N = 4096;
 inline constexpr std::size_t CHROMA_N = 8;

@@ -37,7 +37,7 @@ public:
     // Records one dispatch (buffers in binding order, null for the dummy); submits after the
     // dispatch that brings the count to SUBMIT_EVERY.
     void run(std::string_view kernel, std::span<const std::uint32_t> params, std::initializer_list<const Buf*> buffers,
-             std::array<std::uint32_t, 3> groups);
+             std::array<std::uint32_t, 3> groups, std::span<const std::uint32_t> features = {});
     // A new buffer of the same length holding a recorded copy of `src`.
     Buf copy(const Buf& src);
     // Records a copy of `src` into `dst` from its word `dst_word` on.

@@ -26,6 +26,9 @@ void force_staging(bool on);
 // Devices made while on bind the parameter words as a storage buffer, as on a device whose
 // uniform bindings are too small for them.
 void force_storage_params(bool on);
+// While on, every dispatch runs its kernel's full pipeline, as on a device that is not a
+// software one, whatever features it names.
+void run_full_kernels(bool on);
 // Devices made from now on take each entry point's SPIR-V from `folder` where a device of any
 // process compiled the same text before, and leave what they compile there: the compile is
 // most of a device's creation, and the test programs make many. Kept through `reset`.

@@ -1,6 +1,7 @@
 #pragma once
 // The finish kernel run over an image band by band: each dispatch gets the block with its
-// first row in F_Y0 and ceil(W/16) × ceil(rows/16) workgroups of 16 × 16.
+// first row in F_Y0, the steps the block turns on (`params::finish_features`) and
+// ceil(W/16) × ceil(rows/16) workgroups of 16 × 16.
 
 #include <cstdint>
 
