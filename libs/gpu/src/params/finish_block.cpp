@@ -68,9 +68,16 @@ std::uint32_t finish_offset(std::string_view name) {
 }
 
 std::array<std::uint32_t, FINISH_FEATURES.size()> finish_features(const std::array<std::uint32_t, FINISH_WORDS>& words) {
-    const auto on = [&](std::string_view field) { return words[finish_offset(field)] != 0; };
+    // A name the table lacks keeps its step on rather than reading past the block.
+    const auto on = [&](std::string_view field) {
+        const auto at = finish_offset(field);
+        return at == FINISH_WORDS || words[at] != 0;
+    };
     // A float field counts as on unless it is ±0 (a NaN is not 0: the kernel runs the step).
-    const auto nonzero = [&](std::string_view field) { return std::bit_cast<float>(words[finish_offset(field)]) != 0.0f; };
+    const auto nonzero = [&](std::string_view field) {
+        const auto at = finish_offset(field);
+        return at == FINISH_WORDS || std::bit_cast<float>(words[at]) != 0.0f;
+    };
     const bool masks = on("NMASK");
     const std::pair<std::string_view, bool> steps[] = {
         {"MASKS", masks},
