@@ -40,13 +40,25 @@ def click(client, name, **extra):
 HEAD = 150
 
 
-def read_dialog(client, scratch, keep, name, head=False):
-    """What tesseract reads in the open window, or only in its top HEAD points with `head`
-    (the whole window is kept in the screenshot)."""
+def read_dialog(client, scratch, keep, name, head=False, band=None):
+    """What tesseract reads in the open window, or only in its top HEAD points with `head`, or
+    only in the rows from `band`'s top to its bottom (in points; the whole window is kept in
+    the screenshot)."""
     x, y, width, height = dialog_rect(client)
     if head:
         height = min(height, HEAD)
+    if band:
+        y, height = band[0], band[1] - band[0]
     return " ".join(words_in(shot(client, scratch, keep, name), scratch, [x, y, width, height]).split())
+
+
+def top_of(client, name):
+    return listed_widget(client, name)["rect"][1]
+
+
+def bottom_of(client, name):
+    _, y, _, height = listed_widget(client, name)["rect"]
+    return y + height
 
 
 def shot(client, scratch, keep, name):
@@ -218,7 +230,9 @@ def in_memory(program, env, scratch, keep):
     client.ok("ui.resize", {"width": 1400, "height": 1100})
     run(client, "app.settings", {"tab": "import"})
     frames(client)
-    read = read_dialog(client, scratch, keep, "settings-import-memory")
+    # The hint is the row between the watched folder's button and the Close button.
+    band = (bottom_of(client, "button:settingsAutoFolder"), top_of(client, "button:dialogCancel"))
+    read = read_dialog(client, scratch, keep, "settings-import-memory", band=band)
     if "last until Kelvara Zorva quits" not in read:
         fail(f"the in-memory hint: tesseract read {read!r}")
     quit_app(client, process)
@@ -270,7 +284,9 @@ def performance(client, zenity, library, home, scratch, keep):
     # The tab asks where the folder is at most every 2 seconds.
     time.sleep(2.5)
     frames(client, 5)
-    read = read_dialog(client, scratch, keep, "settings-performance-unavailable")
+    # The hint is the two lines above the folder's Choose button.
+    choose = top_of(client, "button:settingsSmartChoose")
+    read = read_dialog(client, scratch, keep, "settings-performance-unavailable", band=(choose - 44, choose))
     if "not available" not in read:
         fail(f"an unavailable folder: tesseract read {read!r}")
     click(client, "button:settingsClearCache")

@@ -161,7 +161,9 @@ def slideshow(client, shots, scratch):
     settled = until(lambda: (lambda s: s["perf"]["rendersInFlight"] == 0 and s)(client.ok("ui.inspect")),
                     "the loupe's pictures before the show")
     before = other_textures(settled)
-    started = command(client, "view.slideshow", {"interval": 3, "fadeDuration": 3, "seed": 5, "repeat": False})
+    # Fades of a second: a fading frame is drawn whole as fast as the machine draws, so the
+    # show's processor time goes with how long it fades, not how long it plays.
+    started = command(client, "view.slideshow", {"interval": 3, "fadeDuration": 1, "seed": 5, "repeat": False})
     if started["slides"] != 5 or started["seed"] != 5 or started["settings"]["slideDuration"] != 3.0:
         fail(f"view.slideshow answered {started}")
     state = command(client, "slideshow.togglePause")
@@ -244,7 +246,7 @@ def slideshow(client, shots, scratch):
 
     # A dip through red: in its first half the outgoing photo under red at twice the progress,
     # in its second the incoming one under red fading; the black bands turn red alike.
-    command(client, "view.slideshow", {"interval": 2, "fadeDuration": 2, "fadeColor": "#ff0000"})
+    command(client, "view.slideshow", {"interval": 2, "fadeDuration": 1, "fadeColor": "#ff0000"})
     state = paused_in_a_fade(client)
     picture = shots.window(client, "show-dip")
     t = state["progress"]
@@ -391,7 +393,7 @@ def composed_slides(program, home, shots, scratch):
     # Played: the intro screen first, then the composed slides, dipping through red between them.
     command(client, "slideshow.titles", {"intro": {"enabled": True, "content": "text", "text": "Summer Walks",
                                                    "color": "#203040", "duration": 3}})
-    command(client, "view.slideshow", {"interval": 3, "fadeDuration": 2, "fadeColor": "#ff0000", "repeat": False})
+    command(client, "view.slideshow", {"interval": 3, "fadeDuration": 1, "fadeColor": "#ff0000", "repeat": False})
 
     def on_intro():
         picture = shots.window(client, "composed-intro")

@@ -70,7 +70,9 @@ def sections(client, shots, scratch):
     layout = run(client, "slideshow.layout")
     if not (layout["strokeBorder"] and layout["castShadow"] and layout["colorWash"]):
         fail(f"the layout toggles did not reach the library: {layout}")
-    rect = dialog_rect(client)
+    # The tab's left column, where its headings are: the preview beside it holds none.
+    x, y, _, height = dialog_rect(client)
+    rect = [x, y, listed_widget(client, "slideshow:preview")["rect"][0] - x, height]
     words = read(shots, client, scratch, "layout", rect)
     for heading in ("Layout", "Options", "Margins"):
         if heading not in words:
