@@ -8,15 +8,16 @@ namespace {
 
 constexpr Binding f32_in(std::string_view name) { return {name, Element::f32, true}; }
 constexpr Binding f32_out(std::string_view name) { return {name, Element::f32, false}; }
+constexpr Binding f32_fetched(std::string_view name) { return {name, Element::f32, true, true}; }
 
 const std::vector<Module>& modules() {
     static const std::vector<Module> list = {
         {"box_median",
-         {f32_in("src"), f32_out("dst")},
+         {f32_fetched("src"), f32_out("dst")},
          {{"box_h", 64, 4}, {"box_v", 64, 4}, {"median_h", 16, 16}, {"median_v", 16, 16}},
          shaders::box_median},
         {"resample",
-         {f32_in("src"), {"table", Element::u32, true}, f32_out("dst")},
+         {f32_fetched("src"), {"table", Element::u32, true, true}, f32_out("dst")},
          {{"resize_h", 16, 16}, {"resize_v", 16, 16}},
          shaders::resample},
         {"elementwise",
@@ -34,8 +35,8 @@ const std::vector<Module>& modules() {
          {{"shape", 16, 16}, {"combine"}, {"finalize"}},
          shaders::masks},
         {"finish",
-         {f32_in("img"), f32_in("log_l"), f32_in("base_p"), f32_in("clar"), f32_in("tex"), f32_in("dark"),
-          f32_in("masks"), f32_in("aux"), {"pixels", Element::u32, false}},
+         {f32_fetched("img"), f32_fetched("log_l"), f32_fetched("base_p"), f32_fetched("clar"), f32_fetched("tex"),
+          f32_fetched("dark"), f32_fetched("masks"), f32_fetched("aux"), {"pixels", Element::u32, false}},
          {{"finish", 16, 16}},
          shaders::finish,
          params::FINISH_FEATURES},
