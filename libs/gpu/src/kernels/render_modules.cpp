@@ -6,7 +6,6 @@ namespace zorva::gpu::kernels {
 
 namespace {
 
-constexpr Binding f32_in(std::string_view name) { return {name, Element::f32, true}; }
 constexpr Binding f32_out(std::string_view name) { return {name, Element::f32, false}; }
 constexpr Binding f32_fetched(std::string_view name) { return {name, Element::f32, true, true}; }
 
@@ -21,17 +20,17 @@ const std::vector<Module>& modules() {
          {{"resize_h", 16, 16}, {"resize_v", 16, 16}},
          shaders::resample},
         {"elementwise",
-         {f32_in("a"), f32_in("b"), f32_in("c"), f32_out("dst")},
+         {f32_fetched("a"), f32_fetched("b"), f32_fetched("c"), f32_out("dst")},
          {{"log_lum_k"}, {"dark_k"}, {"guided_pre"}, {"guided_ab"}, {"guided_apply"}, {"wb_k"}, {"nr_lum"},
           {"nr_diff"}, {"nr_restore"}, {"chroma_k"}, {"nr_col"}, {"subsample"}, {"redeye_k"}, {"xguided_pre"},
           {"xguided_ab"}, {"xguided_apply"}},
          shaders::elementwise},
         {"geometry",
-         {f32_in("src"), f32_out("dst"), {"coverage", Element::u32, true}},
+         {f32_fetched("src"), f32_out("dst"), {"coverage", Element::u32, true, true}},
          {{"orient", 16, 16}, {"sample_affine", 16, 16}, {"sample_warp", 16, 16}},
          shaders::geometry},
         {"masks",
-         {f32_in("img"), f32_in("log_l"), f32_in("aux"), f32_out("comp"), f32_out("alpha")},
+         {f32_fetched("img"), f32_fetched("log_l"), f32_fetched("aux"), f32_out("comp"), f32_out("alpha")},
          {{"shape", 16, 16}, {"combine"}, {"finalize"}},
          shaders::masks},
         {"finish",
