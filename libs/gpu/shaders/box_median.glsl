@@ -3,7 +3,7 @@
 
 vec3 bm_load(uint px, uint nc) {
     uint at = px * nc;
-    return vec3(src[at], nc > 1u ? src[at + 1u] : 0.0, nc > 2u ? src[at + 2u] : 0.0);
+    return vec3(src_at(at), nc > 1u ? src_at(at + 1u) : 0.0, nc > 2u ? src_at(at + 2u) : 0.0);
 }
 
 void bm_store(uint px, uint nc, vec3 v) {
@@ -94,7 +94,7 @@ void median_h() {
     uint v[49];
     bm_clear(v);
     uint n = 2u * r + 1u;
-    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[y * w + uint(clamp(int(x + k) - int(r), 0, int(w) - 1))]);
+    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src_at(y * w + uint(clamp(int(x + k) - int(r), 0, int(w) - 1))));
     dst[y * w + x] = bm_select(v, n, r);
 }
 
@@ -105,6 +105,6 @@ void median_v() {
     uint v[49];
     bm_clear(v);
     uint n = 2u * r + 1u;
-    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src[uint(clamp(int(y + k) - int(r), 0, int(h) - 1)) * w + x]);
+    for (uint k = 0u; k < n; ++k) v[k] = bm_key(src_at(uint(clamp(int(y + k) - int(r), 0, int(h) - 1)) * w + x));
     dst[y * w + x] = bm_select(v, n, r);
 }

@@ -5,7 +5,7 @@
 
 uint ew_index() { return lin_index(gl_GlobalInvocationID, gl_NumWorkGroups); }
 
-vec3 ew_rgb_a(uint i) { return vec3(a[3u * i], a[3u * i + 1u], a[3u * i + 2u]); }
+vec3 ew_rgb_a(uint i) { return vec3(a_at(3u * i), a_at(3u * i + 1u), a_at(3u * i + 2u)); }
 
 void ew_put_rgb(uint i, vec3 v) {
     dst[3u * i] = v.r;
@@ -34,7 +34,7 @@ void dark_k() {
 void guided_pre() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    float p = a[i];
+    float p = a_at(i);
     dst[2u * i] = p;
     dst[2u * i + 1u] = p * p;
 }
@@ -43,7 +43,7 @@ void guided_pre() {
 void guided_ab() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    float m = a[2u * i], q = a[2u * i + 1u];
+    float m = a_at(2u * i), q = a_at(2u * i + 1u);
     precise float v = q - m * m;
     v = v > 0.0 ? v : 0.0;
     precise float k = v / (v + pf(1u));
@@ -56,7 +56,7 @@ void guided_ab() {
 void guided_apply() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    precise float q = b[2u * i] * a[i] + b[2u * i + 1u];
+    precise float q = b_at(2u * i) * a_at(i) + b_at(2u * i + 1u);
     dst[i] = q;
 }
 
@@ -64,7 +64,7 @@ void guided_apply() {
 void xguided_pre() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    float g = a[i], p = b[i];
+    float g = a_at(i), p = b_at(i);
     if (P[1] == 0u) {
         dst[2u * i] = g;
         dst[2u * i + 1u] = p;
@@ -78,10 +78,10 @@ void xguided_pre() {
 void xguided_ab() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    float mi = a[2u * i], mp = a[2u * i + 1u];
-    precise float v = b[2u * i + 1u] - mi * mi;
+    float mi = a_at(2u * i), mp = a_at(2u * i + 1u);
+    precise float v = b_at(2u * i + 1u) - mi * mi;
     v = v > 0.0 ? v : 0.0;
-    precise float k = (b[2u * i] - mi * mp) / (pf(1u) + v);
+    precise float k = (b_at(2u * i) - mi * mp) / (pf(1u) + v);
     precise float b0 = mp - k * mi;
     dst[2u * i] = k;
     dst[2u * i + 1u] = b0;
@@ -92,9 +92,9 @@ void xguided_ab() {
 void xguided_apply() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    precise float v = b[2u * i] * a[i] + b[2u * i + 1u];
+    precise float v = b_at(2u * i) * a_at(i) + b_at(2u * i + 1u);
     v = v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-    dst[i] = max(c[i], v);
+    dst[i] = max(c_at(i), v);
 }
 
 // P1 1 when P2..P10 hold a matrix (row by row), P11 the gain.
@@ -116,7 +116,7 @@ void wb_k() {
 void nr_lum() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    precise float e = (c[i] - b[i]) * pf(1u);
+    precise float e = (c_at(i) - b_at(i)) * pf(1u);
     float k = exp2(e);
     ew_put_rgb(i, ew_rgb_a(i) * k);
 }
@@ -124,14 +124,14 @@ void nr_lum() {
 void nr_diff() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    dst[i] = c[i] - b[i];
+    dst[i] = c_at(i) - b_at(i);
 }
 
 // b the filtered plane, c the blurred difference; P1 the contrast.
 void nr_restore() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    precise float v = b[i] - pf(1u) * c[i];
+    precise float v = b_at(i) - pf(1u) * c_at(i);
     dst[i] = v;
 }
 
@@ -154,8 +154,8 @@ void nr_col() {
     uint i = ew_index();
     if (i >= P[0]) return;
     float yl = lum2020(ew_rgb_a(i));
-    vec3 ch = vec3(b[3u * i], b[3u * i + 1u], b[3u * i + 2u]);
-    vec3 bl = vec3(c[3u * i], c[3u * i + 1u], c[3u * i + 2u]);
+    vec3 ch = vec3(b_at(3u * i), b_at(3u * i + 1u), b_at(3u * i + 2u));
+    vec3 bl = vec3(c_at(3u * i), c_at(3u * i + 1u), c_at(3u * i + 2u));
     float share = lum2020(bl);
     if (share > 1e-6) bl = vec3(bl.r / share, bl.g / share, bl.b / share);
     float t = pf(1u);
@@ -167,7 +167,7 @@ void nr_col() {
 void subsample() {
     uint i = ew_index();
     if (i >= P[0]) return;
-    dst[i] = a[i * P[1]];
+    dst[i] = a_at(i * P[1]);
 }
 
 // P1 the width, P2 the eye count, then EYE_WORDS words per eye from word 3.

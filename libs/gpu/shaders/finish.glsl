@@ -38,7 +38,7 @@ vec3 fn_mat(uint at, vec3 v) {
 float fn_lerp(uint at, float f, float last) {
     float g = f > 0.0 ? (f < last ? f : last) : 0.0;
     uint j = uint(g);
-    float a = aux[at + j], b = aux[at + j + 1u];
+    float a = aux_at(at + j), b = aux_at(at + j + 1u);
     precise float v = a + (f - float(j)) * (b - a);
     return v;
 }
@@ -281,10 +281,10 @@ void finish() {
     if (x >= W || y >= H) return;
     uint n = W * H, i = y * W + x;
 
-    vec3 col0 = vec3(img[3u * i], img[3u * i + 1u], img[3u * i + 2u]);
+    vec3 col0 = vec3(img_at(3u * i), img_at(3u * i + 1u), img_at(3u * i + 2u));
     float gain = pf(F_GAIN), EV = pf(F_EV);
     vec3 col = gain == 1.0 ? col0 : col0 * gain;
-    float l_pre = log_l[i];
+    float l_pre = log_l_at(i);
     float l0 = l_pre + EV;
 
     // The masks' sums and the last tint.
@@ -294,18 +294,18 @@ void finish() {
     float dx = 0.0, dy = 0.0, tint_amount = 0.0;
     uint nm = pu(F_NMASK);
     if (USE_MASKS) for (uint m = 0u; m < nm; ++m) {
-        float a = masks[m * n + i];
+        float a = masks_at(m * n + i);
         if (!(a > 0.0)) continue;
         uint at = pu(F_MASK_OFF) + MASK_TERMS * m;
         for (uint k = 0u; k < MASK_SUMS; ++k) {
-            precise float s = lt[k] + a * aux[at + k];
+            precise float s = lt[k] + a * aux_at(at + k);
             lt[k] = s;
         }
-        if (aux[at + 17u] > 0.0) {
+        if (aux_at(at + 17u) > 0.0) {
             tint = true;
-            dx = aux[at + 18u];
-            dy = aux[at + 19u];
-            tint_amount = a * aux[at + 20u];
+            dx = aux_at(at + 18u);
+            dy = aux_at(at + 19u);
+            tint_amount = a * aux_at(at + 20u);
         }
     }
 
@@ -316,7 +316,7 @@ void finish() {
             float y0 = fn_lum(col);
             float ly = fn_max(fn_lum(col0), 1e-6);
             uint at = nm * n + 3u * i;
-            vec3 cb = vec3(masks[at], masks[at + 1u], masks[at + 2u]);
+            vec3 cb = vec3(masks_at(at), masks_at(at + 1u), masks_at(at + 2u));
             for (int c = 0; c < 3; ++c) {
                 float ch = col0[c] / ly;
                 precise float v = (ch + (cb[c] - ch) * mt) * y0;
@@ -332,7 +332,7 @@ void finish() {
             float yd = fn_max(fn_lum(col), 1e-6);
             float purple = (fn_min(col.r, col.b) - col.g) / yd;
             float green = (col.g - fn_max(col.r, col.b)) / yd;
-            float kk = f * fn_step(0.04, 0.3, abs(l_pre - tex[i])) *
+            float kk = f * fn_step(0.04, 0.3, abs(l_pre - tex_at(i))) *
                        fn_max(fn_step(0.02, 0.2, purple), fn_step(0.02, 0.2, green));
             if (kk > 0.0) {
                 float y0 = fn_lum(col);
@@ -345,7 +345,7 @@ void finish() {
     // Dehaze.
     float z = pf(F_DEHAZE) + lt[10];
     if (USE_DARK && pu(F_HAS_DARK) != 0u && z != 0.0) {
-        float d = fn_clamp(dark[i] / pf(F_AIR_PRE), 0.0, 1.0);
+        float d = fn_clamp(dark_at(i) / pf(F_AIR_PRE), 0.0, 1.0);
         float air = pf(F_AIR);
         if (z > 0.0) {
             float t = fn_max(1.0 - 0.95 * fn_min(z, 1.0) * d, 0.12);
@@ -378,7 +378,7 @@ void finish() {
         yy = yy > 1e-7 ? yy : 1e-7;
         l1 = log2(yy / 0.18);
     }
-    precise float base = base_p[i] + EV + (l1 - l0);
+    precise float base = base_p_at(i) + EV + (l1 - l0);
     precise float delta = 0.0;
     {
         float hh = pf(F_HL) + lt[4], ss = pf(F_SH) + lt[5];
@@ -394,7 +394,7 @@ void finish() {
     if (USE_CLARITY && pu(F_HAS_CLAR) != 0u) {
         float q = pf(F_CLAR) + lt[9];
         if (q != 0.0) {
-            float det = fn_clamp(l_pre - clar[i], -2.5, 2.5);
+            float det = fn_clamp(l_pre - clar_at(i), -2.5, 2.5);
             float r = base / 3.2;
             float mid = exp(-(r * r));
             delta += 0.85 * q * det * (0.35 + 0.65 * mid);
@@ -403,7 +403,7 @@ void finish() {
     if (USE_TEXTURE && pu(F_HAS_TEX) != 0u) {
         float q = pf(F_TEX) + lt[8];
         if (q != 0.0) {
-            float det = l_pre - tex[i];
+            float det = l_pre - tex_at(i);
             float tame = 1.0 - 0.6 * fn_step(0.4, 1.6, abs(det));
             delta += 1.1 * q * fn_clamp(det, -1.0, 1.0) * tame;
         }
@@ -411,7 +411,7 @@ void finish() {
     if (USE_SHARPEN && (pu(F_HAS_SHARP) != 0u || pu(F_HAS_TEX) != 0u)) {
         float q = 0.6 * lt[13] + pf(F_SHARPEN);
         if (q != 0.0) {
-            float det = l_pre - (pu(F_HAS_SHARP) != 0u ? tex[pu(F_SHARP_OFF) + i] : tex[i]);
+            float det = l_pre - (pu(F_HAS_SHARP) != 0u ? tex_at(pu(F_SHARP_OFF) + i) : tex_at(i));
             float mk = 1.0;
             float sm = pf(F_SHARPEN_MASK);
             if (sm > 0.0) {
@@ -423,7 +423,7 @@ void finish() {
         }
     }
     if (USE_TEXTURE && pu(F_HAS_TEX) != 0u && lt[14] != 0.0) {
-        float det = l_pre - tex[i];
+        float det = l_pre - tex_at(i);
         delta = delta - 0.9 * fn_clamp(lt[14], -1.0, 1.0) * det * (1.0 - fn_step(0.1, 0.5, abs(det)));
     }
     if (delta != 0.0) col = col * exp2(delta);
@@ -455,7 +455,7 @@ void finish() {
     {
         float p = fn_min(fn_max(o, 0.0), 1.0) * float(CHROMA_N - 1u);
         uint j = uint(fn_min(p, float(CHROMA_N - 2u)));
-        float a = aux[TONE_N + j], b = aux[TONE_N + j + 1u];
+        float a = aux_at(TONE_N + j), b = aux_at(TONE_N + j + 1u);
         float kc = a == b ? a : a + (p - float(j)) * (b - a);
         if (o - o == 0.0 && kc != 1.0) {
             precise vec3 r = o + (d - o) * kc;

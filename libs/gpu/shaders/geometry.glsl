@@ -3,7 +3,7 @@
 
 const uint WP_N = 65u;
 
-vec3 geo_px(uint i) { return vec3(src[3u * i], src[3u * i + 1u], src[3u * i + 2u]); }
+vec3 geo_px(uint i) { return vec3(src_at(3u * i), src_at(3u * i + 1u), src_at(3u * i + 2u)); }
 
 void geo_put(uint i, vec3 v) {
     dst[3u * i] = v.r;
@@ -113,7 +113,7 @@ void sample_warp() {
     uint w = P[2], h = P[3];
     if (x >= w || y >= h) return;
     uint words = (w + 31u) / 32u;
-    if ((coverage[y * words + x / 32u] & (1u << (x % 32u))) == 0u) {
+    if ((coverage_at(y * words + x / 32u) & (1u << (x % 32u))) == 0u) {
         geo_put(y * w + x, vec3(BLANK_R, BLANK_G, BLANK_B));
         return;
     }

@@ -13,7 +13,7 @@ float mk_step(float e0, float e1, float x) {
 
 float mk_unit(float t) { return t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0; }
 
-vec3 mk_rgb(uint i) { return vec3(img[3u * i], img[3u * i + 1u], img[3u * i + 2u]); }
+vec3 mk_rgb(uint i) { return vec3(img_at(3u * i), img_at(3u * i + 1u), img_at(3u * i + 2u)); }
 
 vec3 mk_chroma(vec3 c) {
     float y = max(lum2020(c), 1e-6);
@@ -22,7 +22,7 @@ vec3 mk_chroma(vec3 c) {
 
 // How alike a pixel is to the pixel under a dab's centre, for edge-aware strokes.
 float mk_similarity(uint i, uint ref) {
-    float dl = (log_l[i] - log_l[ref]) / AUTO_TOL_EV;
+    float dl = (log_l_at(i) - log_l_at(ref)) / AUTO_TOL_EV;
     vec3 d = mk_chroma(mk_rgb(i)) - mk_chroma(mk_rgb(ref));
     float dc = sqrt(d.r * d.r + d.g * d.g + d.b * d.b) / AUTO_TOL_CHROMA;
     return 1.0 - mk_step(0.5, 1.0, sqrt(dl * dl + dc * dc));
@@ -35,26 +35,26 @@ float mk_brush(uint x, uint y, float px, float py) {
     float v = 0.0;
     for (uint s = 0u; s < strokes; ++s) {
         uint at = 13u * s;
-        if (px < aux[at + 7u] || py < aux[at + 8u] || px > aux[at + 9u] || py > aux[at + 10u]) continue;
-        uint first = uint(aux[at]), count = uint(aux[at + 1u]);
-        float r = aux[at + 2u], hard = aux[at + 3u], flow = aux[at + 4u], density = aux[at + 5u];
-        bool edge_aware = aux[at + 11u] != 0.0;
+        if (px < aux_at(at + 7u) || py < aux_at(at + 8u) || px > aux_at(at + 9u) || py > aux_at(at + 10u)) continue;
+        uint first = uint(aux_at(at)), count = uint(aux_at(at + 1u));
+        float r = aux_at(at + 2u), hard = aux_at(at + 3u), flow = aux_at(at + 4u), density = aux_at(at + 5u);
+        bool edge_aware = aux_at(at + 11u) != 0.0;
         // The dabs that may reach this pixel's tile; every other one is out of reach.
         uint lo = 0u, hi = count;
-        uint grid = uint(aux[at + 12u]);
+        uint grid = uint(aux_at(at + 12u));
         if (grid != 0u) {
-            uint side = uint(aux[grid]);
-            uint col = x / side - uint(aux[grid + 1u]), row = y / side - uint(aux[grid + 2u]);
-            uint cols = uint(aux[grid + 3u]);
-            if (col < cols && row < uint(aux[grid + 4u])) {
+            uint side = uint(aux_at(grid));
+            uint col = x / side - uint(aux_at(grid + 1u)), row = y / side - uint(aux_at(grid + 2u));
+            uint cols = uint(aux_at(grid + 3u));
+            if (col < cols && row < uint(aux_at(grid + 4u))) {
                 uint t = grid + 5u + 2u * (row * cols + col);
-                lo = uint(aux[t]);
-                hi = uint(aux[t + 1u]);
+                lo = uint(aux_at(t));
+                hi = uint(aux_at(t + 1u));
             }
         }
         float sa = 0.0;
         for (uint k = lo; k < hi; ++k) {
-            float cx = aux[first + 2u * k], cy = aux[first + 2u * k + 1u];
+            float cx = aux_at(first + 2u * k), cy = aux_at(first + 2u * k + 1u);
             float dx = px - cx, dy = py - cy;
             float dd = sqrt(dx * dx + dy * dy);
             if (!(dd <= r)) continue;
@@ -67,7 +67,7 @@ float mk_brush(uint x, uint y, float px, float py) {
             precise float next = sa + flow * a * (1.0 - sa);
             sa = min(next, density);
         }
-        if (aux[at + 6u] != 0.0) v = v * (1.0 - sa);
+        if (aux_at(at + 6u) != 0.0) v = v * (1.0 - sa);
         else v = max(v, sa);
     }
     return v;
@@ -95,7 +95,7 @@ void shape() {
         v = 1.0 - mk_step(1.0 - max(pf(16u), 0.01), 1.0, r);
         if (P[17] != 0u) v = 1.0 - v;
     } else if (kind == 2u) {
-        float yv = mk_unit((log_l[i] + pf(14u) + 8.0) / 12.0);
+        float yv = mk_unit((log_l_at(i) + pf(14u) + 8.0) / 12.0);
         float lo = pf(10u), hi = pf(11u);
         v = mk_step(lo - pf(12u), lo, yv) * (1.0 - mk_step(hi, hi + pf(13u), yv));
     } else if (kind == 3u) {
@@ -105,7 +105,7 @@ void shape() {
         float best = 3.402823e38;
         uint samples = P[12];
         for (uint s = 0u; s < samples; ++s) {
-            vec3 d = lab - vec3(aux[3u * s], aux[3u * s + 1u], aux[3u * s + 2u]);
+            vec3 d = lab - vec3(aux_at(3u * s), aux_at(3u * s + 1u), aux_at(3u * s + 2u));
             precise float q = (d.y * d.y + d.z * d.z) + 0.25 * (d.x * d.x);
             best = q < best ? q : best;
         }

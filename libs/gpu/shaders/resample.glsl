@@ -4,7 +4,7 @@
 
 vec3 rs_load(uint px, uint nc) {
     uint at = px * nc;
-    return vec3(src[at], nc > 1u ? src[at + 1u] : 0.0, nc > 2u ? src[at + 2u] : 0.0);
+    return vec3(src_at(at), nc > 1u ? src_at(at + 1u) : 0.0, nc > 2u ? src_at(at + 2u) : 0.0);
 }
 
 void rs_store(uint px, uint nc, vec3 v) {
@@ -18,9 +18,9 @@ void resize_h() {
     uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
     uint sw = P[0], h = P[1], dw = P[2], nc = P[3];
     if (x >= dw || y >= h) return;
-    uint first = table[3u * x], n = table[3u * x + 1u], at = table[3u * x + 2u];
+    uint first = table_at(3u * x), n = table_at(3u * x + 1u), at = table_at(3u * x + 2u);
     precise vec3 s = vec3(0.0);
-    for (uint k = 0u; k < n; ++k) s += rs_load(y * sw + first + k, nc) * uintBitsToFloat(table[at + k]);
+    for (uint k = 0u; k < n; ++k) s += rs_load(y * sw + first + k, nc) * uintBitsToFloat(table_at(at + k));
     rs_store(y * dw + x, nc, s);
 }
 
@@ -28,8 +28,8 @@ void resize_v() {
     uint x = gl_GlobalInvocationID.x, y = gl_GlobalInvocationID.y;
     uint w = P[0], dh = P[2], nc = P[3];
     if (x >= w || y >= dh) return;
-    uint first = table[3u * y], n = table[3u * y + 1u], at = table[3u * y + 2u];
+    uint first = table_at(3u * y), n = table_at(3u * y + 1u), at = table_at(3u * y + 2u);
     precise vec3 s = vec3(0.0);
-    for (uint k = 0u; k < n; ++k) s += rs_load((first + k) * w + x, nc) * uintBitsToFloat(table[at + k]);
+    for (uint k = 0u; k < n; ++k) s += rs_load((first + k) * w + x, nc) * uintBitsToFloat(table_at(at + k));
     rs_store(y * w + x, nc, s);
 }

@@ -19,6 +19,7 @@ std::optional<std::pair<Injected, std::string>> take_error();
 bool map_withheld();
 bool staging_forced();
 bool storage_params_forced();
+bool storage_reads_forced();
 bool full_kernels();
 // Where devices keep their entry points' SPIR-V, if anywhere.
 std::optional<std::filesystem::path> kernel_folder();

@@ -18,6 +18,7 @@ std::atomic<bool> map_held{false};
 std::atomic<bool> counting{false};
 std::atomic<bool> staging{false};
 std::atomic<bool> storage_params{false};
+std::atomic<bool> storage_reads{false};
 std::atomic<bool> full{false};
 std::atomic<bool> stage_armed{false};
 std::atomic<std::int64_t> work_ms{60'000};
@@ -57,6 +58,7 @@ void inject_internal_error(std::string text) {
 void withhold_map_result(bool on) { map_held = on; }
 void force_staging(bool on) { staging = on; }
 void force_storage_params(bool on) { storage_params = on; }
+void force_storage_reads(bool on) { storage_reads = on; }
 void run_full_kernels(bool on) { full = on; }
 void keep_kernels_in(std::filesystem::path folder) {
     std::lock_guard g(lock);
@@ -89,6 +91,7 @@ void reset() {
     map_held = false;
     staging = false;
     storage_params = false;
+    storage_reads = false;
     full = false;
     counting = false;
     work_ms = 60'000;
@@ -112,6 +115,7 @@ std::optional<std::pair<Injected, std::string>> take_error() {
 bool map_withheld() { return map_held.load(std::memory_order_relaxed); }
 bool staging_forced() { return staging.load(std::memory_order_relaxed); }
 bool storage_params_forced() { return storage_params.load(std::memory_order_relaxed); }
+bool storage_reads_forced() { return storage_reads.load(std::memory_order_relaxed); }
 bool full_kernels() { return full.load(std::memory_order_relaxed); }
 std::optional<std::filesystem::path> kernel_folder() {
     std::lock_guard g(lock);

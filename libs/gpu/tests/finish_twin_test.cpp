@@ -56,35 +56,36 @@ Render prepare(const raster::RgbImage& img, const DevelopSettings& d, bool raw,
     return r;
 }
 
-ctx::Buf upload_planes(std::initializer_list<const raster::Plane*> planes) {
+ctx::Buf upload_planes(std::initializer_list<const raster::Plane*> planes, const ctx::Gpu& gpu) {
     std::vector<float> v;
     for (const auto* p : planes) v.insert(v.end(), p->pixels().begin(), p->pixels().end());
-    return render_gpu().upload(std::span<const float>(v));
+    return gpu.upload(std::span<const float>(v));
 }
 
 using Features = std::array<std::uint32_t, params::FINISH_FEATURES.size()>;
 
 // `features`, when given, gets the steps the block turns on.
 std::vector<std::uint32_t> on_device(const Render& r, const DevelopSettings& d, OutputSpace space,
-                                     std::uint32_t band_rows = 0, Features* features = nullptr) {
+                                     std::uint32_t band_rows = 0, Features* features = nullptr,
+                                     const ctx::Gpu& gpu = render_gpu()) {
     const Prepared& pr = r.pr;
     const std::size_t w = pr.image->width(), h = pr.image->height(), n = w * h;
     const FinishParams p = FinishParams::make(d, r.plan, r.source, w, h, space, pr.scale, pr.airlight);
     std::vector<pipeline::finish::MaskTerms> terms;
     for (const auto& m : pr.masks) terms.push_back(pipeline::finish::mask_terms(m.adjust));
 
-    RenderRun run;
-    const auto image = test::upload(*pr.image), log_l = test::upload(*pr.log_l), base = test::upload(*pr.base);
+    RenderRun run(gpu);
+    const auto image = test::upload(*pr.image, gpu), log_l = test::upload(*pr.log_l, gpu), base = test::upload(*pr.base, gpu);
     std::optional<ctx::Buf> clarity, texture, dark, masks;
     params::FinishPlanes planes;
-    if (pr.clarity) clarity = test::upload(*pr.clarity), planes.clarity = true;
-    if (pr.dark) dark = test::upload(*pr.dark), planes.dark = true;
+    if (pr.clarity) clarity = test::upload(*pr.clarity, gpu), planes.clarity = true;
+    if (pr.dark) dark = test::upload(*pr.dark, gpu), planes.dark = true;
     if (pr.texture && pr.sharpen && pr.sharpen != pr.texture) {
-        texture = upload_planes({pr.texture.get(), pr.sharpen.get()});
+        texture = upload_planes({pr.texture.get(), pr.sharpen.get()}, gpu);
         planes.has_sharp = true;
         planes.sharp_off = static_cast<std::uint32_t>(n);
     } else if (pr.texture || pr.sharpen) {
-        texture = test::upload(pr.texture ? *pr.texture : *pr.sharpen);
+        texture = test::upload(pr.texture ? *pr.texture : *pr.sharpen, gpu);
         planes.has_sharp = pr.sharpen != nullptr;
     }
     planes.texture = pr.texture != nullptr;
@@ -96,7 +97,7 @@ std::vector<std::uint32_t> on_device(const Render& r, const DevelopSettings& d, 
             v.insert(v.end(), c.begin(), c.end());
             planes.chroma = true;
         }
-        masks = render_gpu().upload(std::span<const float>(v));
+        masks = gpu.upload(std::span<const float>(v));
     }
     const auto block = params::finish_block(p, terms, planes);
     if (!block) throw std::runtime_error(block.error());
@@ -300,6 +301,16 @@ void for_each_case(const CaseCheck& check) {
     }
 }
 
+void expect_same_words(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& want,
+                       const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = got.size(); i-- > 0;)
+        if (got[i] != want[i]) ++differ, first = i;
+    EXPECT_EQ(differ, 0u) << what << ": first at pixel " << first << ", " << fmt::format("{:08x}", got[first])
+                          << " instead of " << fmt::format("{:08x}", want[first]);
+}
+
 TEST(GpuFinishTest, DisplayBytesEqualTheCpuFinish) {
     for_each_case([](const Render& r, const DevelopSettings& d, const Case& c, const std::string& what) {
         expect_same_picture(on_device(r, d, c.space), on_cpu(r, d, c.space), what);
@@ -320,18 +331,25 @@ TEST(GpuFinishTest, EachBlocksOwnPipelineGivesTheFullKernelsBytes) {
         const auto own = on_device(r, d, c.space, 0, &features);
         testing::run_full_kernels(true);
         const auto full = on_device(r, d, c.space);
-        ASSERT_EQ(own.size(), full.size()) << what;
-        std::size_t differ = 0, first = 0;
-        for (std::size_t i = own.size(); i-- > 0;)
-            if (own[i] != full[i]) ++differ, first = i;
-        EXPECT_EQ(differ, 0u) << what << ": first at pixel " << first << ", " << fmt::format("{:08x}", own[first])
-                              << " instead of " << fmt::format("{:08x}", full[first]);
+        expect_same_words(own, full, what);
         for (std::size_t k = 0; k < features.size(); ++k) (features[k] ? seen_on : seen_off)[k] = 1;
     });
     for (std::size_t k = 0; k < seen_on.size(); ++k) {
         EXPECT_TRUE(seen_on[k]) << params::FINISH_FEATURES[k] << " is on in no case";
         EXPECT_TRUE(seen_off[k]) << params::FINISH_FEATURES[k] << " is off in every case";
     }
+}
+
+// The software device reads the finish's planes and tables through texel buffers; a GPU
+// reads them from storage buffers. Both give the same bytes on every case.
+TEST(GpuFinishTest, TexelReadsGiveTheStorageReadsBytes) {
+    ASSERT_TRUE(render_gpu().texel_reads());
+    ASSERT_FALSE(test::storage_reads_gpu().texel_reads());
+    for_each_case([](const Render& r, const DevelopSettings& d, const Case& c, const std::string& what) {
+        const auto texel = on_device(r, d, c.space);
+        const auto storage = on_device(r, d, c.space, 0, nullptr, test::storage_reads_gpu());
+        expect_same_words(texel, storage, what);
+    });
 }
 
 TEST(GpuFinishTest, BandsMeetWithoutASeam) {

@@ -102,6 +102,54 @@ TEST(GpuGeometryTest, AffineSamplingEqualsTheCpuFrame) {
     }
 }
 
+// The render's device reads the source and the coverage bits through texel buffers, a GPU from
+// storage buffers: every word the same, for each orientation, the affine cases (with a
+// pre-shrink) and the warps.
+TEST(GpuGeometryTest, TexelReadsGiveTheStorageReadsWords) {
+    const ctx::Gpu& texel = render_gpu();
+    const ctx::Gpu& storage = test::storage_reads_gpu();
+    ASSERT_TRUE(texel.texel_reads());
+    ASSERT_FALSE(storage.texel_reads());
+    struct Case {
+        std::string name;
+        Frame frame;
+        std::uint32_t sw, sh, w, h;
+    };
+    std::vector<Case> cases;
+    for (int n = 1; n < 8; ++n) {
+        const auto o = static_cast<Orientation>(n);
+        const bool turned = base::exchanges_width_height(o);
+        cases.push_back({fmt::format("orientation {}", n), test::plain_frame(61, 37, o), 61, 37, turned ? 37u : 61u,
+                         turned ? 61u : 37u});
+    }
+    Frame straightened = test::plain_frame(640, 427);
+    straightened.crop.angle = 7.0;
+    straightened.crop.rect = {0.1, 0.08, 0.9, 0.85};
+    straightened.flip_h = straightened.flip_v = true;
+    cases.push_back({"crop, straighten, flips", straightened, 640, 427, 500, 333});
+    cases.push_back({"pre-shrink", test::plain_frame(1500, 1000), 1500, 1000, 320, 213});
+    Frame odd = test::plain_frame(37, 23);
+    odd.crop.angle = 2.5;
+    odd.flip_h = true;
+    cases.push_back({"odd sizes", odd, 37, 23, 51, 19});
+    for (const auto& c : test::warp_cases(640, 427))
+        if (!c.frame.warp->needs_f64()) cases.push_back({c.name, c.frame, 640, 427, 640, 427});
+    for (const Case& c : cases) {
+        for (const auto& [name, img] : test::photos(c.sw, c.sh)) {
+            const std::string what = name + " " + c.name;
+            std::vector<float> got[2];
+            for (int k = 0; k < 2; ++k) {
+                const ctx::Gpu& gpu = k == 0 ? texel : storage;
+                RenderRun run(gpu);
+                const auto out = sample(run.cx(), test::upload(img, gpu), c.sw, c.sh, c.frame, c.w, c.h);
+                ASSERT_TRUE(out) << what;
+                got[k] = run.read(*out);
+            }
+            test::expect_exact(got[0], got[1], what);
+        }
+    }
+}
+
 // The blank pixels are exactly those with a clear coverage bit, and exact; the others match.
 TEST(GpuGeometryTest, WarpedSamplingEqualsTheCpuFrame) {
     for (const auto& [sw, sh, w, h] : {std::tuple{640u, 427u, 640u, 427u}, std::tuple{2560u, 1707u, 800u, 533u}}) {

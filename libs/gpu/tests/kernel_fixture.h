@@ -39,6 +39,20 @@ inline const ctx::Gpu& render_gpu() {
     return *gpu;
 }
 
+// The same kernels on a device that reads every input from a storage buffer, as a GPU does:
+// what the render's device reads through texel buffers must give the same words.
+inline const ctx::Gpu& storage_reads_gpu() {
+    static const std::optional<ctx::Gpu> gpu = [] {
+        testing::force_storage_reads(true);
+        auto g = ctx::Gpu::create(backend::BUILD_BACKENDS, kernels::render_modules(), test_options());
+        testing::force_storage_reads(false);
+        if (!g) ADD_FAILURE() << "no Vulkan device with the render's kernels: " << g.error();
+        return g ? std::optional<ctx::Gpu>(std::move(*g)) : std::nullopt;
+    }();
+    if (!gpu) throw std::runtime_error("no Vulkan device to test on");
+    return *gpu;
+}
+
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -89,8 +103,8 @@ inline std::span<const float> floats(const RgbImage& img) {
 }
 inline std::span<const float> floats(const Plane& p) { return {p.pixels().data(), p.pixels().size()}; }
 
-inline ctx::Buf upload(const RgbImage& img) { return render_gpu().upload(floats(img)); }
-inline ctx::Buf upload(const Plane& p) { return render_gpu().upload(floats(p)); }
+inline ctx::Buf upload(const RgbImage& img, const ctx::Gpu& gpu = render_gpu()) { return gpu.upload(floats(img)); }
+inline ctx::Buf upload(const Plane& p, const ctx::Gpu& gpu = render_gpu()) { return gpu.upload(floats(p)); }
 
 inline Plane plane_of(std::size_t w, std::size_t h, std::vector<float> v) {
     return Plane(w, h, raster::PixelVec<float>(v.begin(), v.end()));
@@ -166,7 +180,7 @@ inline void expect_exact(std::span<const float> gpu, std::span<const float> cpu,
 // The render's scope with a clean failure record; a failure left at the end fails the test.
 class RenderRun {
 public:
-    RenderRun() : scope_(render_gpu()), cx_(render_gpu()) { ctx::clear_failure(); }
+    explicit RenderRun(const ctx::Gpu& gpu = render_gpu()) : scope_(gpu), cx_(gpu) { ctx::clear_failure(); }
     ~RenderRun() {
         const auto f = ctx::take_failure();
         EXPECT_FALSE(f) << (f ? f->message : "");

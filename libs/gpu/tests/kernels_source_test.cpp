@@ -108,6 +108,36 @@ TEST(KernelSourceTest, ModuleTextInItsOrder) {
     }
 }
 
+// A fetched input is a uniform texel buffer where the device reads through them, a storage
+// buffer elsewhere, and `<name>_at(i)` reads it either way; an input not marked fetched and
+// every output keep their storage buffers.
+TEST(KernelSourceTest, FetchedInputsAreTexelBuffersOnlyWhereReadsAre) {
+    const Module m{"reads",
+                   {{"src", Element::f32, true, true},
+                    {"table", Element::u32, true, true},
+                    {"plain", Element::f32, true},
+                    {"dst", Element::f32, false, true}},
+                   {{"go", 16, 16}},
+                   "void go() {}\n"};
+    const std::string plain = "layout(std430, set = 0, binding = 3) readonly buffer plain_block { float plain[]; };\n";
+    const std::string dst = "layout(std430, set = 0, binding = 4) buffer dst_block { float dst[]; };\n#define dst_at(i) dst[i]\n";
+    const std::pair<Reads, std::vector<std::string>> cases[] = {
+        {Reads::storage,
+         {"layout(std430, set = 0, binding = 1) readonly buffer src_block { float src[]; };\n#define src_at(i) src[i]\n",
+          "layout(std430, set = 0, binding = 2) readonly buffer table_block { uint table[]; };\n#define table_at(i) table[i]\n",
+          plain, dst}},
+        {Reads::texel,
+         {"layout(set = 0, binding = 1) uniform samplerBuffer src;\n#define src_at(i) texelFetch(src, int(i)).r\n",
+          "layout(set = 0, binding = 2) uniform usamplerBuffer table;\n#define table_at(i) texelFetch(table, int(i)).r\n",
+          plain, dst}},
+    };
+    for (const auto& [reads, lines] : cases) {
+        const auto text = module_source(m, "", {}, ParamBlock::uniform, reads);
+        for (const auto& line : lines) EXPECT_NE(text.find(line), std::string::npos) << line;
+        EXPECT_EQ(text.find("samplerBuffer") != std::string::npos, reads == Reads::texel);
+    }
+}
+
 // The uniform block takes 16 bytes a word; a device that cannot bind that many keeps storage.
 TEST(KernelSourceTest, ParametersAreUniformWhereTheDeviceBindsTheirBlock) {
     const std::pair<std::uint64_t, ParamBlock> cases[] = {

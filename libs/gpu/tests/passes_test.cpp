@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <functional>
+#include <string>
 #include <limits>
 
 #include <fmt/format.h>
@@ -91,6 +94,73 @@ TEST(GpuPassesTest, ResizeEqualsTheCpuResize) {
                 test::expect_within(run.read(gpu), floats(cpu), 1e-5, test::scale_of(floats(img)),
                                     fmt::format("{} {}x{} to {}x{} filter {}", name, c.from.w, c.from.h, c.to.w, c.to.h,
                                                 filter));
+            }
+        }
+    }
+}
+
+// The render's device (a software one) reads the box passes', the median's and the
+// resampling's inputs through texel buffers; a GPU reads them from storage buffers. Every
+// output word must be the same, over odd sizes, channel counts, radii and filters, on values
+// with signed zeros, subnormals and a NaN among them. (No infinities: the NaN a sum of both
+// makes takes its sign from the order the compiler gives the operands, not from the reads.)
+TEST(GpuPassesTest, TexelReadsGiveTheStorageReadsWords) {
+    const ctx::Gpu& texel = render_gpu();
+    const ctx::Gpu& storage = test::storage_reads_gpu();
+    ASSERT_TRUE(texel.texel_reads());
+    ASSERT_FALSE(storage.texel_reads());
+    using Pass = std::function<Buf(Cx&, const Buf&, std::uint32_t w, std::uint32_t h, std::uint32_t nc)>;
+    struct Op {
+        std::string name;
+        Pass pass;
+        bool one_channel = false;
+    };
+    std::vector<Op> ops;
+    for (const float sigma : {0.8f, 3.0f, 40.0f})
+        ops.push_back({fmt::format("gaussian {}", sigma),
+                       [sigma](Cx& cx, const Buf& b, std::uint32_t w, std::uint32_t h, std::uint32_t nc) {
+                           return gaussian(cx, b, w, h, nc, sigma);
+                       }});
+    for (std::uint8_t filter = 0; filter < 4; ++filter) {
+        ops.push_back({fmt::format("resize up, filter {}", filter),
+                       [filter](Cx& cx, const Buf& b, std::uint32_t w, std::uint32_t h, std::uint32_t nc) {
+                           return resize(cx, b, w, h, 2 * w + 1, h + 3, nc, filter);
+                       }});
+        ops.push_back({fmt::format("resize down, filter {}", filter),
+                       [filter](Cx& cx, const Buf& b, std::uint32_t w, std::uint32_t h, std::uint32_t nc) {
+                           return resize(cx, b, w, h, w / 3 + 1, h / 2 + 1, nc, filter);
+                       }});
+    }
+    for (const std::uint32_t r : {1u, 7u, 24u})
+        ops.push_back({fmt::format("median {}", r),
+                       [r](Cx& cx, const Buf& b, std::uint32_t w, std::uint32_t h, std::uint32_t) {
+                           const std::uint32_t params[] = {w, h, 1, r};
+                           const std::array<std::uint32_t, 3> groups{(w + 15) / 16, (h + 15) / 16, 1};
+                           Buf t1 = cx.gpu().buffer(std::size_t{w} * h);
+                           Buf t2 = cx.gpu().buffer(std::size_t{w} * h);
+                           cx.run("median_h", params, {&b, &t1}, groups);
+                           cx.run("median_v", params, {&t1, &t2}, groups);
+                           return t2;
+                       },
+                       true});
+    const float specials[] = {-0.0f, 0.0f, 1e-40f, -3e-39f, std::numeric_limits<float>::quiet_NaN()};
+    const Sized sizes[] = {{1, 1}, {37, 23}, {257, 5}, {5, 257}, {333, 1}, {301, 199}};
+    for (const Sized s : sizes) {
+        for (const std::uint32_t nc : {1u, 2u, 3u}) {
+            std::vector<float> v(std::size_t{nc} * s.w * s.h);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] = i % 157 == 11 ? specials[(i / 157) % std::size(specials)] : 2.0f * std::sin(0.37f * float(i)) + 0.5f;
+            for (const Op& op : ops) {
+                if (op.one_channel && nc != 1) continue;
+                const std::string what = fmt::format("{} of {}x{}x{}", op.name, s.w, s.h, nc);
+                std::vector<float> got[2];
+                for (int k = 0; k < 2; ++k) {
+                    const ctx::Gpu& gpu = k == 0 ? texel : storage;
+                    RenderRun run(gpu);
+                    const Buf src = gpu.upload(std::span<const float>(v));
+                    got[k] = run.read(op.pass(run.cx(), src, s.w, s.h, nc));
+                }
+                test::expect_exact(got[0], got[1], what);
             }
         }
     }

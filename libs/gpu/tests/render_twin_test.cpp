@@ -11,6 +11,7 @@
 
 #include "render_fixture.h"
 #include "same_picture.h"
+#include "zorva/gpu/render/stages.h"
 #include "zorva/gpu/testing.h"
 #include "zorva/pipeline/stage_cache.h"
 
@@ -245,6 +246,22 @@ TEST_P(GpuRenderTwin, DisplayPicturesEqualTheCpuRender) {
     EXPECT_EQ(last_fallback(), std::nullopt);
 }
 
+DevelopSettings settings_of(const Photo& photo, const Doc& doc) {
+    DevelopSettings d;
+    d.orientation = photo.orientation;
+    doc.set(d);
+    return d;
+}
+
+// A w × h display request, the document's window (for the full-size photo) shrunk k times.
+pipeline::RenderRequest shrunk_request(const Doc& doc, std::uint32_t w, std::uint32_t h, std::uint32_t k) {
+    auto request = test::display_request(w, h);
+    if (doc.window)
+        request.window = pipeline::PixelWindow{doc.window->x / k, doc.window->y / k, doc.window->width / k,
+                                               doc.window->height / k};
+    return request;
+}
+
 // The documents at a small size, each rendered with the finish pipelines of their own blocks
 // (the steps they turn off compiled out) and with the full kernel, each way with a stage
 // cache of its own: the same bytes. The finish test holds the steps one by one.
@@ -257,13 +274,8 @@ TEST(GpuFinishTest, TheTwinDocumentsGiveTheFullKernelsBytes) {
         const pipeline::SourceInfo info;
         pipeline::StageCache own_cache, full_cache;
         for (const Doc& doc : documents()) {
-            DevelopSettings d;
-            d.orientation = photo.orientation;
-            doc.set(d);
-            auto request = test::display_request(160, 107);
-            if (doc.window)
-                request.window = pipeline::PixelWindow{doc.window->x / 8, doc.window->y / 8, doc.window->width / 8,
-                                                       doc.window->height / 8};
+            const DevelopSettings d = settings_of(photo, doc);
+            const auto request = shrunk_request(doc, 160, 107, 8);
             const std::string what = fmt::format("{} / {}", photo.name, doc.name);
             const auto settings = test::handle(d);
             testing::run_full_kernels(false);
@@ -275,6 +287,32 @@ TEST(GpuFinishTest, TheTwinDocumentsGiveTheFullKernelsBytes) {
         }
     }
     EXPECT_EQ(last_fallback(), std::nullopt);
+}
+
+// The documents through the driver on the render's device, which reads the fetched inputs of
+// every module through texel buffers, and on one that reads them from storage buffers as a
+// GPU does, each with stages of its own: the same bytes.
+TEST(GpuRenderDriverTest, TheTwinDocumentsGiveTheStorageReadsBytes) {
+    const ctx::Gpu& texel = test::render_gpu();
+    const ctx::Gpu& storage = test::storage_reads_gpu();
+    ASSERT_TRUE(texel.texel_reads());
+    ASSERT_FALSE(storage.texel_reads());
+    for (const Photo& photo : test::twin_photos(640, 427)) {
+        render::GpuStages texel_stages, storage_stages;
+        for (const Doc& doc : documents()) {
+            const DevelopSettings d = settings_of(photo, doc);
+            const auto request = shrunk_request(doc, 320, 213, 4);
+            const std::string what = fmt::format("{} / {}", photo.name, doc.name);
+            const auto a = test::drive(texel, photo.source, d, request, &texel_stages);
+            const auto b = test::drive(storage, photo.source, d, request, &storage_stages);
+            ASSERT_TRUE(a.rendered && b.rendered) << what << ": " << (a.failure ? a.failure->message : "")
+                                                  << (b.failure ? b.failure->message : "");
+            EXPECT_TRUE(test::words_of(a.rendered->image.get()) == test::words_of(b.rendered->image.get())) << what;
+            EXPECT_TRUE(a.rendered->histogram.r == b.rendered->histogram.r && a.rendered->histogram.g == b.rendered->histogram.g &&
+                        a.rendered->histogram.b == b.rendered->histogram.b)
+                << what << ": histograms";
+        }
+    }
 }
 
 std::string size_name(const ::testing::TestParamInfo<std::pair<std::uint32_t, std::uint32_t>>& info) {

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct Kernel {
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorSetLayout set_layout = VK_NULL_HANDLE;
     std::uint32_t buffers = 0;
+    // Per buffer binding: the view it is read through as a uniform texel buffer, or none for
+    // a storage buffer.
+    std::vector<std::optional<vk::View>> views;
     std::uint32_t features = 0;
     std::vector<std::uint32_t> spirv;  // kept when there are features, for the variants
 };
@@ -37,6 +41,7 @@ struct Core {
     std::mutex variant_lock;
     std::map<std::pair<std::string, std::vector<std::uint32_t>>, VkPipeline, std::less<>> variants;
     kernels::ParamBlock params = kernels::ParamBlock::uniform;
+    kernels::Reads reads = kernels::Reads::storage;
     std::vector<VkPipelineLayout> pipeline_layouts;
     std::vector<VkDescriptorSetLayout> set_layouts;
     vk::Buffer dummy;

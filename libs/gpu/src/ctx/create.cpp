@@ -43,6 +43,16 @@ VkPipeline make_pipeline(vk::Device& device, std::span<const std::uint32_t> spir
     return pipeline;
 }
 
+// A software device reads the fetched inputs through uniform texel buffers when every buffer
+// it may bind fits one; a GPU keeps the storage buffers it has always read.
+kernels::Reads reads_for(const vk::Adapter& a, std::uint64_t storage_limit) {
+    constexpr std::uint32_t MOST_BINDINGS = 16;
+    const bool fits = storage_limit / 4 <= a.texel_elements && a.texel_bindings >= MOST_BINDINGS;
+    return a.type == AdapterType::cpu && a.texel_formats && fits && !hooks::storage_reads_forced()
+               ? kernels::Reads::texel
+               : kernels::Reads::storage;
+}
+
 // Builds every entry point of the modules into the kernel table; errors go to the scopes.
 void build_kernels(Core& core, std::span<const kernels::Module> modules) {
     auto& device = *core.device;
@@ -52,9 +62,16 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
     for (const auto& m : modules) {
         const auto count = static_cast<std::uint32_t>(m.bindings.size() + 1);
         std::vector<VkDescriptorSetLayoutBinding> bindings(count);
+        std::vector<std::optional<vk::View>> views(count - 1);
         for (std::uint32_t i = 0; i < count; ++i)
             bindings[i] = {i, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr};
         bindings[0].descriptorType = param_descriptor(core.params);
+        for (std::uint32_t i = 1; i < count; ++i) {
+            const auto& b = m.bindings[i - 1];
+            if (!kernels::texel_bound(b, core.reads)) continue;
+            bindings[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            views[i - 1] = b.element == kernels::Element::u32 ? vk::View::u32 : vk::View::f32;
+        }
         VkDescriptorSetLayoutCreateInfo set_info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
         set_info.bindingCount = count;
         set_info.pBindings = bindings.data();
@@ -69,7 +86,8 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
         if (!device.check(vkCreatePipelineLayout(d, &layout_info, nullptr, &layout), "vkCreatePipelineLayout")) continue;
         core.pipeline_layouts.push_back(layout);
 
-        const std::string text = kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields(), core.params);
+        const std::string text =
+            kernels::module_source(m, kernels::shared_helpers(), kernels::finish_fields(), core.params, core.reads);
         for (const auto& e : m.entries) {
             const auto spirv = kernels::compile_kept(compiler, kernels::entry_source(text, e), e.name, folder);
             if (!spirv) {
@@ -80,7 +98,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
             const VkPipeline pipeline = make_pipeline(device, *spirv, layout, {}, name);
             if (!pipeline) continue;
             const auto features = static_cast<std::uint32_t>(m.features.size());
-            core.kernels[name] = {pipeline, layout, set_layout, count - 1, features,
+            core.kernels[name] = {pipeline, layout, set_layout, count - 1, views, features,
                                   features ? *spirv : std::vector<std::uint32_t>{}};
         }
     }
@@ -140,7 +158,9 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
                                                 o->storage_binding / MIB, o->buffer_size / MIB));
         }
 
-    auto device = vk::Device::create(*instance, adapter, {on_uncaught, on_lost});
+    const std::uint64_t storage_limit = std::min(adapter.limits.storage_binding, adapter.limits.buffer_size);
+    const kernels::Reads reads = reads_for(adapter, storage_limit);
+    auto device = vk::Device::create(*instance, adapter, {on_uncaught, on_lost}, reads == kernels::Reads::texel);
     if (!device) return std::unexpected(fmt::format("{}: device creation failed ({})", name, device.error()));
     auto core = std::make_shared<Core>();
     core->device = std::move(*device);
@@ -148,6 +168,7 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     core->type = adapter.type;
     core->limits = adapter.limits;
     core->params = kernels::param_block(adapter.uniform_range);
+    core->reads = reads;
     // A software device runs both sides of every branch, so the steps a dispatch leaves off
     // cost it their whole code; a GPU skips them for next to nothing and keeps the one full
     // pipeline per kernel, with no compile when a new set of steps first comes.
@@ -172,7 +193,7 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     core->dummy = core->device->create_buffer(16, vk::Use::storage);
     if (!core->dummy.handle) return std::unexpected(fmt::format("{}: device creation failed (no memory for a 16-byte buffer)", name));
     core->device->set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(core->dummy.handle), "dummy");
-    core->storage_limit = std::min(adapter.limits.storage_binding, adapter.limits.buffer_size);
+    core->storage_limit = storage_limit;
     base::log::info(TARGET, fmt::format("gpu: {} ({}), buffers ≤ {} MiB", name, backend::backend_name(backend::Backend::vulkan),
                                         core->storage_limit / MIB));
     return Gpu(std::move(core));

@@ -17,6 +17,7 @@ std::string_view Gpu::backend_name() const { return backend::backend_name(backen
 AdapterType Gpu::adapter_type() const { return core_->type; }
 const Limits& Gpu::limits() const { return core_->limits; }
 std::uint64_t Gpu::storage_limit() const { return core_->storage_limit; }
+bool Gpu::texel_reads() const { return core_->reads == kernels::Reads::texel; }
 bool Gpu::has_kernel(std::string_view name) const { return core_->kernels.find(name) != core_->kernels.end(); }
 
 Encoder::Encoder() = default;
@@ -144,14 +145,10 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
     if (!set) return;
 
     std::array<VkDescriptorBufferInfo, 16> infos{};
+    std::array<VkBufferView, 16> views{};
     std::array<VkWriteDescriptorSet, 16> writes{};
     const std::uint32_t count = k.buffers + 1;
     infos[0] = info0;
-    for (std::uint32_t i = 1; i < count; ++i) {
-        const Buf* b = buffers[i - 1];
-        const vk::Buffer* vb = b ? Access::buffer(*b) : nullptr;
-        infos[i] = {vb ? vb->handle : core_->dummy.handle, 0, VK_WHOLE_SIZE};
-    }
     for (std::uint32_t i = 0; i < count; ++i) {
         writes[i] = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
         writes[i].dstSet = set;
@@ -161,6 +158,19 @@ void Gpu::run(Encoder& encoder, std::string_view name, std::span<const std::uint
         writes[i].pBufferInfo = &infos[i];
     }
     writes[0].descriptorType = param_descriptor(core_->params);
+    for (std::uint32_t i = 1; i < count; ++i) {
+        const Buf* b = buffers[i - 1];
+        const vk::Buffer* vb = b ? Access::buffer(*b) : nullptr;
+        const vk::Buffer& bound = vb ? *vb : core_->dummy;
+        if (const auto view = k.views[i - 1]) {
+            views[i] = bound.views[static_cast<std::size_t>(*view)];
+            writes[i].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER;
+            writes[i].pBufferInfo = nullptr;
+            writes[i].pTexelBufferView = &views[i];
+        } else {
+            infos[i] = {bound.handle, 0, VK_WHOLE_SIZE};
+        }
+    }
     vkUpdateDescriptorSets(device.handle(), count, writes.data(), 0, nullptr);
     device.begin_label(*kit, it->first.c_str());
     vkCmdBindPipeline(kit->cmd, VK_PIPELINE_BIND_POINT_COMPUTE, pipeline);

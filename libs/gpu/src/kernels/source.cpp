@@ -30,6 +30,7 @@ void matrix_const(std::string& out, std::string_view name, const float* m) {
 }
 
 std::string_view element_name(Element e) { return e == Element::u32 ? "uint" : "float"; }
+std::string_view sampler_name(Element e) { return e == Element::u32 ? "usamplerBuffer" : "samplerBuffer"; }
 
 }  // namespace
 
@@ -75,12 +76,16 @@ std::string generated_constants(std::span<const Field> fields) {
     return out;
 }
 
+bool texel_bound(const Binding& binding, Reads reads) {
+    return binding.fetched && binding.read_only && reads == Reads::texel;
+}
+
 ParamBlock param_block(std::uint64_t uniform_range) {
     return uniform_range >= UNIFORM_PARAM_STRIDE * PARAM_WORDS ? ParamBlock::uniform : ParamBlock::storage;
 }
 
 std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
-                          ParamBlock params) {
+                          ParamBlock params, Reads reads) {
     // The version line must come first in GLSL, then the extensions ([[unroll]]).
     std::string out = "#version 450\n#extension GL_EXT_control_flow_attributes : require\n";
     out += generated_constants(fields);
@@ -90,8 +95,14 @@ std::string module_source(const Module& module, std::string_view helpers, std::s
         out += "layout(std430, set = 0, binding = 0) readonly buffer P_block { uint P[]; };\n";
     std::uint32_t i = 1;
     for (const auto& b : module.bindings) {
-        out += fmt::format("layout(std430, set = 0, binding = {}) {}buffer {}_block {{ {} {}[]; }};\n", i,
-                           b.read_only ? "readonly " : "", b.name, element_name(b.element), b.name);
+        if (texel_bound(b, reads)) {
+            out += fmt::format("layout(set = 0, binding = {}) uniform {} {};\n", i, sampler_name(b.element), b.name);
+            out += fmt::format("#define {}_at(i) texelFetch({}, int(i)).r\n", b.name, b.name);
+        } else {
+            out += fmt::format("layout(std430, set = 0, binding = {}) {}buffer {}_block {{ {} {}[]; }};\n", i,
+                               b.read_only ? "readonly " : "", b.name, element_name(b.element), b.name);
+            if (b.fetched) out += fmt::format("#define {}_at(i) {}[i]\n", b.name, b.name);
+        }
         ++i;
     }
     for (std::uint32_t id = 0; id < module.features.size(); ++id)

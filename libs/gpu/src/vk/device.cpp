@@ -36,8 +36,10 @@ VkBufferUsageFlags usage_of(Use use) {
 }  // namespace
 
 std::expected<std::shared_ptr<Device>, std::string> Device::create(std::shared_ptr<Instance> instance,
-                                                                   const Adapter& adapter, Callbacks callbacks) {
+                                                                   const Adapter& adapter, Callbacks callbacks,
+                                                                   bool texel_views) {
     std::shared_ptr<Device> self(new Device());
+    self->texel_views_ = texel_views;
     self->instance_ = std::move(instance);
     self->adapter_ = adapter;
     self->callbacks_ = std::move(callbacks);
@@ -179,6 +181,8 @@ Buffer Device::create_buffer(VkDeviceSize size, Use use, std::span<const std::by
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = size;
     info.usage = usage_of(use);
+    const bool viewed = use == Use::storage && texel_views_;
+    if (viewed) info.usage |= VK_BUFFER_USAGE_UNIFORM_TEXEL_BUFFER_BIT;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     if (!check(vkCreateBuffer(device_, &info, nullptr, &b.handle), "vkCreateBuffer")) return {};
     b.size = size;
@@ -205,6 +209,18 @@ Buffer Device::create_buffer(VkDeviceSize size, Use use, std::span<const std::by
         destroy_now(b);
         return {};
     }
+    if (viewed)
+        for (const View v : {View::f32, View::u32}) {
+            VkBufferViewCreateInfo view{VK_STRUCTURE_TYPE_BUFFER_VIEW_CREATE_INFO};
+            view.buffer = b.handle;
+            view.format = v == View::u32 ? VK_FORMAT_R32_UINT : VK_FORMAT_R32_SFLOAT;
+            view.range = VK_WHOLE_SIZE;
+            if (!check(vkCreateBufferView(device_, &view, nullptr, &b.views[static_cast<std::size_t>(v)]),
+                       "vkCreateBufferView")) {
+                destroy_now(b);
+                return {};
+            }
+        }
     // Parameter arenas and staging buffers stay mapped; so do storage buffers in host-visible
     // memory (unified memory), which uploads write and read-backs read in place.
     const bool mapped_storage = use == Use::storage && b.host_visible && !hooks::staging_forced();
@@ -264,6 +280,8 @@ void Device::destroy(Buffer buffer) {
 }
 
 void Device::destroy_now(Buffer& b) {
+    for (const VkBufferView v : b.views)
+        if (v) vkDestroyBufferView(device_, v, nullptr);
     if (b.mapped) vkUnmapMemory(device_, b.memory);
     if (b.handle) vkDestroyBuffer(device_, b.handle, nullptr);
     if (b.memory) {

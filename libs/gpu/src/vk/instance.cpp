@@ -53,6 +53,14 @@ std::optional<Adapter> describe(VkPhysicalDevice pd) {
     a.offset_alignment = std::max<VkDeviceSize>(
         {p.limits.minStorageBufferOffsetAlignment, p.limits.minUniformBufferOffsetAlignment, 4});
     a.uniform_range = p.limits.maxUniformBufferRange;
+    a.texel_elements = p.limits.maxTexelBufferElements;
+    a.texel_bindings = std::min(p.limits.maxPerStageDescriptorSampledImages, p.limits.maxDescriptorSetSampledImages);
+    a.texel_formats = true;
+    for (const VkFormat f : {VK_FORMAT_R32_SFLOAT, VK_FORMAT_R32_UINT}) {
+        VkFormatProperties fp{};
+        vkGetPhysicalDeviceFormatProperties(pd, f, &fp);
+        if (!(fp.bufferFeatures & VK_FORMAT_FEATURE_UNIFORM_TEXEL_BUFFER_BIT)) a.texel_formats = false;
+    }
     vkGetPhysicalDeviceMemoryProperties(pd, &a.memory);
     a.limits.storage_buffers_per_stage = p.limits.maxPerStageDescriptorStorageBuffers;
     a.limits.storage_binding = p.limits.maxStorageBufferRange;

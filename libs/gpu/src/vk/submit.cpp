@@ -123,12 +123,14 @@ VkDescriptorBufferInfo Device::params(Kit& kit, std::span<const std::uint32_t> w
 VkDescriptorSet Device::descriptor_set(Kit& kit, VkDescriptorSetLayout layout) {
     while (true) {
         if (kit.descriptor_pool == kit.descriptor_pools.size()) {
-            // Binding 0 is a uniform block or one more storage buffer.
+            // Binding 0 is a uniform block or one more storage buffer; inputs are storage or
+            // uniform texel buffers.
             const VkDescriptorPoolSize sizes[] = {{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, SETS_PER_POOL * DESCRIPTORS_PER_SET},
-                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, SETS_PER_POOL}};
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, SETS_PER_POOL},
+                                                  {VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER, SETS_PER_POOL * DESCRIPTORS_PER_SET}};
             VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
             info.maxSets = SETS_PER_POOL;
-            info.poolSizeCount = 2;
+            info.poolSizeCount = texel_views_ ? 3 : 2;
             info.pPoolSizes = sizes;
             VkDescriptorPool pool = VK_NULL_HANDLE;
             if (!check(vkCreateDescriptorPool(device_, &info, nullptr, &pool), "vkCreateDescriptorPool")) {

@@ -6,6 +6,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -39,6 +40,11 @@ struct Adapter {
     std::uint32_t queue_family = 0;
     VkDeviceSize offset_alignment = 16;  // of a parameter block, whether uniform or storage
     VkDeviceSize uniform_range = 0;      // bytes one uniform binding may see
+    // Uniform texel buffers: elements one may see, bindings a stage may have, and whether
+    // R32_SFLOAT and R32_UINT may be read through them.
+    std::uint32_t texel_elements = 0;
+    std::uint32_t texel_bindings = 0;
+    bool texel_formats = false;
     VkPhysicalDeviceMemoryProperties memory{};
 };
 
@@ -68,8 +74,13 @@ private:
 
 enum class Use : std::uint8_t { storage, params, readback, staging };
 
+// The formats a storage buffer is viewed in as a uniform texel buffer.
+enum class View : std::uint8_t { f32, u32 };
+
 struct Buffer {
     VkBuffer handle = VK_NULL_HANDLE;
+    // Whole-buffer views, made with it on a device that reads through texel buffers.
+    std::array<VkBufferView, 2> views{};
     VkDeviceMemory memory = VK_NULL_HANDLE;
     VkDeviceSize size = 0;
     void* mapped = nullptr;  // persistently mapped (arenas, staging, host-visible storage)
@@ -106,8 +117,11 @@ enum class WaitResult : std::uint8_t { done, timed_out, failed };
 
 class Device {
 public:
+    // With `texel_views`, storage buffers may also be read as uniform texel buffers, through
+    // the views each one is made with.
     static std::expected<std::shared_ptr<Device>, std::string> create(std::shared_ptr<Instance> instance,
-                                                                      const Adapter& adapter, Callbacks callbacks);
+                                                                      const Adapter& adapter, Callbacks callbacks,
+                                                                      bool texel_views = false);
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -173,6 +187,7 @@ private:
     std::mutex queue_lock_;
     std::atomic<bool> lost_{false};
     std::atomic<std::uint32_t> allocations_{0};
+    bool texel_views_ = false;
 
     struct InFlight {
         std::uint64_t serial = 0;

@@ -185,6 +185,9 @@ public:
     // The largest buffer a kernel may bind.
     std::uint64_t storage_limit() const;
     bool has_kernel(std::string_view name) const;
+    // Whether the kernels read their fetched inputs through uniform texel buffers (a software
+    // device) rather than storage buffers.
+    bool texel_reads() const;
 
     Buf buffer(std::size_t n) const;
     Buf upload(std::span<const float> values) const;

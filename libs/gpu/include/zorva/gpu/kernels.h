@@ -21,6 +21,9 @@ struct Binding {
     std::string_view name;
     Element element = Element::f32;
     bool read_only = true;
+    // Read only through `<name>_at(i)`, so that a software device may bind it as a uniform
+    // texel buffer instead of a storage buffer.
+    bool fetched = false;
 };
 
 // Every workgroup has 256 invocations: x·y = 256.
@@ -61,6 +64,14 @@ inline constexpr std::uint64_t UNIFORM_PARAM_STRIDE = 16;
 // The block for a device whose uniform bindings may span `uniform_range` bytes.
 ParamBlock param_block(std::uint64_t uniform_range);
 
+// How the fetched bindings are declared: as storage buffers, `<name>_at(i)` being `name[i]`,
+// or as uniform texel buffers, `texelFetch(name, int(i)).r`. Mesa 22's lavapipe loads a
+// storage buffer one invocation at a time; a texel fetch goes a SIMD row at once, 2 to 6
+// times cheaper for the box passes, the resampling and the finish's reads (same words).
+enum class Reads : std::uint8_t { storage, texel };
+// Whether the binding is declared a uniform texel buffer.
+bool texel_bound(const Binding& binding, Reads reads);
+
 // The modules the render compiles on every device.
 std::span<const Module> render_modules();
 // The helper functions prepended to every module.
@@ -75,7 +86,7 @@ std::string generated_constants(std::span<const Field> fields);
 // The whole text of one module, without any `main`: the constants, the bindings, the
 // module's feature switches, the helpers and its source.
 std::string module_source(const Module& module, std::string_view helpers, std::span<const Field> fields,
-                          ParamBlock params = ParamBlock::uniform);
+                          ParamBlock params = ParamBlock::uniform, Reads reads = Reads::storage);
 // The module's text with the `main` of one entry point.
 std::string entry_source(std::string_view module_text, const Entry& entry);
 

@@ -26,6 +26,9 @@ void force_staging(bool on);
 // Devices made while on bind the parameter words as a storage buffer, as on a device whose
 // uniform bindings are too small for them.
 void force_storage_params(bool on);
+// Devices made while on read every input from a storage buffer, as a device that is not a
+// software one does.
+void force_storage_reads(bool on);
 // While on, every dispatch runs its kernel's full pipeline, as on a device that is not a
 // software one, whatever features it names.
 void run_full_kernels(bool on);
