@@ -29,11 +29,14 @@
 namespace zorva_test::demo_pictures {
 
 // Pictures up to this many pixels are always kept (a thumbnail's take 2 MB). A larger one (a
-// loupe's, 52 MB) is kept once a second process paints it, while the folder holds less than
-// LARGE_BYTES: the loupes most suites show (the first photo's and its neighbour's) then get
-// the room, not those of the suite that happened to run first.
+// loupe's or an export's, 52 MB) is kept at its first painting while the folder stays within
+// FIRST_BYTES, and beyond that once a second process paints it, while the folder stays within
+// LARGE_BYTES: the first suites' pictures are mostly the export photos that later suites
+// paint again, and the loupes most suites show (the first photo's and its neighbour's) still
+// get the room left, not those of a suite that happened to run early.
 inline constexpr std::size_t KEPT_PIXELS = std::size_t{1} << 20;
-inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{256} << 20;
+inline constexpr std::uintmax_t FIRST_BYTES = std::uintmax_t{256} << 20;
+inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{384} << 20;
 
 // What a file says of its picture before the pixels.
 struct Header {
@@ -156,8 +159,10 @@ inline std::optional<zorva::raster::RgbImage> paint(const zorva::scenes::Scene& 
                "x" + std::to_string(header.height) + ".rgbf");
     if (auto kept = read(file, header)) return std::move(*kept);
     auto painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial, stop);
-    if (painted && (painted->pixels().size() <= KEPT_PIXELS ||
-                    (painted_before(file) && bytes_in(dir) + painted->pixels().size_bytes() <= LARGE_BYTES)))
+    if (!painted) return painted;
+    const auto with_it = [&] { return bytes_in(dir) + painted->pixels().size_bytes(); };
+    if (painted->pixels().size() <= KEPT_PIXELS || with_it() <= FIRST_BYTES ||
+        (painted_before(file) && with_it() <= LARGE_BYTES))
         write(file, header, *painted);
     return painted;
 }
