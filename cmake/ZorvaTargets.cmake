@@ -98,10 +98,18 @@ function(zorva_library name)
     # The folders a test reads from are compiled into one small generated unit, not into
     # every unit's flags: the test sources then compile the same in every clone, and the
     # compiler cache serves them.
+    # The demo pictures a program keeps lie in one folder of the build for all programs, named
+    # after the files of the libraries that paint them (tests/support/demo_pictures_kept.h).
     set(dirs_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_dirs.cpp")
-    file(CONFIGURE OUTPUT "${dirs_source}" @ONLY CONTENT
-"extern const char zorva_test_source_dir[] = \"@CMAKE_SOURCE_DIR@\";
-extern const char zorva_test_dir[] = \"@CMAKE_CURRENT_SOURCE_DIR@/tests\";
+    set(painter "")
+    foreach(lib IN ITEMS zorva_scenes zorva_raster zorva_color zorva_base zorva_engine)
+      string(APPEND painter "$<TARGET_FILE:${lib}>\\n")
+    endforeach()
+    file(GENERATE OUTPUT "${dirs_source}" CONTENT
+"extern const char zorva_test_source_dir[] = \"${CMAKE_SOURCE_DIR}\";
+extern const char zorva_test_dir[] = \"${CMAKE_CURRENT_SOURCE_DIR}/tests\";
+extern const char zorva_test_demo_pictures[] = \"${CMAKE_BINARY_DIR}/demo-pictures\";
+extern const char zorva_test_demo_painter[] = \"${painter}\";
 ")
     target_sources(${target}_tests PRIVATE "${dirs_source}")
     zorva_precompile_tests(${target}_tests ${ARG_TEST_PCH})

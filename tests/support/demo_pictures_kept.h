@@ -4,8 +4,10 @@
 // seconds of processor time per suite for the same pixels every time. The painter is a pure
 // function of the scene and the size, so a picture read back is the one painting would give.
 //
-// The pictures lie beside the program, in a folder named after its build (file size and
-// time): a rebuilt painter never meets the pictures of the one before, whose folders go.
+// The pictures lie in one folder of the build for every test program that keeps them, named
+// after the libraries the painter is in (each file's size and time): the programs link the
+// same painter, and a rebuilt one never meets the pictures of the one before, whose folders
+// go.
 // A picture is written under a name of its own and renamed, so a reader finds all of it or
 // nothing. Only the demo library's own scenes are kept, and of their large pictures only the
 // first few (the disk is shared); other scenes and pictures are painted as before, and so
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -26,14 +29,22 @@
 #include "zorva/engine/demo.h"
 #include "zorva/scenes/scene.h"
 
+// In the test program's generated unit: the folder of all the kept pictures, and the painter's
+// library files, one a line.
+extern const char zorva_test_demo_pictures[];
+extern const char zorva_test_demo_painter[];
+
 namespace zorva_test::demo_pictures {
 
 // Pictures up to this many pixels are always kept (a thumbnail's take 2 MB). A larger one (a
-// loupe's, 52 MB) is kept once a second process paints it, while the folder holds less than
-// LARGE_BYTES: the loupes most suites show (the first photo's and its neighbour's) then get
-// the room, not those of the suite that happened to run first.
+// loupe's or an export's, 52 MB) is kept at its first painting while the folder stays within
+// FIRST_BYTES, and beyond that once a second process paints it, while the folder stays within
+// LARGE_BYTES: the first suites' pictures are mostly the export photos that later suites
+// paint again, and the loupes most suites show (the first photo's and its neighbour's) still
+// get the room left, not those of a suite that happened to run early.
 inline constexpr std::size_t KEPT_PIXELS = std::size_t{1} << 20;
-inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{256} << 20;
+inline constexpr std::uintmax_t FIRST_BYTES = std::uintmax_t{256} << 20;
+inline constexpr std::uintmax_t LARGE_BYTES = std::uintmax_t{384} << 20;
 
 // What a file says of its picture before the pixels.
 struct Header {
@@ -42,20 +53,35 @@ struct Header {
     friend bool operator==(const Header&, const Header&) = default;
 };
 
-// The program's own folder of pictures, made when missing; empty when the program cannot be
-// found or the folder cannot be made (then everything is painted).
+// The name of the painter's folder: the size and time of each of its library files (one a
+// line); none when there are none or one cannot be read.
+inline std::optional<std::string> painter_name(const std::string& libraries) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string name;
+    std::istringstream lines(libraries);
+    for (std::string library; std::getline(lines, library);) {
+        const auto size = fs::file_size(library, ec);
+        if (ec) return std::nullopt;
+        const auto time = fs::last_write_time(library, ec);
+        if (ec) return std::nullopt;
+        name += (name.empty() ? "" : "-") + std::to_string(size) + "-" +
+                std::to_string(static_cast<std::uint64_t>(time.time_since_epoch().count()));
+    }
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
+// The painter's folder of pictures, made when missing; empty when one of its libraries cannot
+// be found or the folder cannot be made (then everything is painted).
 inline std::filesystem::path folder() {
     static const std::filesystem::path made = [] {
         namespace fs = std::filesystem;
         std::error_code ec;
-        const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-        if (ec) return fs::path();
-        const auto size = fs::file_size(program, ec);
-        if (ec) return fs::path();
-        const auto time = fs::last_write_time(program, ec);
-        if (ec) return fs::path();
-        const fs::path all = program.parent_path() / (program.filename().string() + ".demo-pictures");
-        const std::string build = std::to_string(size) + "-" + std::to_string(static_cast<std::uint64_t>(time.time_since_epoch().count()));
+        const std::optional<std::string> named = painter_name(zorva_test_demo_painter);
+        if (!named) return fs::path();
+        const std::string& build = *named;
+        const fs::path all = zorva_test_demo_pictures;
         const fs::path own = all / build;
         if (!fs::exists(own, ec)) {
             for (const auto& old : fs::directory_iterator(all, ec))
@@ -156,8 +182,10 @@ inline std::optional<zorva::raster::RgbImage> paint(const zorva::scenes::Scene& 
                "x" + std::to_string(header.height) + ".rgbf");
     if (auto kept = read(file, header)) return std::move(*kept);
     auto painted = zorva::engine::demo::detail::paint_scene(scene, max_side, serial, stop);
-    if (painted && (painted->pixels().size() <= KEPT_PIXELS ||
-                    (painted_before(file) && bytes_in(dir) + painted->pixels().size_bytes() <= LARGE_BYTES)))
+    if (!painted) return painted;
+    const auto with_it = [&] { return bytes_in(dir) + painted->pixels().size_bytes(); };
+    if (painted->pixels().size() <= KEPT_PIXELS || with_it() <= FIRST_BYTES ||
+        (painted_before(file) && with_it() <= LARGE_BYTES))
         write(file, header, *painted);
     return painted;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -86,6 +87,34 @@ TEST(DemoPicturesKept, ALargePictureCountsAsPaintedBeforeOnlyForAnotherProcess) 
     EXPECT_FALSE(kept::painted_before(dir / "1-7-2560x1707.rgbf")) << "another picture's mark is not this one's";
     zorva_test::write_file(dir / "0-11-2560x1707.rgbf.painted-1", {});
     EXPECT_TRUE(kept::painted_before(file));
+}
+
+// The folder is named after every library of the painter: a rebuilt one, whichever it is,
+// never reads the pictures of the one before.
+TEST(DemoPicturesKept, APainterLibraryRebuiltNamesAnotherFolder) {
+    const zorva_test::TempDir dir;
+    const std::vector<std::filesystem::path> libraries{dir / "libscenes.a", dir / "libraster.a", dir / "libengine.a"};
+    for (const auto& library : libraries) zorva_test::write_file(library, {1, 2, 3});
+    std::string lines;
+    for (const auto& library : libraries) lines += library.string() + "\n";
+    const auto before = kept::painter_name(lines);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(kept::painter_name(lines), before) << "the same files, the same name";
+    for (const auto& library : libraries) {
+        SCOPED_TRACE(library.filename().string());
+        const auto time = std::filesystem::last_write_time(library);
+        std::filesystem::last_write_time(library, time + std::chrono::seconds(1));
+        EXPECT_NE(kept::painter_name(lines), before) << "another time";
+        std::filesystem::last_write_time(library, time);
+        zorva_test::write_file(library, {1, 2, 3, 4});
+        std::filesystem::last_write_time(library, time);
+        EXPECT_NE(kept::painter_name(lines), before) << "another size";
+        zorva_test::write_file(library, {1, 2, 3});
+        std::filesystem::last_write_time(library, time);
+        EXPECT_EQ(kept::painter_name(lines), before);
+    }
+    EXPECT_FALSE(kept::painter_name(lines + (dir / "missing.a").string() + "\n")) << "a library not there";
+    EXPECT_FALSE(kept::painter_name(""));
 }
 
 TEST(DemoPicturesKept, OnlyTheLibrarysOwnScenesAreKept) {
