@@ -1,5 +1,7 @@
 #include "zorva/engine/export/prepare.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/metadata.h"
+#include "zorva/engine/file_calls.h"
+#include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/originals.h"
@@ -87,6 +91,16 @@ Exported file_of(Bytes bytes, std::optional<std::string> gpu, std::uint64_t widt
     out.width = width;
     out.height = height;
     return out;
+}
+
+// The source file's modification time in the text an import records in place of a capture
+// time the file does not name; none without a file or when it can't be looked at.
+std::optional<std::string> file_time(const Session& session, const catalog::model::Photo& photo) {
+    const auto* file = photo.source.as_file();
+    if (!file || !photo.captured) return std::nullopt;
+    struct stat st {};
+    if (session.file_calls.stat(file->path, st, true) != 0) return std::nullopt;
+    return files::file_date_of(st.st_mtime);
 }
 
 // An encoder's failure: its words, of no kind a lower library named.
@@ -179,6 +193,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
     ExportOptions options = given;
     if (options.hdr && !photo.develop->hdr.enabled) options.hdr = false;
 
+    const std::optional<std::string> modified = file_time(session, photo);
+
     const auto [native_wd, native_hd] = pipeline::native_output_size(
         std::max<std::uint32_t>(photo.width, 1), std::max<std::uint32_t>(photo.height, 1), *photo.develop);
     const std::uint64_t native_w = side(native_wd);
@@ -197,7 +213,13 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         SourceWork work;
         work.path = file->path;
         work.reader = session.media.file_reader;
-        work.xmp = sidecar::sidecar_packet_with(photo, session.library.catalog, options.remove_location);
+        if (capture_time_of(photo, modified) == photo.captured) {
+            work.xmp = sidecar::sidecar_packet_with(photo, session.library.catalog, options.remove_location);
+        } else {
+            catalog::model::Photo undated = photo;
+            undated.captured.reset();
+            work.xmp = sidecar::sidecar_packet_with(undated, session.library.catalog, options.remove_location);
+        }
         work.file_name = photo.file_name;
         if (options.resize) {
             const auto [w, h] = apply(*options.resize, static_cast<double>(native_w), static_cast<double>(native_h));
@@ -227,7 +249,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
                         photo.file_name, out_w, out_h,
                         std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT)});
 
-    auto metadata = export_metadata(photo, session.library.catalog, options);
+    auto metadata = export_metadata(photo, session.library.catalog, options, modified);
     const RenderTarget target = render_target(options);
     auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
                                    static_cast<std::uint8_t>(target.kind));
