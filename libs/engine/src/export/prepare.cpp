@@ -177,6 +177,11 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
         doing, out_w, out_h, needed, work, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
+bool without_denoise(const Session& session, const catalog::model::Photo& photo) {
+    return photo.develop->denoise_amount() > 0 && photo.kind == catalog::model::MediaKind::Raw &&
+           !(session.media.pair_loader && session.library.sources.denoise_index.spec(photo.id));
+}
+
 std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session, PhotoId id,
                                                                 const ExportOptions& given, std::uint64_t position,
                                                                 std::shared_ptr<const originals::OriginalGuard> guard) {
@@ -269,8 +274,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(job.error())});
         hdr = std::move(*job);
     }
-    auto work = std::make_unique<RenderWork>(
-        RenderWork{std::move(*main), std::move(hdr), std::move(metadata), std::move(options)});
+    auto work = std::make_unique<RenderWork>(RenderWork{std::move(*main), std::move(hdr), std::move(metadata),
+                                                        std::move(options), without_denoise(session, photo)});
     prepared.work = [work = std::move(work), name = prepared.name]() mutable {
         auto result = run_render(std::move(*work));
         if (result) result->name = name;
@@ -319,14 +324,18 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
-        return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+        Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+        out.without_denoise = work.without_denoise;
+        return out;
     }
     RenderResult hdr = std::move(*work.hdr).run();
     if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
     if (!hdr.rendered->deep) return std::unexpected(encoding_failed("the HDR render has no float samples"));
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
     if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
-    return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+    Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+    out.without_denoise = work.without_denoise;
+    return out;
 }
 
 std::expected<Exported, base::ErrorCause> run_source(SourceWork work) {
