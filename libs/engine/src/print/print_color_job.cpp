@@ -50,8 +50,8 @@ std::expected<cp::ProfileBytes, std::string> read_printer_profile(const std::str
 
 }  // namespace
 
-// Ink on no ink's place: cyan, magenta, yellow and black are off on white paper, the other
-// devices' channels full.
+// Paper white is left to the paper, whatever the transform's rounding gave: no cyan, magenta,
+// yellow or black, or every channel full on the other devices.
 void PrintColorJob::leave_paper_white(std::uint32_t width, std::uint32_t height, std::span<const std::uint16_t> page,
                                       std::vector<std::uint16_t>& device) const {
     const std::size_t channels = transform_.channels();
