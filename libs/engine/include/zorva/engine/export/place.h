@@ -100,6 +100,7 @@ struct Exported {
     std::vector<std::uint8_t> bytes;
     std::vector<std::pair<std::string, std::string>> sidecars;
     std::optional<std::string> gpu_fallback;
+    bool without_denoise = false;  // reported, so that no one takes the file for denoised
     std::uint64_t width = 0;
     std::uint64_t height = 0;
 };
