@@ -1,7 +1,7 @@
-// A move import from a card holding symbolic links to folders: links out of the card (to a
-// folder of other files, to "/") are never followed and are listed with their reason, by the
-// preview and by the import; a file reached through a link inside the card is copied and its
-// original stays.
+// A move import from a card holding symbolic links to folders: a link out of the card is
+// never followed and is listed with its reason, by the preview and by the import; a file
+// reached through a link inside the card is copied and its original stays. The link out leads
+// to a folder the test made: should the rule ever break, a move must find nothing but that.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +32,6 @@ struct LinkedCard {
         write_at(card / ".hidden" / "h.jpg", "photo h");
         write_at(elsewhere / "secret.jpg", "not the user's to move");
         fs::create_directory_symlink(elsewhere, card / "etc-link");
-        fs::create_directory_symlink("/", card / "slash");
         fs::create_directory_symlink(card / ".hidden", card / "inner-link");
         s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
         EXPECT_TRUE(s.open_library(tmp / "lib", false));
@@ -58,9 +57,8 @@ TEST(ImportLinks, APreviewListsLinksOutOfTheCardAsSkipped) {
     std::set<std::string> paths;
     for (const auto& [path, c] : by_path) paths.insert(path);
     EXPECT_EQ(paths, (std::set<std::string>{(t.card / "DCIM/a.jpg").string(), (t.card / "inner-link/h.jpg").string(),
-                                            (t.card / "etc-link").string(), (t.card / "slash").string()}));
+                                            (t.card / "etc-link").string()}));
     EXPECT_EQ(by_path[(t.card / "etc-link").string()]["error"], t.outside_reason(fs::canonical(t.elsewhere)));
-    EXPECT_EQ(by_path[(t.card / "slash").string()]["error"], t.outside_reason("/"));
     EXPECT_EQ(by_path[(t.card / "DCIM/a.jpg").string()]["error"], nullptr);
 }
 
@@ -71,8 +69,7 @@ TEST(ImportLinks, AMoveTakesNothingFromOutsideAndRemovesNothingReachedThroughALi
 
     EXPECT_EQ(LinkedCard::reasons(*report, "skipped"),
               (std::map<std::string, std::string>{
-                  {(t.card / "etc-link").string(), t.outside_reason(fs::canonical(t.elsewhere))},
-                  {(t.card / "slash").string(), t.outside_reason("/")}}));
+                  {(t.card / "etc-link").string(), t.outside_reason(fs::canonical(t.elsewhere))}}));
     EXPECT_EQ(zorva_test::read_text(t.elsewhere / "secret.jpg"), "not the user's to move");
     EXPECT_EQ((*report)["imported"].size(), 2u);
     for (const auto& [id, photo] : t.s.library.catalog.photos())
