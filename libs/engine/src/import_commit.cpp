@@ -369,7 +369,13 @@ std::expected<ImportReport, EngineError> import_files(Session& s, std::span<cons
     for (auto& [path, cached] : job->probe_cache) s.probe_cache.insert_or_assign(path, std::move(cached));
     job->probe_cache.clear();
     const std::string import_time = job->import_time;
-    return commit_prepared(s, *job, import_time, std::move(prepared));
+    auto report = commit_prepared(s, *job, import_time, std::move(prepared));
+    if (report && !expanded.skipped.empty()) {
+        nlohmann::json skipped = nlohmann::json::array();
+        for (const auto& [path, reason] : expanded.skipped) skipped.push_back({{"path", path}, {"reason", reason}});
+        report->skipped = std::move(skipped);
+    }
+    return report;
 }
 
 }  // namespace zorva::engine::import

@@ -179,10 +179,12 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the import's scan, its batches, the folder synchronisation's scan and run, the
-    // Lightroom catalog import, the recheck of preview-only raws, background tasks, then the
-    // render bridge collects its finished renders.
+    // 9. Polls: the import's scan, the failures services told late, the import's batches, the
+    // folder synchronisation's scan and run, the Lightroom catalog import, the recheck of
+    // preview-only raws, background tasks, then the render bridge collects its finished renders.
     import::poll_scan(*this);
+    if (services.late_failures)
+        for (auto& text : services.late_failures->take()) toast_error(std::move(text));
     import::tick(*this);
     sync::poll(*this, *kit);
     sync::poll_run(*this, *kit);

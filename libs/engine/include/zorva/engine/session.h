@@ -486,8 +486,12 @@ public:
     // name of one of their files, whether or not a file is there yet; it is not a regular
     // file; or its name holds a control character.
     std::optional<std::string> check_write_target(std::string_view path) const;
-    // The same for a folder that output files go into.
+    // The same for a folder that output files go into, and for the folder an original is put
+    // in (an import's destination, a move's): the library's "Originals" may take them, the
+    // rest of the library folder (its "thumbs" cache above all) and the settings folder not.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
+    // The same for the folder of the smart previews, which is no folder of originals.
+    std::optional<std::string> check_previews_folder(std::string_view folder) const;
 
     // ---- XMP sidecars written from the library (sidecar_write.cpp; include sidecar.h) ----
     // Writes the photo's sidecar from its record, merged into the sidecar already there; the
