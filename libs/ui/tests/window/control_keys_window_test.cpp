@@ -14,7 +14,7 @@
 
 #include "fixtures/control_replies.h"
 #include "fixtures/held_app.h"
-#include "png_file.h"
+#include "save_for_a_look.h"
 #include "ui_app_window.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/state/state.h"
@@ -56,14 +56,11 @@ TEST_P(ControlKeys, PressTheShortcutTheKeyboardPresses) {
     ASSERT_EQ(app.session.library.catalog.find_photo(zm::PhotoId{1})->rating, 4);
 
     constexpr std::size_t PRESS = 4, LOOK = 12;
-    std::optional<zorva_test::Rgba8Picture> shot;
+    std::shared_ptr<const softpaint::ImageRgba> shot;
     json reply;
     const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
         for (const auto& s : next.delivered)
-            if (s.image) {
-                shot = zorva_test::Rgba8Picture{s.image->width, s.image->height, {}};
-                for (const auto& px : s.image->pixels) shot->rgba.insert(shot->rgba.end(), {px.r, px.g, px.b, 255});
-            }
+            if (s.image) shot = s.image;
         next.time = static_cast<double>(frame) / 30;
         if (frame == PRESS) {
             if (c.key) {
@@ -88,8 +85,7 @@ TEST_P(ControlKeys, PressTheShortcutTheKeyboardPresses) {
             break;
     }
     ASSERT_TRUE(shot) << "the window's picture never came";
-    if (const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
-        zorva_test::write_png(std::string(dir) + "/control-keys-" + c.name + ".png", *shot, zorva_test::PNG_FASTEST);
+    zorva_test::save_for_a_look(*shot, "control-keys-" + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,7 @@
 #include <imgui_internal.h>
 
 #include "fixtures/merge_library.h"
-#include "png_file.h"
+#include "save_for_a_look.h"
 #include "ui_app_window.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/dialogs/kinds.h"
@@ -47,14 +47,11 @@ TEST_P(MergeButton, MergesOnlyWhatCanBeMergedAndSaysWhyNot) {
     std::optional<bool> enabled;
     bool tooltip = false;
     std::string why;
-    std::optional<zorva_test::Rgba8Picture> shot;
+    std::shared_ptr<const softpaint::ImageRgba> shot;
     std::size_t rest = 0, click = 0;
     const auto ran = testing::run_app(m.app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
         for (const auto& s : next.delivered)
-            if (s.image) {
-                shot = zorva_test::Rgba8Picture{s.image->width, s.image->height, {}};
-                for (const auto& px : s.image->pixels) shot->rgba.insert(shot->rgba.end(), {px.r, px.g, px.b, 255});
-            }
+            if (s.image) shot = s.image;
         next.time = static_cast<double>(frame) / 20;
         constexpr std::size_t SETTLED = 20;
         if (frame == 5 || frame == 10) m.run_all();  // the preview
@@ -97,8 +94,7 @@ TEST_P(MergeButton, MergesOnlyWhatCanBeMergedAndSaysWhyNot) {
         EXPECT_TRUE(m.runs().last_result) << "the merge is added to the library";
     }
     ASSERT_TRUE(shot);
-    if (const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
-        zorva_test::write_png(std::string(dir) + "/merge-button-" + c.name + ".png", *shot, zorva_test::PNG_FASTEST);
+    zorva_test::save_for_a_look(*shot, "merge-button-" + c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/held_app.h"
-#include "png_file.h"
+#include "save_for_a_look.h"
 #include "ui_app_window.h"
 #include "wait_until.h"
 #include "zorva/gpu/gpu.h"
@@ -27,14 +27,11 @@ TEST(SystemInfoWindow, TheRenderingRowTellsWhatTheGpuRowFound) {
     ASSERT_TRUE(app.run_typed("app.systemInfo", nlohmann::json::object()));
 
     std::vector<std::string> drawn;
-    std::optional<zorva_test::Rgba8Picture> shot;
+    std::shared_ptr<const softpaint::ImageRgba> shot;
     constexpr std::size_t LOOK = 10;
     const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
         for (const auto& s : next.delivered)
-            if (s.image) {
-                shot = zorva_test::Rgba8Picture{s.image->width, s.image->height, {}};
-                for (const auto& px : s.image->pixels) shot->rgba.insert(shot->rgba.end(), {px.r, px.g, px.b, 255});
-            }
+            if (s.image) shot = s.image;
         next.time = static_cast<double>(frame) / 20;
         if (frame == LOOK) {
             for (const auto& w : a.kit->widgets())
@@ -63,8 +60,7 @@ TEST(SystemInfoWindow, TheRenderingRowTellsWhatTheGpuRowFound) {
         if (why.find("adapter (") != std::string::npos) EXPECT_EQ(rendering.find("no GPU found"), std::string::npos);
     }
     ASSERT_TRUE(shot) << "the window's picture never came";
-    if (const char* dir = std::getenv("ZORVA_TEST_SCREENSHOT_DIR"))
-        zorva_test::write_png(std::string(dir) + "/system-info.png", *shot, zorva_test::PNG_FASTEST);
+    zorva_test::save_for_a_look(*shot, "system-info");
 }
 
 }  // namespace
