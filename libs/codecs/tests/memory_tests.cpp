@@ -212,12 +212,11 @@ TEST(FileBound, AStillPicturesHeaderBoundsItsFile) {
         // The first megabyte is all a reader looks at; these files are far shorter.
         const auto format = sniff::sniff(bytes);
         ASSERT_TRUE(format);
-        const auto bound = largest_file(bytes, format, std::uint64_t{1} << 30);
-        ASSERT_TRUE(bound) << bound.error().message();
-        EXPECT_EQ(*bound, kind == "still" ? w * h * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES : unbounded);
+        EXPECT_EQ(largest_file(bytes, format, std::uint64_t{1} << 30),
+                  kind == "still" ? w * h * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES : unbounded);
+        EXPECT_FALSE(head_fault(bytes, format));
         // A head cut short of its header bounds nothing either.
-        const auto cut = largest_file(std::span(bytes).first(9), format, std::uint64_t{1} << 30);
-        if (cut) EXPECT_EQ(*cut, unbounded);
+        EXPECT_EQ(largest_file(std::span(bytes).first(9), format, std::uint64_t{1} << 30), unbounded);
     }
     EXPECT_EQ(files, 11);
 }
