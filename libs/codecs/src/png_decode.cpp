@@ -73,10 +73,14 @@ std::vector<std::uint16_t> from_big_endian(const std::vector<std::uint8_t>& b) {
     return out;
 }
 
-// The whole-number factor an image of w x h can shrink by and still cover the box: 1 when
-// there is no box or the image is no larger.
+// A picture that takes no more than this to decode whole (at about 32 bytes a pixel) is fitted
+// afterwards in linear light; a larger one is reduced as its rows are read, in its own samples.
+constexpr std::uint64_t WHOLE_DECODE_BYTES = std::uint64_t{256} << 20;
+
+// The whole-number factor an image of w x h shrinks by as it is read and still covers the box:
+// 1 when there is no box, the image is no larger or small enough to decode whole.
 std::uint32_t reduction(std::uint32_t w, std::uint32_t h, const DecodeOptions& options) {
-    if (!options.fit_within) return 1;
+    if (!options.fit_within || std::uint64_t{w} * h * 32 <= WHOLE_DECODE_BYTES) return 1;
     const auto [bw, bh] = *options.fit_within;
     if (bw == 0 || bh == 0) return 1;
     return std::max<std::uint32_t>(1, std::min(w / bw, h / bh));

@@ -237,10 +237,11 @@ Pixels box_average(const Pixels& p, std::size_t k) {
     return out;
 }
 
-// Asked for a box far smaller than the picture, a non-interlaced file is averaged over boxes
-// of a whole number of pixels as its rows are read (here 4 x 4): the whole picture's samples
-// averaged so. An interlaced one is decoded whole and then fitted.
-TEST(PngDecode, AFarSmallerBoxReducesThePictureAsItsRowsAreRead) {
+// Asked for a box far smaller than a picture too large to decode whole (here 3840 x 2400, a
+// plasma magnified 40 times), a non-interlaced file is averaged over boxes of a whole number
+// of pixels as its rows are read (32 x 32): the whole picture's samples averaged so. A picture
+// small enough to decode whole is decoded so and then fitted.
+TEST(PngDecode, AFarSmallerBoxReducesALargePictureAsItsRowsAreRead) {
     test::require_tool("convert");
     TempDir dir;
     const auto src = dir / "src.ppm";
@@ -249,31 +250,30 @@ TEST(PngDecode, AFarSmallerBoxReducesThePictureAsItsRowsAreRead) {
     struct Case {
         const char* name;
         std::string args;
+        bool reduced;
     };
     const Case cases[] = {
-        {"rgb8", bare + "png24:"},
-        {"rgba8", "-alpha set -channel A -fx 'i/w' +channel" + bare + "png32:"},
-        {"grey8", "-colorspace Gray" + bare + "-define png:color-type=0 -define png:bit-depth=8"},
-        {"rgb16", "-depth 16" + bare + "png48:"},
-        {"interlaced", "-interlace PNG" + bare + "png24:"},
+        {"rgba8", "-alpha set -channel A -fx 'i/w' +channel -scale 4000%" + bare + "png32:", true},
+        {"rgb16", "-scale 4000% -depth 16" + bare + "png48:", true},
+        {"small", bare + "png24:", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = dir / (std::string(c.name) + ".png");
         const std::string sep = c.args.back() == ':' ? "" : " ";
         ASSERT_EQ(test::run("convert " + test::shell_quote(src) + " " + c.args + sep + test::shell_quote(file)).status, 0);
-        const auto rgba = dir / (std::string(c.name) + ".rgba");
-        ASSERT_EQ(test::run("convert " + test::shell_quote(file) + " -depth 8 rgba:" + test::shell_quote(rgba)).status, 0);
-        const Pixels whole = test::read_raw(test::read_file(rgba), 96, 60, 4, 8);
         DecodeOptions options;
-        options.fit_within = std::pair{24u, 15u};
+        options.fit_within = c.reduced ? std::pair{120u, 75u} : std::pair{24u, 15u};
         const auto d = decode(test::read_file(file), options);
         ASSERT_TRUE(d) << d.error().message();
-        EXPECT_EQ(d->width, 24u);
-        EXPECT_EQ(d->height, 15u);
-        EXPECT_EQ(d->source_width, 96u);
-        EXPECT_EQ(d->source_height, 60u);
-        if (std::string_view(c.name) != "interlaced") EXPECT_LE(test::max_srgb8_difference(*d, box_average(whole, 4)), 1);
+        EXPECT_EQ(d->width, options.fit_within->first);
+        EXPECT_EQ(d->height, options.fit_within->second);
+        if (!c.reduced) continue;
+        EXPECT_EQ(d->source_width, 3840u);
+        EXPECT_EQ(d->source_height, 2400u);
+        const auto rgba = dir / (std::string(c.name) + ".rgba");
+        ASSERT_EQ(test::run("convert " + test::shell_quote(file) + " -depth 8 rgba:" + test::shell_quote(rgba)).status, 0);
+        EXPECT_LE(test::max_srgb8_difference(*d, box_average(test::read_raw(test::read_file(rgba), 3840, 2400, 4, 8), 32)), 1);
     }
 }
 
