@@ -161,6 +161,30 @@ TEST(SidecarWrite, AFileThatIsNoXmpIsCopiedAsideFirst) {
     EXPECT_NE(zorva_test::read_text(shelf.at("IMG_1.xmp")).find("x:xmpmeta"), std::string::npos);
 }
 
+// A packet that holds nothing (another program's empty x:xmpmeta, with or without its wrapper
+// or an empty rdf:RDF) gives way to the photo's own: it has nothing to keep.
+TEST(SidecarWrite, AnEmptyPacketGivesWayToThePhotos) {
+    zorva_test::require_tool("exiftool");
+    const char* const empty[] = {
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>",
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0\">\n</x:xmpmeta>\n",
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n"
+        "<?xpacket end=\"w\"?>",
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+        "</x:xmpmeta>",
+    };
+    for (const char* packet : empty) {
+        SCOPED_TRACE(packet);
+        Shelf shelf;
+        const auto id = shelf.add("IMG_1.JPG");
+        zorva_test::write_text(shelf.at("IMG_1.xmp"), packet);
+        shelf.run("photo.rate", {{"ids", {id.value}}, {"rating", 4}});
+        EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+        EXPECT_EQ(exiftool_json(shelf.at("IMG_1.xmp")).value("XMP-xmp:Rating", json()), 4);
+        EXPECT_EQ(shelf.names(), (std::set<std::string>{"IMG_1.JPG", "IMG_1.xmp"})) << "no copy of nothing";
+    }
+}
+
 constexpr const char* OTHER_PROGRAMS_PACKET =
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
     "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\"/>"
