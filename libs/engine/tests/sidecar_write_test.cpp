@@ -286,6 +286,32 @@ TEST(SidecarWrite, OnlyChangesASidecarHoldsWriteAndEachCommandOnce) {
     EXPECT_EQ(writes.count, 2);
 }
 
+// A command that saves the library itself (as an import that moves files does, before the
+// originals go) takes its operations out of the queue: its end still writes their sidecars.
+TEST(SidecarWrite, ACommandThatSavesTheLibraryItselfStillWritesItsSidecars) {
+    zorva_test::require_tool("exiftool");
+    Shelf shelf;
+    ASSERT_TRUE(shelf.s.open_library(shelf.tmp / "Library", false));
+    shelf.s.library.prefs.auto_xmp = true;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    const auto rate_and_save = [](Session& s, const json& params) -> zorva::engine::cmd::Outcome {
+        const zm::PhotoId first{params.at("first").get<std::uint64_t>()}, second{params.at("second").get<std::uint64_t>()};
+        if (auto done = s.commit("Rate", zo::SetRating{first, 2}); !done) return std::unexpected(done.error());
+        if (auto saved = s.persist(); !saved) return std::unexpected(saved.error());
+        if (auto done = s.commit("Rate", zo::SetRating{second, 3}); !done) return std::unexpected(done.error());
+        return json(nullptr);
+    };
+    const zorva::engine::cmd::CommandSpec table[] = {
+        {std::nullopt, "test.rateAndSave", "Rate and save", {}, "{}", zorva::engine::cmd::always, rate_and_save, false,
+         false},
+    };
+    const auto ran = shelf.s.execute_from(table, "test.rateAndSave", {{"first", a.value}, {"second", b.value}});
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_EQ(exiftool_json(shelf.at("A.xmp")).value("XMP-xmp:Rating", json()), 2) << "saved before the command ended";
+    EXPECT_EQ(exiftool_json(shelf.at("B.xmp")).value("XMP-xmp:Rating", json()), 3);
+}
+
 TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     Shelf shelf;
     const auto a = shelf.add("A.JPG");

@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sidecar.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -184,6 +185,13 @@ std::expected<void, EngineError> Session::persist() {
         lib.unsaved_error.reset();
         lib.retry_at.reset();
         lib.last_error.reset();
+        // Saved inside a command: the command's end still writes the sidecars they touched.
+        if (depth_ > 0) {
+            for (std::size_t i = command_from_; i < library.queued.size(); ++i)
+                sidecar::op_photos(library.queued[i], stale_in_command_);
+            saved_in_command_ = saved_in_command_ || library.queued.size() > command_from_;
+            command_from_ = 0;
+        }
         library.queued.clear();
     }
     // The moves whose catalog changes are now written need no reconciling any more.

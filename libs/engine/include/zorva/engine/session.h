@@ -675,6 +675,11 @@ private:
     InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };
     std::deque<JournalEntry> journal_;
     std::uint32_t depth_ = 0;
+    // Where the outermost command's operations begin in the queue; the photos whose sidecars
+    // its operations made stale, noted when it saved the library itself, and whether it did.
+    std::size_t command_from_ = 0;
+    std::vector<PhotoId> stale_in_command_;
+    bool saved_in_command_ = false;
     // The texts of the documents a commit's storability check wrote, for the append of the
     // same operations at the end of the command; emptied once the command is over.
     json::RepeatedTexts written_texts_;
