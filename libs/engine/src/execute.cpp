@@ -64,6 +64,8 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     const auto active_before = active();
     const auto generation = library.generation;
     if (depth_ == 0) {
+        // The files a command may touch hold what the earlier commands wrote.
+        settle_sidecar_writes();
         command_from_ = library.queued.size();
         stale_in_command_.clear();
         saved_in_command_ = false;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +19,7 @@
 #include "exiftool_session.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
@@ -361,6 +365,73 @@ TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     shelf.s.library.prefs.auto_xmp = false;
     EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 0u);
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+}
+
+// On the desktop a command hands its sidecars to a thread of their own and returns: its
+// frame never waits for the disk. The next command waits for them, so that what it does to
+// the files follows what was written.
+TEST(SidecarWrite, OnTheDesktopTheWritesRunOnTheirOwnThreadAfterTheCommand) {
+    zorva_test::require_tool("exiftool");
+    Shelf shelf;
+    shelf.s.desktop = true;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> threads;
+    auto real = shelf.s.file_calls.rename_over;
+    shelf.s.file_calls.rename_over = [&, real](const fs::path& from, const fs::path& to) {
+        {
+            std::lock_guard lock(mutex);
+            threads.emplace_back(zorva::base::current_thread_name());
+        }
+        // Written on the command's own thread, this would hold the command for good.
+        if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) ADD_FAILURE() << "never let go";
+        return real(from, to);
+    };
+    shelf.run("photo.rate", {{"ids", {a.value, b.value}}, {"rating", 4}});
+    EXPECT_FALSE(fs::exists(shelf.at("A.xmp"))) << "the command returned before the writes";
+    EXPECT_FALSE(fs::exists(shelf.at("B.xmp")));
+    release.set_value();
+    shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
+    shelf.s.settle_sidecar_writes();
+    EXPECT_EQ(exiftool_json(shelf.at("A.xmp")).value("XMP-xmp:Rating", json()), 4);
+    EXPECT_EQ(exiftool_json(shelf.at("B.xmp")).value("XMP-xmp:Rating", json()), 5) << "in the order of the commands";
+    EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(threads, (std::vector<std::string>(3, "bn-sidecar-write")));
+}
+
+// A photo whose volume the availability check knows is gone is not asked about at all (a
+// dead mount can hold a call for minutes): it waits, and the retry writes it once it is back.
+TEST(SidecarWrite, APhotoOnAVolumeKnownGoneIsSkippedAndWaits) {
+    Shelf shelf;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    const std::string gone = shelf.at("A.JPG").string();
+    bool back = false;
+    shelf.s.media.availability() = Availability([&](std::string_view path) { return back || path != gone; });
+    std::vector<std::string> asked;
+    auto real = shelf.s.file_calls.stat;
+    shelf.s.file_calls.stat = [&, real](const fs::path& path, struct stat& into, bool follow) {
+        asked.push_back(path.string());
+        return real(path, into, follow);
+    };
+    zorva::base::log::Capture log;
+    shelf.run("photo.rate", {{"ids", {a.value, b.value}}, {"rating", 3}});
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), gone), 0) << "the gone volume was asked";
+    EXPECT_EQ(shelf.s.library.waiting_sidecars, (std::set<zm::PhotoId>{a}));
+    EXPECT_FALSE(fs::exists(shelf.at("A.xmp")));
+    EXPECT_TRUE(fs::exists(shelf.at("B.xmp")));
+    int warnings = 0;
+    for (const auto& line : log.lines()) warnings += line.find("auto-write XMP: A.JPG: ") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+
+    back = true;
+    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 1u);
+    EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+    EXPECT_TRUE(fs::exists(shelf.at("A.xmp")));
 }
 
 TEST(SidecarWrite, AFailureAtAnyStepOfTheWriteLeavesTheOldSidecarAsItWas) {

@@ -78,6 +78,7 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
 }
 
 std::expected<void, EngineError> Session::settle_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     const auto wait = [&] {
         if (auto waited = library.storage->journal->wait(); !waited)
@@ -242,6 +243,7 @@ std::expected<void, EngineError> Session::compact_library() {
 }
 
 std::expected<void, EngineError> Session::close_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     (void)end_interaction();
     auto persisted = persist();
