@@ -24,6 +24,17 @@ bool names_photos(const nlohmann::json& params) {
     return false;
 }
 
+// Commands that change only the catalog and the view, met at every key of a culling run: they
+// go on while sidecars are being written, and their own writes queue behind.
+bool keeps_to_the_catalog(std::string_view id) {
+    static constexpr std::string_view PREFIXES[] = {
+        "library.select", "library.next", "library.previous", "library.up", "library.down", "photo.rate",
+        "photo.increaseRating", "photo.decreaseRating", "photo.flag", "photo.cycleFlag", "photo.increaseFlag",
+        "photo.decreaseFlag", "photo.pick", "photo.reject", "photo.unflag", "photo.label", "develop.", "crop.",
+    };
+    return std::any_of(std::begin(PREFIXES), std::end(PREFIXES), [&](std::string_view p) { return id.starts_with(p); });
+}
+
 }  // namespace
 
 cmd::Outcome Session::execute(std::string_view id, nlohmann::json params) {
@@ -64,8 +75,11 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     const auto active_before = active();
     const auto generation = library.generation;
     if (depth_ == 0) {
-        // The files a command may touch hold what the earlier commands wrote.
-        settle_sidecar_writes();
+        // The files any other command may touch hold what the earlier commands wrote.
+        if (keeps_to_the_catalog(name))
+            take_sidecar_writes();
+        else
+            settle_sidecar_writes();
         command_from_ = library.queued.size();
         stale_in_command_.clear();
         saved_in_command_ = false;

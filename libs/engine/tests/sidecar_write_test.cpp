@@ -368,8 +368,8 @@ TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
 }
 
 // On the desktop a command hands its sidecars to a thread of their own and returns: its
-// frame never waits for the disk. The next command waits for them, so that what it does to
-// the files follows what was written.
+// frame never waits for the disk, nor does the next rating while they are written. A command
+// that works on the files waits for them, so that what it does follows what was written.
 TEST(SidecarWrite, OnTheDesktopTheWritesRunOnTheirOwnThreadAfterTheCommand) {
     zorva_test::require_tool("exiftool");
     Shelf shelf;
@@ -391,16 +391,19 @@ TEST(SidecarWrite, OnTheDesktopTheWritesRunOnTheirOwnThreadAfterTheCommand) {
         return real(from, to);
     };
     shelf.run("photo.rate", {{"ids", {a.value, b.value}}, {"rating", 4}});
-    EXPECT_FALSE(fs::exists(shelf.at("A.xmp"))) << "the command returned before the writes";
+    shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
+    EXPECT_FALSE(fs::exists(shelf.at("A.xmp"))) << "the commands returned before the writes";
     EXPECT_FALSE(fs::exists(shelf.at("B.xmp")));
     release.set_value();
-    shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
-    shelf.s.settle_sidecar_writes();
+    shelf.run("photo.saveMetadataToFile", {{"ids", {a.value}}});
     EXPECT_EQ(exiftool_json(shelf.at("A.xmp")).value("XMP-xmp:Rating", json()), 4);
     EXPECT_EQ(exiftool_json(shelf.at("B.xmp")).value("XMP-xmp:Rating", json()), 5) << "in the order of the commands";
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
     std::lock_guard lock(mutex);
-    EXPECT_EQ(threads, (std::vector<std::string>(3, "bn-sidecar-write")));
+    ASSERT_EQ(threads.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(threads.begin(), threads.begin() + 3),
+              (std::vector<std::string>(3, "bn-sidecar-write")));
+    EXPECT_NE(threads[3], "bn-sidecar-write") << "a save by hand writes on the command's thread";
 }
 
 // A photo whose volume the availability check knows is gone is not asked about at all (a
