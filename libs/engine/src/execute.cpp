@@ -24,11 +24,12 @@ bool names_photos(const nlohmann::json& params) {
     return false;
 }
 
-// Commands that change only the catalog and the view, met at every key of a culling run: they
-// go on while sidecars are being written, and their own writes queue behind.
+// Commands that change only the catalog and the view, met at every key and click of a culling
+// run: they go on while sidecars are being written, and their own writes queue behind.
 bool keeps_to_the_catalog(std::string_view id) {
     static constexpr std::string_view PREFIXES[] = {
-        "library.select", "library.next", "library.previous", "library.up", "library.down", "photo.rate",
+        "library.select", "library.next", "library.previous", "library.up", "library.down", "library.source",
+        "library.filter", "library.clearFilter", "library.sort", "library.groups", "photo.rate",
         "photo.increaseRating", "photo.decreaseRating", "photo.flag", "photo.cycleFlag", "photo.increaseFlag",
         "photo.decreaseFlag", "photo.pick", "photo.reject", "photo.unflag", "photo.label", "develop.", "crop.",
     };
