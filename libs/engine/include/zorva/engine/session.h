@@ -331,6 +331,9 @@ public:
     // The browser's list, computed once per change of view or catalog.
     const std::vector<PhotoId>& visible();
     std::vector<PhotoId> visible_cloned();
+    // How many photos the list stands for: its own, and the members of its collapsed stacks
+    // that the view holds.
+    std::size_t visible_photos();
     // The list's generation (another one whenever the list was computed anew) and a share.
     std::pair<std::uint64_t, std::shared_ptr<const std::vector<PhotoId>>> visible_shared();
     // The visible list, after making its first photo the selection when the active photo
