@@ -29,6 +29,14 @@ Bytes gif_head(std::uint16_t sw, std::uint16_t sh, std::uint16_t fw, std::uint16
     return b;
 }
 
+// A 2 x 1 GIF whose image data, from its LZW code size byte on, is `data` (nothing follows).
+Bytes gif_data(const Bytes& data) {
+    Bytes b = gif_head(2, 1, 2, 1);
+    b.resize(b.size() - 6);  // up to the descriptor's flags
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
 // Compares with ImageMagick's decode; colour is compared only where both see opaque pixels.
 void expect_like_magick(const test::TempDir& dir, const std::string& file, int tolerance) {
     const auto bytes = test::read_file(file);
@@ -106,7 +114,8 @@ TEST(GifDecode, FullCodeTables) {
 }
 
 // Image blocks drawn with no delay between them are one frame: four tiles with 256 colours
-// each, a block with a transparent hole over another, a block disposed of before the next.
+// each, a block with a transparent hole over another, a block disposed of before the next;
+// but blocks over the whole screen without any control extension are frames of their own.
 TEST(GifDecode, AFrameIsAllItsBlocksUpToTheFirstDelay) {
     test::require_tool("convert");
     test::TempDir dir;
@@ -140,7 +149,57 @@ TEST(GifDecode, AFrameIsAllItsBlocksUpToTheFirstDelay) {
             EXPECT_EQ(differing, 0u);
         }
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 4);
+}
+
+// One picture coded at several LZW minimum code sizes, above 8 too (which giflib refuses):
+// the same pixels as Pillow's.
+TEST(GifDecode, EveryMinimumCodeSize) {
+    test::TempDir dir;
+    std::string names;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/gif_code_sizes.py",
+                                       test::shell_quote(dir.path().string()) + " 2 8 9 11", names))
+        << names;
+    std::istringstream list(names);
+    int files = 0;
+    for (std::string name; list >> name; ++files) {
+        SCOPED_TRACE(name);
+        const auto d = decode(test::read_file(dir / (name + ".gif")), DecodeOptions{});
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(test::srgb8_bytes(*d), test::read_file(dir / (name + ".rgba")));
+    }
+    EXPECT_EQ(files, 4);
+}
+
+// 3-bit codes, first bits first: clear, 1, 1, end is 4C 0A; clear, 1, end is 4C 01.
+TEST(GifDecode, ImageData) {
+    struct Case {
+        const char* what;
+        Bytes data;
+        const char* error;  // none: both pixels white
+    };
+    const std::vector<Case> cases = {
+        {"whole", {2, 2, 0x4C, 0x0A, 0, ';'}, nullptr},
+        {"whole, the file cut before the terminator", {2, 2, 0x4C, 0x0A}, nullptr},
+        {"codes after the picture", {2, 3, 0x4C, 0x0A, 0xFF, 0, ';'}, nullptr},
+        {"code size 0", {0, 2, 0x4C, 0x0A, 0, ';'}, "LZW minimum code size 0 is out of range"},
+        {"code size 12", {12, 2, 0x4C, 0x0A, 0, ';'}, "LZW minimum code size 12 is out of range"},
+        {"an end code before the picture is whole", {2, 2, 0x4C, 0x01, 0, ';'}, "the image data ends before the picture is whole"},
+        {"no sub-blocks", {2, 0, ';'}, "the image data ends before the picture is whole"},
+        {"the file cut inside the data", {2, 2, 0x4C}, "the file ends inside the image data"},
+        {"a code not yet made", {2, 1, 0x3C, 0, ';'}, "LZW code 7 is not in the table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = decode(gif_data(c.data), DecodeOptions{});
+        if (c.error) {
+            ASSERT_FALSE(d);
+            EXPECT_EQ(d.error().message(), std::string("malformed Gif data: ") + c.error);
+            continue;
+        }
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(test::srgb8_bytes(*d), (Bytes{255, 255, 255, 255, 255, 255, 255, 255}));
+    }
 }
 
 TEST(GifDecode, IccExtension) {
