@@ -157,7 +157,8 @@ template <std::size_t C>
 }
 
 // One copy per channel count, each with its AVX2 clone (clang clones no function templates),
-// working in `both`: 2 x width x C x 8 floats that the caller owns.
+// working in `both`: 2 x width x C x 8 floats that the caller owns (clang 16 leaves out the
+// template helpers that only a cloned function uses, the buffer's unique_ptr among them).
 [[gnu::target_clones("avx2", "default")]] void box_h_group_1(const float* const* rows, float* const* out,
                                                              std::size_t count, std::size_t width, const BoxRadii& radii,
                                                              float* both) {
