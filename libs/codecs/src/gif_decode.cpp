@@ -2,30 +2,16 @@
 #include <cstring>
 #include <string>
 
-#include <gif_lib.h>
-
+#include "gif_input.h"
+#include "gif_lzw.h"
 #include "zorva/codecs/convert.h"
 #include "zorva/codecs/other.h"
-#include "gif_lzw.h"
 
 namespace zorva::codecs::other {
 
 namespace {
 
 constexpr std::uint64_t GIF_MAX_PIXELS = std::uint64_t{1} << 30;
-
-struct Input {
-    std::span<const std::uint8_t> bytes;
-    std::size_t pos = 0;
-};
-
-int read_input(GifFileType* gif, GifByteType* buf, int n) {
-    auto* in = static_cast<Input*>(gif->UserData);
-    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), in->bytes.size() - in->pos);
-    std::memcpy(buf, in->bytes.data() + in->pos, k);
-    in->pos += k;
-    return static_cast<int>(k);
-}
 
 struct GifCloser {
     void operator()(GifFileType* g) const noexcept {
@@ -102,7 +88,7 @@ struct ImageBlock {
 };
 
 // The descriptor after the separator giflib has just read.
-std::expected<ImageBlock, Error> read_block(const Input& in, std::span<const std::uint8_t> global) {
+std::expected<ImageBlock, Error> read_block(const GifInput& in, std::span<const std::uint8_t> global) {
     const auto b = in.bytes;
     std::size_t p = in.pos;
     const auto cut = [] { return std::unexpected(Error::malformed(Format::Gif, "the file ends inside an image descriptor")); };
@@ -142,7 +128,7 @@ struct Canvas {
 
 // The block, drawn onto the canvas where its pixels are not transparent; the reading goes on
 // after its data. A block cut short keeps the rows it drew.
-std::expected<void, Error> draw_block(Input& in, const ImageBlock& block, const Canvas& canvas, const Control& control,
+std::expected<void, Error> draw_block(GifInput& in, const ImageBlock& block, const Canvas& canvas, const Control& control,
                                       std::uint64_t icc_bytes) {
     const std::size_t fw = block.width, fh = block.height;
     if (fw * fh * 4 + icc_bytes > GIF_MEMORY_LIMIT) return std::unexpected(memory_error());
@@ -191,9 +177,9 @@ bool covers_screen(const ImageBlock& block, const Canvas& canvas) {
 // is the frame; so is it when the next block covers the whole screen with no control
 // extension of its own (an animation written without any).
 std::expected<Decoded, Error> decode_gif(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
-    Input in{bytes};
+    GifInput in{bytes};
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> g(DGifOpen(&in, read_input, &error));
+    std::unique_ptr<GifFileType, GifCloser> g(DGifOpen(&in, read_gif_input, &error));
     if (!g) return std::unexpected(reader_error(error));
     std::vector<std::uint8_t> global;  // the global colour table, three bytes a colour
     if (const ColorMapObject* map = g->SColorMap; map && map->Colors && map->ColorCount > 0)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 namespace zorva::codecs::other {
 
@@ -67,10 +69,22 @@ private:
     bool ended_ = false, file_ended_ = false;
 };
 
-// Each code's string: the code before it, its last index, its first index and its length.
+// The table as giflib keeps it, so that a damaged stream gives giflib's codes too: each code's
+// code before it (NONE when it is not made yet) and its last index.
+constexpr unsigned NONE = LZW_MAX_CODES + 2;
+
 struct LzwTable {
-    std::array<std::uint16_t, LZW_MAX_CODES> prefix{}, suffix{}, first{}, length{};
+    std::array<std::uint16_t, LZW_MAX_CODES> prefix, suffix;
 };
+
+// The first index of `code`'s string, or NONE where its chain is broken.
+unsigned first_index(const LzwTable& t, unsigned code, unsigned clear) {
+    for (unsigned steps = 0; code > clear && steps++ < LZW_MAX_CODES;) {
+        if (code >= LZW_MAX_CODES) return NONE;
+        code = t.prefix[code];
+    }
+    return code;
+}
 
 }  // namespace
 
@@ -88,31 +102,16 @@ LzwDecoded decode_lzw(std::span<const std::uint8_t> bytes, std::size_t at, std::
         return r;
     }
     const unsigned clear = 1u << min_size, end_code = clear + 1;
+    // giflib's indices are bytes: a broken chain's NONE comes out as its low byte there.
+    const unsigned index_mask = min_size <= 8 ? 0xFFu : 0xFFFFu;
     LzwTable t;
-    for (unsigned i = 0; i < clear; ++i) {
-        t.suffix[i] = t.first[i] = static_cast<std::uint16_t>(i);
-        t.length[i] = 1;
-    }
-    unsigned next = clear + 2;
+    t.prefix.fill(NONE);
+    unsigned running = clear + 2;  // one past the code being made, counted on every code read
     int width = min_size + 1;
-    std::optional<unsigned> prev;
+    unsigned last = NONE;
+    std::vector<std::uint16_t> stack;
+    stack.reserve(LZW_MAX_CODES);
     GifSubBlockBits bits(bytes, at + 1);
-
-    // The string of `code` written from out[r.pixels], cut where `out` ends.
-    const auto emit = [&](unsigned code) {
-        const std::size_t n = t.length[code];
-        for (std::size_t k = n; k-- > 0; code = t.prefix[code])
-            if (r.pixels + k < out.size()) out[r.pixels + k] = t.suffix[code];
-        r.pixels = std::min(out.size(), r.pixels + n);
-    };
-    const auto add = [&](unsigned before, unsigned last_index) {
-        if (next >= LZW_MAX_CODES) return;
-        t.prefix[next] = static_cast<std::uint16_t>(before);
-        t.suffix[next] = static_cast<std::uint16_t>(last_index);
-        t.first[next] = t.first[before];
-        t.length[next] = static_cast<std::uint16_t>(t.length[before] + 1);
-        ++next;
-    };
 
     while (r.pixels < out.size()) {
         const auto code = bits.code(width);
@@ -120,36 +119,53 @@ LzwDecoded decode_lzw(std::span<const std::uint8_t> bytes, std::size_t at, std::
             r.error = bits.file_ended() ? "the file ends inside the image data" : "the image data ends before the picture is whole";
             break;
         }
-        if (*code == clear) {
-            next = clear + 2;
-            width = min_size + 1;
-            prev.reset();
-            continue;
-        }
+        // Codes widen once the table reaches the next power of two (one code after the encoder).
+        if (running < LZW_MAX_CODES + 1 && ++running > (1u << width) && width < LZW_MAX_WIDTH) ++width;
         if (*code == end_code) {
             r.error = "the image data ends before the picture is whole";
             break;
         }
-        if (!prev) {
-            if (*code >= clear) {
+        if (*code == clear) {
+            t.prefix.fill(NONE);
+            running = clear + 2;
+            width = min_size + 1;
+            last = NONE;
+            continue;
+        }
+        const unsigned made = running - 2;  // the code this one makes
+        if (*code < clear) {
+            out[r.pixels++] = static_cast<std::uint16_t>(*code);
+        } else {
+            unsigned trace = *code;
+            stack.clear();
+            if (t.prefix[*code] == NONE) {
+                // The code being made: the previous string and its own first index. Any other
+                // code not in the table takes the previous string too (as giflib reads it).
+                trace = last;
+                const unsigned first = first_index(t, *code == made ? last : *code, clear);
+                t.suffix[made] = static_cast<std::uint16_t>(first & index_mask);
+                stack.push_back(t.suffix[made]);
+            }
+            while (stack.size() < LZW_MAX_CODES - 1 && trace > clear && trace < LZW_MAX_CODES) {
+                stack.push_back(t.suffix[trace]);
+                trace = t.prefix[trace];
+            }
+            if (stack.size() >= LZW_MAX_CODES - 1 || trace >= LZW_MAX_CODES) {
                 r.error = "LZW code " + std::to_string(*code) + " is not in the table";
                 break;
             }
-            emit(*code);
-        } else if (*code < next) {
-            add(*prev, t.first[*code]);
-            emit(*code);
-        } else if (*code == next && next < LZW_MAX_CODES) {
-            // The code being made: the previous string and its own first index.
-            add(*prev, t.first[*prev]);
-            emit(*code);
-        } else {
-            r.error = "LZW code " + std::to_string(*code) + " is not in the table";
-            break;
+            stack.push_back(static_cast<std::uint16_t>(trace & index_mask));
+            while (!stack.empty() && r.pixels < out.size()) {
+                out[r.pixels++] = stack.back();
+                stack.pop_back();
+            }
         }
-        prev = *code;
-        // Codes widen once the table reaches the next power of two (one code after the encoder).
-        if (next >= (1u << width) && width < LZW_MAX_WIDTH) ++width;
+        if (last != NONE && made < LZW_MAX_CODES && t.prefix[made] == NONE) {
+            t.prefix[made] = static_cast<std::uint16_t>(last);
+            const unsigned first = first_index(t, *code == made ? last : *code, clear);
+            t.suffix[made] = static_cast<std::uint16_t>(first & index_mask);
+        }
+        last = *code;
     }
     // A whole picture stands even when the file ends before its data's terminator.
     if (!r.error) bits.skip_rest();
