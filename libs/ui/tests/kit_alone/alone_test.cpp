@@ -1,11 +1,15 @@
 // The toolkit on its own: this program links zorva_ui_kit and nothing of the application, the
-// engine or the catalog, and draws a dialog button in a hidden window with the software
-// painter, then clicks it.
+// engine, the catalog or the develop settings, and draws a dialog button and a slider in a
+// hidden window with the software painter, then works them.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <GLFW/glfw3.h>
 
 #include "zorva/fonts/carried.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -14,6 +18,7 @@
 #include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/button.h"
+#include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui {
 namespace {
@@ -65,6 +70,70 @@ TEST(KitAlone, DrawsAPrimaryButtonInItsLookAndItTakesAClick) {
     EXPECT_FALSE(responses[1].clicked());
     EXPECT_TRUE(responses[2].hovered());
     EXPECT_TRUE(responses[3].clicked()) << "a press and release on the button";
+}
+
+// Percent in whole numbers, the knob moving straight along the track.
+class Percent final : public widgets::SliderScale {
+public:
+    std::string text(double value) const override { return std::to_string(static_cast<int>(value)) + " %"; }
+    double position(double value) const override { return value / 100; }
+    double value_at(double position) const override { return position * 100; }
+};
+
+TEST(KitAlone, ASliderEditsAPlainSpec) {
+    theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
+    i18n::set_language(i18n::Locale::English);
+    kit::Context ctx;
+    theme::apply_kind(ctx, theme::ThemeKind::Charcoal);
+    kit::testing::Options options;
+    options.width = 240;
+    options.height = 80;
+    options.renderer = shell::Renderer::software;
+    options.logic = [&](const shell::Frame& frame) {
+        if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+    };
+    const Percent scale;
+    widgets::TrackStops red_to_blue;
+    red_to_blue.colours[0] = kit::Color32::from_rgb(200, 0, 0);
+    red_to_blue.colours[1] = kit::Color32::from_rgb(0, 0, 200);
+    red_to_blue.count = 2;
+    const widgets::SliderSpec spec{.id = "opacity", .label = "Opacity", .min = 0, .max = 100, .default_value = 50,
+                                   .step = 5, .nudge = 5, .track = red_to_blue, .scale = &scale};
+    EXPECT_EQ(widgets::shown_value(spec, 35), "35 %");
+    EXPECT_EQ(widgets::typed_value(spec, " 42,4 % "), 40.0) << "snapped to the step";
+    EXPECT_EQ(widgets::nudged(spec, 98, 1), 100.0) << "clamped to the range";
+
+    // The row spans the window from y 20: its track runs from x 24 over 194 points at y 51.
+    const float track_y = 51, three_quarters = 24 + 0.75f * 194;
+    const std::vector<kit::testing::Step> steps{
+        {{}},
+        {{}, 0, true},
+        {{kit::testing::move(three_quarters, track_y), kit::testing::press(three_quarters, track_y)}},
+        {{kit::testing::release(three_quarters, track_y)}},
+        {{kit::testing::key(GLFW_KEY_UP), kit::testing::key(GLFW_KEY_UP, false)}},
+        {{}}};
+    double value = 0;
+    std::vector<std::optional<double>> changes;
+    const auto frames = kit::testing::run(options, steps, ctx, [&](kit::Ui& ui, std::size_t) {
+        ui.child_at({{0, 20}, {240, 65}}, kit::Direction::TopDown, [&](kit::Ui& row) {
+            const widgets::SliderOut out = widgets::slider(row, spec, true, std::nullopt, value);
+            changes.push_back(out.changed);
+            if (out.changed) value = *out.changed;
+        });
+    });
+    ASSERT_TRUE(frames) << frames.error();
+    ASSERT_EQ(frames->size(), 1u);
+
+    // The track in the spec's colours: red where it starts, blue where it ends.
+    const raster::Rgba8Image& frame = frames->front();
+    const raster::Rgba8 start = frame.at(40, 51), end = frame.at(205, 51);
+    EXPECT_GT(int{start.r}, int{start.b} + 60);
+    EXPECT_GT(int{end.b}, int{end.r} + 60);
+
+    ASSERT_EQ(changes.size(), steps.size());
+    EXPECT_EQ(changes[3], 75.0) << "a click three quarters along the track";
+    EXPECT_EQ(changes[4], 80.0) << "the Up key, one nudge";
+    EXPECT_EQ(value, 80.0);
 }
 
 }  // namespace
