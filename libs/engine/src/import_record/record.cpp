@@ -97,9 +97,17 @@ ImportRecord::~ImportRecord() {
 }
 
 void ImportRecord::note_sources(std::span<const std::string> sources) {
+    // Files given one by one (the Import dialog's choice) are named by their folder.
+    std::vector<std::string> folders;
+    for (const auto& source : sources) {
+        std::error_code ec;
+        const fs::path path(source);
+        folders.push_back(fs::is_directory(path, ec) || !path.has_parent_path() ? source : path.parent_path().string());
+    }
     const std::lock_guard hold(lock_);
-    for (const auto& s : sources)
-        if (std::find(text_.sources.begin(), text_.sources.end(), s) == text_.sources.end()) text_.sources.push_back(s);
+    for (auto& folder : folders)
+        if (std::find(text_.sources.begin(), text_.sources.end(), folder) == text_.sources.end())
+            text_.sources.push_back(std::move(folder));
 }
 
 std::uint64_t ImportRecord::next_batch() {

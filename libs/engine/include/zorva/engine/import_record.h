@@ -44,7 +44,7 @@ struct RecordText {
     std::int64_t pid = 0;  // whose hidden partial copies may be left
     std::string time;      // the import time its photos carry
     bool move = false;
-    std::vector<std::string> sources;  // what the import was given
+    std::vector<std::string> sources;  // the folders the import was given, or those of the files given
     std::vector<NotedFile> files;
     friend bool operator==(const RecordText&, const RecordText&) = default;
 };
@@ -65,6 +65,7 @@ public:
     ~ImportRecord();
 
     const std::filesystem::path& path() const { return path_; }
+    // What the import was given: folders as they are, files by their folder.
     void note_sources(std::span<const std::string> sources);
     // A number for the next prepared batch.
     std::uint64_t next_batch();

@@ -14,7 +14,7 @@ namespace zorva::engine::import {
 
 // An import a crash cut short, as the opening left it.
 struct Interrupted {
-    std::vector<std::string> sources;  // what it was given
+    std::vector<std::string> sources;  // the folders it was given, or those of the files given
     std::string time;                  // when it started, as its photos carry it
     bool move = false;
     std::uint64_t photos = 0;      // of it, in the library
