@@ -116,18 +116,28 @@ std::uint64_t ImportRecord::next_batch() {
 }
 
 fsx::IoResult<void> ImportRecord::plan(std::uint64_t batch, std::span<const Transfer> transfers) {
-    const std::lock_guard hold(lock_);
-    const auto before = text_.files.size();
-    for (const auto& t : transfers) {
-        std::string name = t.name.value_or(base::to_valid_utf8(t.source.filename().native()));
-        if (name.empty()) name = "photo";
-        text_.files.push_back({text_of(t.source), text_of(t.folder), std::move(name), t.probe.content_hash, batch});
+    std::string text;
+    {
+        const std::lock_guard hold(lock_);
+        for (const auto& t : transfers) {
+            std::string name = t.name.value_or(base::to_valid_utf8(t.source.filename().native()));
+            if (name.empty()) name = "photo";
+            text_.files.push_back({text_of(t.source), text_of(t.folder), std::move(name), t.probe.content_hash, batch});
+        }
+        text = record_json(text_);
     }
-    auto written = write_locked();
-    if (!written) text_.files.resize(before);
+    // Written outside the lock: the session's thread, settling, never waits for the disk.
+    auto written = catalog::safe_file::write_atomic(path_, text);
+    const std::lock_guard hold(lock_);
+    if (written)
+        written_ = true;
+    else
+        std::erase_if(text_.files, [&](const NotedFile& f) { return f.batch == batch; });
     return written;
 }
 
+// Settled batches leave the record in memory at once and on disk with its next writing: until
+// then a crash leaves them listed, and the opening finds nothing of them to do.
 void ImportRecord::committed(std::uint64_t batch) {
     const std::lock_guard hold(lock_);
     committed_.push_back(batch);
@@ -135,32 +145,20 @@ void ImportRecord::committed(std::uint64_t batch) {
 
 void ImportRecord::dropped(std::uint64_t batch) {
     const std::lock_guard hold(lock_);
-    if (std::erase_if(text_.files, [&](const NotedFile& f) { return f.batch == batch; }) == 0) return;
-    if (auto written = write_locked(); !written)
-        base::log::warn(RECORD_LOG, fmt::format("import: the record could not be updated: {}", written.error().message()));
+    std::erase_if(text_.files, [&](const NotedFile& f) { return f.batch == batch; });
 }
 
 void ImportRecord::settle() {
     const std::lock_guard hold(lock_);
-    if (committed_.empty()) return;
-    const auto settled = std::erase_if(text_.files, [&](const NotedFile& f) {
+    std::erase_if(text_.files, [&](const NotedFile& f) {
         return std::find(committed_.begin(), committed_.end(), f.batch) != committed_.end();
     });
     committed_.clear();
-    if (settled == 0) return;
-    if (auto written = write_locked(); !written)
-        base::log::warn(RECORD_LOG, fmt::format("import: the record could not be updated: {}", written.error().message()));
 }
 
 bool ImportRecord::pending() const {
     const std::lock_guard hold(lock_);
     return !text_.files.empty();
-}
-
-fsx::IoResult<void> ImportRecord::write_locked() {
-    auto written = catalog::safe_file::write_atomic(path_, record_json(text_));
-    if (written) written_ = true;
-    return written;
 }
 
 }  // namespace zorva::engine::import

@@ -3,7 +3,8 @@
 // written before its first file is copied or placed, it lists the files under way until the
 // catalog holding their photos is on disk (and, for a move, the originals are gone) or their
 // placements were taken back. A process killed in between leaves it behind, and the next
-// opening settles every file it lists (import_recovery.h).
+// opening settles every file it lists (import_recovery.h); one listed after it was settled
+// (the record is written again only with the next batch) is found to need nothing.
 //
 // The thread preparing the import and the session's thread share one record.
 
@@ -69,8 +70,8 @@ public:
     void note_sources(std::span<const std::string> sources);
     // A number for the next prepared batch.
     std::uint64_t next_batch();
-    // The batch's transfers noted on disk before any of them starts; when that fails none
-    // may start.
+    // The batch's transfers noted on disk (with what is still unsettled) before any of them
+    // starts; when that fails none may start. Only this writes the record.
     fsx::IoResult<void> plan(std::uint64_t batch, std::span<const Transfer> transfers);
     // The batch's photos are committed: it leaves once the catalog is written (settle).
     void committed(std::uint64_t batch);
@@ -82,8 +83,6 @@ public:
     bool pending() const;
 
 private:
-    fsx::IoResult<void> write_locked();
-
     mutable std::mutex lock_;
     std::filesystem::path path_;
     RecordText text_;
