@@ -1,5 +1,6 @@
 #include "zorva/app/services.h"
 
+#include <sys/wait.h>
 
 #include <memory>
 
@@ -9,19 +10,50 @@
 #include "zorva/app/editors.h"
 #include "zorva/app/file_dialogs.h"
 #include "zorva/app/spawn.h"
+#include "zorva/base/log.h"
+#include "zorva/base/unicode.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/codecs/encode_png.h"
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::app {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view TARGET = "zorva::services";
+using ui::i18n::tr;
+
+// How the opener ended: xdg-open exits with 2 when what it was given is not there, 3 when no
+// program for it is found, anything else when that program failed.
+enum class Opener { NotThere, NoProgram, Failed };
+Opener opener_end(int wait_status) {
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 2) return Opener::NotThere;
+    if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 3) return Opener::NoProgram;
+    return Opener::Failed;
+}
+
+}  // namespace
+
 std::expected<void, std::string> open_link(std::string_view url) {
     if (!url.starts_with("https://")) return std::unexpected(std::string("only https links are opened"));
     auto ran = spawn::run(std::string(OPENER), {std::string(url)}, {.search_path = true});
-    if (!ran) return std::unexpected(ran.error());
+    // The system's and the opener's own words go to the log; the user reads what to do.
+    if (!ran) {
+        base::log::warn(TARGET, fmt::format("open {}: {} could not start: {}", url, OPENER, ran.error()));
+        return std::unexpected(fmt::format(fmt::runtime(tr("Couldn't open {}: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a web browser, or copy the link into a browser yourself.")),
+                                           url));
+    }
     // A desktop with no browser makes the opener give up with a status; nothing opened then.
-    if (*ran != 0) return std::unexpected(fmt::format("{} couldn't open {}: {}", OPENER, url, spawn::status_text(*ran)));
+    if (*ran != 0) {
+        base::log::warn(TARGET, fmt::format("open {}: {} ended with {}", url, OPENER, spawn::status_text(*ran)));
+        const std::string_view text =
+            opener_end(*ran) == Opener::NoProgram
+                ? tr("Couldn't open {}: no web browser was found. Install one, or copy the link into a browser yourself.")
+                : tr("Couldn't open {}: the web browser didn't open it. Copy the link into a browser yourself.");
+        return std::unexpected(fmt::format(fmt::runtime(text), url));
+    }
     return {};
 }
 
@@ -30,9 +62,32 @@ std::expected<void, std::string> reveal(std::string_view path) {
     if (!folder.has_filename()) folder = folder.parent_path();
     folder = folder.parent_path();
     if (folder.empty()) folder = ".";
+    const std::string shown = base::to_valid_utf8(folder.native());
+    const std::string name = folder.has_filename() ? base::to_valid_utf8(folder.filename().native()) : shown;
     auto ran = spawn::run(std::string(OPENER), {folder.native()}, {.search_path = true});
-    if (!ran) return std::unexpected(ran.error());
-    if (*ran != 0) return std::unexpected("reveal failed: " + spawn::status_text(*ran));
+    if (!ran) {
+        base::log::warn(TARGET, fmt::format("reveal {}: {} could not start: {}", shown, OPENER, ran.error()));
+        return std::unexpected(fmt::format(fmt::runtime(tr("Couldn't show “{}” in the file manager: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a file manager, or open the folder yourself: {}")),
+                                           name, shown));
+    }
+    if (*ran != 0) {
+        base::log::warn(TARGET, fmt::format("reveal {}: {} ended with {}", shown, OPENER, spawn::status_text(*ran)));
+        switch (opener_end(*ran)) {
+            case Opener::NotThere:
+                return std::unexpected(fmt::format(
+                    fmt::runtime(tr("Couldn't show “{}” in the file manager: the folder isn't there any more. Check that it wasn't moved or deleted, and that its disk is connected.")),
+                    name));
+            case Opener::NoProgram:
+                return std::unexpected(fmt::format(
+                    fmt::runtime(tr("Couldn't show “{}” in the file manager: no file manager was found. Install one, or open the folder yourself: {}")),
+                    name, shown));
+            case Opener::Failed:
+                break;
+        }
+        return std::unexpected(fmt::format(
+            fmt::runtime(tr("Couldn't show “{}” in the file manager: the file manager didn't open it. Open the folder yourself: {}")),
+            name, shown));
+    }
     return {};
 }
 

@@ -65,11 +65,16 @@ TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
         }
     }
     EXPECT_EQ(stub.calls(), expected);
-    // An opener that gives up (no browser on the desktop) opened nothing: that is a failure.
+    // An opener that gives up (no browser on the desktop) opened nothing: that is a failure,
+    // told in the user's words.
     ::setenv("STUB_STATUS", "3", 1);
     const auto refused = open_link("https://example.com");
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "xdg-open couldn't open https://example.com: exit status: 3");
+    EXPECT_EQ(refused.error(), "Couldn't open https://example.com: no web browser was found. Install one, or copy the link into a browser yourself.");
+    ::setenv("STUB_STATUS", "4", 1);
+    const auto failed = open_link("https://example.com");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Couldn't open https://example.com: the web browser didn't open it. Copy the link into a browser yourself.");
 }
 
 TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
@@ -81,10 +86,20 @@ TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists(stub.dir() / "pwned"));
 
-    ::setenv("STUB_STATUS", "3", 1);
-    const auto failed = reveal((stub.dir() / "missing" / "x.jpg").string());
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "reveal failed: exit status: 3");
+    // The opener's exit statuses (xdg-open's) in the user's words, naming the folder; its own
+    // words go to the log.
+    const fs::path folder = stub.dir() / "missing";
+    const std::pair<const char*, std::string> statuses[] = {
+        {"2", "Couldn't show “missing” in the file manager: the folder isn't there any more. Check that it wasn't moved or deleted, and that its disk is connected."},
+        {"3", "Couldn't show “missing” in the file manager: no file manager was found. Install one, or open the folder yourself: " + folder.string()},
+        {"4", "Couldn't show “missing” in the file manager: the file manager didn't open it. Open the folder yourself: " + folder.string()},
+    };
+    for (const auto& [status, said] : statuses) {
+        ::setenv("STUB_STATUS", status, 1);
+        const auto failed = reveal((folder / "x.jpg").string());
+        ASSERT_FALSE(failed) << status;
+        EXPECT_EQ(failed.error(), said) << status;
+    }
 }
 
 TEST(PlatformServices, RevealingTheLogOpensTheLogsFolder) {
@@ -98,7 +113,7 @@ TEST(PlatformServices, RevealingTheLogOpensTheLogsFolder) {
     EXPECT_EQ(services(std::nullopt).log_path, std::nullopt);
 }
 
-TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
+TEST(PlatformServices, WithoutTheOpenerTheUserIsToldWhatToInstall) {
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     zorva_test::TempDir empty;
     ::setenv("PATH", empty.path().c_str(), 1);
@@ -106,9 +121,9 @@ TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
     const auto opened = open_link("https://example.com");
     ::setenv("PATH", old.c_str(), 1);
     ASSERT_FALSE(revealed);
-    EXPECT_EQ(revealed.error(), "No such file or directory");
+    EXPECT_EQ(revealed.error(), "Couldn't show “tmp” in the file manager: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a file manager, or open the folder yourself: /tmp");
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(), "No such file or directory");
+    EXPECT_EQ(opened.error(), "Couldn't open https://example.com: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a web browser, or copy the link into a browser yourself.");
 }
 
 TEST(PlatformServices, WriteFileMakesTheFoldersAndReplacesWhole) {

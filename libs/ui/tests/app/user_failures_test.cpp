@@ -95,7 +95,8 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     f.frame();
     ASSERT_EQ(f.sent_of("photo.reload").size(), 1u);
     ASSERT_FALSE(f.app.state.runtime.status.empty());
-    EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
+    // What failed, on which photo, why in words and what to do; the system's words stay in the log.
+    EXPECT_EQ(toast_text(f.app), "Reload from Disk didn't work for “2.jpg”: permission was refused. Check the permissions of the file and of its folder, then try again.");
 }
 
 TEST(UserFailures, TheMenuBarsItemRunnerShowsTheFailureAndAnswersIt) {

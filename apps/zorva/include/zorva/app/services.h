@@ -43,10 +43,11 @@ std::optional<std::vector<std::uint8_t>> icc(int monitor = 0);
 // The external tools, by name (found on PATH); tests put stubs first on PATH.
 inline constexpr std::string_view OPENER = "xdg-open";
 
-// Opens an https link in the browser; the opener's exit status is not examined.
+// Opens an https link in the browser. An opener that can't start or gives up is told in the
+// user's words (what to install, or to open it by hand); its own words go to the log.
 std::expected<void, std::string> open_link(std::string_view url);
 // Opens the folder holding `path` (never the file itself, which the opener would open or
-// run); "reveal failed: exit status: N" when the opener fails.
+// run); a failure is told as open_link's, naming the folder.
 std::expected<void, std::string> reveal(std::string_view path);
 // PNG bytes of an RGBA8 picture, no metadata; empty when it cannot be encoded (a zero side).
 std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image);

@@ -171,7 +171,7 @@ void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view t
     const bool enabled = shown.section_enabled(id);
     const widgets::SectionHeader header = widgets::section_header(ui, id, title, open, enabled);
     if (header.eye) {
-        (void)app.run_typed("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
+        (void)app.run_for_user("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
     } else if (header.response.clicked()) {
         const bool solo = header.response.modifiers().alt;
         if (auto r = app.run_typed(fmt::format("section.{}", id), {{"solo", solo}}); !r)
@@ -238,7 +238,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         });
     }
     gap(ui, 40);
-    if (reset_request) (void)app.run_typed("develop.reset", json::object());
+    if (reset_request) (void)app.run_for_user("develop.reset", json::object());
 }
 
 }  // namespace zorva::ui::panels::edit

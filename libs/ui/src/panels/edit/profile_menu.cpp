@@ -97,11 +97,11 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
         const std::string text = i18n::favorite_toggle(i18n::profile_label(current, info->first), favorite);
         const kit::Response r = menu.selectable(false, text);
         widgets::register_widget(menu.ctx(), "profileMenu:toggleFavorite", r.rect);
-        if (r.clicked()) (void)app.run_typed("profile.favorite", {{"id", current}});
+        if (r.clicked()) (void)app.run_for_user("profile.favorite", {{"id", current}});
     }
     const kit::Response browse = menu.selectable(false, i18n::tr("Browse…"));
     widgets::register_widget(menu.ctx(), "profileMenu:browse", browse.rect);
-    if (browse.clicked()) (void)app.run_typed("panel.profiles", json::object());
+    if (browse.clicked()) (void)app.run_for_user("panel.profiles", json::object());
 
     if (choice.hovered && *choice.hovered != current) {
         if (const auto info = app.session.profile_info(*choice.hovered)) {
@@ -110,7 +110,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));
         }
     }
-    if (choice.chosen) (void)app.run_typed("develop.profile", {{"id", *choice.chosen}});
+    if (choice.chosen) (void)app.run_for_user("develop.profile", {{"id", *choice.chosen}});
 }
 
 }  // namespace zorva::ui::panels::edit
