@@ -62,7 +62,7 @@ const json& member(const json& params, std::string_view key) {
 }
 
 // What a command was given to work on, kept before the parameters go to the runner: the
-// first photos of its "ids" (or its "id") and its "path".
+// first photos of its "ids" (or its "id") and its "path" (or "folder").
 struct FailureSubject {
     std::vector<PhotoId> photos;
     std::size_t count = 0;
@@ -83,7 +83,8 @@ FailureSubject failure_subject(const json& params) {
         s.photos.push_back(PhotoId{id.get<std::uint64_t>()});
         s.count = 1;
     }
-    if (const json& path = member(params, "path"); path.is_string()) s.path = path.get<std::string>();
+    for (const char* key : {"path", "folder"})
+        if (const json& path = member(params, key); path.is_string() && !s.path) s.path = path.get<std::string>();
     return s;
 }
 
@@ -144,6 +145,20 @@ std::string failure_command_label(std::string_view id) {
     return std::string(id);
 }
 
+// The failure as the user reads it (see ZorvaApp::shown_failure).
+std::string failure_text(const ZorvaApp& app, std::string_view id, const FailureSubject& subject,
+                         const CommandError& error) {
+    const std::string& message = error.message;
+    // Named when the command's photo, file or folder is what failed.
+    using K = base::ErrorKind;
+    const bool of_a_file = error.kind == K::NotFound || error.kind == K::Io || error.kind == K::TooLarge ||
+                           error.kind == K::Corrupt || error.kind == K::Malformed;
+    const bool named = texts::holds_system_error(message) ||
+                       (of_a_file && known_command(id) && (!subject.photos.empty() || subject.path || photo_command(id)));
+    return texts::failure_for_user(failure_command_label(id),
+                                   named ? failure_subject_name(app, subject, message) : std::nullopt, message);
+}
+
 }  // namespace
 
 void ZorvaApp::toast_for(std::string text, double seconds) {
@@ -156,19 +171,12 @@ void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_
 std::expected<json, CommandError> ZorvaApp::run_for_user(std::string_view id, json params) {
     const FailureSubject subject = failure_subject(params);
     auto result = run_typed(id, std::move(params));
-    if (!result) {
-        const std::string& message = result.error().message;
-        // Named when the command's photo, file or folder is what failed.
-        using K = base::ErrorKind;
-        const K kind = result.error().kind;
-        const bool of_a_file = kind == K::NotFound || kind == K::Io || kind == K::TooLarge || kind == K::Corrupt ||
-                               kind == K::Malformed;
-        const bool named = texts::holds_system_error(message) ||
-                           (of_a_file && known_command(id) && (!subject.photos.empty() || subject.path || photo_command(id)));
-        toast_error(texts::failure_for_user(failure_command_label(id),
-                                            named ? failure_subject_name(*this, subject, message) : std::nullopt, message));
-    }
+    if (!result) toast_error(failure_text(*this, id, subject, result.error()));
     return result;
+}
+
+std::string ZorvaApp::shown_failure(std::string_view id, const json& params, const CommandError& error) const {
+    return failure_text(*this, id, failure_subject(params), error);
 }
 
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {

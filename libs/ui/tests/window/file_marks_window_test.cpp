@@ -142,10 +142,10 @@ TEST(FileMarksWindow, ARawWithoutAPictureShowsTheFailedMarkInTheGrid) {
     app.renderer.keep_cpu_copies = true;
     app.state.view = state::ViewMode::PhotoGrid;
     const std::string failed = fmt::format("thumb-failed:{}", stub.value), damaged = fmt::format("thumb-damaged:{}", cut.value);
-    EXPECT_TRUE(frames_until(app, [&] { return registered(app, failed) && registered(app, damaged); }, "grid-file-marks"))
+    const auto all_in = [&] { return registered(app, failed) && registered(app, damaged) && app.renderer.thumb(whole); };
+    EXPECT_TRUE(frames_until(app, all_in, "grid-file-marks"))
         << "the raw without a picture shows no \"!\" (" << registered(app, failed) << "), or the cut file no badge ("
-        << registered(app, damaged) << ")";
-    EXPECT_TRUE(app.renderer.thumb(whole));
+        << registered(app, damaged) << "), or the whole one no picture";
     EXPECT_FALSE(registered(app, fmt::format("thumb-failed:{}", whole.value)));
 }
 
@@ -165,8 +165,10 @@ TEST(FileMarksWindow, TheImportDialogMarksTheRawWithoutAPictureAndTheCutJpeg) {
     f.app.renderer.keep_cpu_copies = true;
     const std::string failed = fmt::format("import-failed:{}", index("DSC_0001.NEF"));
     const std::string damaged = fmt::format("import-damaged:{}", index("cut.jpg"));
-    EXPECT_TRUE(frames_until(f.app, [&] { return registered(f.app, failed) && registered(f.app, damaged); },
-                             "import-file-marks"))
+    const auto whole = render::Slot::import(static_cast<std::uint32_t>(index("whole.jpg")));
+    EXPECT_TRUE(frames_until(f.app, [&] {
+        return registered(f.app, failed) && registered(f.app, damaged) && f.app.renderer.textures.contains(whole);
+    }, "import-file-marks"))
         << "the raw without a picture shows no \"!\" (" << registered(f.app, failed) << "), or the cut file no badge ("
         << registered(f.app, damaged) << ")";
     EXPECT_FALSE(registered(f.app, fmt::format("import-damaged:{}", index("whole.jpg"))));
