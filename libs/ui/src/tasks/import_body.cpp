@@ -43,6 +43,7 @@ constexpr kit::Color32 CELL_FILL{30, 30, 30, 255}, DIMMED{110, 110, 110, 255}, B
 kit::Id grid_bottom_id() { return kit::Id::of("import-grid-bottom"); }
 kit::Id content_bottom_id() { return kit::Id::of("import-content-bottom"); }
 kit::Id room_bottom_id() { return kit::Id::of("import-room-bottom"); }
+kit::Id scroll_to_id() { return kit::Id::of("import-grid-scroll-to"); }
 
 // The badges, in the order of `Badge`.
 // translated
@@ -193,7 +194,21 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
     kit::Context& ctx = ui.ctx();
     const float* room_bottom = ctx.get_temp<float>(room_bottom_id());
     const float height = grid_max_height(ctx, room_bottom ? *room_bottom - ui.cursor().y : ui.available_size().y);
-    ui.scroll_area("import-grid", height, kit::ScrollOptions{}, [&](kit::Ui& area) {
+    // A notch of the wheel moves the grid a row of cells (from the next frame on, as the area
+    // takes its offset before it is drawn); a trackpad scrolls it by its points.
+    const kit::Id grid_id = ui.make_persistent_id("import-grid");
+    kit::ScrollOptions options;
+    if (const float* to = ctx.get_temp<float>(scroll_to_id())) {
+        options.offset = *to;
+        ctx.remove_temp(scroll_to_id());
+    }
+    ui.scroll_area("import-grid", height, options, [&](kit::Ui& area) {
+        const kit::Vec2 wheel =
+            panels::grid::wheel_step(area, kit::Id::of("import-grid-wheel"), area.painter().clip_rect(), false, 3 * CELL_PITCH_Y);
+        if (wheel.y != 0) {
+            ctx.insert_temp<float>(scroll_to_id(), std::max(kit::Ui::scroll_offset(ctx, grid_id).value_or(0) - wheel.y, 0.0f));
+            ctx.request_repaint();
+        }
         const std::size_t found = d.candidates().size();
         const std::size_t columns = grid_columns(area.available_width());
         const std::size_t rows = (found + columns - 1) / columns;

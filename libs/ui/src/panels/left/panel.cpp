@@ -325,7 +325,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (!view.is_positive()) return;
 
     ListScroll& scroll = ctx.get_temp_mut_or<ListScroll>(key("left-scroll"), {});
-    if (const auto pointer = ctx.input().pointer(); pointer && view.contains(*pointer)) {
+    // Not under a window above it (a dialog), which takes the wheel itself.
+    if (const auto pointer = ctx.input().pointer(); pointer && view.contains(*pointer) && ui.layer_hovered()) {
         const Vec2 wheel = ctx.input().scroll_delta();
         if (wheel.x != 0 || wheel.y != 0) {
             (void)ctx.input().consume_scroll();
