@@ -332,8 +332,7 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
     ImGui::SameLine();
     if (ImGui::Button(tr("Redo").data())) (void)run_for_user("edit.redo", nlohmann::json::object());
     record("edit.redo");
-    kit::note_drawn(state.runtime.status);
-    if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
+    // A failure shows as the toast, which clears; the status text would stay after it.
     ImGui::EndGroup();
 }
 

@@ -198,11 +198,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
 }
 
 void remove(ZorvaApp& app, kit::Ui&, const Chip& c) {
-    const auto done = app.run_typed("photo.setMeta", json{{"removeKeywords", {c.name}}});
-    if (!done) {
-        app.toast_error(done.error().message);
-        return;
-    }
+    const auto done = app.run_for_user("photo.setMeta", json{{"removeKeywords", {c.name}}});
+    if (!done) return;
     if (c.count >= 2) app.toast_for(removed_text_in(i18n::language(), shown(c.name), c.count), REMOVAL_SECONDS);
 }
 

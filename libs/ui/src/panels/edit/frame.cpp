@@ -153,10 +153,7 @@ std::string reset_tip(ZorvaApp& app, bool mac) {
 
 void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
     (void)ctx;  // the toasts are the application's
-    if (auto r = app.run_typed("photo.reload", {{"ids", json::array({photo.value})}}); !r) {
-        app.toast_error(r.error().message);
-        return;
-    }
+    if (auto r = app.run_for_user("photo.reload", {{"ids", json::array({photo.value})}}); !r) return;
     const auto* p = app.session.library.catalog.find_photo(photo);
     const bool decoded = p && !p->preview_only;
     app.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"

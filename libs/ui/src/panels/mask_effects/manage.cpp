@@ -312,12 +312,7 @@ void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets
         form.renaming.reset();
         const auto& [old_name, to] = *out.renamed;
         if (!to.empty() && to != old_name) {
-            const auto done = app.run_typed("mask.renameEffect", {{"name", old_name}, {"to", to}});
-            if (done) {
-                form.selected = {to};
-            } else {
-                app.toast_error(done.error().message);
-            }
+            if (app.run_for_user("mask.renameEffect", {{"name", old_name}, {"to", to}})) form.selected = {to};
         }
     }
     ui.separator();

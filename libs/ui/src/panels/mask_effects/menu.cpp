@@ -398,11 +398,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
 
 void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
     params["name"] = name;
-    const auto answer = app.run_typed("mask.applyEffect", std::move(params));
-    if (!answer) {
-        app.toast_error(answer.error().message);
-        return;
-    }
+    const auto answer = app.run_for_user("mask.applyEffect", std::move(params));
+    if (!answer) return;
     const auto brush = answer->find("brush");
     if (brush == answer->end() || !brush->is_object()) return;
     auto& s = app.state;

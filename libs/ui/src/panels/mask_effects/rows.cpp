@@ -62,7 +62,7 @@ void command_entry(ZorvaApp& app, kit::Ui& ui, std::string_view english, float w
     const kit::Response r = widgets::menu_row(ui, std::string(i18n::tr(english)), width);
     widgets::register_widget(ui.ctx(), "maskEffectRow:", english, r.rect);
     if (!r.clicked()) return;
-    if (const auto done = app.run_typed(id, std::move(params)); !done) app.toast_error(done.error().message);
+    (void)app.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
