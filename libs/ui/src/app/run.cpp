@@ -91,7 +91,8 @@ FailureSubject failure_subject(const json& params) {
 // The name a failure gives what it failed on: the photo whose file the message names (of
 // those the command was given, else of the selection), else the first photo given ("and 2
 // more" for several), the path's last part, or the active photo's file name.
-std::optional<std::string> failure_subject_name(const ZorvaApp& app, const FailureSubject& s, std::string_view message) {
+std::optional<std::string> failure_subject_name(const ZorvaApp& app, const FailureSubject& s,
+                                                std::string_view message) {
     const auto& catalog = app.session.library.catalog;
     const auto& view = app.session.library.view;
     const auto named = [&](PhotoId id) -> std::optional<std::string> {
@@ -101,7 +102,8 @@ std::optional<std::string> failure_subject_name(const ZorvaApp& app, const Failu
     };
     std::vector<PhotoId> candidates = s.photos;
     if (candidates.empty()) {
-        candidates.assign(view.selection.begin(), view.selection.begin() + std::min(view.selection.size(), NAMED_PHOTOS));
+        const std::size_t n = std::min(view.selection.size(), NAMED_PHOTOS);
+        candidates.assign(view.selection.begin(), view.selection.begin() + static_cast<std::ptrdiff_t>(n));
         if (view.active) candidates.insert(candidates.begin(), *view.active);
     }
     for (const PhotoId id : candidates)
@@ -153,8 +155,8 @@ std::string failure_text(const ZorvaApp& app, std::string_view id, const Failure
     using K = base::ErrorKind;
     const bool of_a_file = error.kind == K::NotFound || error.kind == K::Io || error.kind == K::TooLarge ||
                            error.kind == K::Corrupt || error.kind == K::Malformed;
-    const bool named = texts::holds_system_error(message) ||
-                       (of_a_file && known_command(id) && (!subject.photos.empty() || subject.path || photo_command(id)));
+    const bool given = !subject.photos.empty() || subject.path || photo_command(id);
+    const bool named = texts::holds_system_error(message) || (of_a_file && known_command(id) && given);
     return texts::failure_for_user(failure_command_label(id),
                                    named ? failure_subject_name(app, subject, message) : std::nullopt, message);
 }

@@ -203,10 +203,11 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
         ctx.remove_temp(scroll_to_id());
     }
     ui.scroll_area("import-grid", height, options, [&](kit::Ui& area) {
-        const kit::Vec2 wheel =
-            panels::grid::wheel_step(area, kit::Id::of("import-grid-wheel"), area.painter().clip_rect(), false, 3 * CELL_PITCH_Y);
+        const kit::Vec2 wheel = panels::grid::wheel_step(area, kit::Id::of("import-grid-wheel"), area.painter().clip_rect(),
+                                                         false, 3 * CELL_PITCH_Y);
         if (wheel.y != 0) {
-            ctx.insert_temp<float>(scroll_to_id(), std::max(kit::Ui::scroll_offset(ctx, grid_id).value_or(0) - wheel.y, 0.0f));
+            const float now = kit::Ui::scroll_offset(ctx, grid_id).value_or(0);
+            ctx.insert_temp<float>(scroll_to_id(), std::max(now - wheel.y, 0.0f));
             ctx.request_repaint();
         }
         const std::size_t found = d.candidates().size();
