@@ -27,25 +27,35 @@ int distance(const raster::Rgba8& p, kit::Color32 c) {
     return std::abs(int{p.r} - int{c.r}) + std::abs(int{p.g} - int{c.g}) + std::abs(int{p.b} - int{c.b});
 }
 
-TEST(KitAlone, DrawsAPrimaryButtonInItsLookAndItTakesAClick) {
-    theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
-    i18n::set_language(i18n::Locale::English);
+// A hidden window of the software painter in English and the Charcoal theme, its fonts
+// arriving through `fonts`.
+struct Window {
+    theme::FontInstaller fonts{zorva::fonts::QUARN_FONTS};
     kit::Context ctx;
-    theme::apply_kind(ctx, theme::ThemeKind::Charcoal);
     kit::testing::Options options;
-    options.width = 240;
-    options.height = 120;
-    options.renderer = shell::Renderer::software;
-    options.logic = [&](const shell::Frame& frame) {
-        if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-    };
+
+    Window(int width, int height) {
+        i18n::set_language(i18n::Locale::English);
+        theme::apply_kind(ctx, theme::ThemeKind::Charcoal);
+        options.width = width;
+        options.height = height;
+        options.renderer = shell::Renderer::software;
+        options.logic = [this](const shell::Frame& frame) {
+            if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        };
+    }
+};
+
+TEST(KitAlone, DrawsAPrimaryButtonInItsLookAndItTakesAClick) {
+    Window window(240, 120);
+    kit::Context& ctx = window.ctx;
     const kit::Rect place{{40, 40}, {200, 72}};
     const float cx = 120, cy = 56;
     // A frame for the fonts to arrive, the one looked at, then a press and a release on it.
     const std::vector<kit::testing::Step> steps{
         {{}}, {{}, 0, true}, {{kit::testing::move(cx, cy), kit::testing::press(cx, cy)}}, {{kit::testing::release(cx, cy)}}};
     std::vector<kit::Response> responses;
-    const auto frames = kit::testing::run(options, steps, ctx, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run(window.options, steps, window.ctx, [&](kit::Ui& ui, std::size_t) {
         responses.push_back(button::Button{.label = "Import", .kind = button::ButtonKind::Primary}.show_at(ui, place));
     });
     ASSERT_TRUE(frames) << frames.error();
@@ -81,17 +91,7 @@ public:
 };
 
 TEST(KitAlone, ASliderEditsAPlainSpec) {
-    theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
-    i18n::set_language(i18n::Locale::English);
-    kit::Context ctx;
-    theme::apply_kind(ctx, theme::ThemeKind::Charcoal);
-    kit::testing::Options options;
-    options.width = 240;
-    options.height = 80;
-    options.renderer = shell::Renderer::software;
-    options.logic = [&](const shell::Frame& frame) {
-        if (fonts.update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-    };
+    Window window(240, 80);
     const Percent scale;
     widgets::TrackStops red_to_blue;
     red_to_blue.colours[0] = kit::Color32::from_rgb(200, 0, 0);
@@ -114,7 +114,7 @@ TEST(KitAlone, ASliderEditsAPlainSpec) {
         {{}}};
     double value = 0;
     std::vector<std::optional<double>> changes;
-    const auto frames = kit::testing::run(options, steps, ctx, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run(window.options, steps, window.ctx, [&](kit::Ui& ui, std::size_t) {
         ui.child_at({{0, 20}, {240, 65}}, kit::Direction::TopDown, [&](kit::Ui& row) {
             const widgets::SliderOut out = widgets::slider(row, spec, true, std::nullopt, value);
             changes.push_back(out.changed);
