@@ -139,7 +139,9 @@ Outcome auto_import_scan(Session& s, const Json& params) {
             if (const auto known = scan.files.find(listed.path); known != scan.files.end()) scan.files.erase(known);
             continue;
         }
-        auto [at, fresh] = scan.files.try_emplace(std::string(listed.path));
+        auto at = scan.files.find(listed.path);
+        const bool fresh = at == scan.files.end();
+        if (fresh) at = scan.files.emplace(std::string(listed.path), AutoImportFile{}).first;
         AutoImportFile& file = at->second;
         const bool same = !fresh && file.size == listed.size && file.modified == listed.modified;
         if (!same) file = AutoImportFile{listed.size, listed.modified};
