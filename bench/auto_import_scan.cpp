@@ -72,12 +72,13 @@ void BM_AutoImportScan(benchmark::State& state, Ready ready) {
     std::vector<double> scans, peers;
     for (auto _ : state) {
         for (int round = 0; round < ROUNDS; ++round) {
-            // Not timed: the pending sizes as the round needs them, and the parameters the
+            // Not timed: the files seen before as the round needs them, and the parameters the
             // UI hands over (moved in, as the frame loop does).
-            auto& pending = s.library.auto_import_scan;
+            auto& pending = s.library.auto_import_scan.files;
             pending.clear();
             if (ready == Ready::All)
-                for (std::uint64_t i = 0; i < entries; ++i) pending[watched_file(i)] = 1'000'000 + i;
+                for (std::uint64_t i = 0; i < entries; ++i)
+                    pending[watched_file(i)] = zorva::engine::AutoImportFile{.size = 1'000'000 + i};
             Json params{{"listing", listing}};
             if (ready == Ready::All) params["start"] = false;
             scans.push_back(bench::seconds_of(true, [&] {

@@ -24,7 +24,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 

@@ -25,6 +25,10 @@
 #   src/ only, SKIP_SOURCE_DIRS leaves them out, and NO_TESTS leaves the tests/ folder to the
 #   other. TESTS_RECURSE takes tests from the folders below tests/ too, but those named in
 #   TESTS_SKIP (programs of their own).
+#
+#   A library's sources and headers include the public headers of the libraries it names in
+#   DEPS and PRIVATE_DEPS only, its tests those of TEST_DEPS too (checked when configuring:
+#   cmake/ZorvaLayers.cmake).
 
 # Test programs (their units and precompiled headers) compile at GCC's level for debugging and
 # without debug information: a failing check names its file and line itself; the line tables
@@ -36,6 +40,7 @@
 # others as long or longer), so every test program keeps -Og.
 include("${CMAKE_CURRENT_LIST_DIR}/ZorvaSuiteTests.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/ZorvaFuzz.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ZorvaLayers.cmake")
 
 # GCC reads a GoogleTest check under an unbraced `if` as a dangling `else`, although the
 # check's own expansion keeps the `else` where it belongs.
@@ -91,6 +96,9 @@ function(zorva_library name)
   elseif(NOT ARG_NO_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   endif()
+  zorva_layers_register(${target} "${CMAKE_CURRENT_SOURCE_DIR}" SOURCE_DIRS ${ARG_SOURCE_DIRS}
+                        SKIP_SOURCE_DIRS ${ARG_SKIP_SOURCE_DIRS} DEPS ${ARG_DEPS} ${ARG_PRIVATE_DEPS}
+                        TEST_DEPS ${ARG_TEST_DEPS} TEST_SKIP ${ARG_TESTS_SKIP} TESTS ${tests})
   if(tests AND ZORVA_BUILD_TESTS)
     add_executable(${target}_tests ${tests})
     target_link_libraries(${target}_tests PRIVATE ${target} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -67,7 +67,6 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
             session = plain_session();
         }
     }
-    session.face_models_dir = engine::config::default_face_models_dir();
     if (auto config = engine::config::config_dir()) session.slideshow_templates_dir = *config / "slideshow-templates";
     session = std::move(session).with_default_sam3_model();
     session.desktop = true;

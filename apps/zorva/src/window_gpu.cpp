@@ -74,7 +74,7 @@ void Files::started() const {
     }
 }
 
-Environment Environment::current() { return {env("ZORVA_GPU_BACKEND"), env(backend::API_BACKEND_VARIABLE)}; }
+Environment Environment::current() { return {env("ZORVA_GPU_BACKEND")}; }
 
 std::string order_text(const std::vector<WindowRenderer>& order) {
     std::string out = "[";
@@ -83,12 +83,12 @@ std::string order_text(const std::vector<WindowRenderer>& order) {
 }
 
 Choice choose(const Files& files, const Environment& env) {
-    const auto forced = backend::forced_window_renderer(env.gpu_backend, env.api_backend);
+    const auto forced = backend::forced_window_renderer(env.gpu_backend);
     const auto failed = take_failed(files);
     // No window is drawn through the GPU API here: OpenGL, else the software painter.
-    const auto order = backend::window_renderer_order(forced, failed, OS_NAME, backend::Backends{}, true, true);
+    const auto order = backend::window_renderer_order(forced, failed, backend::Backends{}, true, true);
 
-    Choice choice{order.front(), {}, std::nullopt};
+    Choice choice{order.front(), std::nullopt};
     if (forced && std::find(order.begin(), order.end(), *forced) == order.end())
         base::log::warn(TARGET, fmt::format("window: the {} renderer is not available here; using {}", forced->name(),
                                             choice.renderer.name()));
@@ -99,9 +99,6 @@ Choice choose(const Files& files, const Environment& env) {
             failed->name(), choice.renderer.name());
     }
     base::log::info(TARGET, fmt::format("window: renderer {} (order {})", choice.renderer.name(), order_text(order)));
-    choice.config.backends = backend::window_backends();
-    choice.config.options = backend::backend_options();
-    choice.config.instance_flags = backend::instance_flags_from_env(0);
     return choice;
 }
 

@@ -2,11 +2,14 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "zorva/app/launch_options.h"
 
 using namespace zorva::app;
+using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -40,6 +43,9 @@ TEST(CommandLine, StopsForHelpVersionAndUnknownOptions) {
         EXPECT_EQ(stop->err, c.err);
     }
     EXPECT_TRUE(usage.ends_with("zorva.2.log)\n"));
+    // Only the graphics backend this build has.
+    EXPECT_THAT(usage, HasSubstr("ZORVA_GPU_BACKEND=vulkan|auto|off"));
+    for (const char* absent : {"dx12", "DX12", "metal", "Metal", "WGPU_"}) EXPECT_THAT(usage, Not(HasSubstr(absent))) << absent;
 }
 
 TEST(CommandLine, OptionsAndPaths) {

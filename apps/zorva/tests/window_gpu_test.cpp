@@ -48,7 +48,8 @@ TEST(WindowRendererChoice, MarkerOfTheLastRunAndForcedRenderer) {
         {"first_start", {}, {}, "glow", {}},
         {"glow_failed", "glow\n", {}, "software", "glow software"},
         {"software_failed", "software\n", {}, "glow", "software glow"},
-        {"mac_marker", "metal", {}, "glow", "metal glow"},
+        // Another system's backend names no renderer of this build.
+        {"metal_is_no_marker", "metal\n", {}, "glow", {}},
         {"glow_failed_but_forced", "glow\n", "glow", "glow", "glow glow"},
         {"forced_software", {}, "software", "software", {}},
         {"gpuapi_is_no_marker", "gpuapi\n", {}, "glow", {}},
@@ -60,7 +61,7 @@ TEST(WindowRendererChoice, MarkerOfTheLastRunAndForcedRenderer) {
         const Files files{dir.path()};
         if (c.marker) write(dir / "window-init.marker", *c.marker);
         base::log::Capture capture;
-        const auto choice = window_gpu::choose(files, {c.forced, std::nullopt});
+        const auto choice = window_gpu::choose(files, {c.forced});
         EXPECT_EQ(choice.renderer.name(), c.renderer) << c.name;
         EXPECT_FALSE(fs::exists(dir / "window-init.marker")) << c.name;
         if (c.notice_names) {

@@ -1,5 +1,6 @@
 // The automatic import's listing of its folder: the regular files themselves (links not
-// followed), no hidden names, named in valid UTF-8, as Python's os.scandir sees them.
+// followed), no hidden names, named in valid UTF-8, with their sizes and times as Python's
+// os.scandir sees them.
 
 #include "zorva/engine/library/auto_import.h"
 #include "zorva/json/value_dump.h"
@@ -8,9 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -20,25 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using zorva::engine::library::list_auto_import_folder;
-using Listing = std::vector<std::pair<std::string, std::uint64_t>>;
+using zorva::engine::library::WatchedFile;
+using Listed = std::set<std::tuple<std::string, std::uint64_t, std::int64_t>>;
 
 void write(const fs::path& path, std::size_t bytes) { std::ofstream(path, std::ios::binary) << std::string(bytes, 'x'); }
 
 // What Python lists: regular files not reached through a link, names not starting with ".".
-std::set<std::pair<std::string, std::uint64_t>> python_listing(const fs::path& folder) {
+Listed python_listing(const fs::path& folder) {
     const std::string script =
         "import json,os,sys\n"
         "out=[]\n"
         "for e in os.scandir(sys.argv[1]):\n"
         "  if e.name.startswith(\".\") or not e.is_file(follow_symlinks=False): continue\n"
-        "  out.append([os.fsencode(e.path).decode(\"utf-8\",\"replace\"), e.stat(follow_symlinks=False).st_size])\n"
+        "  st=e.stat(follow_symlinks=False)\n"
+        "  out.append([os.fsencode(e.path).decode(\"utf-8\",\"replace\"), st.st_size, st.st_mtime_ns])\n"
         "print(json.dumps(out))\n";
     const auto ran = zorva_test::run("/usr/bin/python3 -c " + zorva_test::shell_quote(script) + " " +
                                      zorva_test::shell_quote(folder), zorva_test::Stderr::dropped);
     EXPECT_EQ(ran.status, 0) << ran.output;
-    std::set<std::pair<std::string, std::uint64_t>> out;
+    Listed out;
     for (const auto& entry : zorva::json::parse_text(ran.output))
-        out.emplace(entry[0].get<std::string>(), entry[1].get<std::uint64_t>());
+        out.emplace(entry[0].get<std::string>(), entry[1].get<std::uint64_t>(), entry[2].get<std::int64_t>());
     return out;
 }
 
@@ -59,14 +65,26 @@ TEST(AutoImportListing, TheFolderAsPythonListsIt) {
     ASSERT_EQ(::mkfifo((dir / "pipe.jpg").c_str(), 0600), 0);  // never opened, never listed
     write(dir / "caf\xff.jpg", 5);
     write(dir / "empty.jpg", 0);
+    // A time of its own, to the nanosecond, and one before 1970.
+    const timespec times[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "b.jpg").c_str(), times, 0), 0);
+    const timespec early[2] = {{-86400, 5}, {-86400, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a.cr3").c_str(), early, 0), 0);
     const auto listed = list_auto_import_folder(dir.path());
     ASSERT_TRUE(listed) << listed.error();
-    const std::set<std::pair<std::string, std::uint64_t>> ours(listed->begin(), listed->end());
+    Listed ours;
+    std::set<std::pair<std::string, std::uint64_t>> sizes;
+    for (const WatchedFile& f : *listed) {
+        ours.emplace(f.path, f.size, f.modified);
+        sizes.emplace(f.path, f.size);
+    }
     EXPECT_EQ(ours.size(), listed->size());
     EXPECT_EQ(ours, python_listing(dir.path()));
     const std::string root = dir.path().string() + "/";
-    EXPECT_EQ(ours, (std::set<std::pair<std::string, std::uint64_t>>{
-                        {root + "a.cr3", 3}, {root + "b.jpg", 10}, {root + "caf\xEF\xBF\xBD.jpg", 5}, {root + "empty.jpg", 0}}));
+    EXPECT_EQ(sizes, (std::set<std::pair<std::string, std::uint64_t>>{
+                         {root + "a.cr3", 3}, {root + "b.jpg", 10}, {root + "caf\xEF\xBF\xBD.jpg", 5}, {root + "empty.jpg", 0}}));
+    EXPECT_TRUE(ours.contains({root + "b.jpg", 10, 1700000000123456789}));
+    EXPECT_TRUE(ours.contains({root + "a.cr3", 3, -86400LL * 1000000000 + 5}));
 }
 
 TEST(AutoImportListing, AFolderThatCannotBeReadSaysWhy) {

@@ -382,13 +382,19 @@ TEST(ImportCommand, PreviewAddsNothing) {
 
 // ---- the watched folder ----
 
-using Entry = std::pair<std::string, std::uint64_t>;
+struct Entry {
+    std::string path;
+    std::uint64_t size = 0;
+    std::optional<std::int64_t> modified;
+};
 
-// A listing as the UI passes it: [path, size] arrays, then whatever else `extra` holds.
+// A listing as the UI passes it: [path, size, modified] arrays (the time when given), then
+// whatever else `extra` holds.
 json scan(Session& s, const std::vector<Entry>& entries, std::optional<bool> start = std::nullopt,
           const json& extra = json::array()) {
     json listing = json::array();
-    for (const auto& [path, size] : entries) listing.push_back(json::array({path, size}));
+    for (const auto& [path, size, modified] : entries)
+        listing.push_back(modified ? json::array({path, size, *modified}) : json::array({path, size}));
     for (const auto& e : extra) listing.push_back(e);
     json params{{"listing", listing}};
     if (start) params["start"] = *start;
@@ -436,6 +442,61 @@ TEST(AutoImportScan, FilesAreTakenAtTheSecondLookWithTheSameSize) {
     EXPECT_EQ(scan(s, {{"/p/2.jpg", 9}})["imported"], json::array());
     EXPECT_EQ(scan(s, {{"/p/2.jpg", 9}})["imported"], json::array());
     EXPECT_EQ(script->runs.size(), 2u);
+}
+
+// Files that fail, change, go and come back, look by look: how many imports ran after each.
+TEST(AutoImportScan, FilesAreKnownAsTheyAreAndFailuresTriedAgain) {
+    zorva_test::TempDir folder;
+    const std::string bad = folder.path().string() + "/x.bad", good = folder.path().string() + "/y.jpg";
+    struct Look {
+        std::vector<Entry> listed;
+        std::size_t runs;  // imports run so far
+    };
+    const struct {
+        const char* name;
+        std::vector<Look> looks;
+    } cases[] = {
+        // Each failure is handed out again at the next look, until three failed; a changed
+        // file starts afresh.
+        {"failure_tried_again",
+         {{{{bad, 10, 1}}, 0},
+          {{{bad, 10, 1}}, 1},
+          {{{bad, 10, 1}}, 2},
+          {{{bad, 10, 1}}, 3},
+          {{{bad, 10, 1}}, 3},
+          {{{bad, 10, 2}}, 3},
+          {{{bad, 10, 2}}, 4}}},
+        // The time counts as the size does: a file written again waits for a second look.
+        {"time_changed_waits", {{{{good, 10, 1}}, 0}, {{{good, 10, 2}}, 0}, {{{good, 10, 2}}, 1}}},
+        // A file gone from the folder is forgotten: back again, it is new.
+        {"gone_forgotten", {{{{good, 10}}, 0}, {{}, 0}, {{{good, 10}}, 0}, {{{good, 10}}, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s = watching(folder.path());
+        auto script = install(s);
+        for (std::size_t i = 0; i < c.looks.size(); ++i) {
+            scan(s, c.looks[i].listed);
+            EXPECT_EQ(script->runs.size(), c.looks[i].runs) << "look " << i;
+            EXPECT_LE(s.library.auto_import_scan.files.size(), c.looks[i].listed.size()) << "look " << i;
+        }
+    }
+}
+
+// What the scan handed out and the import did not bring in is handed out again, also when
+// the import ran elsewhere (the UI's import task commits through the same batch step).
+TEST(AutoImportScan, FailuresOfAnImportRunElsewhereAreTriedAgain) {
+    zorva_test::TempDir folder;
+    const std::string bad = folder.path().string() + "/x.bad";
+    Session s = watching(folder.path());
+    auto script = install(s);
+    scan(s, {{bad, 10, 1}}, false);
+    const json offered = scan(s, {{bad, 10, 1}}, false);
+    ASSERT_TRUE(offered.contains("import"));
+    EXPECT_FALSE(scan(s, {{bad, 10, 1}}, false).contains("import")) << "handed out";
+    ASSERT_TRUE(s.execute("library.import", offered["import"]));
+    ASSERT_EQ(script->runs.size(), 1u);
+    EXPECT_EQ(scan(s, {{bad, 10, 1}}, false)["import"]["paths"], json({bad}));
 }
 
 TEST(AutoImportScan, WhatItWouldImportAndWhere) {

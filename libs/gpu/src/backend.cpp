@@ -21,10 +21,7 @@ namespace {
 
 constexpr std::string_view TARGET = "zorva_gpu::backend";
 
-constexpr std::pair<std::string_view, Backend> NAMES[] = {
-    {"vulkan", Backend::vulkan}, {"metal", Backend::metal}, {"dx12", Backend::dx12},
-    {"gl", Backend::gl},         {"webgpu", Backend::webgpu},
-};
+constexpr std::pair<std::string_view, Backend> NAMES[] = {{"vulkan", Backend::vulkan}};
 
 using base::trim;
 
@@ -35,7 +32,7 @@ std::string lower(std::string_view s) {
     return out;
 }
 
-// The API's comma-separated list; unknown names are passed over.
+// A comma-separated list; unknown names are passed over.
 Backends parse_list(std::string_view text) {
     Backends set;
     while (true) {
@@ -67,9 +64,7 @@ struct EnvState {
 const EnvState& env_state() {
     static const EnvState state = [] {
         EnvState s;
-        const auto primary = env("ZORVA_GPU_BACKEND");
-        const auto secondary = env(API_BACKEND_VARIABLE);
-        s.chosen = choose(primary, secondary);
+        s.chosen = choose(env("ZORVA_GPU_BACKEND"));
         log_all(s.chosen.warnings);
         s.disabled = gpu_switched_off(env("ZORVA_GPU")) || std::holds_alternative<Off>(s.chosen.choice);
         return s;
@@ -77,19 +72,6 @@ const EnvState& env_state() {
     return state;
 }
 
-
-// The system's GPU-API window backends, in order.
-std::vector<Backend> os_defaults(std::string_view os) {
-    if (os == "macos" || os == "ios") return {Backend::metal};
-    if (os == "windows") return {Backend::dx12, Backend::vulkan, Backend::gl};
-    return {Backend::vulkan, Backend::gl};
-}
-
-Backends os_primary(std::string_view os) {
-    if (os == "macos" || os == "ios") return Backends::of(Backend::metal);
-    if (os == "windows") return Backends::of(Backend::dx12);
-    return ALL_BACKENDS;
-}
 
 std::mutex marker_lock;
 std::optional<std::filesystem::path> marker_path;
@@ -138,27 +120,14 @@ std::optional<BackendChoice> parse_backends(std::string_view text) {
     return Listed{set};
 }
 
-Chosen choose(std::optional<std::string_view> primary, std::optional<std::string_view> secondary) {
+Chosen choose(std::optional<std::string_view> text) {
     Chosen out{Auto{}, {}};
-    if (primary) {
-        if (auto c = parse_backends(*primary)) {
-            out.choice = *c;
-            return out;
-        }
-        out.warnings.push_back(fmt::format("gpu: ZORVA_GPU_BACKEND={} names no known backend; ignored", *primary));
+    if (!text) return out;
+    if (auto c = parse_backends(*text)) {
+        out.choice = *c;
+        return out;
     }
-    if (secondary) {
-        const auto c = parse_backends(*secondary);
-        if (!c) {
-            out.warnings.push_back(
-                fmt::format("gpu: {}={} names no known backend; ignored", API_BACKEND_VARIABLE, *secondary));
-        } else if (std::holds_alternative<Off>(*c)) {
-            out.warnings.push_back(
-                fmt::format("gpu: {}={} ignored (use ZORVA_GPU_BACKEND=off)", API_BACKEND_VARIABLE, *secondary));
-        } else {
-            out.choice = *c;
-        }
-    }
+    out.warnings.push_back(fmt::format("gpu: ZORVA_GPU_BACKEND={} names no known backend; ignored", *text));
     return out;
 }
 
@@ -171,40 +140,12 @@ bool gpu_switched_off(std::optional<std::string_view> zorva_gpu) {
     return t == "0" || t == "no" || t == "off" || t == "false";
 }
 
-std::optional<Backends> compute_backends(const BackendChoice& choice, std::vector<std::string>* warnings) {
+std::optional<Backends> compute_backends(const BackendChoice& choice) {
     if (std::holds_alternative<Off>(choice)) return std::nullopt;
-    if (const auto* listed = std::get_if<Listed>(&choice)) {
-        const Backends kept = listed->set & BUILD_BACKENDS;
-        if (!kept.empty()) return kept;
-        if (warnings)
-            warnings->push_back(fmt::format("gpu: backend {} is not in this build ({}); using {}", listed->set.text(),
-                                            BUILD_BACKENDS.text(), BUILD_BACKENDS.text()));
-    }
     return BUILD_BACKENDS;
 }
 
-std::optional<Backends> compute_backends() {
-    std::vector<std::string> warnings;
-    auto out = compute_backends(env_choice(), &warnings);
-    log_all(warnings);
-    return out;
-}
-
-Backends window_backends(const BackendChoice& choice, std::vector<std::string>* warnings) {
-    if (const auto* listed = std::get_if<Listed>(&choice); listed && !BUILD_BACKENDS.within(listed->set)) {
-        if (warnings)
-            warnings->push_back(fmt::format("gpu: backend {} is not in this build ({}); using {}", listed->set.text(),
-                                            BUILD_BACKENDS.text(), BUILD_BACKENDS.text()));
-    }
-    return BUILD_BACKENDS;
-}
-
-Backends window_backends() {
-    std::vector<std::string> warnings;
-    auto out = window_backends(env_choice(), &warnings);
-    log_all(warnings);
-    return out;
-}
+std::optional<Backends> compute_backends() { return compute_backends(env_choice()); }
 
 std::optional<WindowRenderer> WindowRenderer::parse(std::string_view text) {
     const std::string t = lower(trim(text));
@@ -214,8 +155,7 @@ std::optional<WindowRenderer> WindowRenderer::parse(std::string_view text) {
     if (!choice) return std::nullopt;
     const auto* listed = std::get_if<Listed>(&*choice);
     if (!listed) return std::nullopt;
-    const auto one = listed->set.single();
-    if (!one || *one == Backend::webgpu) return std::nullopt;
+    if (!listed->set.single()) return std::nullopt;
     return gpu_api(listed->set);
 }
 
@@ -229,20 +169,17 @@ std::string WindowRenderer::name() const {
     return "gpuapi";
 }
 
-std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> first,
-                                                     std::optional<std::string_view> second) {
-    for (const auto& text : {first, second})
-        if (text)
-            if (auto r = WindowRenderer::parse(*text)) return r;
-    return std::nullopt;
+std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    return WindowRenderer::parse(*text);
 }
 
 std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> forced,
-                                                  std::optional<WindowRenderer> failed, std::string_view os,
-                                                  Backends available, bool direct_gl_allowed, bool software_allowed) {
+                                                  std::optional<WindowRenderer> failed, Backends available,
+                                                  bool direct_gl_allowed, bool software_allowed) {
     std::vector<WindowRenderer> candidates;
     if (forced) candidates.push_back(*forced);
-    for (const Backend b : os_defaults(os)) {
+    for (const auto& [name, b] : NAMES) {
         const auto r = WindowRenderer::gpu_api(Backends::of(b));
         if (r != failed) candidates.push_back(r);
     }
@@ -257,40 +194,8 @@ std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> 
                                 : (c.kind == WindowRenderer::Kind::direct_gl ? direct_gl_allowed : software_allowed);
         if (usable && std::find(kept.begin(), kept.end(), c) == kept.end()) kept.push_back(c);
     }
-    if (kept.empty()) kept.push_back(WindowRenderer::gpu_api(os_primary(os) & available));
+    if (kept.empty()) kept.push_back(WindowRenderer::gpu_api(BUILD_BACKENDS & available));
     return kept;
-}
-
-std::uint32_t instance_flags_from(std::uint32_t flags, std::optional<std::string_view> validation) {
-    flags &= ~VALIDATION_INDIRECT_CALL;
-    if (validation && *validation != "0") flags |= VALIDATION_INDIRECT_CALL;
-    return flags;
-}
-
-std::uint32_t instance_flags_from_env(std::uint32_t flags) {
-    return instance_flags_from(flags, env(API_VALIDATION_VARIABLE));
-}
-
-BackendOptions backend_options_from(std::optional<std::string_view> compiler, std::vector<std::string>* warnings) {
-    BackendOptions options;
-    if (!compiler) return options;
-    const std::string t = lower(trim(*compiler));
-    if (t == "dxc") {
-        options.dx12_compiler = Dx12Compiler::dxc;
-    } else if (t != "fxc") {
-        if (warnings)
-            warnings->push_back(fmt::format("gpu: {}={} ignored: unknown compiler (expected dxc or fxc)",
-                                            API_DX12_COMPILER_VARIABLE, *compiler));
-    }
-    return options;
-}
-
-BackendOptions backend_options() {
-    std::vector<std::string> warnings;
-    const auto compiler = env(API_DX12_COMPILER_VARIABLE);
-    auto out = backend_options_from(compiler, &warnings);
-    log_all(warnings);
-    return out;
 }
 
 std::optional<std::string> read_marker(const std::filesystem::path& path) {

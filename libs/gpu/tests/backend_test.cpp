@@ -13,12 +13,9 @@ namespace zorva::gpu::backend {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ElementsAre;
 using testing::MatchesRegex;
 
 constexpr Backends VULKAN = Backends::of(Backend::vulkan);
-constexpr Backends METAL = Backends::of(Backend::metal);
-constexpr Backends GL = Backends::of(Backend::gl);
 
 std::string choice_text(const std::optional<BackendChoice>& c) {
     if (!c) return "none";
@@ -36,14 +33,19 @@ TEST(BackendChoiceTest, ParsesOneText) {
     const Case cases[] = {
         {"off_in_capitals_with_blanks", "  OFF ", "off"},
         {"cpu", "cpu", "off"},
-        {"metal_any_case", "MeTaL", "listed {metal}"},
+        {"vulkan_any_case", "VulKan", "listed {vulkan}"},
         {"direct_gl_word", "glow", "auto"},
         {"software_word", "software", "auto"},
         {"default", "default", "auto"},
-        {"two_backends", "vulkan,metal", "listed {vulkan, metal}"},
         {"unknown_names_passed_over", "vulkan, banana", "listed {vulkan}"},
         {"nothing_known", "banana", "none"},
         {"empty", "  ", "none"},
+        // Backends of other systems' GPU APIs are no backends of this build.
+        {"metal", "metal", "none"},
+        {"dx12", "DX12", "none"},
+        {"gl", "gl", "none"},
+        {"webgpu", "webgpu", "none"},
+        {"others_beside_vulkan", "metal,vulkan,dx12", "listed {vulkan}"},
     };
     for (const auto& c : cases) EXPECT_EQ(choice_text(parse_backends(c.text)), c.choice) << c.name;
 }
@@ -51,21 +53,19 @@ TEST(BackendChoiceTest, ParsesOneText) {
 TEST(BackendChoiceTest, EnvironmentChoiceAndItsWarnings) {
     struct Case {
         const char* name;
-        std::optional<std::string_view> primary, secondary;
+        std::optional<std::string_view> text;
         std::string choice;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"nothing_set", {}, {}, "auto", {}},
-        {"primary_wins", "metal", "vulkan", "listed {metal}", {}},
-        {"primary_unknown", "banana", {}, "auto", {"gpu: ZORVA_GPU_BACKEND=banana names no known backend; ignored"}},
-        {"primary_unknown_then_secondary", "banana", "vulkan", "listed {vulkan}",
-         {"gpu: ZORVA_GPU_BACKEND=banana names no known backend; ignored"}},
-        {"secondary_off_refused", {}, "off", "auto", {"gpu: WGPU_BACKEND=off ignored (use ZORVA_GPU_BACKEND=off)"}},
-        {"secondary_unknown", {}, "x", "auto", {"gpu: WGPU_BACKEND=x names no known backend; ignored"}},
+        {"nothing_set", {}, "auto", {}},
+        {"vulkan", "vulkan", "listed {vulkan}", {}},
+        {"off", "off", "off", {}},
+        {"unknown", "banana", "auto", {"gpu: ZORVA_GPU_BACKEND=banana names no known backend; ignored"}},
+        {"metal", "metal", "auto", {"gpu: ZORVA_GPU_BACKEND=metal names no known backend; ignored"}},
     };
     for (const auto& c : cases) {
-        const auto got = choose(c.primary, c.secondary);
+        const auto got = choose(c.text);
         EXPECT_EQ(choice_text(got.choice), c.choice) << c.name;
         EXPECT_EQ(got.warnings, c.warnings) << c.name;
     }
@@ -80,18 +80,11 @@ TEST(BackendChoiceTest, ZorvaGpuSwitchesOffExactly) {
     EXPECT_FALSE(gpu_switched_off(std::nullopt));
 }
 
-TEST(BackendChoiceTest, ComputeAndWindowKeepToTheBuild) {
-    std::vector<std::string> warnings;
-    EXPECT_EQ(compute_backends(Off{}, &warnings), std::nullopt);
-    EXPECT_EQ(compute_backends(Auto{}, &warnings), BUILD_BACKENDS);
-    // Narrowed to the build's member without a word.
-    EXPECT_EQ(compute_backends(Listed{VULKAN | METAL}, &warnings), VULKAN);
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(compute_backends(Listed{METAL}, &warnings), VULKAN);
-    EXPECT_THAT(warnings, ElementsAre("gpu: backend {metal} is not in this build ({vulkan}); using {vulkan}"));
-    warnings.clear();
-    EXPECT_EQ(window_backends(Listed{GL}, &warnings), VULKAN);
-    EXPECT_EQ(warnings.size(), 1u);
+TEST(BackendChoiceTest, ComputeKeepsToTheBuild) {
+    EXPECT_EQ(compute_backends(Off{}), std::nullopt);
+    EXPECT_EQ(compute_backends(Auto{}), BUILD_BACKENDS);
+    EXPECT_EQ(compute_backends(Listed{VULKAN}), VULKAN);
+    EXPECT_EQ(BUILD_BACKENDS.text(), "{vulkan}");
 }
 
 TEST(WindowRendererTest, ParseAndNames) {
@@ -101,19 +94,20 @@ TEST(WindowRendererTest, ParseAndNames) {
         std::string renderer;  // its name, or "none"
     };
     const Case cases[] = {
-        {"glow", " GLOW ", "glow"},     {"software", "software", "software"}, {"dx12_capitals", "DX12", "dx12"},
-        {"gl", "gl", "gl"},             {"auto", "auto", "none"},             {"two", "vulkan,metal", "none"},
-        {"webgpu", "webgpu", "none"},   {"gpuapi", "gpuapi", "none"},          {"off", "off", "none"},
+        {"glow", " GLOW ", "glow"},       {"software", "software", "software"}, {"vulkan_capitals", "VULKAN", "vulkan"},
+        {"dx12", "DX12", "none"},         {"metal", "metal", "none"},          {"gl", "gl", "none"},
+        {"webgpu", "webgpu", "none"},     {"auto", "auto", "none"},            {"gpuapi", "gpuapi", "none"},
+        {"off", "off", "none"},
     };
     for (const auto& c : cases) {
         const auto r = WindowRenderer::parse(c.text);
         EXPECT_EQ(r ? r->name() : "none", c.renderer) << c.name;
     }
-    EXPECT_EQ(WindowRenderer::gpu_api(VULKAN | GL).name(), "gpuapi");
     EXPECT_EQ(WindowRenderer::gpu_api({}).name(), "gpuapi");
-    EXPECT_EQ(forced_window_renderer("auto", "glow"), WindowRenderer::direct_gl());
-    EXPECT_EQ(forced_window_renderer("metal", "glow"), WindowRenderer::gpu_api(METAL));
-    EXPECT_EQ(forced_window_renderer(std::nullopt, "x"), std::nullopt);
+    EXPECT_EQ(forced_window_renderer(" glow"), WindowRenderer::direct_gl());
+    EXPECT_EQ(forced_window_renderer("vulkan"), WindowRenderer::gpu_api(VULKAN));
+    EXPECT_EQ(forced_window_renderer("auto"), std::nullopt);
+    EXPECT_EQ(forced_window_renderer(std::nullopt), std::nullopt);
 }
 
 std::string names(const std::vector<WindowRenderer>& order) {
@@ -124,47 +118,28 @@ std::string names(const std::vector<WindowRenderer>& order) {
 
 TEST(WindowRendererTest, OrderToTry) {
     const auto vk = WindowRenderer::gpu_api(VULKAN);
-    const auto metal = WindowRenderer::gpu_api(METAL);
     const auto glow = WindowRenderer::direct_gl();
     const auto soft = WindowRenderer::software();
     struct Case {
         const char* name;
         std::optional<WindowRenderer> forced, failed;
-        std::string os;
         Backends available;
-        bool software;
+        bool direct_gl, software;
         std::string order;
     };
     const Case cases[] = {
-        {"macos", {}, {}, "macos", METAL, false, "metal glow"},
-        {"macos_metal_failed", {}, metal, "macos", METAL, false, "glow metal"},
-        {"macos_forced_vulkan_skipped", vk, {}, "macos", METAL, false, "metal glow"},
-        {"other_os", {}, {}, "freebsd", VULKAN | GL, false, "vulkan gl glow"},
-        {"other_os_vulkan_failed", {}, vk, "freebsd", VULKAN | GL, false, "gl glow vulkan"},
-        {"forced_equal_to_failed_first_once", glow, glow, "macos", METAL, false, "glow metal"},
-        {"linux", {}, {}, "linux", {}, true, "glow software"},
-        {"linux_glow_failed", {}, glow, "linux", {}, true, "software glow"},
-        {"linux_software_failed", {}, soft, "linux", {}, true, "glow software"},
-        {"linux_forced_software", soft, {}, "linux", {}, true, "software glow"},
-        {"nothing_usable", {}, {}, "windows", METAL, false, "gpuapi"},
+        {"window_through_vulkan", {}, {}, VULKAN, true, false, "vulkan glow"},
+        {"vulkan_failed", {}, vk, VULKAN, true, false, "glow vulkan"},
+        {"forced_equal_to_failed_first_once", glow, glow, VULKAN, true, false, "glow vulkan"},
+        {"no_gpu_api_window", {}, {}, {}, true, true, "glow software"},
+        {"glow_failed", {}, glow, {}, true, true, "software glow"},
+        {"software_failed", {}, soft, {}, true, true, "glow software"},
+        {"forced_software", soft, {}, {}, true, true, "software glow"},
+        {"forced_vulkan_not_drawable", vk, {}, {}, true, true, "glow software"},
+        {"nothing_usable", {}, {}, {}, false, false, "gpuapi"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(names(window_renderer_order(c.forced, c.failed, c.os, c.available, c.name != std::string("nothing_usable"),
-                                              c.software)),
-                  c.order)
-            << c.name;
-    }
-}
-
-TEST(InstanceFlags, IndirectCallValidationFollowsItsVariable) {
-    EXPECT_EQ(instance_flags_from(VALIDATION_INDIRECT_CALL | 1, std::nullopt), 1u);
-    EXPECT_EQ(instance_flags_from(0, "0"), 0u);
-    EXPECT_EQ(instance_flags_from(0, "1"), VALIDATION_INDIRECT_CALL);
-    EXPECT_EQ(instance_flags_from(0, ""), VALIDATION_INDIRECT_CALL);
-    std::vector<std::string> warnings;
-    EXPECT_EQ(backend_options_from("dxc", &warnings).dx12_compiler, Dx12Compiler::dxc);
-    EXPECT_EQ(backend_options_from("nope", &warnings).dx12_compiler, Dx12Compiler::fxc);
-    EXPECT_THAT(warnings, ElementsAre(MatchesRegex("gpu: WGPU_DX12_COMPILER=nope ignored: .+")));
+    for (const auto& c : cases)
+        EXPECT_EQ(names(window_renderer_order(c.forced, c.failed, c.available, c.direct_gl, c.software)), c.order) << c.name;
 }
 
 std::string read(const fs::path& p) {

@@ -268,7 +268,8 @@ const Row ROWS[] = {
      "(library.autoImportScan; the app scans every few seconds) \u2192 the settings",
      always, auto_import, true},
     {std::nullopt, "library.autoImportScan", "Auto Import Now", {},
-     "{listing?: [[path, size]] (the folder as listed by the caller, e.g. on a worker thread), start?: "
+     "{listing?: [[path, size, modified?]] (the folder as listed by the caller, e.g. on a worker thread; "
+     "modified: its time in nanoseconds since 1970), start?: "
      "bool (false: return the `library.import` params as `import` instead of importing)} \u2014 add "
      "the watched folder's new photos (files the library doesn't have yet; partial / still-copying "
      "files wait for the next scan) \u2192 {imported, folder, warnings?: [{path, code, profile?, "

@@ -1,5 +1,5 @@
-// The watched folder: its settings, and the scan that imports the files that stopped
-// growing since the previous look.
+// The watched folder: its settings, and the scan that imports the files that stayed as they
+// were since the previous look.
 
 #include <filesystem>
 #include <unordered_set>
@@ -46,16 +46,25 @@ void store_settings(Session& s, const AutoSettings& a) {
     s.library.auto_import_folder = engine::library::watched_folder(defaults);
 }
 
-using Listed = std::vector<std::pair<std::string_view, std::uint64_t>>;
+struct ListedFile {
+    std::string_view path;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+};
+using Listed = std::vector<ListedFile>;
 
-// The listing the caller made: [path, size] pairs, other elements skipped. The paths stay
-// in the parameters.
+// The listing the caller made: [path, size, modified] arrays (the time may be left out),
+// other elements skipped. The paths stay in the parameters.
 Listed given_listing(const Json& listing) {
     Listed out;
     out.reserve(listing.size());
     for (const Json& entry : listing) {
         if (!entry.is_array() || entry.size() < 2 || !entry[0].is_string()) continue;
-        if (const auto size = whole_number(entry[1])) out.emplace_back(entry[0].get_ref<const std::string&>(), *size);
+        const auto size = whole_number(entry[1]);
+        if (!size) continue;
+        std::int64_t modified = 0;
+        if (entry.size() > 2 && entry[2].is_number_integer()) modified = entry[2].get<std::int64_t>();
+        out.push_back({entry[0].get_ref<const std::string&>(), *size, modified});
     }
     return out;
 }
@@ -103,7 +112,7 @@ Outcome auto_import_scan(Session& s, const Json& params) {
         return Json{{"folder", nullptr}, {"imported", Json::array()}};
     const std::string& folder = *settings.folder;
 
-    std::vector<std::pair<std::string, std::uint64_t>> own_listing;
+    std::vector<engine::library::WatchedFile> own_listing;
     Listed listing;
     if (const Json* given = param(params, "listing"); given && given->is_array()) {
         listing = given_listing(*given);
@@ -112,7 +121,7 @@ Outcome auto_import_scan(Session& s, const Json& params) {
         if (!listed) return std::unexpected(bad("library.autoImportScan", std::move(listed.error())));
         own_listing = std::move(*listed);
         listing.reserve(own_listing.size());
-        for (const auto& [path, size] : own_listing) listing.emplace_back(path, size);
+        for (const auto& file : own_listing) listing.push_back({file.path, file.size, file.modified});
     }
 
     std::unordered_set<std::string_view> in_catalog;
@@ -120,28 +129,31 @@ Outcome auto_import_scan(Session& s, const Json& params) {
     for (const auto& [id, photo] : s.library.catalog.photos())
         if (const auto* file = photo->source.as_file()) in_catalog.insert(file->path);
 
-    auto& pending = s.library.auto_import_scan;
+    // A file is ready once two scans in a row saw it with the same size (not 0) and time and
+    // it was not handed out as it is. The map holds the listed files outside the catalog.
+    AutoImportScan& scan = s.library.auto_import_scan;
+    const std::uint64_t now = ++scan.scans;
     Json ready = Json::array();
-    std::vector<std::uint64_t*> ready_marks;
-    for (const auto& [path, size] : listing) {
-        if (in_catalog.contains(path)) continue;
-        const auto seen = pending.find(path);
-        if (seen == pending.end()) {
-            pending.emplace(std::string(path), size);
+    for (const auto& listed : listing) {
+        if (in_catalog.contains(listed.path)) {
+            if (const auto known = scan.files.find(listed.path); known != scan.files.end()) scan.files.erase(known);
             continue;
         }
-        const std::uint64_t before = seen->second;
-        if (before == AUTO_IMPORT_DONE) continue;
-        seen->second = size;
-        if (before == size && size != 0) {
-            ready.push_back(path);
-            ready_marks.push_back(&seen->second);
-        }
+        auto at = scan.files.find(listed.path);
+        const bool fresh = at == scan.files.end();
+        if (fresh) at = scan.files.emplace(std::string(listed.path), AutoImportFile{}).first;
+        AutoImportFile& file = at->second;
+        const bool same = !fresh && file.size == listed.size && file.modified == listed.modified;
+        if (!same) file = AutoImportFile{listed.size, listed.modified};
+        file.scan = now;
+        if (!same || file.handed || listed.size == 0) continue;
+        file.handed = true;  // whatever happens next; a failure the import reports undoes it
+        ready.push_back(listed.path);
     }
+    // Files the folder no longer lists are forgotten.
+    std::erase_if(scan.files, [now](const auto& entry) { return entry.second.scan != now; });
     if (ready.empty()) return Json{{"folder", folder}, {"imported", Json::array()}};
 
-    // Handed out once, whatever happens next.
-    for (std::uint64_t* mark : ready_marks) *mark = AUTO_IMPORT_DONE;
     Json import_params_json{{"paths", std::move(ready)}, {"mode", settings.copy ? "copy" : "add"}, {"onDeleted", "skip"}};
     if (settings.album) {
         if (const auto album = album_named(s, *settings.album))

@@ -11,6 +11,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/metadata.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/library/auto_import.h"
 #include "zorva/engine/rename/tokens.h"
 #include "zorva/engine/session.h"
 
@@ -126,6 +127,8 @@ std::expected<ImportRequest, EngineError> import_params(const Session& s, const 
 
 Outcome import_batch_done(Session& s, const import::ImportReport& report, std::optional<AlbumId> album,
                           std::optional<std::string> album_name) {
+    // Files the watched folder's scan handed out and that failed are handed out again.
+    engine::library::auto_import_failed(s.library.auto_import_scan, report.failed.get());
     Json out = report.to_json();
     std::vector<PhotoId> ids = report.imported;
     ids.insert(ids.end(), report.restored.begin(), report.restored.end());

@@ -11,6 +11,8 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/tasks/lightroom_import.h"
+#include "zorva/ui/tasks/sync.h"
 
 namespace zorva::ui::auto_import {
 
@@ -30,7 +32,7 @@ void tick(ZorvaApp& app) {
     auto& last = app.state.runtime.last_auto_import;
     const double now = app.input_time();
     if (last && now >= *last && now - *last < EVERY) return;
-    if (app.import_task || lightroom_import::running(app) || app.tasks.is_running(NAME)) return;
+    if (app.import_task || sync::running(app) || lightroom_import::running(app) || app.tasks.is_running(NAME)) return;
     last = now;
     auto started = tasks::spawn(
         app, std::string(NAME), std::nullopt,
@@ -46,14 +48,15 @@ void finish(ZorvaApp& app, std::expected<Listing, std::string> listing) {
         base::log::debug(TARGET, fmt::format("auto import: {}", listing.error()));
         return;
     }
+    // A running import is never replaced: the look is dropped before the scan hands anything out.
+    if (app.import_task || sync::running(app)) return;
     json files = json::array();
-    for (auto& [path, size] : *listing) files.push_back(json::array({std::move(path), size}));
-    auto scanned = app.session.execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", true}});
+    for (auto& file : *listing) files.push_back(json::array({std::move(file.path), file.size, file.modified}));
+    // The scan only decides; the files are brought in on the import's worker, not here.
+    auto scanned = app.session.execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", false}});
     if (!scanned || !scanned->is_object()) return;
     const auto found = scanned->find("import");
     if (found == scanned->end() || found->is_null()) return;
-    // A running import is never replaced: this one is dropped.
-    if (app.import_task) return;
     json options = std::move(*found);
     std::vector<std::string> paths;
     if (options.is_object()) {

@@ -17,7 +17,6 @@
 namespace zorva::ui::widgets {
 namespace {
 
-using develop::controls::TrackKind;
 using kit::Color32;
 using kit::Id;
 using kit::Pos2;
@@ -36,7 +35,7 @@ struct Typing {
 
 Id focused_slider_id() { return Id::of("zorva-focused-slider"); }
 
-std::string field_key(const ControlSpec& spec) { return named("sliderField:", spec.id); }
+std::string field_key(const SliderSpec& spec) { return named("sliderField:", spec.id); }
 
 bool differs(double a, double b) { return std::abs(a - b) > 1e-12; }
 
@@ -49,14 +48,10 @@ double whole_steps(kit::Context& ctx, Id id, float delta) {
     return n;
 }
 
-bool plain(const develop::controls::Track& track) {
-    return track.kind == TrackKind::Plain || track.kind == TrackKind::Centered;
-}
-
 // What a slider draws alike frame after frame, kept under its id: its track's segment
 // colours, the text of the value it showed last and the texts it announces for its label.
 struct Drawn {
-    develop::controls::Track track;
+    TrackStops track;
     std::array<ImU32, SEGMENTS> segments{};
     std::uint64_t value_bits = 0;
     std::string text;
@@ -79,13 +74,12 @@ struct Drawn {
         has_label = true;
     }
 
-    explicit Drawn(const develop::controls::Track& t) : track(t) { colour(); }
+    explicit Drawn(const TrackStops& t) : track(t) { colour(); }
     void colour() {
-        if (plain(track)) return;
-        const TrackStops stops = track_stops(track);
-        for (int i = 0; i < SEGMENTS; ++i) segments[i] = stops.at(static_cast<double>(i) / SEGMENTS).to_imgui();
+        if (track.count == 0) return;
+        for (int i = 0; i < SEGMENTS; ++i) segments[i] = track.at(static_cast<double>(i) / SEGMENTS).to_imgui();
     }
-    const std::string& shown(const ControlSpec& spec, double value) {
+    const std::string& shown(const SliderSpec& spec, double value) {
         if (track != spec.track) {
             track = spec.track;
             colour();
@@ -108,7 +102,7 @@ void draw_track(kit::Painter& painter, const Drawn& drawn, float x0, float w, fl
     ImDrawList* list = painter.draw_list();
     const Rect clip = painter.clip_rect();
     list->PushClipRect({clip.min.x, clip.min.y}, {clip.max.x, clip.max.y}, true);
-    if (plain(drawn.track)) {
+    if (drawn.track.count == 0) {
         list->AddRectFilled({x0, yc - 1}, {x0 + w, yc + 1}, bar.to_imgui(), 1);
     } else {
         list->PrimReserve(6 * SEGMENTS, 4 * SEGMENTS);
@@ -133,7 +127,7 @@ bool slider_has_focus(kit::Context& ctx) {
     return id && !id->is_none() && ctx.focused() == *id;
 }
 
-SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::optional<std::string_view> label_arg,
+SliderOut slider(kit::Ui& ui, const SliderSpec& spec, bool enabled_arg, std::optional<std::string_view> label_arg,
                  double value) {
     kit::Context& ctx = ui.ctx();
     kit::Input& input = ctx.input();
@@ -151,7 +145,7 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     const float x0 = L + 24, w = row.width() - 46, yc = T + 31;
     // A track narrower than a point has no positions to point at (the Part divides by w).
     const bool pointable = w >= 1;
-    const double p = spec.position(value);
+    const double p = spec.scale->position(value);
     const float knob_x = x0 + w * static_cast<float>(p);
 
     // Sensing: the value box first, so a press on it is not the label's.
@@ -189,13 +183,13 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
             ctx.surrender_focus(text_field::field_id(field_key(spec)));
             const double pos = std::clamp(p + k * (pointer->x - press->x) / w, 0.0, 1.0);
             ctx.insert_temp(scrub_id, pos);
-            report(snapped(spec, spec.value_at(pos)), true);
+            report(snapped(spec, spec.scale->value_at(pos)), true);
             out.started = true;
             handled = true;
         } else if (held && scrub) {
             const double pos = std::clamp(*scrub + k * input.pointer_delta().x / w, 0.0, 1.0);
             ctx.insert_temp(scrub_id, pos);
-            report(snapped(spec, spec.value_at(pos)), true);
+            report(snapped(spec, spec.scale->value_at(pos)), true);
             handled = true;
         } else if (scrub) {
             out.ended = true;  // let go
@@ -287,7 +281,7 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     if (!handled) {
         // 4. Track click.
         if (track_r.clicked() && pointer && std::abs(pointer->x - knob_x) > 8) {
-            report(snapped(spec, spec.value_at((pointer->x - x0) / w)), false);
+            report(snapped(spec, spec.scale->value_at((pointer->x - x0) / w)), false);
             out.started = out.ended = true;
         }
         // 5. Track drag.
@@ -298,12 +292,12 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
                 const Id fine_id = id.with("fine-pos");
                 const double* fine = ctx.get_temp<double>(fine_id);
                 const double s = std::isnan(spec.step) ? 1e-9 : std::max(spec.step, 1e-9);
-                double pos = fine && std::abs(snapped(spec, spec.value_at(*fine)) - value) < s / 2 ? *fine : p;
+                double pos = fine && std::abs(snapped(spec, spec.scale->value_at(*fine)) - value) < s / 2 ? *fine : p;
                 pos = std::clamp(pos + 0.1 * input.pointer_delta().x / w, 0.0, 1.0);
                 ctx.insert_temp(fine_id, pos);
-                v = spec.value_at(pos);
+                v = spec.scale->value_at(pos);
             } else {
-                v = spec.value_at((pointer->x - x0) / w);
+                v = spec.scale->value_at((pointer->x - x0) / w);
             }
             report(snapped(spec, v), true);
         }
@@ -371,7 +365,7 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
         if (enabled && (value_r.hovered() || scrubbing)) ctx.set_cursor(kit::CursorIcon::ResizeHorizontal);
     }
     if (w > 0) {
-        const Pos2 knob{x0 + w * static_cast<float>(spec.position(shown)), yc};
+        const Pos2 knob{x0 + w * static_cast<float>(spec.scale->position(shown)), yc};
         const bool hot = track_r.hovered() || track_r.dragged();
         draw_track(painter, *drawn, x0, w, yc, t.track, knob, t.panel, !enabled ? t.text_disabled : hot ? t.knob_hover : t.knob);
     }

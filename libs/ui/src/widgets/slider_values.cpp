@@ -1,22 +1,19 @@
 // The slider's texts and numbers: the shown value, reading a typed one, nudging, snapping,
-// colours of the tracks and the per-language reset texts.
+// the tracks' colours and the per-language reset texts.
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-
-#include <fmt/format.h>
 
 #include "zorva/ui/widgets/slider.h"
 
 namespace zorva::ui::widgets {
 namespace {
 
-using develop::controls::TrackKind;
 using kit::Color32;
 using i18n::Locale;
 
-double step_of(const ControlSpec& spec) { return std::isnan(spec.step) ? 1e-9 : std::max(spec.step, 1e-9); }
+double step_of(const SliderSpec& spec) { return std::isnan(spec.step) ? 1e-9 : std::max(spec.step, 1e-9); }
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
     for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
@@ -24,76 +21,29 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-constexpr std::array<std::string_view, 8> BANDS{"#aa0000", "#bb6600", "#aaaa00", "#009900",
-                                                "#00aaaa", "#0044cc", "#7722aa", "#aa0077"};
-
 // Channel values are never negative: adding a half and truncating rounds halves up.
 std::uint8_t rounded(double v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0) + 0.5); }
 
-Color32 mix(Color32 a, Color32 b, double f) {
+}  // namespace
+
+Color32 mixed(Color32 a, Color32 b, double f) {
     return Color32::from_rgb(rounded(a.r + (b.r - a.r) * f), rounded(a.g + (b.g - a.g) * f), rounded(a.b + (b.b - a.b) * f));
 }
 
-Color32 per_channel(Color32 c, double (*f)(double)) { return Color32::from_rgb(rounded(f(c.r)), rounded(f(c.g)), rounded(f(c.b))); }
-
-TrackStops stops_of(const develop::controls::Track& track) {
-    TrackStops out;
-    const auto add = [&out](Color32 c) { out.colours[out.count++] = c; };
-    const auto all = [&](std::initializer_list<std::string_view> texts) {
-        for (auto t : texts) add(hex(t));
-    };
-    const auto band = [](int n) { return hex(BANDS[static_cast<std::size_t>(((n % 8) + 8) % 8)]); };
-    const int b = track.band;
-    switch (track.kind) {
-        case TrackKind::Temp: all({"#193961", "#47566a", "#60666d", "#70705b", "#737339", "#75742a"}); break;
-        case TrackKind::Tint: all({"#246123", "#2c552c", "#394739", "#4a3d4c", "#6b336b", "#872c87"}); break;
-        case TrackKind::Gradient:
-            add(hex(track.from));
-            add(hex(track.to));
-            break;
-        case TrackKind::Hue:
-            for (Color32 c : {band(b - 1), mix(band(b - 1), band(b), 0.5), band(b), mix(band(b), band(b + 1), 0.5), band(b + 1)})
-                add(per_channel(c, [](double v) { return v * 0.7; }));
-            break;
-        case TrackKind::Sat:
-            add(hex("#454343"));
-            add(mix(hex("#454343"), band(b), 0.6));
-            add(band(b));
-            break;
-        case TrackKind::Lum:
-            add(per_channel(band(b), [](double v) { return 0.2 * v; }));
-            add(per_channel(band(b), [](double v) { return 0.55 * v; }));
-            add(per_channel(band(b), [](double v) { return v + 0.35 * (255 - v); }));
-            add(per_channel(band(b), [](double v) { return v + 0.6 * (255 - v); }));
-            break;
-        case TrackKind::Rainbow: all({"#aa0000", "#aaaa00", "#009900", "#00aaaa", "#0044cc", "#aa0077", "#aa0000"}); break;
-        case TrackKind::Plain:
-        case TrackKind::Centered: break;
-    }
-    return out;
-}
-
-}  // namespace
-
-double snapped(const ControlSpec& spec, double value) {
+double snapped(const SliderSpec& spec, double value) {
     const double s = step_of(spec);
     return std::clamp(std::round(value / s) * s, spec.min, spec.max);
 }
 
-std::string shown_value(const ControlSpec& spec, double value) {
-    std::string text;
-    if (spec.id == "wb.temp") {
-        text = fmt::format("{:.0f}", value);
-    } else {
-        text = spec.format(value);
-        replace_all(text, "+0.00", "0");
-        replace_all(text, "-0.00", "0");
-    }
+std::string shown_value(const SliderSpec& spec, double value) {
+    std::string text = spec.scale->text(value);
+    replace_all(text, "+0.00", "0");
+    replace_all(text, "-0.00", "0");
     if (text == "+0" || text == "-0") text = "0";
     return text;
 }
 
-std::optional<double> typed_value(const ControlSpec& spec, std::string_view text) {
+std::optional<double> typed_value(const SliderSpec& spec, std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
     std::string s(text);
@@ -109,9 +59,9 @@ std::optional<double> typed_value(const ControlSpec& spec, std::string_view text
     return snapped(spec, v);
 }
 
-double nudged(const ControlSpec& spec, double value, double steps) {
+double nudged(const SliderSpec& spec, double value, double steps) {
     const double s = step_of(spec);
-    const double unit = spec.id == "wb.temp" ? 50.0 : std::max(std::round((spec.max - spec.min) / 200.0 / s), 1.0) * s;
+    const double unit = spec.nudge > 0 ? spec.nudge : std::max(std::round((spec.max - spec.min) / 200.0 / s), 1.0) * s;
     return snapped(spec, value + steps * unit);
 }
 
@@ -136,12 +86,8 @@ Color32 TrackStops::at(double t) const {
     const std::size_t last = count - 1;
     const std::size_t i = std::min(static_cast<std::size_t>(std::floor(at)), last);
     const std::size_t j = std::min(i + 1, last);
-    return mix(colours[i], colours[j], at - std::floor(at));
+    return mixed(colours[i], colours[j], at - std::floor(at));
 }
-
-TrackStops track_stops(const develop::controls::Track& track) { return stops_of(track); }
-
-Color32 track_colour(const develop::controls::Track& track, double t) { return stops_of(track).at(t); }
 
 std::string reset_hint(Locale language, std::string_view label) {
     std::string_view tail;

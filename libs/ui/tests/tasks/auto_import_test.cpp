@@ -1,15 +1,20 @@
 // The automatic import's check: its pace, the engine's scan answer taken into the import slot,
-// and a running import never replaced.
+// a running import never replaced; and, over a library in a temporary folder with the
+// engine's own import, the files brought in on the import's worker, a failed file tried again
+// and a look dropped while an import runs.
 
 #include "zorva/ui/tasks/auto_import.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
+#include "fixtures/import_library.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -50,7 +55,11 @@ TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     EXPECT_TRUE(w.app.session.activity.list().empty());
     w.at(0.5);  // the first look's answer
     ASSERT_EQ(w.scans.size(), 1u);
-    EXPECT_EQ(w.scans[0], (json{{"listing", json::array({json::array({(w.folder / "new.jpg").string(), 4})})}, {"start", true}}));
+    const auto modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::file_clock::to_sys(std::filesystem::last_write_time(w.folder / "new.jpg")).time_since_epoch());
+    // The scan only decides: the import runs as the application's import task.
+    EXPECT_EQ(w.scans[0], (json{{"listing", json::array({json::array({(w.folder / "new.jpg").string(), 4, modified.count()})})},
+                                {"start", false}}));
     w.at(2.9);
     w.at(2.95);
     EXPECT_EQ(w.scans.size(), 1u);
@@ -84,7 +93,8 @@ TEST(AutoImport, ARunningImportIsNeverReplaced) {
     w.at(0.0);
     w.app.import_task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
     w.at(0.1);
-    ASSERT_EQ(w.scans.size(), 1u);
+    // The look is dropped before the scan could hand out files no import would take.
+    EXPECT_TRUE(w.scans.empty());
     ASSERT_TRUE(w.app.import_task);
     EXPECT_FALSE(w.app.import_task->is_auto) << "the running import is still the one there";
 }
@@ -99,6 +109,98 @@ TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
     auto_import::finish(w.app, auto_import::Listing{{"/a.jpg", 1}});
     EXPECT_FALSE(w.app.import_task);
     EXPECT_FALSE(w.app.state.runtime.toast);  // dropped silently
+}
+
+// ---- with the engine's own scan and import ----
+
+namespace fs = std::filesystem;
+using testing_support::ImportLibrary;
+
+struct WatchedLibrary : ImportLibrary {
+    fs::path watched = temp / "watched";
+
+    WatchedLibrary() {
+        fs::create_directories(watched);
+        const auto set = app.session.execute("library.autoImport", json{{"folder", watched.string()}});
+        EXPECT_TRUE(set) << (set ? "" : set.error().message());
+    }
+    // One look at the folder, its answer taken as the check's completion takes it.
+    void look() { auto_import::finish(app, engine::library::list_auto_import_folder(watched)); }
+    // Frames until the import slot is empty, at one input time just after a look, so that the
+    // frame loop starts no look of its own.
+    bool settled() {
+        app.state.runtime.last_auto_import = time;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.import_task) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            shell::Frame frame;
+            frame.time = time;
+            app.logic(frame);
+            std::this_thread::yield();
+        }
+        return !app.tasks.is_running(auto_import::NAME);
+    }
+    bool in_catalog(const fs::path& file) const {
+        for (const auto& [id, photo] : app.session.library.catalog.photos())
+            if (const auto* source = photo->source.as_file(); source && source->path == file.string()) return true;
+        return false;
+    }
+};
+
+TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
+    WatchedLibrary w;
+    const fs::path first = testing_support::write_jpeg(w.photos / "first.jpg", "first");
+    ASSERT_TRUE(w.app.session.execute("library.import", json{{"paths", {first.string()}}, {"mode", "add"}}));
+    ASSERT_EQ(w.photo_count(), 1u);
+    const auto selected = w.app.session.library.view.selection;
+    const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
+    w.look();
+    EXPECT_FALSE(w.app.import_task) << "a file seen once may still be growing";
+    w.look();
+    // Nothing was imported on this (the UI) thread: the import task holds the file.
+    EXPECT_EQ(w.photo_count(), 1u);
+    ASSERT_TRUE(w.app.import_task);
+    EXPECT_TRUE(w.app.import_task->is_auto);
+    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.settled());
+    EXPECT_TRUE(w.in_catalog(arrived));
+    EXPECT_EQ(w.photo_count(), 2u);
+    EXPECT_EQ(w.app.session.library.view.selection, selected);
+    // In the library now: no further import of it.
+    w.look();
+    w.look();
+    EXPECT_FALSE(w.app.import_task);
+}
+
+TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) {
+    WatchedLibrary w;
+    const fs::path broken = w.watched / "broken.jpg";
+    std::ofstream(broken) << "these bytes are no JPEG";
+    w.look();
+    w.look();
+    ASSERT_TRUE(w.app.import_task);
+    ASSERT_TRUE(w.settled());
+    ASSERT_FALSE(w.in_catalog(broken)) << "the fixture's file must fail to import";
+    // The failure hands it out again at the next look.
+    w.look();
+    ASSERT_TRUE(w.app.import_task) << "a failed file is tried again";
+    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{broken.string()});
+    ASSERT_TRUE(w.settled());
+
+    // While an import runs, a look hands nothing out, so its files come at a later look.
+    fs::remove(broken);
+    const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
+    const fs::path mine = testing_support::write_jpeg(w.photos / "mine.jpg", "mine");
+    w.look();
+    w.app.import_task = import::ImportTask::create({mine.string()}, json::object(), import::undo_depth(w.app), false);
+    w.look();
+    EXPECT_FALSE(w.app.import_task->is_auto) << "the running import stays";
+    ASSERT_TRUE(w.settled());
+    w.look();
+    ASSERT_TRUE(w.app.import_task);
+    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.settled());
+    EXPECT_TRUE(w.in_catalog(arrived));
 }
 
 }  // namespace

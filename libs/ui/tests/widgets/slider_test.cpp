@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::widgets {
 namespace {

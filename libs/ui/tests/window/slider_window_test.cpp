@@ -18,7 +18,7 @@
 #include "with_fonts.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/theme/theme.h"
 

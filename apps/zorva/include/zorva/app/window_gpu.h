@@ -18,9 +18,6 @@ namespace zorva::app::window_gpu {
 
 using gpu::backend::WindowRenderer;
 
-// The system name the renderer order is worked out for.
-inline constexpr std::string_view OS_NAME = "linux";
-
 // The folder of "window-init.marker": the settings folder, or none (memory mode,
 // ZORVA_NO_PREFS, no settings folder), when every operation does nothing.
 struct Files {
@@ -33,23 +30,14 @@ struct Files {
     void started() const;
 };
 
-// The GPU API set-up of a GPU-API renderer.
-struct GpuApiConfig {
-    gpu::backend::Backends backends;
-    gpu::backend::BackendOptions options;
-    std::uint32_t instance_flags = 0;
-};
-
 struct Choice {
     WindowRenderer renderer;
-    GpuApiConfig config;
     std::optional<std::string> notice;  // for the user, after a renderer failed last time
 };
 
 // What the choice reads of the environment.
 struct Environment {
     std::optional<std::string> gpu_backend;  // ZORVA_GPU_BACKEND
-    std::optional<std::string> api_backend;  // the GPU API's own variable
     static Environment current();
 };
 

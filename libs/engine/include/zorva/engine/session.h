@@ -620,7 +620,6 @@ public:
 
     // ---- the process's parts, which outlast any library ----
     denoise::State denoise;
-    std::optional<std::filesystem::path> face_models_dir;
     faces_index::FacesState faces;
     focus_scan::FocusScan focus_scan;
     // The merge library's steps; none: its own (tests install a fake).

@@ -1,8 +1,8 @@
 #pragma once
 // Which graphics backends the GPU work may use and which renderers the window tries, both
-// decided from the environment; the GPU API's instance flags and backend options; and the
-// start-up crash marker, a file that exists only while a GPU device or its kernels are
-// being created, so that a driver crash in that time is noticed at the next start.
+// decided from the environment; and the start-up crash marker, a file that exists only while
+// a GPU device or its kernels are being created, so that a driver crash in that time is
+// noticed at the next start.
 
 #include <cstdint>
 #include <expected>
@@ -16,17 +16,15 @@
 
 namespace zorva::gpu::backend {
 
-// The GPU API's name in messages, and its own environment variables, read beside ours.
+// The GPU API's name in messages.
 inline constexpr std::string_view API_NAME = "Vulkan";
-inline constexpr const char* API_BACKEND_VARIABLE = "WGPU_BACKEND";
-inline constexpr const char* API_VALIDATION_VARIABLE = "WGPU_VALIDATION_INDIRECT_CALL";
-inline constexpr const char* API_DX12_COMPILER_VARIABLE = "WGPU_DX12_COMPILER";
 
 // The one-word names of the two renderers that draw the window outside the GPU API.
 inline constexpr std::string_view DIRECT_GL_WORD = "glow";
 inline constexpr std::string_view SOFTWARE_WORD = "software";
 
-enum class Backend : std::uint8_t { vulkan = 1, metal = 2, dx12 = 4, gl = 8, webgpu = 16 };
+// The GPU API's backends: this build has Vulkan alone.
+enum class Backend : std::uint8_t { vulkan = 1 };
 
 struct Backends {
     std::uint8_t bits = 0;
@@ -40,11 +38,10 @@ struct Backends {
     constexpr bool operator==(const Backends&) const = default;
     // The single member, when there is exactly one.
     std::optional<Backend> single() const;
-    // "{vulkan, gl}"
+    // "{vulkan}"
     std::string text() const;
 };
 
-inline constexpr Backends ALL_BACKENDS{31};
 // The backends this build has: GPU compute runs on Vulkan here.
 inline constexpr Backends BUILD_BACKENDS = Backends::of(Backend::vulkan);
 
@@ -63,7 +60,7 @@ struct Listed {
 };
 using BackendChoice = std::variant<Auto, Off, Listed>;
 
-// "off", "auto", "metal,vulkan"…; none when the text names nothing known.
+// "off", "auto", "vulkan"…; none when the text names nothing known.
 std::optional<BackendChoice> parse_backends(std::string_view text);
 
 // Warnings found while choosing, in order (each also logged by the callers below).
@@ -71,8 +68,8 @@ struct Chosen {
     BackendChoice choice;
     std::vector<std::string> warnings;
 };
-// From ZORVA_GPU_BACKEND (`primary`) and the API's variable (`secondary`).
-Chosen choose(std::optional<std::string_view> primary, std::optional<std::string_view> secondary);
+// From ZORVA_GPU_BACKEND.
+Chosen choose(std::optional<std::string_view> text);
 
 // The process's choice and whether GPU rendering is switched off by the environment
 // (ZORVA_GPU), worked out once on first use.
@@ -81,12 +78,9 @@ bool env_disabled();
 // `ZORVA_GPU` alone: "0", "no", "off" or "false" after trimming, as written.
 bool gpu_switched_off(std::optional<std::string_view> zorva_gpu);
 
-// Where compute devices are made: none when off, else a non-empty part of the build's set.
-std::optional<Backends> compute_backends(const BackendChoice& choice, std::vector<std::string>* warnings = nullptr);
+// Where compute devices are made: none when off, else the build's set.
+std::optional<Backends> compute_backends(const BackendChoice& choice);
 std::optional<Backends> compute_backends();
-// The backends the window may draw with through the GPU API.
-Backends window_backends(const BackendChoice& choice, std::vector<std::string>* warnings = nullptr);
-Backends window_backends();
 
 // How the window draws itself: through the GPU API on one backend, through OpenGL directly
 // ("glow"), or with the software painter ("software", Linux).
@@ -106,31 +100,15 @@ struct WindowRenderer {
     std::string name() const;
 };
 
-// The first of the two texts that parses as a window renderer.
-std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> first,
-                                                     std::optional<std::string_view> second);
+// The window renderer ZORVA_GPU_BACKEND names, if it names one.
+std::optional<WindowRenderer> forced_window_renderer(std::optional<std::string_view> text);
 
-// The renderers to try, in order: the forced one, the system's GPU-API backends, the direct
-// OpenGL renderer, the software painter where it is built, and the one that failed last
-// time at the end; only usable ones, each once.
+// The renderers to try, in order: the forced one, the GPU-API backends, the direct OpenGL
+// renderer, the software painter where it is built, and the one that failed last time at the
+// end; only usable ones, each once.
 std::vector<WindowRenderer> window_renderer_order(std::optional<WindowRenderer> forced,
-                                                  std::optional<WindowRenderer> failed, std::string_view os,
-                                                  Backends available, bool direct_gl_allowed,
-                                                  bool software_allowed = false);
-
-// The GPU API's instance flags: the indirect-call validation flag follows its variable.
-inline constexpr std::uint32_t VALIDATION_INDIRECT_CALL = 1u << 3;
-std::uint32_t instance_flags_from_env(std::uint32_t flags);
-std::uint32_t instance_flags_from(std::uint32_t flags, std::optional<std::string_view> validation);
-
-enum class Dx12Compiler { fxc, dxc };
-struct BackendOptions {
-    Dx12Compiler dx12_compiler = Dx12Compiler::fxc;
-    bool operator==(const BackendOptions&) const = default;
-};
-BackendOptions backend_options();
-// With the compiler variable's value; a refused value adds its warning.
-BackendOptions backend_options_from(std::optional<std::string_view> compiler, std::vector<std::string>* warnings);
+                                                  std::optional<WindowRenderer> failed, Backends available,
+                                                  bool direct_gl_allowed, bool software_allowed = false);
 
 // ---- marker files ----
 

@@ -11,7 +11,7 @@
 #include "zorva/geom/affine.h"
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/detail/crop.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::panels::detail {
 

@@ -16,7 +16,7 @@
 #include "zorva/ui/panels/dialogs/watermark.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {

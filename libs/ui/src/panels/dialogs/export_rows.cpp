@@ -18,7 +18,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/tasks/import_tags.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 

@@ -17,7 +17,7 @@
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::merge {

@@ -19,7 +19,7 @@
 #include "zorva/ui/kit/painter.h"
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {

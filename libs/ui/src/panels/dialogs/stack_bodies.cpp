@@ -16,7 +16,7 @@
 #include "zorva/ui/panels/dialogs/photo_bodies.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 

@@ -14,7 +14,7 @@
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/panels/dialogs/watermark_preview.h"
 #include "zorva/ui/state/dialog.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 

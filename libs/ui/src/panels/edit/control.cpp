@@ -7,7 +7,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/state/state.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::panels::edit {
 

@@ -23,7 +23,7 @@
 #include "zorva/ui/panels/masking.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 

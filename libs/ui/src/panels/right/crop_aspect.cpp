@@ -18,7 +18,7 @@
 #include "zorva/ui/kit/layer.h"
 #include "zorva/ui/panels/right/develop_tabs.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
 

@@ -16,7 +16,7 @@
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::right {

@@ -8,7 +8,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::edit_slider_gestures {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::edit_tool_sliders {
 namespace {

@@ -12,7 +12,7 @@
 #include "panels/masking/masking_fixture.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::masking_components {
 namespace {

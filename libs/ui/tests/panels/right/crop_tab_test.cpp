@@ -10,7 +10,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/controls.h"
 #include "zorva/ui/panels/right/develop_tabs.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 
 namespace zorva::ui::right_crop {

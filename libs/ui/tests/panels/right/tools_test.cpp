@@ -8,7 +8,7 @@
 
 #include "panels/right/right_fixture.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui::right_tools {
 namespace {

@@ -29,7 +29,8 @@ struct ImportRequest {
 // The parameters of "library.import"; the first key that fails ends the reading.
 std::expected<ImportRequest, EngineError> import_params(const Session& s, const nlohmann::json& params);
 // The report as JSON, its photos put into the album (made first from the name when only a
-// name is given) and selected.
+// name is given) and selected; its failed files the watched folder's scan handed out are
+// handed out again (library/auto_import.h).
 Outcome import_batch_done(Session& s, const import::ImportReport& report, std::optional<catalog::model::AlbumId> album,
                           std::optional<std::string> album_name);
 // "Add 3 Photos", "Restore 1 Photo".

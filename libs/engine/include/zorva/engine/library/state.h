@@ -95,12 +95,26 @@ struct LibraryPrefs : library::SharedPrefs {
     PlaybackSettings slideshow_playback;
 };
 
-inline constexpr std::uint64_t AUTO_IMPORT_DONE = ~std::uint64_t{0};
-
 // Hashes a text by its bytes, so that maps keyed by strings are looked up by views.
 struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// What the automatic import knows of one file of its watched folder, as the last scan that
+// listed it saw it.
+struct AutoImportFile {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds since 1970
+    std::uint64_t scan = 0;     // the last scan that listed it
+    bool handed = false;        // given to an import at this size and time
+    std::uint8_t failures = 0;  // imports that failed on it at this size and time
+};
+
+// The automatic import's files by path: those of the watched folder not in the catalog.
+struct AutoImportScan {
+    std::unordered_map<std::string, AutoImportFile, TextHash, std::equal_to<>> files;
+    std::uint64_t scans = 0;
 };
 
 struct LibraryState {
@@ -128,9 +142,7 @@ struct LibraryState {
     // The tables of the imported LUT profiles that could be read; every render job carries it.
     pipeline::lut::SharedLutSet luts = std::make_shared<const pipeline::lut::LutSet>();
     std::optional<std::filesystem::path> auto_import_folder;  // looked at by the automatic import; none: off
-    // The automatic import's sizes of the files last seen in the watched folder, by path;
-    // AUTO_IMPORT_DONE once a file was handed to the import.
-    std::unordered_map<std::string, std::uint64_t, TextHash, std::equal_to<>> auto_import_scan;
+    AutoImportScan auto_import_scan;
     // Where "album.toggleTarget" puts photos; none: the Quick Collection. Album ids belong
     // to this library, so the choice goes with it.
     std::optional<catalog::model::AlbumId> target_album;

@@ -16,7 +16,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/raster/histogram.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui {
 class ZorvaApp;

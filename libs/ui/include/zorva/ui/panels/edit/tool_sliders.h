@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/ui/widgets/slider.h"
+#include "zorva/ui/panels/control_slider.h"
 
 namespace zorva::ui {
 class ZorvaApp;

@@ -1,0 +1,147 @@
+# Each library reads the public headers of the libraries it names and of no other: its own,
+# those of its DEPS and PRIVATE_DEPS, and in its tests those of TEST_DEPS too. A header that
+# comes along through a dependency of a dependency still compiles, so a library could lean on
+# one it never named and break when that link moves; the check, at the end of configuring,
+# fails naming each such include.
+#
+# Who owns a header is read from the include folders: a library owns the entries two levels
+# down in its include/ (zorva/catalog, zorva/color.h); one built from some of its folder's
+# source folders (SOURCE_DIRS) owns only those folders of its headers (zorva/ui/kit), and the
+# longest owned start of a header's path decides.
+#
+#   set_property(TARGET zorva_ui_kit PROPERTY ZORVA_HEADERS_ALSO quarn/ui/theme/palette.h)
+# lets a library read single headers of a library it cannot name (one that names it).
+
+# Records what `target` owns and the files it and its tests are to be checked against.
+function(zorva_layers_register target dir)
+  cmake_parse_arguments(ARG "" "" "SOURCE_DIRS;SKIP_SOURCE_DIRS;DEPS;TEST_DEPS;TEST_SKIP;TESTS" ${ARGN})
+  get_property(known GLOBAL PROPERTY ZORVA_LAYERS_TARGETS)
+  if(NOT known)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL zorva_layers_check)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY ZORVA_LAYERS_TARGETS ${target})
+
+  set(include_dir "${dir}/include")
+  if(IS_DIRECTORY "${include_dir}")
+    file(GLOB tops LIST_DIRECTORIES true RELATIVE "${include_dir}" "${include_dir}/*/*")
+    foreach(top IN LISTS tops)
+      set(owned "")
+      if(ARG_SOURCE_DIRS)
+        foreach(sub IN LISTS ARG_SOURCE_DIRS)
+          if(IS_DIRECTORY "${include_dir}/${top}/${sub}")
+            list(APPEND owned "${top}/${sub}")
+          endif()
+        endforeach()
+      else()
+        set(owned "${top}")
+      endif()
+      foreach(prefix IN LISTS owned)
+        string(MAKE_C_IDENTIFIER "${prefix}" key)
+        get_property(other GLOBAL PROPERTY ZORVA_LAYERS_OWNER_${key})
+        if(other AND NOT other STREQUAL target)
+          message(FATAL_ERROR "${prefix} is the headers of both ${other} and ${target}: give one of them SOURCE_DIRS")
+        endif()
+        set_property(GLOBAL PROPERTY ZORVA_LAYERS_OWNER_${key} ${target})
+        string(REGEX REPLACE "/.*" "" root "${prefix}")
+        set_property(GLOBAL APPEND PROPERTY ZORVA_LAYERS_ROOTS ${root})
+      endforeach()
+    endforeach()
+  endif()
+
+  # The library's own files: its sources and headers, those of its folders only when it shares
+  # the folder with another library.
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${dir}/src/*.cpp" "${dir}/src/*.c" "${dir}/src/*.h"
+                                            "${include_dir}/*.h")
+  if(ARG_SOURCE_DIRS)
+    list(JOIN ARG_SOURCE_DIRS "|" alternatives)
+    list(FILTER files INCLUDE REGEX "^${dir}/(src|include/[^/]+/[^/]+)/(${alternatives})/")
+  endif()
+  if(ARG_SKIP_SOURCE_DIRS)
+    list(JOIN ARG_SKIP_SOURCE_DIRS "|" alternatives)
+    list(FILTER files EXCLUDE REGEX "^${dir}/(src|include/[^/]+/[^/]+)/(${alternatives})/")
+  endif()
+  set(allowed ${target} ${ARG_DEPS})
+  set_property(TARGET ${target} PROPERTY ZORVA_LAYERS_FILES "${files}")
+  set_property(TARGET ${target} PROPERTY ZORVA_LAYERS_ALLOWED "${allowed}")
+
+  # Its tests, with the helpers beside them.
+  set(tests "")
+  if(ARG_TESTS)
+    file(GLOB_RECURSE helpers CONFIGURE_DEPENDS "${dir}/tests/*.h")
+    set(tests ${ARG_TESTS} ${helpers})
+    foreach(skipped IN LISTS ARG_TEST_SKIP)
+      list(FILTER tests EXCLUDE REGEX "^${dir}/tests/${skipped}/")
+    endforeach()
+  endif()
+  set_property(TARGET ${target} PROPERTY ZORVA_LAYERS_TEST_FILES "${tests}")
+  set_property(TARGET ${target} PROPERTY ZORVA_LAYERS_TEST_ALLOWED "${allowed};${ARG_TEST_DEPS}")
+endfunction()
+
+# The library owning the header `name`, or nothing for a header of no library.
+function(zorva_layers_owner out name)
+  set(${out} "" PARENT_SCOPE)
+  string(REPLACE "/" ";" parts "${name}")
+  list(LENGTH parts count)
+  foreach(depth IN ITEMS 3 2)
+    if(count GREATER depth)
+      list(SUBLIST parts 0 ${depth} start)
+      list(JOIN start "/" prefix)
+    elseif(count EQUAL depth)
+      set(prefix "${name}")
+    else()
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${prefix}" key)
+    get_property(owner GLOBAL PROPERTY ZORVA_LAYERS_OWNER_${key})
+    if(owner)
+      set(${out} ${owner} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# Appends to the list named `out` every include of `files` naming a header of a library not in
+# `allowed`.
+function(zorva_layers_scan out target files allowed also)
+  get_property(roots GLOBAL PROPERTY ZORVA_LAYERS_ROOTS)
+  list(REMOVE_DUPLICATES roots)
+  list(JOIN roots "|" root_alternatives)
+  set(found "${${out}}")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${root_alternatives})/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+      if(header IN_LIST also)
+        continue()
+      endif()
+      zorva_layers_owner(owner "${header}")
+      if(owner AND NOT owner IN_LIST allowed)
+        file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${file}")
+        list(APPEND found "${shown} includes ${header} of ${owner}, which ${target} does not name")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(zorva_layers_check)
+  get_property(targets GLOBAL PROPERTY ZORVA_LAYERS_TARGETS)
+  set(problems "")
+  foreach(target IN LISTS targets)
+    get_target_property(also ${target} ZORVA_HEADERS_ALSO)
+    if(NOT also)
+      set(also "")
+    endif()
+    get_target_property(files ${target} ZORVA_LAYERS_FILES)
+    get_target_property(allowed ${target} ZORVA_LAYERS_ALLOWED)
+    zorva_layers_scan(problems ${target} "${files}" "${allowed}" "${also}")
+    get_target_property(tests ${target} ZORVA_LAYERS_TEST_FILES)
+    get_target_property(test_allowed ${target} ZORVA_LAYERS_TEST_ALLOWED)
+    zorva_layers_scan(problems "${target}'s tests" "${tests}" "${test_allowed}" "${also}")
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " shown)
+    message(FATAL_ERROR "Includes of libraries not named as dependencies (add the library to DEPS, "
+                        "PRIVATE_DEPS or TEST_DEPS, or drop the include):\n  ${shown}")
+  endif()
+endfunction()
