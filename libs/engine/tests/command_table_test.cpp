@@ -282,7 +282,7 @@ TEST(EnabledTests, ReasonsForEachSessionState) {
     EXPECT_EQ(reason(cmd::has_selection), "ok");
     EXPECT_EQ(reason(cmd::has_active), "no photo selected");
     EXPECT_EQ(reason(cmd::has_clipboard), "no settings copied");
-    EXPECT_EQ(reason(cmd::has_library_selection), "ok");  // a photo it doesn't hold isn't Local
+    EXPECT_EQ(reason(cmd::has_library_selection), "no photos selected");  // nor is it a library photo
     s.develop_clipboard = nlohmann::json::object();
     EXPECT_EQ(reason(cmd::has_clipboard), "ok");
 

@@ -1,8 +1,7 @@
 #include "zorva/engine/cmd/spec.h"
 
-#include <algorithm>
-
 #include "later.h"
+#include "library.h"
 #include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/cmd/color.h"
 #include "zorva/engine/cmd/convert.h"
@@ -97,12 +96,10 @@ Enabled has_clipboard(const Session& s) {
 
 Enabled has_library_selection(const Session& s) {
     if (auto selection = has_selection(s); !selection) return selection;
-    const auto photos = s.selected();
-    const bool any_in_library = std::any_of(photos.begin(), photos.end(), [&](PhotoId id) {
-        const auto* photo = s.library.catalog.find_photo(id);
-        return !photo || !photo->local;
-    });
-    if (any_in_library) return {};
+    const auto targets = library::album_targets(s, s.selected());
+    if (!targets.kept.empty()) return {};
+    // Photos the catalog no longer holds are in neither place.
+    if (targets.skipped == 0) return reason("no photos selected");
     return reason("only Local photos: albums hold library photos (Add to My Photos first)");
 }
 

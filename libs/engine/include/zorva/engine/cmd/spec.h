@@ -84,7 +84,7 @@ Enabled has_selection(const Session&);
 // As has_selection, and copied settings: "no settings copied".
 Enabled has_clipboard(const Session&);
 // As has_selection, and at least one of the photos is in the library, not only shown
-// from a disk place.
+// from a disk place; a photo the catalog no longer holds counts as neither.
 Enabled has_library_selection(const Session&);
 Enabled can_undo(const Session&);
 Enabled can_redo(const Session&);
