@@ -1,5 +1,8 @@
 #include "zorva/engine/cmd/spec.h"
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include "later.h"
 #include "library.h"
 #include "zorva/engine/cmd/browse.h"
@@ -53,22 +56,11 @@ std::unexpected<std::string> reason(const char* text) { return std::unexpected(s
 
 }  // namespace
 
-Enabled CommandSpec::check(const Session& session) const {
-    if (!run) return std::unexpected(std::string(NOT_IMPLEMENTED));
-    return enabled(session);
-}
-
-CommandInfo CommandSpec::info(const Session& session) const {
-    CommandInfo out;
-    out.id = id;
-    out.label = label;
-    out.menu.assign(menu.begin(), menu.end());
-    if (shortcut) out.shortcut = std::string(*shortcut);
-    out.params = params;
-    auto enabled_now = check(session);
-    out.enabled = enabled_now.has_value();
-    if (!enabled_now) out.disabled_reason = std::move(enabled_now.error());
-    return out;
+std::expected<void, std::string> check_keys(const Keys& keys, std::string_view command, const nlohmann::json& params) {
+    if (keys.takes_any() || !params.is_object()) return {};
+    for (const auto& [key, value] : params.items())
+        if (!keys.takes(key)) return std::unexpected(fmt::format("unknown parameter `{}` for {}", key, command));
+    return {};
 }
 
 std::span<const CommandSpec> command_specs() {

@@ -17,6 +17,7 @@
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui {
 namespace {
@@ -176,19 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OpeningALibraryDropsItSilently",
              [](Held& h) {
                  h.app.model_setup.next_check = 9;
-                 EXPECT_FALSE(model_setup::intercept(h.app, "app.openLibrary", json{{"path", "/nowhere"}}));
+                 (void)h.app.run_typed("app.openLibrary", json{{"path", "/nowhere"}});
                  EXPECT_EQ(h.app.model_setup.next_check, 0);
              },
              false, HELD},
         Case{"ARestoredLibraryDropsItToo",
              [](Held& h) {
-                 EXPECT_FALSE(model_setup::intercept(h.app, "file.restoreLibrary", json::object()));
+                 (void)h.app.run_typed("file.restoreLibrary", json::object());
              },
              false, HELD},
         Case{"AnotherLibraryGenerationWithTheSamePhotoId",
              [](Held& h) {
                  auto old = std::move(h.app.session.library.catalog);
                  h.app.session = engine::Session();
+                 (void)commands::register_into(h.app.session.command_table);
                  h.app.session.library.catalog = std::move(old);  // the same photos, another opening
                  h.at(3.0);
              },
@@ -356,8 +358,8 @@ TEST(ModelSetup, OnlyNoModelIsHeld) {
 TEST(ModelSetup, AnyOtherCommandPassesUntouched) {
     Held h;
     h.hold();
-    EXPECT_FALSE(model_setup::intercept(h.app, "faces.detect", json::object()));
-    EXPECT_FALSE(model_setup::intercept(h.app, "segment.subject", json::object()));
+    (void)h.app.run_typed("faces.detect", json::object());
+    (void)h.app.run_typed("segment.subject", json::object());
     EXPECT_TRUE(h.app.model_setup.pending);
     EXPECT_TRUE(h.script->sent.empty());
 }

@@ -1,6 +1,7 @@
 // Background tasks: completions and failures on the UI thread's poll, names, waiting, the
 // activity entries, the texts of their follow-ups, and the focus-scan pace.
 
+#include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/tasks/tasks.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,7 @@ TEST(Recheck, RunsOncePerLibraryGeneration) {
     recheck::tick(app);
     EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
     app.session = engine::Session();  // another library opening: a new generation
+    (void)commands::register_into(app.session.command_table);
     recheck::tick(app);
     EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
 }

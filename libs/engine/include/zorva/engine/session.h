@@ -39,6 +39,7 @@
 #include "zorva/engine/activity.h"
 #include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/cmd/table.h"
 #include "zorva/engine/develop_edit.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
@@ -312,9 +313,14 @@ public:
     std::optional<std::string> damage_of(PhotoId photo) const;
 
     // ---- commands ----
-    // Every command of the table, with whether it can run now.
+    // The engine's commands by id, and those a front end registers beside them.
+    cmd::Table command_table{cmd::command_specs()};
+    // Every command of the engine's table, with whether it can run now.
     std::vector<cmd::CommandInfo> commands() const;
+    // The engine's command of that id; a front end's own command is unknown here.
     cmd::Outcome execute(std::string_view id, nlohmann::json params);
+    // The engine's command of that record, found in the table by the caller.
+    cmd::Outcome execute(const cmd::CommandSpec& spec, nlohmann::json params);
     // `execute` against another table (tools, tests).
     cmd::Outcome execute_from(std::span<const cmd::CommandSpec> table, std::string_view id, nlohmann::json params);
     // Commands answered in place of the table's own entries, by id: tests stand in with them for
