@@ -233,7 +233,7 @@ const std::array<UiCommand, 188> UI_COMMANDS = {{
     {"Cmd+Alt+Shift+E", "app.exportPrevious", "Export with Previous", FILE_MENU, "", when::previous_export, arm::app_export_previous},
 }};
 
-const std::array<UiCommand, 17> ENGINE_PARTS = {{
+const std::array<UiCommand, 18> ENGINE_PARTS = {{
     {std::nullopt, "library.browse", "", {}, "", nullptr, arm::library_browse},
     {std::nullopt, "library.importLightroom", "", {}, "", nullptr, arm::lightroom_catalog},
     {std::nullopt, "library.inspectLightroom", "", {}, "", nullptr, arm::lightroom_catalog},
@@ -243,6 +243,7 @@ const std::array<UiCommand, 17> ENGINE_PARTS = {{
     {std::nullopt, "mask.adjust", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::mask_adjust},
     {std::nullopt, "library.clearPreviews", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::clear_previews},
     {std::nullopt, "library.compact", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::compact},
+    {std::nullopt, "photo.saveMetadataToFile", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::save_metadata},
     {std::nullopt, "develop.autoSync", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::auto_sync},
     {std::nullopt, "photo.label", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::photo_label},
     {std::nullopt, "faces.renamePerson", "", {}, "", nullptr, nullptr, false, false, {}, follow_up::rename_person},

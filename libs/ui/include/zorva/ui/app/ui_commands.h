@@ -47,7 +47,7 @@ extern const std::array<UiCommand, 14> LANGUAGE_COMMANDS;
 extern const std::array<UiCommand, 188> UI_COMMANDS;
 // The UI's part in engine commands: parameters it asks for, or work it does, before the engine
 // runs them, and what follows them; no label or menu of their own (the engine's record has them).
-extern const std::array<UiCommand, 17> ENGINE_PARTS;
+extern const std::array<UiCommand, 18> ENGINE_PARTS;
 // Matched after the records, in this order.
 extern const std::array<Family, 5> FAMILIES;
 
