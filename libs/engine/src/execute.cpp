@@ -65,6 +65,10 @@ cmd::Outcome Session::execute(const cmd::CommandSpec& spec, nlohmann::json param
             return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
         }
     }
+    // A key the command does not take would be passed over without a word: a caller that
+    // misnamed a parameter must hear so, not see the command act on something else.
+    if (auto keys = cmd::check_keys(spec.keys, id, params); !keys)
+        return std::unexpected(EngineError::BadParams{std::string(id), std::move(keys.error())});
     if (params.is_null()) params = nlohmann::json::object();
     std::optional<nlohmann::json> journal_params;
     if (spec.record) journal_params = params;

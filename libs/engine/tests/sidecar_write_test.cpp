@@ -308,7 +308,7 @@ TEST(SidecarWrite, ACommandThatSavesTheLibraryItselfStillWritesItsSidecars) {
     };
     const zorva::engine::cmd::CommandSpec table[] = {
         {std::nullopt, "test.rateAndSave", "Rate and save", {}, "{}", zorva::engine::cmd::always, rate_and_save, false,
-         false},
+         false, "first second"},
     };
     const auto ran = shelf.s.execute_from(table, "test.rateAndSave", {{"first", a.value}, {"second", b.value}});
     ASSERT_TRUE(ran) << ran.error().message();

@@ -64,11 +64,19 @@ public:
         keys.any_ = true;
         return keys;
     }
+    // The fields of record T's JSON form, and `also`: a command that merges its parameters into
+    // such a record.
+    template <class T>
+    static constexpr Keys fields_of(const char* also = "") {
+        Keys keys(also);
+        keys.field_ = &has_field<T>;
+        return keys;
+    }
 
     constexpr bool takes_any() const { return any_; }
     constexpr std::string_view names() const { return names_; }
     constexpr bool takes(std::string_view key) const {
-        if (any_) return true;
+        if (any_ || (field_ && field_(key))) return true;
         for (std::string_view rest = names_; !rest.empty();) {
             const auto space = rest.find(' ');
             if (rest.substr(0, space) == key) return true;
@@ -79,7 +87,15 @@ public:
     }
 
 private:
+    template <class T>
+    static bool has_field(std::string_view key) {
+        static constexpr auto DESCRIPTION = json_record(std::type_identity<T>{});
+        return json::apply_fields([&](const auto&... field) { return ((field.name == key) || ...); },
+                                  DESCRIPTION.fields);
+    }
+
     std::string_view names_;
+    bool (*field_)(std::string_view) = nullptr;
     bool any_ = false;
 };
 
