@@ -39,7 +39,6 @@ bool keeps_to_the_catalog(std::string_view id) {
 }  // namespace
 
 cmd::Outcome Session::execute(std::string_view id, nlohmann::json params) {
-    if (stand_ins.contains(id)) return execute(cmd::CommandSpec{std::nullopt, id}, std::move(params));
     const auto* entry = command_table.find(id);
     if (!entry || !entry->engine) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
     return execute(*entry->engine, std::move(params));
@@ -54,11 +53,6 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
 
 cmd::Outcome Session::execute(const cmd::CommandSpec& spec, nlohmann::json params) {
     const std::string_view id = spec.id;
-    if (const auto stand_in = stand_ins.find(id); stand_in != stand_ins.end()) {
-        if (params.is_null()) params = nlohmann::json::object();
-        const auto handler = stand_in->second;
-        return run_command(id, std::nullopt, [&handler, &params](Session& session) { return handler(session, params); });
-    }
     if (!(spec.by_ids && names_photos(params))) {
         if (auto enabled = spec.check(*this); !enabled) {
             if (!spec.run) return std::unexpected(EngineError::NotImplemented{std::string(id)});

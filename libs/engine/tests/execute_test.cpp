@@ -171,19 +171,6 @@ TEST(Execute, OutOfMemoryInACommandIsReportedAsSuch) {
     }
 }
 
-TEST(Execute, AStandInAnswersInPlaceOfTheTableUnderThePanicGuard) {
-    Session s;
-    ASSERT_FALSE(s.execute("denoise.toggle", json::object()));  // not built: the table refuses
-    s.stand_ins["denoise.toggle"] = [](Session& session, const json& params) -> cmd::Outcome {
-        return json{{"depth", session.nesting_depth()}, {"params", params}};
-    };
-    EXPECT_EQ(s.execute("denoise.toggle", nullptr), (json{{"depth", 1}, {"params", json::object()}}));
-    s.stand_ins["denoise.toggle"] = [](Session&, const json&) -> cmd::Outcome { throw std::runtime_error("boom"); };
-    EXPECT_EQ(s.execute("denoise.toggle", json::object()).error(),
-              EngineError::failed("`denoise.toggle` failed unexpectedly: boom", ErrorKind::Internal));
-    EXPECT_EQ(s.nesting_depth(), 0u);
-}
-
 TEST(Execute, InnerCommandsAddNoJournalEntryOfTheirOwn) {
     Session s;
     const auto r = run(s, "t.nested", json{{"inner", "t.depth"}});

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/engine/session.h"
@@ -54,10 +55,10 @@ struct Held {
                 if (id == "denoise.status") return json::object();
                 return model_setup::Engine::of_session().execute(session, id, std::move(params));
             }};
-        app.session.stand_ins["denoise.toggle"] = [s = script](engine::Session&, const json& params) -> engine::cmd::Outcome {
+        testing_support::answer_engine(app, "denoise.toggle", [s = script](engine::Session&, const json& params) -> engine::cmd::Outcome {
             s->toggled.push_back(params);
             return json{{"id", params.value("id", json())}, {"enabled", params.value("enabled", json())}, {"amount", 50}};
-        };
+        });
         EXPECT_TRUE(app.run("library.select", json{{"ids", {PHOTO}}}));
         at(1.0);
     }
@@ -108,9 +109,9 @@ TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
 TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
     Held h;
     h.hold();
-    h.app.session.stand_ins["denoise.toggle"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(h.app, "denoise.toggle", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::Failed{"the model could not be read"});
-    };
+    });
     h.script->state = Kind::ready;
     h.at(5.0);
     EXPECT_FALSE(h.app.model_setup.pending);
@@ -121,9 +122,9 @@ TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
 // of its kind, not a refusal of the UI's own.
 TEST(ModelSetup, TheEnginesRefusalKeepsItsKindAndOrigin) {
     auto app = demo_app();
-    app.session.stand_ins["denoise.toggle"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "denoise.toggle", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::NotFound{"the photo's file is gone"});
-    };
+    });
     const auto refused = app.run_typed("denoise.toggle", json{{"id", PHOTO}, {"enabled", false}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the photo's file is gone");

@@ -326,9 +326,6 @@ public:
     cmd::Outcome execute(const cmd::CommandSpec& spec, nlohmann::json params);
     // `execute` against another table (tools, tests).
     cmd::Outcome execute_from(std::span<const cmd::CommandSpec> table, std::string_view id, nlohmann::json params);
-    // Commands answered in place of the table's own entries, by id: tests stand in with them for
-    // features that are not built yet. Empty in the program.
-    std::map<std::string, std::function<cmd::Outcome(Session&, const nlohmann::json&)>, std::less<>> stand_ins;
     // The wrapping of `execute` for work that changes the library outside the table;
     // recorded in the command journal under `name` when journal parameters are given.
     cmd::Outcome run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work);

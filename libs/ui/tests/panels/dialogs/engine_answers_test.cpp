@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/command_cases.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/ops/alternatives.h"
@@ -36,11 +37,11 @@ struct Asked {
 };
 
 void stand_in(ZorvaApp& app, std::string id, std::shared_ptr<Asked> asked, std::expected<json, std::string> answer) {
-    app.session.stand_ins[id] = [asked, answer](engine::Session&, const json& params) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, id, [asked, answer](engine::Session&, const json& params) -> engine::cmd::Outcome {
         asked->params.push_back(params);
         if (!answer) return std::unexpected(engine::EngineError::Failed{answer.error()});
         return *answer;
-    };
+    });
 }
 
 TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
