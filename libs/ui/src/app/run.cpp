@@ -82,6 +82,7 @@ std::expected<json, CommandError> engine_run(ZorvaApp& app, const engine::cmd::T
     }
     if (record && record->notify) record->notify(app, sent, *result);
     return std::move(*result);
+}
 
 // What a command was given to work on, kept before the parameters go to the runner: the
 // first photos of its "ids" (or its "id") and its "path" (or "folder").
