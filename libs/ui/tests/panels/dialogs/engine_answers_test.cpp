@@ -49,7 +49,7 @@ TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
     auto asked = std::make_shared<Asked>();
     const json fields{{"EXIF", {{"Make", "Kelvara"}}}};
     stand_in(app, "photo.allMetadata", asked, fields);
-    const json params{{"id", 5}, {"group", "EXIF"}};
+    const json params{{"id", 5}};
     auto opened = app.run_typed("dialog.allMetadata", params);
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(*opened, json(nullptr));
