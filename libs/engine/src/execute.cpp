@@ -39,28 +39,34 @@ bool keeps_to_the_catalog(std::string_view id) {
 }  // namespace
 
 cmd::Outcome Session::execute(std::string_view id, nlohmann::json params) {
-    if (const auto stand_in = stand_ins.find(id); stand_in != stand_ins.end()) {
-        if (params.is_null()) params = nlohmann::json::object();
-        const auto handler = stand_in->second;
-        return run_command(id, std::nullopt, [&handler, &params](Session& session) { return handler(session, params); });
-    }
-    return execute_from(cmd::command_specs(), id, std::move(params));
+    const auto* entry = command_table.find(id);
+    if (!entry || !entry->engine) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
+    return execute(*entry->engine, std::move(params));
 }
 
 cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std::string_view id,
                                    nlohmann::json params) {
     const auto spec = std::find_if(table.begin(), table.end(), [&](const cmd::CommandSpec& s) { return s.id == id; });
     if (spec == table.end()) return std::unexpected(EngineError::UnknownCommand{std::string(id)});
-    if (!(spec->by_ids && names_photos(params))) {
-        if (auto enabled = spec->check(*this); !enabled) {
-            if (!spec->run) return std::unexpected(EngineError::NotImplemented{std::string(id)});
+    return execute(*spec, std::move(params));
+}
+
+cmd::Outcome Session::execute(const cmd::CommandSpec& spec, nlohmann::json params) {
+    const std::string_view id = spec.id;
+    if (!(spec.by_ids && names_photos(params))) {
+        if (auto enabled = spec.check(*this); !enabled) {
+            if (!spec.run) return std::unexpected(EngineError::NotImplemented{std::string(id)});
             return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
         }
     }
+    // A key the command does not take would be passed over without a word: a caller that
+    // misnamed a parameter must hear so, not see the command act on something else.
+    if (auto keys = cmd::check_keys(spec.keys, id, params); !keys)
+        return std::unexpected(EngineError::BadParams{std::string(id), std::move(keys.error())});
     if (params.is_null()) params = nlohmann::json::object();
     std::optional<nlohmann::json> journal_params;
-    if (spec->record) journal_params = params;
-    const auto run = spec->run;
+    if (spec.record) journal_params = params;
+    const auto run = spec.run;
     auto outcome = run_command(id, std::move(journal_params), [run, id, &params](Session& session) -> cmd::Outcome {
         // Without a handler only a skipped enabled test gets here.
         if (!run) return std::unexpected(EngineError::NotImplemented{std::string(id)});

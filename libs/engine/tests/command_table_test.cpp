@@ -207,7 +207,7 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     }
     // An entry that gives way to named photos but has no handler yet.
     const cmd::CommandSpec by_ids[] = {{std::nullopt, "photo.later", "Later", {}, "{ids?}", cmd::always, nullptr, true,
-                                        true}};
+                                        true, "id ids"}};
     EXPECT_EQ(s.execute_from(by_ids, "photo.later", {{"ids", nullptr}}).error().message(),
               "command `photo.later` is not available right now: not implemented yet");
     for (const nlohmann::json& params : {nlohmann::json{{"ids", {5}}}, nlohmann::json{{"id", 5}}}) {
@@ -282,7 +282,7 @@ TEST(EnabledTests, ReasonsForEachSessionState) {
     EXPECT_EQ(reason(cmd::has_selection), "ok");
     EXPECT_EQ(reason(cmd::has_active), "no photo selected");
     EXPECT_EQ(reason(cmd::has_clipboard), "no settings copied");
-    EXPECT_EQ(reason(cmd::has_library_selection), "ok");  // a photo it doesn't hold isn't Local
+    EXPECT_EQ(reason(cmd::has_library_selection), "no photos selected");  // nor is it a library photo
     s.develop_clipboard = nlohmann::json::object();
     EXPECT_EQ(reason(cmd::has_clipboard), "ok");
 

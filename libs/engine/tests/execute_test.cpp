@@ -63,20 +63,20 @@ cmd::Enabled never(const Session&) { return std::unexpected(std::string("needs a
 constexpr std::string_view NO_MENU[] = {"Test"};
 
 const cmd::CommandSpec TABLE[] = {
-    {std::nullopt, "t.echo", "Echo", NO_MENU, "{}", cmd::always, echo, true, false},
-    {std::nullopt, "t.plain", "Plain", {}, "{}", cmd::always, echo, false, false},
+    {std::nullopt, "t.echo", "Echo", NO_MENU, "{}", cmd::always, echo, true, false, cmd::Keys::any()},
+    {std::nullopt, "t.plain", "Plain", {}, "{}", cmd::always, echo, false, false, cmd::Keys::any()},
     {std::nullopt, "t.fail", "Fail", {}, "{}", cmd::always, fail, true, false},
     {std::nullopt, "t.bad", "Bad", {}, "{}", cmd::always, bad_params, true, false},
     {std::nullopt, "t.panic", "Panic", {}, "{}", cmd::always, panics, true, false},
-    {std::nullopt, "t.byIds", "By ids", {}, "{}", never, echo, true, true},
-    {std::nullopt, "t.never", "Never", {}, "{}", never, echo, true, false},
+    {std::nullopt, "t.byIds", "By ids", {}, "{}", never, echo, true, true, "id ids"},
+    {std::nullopt, "t.never", "Never", {}, "{}", never, echo, true, false, "ids"},
     {std::nullopt, "t.depth", "Depth", {}, "{}", cmd::always, depth, false, false},
-    {std::nullopt, "t.nested", "Nested", {}, "{}", cmd::always, nested, true, false},
-    {std::nullopt, "t.go", "Go", {}, "{}", cmd::always, go, true, false},
+    {std::nullopt, "t.nested", "Nested", {}, "{}", cmd::always, nested, true, false, "inner innerParams"},
+    {std::nullopt, "t.go", "Go", {}, "{}", cmd::always, go, true, false, "fail to"},
     {std::nullopt, "t.skip", "Skip", {}, "{}", cmd::always, skip_sidecars, false, false},
-    {std::nullopt, "t.index", "Index", {}, "{}", cmd::always, index, true, false},
+    {std::nullopt, "t.index", "Index", {}, "{}", cmd::always, index, true, false, "index"},
     {std::nullopt, "t.oddPanic", "Odd panic", {}, "{}", cmd::always, panics_oddly, true, false},
-    {std::nullopt, "t.oom", "Out of memory", {}, "{}", cmd::always, runs_out_of_memory, true, false},
+    {std::nullopt, "t.oom", "Out of memory", {}, "{}", cmd::always, runs_out_of_memory, true, false, "vector"},
 };
 
 cmd::Outcome nested(Session& s, const json& params) {
@@ -169,19 +169,6 @@ TEST(Execute, OutOfMemoryInACommandIsReportedAsSuch) {
         EXPECT_EQ(s.nesting_depth(), 0u);
         EXPECT_EQ(run(s, "t.depth"), json(1));
     }
-}
-
-TEST(Execute, AStandInAnswersInPlaceOfTheTableUnderThePanicGuard) {
-    Session s;
-    ASSERT_FALSE(s.execute("denoise.toggle", json::object()));  // not built: the table refuses
-    s.stand_ins["denoise.toggle"] = [](Session& session, const json& params) -> cmd::Outcome {
-        return json{{"depth", session.nesting_depth()}, {"params", params}};
-    };
-    EXPECT_EQ(s.execute("denoise.toggle", nullptr), (json{{"depth", 1}, {"params", json::object()}}));
-    s.stand_ins["denoise.toggle"] = [](Session&, const json&) -> cmd::Outcome { throw std::runtime_error("boom"); };
-    EXPECT_EQ(s.execute("denoise.toggle", json::object()).error(),
-              EngineError::failed("`denoise.toggle` failed unexpectedly: boom", ErrorKind::Internal));
-    EXPECT_EQ(s.nesting_depth(), 0u);
 }
 
 TEST(Execute, InnerCommandsAddNoJournalEntryOfTheirOwn) {

@@ -116,6 +116,10 @@ TEST(AlbumCommands, RefusalsChangeNothing) {
          "only Local photos: albums hold library photos (Add to My Photos first)"},
         {"toggle_only_local", "album.toggleTarget", {{"ids", {6, 6}}},
          "only Local photos: albums hold library photos (Add to My Photos first)"},
+        // A photo the catalog doesn't hold is no library photo.
+        {"add_only_gone", "album.addPhotos", {{"id", 1}, {"ids", {99}}}, "no such photo"},
+        {"toggle_local_and_gone", "album.toggleTarget", {{"ids", {6, 99}}},
+         "only Local photos: albums hold library photos (Add to My Photos first)"},
         {"target_missing", "album.setTarget", {{"id", 99}}, "no such album"},
         {"target_smart", "album.setTarget", {{"id", 4}}, "smart albums and folders can't hold photos"},
         {"remove_without_album_shown", "album.removePhotos", {{"ids", {1}}}, "no album: pass `id` or show an album"},
@@ -160,7 +164,7 @@ TEST(AlbumCommands, MakingAlbums) {
         {"name_of_another_type", "album.create", {{"name", 7}}, {{"id", 5}, {"skipped", 0}}, "New Album",
          "Untitled Album", false, {}, std::nullopt},
         {"selected_without_local", "album.create", {{"name", "Sel"}, {"addSelected", true}},
-         {{"id", 5}, {"skipped", 1}}, "New Album", "Sel", false, {3, 9, 5}, std::nullopt},
+         {{"id", 5}, {"skipped", 1}}, "New Album", "Sel", false, {3, 5}, std::nullopt},
         {"folder_ignores_selection", "album.create", {{"name", "F"}, {"folder", true}, {"addSelected", true}},
          {{"id", 5}, {"skipped", 0}}, "New Folder", "F", true, {}, std::nullopt},
         {"smart_default_name", "album.createSmart", {{"rules", {{"flag", "pick"}}}}, {{"count", 0}, {"id", 5}},
@@ -363,8 +367,8 @@ TEST(AlbumCommands, PhotosInAndOut) {
         std::optional<std::uint64_t> cover;
     } cases[] = {
         {"add_selection", "album.addPhotos", {{"id", 1}}, LibrarySource::of(Kind::All),
-         {{"added", 2}, {"skipped", 1}}, "Add to Album", {1, 2, 3, 9}, 1},
-        {"add_ids_in_order_once", "album.addPhotos", {{"id", 3}, {"ids", {5, 2, "x", 5, -1}}},
+         {{"added", 1}, {"skipped", 1}}, "Add to Album", {1, 2, 3}, 1},
+        {"add_ids_in_order_once", "album.addPhotos", {{"id", 3}, {"ids", {5, 2, "x", 5, -1, 99}}},
          LibrarySource::of(Kind::All), {{"added", 2}, {"skipped", 0}}, "Add to Album", {4, 5, 2}, 4},
         {"add_nothing_still_a_step", "album.addPhotos", {{"id", 1}, {"ids", json::array()}},
          LibrarySource::of(Kind::All), {{"added", 0}, {"skipped", 0}}, "Add to Album", {1, 2}, 1},

@@ -195,12 +195,11 @@ TEST(FaceBoxes, Commands) {
         const std::string before = state_of(s);
         // Run nested, so that the mark is seen before the outermost command clears it.
         std::optional<bool> mark;
-        s.stand_ins["test.outer"] = [&](Session& x, const json&) -> zorva::engine::cmd::Outcome {
-            auto r = x.execute(c.command, c.params);
+        const auto r = s.run_command("test.outer", std::nullopt, [&](Session& x) -> zorva::engine::cmd::Outcome {
+            auto inner = x.execute(c.command, c.params);
             mark = x.skip_sidecar;
-            return r;
-        };
-        const auto r = s.execute("test.outer", json::object());
+            return inner;
+        });
         EXPECT_FALSE(s.skip_sidecar);
         if (!c.message.empty()) {
             ASSERT_FALSE(r);
@@ -227,12 +226,11 @@ TEST(FaceBoxes, Commands) {
     ASSERT_TRUE(s.execute("photo.removeRegion", {{"index", 0}}));
     EXPECT_FALSE(s.skip_sidecar);
     bool seen = true;
-    s.stand_ins["test.outer"] = [&](Session& x, const json&) -> zorva::engine::cmd::Outcome {
+    ASSERT_TRUE(s.run_command("test.outer", std::nullopt, [&](Session& x) -> zorva::engine::cmd::Outcome {
         auto r = x.execute("photo.rate", {{"rating", 3}});
         seen = x.skip_sidecar;
         return r;
-    };
-    ASSERT_TRUE(s.execute("test.outer", json::object()));
+    }));
     EXPECT_FALSE(seen);
 }
 

@@ -134,7 +134,10 @@ TEST(LibraryTable, EnabledTestsOfTheRows) {
     s.library.view.selection = {samples::zm::PhotoId{2}};
     EXPECT_EQ(reason("album.toggleTarget", s),
               "only Local photos: albums hold library photos (Add to My Photos first)");
-    s.library.view.selection.push_back(samples::zm::PhotoId{7});  // not in the catalog
+    s.library.view.selection.push_back(samples::zm::PhotoId{7});  // not in the catalog: no library photo
+    EXPECT_EQ(reason("album.toggleTarget", s),
+              "only Local photos: albums hold library photos (Add to My Photos first)");
+    s.library.view.selection.push_back(samples::zm::PhotoId{1});
     EXPECT_EQ(reason("album.toggleTarget", s), "ok");
     // Only an active photo: the selection rows run.
     s.library.view.selection.clear();

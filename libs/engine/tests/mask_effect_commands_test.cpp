@@ -273,7 +273,7 @@ TEST(MaskEffectCommands, RefusalsChangeNothing) {
         {"mask.updateEffect", {{"name", "Nope"}}, 1, "no effect `Nope`"},
         {"mask.renameEffect", {{"name", "Warm"}}, 1, "missing `to`"},
         {"mask.renameEffect", {{"name", "Warm"}, {"to", "cool"}}, 1, "an effect named `cool` exists already"},
-        {"mask.duplicateEffect", {{"names", {"Warm"}}}, 1, "missing `name`"},
+        {"mask.duplicateEffect", {{"names", {"Warm"}}}, 1, "unknown parameter `names` for mask.duplicateEffect"},
         {"mask.deleteEffect", json::object(), 1, "missing `name`"},
         {"mask.favoriteEffect", {{"names", {"Warm", "Nope"}}}, 1, "no effect `Nope`"},
         {"mask.setEffectGroup", {{"name", "Warm"}}, 1, "missing `group` (\"\" = none)"},

@@ -169,7 +169,7 @@ TEST(MaskList, EachCommandMakesOneStepUnderItsLabel) {
          }},
         {"delete_all",
          "mask.deleteAll",
-         {{"id", 2}},
+         json::object(),
          2,
          std::nullopt,
          "Delete All Masks",

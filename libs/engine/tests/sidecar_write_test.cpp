@@ -273,12 +273,11 @@ TEST(SidecarWrite, OnlyChangesASidecarHoldsWriteAndEachCommandOnce) {
     EXPECT_EQ(writes.count, 1);
 
     // A command that keeps its changes out of sidecars, then the next ordinary one writes.
-    shelf.s.stand_ins["test.quietRate"] = [id](Session& s, const json&) -> zorva::engine::cmd::Outcome {
+    ASSERT_TRUE(shelf.s.run_command("test.quietRate", std::nullopt, [id](Session& s) -> zorva::engine::cmd::Outcome {
         s.skip_sidecar = true;
         if (auto done = s.commit("Rate", zo::SetRating{id, 1}); !done) return std::unexpected(done.error());
         return json(nullptr);
-    };
-    shelf.run("test.quietRate", json::object());
+    }));
     EXPECT_EQ(writes.count, 1);
     EXPECT_FALSE(shelf.s.skip_sidecar);
     shelf.run("photo.rate", {{"ids", ids}, {"rating", 3}});
@@ -308,7 +307,7 @@ TEST(SidecarWrite, ACommandThatSavesTheLibraryItselfStillWritesItsSidecars) {
     };
     const zorva::engine::cmd::CommandSpec table[] = {
         {std::nullopt, "test.rateAndSave", "Rate and save", {}, "{}", zorva::engine::cmd::always, rate_and_save, false,
-         false},
+         false, "first second"},
     };
     const auto ran = shelf.s.execute_from(table, "test.rateAndSave", {{"first", a.value}, {"second", b.value}});
     ASSERT_TRUE(ran) << ran.error().message();

@@ -43,7 +43,7 @@ std::vector<CommandSpec> specs() {
          "{id} | {all: true} \u2192 {cancelled: n} \u2014 ask a task (or every cancellable task) to stop; it stops "
          "at its next file or photo. An unknown id (it may have just finished) or a task that can't be cancelled is "
          "an error",
-         always, cancel, true, false},
+         always, cancel, true, false, "all id"},
     };
 }
 

@@ -65,7 +65,7 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, "beforeAfter.setBefore", "Set Before", {},
          "{source: import|current|history|version, index? (history step), name? (version)} \u2014 what the "
          "before side shows (this session)",
-         has_active, set_before, true, false},
+         has_active, set_before, true, false, "index name source"},
         {std::nullopt, "beforeAfter.copyAfterToBefore", "Copy After's Settings to Before", BEFORE_AFTER_MENU,
          "{}",
          has_active, copy_after_to_before, true, false},

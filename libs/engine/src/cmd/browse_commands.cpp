@@ -155,34 +155,34 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, RENAME, "Rename Folder", none,
          "{path, name} \u2014 rename a folder on disk (its files and sidecars go along) and relink the photos in it; "
          "one undo step (undo renames it back, refused if the old name is taken) \u2192 {path, relinked}",
-         always, rename_folder, true, false},
+         always, rename_folder, true, false, "name path"},
         {std::nullopt, MOVE, "Move Folder", none,
          "{path, into: destination folder} \u2014 move a folder on disk into another and relink the photos in it; "
          "one undo step (undo moves it back, refused if the old place is taken) \u2192 {path, relinked}",
-         always, move_folder_into, true, false},
+         always, move_folder_into, true, false, "into path"},
         {std::nullopt, CREATE, "New Folder on Disk", none,
          "{parent, name} \u2014 create a folder on disk inside `parent` (refused if the name is taken); one undo "
          "step (undo removes it again while it is empty) \u2192 {path}",
-         always, create_folder, true, false},
+         always, create_folder, true, false, "name parent"},
         {std::nullopt, MOVE_PHOTOS, "Move to Folder", none,
          "{folder, ids?} \u2014 move the photos' files (default: the selection) with their XMP sidecars into "
          "`folder` on disk and relink them; virtual copies follow their master; across volumes the file is copied, "
          "verified and only then removed; never overwrites (a name taken in `folder` refuses the whole move); "
          "missing/offline and Local photos are refused; one undo step (undo moves them back) \u2192 {moved, folder}",
-         always, move_to_folder, true, false},
+         always, move_to_folder, true, false, "folder id ids"},
     };
     out.push_back({std::nullopt, "library.browse", "Browse Folder", none,
                    "{path, subfolders?: bool} \u2014 show a folder's photos without adding them to the library "
                    "(they're read in place; edits go to XMP sidecars) \u2192 {path, photos, new}",
-                   always, browse_folder, true, false});
+                   always, browse_folder, true, false, "path subfolders"});
     out.push_back({std::nullopt, "library.forgetLocal", "Forget Unchanged Local Photos", none,
                    "{dryRun?: bool, days?: n (default: the library preference, 0 = never)} \u2014 remove Local "
                    "(browsed, not added) photos nobody changed, of folders not browsed for `days`, from the catalog; "
                    "files and sidecars stay, browsing the folder again brings them back; not an undo step \u2192 "
                    "{local, forgotten, keptRecent, keptTouched, keptInUse, foldersStamped, days, dryRun}",
-                   always, forget_local, true, false});
+                   always, forget_local, true, false, "days dryRun"});
     out.push_back({std::nullopt, "photo.addToLibrary", "Add to My Photos", PHOTO_MENU,
-                   "{ids?} \u2014 browsed (Local) photos join the library", always, add_to_library, true, false});
+                   "{ids?} \u2014 browsed (Local) photos join the library", always, add_to_library, true, false, "id ids"});
     return out;
 }
 

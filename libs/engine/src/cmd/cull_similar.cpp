@@ -126,13 +126,13 @@ std::vector<CommandSpec> specs() {
          "{id?, similarity?: 0..1 (0.8), filter?: bool (true)} \u2014 photos that look like the active one "
          "(composition and tones), most similar first; filters the view to them (Clear Filters to go back) "
          "\u2192 {photos: [{id, similarity}]}",
-         always, find_similar, true, false},
+         always, find_similar, true, false, "filter id similarity"},
         {std::nullopt, "photo.analyze", "Assisted Culling", {},
          "{ids?, rejectBelow?: sharpness 0..100, pickBest?: bool} \u2014 score the selected photos (else all in "
          "view) for focus (0..100) and clipping, group look-alike shots taken within 10 s and mark the sharpest "
          "of each; optionally reject blurry photos and pick each group's best; one undo step \u2192 {photos: "
          "[{id, sharpness, clipped, group, best}], groups, rejected, picked}",
-         always, analyze, true, false},
+         always, analyze, true, false, "id ids pickBest rejectBelow"},
     };
 }
 

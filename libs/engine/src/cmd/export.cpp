@@ -182,20 +182,20 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, CONTACT_SHEET, "Export Contact Sheet PDF", {},
          "{path, ids?: photo ids (default selection), paper?: a4|letter, landscape?: bool, columns?: 1..8, rows?: "
          "1..10, captions?: bool} \u2192 {path, pages, photos, bytes}; replaces an existing output, never an original",
-         always, contact_sheet, false, false},
+         always, contact_sheet, false, false, Keys::any()},
         {std::nullopt, "export.presets", "List Export Presets", {},
          "{} \u2192 [{name, builtin, params}] (use with app.export {preset: name, \u2026overrides})", always, presets,
          true, false},
         {std::nullopt, SAVE, "Save Export Preset", {},
          "{name, params?: app.export params (default: the last export's)} \u2014 adds or replaces a user preset, saved "
          "with the library \u2192 presets",
-         always, save, true, false},
+         always, save, true, false, "name params"},
         {std::nullopt, DELETE, "Delete Export Preset", {}, "{name} \u2014 removes a user preset \u2192 presets", always,
-         remove, true, false},
+         remove, true, false, "name"},
         {std::nullopt, CHECK_TARGET, "Check Output Path", {},
          "{path} \u2014 fails when writing `path` would replace a photo's original (or its XMP sidecar) in the "
          "library; front ends call it before saving a render or screenshot to a user-given path \u2192 {path}",
-         always, check_target, false, false},
+         always, check_target, false, false, "path"},
         {std::nullopt, ADD, "Add to Apple Photos", {},
          "{paths: [absolute file paths], album?: name (an album at the top level of Photos, made when missing; "
          "default none), wait?} \u2192 once Photos is done, {job, running: false, requested, album, imported, ids: "
@@ -206,12 +206,12 @@ std::vector<CommandSpec> specs() {
          "first time, macOS asks the user to allow Kelvara Zorva to control Photos). One import runs at a time, and "
          "an export adding to Photos reserves it before writing: another is refused until it ends. app.export does "
          "this for the files it writes with `addToPhotos: true`",
-         photos_enabled, add_to_photos, false, false},
+         photos_enabled, add_to_photos, false, false, Keys::any()},
         {std::nullopt, IMPORTS, "Apple Photos Imports", {},
          "{job?} \u2192 {imports: [{job, running, exporting?, requested, album, imported?, ids?, warning?, error?, "
          "skipped?}]} (this session's, oldest first), or the one job: how Add to Apple Photos is getting on "
          "(exporting: reserved by an export still writing its files)",
-         always, photos_imports, false, false},
+         always, photos_imports, false, false, "job"},
     };
 }
 

@@ -81,11 +81,11 @@ std::vector<CommandSpec> specs() {
          false, false},
         {std::nullopt, "filter.savePreset", "Save Filter Preset", {},
          "{name} \u2014 the current filter (library.filter), saved with the library", always, save_preset, true,
-         false},
+         false, "name"},
         {std::nullopt, "filter.applyPreset", "Apply Filter Preset", {},
-         "{name} \u2014 replaces the current filter \u2192 {photos}", always, apply_preset, true, false},
+         "{name} \u2014 replaces the current filter \u2192 {photos}", always, apply_preset, true, false, "name"},
         {std::nullopt, "filter.deletePreset", "Delete Filter Preset", {}, "{name}", always, delete_preset, true,
-         false},
+         false, "name"},
     };
 }
 

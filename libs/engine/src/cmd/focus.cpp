@@ -28,13 +28,13 @@ std::vector<CommandSpec> specs() {
          "background job with a row in the activity stack. Without `ids`, every photo in the library not looked "
          "at yet; with `ids`, those photos, looked at again. Photos that have a point keep it. No undo step and "
          "no sidecar write. `wait: true` returns when all are read (scripts)",
-         always, read_points, true, false},
+         always, read_points, true, false, "ids wait"},
         {std::nullopt, "focus.pump", "Read Focus Points in the Background", {},
          "{pace?: pause | light | normal} \u2192 {active, running?: {done, total, found}, last?, lookedAt} "
          "\u2014 cheap to call every frame (the app does): takes in what the background focus-point reader has "
          "read and commits it in batches; reads nothing new while paused and rests between files when light. "
          "Starts the reader by itself once per library opening when photos are left to look at",
-         always, pump, false, false},
+         always, pump, false, false, "pace"},
     };
 }
 

@@ -175,12 +175,15 @@ Outcome set_region(Session& s, const nlohmann::json& params);
 
 // ---- albums (library_albums.cpp, library_album_order.cpp, library_album_photos.cpp) ----
 
-// The ids that albums may hold (photos not in the catalog stay), in order, and how many
-// Local photos were dropped; "only Local photos: ..." when the list named only those.
+// The ids that albums may hold, in order, and how many Local photos were dropped. An id the
+// catalog does not hold is dropped too, uncounted: it is no photo of the library.
 struct AlbumTargets {
     std::vector<PhotoId> kept;
     std::size_t skipped = 0;
 };
+AlbumTargets album_targets(const Session& s, std::span<const PhotoId> ids);
+// As album_targets; when the list names photos but none an album may hold: "only Local
+// photos: ..." when some were Local, else "no such photo".
 std::expected<AlbumTargets, EngineError> album_targets_or_err(const Session& s, std::string_view command,
                                                               std::span<const PhotoId> ids);
 // An album id: a whole number from 0 at the key; none otherwise.

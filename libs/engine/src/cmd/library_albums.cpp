@@ -61,18 +61,26 @@ std::optional<AlbumId> album_id_param(const Json& params, std::string_view key) 
     return id ? std::optional(AlbumId{*id}) : std::nullopt;
 }
 
-std::expected<AlbumTargets, EngineError> album_targets_or_err(const Session& s, std::string_view command,
-                                                              std::span<const PhotoId> ids) {
+AlbumTargets album_targets(const Session& s, std::span<const PhotoId> ids) {
     AlbumTargets out;
     for (const PhotoId id : ids) {
         const auto* photo = s.library.catalog.find_photo(id);
-        if (photo && photo->local)
+        if (!photo) continue;
+        if (photo->local)
             ++out.skipped;
         else
             out.kept.push_back(id);
     }
-    if (!ids.empty() && out.kept.empty())
+    return out;
+}
+
+std::expected<AlbumTargets, EngineError> album_targets_or_err(const Session& s, std::string_view command,
+                                                              std::span<const PhotoId> ids) {
+    auto out = album_targets(s, ids);
+    if (!ids.empty() && out.kept.empty()) {
+        if (out.skipped == 0) return std::unexpected(bad(command, "no such photo"));
         return std::unexpected(bad(command, "only Local photos: albums hold library photos (Add to My Photos first)"));
+    }
     return out;
 }
 
@@ -80,17 +88,10 @@ Outcome album_create(Session& s, const Json& params) {
     auto name = new_album_name(params, "Untitled Album", ALBUM_CREATE);
     if (!name) return std::unexpected(std::move(name.error()));
     const bool folder = album_flag(params, "folder");
-    std::vector<PhotoId> photos;
-    std::size_t skipped = 0;
-    if (album_flag(params, "addSelected") && !folder) {
-        for (const PhotoId id : s.selected()) {
-            const auto* photo = s.library.catalog.find_photo(id);
-            if (photo && photo->local)
-                ++skipped;
-            else
-                photos.push_back(id);
-        }
-    }
+    AlbumTargets targets;
+    if (album_flag(params, "addSelected") && !folder) targets = album_targets(s, s.selected());
+    auto& photos = targets.kept;
+    const std::size_t skipped = targets.skipped;
     Album album = new_album(s, std::move(*name), album_id_param(params, "parent"));
     album.folder = folder;
     if (!photos.empty()) album.cover = photos.front();

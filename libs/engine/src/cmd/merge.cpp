@@ -100,21 +100,21 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, HDR, "HDR Merge", {},
          "{ids?, align=true, deghost=none|low|medium|high, autoSettings=true, stack=false, preview=false, "
          "showOverlay=false, previewPath?}",
-         can_merge, run_hdr, true, false},
+         can_merge, run_hdr, true, false, "align autoCrop autoSettings boundaryWarp bracket deghost fillEdges id ids maxMegapixels preview previewPath projection showOverlay stack"},
         {std::nullopt, PANORAMA, "Panorama Merge", {},
          "{ids?, projection=auto|spherical|cylindrical|perspective, boundaryWarp=0..100, autoCrop=false, "
          "fillEdges=false, autoSettings=true, stack=false, maxMegapixels=full size (\u2264 512, held to memory), "
          "preview=false, previewPath?}",
-         can_merge, run_panorama, true, false},
+         can_merge, run_panorama, true, false, "align autoCrop autoSettings boundaryWarp bracket deghost fillEdges id ids maxMegapixels preview previewPath projection showOverlay stack"},
         {std::nullopt, HDR_PANORAMA, "HDR Panorama Merge", {},
          "{ids?, bracket=0 (auto from EXIF), align, deghost, projection, boundaryWarp, autoCrop, fillEdges, "
          "autoSettings, stack, preview, previewPath?}",
-         can_merge, run_hdr_panorama, true, false},
+         can_merge, run_hdr_panorama, true, false, "align autoCrop autoSettings boundaryWarp bracket deghost fillEdges id ids maxMegapixels preview previewPath projection showOverlay stack"},
         {std::nullopt, BATCH, "HDR for Each Bracket Set", BATCH_MENU,
          "{ids?, align=true, deghost=none|low|medium|high, autoSettings=true, stack=false}: an HDR merge of each "
          "bracket set among the photos (each stack, then photos taken less than a second apart at exposures \u2265 "
          "\u00bd EV apart) \u2192 {merged: [{id, path, \u2026}], failed: [{photos, error}]}",
-         can_merge, run_batch, true, false},
+         can_merge, run_batch, true, false, "align autoCrop autoSettings boundaryWarp bracket deghost fillEdges id ids maxMegapixels projection showOverlay stack"},
     };
 }
 

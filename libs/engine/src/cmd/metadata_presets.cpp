@@ -194,10 +194,10 @@ std::vector<CommandSpec> specs() {
          "copyrightUrl?, creator?, title?, caption?, location?, city?, state?, country?, keywords?: [..]}, only?: "
          "[field] (from the active photo when `fields` is absent; default the copyright fields, creator, place)} "
          "\u2014 adds or replaces",
-         always, save, true, false},
-        {std::nullopt, "metadata.deletePreset", "Delete Metadata Preset", {}, "{name}", always, remove, true, false},
+         always, save, true, false, "copyrightStatus fields name only"},
+        {std::nullopt, "metadata.deletePreset", "Delete Metadata Preset", {}, "{name}", always, remove, true, false, "name"},
         {std::nullopt, "metadata.applyPreset", "Apply Metadata Preset", {},
-         "{name, ids?} \u2014 text fields replace, keywords are added; one undo step", always, apply, true, false},
+         "{name, ids?} \u2014 text fields replace, keywords are added; one undo step", always, apply, true, false, "ids name"},
     };
 }
 

@@ -169,10 +169,10 @@ std::vector<CommandSpec> specs() {
     return {
         {std::nullopt, "library.missing", "Missing Photos", {},
          "{} \u2192 [{id, path}] \u2014 photos whose original file isn't where the library expects it", always,
-         list_missing, false, false},
+         list_missing, false, false, Keys::any()},  // reads nothing it is given
         {std::nullopt, "photo.relink", "Locate Photo", {},
          "{id?, path} \u2014 point a photo at its file's new location (undo never moves files)", always, relink, true,
-         false},
+         false, "id path"},
         {std::nullopt, "library.findMissing", "Find Missing Photos", {},
          "{folder} \u2014 relink every missing photo whose file is somewhere in the folder: same name and size (and "
          "content, when the library knows its hash), or \u2014 renamed \u2014 same size and content; or {found, "
@@ -180,7 +180,7 @@ std::vector<CommandSpec> specs() {
          "relinked meanwhile and files now in use are skipped) \u2192 {found: [{id, from, to, by: name|content}], "
          "missing, ambiguous: [{id, from, candidates}] (several same-name candidates and no hash to tell them apart: "
          "skipped)}",
-         always, find_missing, true, false},
+         always, find_missing, true, false, "ambiguous folder found missing"},
     };
 }
 

@@ -99,7 +99,7 @@ std::vector<CommandSpec> specs() {
          "Reload from Disk would; not an undo step, develop settings and history are kept; files that can't be "
          "read are left for next time \u2192 {checked, updated: [ids], cleared: [ids] (develop from their raw "
          "data now)}",
-         always, recheck, true, false},
+         always, recheck, true, false, "all"},
     };
 }
 

@@ -1,8 +1,10 @@
 #include "zorva/engine/cmd/spec.h"
 
-#include <algorithm>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "later.h"
+#include "library.h"
 #include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/cmd/color.h"
 #include "zorva/engine/cmd/convert.h"
@@ -54,22 +56,11 @@ std::unexpected<std::string> reason(const char* text) { return std::unexpected(s
 
 }  // namespace
 
-Enabled CommandSpec::check(const Session& session) const {
-    if (!run) return std::unexpected(std::string(NOT_IMPLEMENTED));
-    return enabled(session);
-}
-
-CommandInfo CommandSpec::info(const Session& session) const {
-    CommandInfo out;
-    out.id = id;
-    out.label = label;
-    out.menu.assign(menu.begin(), menu.end());
-    if (shortcut) out.shortcut = std::string(*shortcut);
-    out.params = params;
-    auto enabled_now = check(session);
-    out.enabled = enabled_now.has_value();
-    if (!enabled_now) out.disabled_reason = std::move(enabled_now.error());
-    return out;
+std::expected<void, std::string> check_keys(const Keys& keys, std::string_view command, const nlohmann::json& params) {
+    if (keys.takes_any() || !params.is_object()) return {};
+    for (const auto& [key, value] : params.items())
+        if (!keys.takes(key)) return std::unexpected(fmt::format("unknown parameter `{}` for {}", key, command));
+    return {};
 }
 
 std::span<const CommandSpec> command_specs() {
@@ -97,12 +88,10 @@ Enabled has_clipboard(const Session& s) {
 
 Enabled has_library_selection(const Session& s) {
     if (auto selection = has_selection(s); !selection) return selection;
-    const auto photos = s.selected();
-    const bool any_in_library = std::any_of(photos.begin(), photos.end(), [&](PhotoId id) {
-        const auto* photo = s.library.catalog.find_photo(id);
-        return !photo || !photo->local;
-    });
-    if (any_in_library) return {};
+    const auto targets = library::album_targets(s, s.selected());
+    if (!targets.kept.empty()) return {};
+    // Photos the catalog no longer holds are in neither place.
+    if (targets.skipped == 0) return reason("no photos selected");
     return reason("only Local photos: albums hold library photos (Add to My Photos first)");
 }
 

@@ -76,7 +76,7 @@ std::vector<CommandSpec> specs() {
          "unreadable: [{path, error}], missing: [{id, path}] photos whose file is gone, moved: [{id, from, to}] "
          "photos whose file is elsewhere in the folder (same content), metadata: [{id, path}] photos whose XMP "
          "sidecar was saved after they came in or were last edited here and says something the library doesn't}",
-         always, scan_changes, false, false},
+         always, scan_changes, false, false, "disk path"},
         {std::nullopt, "folder.synchronize", "Synchronize Folder", {},
          "{path, disk?: bool, scanned?: bool, importNew?: true, relinkMoved?: true, removeMissing?: false, "
          "readMetadata?: false} \u2014 bring a folder of the library up to date with the disk (see "
@@ -85,7 +85,7 @@ std::vector<CommandSpec> specs() {
          "(the sidecar wins); acts on the last folder.scanChanges of the folder while it is current (the "
          "folder's photos unchanged), else scans again \u2014 or, with `scanned: true`, refuses; one undo step, "
          "no file is touched \u2192 {imported, relinked, removed, read, failed: [[path, error]]}",
-         always, sync, true, false},
+         always, sync, true, false, "disk importNew path readMetadata relinkMoved removeMissing scanned"},
     };
 }
 

@@ -87,7 +87,7 @@ std::vector<CommandSpec> specs() {
          "deletes their original files and XMP sidecars from disk, permanently (only files whose size and "
          "content still match the photo; others stay and are listed under `kept`). Not undoable once files were "
          "deleted",
-         has_deleted, run_empty, true, false},
+         has_deleted, run_empty, true, false, "deleteFiles"},
     };
 }
 

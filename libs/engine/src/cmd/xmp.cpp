@@ -121,16 +121,17 @@ std::vector<CommandSpec> specs() {
          "{ids?} \u2014 writes each photo's XMP sidecar (metadata + develop settings) next to the original, merged "
          "into an existing one (other apps' data kept; an unreadable one is backed up first) \u2192 {written: "
          "[path], merged: [path], backups: [{path, backup}], failed}",
-         has_selection, save, true, false},
+         has_selection, save, true, false, "id ids"},
         {std::nullopt, "photo.readMetadataFromFile", "Read Metadata from File", PHOTO_MENU_NAMES,
          "{ids?} \u2014 reads each photo's XMP sidecar (or a raw/DNG's embedded XMP): metadata and develop "
          "settings, one undo step; never writes the sidecar, even with auto-write on \u2192 {read, failed, "
          "warnings?: [{path, code, profile?, mode?, fields?}]}",
-         has_selection, read, true, false},
+         has_selection, read, true, false, "id ids"},
         {std::nullopt, "library.xmpPreferences", "XMP Sidecar Preferences", {},
          "{autoWrite?: bool, naming?: stem (IMG_1.xmp, default) | full (IMG_1.CR3.xmp)} \u2192 current preferences "
          "(saved with the library)",
-         always, prefs, true, false},
+         // Any key given, known or not, saves the preferences.
+         always, prefs, true, false, Keys::any()},
         {std::nullopt, "library.retrySidecars", "Write Waiting XMP Sidecars", {},
          "{} \u2014 writes again the automatic XMP sidecars that failed (folder offline, read-only or full) whose "
          "originals are reachable now \u2192 {written, waiting}",

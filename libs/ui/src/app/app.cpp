@@ -1,4 +1,5 @@
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/ui_commands.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,8 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
       session(*held_session_) {
     // The engine answers on this window's UI thread.
     session.desktop = true;
+    // The UI's commands join the engine's in the session's table.
+    (void)commands::register_into(session.command_table);
     renderer.closing = closing;
 }
 

@@ -18,6 +18,7 @@
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menus.h"
+#include "menus/arms.h"
 #include "zorva/ui/panels/dialogs/texts.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
@@ -60,6 +61,27 @@ const json& member(const json& params, std::string_view key) {
     if (!params.is_object()) return NONE;
     auto found = params.find(key);
     return found == params.end() ? NONE : *found;
+}
+
+// The engine's record of the entry, then the UI's follow-up.
+std::expected<json, CommandError> engine_run(ZorvaApp& app, const engine::cmd::Table::Entry& entry, json params) {
+    auto& session = app.session;
+    auto& state = app.state;
+    const auto id = entry.engine->id;
+    const auto* record = session.command_table.front<commands::UiHandlers>(entry);
+    // Kept only for a follow-up that reads them: a command's parameters may be large (every id
+    // of the library).
+    const json sent = record && record->notify ? params : json();
+    auto result = session.execute(*entry.engine, std::move(params));
+    if (!result) {
+        auto error = CommandError::from_engine(result.error());
+        base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
+        state.runtime.status = error.message;
+        // A missing face model would offer its download here once the faces panel exists.
+        return std::unexpected(std::move(error));
+    }
+    if (record && record->notify) record->notify(app, sent, *result);
+    return std::move(*result);
 }
 
 // What a command was given to work on, kept before the parameters go to the runner: the
@@ -123,11 +145,9 @@ std::optional<std::string> failure_subject_name(const ZorvaApp& app, const Failu
     return std::nullopt;
 }
 
-// Whether the UI's tables or the engine's know the command.
-bool known_command(std::string_view id) {
-    if (commands::row(id) || commands::family(id)) return true;
-    const auto specs = engine::cmd::command_specs();
-    return std::ranges::any_of(specs, [&](const engine::cmd::CommandSpec& spec) { return spec.id == id; });
+// Whether the session's table (the UI's records and the engine's) knows the command.
+bool known_command(const ZorvaApp& app, std::string_view id) {
+    return app.session.command_table.find(id) || commands::family(id);
 }
 
 // Whether the command works on the active photo or the selection when it names none.
@@ -141,8 +161,9 @@ bool photo_command(std::string_view id) {
 }
 
 // The command's label as the menus show it, without its trailing "…"; its id when it has none.
-std::string failure_command_label(std::string_view id) {
-    if (const auto* row = commands::row(id); row && !row->label.empty()) return std::string(tr(row->label));
+std::string failure_command_label(const ZorvaApp& app, std::string_view id) {
+    if (const auto* row = commands::record(app.session.command_table, id); row && !row->label.empty())
+        return std::string(tr(row->label));
     for (const auto& spec : engine::cmd::command_specs())
         if (spec.id == id && !spec.label.empty()) return std::string(tr(spec.label));
     return std::string(id);
@@ -157,8 +178,8 @@ std::string failure_text(const ZorvaApp& app, std::string_view id, const Failure
     const bool of_a_file = error.kind == K::NotFound || error.kind == K::Io || error.kind == K::TooLarge ||
                            error.kind == K::Corrupt || error.kind == K::Malformed;
     const bool given = !subject.photos.empty() || subject.path || photo_command(id);
-    const bool named = texts::holds_system_error(message) || (of_a_file && known_command(id) && given);
-    return texts::failure_for_user(failure_command_label(id),
+    const bool named = texts::holds_system_error(message) || (of_a_file && known_command(app, id) && given);
+    return texts::failure_for_user(failure_command_label(app, id),
                                    named ? failure_subject_name(app, subject, message) : std::nullopt, message);
 }
 
@@ -190,38 +211,44 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
             return std::move(*answer);
         }
     }
-    if (auto held = model_setup::intercept(*this, id, params)) {
-        if (!*held) {
-            state.runtime.status = held->error().message;
-            base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error().message));
-            return std::unexpected(std::move(held->error()));
+    // One look-up: the UI's record of the id (its own command, or its part in the engine's),
+    // the engine's record, or the family the id belongs to.
+    const auto* entry = session.command_table.find(id);
+    const auto* record = entry ? session.command_table.front<commands::UiHandlers>(*entry) : nullptr;
+    auto run = record ? record->run : nullptr;
+    if (!entry)
+        if (const auto* family = commands::family(id)) run = family->run;
+    if (run) {
+        if (auto outcome = run(*this, id, params)) {
+            if (!*outcome) return std::unexpected(std::move(outcome->error()));
+            // A panel, section or tool command brings the panel it needs forward.
+            if (auto revealed = docking::reveal_command(*this, id); !revealed)
+                return std::unexpected(CommandError(std::move(revealed.error())));
+            return std::move(**outcome);
         }
-        return std::move(**held);
     }
-    if (auto outcome = menus::run_ui_command(*this, id, params)) {
-        if (!*outcome) return std::unexpected(std::move(outcome->error()));
-        // A panel, section or tool command brings the panel it needs forward.
-        if (auto revealed = docking::reveal_command(*this, id); !revealed)
-            return std::unexpected(CommandError(std::move(revealed.error())));
-        return std::move(**outcome);
-    }
-    if (id == "crop.aspect" && member(params, "aspect") == "toggle" && crop_tool_aspect()) {
-        if (auto crop = active_crop(session); crop && !crop_in_use(*crop)) params = json{{"aspect", "free"}};
-    }
-    // Kept only for a follow-up that reads them: a command's parameters may be large (every id
-    // of the library).
-    const auto* record = commands::row(id);
-    const json sent = record && record->after ? params : json();
-    auto result = session.execute(id, std::move(params));
-    if (!result) {
-        auto error = CommandError::from_engine(result.error());
+    if (!entry || !entry->engine) {
+        auto error = CommandError::from_engine(engine::EngineError::UnknownCommand{std::string(id)});
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
         state.runtime.status = error.message;
-        // A missing face model would offer its download here once the faces panel exists.
         return std::unexpected(std::move(error));
     }
-    if (record && record->after) record->after(*this, sent, *result);
-    return std::move(*result);
+    return engine_run(*this, *entry, std::move(params));
+}
+
+std::expected<json, CommandError> ZorvaApp::run_engine(std::string_view id, json params) {
+    const auto* entry = session.command_table.find(id);
+    if (!entry || !entry->engine) return run_typed(id, std::move(params));
+    return engine_run(*this, *entry, std::move(params));
+}
+
+// Toggling the aspect of an untouched crop leaves it free: the tool's aspect then comes from
+// the remembered default, not from the photo.
+menus::Outcome menus::arm::crop_aspect(ZorvaApp& app, std::string_view id, const json& params) {
+    if (member(params, "aspect") != "toggle" || !app.crop_tool_aspect()) return std::nullopt;
+    const auto crop = active_crop(app.session);
+    if (!crop || crop_in_use(*crop)) return std::nullopt;
+    return app.run_engine(id, json{{"aspect", "free"}});
 }
 
 namespace follow_up {

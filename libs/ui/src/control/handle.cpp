@@ -81,7 +81,7 @@ json all_commands(ZorvaApp& app) {
         out.push_back({{"id", record.id},
                        {"label", record.label},
                        {"shortcut", shortcut_json(shortcuts::shortcut_of(keymap, record.id))},
-                       {"menu", json::array({record.menu})},
+                       {"menu", json::array({commands::menu_text(record.menu)})},
                        {"enabled", menus::ui_enabled(app, record.id)},
                        {"ui", true}});
     };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/ui/tasks/model_setup.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -85,6 +86,7 @@ Outcome arm::app_new_library(ZorvaApp& app, std::string_view, const json& params
     return panels::settings::new_library(app, params);
 }
 Outcome arm::app_open_library(ZorvaApp& app, std::string_view, const json& params) {
+    model_setup::forget(app);
     return panels::settings::open_library(app, params);
 }
 Outcome arm::app_recent_libraries(ZorvaApp& app, std::string_view, const json& params) {

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/engine/cmd/spec.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
 
@@ -22,8 +23,10 @@ namespace arm {
 
 using Arm = Outcome(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
-// The dock layout, the language and the held photo action's cancel (dispatch.cpp).
-Arm ui_dock, ui_dock_reset, language_switch, model_setup_cancel;
+// The dock layout, the language, the held photo action and its cancel (dispatch.cpp).
+Arm ui_dock, ui_dock_reset, language_switch, model_setup_cancel, denoise_toggle, denoise_download_cancel;
+// A crop aspect toggled on an untouched crop leaves it free (run.cpp).
+Arm crop_aspect;
 // The views, layouts, full screen, lights out, filters and panels of the "view." family, and
 // the playing slideshow's steps (view.cpp).
 Arm view_photo_grid, view_square_grid, view_grid_toggle, view_detail, view_compare, compare_set, compare_swap,
@@ -90,7 +93,7 @@ Arm file_import_presets, file_export_presets, file_import_keywords, file_export_
 // The rows' enabled tests (enabled.cpp).
 namespace when {
 
-using Test = bool(ZorvaApp& app);
+using Test = engine::cmd::Enabled(ZorvaApp& app);
 
 // A photo is active.
 Test photo_active;

@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/docking/docking.h"
@@ -81,15 +82,33 @@ Outcome arm::language_switch(ZorvaApp& app, std::string_view id, const json&) {
     return json(std::string(language->code()));
 }
 
-// The model set-up answers it (before the dispatcher, when it comes through the typed runner).
-Outcome arm::model_setup_cancel(ZorvaApp& app, std::string_view id, const json& params) {
-    return model_setup::intercept(app, id, params);
+Outcome arm::model_setup_cancel(ZorvaApp& app, std::string_view, const json& params) {
+    return model_setup::cancel(app, params);
 }
 
-// Every id names one row at most, so the rows are one look-up; the families ("section.", then
-// "tool.") only take what no row names.
+// Turning AI Denoise on while no model is installed is held back until one is.
+Outcome arm::denoise_toggle(ZorvaApp& app, std::string_view id, const json& params) {
+    auto held = model_setup::toggle(app, params);
+    if (held && !*held) {
+        app.state.runtime.status = held->error().message;
+        base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error().message));
+    }
+    return held;
+}
+
+// A cancelled download gives up the action that waited for it; the engine cancels it.
+Outcome arm::denoise_download_cancel(ZorvaApp& app, std::string_view, const json&) {
+    app.model_setup.pending.reset();
+    return std::nullopt;
+}
+
+// Every id names one record at most, so the records are one look-up; the families
+// ("section.", then "tool.") only take what no record names.
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (const auto* record = commands::row(id); record && record->run) return record->run(app, id, params);
+    if (const auto* record = commands::record(app.session.command_table, id)) {
+        if (record->run) return record->run(app, id, params);
+        return std::nullopt;
+    }
     if (const auto* family = commands::family(id); family && family->run) return family->run(app, id, params);
     return std::nullopt;
 }

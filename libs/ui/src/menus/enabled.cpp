@@ -34,65 +34,120 @@ bool can_switch_library(ZorvaApp& app) { return !panels::settings::can_switch_li
 
 }  // namespace
 
-bool when::photo_active(ZorvaApp& app) { return app.session.active().has_value(); }
-bool when::print_ready(ZorvaApp& app) { return photo_active(app) && !app.export_running; }
-bool when::grid_view(ZorvaApp& app) {
+namespace {
+
+engine::cmd::Enabled unless(bool ok, const char* reason) {
+    if (ok) return {};
+    return std::unexpected(std::string(reason));
+}
+
+engine::cmd::Enabled both(engine::cmd::Enabled first, bool ok, const char* reason) {
+    if (!first) return first;
+    return unless(ok, reason);
+}
+
+}  // namespace
+
+engine::cmd::Enabled when::photo_active(ZorvaApp& app) { return unless(app.session.active().has_value(), "no photo selected"); }
+engine::cmd::Enabled when::print_ready(ZorvaApp& app) {
+    return both(photo_active(app), !app.export_running, "an export or print is running");
+}
+engine::cmd::Enabled when::grid_view(ZorvaApp& app) {
     const auto view = app.state.view;
-    return view == ViewMode::PhotoGrid || view == ViewMode::SquareGrid || view == ViewMode::People;
+    return unless(view == ViewMode::PhotoGrid || view == ViewMode::SquareGrid || view == ViewMode::People,
+                  "no grid is shown");
 }
-bool when::no_slideshow_export(ZorvaApp& app) {
-    return !app.session.slideshow_export || !app.session.slideshow_export->running();
+engine::cmd::Enabled when::no_slideshow_export(ZorvaApp& app) {
+    return unless(!app.session.slideshow_export || !app.session.slideshow_export->running(),
+                  "a slideshow export is running");
 }
-bool when::comparing(ZorvaApp& app) { return app.state.view == ViewMode::Compare; }
-bool when::several_photos(ZorvaApp& app) { return app.session.library.catalog.photos().size() > 1; }
-bool when::slideshow_playing(ZorvaApp& app) { return app.state.slideshow.has_value(); }
-bool when::photo_or_full_screen(ZorvaApp& app) { return photo_active(app) || app.state.fullscreen; }
-bool when::library_switchable(ZorvaApp& app) {
-    return static_cast<bool>(app.services.pick_library_folder) && can_switch_library(app);
+engine::cmd::Enabled when::comparing(ZorvaApp& app) { return unless(app.state.view == ViewMode::Compare, "not comparing"); }
+engine::cmd::Enabled when::several_photos(ZorvaApp& app) {
+    return unless(app.session.library.catalog.photos().size() > 1, "the library holds one photo at most");
 }
-bool when::folder_addable(ZorvaApp& app) {
-    return static_cast<bool>(app.services.pick_library_folder) && !lightroom_import::running(app);
+engine::cmd::Enabled when::slideshow_playing(ZorvaApp& app) {
+    return unless(app.state.slideshow.has_value(), "no slideshow is playing");
 }
-bool when::active_file_revealable(ZorvaApp& app) {
-    return static_cast<bool>(app.services.reveal) && active_file(app).has_value();
+engine::cmd::Enabled when::photo_or_full_screen(ZorvaApp& app) {
+    return unless(photo_active(app) || app.state.fullscreen, "no photo selected");
 }
-bool when::log_folder_revealable(ZorvaApp& app) {
-    return static_cast<bool>(app.services.reveal) && app.services.log_path.has_value();
+engine::cmd::Enabled when::library_switchable(ZorvaApp& app) {
+    if (!app.services.pick_library_folder) return std::unexpected(std::string("no folder chooser"));
+    return unless(can_switch_library(app), "the library can't be switched now");
 }
-bool when::previous_export(ZorvaApp& app) { return photo_active(app) && app.session.library.prefs.last_export.has_value(); }
-bool when::user_presets(ZorvaApp& app) {
-    return std::ranges::any_of(app.session.library.presets.presets, [](const auto& preset) { return !preset.builtin; });
+engine::cmd::Enabled when::folder_addable(ZorvaApp& app) {
+    if (!app.services.pick_library_folder) return std::unexpected(std::string("no folder chooser"));
+    return unless(!lightroom_import::running(app), "a Lightroom catalog import is running");
 }
-bool when::backup_service(ZorvaApp& app) { return static_cast<bool>(app.services.backup_library); }
-bool when::restore_service(ZorvaApp& app) { return static_cast<bool>(app.services.restore_library); }
-bool when::syncable(ZorvaApp& app) { return photo_active(app) && app.session.library.view.selection.size() > 1; }
-bool when::pasteable(ZorvaApp& app) { return photo_active(app) && app.session.develop_clipboard.has_value(); }
-bool when::editor_available(ZorvaApp& app) { return photo_active(app) && static_cast<bool>(app.services.open_with); }
-bool when::original_openable(ZorvaApp& app) {
-    if (!app.services.open_with) return false;
+engine::cmd::Enabled when::active_file_revealable(ZorvaApp& app) {
+    if (!app.services.reveal) return std::unexpected(std::string("no file manager"));
+    return unless(active_file(app).has_value(), "no photo file selected");
+}
+engine::cmd::Enabled when::log_folder_revealable(ZorvaApp& app) {
+    if (!app.services.reveal) return std::unexpected(std::string("no file manager"));
+    return unless(app.services.log_path.has_value(), "no log folder");
+}
+engine::cmd::Enabled when::previous_export(ZorvaApp& app) {
+    return both(photo_active(app), app.session.library.prefs.last_export.has_value(), "nothing exported yet");
+}
+engine::cmd::Enabled when::user_presets(ZorvaApp& app) {
+    return unless(std::ranges::any_of(app.session.library.presets.presets, [](const auto& preset) { return !preset.builtin; }),
+                  "no presets of your own");
+}
+engine::cmd::Enabled when::backup_service(ZorvaApp& app) {
+    return unless(static_cast<bool>(app.services.backup_library), "no backup on this platform");
+}
+engine::cmd::Enabled when::restore_service(ZorvaApp& app) {
+    return unless(static_cast<bool>(app.services.restore_library), "no restore on this platform");
+}
+engine::cmd::Enabled when::syncable(ZorvaApp& app) {
+    return both(photo_active(app), app.session.library.view.selection.size() > 1, "select more than one photo");
+}
+engine::cmd::Enabled when::pasteable(ZorvaApp& app) {
+    return both(photo_active(app), app.session.develop_clipboard.has_value(), "no settings copied");
+}
+engine::cmd::Enabled when::editor_available(ZorvaApp& app) {
+    return both(photo_active(app), static_cast<bool>(app.services.open_with), "no other application to open it");
+}
+engine::cmd::Enabled when::original_openable(ZorvaApp& app) {
+    if (!app.services.open_with) return std::unexpected(std::string("no other application to open it"));
     auto file = active_file(app);
-    return file && engine::open_path::is_media(*file);
+    return unless(file && engine::open_path::is_media(*file), "no photo file selected");
 }
-bool when::sam_folder_openable(ZorvaApp& app) {
-    return app.session.segmenter.model_dir.has_value() && static_cast<bool>(app.services.open_with);
+engine::cmd::Enabled when::sam_folder_openable(ZorvaApp& app) {
+    if (!app.session.segmenter.model_dir) return std::unexpected(std::string("no folder is set for the SAM 3 model"));
+    return unless(static_cast<bool>(app.services.open_with), "no file manager");
 }
-bool when::tracklog_choosable(ZorvaApp& app) {
-    return photo_active(app) && static_cast<bool>(app.services.pick_tracklog);
+engine::cmd::Enabled when::tracklog_choosable(ZorvaApp& app) {
+    return both(photo_active(app), static_cast<bool>(app.services.pick_tracklog), "no file chooser");
 }
-bool when::mask_selected(ZorvaApp& app) { return photo_active(app) && app.session.library.active_mask.has_value(); }
-bool when::mask_effects_exist(ZorvaApp& app) { return !app.session.library.prefs.mask_effects.empty(); }
-bool when::curve_presets_exist(ZorvaApp& app) { return !app.session.library.prefs.curve_presets.empty(); }
-bool when::deleted_selected(ZorvaApp& app) {
-    return !deleted_selection(app.session.library.view.selection, app.session.library.catalog).empty();
+engine::cmd::Enabled when::mask_selected(ZorvaApp& app) {
+    return both(photo_active(app), app.session.library.active_mask.has_value(), "no mask selected");
 }
-bool when::recent_libraries(ZorvaApp& app) { return !app.state.settings.recent_libraries.empty(); }
-bool when::mergeable(ZorvaApp& app) { return app.session.selected().size() >= 2 && !merge::batch_running(app); }
+engine::cmd::Enabled when::mask_effects_exist(ZorvaApp& app) {
+    return unless(!app.session.library.prefs.mask_effects.empty(), "no effect presets");
+}
+engine::cmd::Enabled when::curve_presets_exist(ZorvaApp& app) {
+    return unless(!app.session.library.prefs.curve_presets.empty(), "no point curve presets");
+}
+engine::cmd::Enabled when::deleted_selected(ZorvaApp& app) {
+    return unless(!deleted_selection(app.session.library.view.selection, app.session.library.catalog).empty(),
+                  "no photo of Recently Deleted selected");
+}
+engine::cmd::Enabled when::recent_libraries(ZorvaApp& app) {
+    return unless(!app.state.settings.recent_libraries.empty(), "no recent libraries");
+}
+engine::cmd::Enabled when::mergeable(ZorvaApp& app) {
+    if (app.session.selected().size() < 2) return std::unexpected(std::string("select two photos or more"));
+    return unless(!merge::batch_running(app), "a batch merge is running");
+}
 
 // Ids shorter than five characters, and those no row or family restricts, are enabled.
 bool ui_enabled(ZorvaApp& app, std::string_view id) {
     if (id.size() < 5) return true;
-    if (const auto* record = commands::row(id)) return !record->enabled || record->enabled(app);
-    if (const auto* family = commands::family(id)) return !family->enabled || family->enabled(app);
+    if (const auto* record = commands::record(app.session.command_table, id))
+        return !record->enabled || record->enabled(app).has_value();
+    if (const auto* family = commands::family(id)) return !family->enabled || family->enabled(app).has_value();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
+#include "zorva/ui/tasks/model_setup.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/import.h"
@@ -254,7 +255,10 @@ Outcome arm::file_import_lightroom(ZorvaApp& app, std::string_view, const json& 
     return import_lightroom(app, params);
 }
 Outcome arm::file_backup_library(ZorvaApp& app, std::string_view, const json&) { return library_copy(app, true); }
-Outcome arm::file_restore_library(ZorvaApp& app, std::string_view, const json&) { return library_copy(app, false); }
+Outcome arm::file_restore_library(ZorvaApp& app, std::string_view, const json&) {
+    model_setup::forget(app);
+    return library_copy(app, false);
+}
 Outcome arm::file_find_missing(ZorvaApp& app, std::string_view, const json& params) {
     return find_missing(app, params);
 }

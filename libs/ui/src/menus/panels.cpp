@@ -69,7 +69,7 @@ Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) 
     const json& solo = member(params, "solo");
     if (!solo.is_null() && !solo.is_boolean())
         return refuse(fmt::format("{}: `{}` must be true or false, not {}", id, "solo", zorva::json::dump_text(solo)));
-    if (!commands::find(id)) return refuse(fmt::format("{}: no such Edit section", id));
+    if (!commands::record(app.session.command_table, id)) return refuse(fmt::format("{}: no such Edit section", id));
     auto& ui = app.state;
     ui.right = RightPanel::Edit;
     const auto name = id.substr(std::string_view("section.").size());

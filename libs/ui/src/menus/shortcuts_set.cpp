@@ -33,9 +33,8 @@ BindableTable build_bindable() {
         t.list.push_back({id, label, shortcut});
         t.defaults.push_back(shortcut ? parse(*shortcut) : std::nullopt);
     };
-    const auto text = [](std::string_view s) { return s.empty() ? std::nullopt : std::optional(s); };
-    for (const auto& r : commands::LANGUAGE_COMMANDS) add(r.id, r.label, text(r.shortcut));
-    for (const auto& r : commands::UI_COMMANDS) add(r.id, r.label, text(r.shortcut));
+    for (const auto& r : commands::LANGUAGE_COMMANDS) add(r.id, r.label, r.shortcut);
+    for (const auto& r : commands::UI_COMMANDS) add(r.id, r.label, r.shortcut);
     const std::size_t ui_count = t.list.size();
     for (const auto& spec : engine::cmd::command_specs()) {
         std::optional<std::string_view> shortcut = spec.shortcut;

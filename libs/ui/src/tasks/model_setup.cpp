@@ -62,6 +62,8 @@ bool on_its_way(const json& download) {
     return text == "done" || text == "running" || text == "installed" || text == "installing";
 }
 
+}  // namespace
+
 std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
     auto& setup = app.model_setup;
     PhotoId photo;
@@ -101,13 +103,15 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
     return json{{"setupRequired", true}, {"photo", photo.value}};
 }
 
-std::optional<Outcome> cancel(ZorvaApp& app, const json& params) {
+Outcome cancel(ZorvaApp& app, const json& params) {
     const json* kind = member(params, "kind");
     if (!kind || *kind != "denoise") return refuse("modelSetup.cancel: use kind denoise");
     app.model_setup.pending.reset();
     app.state.runtime.status = tr("Pending photo action cancelled");
     return json{{"cancelled", true}};
 }
+
+namespace {
 
 bool settings_open(const ZorvaApp& app) {
     return app.state.dialog &&
@@ -150,17 +154,9 @@ bool abandoned(const json& downloads) {
     return true;
 }
 
-std::optional<Outcome> intercept(ZorvaApp& app, std::string_view id, const json& params) {
-    auto& setup = app.model_setup;
-    if (id == "denoise.toggle") return toggle(app, params);
-    if (id == "modelSetup.cancel") return cancel(app, params);
-    if (id == "app.openLibrary" || id == "file.restoreLibrary") {
-        setup.pending.reset();
-        setup.next_check = 0;
-    } else if (id == "denoise.models.downloadCancel") {
-        setup.pending.reset();
-    }
-    return std::nullopt;
+void forget(ZorvaApp& app) {
+    app.model_setup.pending.reset();
+    app.model_setup.next_check = 0;
 }
 
 void pump(ZorvaApp& app) {

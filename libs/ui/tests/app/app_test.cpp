@@ -1,6 +1,7 @@
 // The application object without a window: the typed command runner, the dispatcher frame,
 // the enabled test, menu entries and shortcut chords.
 
+#include "fixtures/ui_records.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
@@ -28,6 +29,7 @@ using nlohmann::json;
 using engine::EngineError;
 
 using testing_support::demo_app;
+using testing_support::ui_record;
 
 std::vector<catalog::PhotoId> photo_ids(ZorvaApp& app) {
     std::vector<catalog::PhotoId> ids;
@@ -347,17 +349,17 @@ TEST(MenuEntries, LanguagesThenUiCommandsThenTheEngine) {
 TEST(MenuEntries, TablesHoldTheirRecords) {
     EXPECT_EQ(commands::UI_COMMANDS.front().id, "ui.dock");
     EXPECT_EQ(commands::UI_COMMANDS.back().id, "app.exportPrevious");
-    EXPECT_EQ(commands::find("view.showOriginal")->shortcut, "\\");
+    EXPECT_EQ(ui_record("view.showOriginal")->shortcut, "\\");
     std::set<std::string_view> ids, shortcuts;
     std::size_t with_shortcut = 0;
     for (const auto& r : commands::UI_COMMANDS) {
         EXPECT_TRUE(ids.insert(r.id).second) << r.id;
-        if (!r.shortcut.empty()) {
+        if (r.shortcut) {
             ++with_shortcut;
-            EXPECT_TRUE(shortcuts.insert(r.shortcut).second) << r.shortcut;
-            EXPECT_TRUE(shortcuts::parse(r.shortcut)) << r.shortcut;
+            EXPECT_TRUE(shortcuts.insert(*r.shortcut).second) << *r.shortcut;
+            EXPECT_TRUE(shortcuts::parse(*r.shortcut)) << *r.shortcut;
         }
-        EXPECT_LE(std::count(r.menu.begin(), r.menu.end(), '>'), 1) << r.id;
+        EXPECT_LE(r.menu.size(), 2u) << r.id;
     }
     EXPECT_EQ(with_shortcut, 90u);
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/bars_fixture.h"
 #include "fixtures/loupe_tool_frames.h"
 #include "shown_texts_checked.h"
@@ -87,9 +88,9 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     f.frame();
 
     // A reload whose file can't be read: the entry's failure was seen in the status text alone.
-    f.app.session.stand_ins["photo.reload"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(f.app, "photo.reload", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::failed("/nowhere/2.jpg: Permission denied", base::ErrorKind::Io));
-    };
+    });
     f.app.state.runtime.toast.reset();
     f.click("thumb:2", shell::Button::secondary);
     f.frame();

@@ -1,3 +1,4 @@
+#include "fixtures/ui_records.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
 
@@ -121,8 +122,8 @@ TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
             const json& entry = got[at];
             EXPECT_EQ(entry["id"], record.id);
             EXPECT_EQ(entry["label"], record.label);
-            EXPECT_EQ(entry["menu"], json::array({record.menu}));
-            EXPECT_EQ(entry["shortcut"], record.shortcut.empty() ? json(nullptr) : json(record.shortcut)) << record.id;
+            EXPECT_EQ(entry["menu"], json::array({commands::menu_text(record.menu)}));
+            EXPECT_EQ(entry["shortcut"], record.shortcut ? json(*record.shortcut) : json(nullptr)) << record.id;
             EXPECT_EQ(entry["ui"], true);
             EXPECT_TRUE(entry["enabled"].is_boolean());
         }
@@ -133,8 +134,8 @@ TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
 TEST(Methods, EngineCommandsShowTheUsersShortcuts) {
     auto app = demo_app();
     // "edit.undo" is an engine command; the two others are UI commands with defaults.
-    ASSERT_EQ(commands::find("photo.editInExternal")->shortcut, "Cmd+Alt+E");
-    ASSERT_EQ(commands::find("photo.editInOstrel")->shortcut, "Cmd+Shift+E");
+    ASSERT_EQ(testing_support::ui_record("photo.editInExternal")->shortcut, "Cmd+Alt+E");
+    ASSERT_EQ(testing_support::ui_record("photo.editInOstrel")->shortcut, "Cmd+Shift+E");
     app.state.settings.keymap = {{"edit.undo", "Ctrl+Alt+U"},
                                  {"photo.editInExternal", ""},
                                  {"photo.editInOstrel", "Cmd+Nonsense"}};

@@ -45,7 +45,7 @@ TEST(PlatformWords, EveryDefaultShortcutIsPressedAsItsTextReads) {
     ASSERT_FALSE(i18n::platform::MAC);
     std::vector<std::string_view> stored{"Ctrl+H", "Ctrl+Alt+H", "Ctrl+Shift+M", "Cmd+Ctrl+K", "Cmd+A"};
     for (const auto& record : commands::UI_COMMANDS)
-        if (!record.shortcut.empty()) stored.push_back(record.shortcut);
+        if (record.shortcut) stored.push_back(*record.shortcut);
     for (const std::string_view text : stored) {
         SCOPED_TRACE(std::string(text));
         const auto chord = shortcuts::parse(text);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/ui_records.h"
 #include "fixtures/demo_app.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/engine/cmd/spec.h"
@@ -56,11 +57,13 @@ const engine::cmd::CommandSpec* engine_spec(std::string_view id) {
     return nullptr;
 }
 
+// The UI's own command, or the engine's: the UI's part in an engine command may hand it on.
 bool handled(std::string_view id) {
-    if (const auto* row = commands::row(id); row && row->run) return true;
-    if (const auto* family = commands::family(id); family && family->run) return true;
     const auto* spec = engine_spec(id);
-    return spec && spec->run;
+    if (spec) return spec->run != nullptr;
+    if (const auto* row = testing_support::ui_record(id); row && row->run) return true;
+    const auto* family = commands::family(id);
+    return family && family->run;
 }
 
 // The first part of every command id: only literals in such a group are taken for ids.
@@ -76,7 +79,7 @@ std::set<std::string, std::less<>> groups() {
 
 // The control channel's own methods live under "ui." and "engine." beside the two dock rows.
 bool control_method(std::string_view id) {
-    return (id.starts_with("ui.") || id.starts_with("engine.")) && !commands::row(id);
+    return (id.starts_with("ui.") || id.starts_with("engine.")) && !testing_support::ui_record(id);
 }
 
 bool family_prefix(std::string_view text) {
@@ -157,21 +160,29 @@ TEST(CommandHandlers, EveryIdTheUiSendsHasOneOrWaitsForItsIssue) {
 }
 
 TEST(CommandHandlers, EachIdIsOneRowAndFamiliesTakeOnlyWhatNoRowNames) {
-    std::set<std::string_view> seen;
+    std::set<std::string_view> seen, registry;
     for (const auto& table : {std::span<const commands::UiCommand>(commands::LANGUAGE_COMMANDS),
                               std::span<const commands::UiCommand>(commands::UI_COMMANDS),
                               std::span<const commands::UiCommand>(commands::ENGINE_PARTS)})
         for (const auto& row : table) {
             EXPECT_TRUE(seen.insert(row.id).second) << row.id;
-            EXPECT_EQ(commands::row(row.id), &row);
+            EXPECT_EQ(testing_support::ui_record(row.id), &row);
+            if (table.data() != commands::ENGINE_PARTS.data()) registry.insert(row.id);
         }
-    // The engine's part-commands are the engine's, and answer nothing in the UI's menus.
+    // Registered into a session's table, no record is turned away, and again changes nothing.
+    engine::cmd::Table table(engine::cmd::command_specs());
+    EXPECT_TRUE(commands::register_into(table).empty());
+    EXPECT_TRUE(commands::register_into(table).empty());
+    // The engine's part-commands are the engine's, and answer nothing in the UI's menus; the
+    // UI's own commands are none of the engine's.
     for (const auto& row : commands::ENGINE_PARTS) {
         EXPECT_TRUE(engine_spec(row.id)) << row.id;
-        EXPECT_TRUE(row.label.empty() && row.menu.empty() && row.shortcut.empty()) << row.id;
-        EXPECT_FALSE(commands::find(row.id)) << row.id;
+        EXPECT_TRUE(row.label.empty() && row.menu.empty() && !row.shortcut) << row.id;
+        EXPECT_FALSE(registry.contains(row.id)) << row.id;
+        EXPECT_EQ(table.find(row.id)->engine, engine_spec(row.id)) << row.id;
     }
-    EXPECT_FALSE(commands::row("view.nothing"));
+    for (const auto id : registry) EXPECT_FALSE(table.find(id)->engine) << id;
+    EXPECT_FALSE(testing_support::ui_record("view.nothing"));
     EXPECT_EQ(commands::family("section.anything")->prefix, "section.");
     EXPECT_EQ(commands::family("tool.")->prefix, "tool.");
     EXPECT_EQ(commands::family("merge.hdrLast")->suffix, "Last");

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "zorva/catalog/ops/alternatives.h"
@@ -53,11 +54,11 @@ void install_editor_checks(ZorvaApp& app) {
         if (path.find("locked") != std::string_view::npos) return std::unexpected(std::string("permission denied"));
         return {};
     };
-    app.session.stand_ins["photo.editExternal"] = [](engine::Session&, const json& params) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "photo.editExternal", [](engine::Session&, const json& params) -> engine::cmd::Outcome {
         script.sent = params;
         if (!script.engine_answer) return std::unexpected(engine::EngineError::Failed{"the render failed"});
         return *script.engine_answer;
-    };
+    });
 }
 
 // The engine's answer with `copies`, paths in the test's folder.

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/command_cases.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/pick/pick.h"
@@ -35,13 +36,13 @@ Engine engine_script;
 
 void install(ZorvaApp& app) {
     for (const auto id : ENGINE_IDS)
-        app.session.stand_ins[std::string(id)] = [id](engine::Session&, const json& params) -> engine::cmd::Outcome {
+        testing_support::answer_engine(app, id, [id](engine::Session&, const json& params) -> engine::cmd::Outcome {
             engine_script.sent.emplace_back(id, params);
             const auto found = engine_script.answers.find(id);
             if (found == engine_script.answers.end()) return std::unexpected(engine::EngineError::Failed{"unscripted"});
             if (found->second.starts_with("!")) return std::unexpected(engine::EngineError::Failed{found->second.substr(1)});
             return zorva::json::parse_text(found->second);
-        };
+        });
 }
 
 // The engine answers these, and afterwards was sent exactly `sent` (id, parameters) in order.

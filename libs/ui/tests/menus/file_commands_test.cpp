@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
 #include "wait_until.h"
@@ -44,7 +45,7 @@ std::shared_ptr<std::vector<std::move_only_function<void()>>> hold_tasks(ZorvaAp
 }
 
 void stand_in(ZorvaApp& app, const std::string& id, json answer) {
-    app.session.stand_ins[id] = [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; };
+    testing_support::answer_engine(app, id, [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; });
 }
 
 void scanning(ZorvaApp& app) { app.scan = import::ScanTask{{"/cards/first"}, 3, true}; }
@@ -216,17 +217,17 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
     CommandCase{"locate_relinks_the_active_photo", "photo.locate", R"({"path": "/new/a.jpg"})", "{}",
                 R"({"relinked": true})", "", "{}",
                 [](ZorvaApp& app) {
-                    app.session.stand_ins["photo.relink"] = [](engine::Session& s, const json& p) -> engine::cmd::Outcome {
+                    testing_support::answer_engine(app, "photo.relink", [](engine::Session& s, const json& p) -> engine::cmd::Outcome {
                         EXPECT_EQ(p, (json{{"id", s.active()->value}, {"path", "/new/a.jpg"}}));
                         return json{{"relinked", true}};
-                    };
+                    });
                 }},
     CommandCase{"locate_answers_the_relink_error", "photo.locate", R"({"path": "/new/a.jpg"})", "{}", "",
                 "the file is not a photo", "{}",
                 [](ZorvaApp& app) {
-                    app.session.stand_ins["photo.relink"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+                    testing_support::answer_engine(app, "photo.relink", [](engine::Session&, const json&) -> engine::cmd::Outcome {
                         return std::unexpected(engine::EngineError(engine::EngineError::Message{"the file is not a photo"}));
-                    };
+                    });
                 },
                 {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"reference_by_id", "photo.setReference", R"({"id": 12})", "{}", R"({"reference": 12})", "", "{}", {},
@@ -272,9 +273,9 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
     CommandCase{"tracklog_answers_the_engine_error", "photo.tagFromTracklog", R"({"path": "/gps/day.gpx", "offset": "x"})",
                 "{}", "", "bad offset", "{}",
                 [](ZorvaApp& app) {
-                    app.session.stand_ins["photo.autoTagTracklog"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+                    testing_support::answer_engine(app, "photo.autoTagTracklog", [](engine::Session&, const json&) -> engine::cmd::Outcome {
                         return std::unexpected(engine::EngineError(engine::EngineError::Message{"bad offset"}));
-                    };
+                    });
                 },
                 {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"hdr_again_needs_two_photos", "merge.hdrLast", "{}", "{}", "", "select at least 2 photos to merge"},

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/ui_records.h"
 #include "fixtures/menu_state.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/json/value_dump.h"
@@ -154,7 +155,7 @@ TEST(MenuCoverage, LayoutNamesOnlyKnownCommands) {
         EXPECT_FALSE(layout(title).empty()) << title;
         for (std::string_view line : layout(title)) {
             if (line == "---" || line.starts_with('@')) continue;
-            EXPECT_TRUE(commands::find(line) || engine_ids.contains(std::string(line))) << title << ": " << line;
+            EXPECT_TRUE(testing_support::ui_record(line) || engine_ids.contains(std::string(line))) << title << ": " << line;
         }
     }
     EXPECT_TRUE(layout("Tools").empty());

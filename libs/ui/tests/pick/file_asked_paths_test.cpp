@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/answered_picker.h"
 #include "fixtures/command_cases.h"
 #include "shared_tools.h"
@@ -38,7 +39,7 @@ namespace kinds = state::dialogs;
 const char* const TAGGED = R"({"tagged": 5, "skipped": {"outside": 2, "hasGps": 1}})";
 
 void stand_in(ZorvaApp& app, const std::string& id, json answer) {
-    app.session.stand_ins[id] = [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; };
+    testing_support::answer_engine(app, id, [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; });
 }
 
 TEST(FileCommandsText, TracklogToastsInEveryLanguage) {
@@ -175,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(FileAndPhoto, AskedPaths, testing::Values(
 TEST(AskedPathsErrors, AnErrorAfterThePickShowsAsAToast) {
     auto picker = std::make_shared<Picker>();
     auto app = with_picker(picker);
-    app.session.stand_ins["photo.relink"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "photo.relink", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError(engine::EngineError::Message{"the file is not a photo"}));
-    };
+    });
     ASSERT_TRUE(app.run_typed("photo.locate", json::object()));
     // A second ask while the first waits shows no second dialog.
     ASSERT_TRUE(app.run_typed("photo.locate", json::object()));
@@ -193,10 +194,10 @@ TEST(AskedPathsErrors, TheTracklogPromptsOKRunsItWithTheTimeZone) {
     auto picker = std::make_shared<Picker>();
     auto app = with_picker(picker);
     std::vector<json> tagged;
-    app.session.stand_ins["photo.autoTagTracklog"] = [&tagged](engine::Session&, const json& p) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "photo.autoTagTracklog", [&tagged](engine::Session&, const json& p) -> engine::cmd::Outcome {
         tagged.push_back(p);
         return json{{"tagged", 2}};
-    };
+    });
     ASSERT_TRUE(app.run_typed("photo.tagFromTracklog", json{{"ids", {4}}}));
     picker->answers.at(0).send({"/gps/day.gpx"});
     pick::poll(app, *app.kit);

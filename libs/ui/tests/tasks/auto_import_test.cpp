@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/demo_app.h"
 #include "fixtures/import_library.h"
 #include "shared_tools.h"
@@ -34,10 +35,10 @@ struct Watched {
     Watched() {
         // Task bodies run at once on the calling thread; their completions wait for a poll.
         app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
-        app.session.stand_ins["library.autoImportScan"] = [this](engine::Session&, const json& params) -> engine::cmd::Outcome {
+        testing_support::answer_engine(app, "library.autoImportScan", [this](engine::Session&, const json& params) -> engine::cmd::Outcome {
             scans.push_back(params);
             return answer;
-        };
+        });
         std::ofstream(folder / "new.jpg") << "jpeg";
         app.session.library.auto_import_folder = folder.path();
     }
@@ -103,9 +104,9 @@ TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
     Watched w;
     auto_import::finish(w.app, std::unexpected(std::string("no such folder")));
     EXPECT_TRUE(w.scans.empty());
-    w.app.session.stand_ins["library.autoImportScan"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(w.app, "library.autoImportScan", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::Failed{"scan failed"});
-    };
+    });
     auto_import::finish(w.app, auto_import::Listing{{"/a.jpg", 1}});
     EXPECT_FALSE(w.app.import_task);
     EXPECT_FALSE(w.app.state.runtime.toast);  // dropped silently

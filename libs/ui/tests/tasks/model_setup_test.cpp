@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/engine/session.h"
@@ -17,6 +18,7 @@
 #include "zorva/ui/widgets/widgets.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/ui/app/ui_commands.h"
 
 namespace zorva::ui {
 namespace {
@@ -53,10 +55,10 @@ struct Held {
                 if (id == "denoise.status") return json::object();
                 return model_setup::Engine::of_session().execute(session, id, std::move(params));
             }};
-        app.session.stand_ins["denoise.toggle"] = [s = script](engine::Session&, const json& params) -> engine::cmd::Outcome {
+        testing_support::answer_engine(app, "denoise.toggle", [s = script](engine::Session&, const json& params) -> engine::cmd::Outcome {
             s->toggled.push_back(params);
             return json{{"id", params.value("id", json())}, {"enabled", params.value("enabled", json())}, {"amount", 50}};
-        };
+        });
         EXPECT_TRUE(app.run("library.select", json{{"ids", {PHOTO}}}));
         at(1.0);
     }
@@ -107,9 +109,9 @@ TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
 TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
     Held h;
     h.hold();
-    h.app.session.stand_ins["denoise.toggle"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(h.app, "denoise.toggle", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::Failed{"the model could not be read"});
-    };
+    });
     h.script->state = Kind::ready;
     h.at(5.0);
     EXPECT_FALSE(h.app.model_setup.pending);
@@ -120,9 +122,9 @@ TEST(ModelSetup, AFailedReplayLeavesNoRequestAndShowsWhy) {
 // of its kind, not a refusal of the UI's own.
 TEST(ModelSetup, TheEnginesRefusalKeepsItsKindAndOrigin) {
     auto app = demo_app();
-    app.session.stand_ins["denoise.toggle"] = [](engine::Session&, const json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "denoise.toggle", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::NotFound{"the photo's file is gone"});
-    };
+    });
     const auto refused = app.run_typed("denoise.toggle", json{{"id", PHOTO}, {"enabled", false}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "the photo's file is gone");
@@ -176,19 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"OpeningALibraryDropsItSilently",
              [](Held& h) {
                  h.app.model_setup.next_check = 9;
-                 EXPECT_FALSE(model_setup::intercept(h.app, "app.openLibrary", json{{"path", "/nowhere"}}));
+                 (void)h.app.run_typed("app.openLibrary", json{{"path", "/nowhere"}});
                  EXPECT_EQ(h.app.model_setup.next_check, 0);
              },
              false, HELD},
         Case{"ARestoredLibraryDropsItToo",
              [](Held& h) {
-                 EXPECT_FALSE(model_setup::intercept(h.app, "file.restoreLibrary", json::object()));
+                 (void)h.app.run_typed("file.restoreLibrary", json::object());
              },
              false, HELD},
         Case{"AnotherLibraryGenerationWithTheSamePhotoId",
              [](Held& h) {
                  auto old = std::move(h.app.session.library.catalog);
                  h.app.session = engine::Session();
+                 (void)commands::register_into(h.app.session.command_table);
                  h.app.session.library.catalog = std::move(old);  // the same photos, another opening
                  h.at(3.0);
              },
@@ -356,8 +359,8 @@ TEST(ModelSetup, OnlyNoModelIsHeld) {
 TEST(ModelSetup, AnyOtherCommandPassesUntouched) {
     Held h;
     h.hold();
-    EXPECT_FALSE(model_setup::intercept(h.app, "faces.detect", json::object()));
-    EXPECT_FALSE(model_setup::intercept(h.app, "segment.subject", json::object()));
+    (void)h.app.run_typed("faces.detect", json::object());
+    (void)h.app.run_typed("segment.subject", json::object());
     EXPECT_TRUE(h.app.model_setup.pending);
     EXPECT_TRUE(h.script->sent.empty());
 }

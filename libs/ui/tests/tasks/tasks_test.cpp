@@ -1,6 +1,7 @@
 // Background tasks: completions and failures on the UI thread's poll, names, waiting, the
 // activity entries, the texts of their follow-ups, and the focus-scan pace.
 
+#include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/tasks/tasks.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -192,8 +194,8 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
 TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
     auto app = demo_app();
     const nlohmann::json answer = {{"found", {1, 2, 3}}, {"missing", 4}, {"ambiguous", {5}}};
-    app.session.stand_ins["library.findMissing"] = [&answer](engine::Session&, const nlohmann::json&)
-        -> engine::cmd::Outcome { return answer; };
+    testing_support::answer_engine(app, "library.findMissing", [&answer](engine::Session&, const nlohmann::json&)
+        -> engine::cmd::Outcome { return answer; });
     tasks::find_missing_done(app, nlohmann::json::object());
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text,
@@ -201,9 +203,9 @@ TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
     EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state.runtime.library.find_missing_last), answer);
     ASSERT_TRUE(app.state.runtime.library.find_missing_outcome && *app.state.runtime.library.find_missing_outcome);
     // An answer of other shapes counts nothing it cannot read.
-    app.session.stand_ins["library.findMissing"] = [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "library.findMissing", [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
         return nlohmann::json{{"found", 2}, {"missing", -1}};
-    };
+    });
     tasks::find_missing_done(app, nlohmann::json::object());
     EXPECT_EQ(app.state.runtime.toast->text, "Found 0 missing photos; 0 still missing");
 }
@@ -274,6 +276,7 @@ TEST(Recheck, RunsOncePerLibraryGeneration) {
     recheck::tick(app);
     EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
     app.session = engine::Session();  // another library opening: a new generation
+    (void)commands::register_into(app.session.command_table);
     recheck::tick(app);
     EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
 }
@@ -305,10 +308,10 @@ TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
     auto app = demo_app();
     std::vector<std::string> paces;
     bool active = true;
-    app.session.stand_ins["focus.pump"] = [&](engine::Session&, const nlohmann::json& params) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "focus.pump", [&](engine::Session&, const nlohmann::json& params) -> engine::cmd::Outcome {
         paces.push_back(params.at("pace").get<std::string>());
         return nlohmann::json{{"active", active}};
-    };
+    });
     shell::Frame frame;
     frame.focused = true;
     const auto at = [&](double time) {
@@ -331,10 +334,10 @@ TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
     at(11.0);
     EXPECT_EQ(paces.back(), "light");
     // An engine error leaves the due time too.
-    app.session.stand_ins["focus.pump"] = [&](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, "focus.pump", [&](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
         paces.push_back("failed");
         return std::unexpected(engine::EngineError::Failed{"no scan"});
-    };
+    });
     at(11.3);
     at(11.31);
     EXPECT_EQ(paces.size(), 7u);

@@ -39,6 +39,7 @@
 #include "zorva/engine/activity.h"
 #include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/spec.h"
+#include "zorva/engine/cmd/table.h"
 #include "zorva/engine/develop_edit.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export.h"
@@ -315,14 +316,16 @@ public:
     std::optional<std::string> damage_of(PhotoId photo) const;
 
     // ---- commands ----
-    // Every command of the table, with whether it can run now.
+    // The engine's commands by id, and those a front end registers beside them.
+    cmd::Table command_table{cmd::command_specs()};
+    // Every command of the engine's table, with whether it can run now.
     std::vector<cmd::CommandInfo> commands() const;
+    // The engine's command of that id; a front end's own command is unknown here.
     cmd::Outcome execute(std::string_view id, nlohmann::json params);
+    // The engine's command of that record, found in the table by the caller.
+    cmd::Outcome execute(const cmd::CommandSpec& spec, nlohmann::json params);
     // `execute` against another table (tools, tests).
     cmd::Outcome execute_from(std::span<const cmd::CommandSpec> table, std::string_view id, nlohmann::json params);
-    // Commands answered in place of the table's own entries, by id: tests stand in with them for
-    // features that are not built yet. Empty in the program.
-    std::map<std::string, std::function<cmd::Outcome(Session&, const nlohmann::json&)>, std::less<>> stand_ins;
     // The wrapping of `execute` for work that changes the library outside the table;
     // recorded in the command journal under `name` when journal parameters are given.
     cmd::Outcome run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work);

@@ -214,13 +214,13 @@ std::vector<CommandSpec> specs() {
     return {
         {std::nullopt, "pointColor.pick", "Add Point Color Sample", {},
          "{x, y} normalized image coords \u2014 samples the colour there (max 8); returns {index, lum, chroma, hue}",
-         has_active, pick, true, false},
+         has_active, pick, true, false, "x y"},
         {std::nullopt, "develop.targeted", "Targeted Adjustment", {},
          "{target: curve|hue|sat|lum, x, y (normalized image coords), delta (slider units; point curves: output levels "
          "0..255), channel?: parametric|master|red|green|blue (curve)} \u2014 adjusts the curve region / colour-mixer "
          "bands under the point; returns the changed controls",
-         has_active, targeted_adjustment, true, false},
-        {std::nullopt, "pointColor.delete", "Delete Point Color Sample", {}, "{index}", has_active, remove, true, false},
+         has_active, targeted_adjustment, true, false, "channel delta target x y"},
+        {std::nullopt, "pointColor.delete", "Delete Point Color Sample", {}, "{index}", has_active, remove, true, false, "index"},
     };
 }
 

@@ -236,28 +236,28 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, "curve.reset", "Reset Tone Curve", {},
          "{channel?: all|point|parametric|master|red|green|blue (default all)} \u2014 the active photo's tone curve "
          "(or one channel) back to linear",
-         has_active, reset, true, false},
+         has_active, reset, true, false, "channel"},
         {std::nullopt, "curve.presets", "Point Curve Presets", {},
          "{} \u2192 {presets: [{name, master, red, green, blue: [[x,y],...], builtin?}], current: name of the preset "
          "the active photo's point curves match, or null}",
          always, presets, false, false},
         {std::nullopt, "curve.applyPreset", "Apply Point Curve Preset", {},
          "{name} \u2014 sets the active photo's point curves (all four channels; the parametric curve stays)",
-         has_active, apply_preset, true, false},
+         has_active, apply_preset, true, false, "name"},
         {std::nullopt, "curve.savePreset", "Save Point Curve Preset", {},
          "{name} \u2014 the active photo's point curves under a name (replaces a user preset of that name; built-in "
          "names are reserved), saved with the library",
-         has_active, save_preset, true, false},
+         has_active, save_preset, true, false, "name"},
         {std::nullopt, "curve.deletePreset", "Delete Point Curve Preset", {},
          "{name} \u2014 a user preset (built-ins can't be deleted)",
-         always, delete_preset, true, false},
+         always, delete_preset, true, false, "name"},
         {std::nullopt, "curve.importPresets", "Import Point Curve Presets", {},
          "{path | paths: [file]} \u2014 .bncurve JSON files ({format, version, presets: [...]}, an array of presets, "
          "or one preset); same-named user presets are replaced \u2192 {imported: [name], failed: [[file, error]]}",
-         always, import_presets, true, false},
+         always, import_presets, true, false, "path paths"},
         {std::nullopt, "curve.exportPresets", "Export Point Curve Presets", {},
          "{path, names?: [name] (default: every user preset)} \u2014 writes a .bncurve JSON file \u2192 {path, count}",
-         always, export_presets, true, false},
+         always, export_presets, true, false, "names path"},
     };
 }
 

@@ -178,10 +178,10 @@ std::vector<CommandSpec> specs() {
          "{paths: [.cube file, folder or .zip]} \u2014 3D LUTs become creative profiles (Amount 0\u2013200 %; "
          "rendered on the CPU) in the profile browser's groups (folder / zip name, else Imported) \u2192 "
          "{imported: [{id, name, group}], failed}",
-         always, import, true, false},
+         always, import, true, false, "paths"},
         {std::nullopt, "profile.deleteImported", "Delete Imported Profile", {},
          "{id: lut:\u2026}",
-         always, delete_imported, true, false},
+         always, delete_imported, true, false, "id"},
     };
 }
 

@@ -70,23 +70,23 @@ std::vector<CommandSpec> specs() {
         {"Cmd+'", "photo.virtualCopy", "Create Virtual Copy", PHOTO_MENU,
          "{ids?, name?} \u2192 {ids: [new photo ids]} \u2014 a new catalog entry sharing the original file, with "
          "independent settings; stacked with its original and named `name` or \"Copy N\"",
-         has_selection, virtual_copy, true, false},
+         has_selection, virtual_copy, true, false, "id ids name"},
         {"Cmd+G", "stack.group", "Group into Stack", STACK_MENU,
          "{ids?, top?: photoId (default: the active photo), collapsed?: bool (default true)} \u2014 stacks the "
          "photos are already in are merged",
-         has_selection, group, true, false},
-        {"Cmd+Shift+G", "stack.ungroup", "Ungroup Stack", STACK_MENU, "{ids?}", in_stack, ungroup, true, false},
-        {std::nullopt, "stack.remove", "Remove from Stack", STACK_MENU, "{ids?}", in_stack, remove, true, false},
+         has_selection, group, true, false, "collapsed id ids top"},
+        {"Cmd+Shift+G", "stack.ungroup", "Ungroup Stack", STACK_MENU, "{ids?}", in_stack, ungroup, true, false, "id ids"},
+        {std::nullopt, "stack.remove", "Remove from Stack", STACK_MENU, "{ids?}", in_stack, remove, true, false, "id ids"},
         {"Shift+S", "stack.setTop", "Set as Top of Stack", STACK_MENU, "{id?} (default: the active photo)", in_stack,
-         set_top, true, false},
+         set_top, true, false, "id"},
         {std::nullopt, "stack.moveUp", "Move Up in Stack", STACK_MENU, "{id?} \u2014 one place towards the top",
-         in_stack, move_up, true, false},
+         in_stack, move_up, true, false, "id"},
         {std::nullopt, "stack.moveDown", "Move Down in Stack", STACK_MENU, "{id?} \u2014 one place away from the top",
-         in_stack, move_down, true, false},
+         in_stack, move_down, true, false, "id"},
         {std::nullopt, "stack.split", "Split Stack", STACK_MENU,
-         "{id?} \u2014 this photo and the ones after it become their own stack", in_stack, split, true, false},
+         "{id?} \u2014 this photo and the ones after it become their own stack", in_stack, split, true, false, "id"},
         {"S", "stack.toggle", "Expand/Collapse Stack", STACK_MENU, "{ids?, collapsed?: bool}", in_stack, toggle, true,
-         false},
+         false, "collapsed id ids"},
         {std::nullopt, "stack.expandAll", "Expand All Stacks", STACKS_VIEW_MENU, "{}", has_stacks, expand_all, true,
          false},
         {std::nullopt, "stack.collapseAll", "Collapse All Stacks", STACKS_VIEW_MENU, "{}", has_stacks, collapse_all,
@@ -94,7 +94,7 @@ std::vector<CommandSpec> specs() {
         {std::nullopt, "stack.auto", "Auto-Stack by Capture Time", {},
          "{gap?: seconds between consecutive captures (default 60), ids? (default: the selection if several "
          "photos, else the current view), preview?: bool} \u2192 {stacks, photos}",
-         always, auto_stack, true, false},
+         always, auto_stack, true, false, "gap ids preview"},
     };
 }
 

@@ -137,7 +137,7 @@ std::vector<CommandSpec> specs() {
          "(forget untouched Local photos of folders not browsed for n days; 0 = never)} \u2014 develop defaults "
          "applied on import (raws / other images / per camera) and the thumbnail cache size, saved with the "
          "library \u2192 {xmp, import, cacheMb, forgetLocalDays, persistent}",
-         always, prefs, true, false},
+         always, prefs, true, false, "cacheMb camera forgetLocalDays import"},
     };
 }
 

@@ -16,11 +16,11 @@ std::vector<CommandSpec> specs() {
          "imported with profile.import (before or after) \u2192 {imported: "
          "[{id,name,group,file,unmapped,profile: {name, id}|null}], skipped, failed, effects: "
          "[{name,group,file,unmapped}], effectDividers: [{name,group,file}]}",
-         always, import, true, false},
+         always, import, true, false, "dryRun group paths"},
         {std::nullopt, "preset.export", "Export Presets", {},
          "{path, ids?: [presetId], group?: name} (default: all user presets) \u2192 {path, count}; writes a "
          ".bnpreset JSON file",
-         always, export_, true, false},
+         always, export_, true, false, "group ids path"},
     };
 }
 

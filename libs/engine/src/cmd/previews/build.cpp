@@ -213,21 +213,21 @@ std::vector<CommandSpec> specs() {
          "repaired, removed, failed}; with background (the app's menu) the files are read and written on a worker "
          "thread \u2192 {total, done, failed, repaired, running, what} like library.buildPreviews (progress: "
          "library.previewProgress, stop: library.cancelPreviews)",
-         always, smart, true, false},
+         always, smart, true, false, "background discard ids"},
         {std::nullopt, "library.smartPreviewsLocation", "Smart Previews Location", {},
          "{path?: absolute folder, reset?: bool, existing?: move|leave|discard} \u2014 without path/reset: where this "
          "library keeps its smart previews \u2192 {path, default, custom, available, count, bytes}. With path (or "
          "reset = back to `Smart Previews` in the library): use that folder instead (must exist or have an existing "
          "parent, and accept writes; never falls back to another drive). Smart previews already in the old folder "
          "need `existing`: move them, leave them (build again), or discard them \u2192 also {handled, failed}",
-         always, smart_location, true, false},
+         always, smart_location, true, false, "existing path reset"},
         {std::nullopt, "photo.smartPreview", "Smart Preview Status", {},
-         "{id?} \u2192 {smartPreview: bool, originalOnline: bool}", always, status, false, false},
+         "{id?} \u2192 {smartPreview: bool, originalOnline: bool}", always, status, false, false, "id ids"},
         {std::nullopt, "library.buildPreviews", "Build Previews", {},
          "{size?: standard (2048 px, or `edge`) | full (1:1), ids?, wait?: bool} \u2014 render the grid thumbnail "
          "and loupe view of the selected photos (else all in view) into the preview cache, in the background unless "
          "`wait` \u2192 {total, done, failed, running}",
-         always, build, true, false},
+         always, build, true, false, "edge id ids size wait"},
         {std::nullopt, "library.previewProgress", "Preview Build Progress", {},
          "{} \u2192 {total, done, failed, repaired, running, cancelled, what, error} | null", always, progress, false,
          false},

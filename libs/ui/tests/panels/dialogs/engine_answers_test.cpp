@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fixtures/engine_answers.h"
 #include "fixtures/command_cases.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/ops/alternatives.h"
@@ -36,11 +37,11 @@ struct Asked {
 };
 
 void stand_in(ZorvaApp& app, std::string id, std::shared_ptr<Asked> asked, std::expected<json, std::string> answer) {
-    app.session.stand_ins[id] = [asked, answer](engine::Session&, const json& params) -> engine::cmd::Outcome {
+    testing_support::answer_engine(app, id, [asked, answer](engine::Session&, const json& params) -> engine::cmd::Outcome {
         asked->params.push_back(params);
         if (!answer) return std::unexpected(engine::EngineError::Failed{answer.error()});
         return *answer;
-    };
+    });
 }
 
 TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
@@ -48,7 +49,7 @@ TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
     auto asked = std::make_shared<Asked>();
     const json fields{{"EXIF", {{"Make", "Kelvara"}}}};
     stand_in(app, "photo.allMetadata", asked, fields);
-    const json params{{"id", 5}, {"group", "EXIF"}};
+    const json params{{"id", 5}};
     auto opened = app.run_typed("dialog.allMetadata", params);
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(*opened, json(nullptr));

@@ -217,10 +217,14 @@ public:
     // Files dropped on the window or opened from the desktop.
     void open_paths(std::vector<std::string> paths);
 
-    // Every command of the UI: model set-up, the UI command dispatcher, else the engine.
-    // Failures are logged and become the status text; no toast is shown here, so a caller
-    // that does not show the failure itself runs its command through `run_for_user`.
+    // Every command of the UI, by its records in the session's command table: the UI's own
+    // command, or its part in the engine's (which may hand the command on), then the engine's.
+    // The engine's failures are logged and become the status text; no toast is shown here, so
+    // a caller that does not show the failure itself runs its command through `run_for_user`.
     [[nodiscard]] std::expected<nlohmann::json, CommandError> run_typed(std::string_view id, nlohmann::json params);
+    // The engine's record of the id, past the UI's part, with the UI's follow-up after it: what
+    // a part that looked at a command hands on.
+    [[nodiscard]] std::expected<nlohmann::json, CommandError> run_engine(std::string_view id, nlohmann::json params);
     // A command a user's click, key or menu started: as `run_typed`, and a failure is shown
     // as the error toast. The one place that decides this for the views, the menus and the
     // keys; a caller reading the answer for its own message shows it after this one.

@@ -54,8 +54,6 @@ bool ui_enabled(ZorvaApp& app, std::string_view id);
 
 // The language commands and the UI commands with a menu place, then the engine's.
 std::vector<MenuEntry> menu_entries(ZorvaApp& app);
-// A registry row's menu place ("Photo>Stack") as its titles, views of `path`.
-std::vector<std::string_view> split_menu(std::string_view path);
 
 // The language an "app.language.…" command names, compared exactly.
 std::optional<i18n::Locale> language_from_command(std::string_view id);

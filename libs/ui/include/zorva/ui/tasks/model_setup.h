@@ -64,9 +64,13 @@ struct Setup {
 // keep their kind.
 using Outcome = std::expected<nlohmann::json, CommandError>;
 
-// Before the dispatcher and the engine see a command: none when not handled (the command
-// goes on as it is), else its answer.
-std::optional<Outcome> intercept(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
+// "denoise.toggle" before the engine sees it: held back, with its answer, while turning AI
+// Denoise on waits for a model to be installed; else none (the engine runs it).
+std::optional<Outcome> toggle(ZorvaApp& app, const nlohmann::json& params);
+// "modelSetup.cancel" {"kind": "denoise"}: gives the held request up.
+Outcome cancel(ZorvaApp& app, const nlohmann::json& params);
+// Another library, or one restored, holds none of the requests: they go.
+void forget(ZorvaApp& app);
 
 // Same library, photo still there, not deleted, still the same file or demo scene.
 bool still_valid(ZorvaApp& app, const Request& request);
