@@ -73,6 +73,7 @@ struct ImportTask {
     std::uint64_t total = 0, done = 0;
     std::uint64_t imported = 0, restored = 0, duplicates = 0, failed = 0, moved = 0, kept = 0;
     std::uint64_t undo_mark = 0;
+    std::uint64_t library = 0;  // the library generation its worker started in
     std::optional<engine::TaskGuard> activity;
     bool local = false;
     bool cancelled = false;
