@@ -185,8 +185,7 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
         std::fprintf(f, "  %-12s peak %7.0f MiB, now %7.0f MiB %s\n", stage, peak, now, extra.c_str());
     };
     line("start");
-    auto job = session.export_job(zm::PhotoId{1}, w, h, static_cast<std::uint8_t>(t.space),
-                                  static_cast<std::uint8_t>(t.kind));
+    auto job = session.export_job(zm::PhotoId{1}, w, h, t.space, t.kind);
     if (!job) return 1;
     // As the export does: the render keeps none of the buffers it frees.
     auto result = [&] {

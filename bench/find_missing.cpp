@@ -75,7 +75,7 @@ void plan_by_name(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         const auto plan = search::plan_find_missing(candidates, root);
-        if (!plan) state.SkipWithError(plan.error().c_str());
+        if (!plan) state.SkipWithError(plan.error().message.c_str());
         found = plan ? plan->found.size() : 0;
         benchmark::DoNotOptimize(plan);
     }

@@ -20,7 +20,7 @@ inline const zorva::gpu::ctx::Gpu& render_gpu() {
         zorva::gpu::ctx::Options o;
         o.allow_software = true;
         auto made = zorva::gpu::ctx::Gpu::create(zorva::gpu::backend::BUILD_BACKENDS, o);
-        if (!made) throw std::runtime_error("no Vulkan device: " + made.error());
+        if (!made) throw std::runtime_error("no Vulkan device: " + made.error().message);
         return std::optional<zorva::gpu::ctx::Gpu>(std::move(*made));
     }();
     return *g;

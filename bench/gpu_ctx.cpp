@@ -39,7 +39,7 @@ const zc::Gpu& gpu() {
         zc::Options o;
         o.allow_software = true;  // the benchmark measures the software device too
         auto made = zc::Gpu::create(zorva::gpu::backend::BUILD_BACKENDS, std::span<const zk::Module>(&tiny_module(), 1), o);
-        if (!made) throw std::runtime_error("no Vulkan device: " + made.error());
+        if (!made) throw std::runtime_error("no Vulkan device: " + made.error().message);
         return std::optional<zc::Gpu>(std::move(*made));
     }();
     return *g;

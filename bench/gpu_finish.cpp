@@ -105,7 +105,7 @@ void MasksAndFinish(benchmark::State& state) {
             zorva::gpu::render::Host host;
             const auto m = zorva::gpu::render::masks(cx, image, log_l, nullptr, sc.plan, host);
             const auto block = zorva::gpu::params::finish_block(fp, m.terms, planes);
-            if (!block) state.SkipWithError(block.error().c_str());
+            if (!block) state.SkipWithError(block.error().message.c_str());
             const zorva::gpu::render::FinishInputs in{&image, &log_l, &base, clarity ? &*clarity : nullptr,
                                                       texture ? &*texture : nullptr, nullptr,
                                                       m.planes ? &*m.planes : nullptr};

@@ -71,8 +71,9 @@ std::vector<fs::path> photos() {
         const double aspect = demo.slide_photo_aspect(id).value_or(1.5);
         const auto w = static_cast<std::uint64_t>(std::round(std::sqrt(12e6 * aspect)));
         const auto h = static_cast<std::uint64_t>(std::round(static_cast<double>(w) / aspect));
-        auto job = demo.export_job(id, w, h, 0, 0);
-        if (!job) throw std::runtime_error(job.error());
+        auto job = demo.export_job(id, w, h, zorva::pipeline::output::OutputSpace::Srgb,
+                                   zorva::pipeline::OutputKind::Rgba8);
+        if (!job) throw std::runtime_error(job.error().message());
         auto result = std::move(*job).run();
         if (!result.rendered) throw std::runtime_error(result.rendered.error().message);
         Rgba8Image image = result.rendered->image.get();
@@ -83,7 +84,7 @@ std::vector<fs::path> photos() {
             p.b = static_cast<std::uint8_t>(p.b * dim);
         }
         auto jpeg = se::encode_jpeg(image, 90);
-        if (!jpeg) throw std::runtime_error(jpeg.error());
+        if (!jpeg) throw std::runtime_error(jpeg.error().message);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()),
                                                    static_cast<std::streamsize>(jpeg->size()));
     }

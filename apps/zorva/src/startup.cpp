@@ -304,7 +304,7 @@ int finish_loop(const LoopOutcome& end, const OutcomeContext& context) {
         if (context.gpu_marker) {
             const auto lost = context.gpu_marker->parent_path() / "gpu-lost.marker";
             if (auto written = gpu::backend::write_marker(lost, std::string(detail) + "\n"); !written)
-                base::log::warn(PROGRAM_TARGET, "the marker was not written: " + written.error());
+                base::log::warn(PROGRAM_TARGET, "the marker was not written: " + written.error().message);
         }
         message = fmt::format(
             "{}. The graphics driver reset the GPU ({}). Kelvara Zorva renders on the CPU from its next start; Settings "

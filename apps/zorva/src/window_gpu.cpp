@@ -64,7 +64,7 @@ void Files::arm(const WindowRenderer& renderer) const {
     const auto path = marker();
     if (!path) return;
     if (auto written = backend::write_marker(*path, renderer.name() + "\n"); !written)
-        base::log::warn(TARGET, "window: the marker was not written: " + written.error());
+        base::log::warn(TARGET, "window: the marker was not written: " + written.error().message);
 }
 
 void Files::started() const {

@@ -20,6 +20,7 @@
 #include "zorva/catalog/query/paths.h"
 #include "zorva/catalog/query/text.h"
 #include "zorva/engine/availability.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/import_expand.h"
 #include "zorva/engine/import_move.h"
 
@@ -179,10 +180,11 @@ std::vector<Candidate> find_candidates(const catalog::Catalog& catalog) {
     return out;
 }
 
-std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate> candidates, const fs::path& folder) {
+std::expected<FindPlan, base::ErrorCause> plan_find_missing(std::span<const Candidate> candidates,
+                                                           const fs::path& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::unexpected(fmt::format("{}: not a folder", base::to_valid_utf8(folder.native())));
+        return failure(base::ErrorKind::NotFound, fmt::format("{}: not a folder", base::to_valid_utf8(folder.native())));
     // The system is asked on the worker pool: one call per photo and per same-name file is
     // most of what the search costs beyond the walk.
     std::vector<char> present(candidates.size());

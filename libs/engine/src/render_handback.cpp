@@ -33,29 +33,32 @@ bool exportable_raw(const Photo& photo) {
 
 }  // namespace
 
-std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint64_t width, std::uint64_t height,
-                                                          std::uint8_t output_space, std::uint8_t mode) {
+std::expected<RenderJob, EngineError> Session::export_job(PhotoId id, std::uint64_t width, std::uint64_t height,
+                                                          pipeline::output::OutputSpace space, pipeline::OutputKind kind) {
     auto job = build_job(id, width, height, false, true, false, 0);
-    if (!job) return std::unexpected(std::string(NO_SUCH_PHOTO));
+    if (!job) return std::unexpected(EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)}));
     const Photo& photo = *library.catalog.find_photo(id);
     if (job->settings->denoise_amount() > 0 && media.pair_loader && exportable_raw(photo)) {
         // No denoise model can be chosen yet: the export says so rather than quietly
         // leaving the noise in.
         if (!denoise.chosen_model)
-            return std::unexpected(fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; "
-                                               "choose one in Settings, or set Denoise to 0",
-                                               photo.file_name));
+            return std::unexpected(EngineError::failed(
+                fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, "
+                            "or set Denoise to 0",
+                            photo.file_name),
+                base::ErrorKind::NotFound));
         if (!library.storage || !library.storage->persistent)
-            return std::unexpected(
-                fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name));
+            return std::unexpected(EngineError::failed(
+                fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name),
+                base::ErrorKind::Unsupported));
         // No denoise job can be described yet: the export renders without denoise, and its
         // report says so (export_::without_denoise).
     }
-    job->options.space = static_cast<pipeline::output::OutputSpace>(output_space);
-    job->options.kind = static_cast<pipeline::OutputKind>(mode);
+    job->options.space = space;
+    job->options.kind = kind;
     job->one_off = true;
-    job->key ^= static_cast<std::uint8_t>(output_space + 1) * 0xA0761D6478BD642FULL ^
-                static_cast<std::uint8_t>(mode + 1) * 0xE7037ED1A0B428DBULL;
+    const auto byte = [](auto e) { return static_cast<std::uint8_t>(static_cast<std::uint8_t>(e) + 1); };
+    job->key ^= byte(space) * 0xA0761D6478BD642FULL ^ byte(kind) * 0xE7037ED1A0B428DBULL;
     return std::move(*job);
 }
 

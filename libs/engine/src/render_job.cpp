@@ -7,7 +7,6 @@
 #include "zorva/engine/guard.h"
 #include "zorva/engine/slide_compose.h"
 #include "zorva/gpu/render.h"
-#include "zorva/pipeline/lut.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -65,13 +64,10 @@ std::uint64_t thumb_bucket(std::uint64_t size) {
 
 namespace {
 
-// The GPU's render when it may and does render; else why not, in `out`.
+// The GPU's render when it takes the request and renders it; else why not, in `out`.
 bool rendered_on_gpu(Reported& out, const std::shared_ptr<const raster::RgbImage>& image,
                      const pipeline::SourceInfo& info, const develop::settings::SettingsHandle& settings,
                      const pipeline::RenderRequest& options, pipeline::StageCache* stages) {
-    bool refined_mask = false;
-    for (const auto& mask : settings->masks) refined_mask = refined_mask || (mask.visible && mask.refine > 0);
-    if (pipeline::lut::is_lut_profile(settings->profile.id) || refined_mask || options.proof) return false;
     auto gpu = gpu::try_render(image, info, settings, options, stages);
     if (!gpu) {
         out.gpu_error = std::move(gpu.error().reason);

@@ -1,3 +1,4 @@
+#include "zorva/engine/failure.h"
 #include "zorva/engine/slideshow.h"
 
 #include <algorithm>
@@ -70,27 +71,26 @@ PlaybackSettings PlaybackSettings::sanitized() const {
     return s;
 }
 
-std::expected<PlaybackSettings, std::string> PlaybackSettings::merged(const Json& params) const {
-    if (!params.is_object()) return std::unexpected("parameters must be an object");
+std::expected<PlaybackSettings, base::ErrorCause> PlaybackSettings::merged(const Json& params) const {
+    if (!params.is_object()) return failure(base::ErrorKind::Invalid, "parameters must be an object");
     PlaybackSettings s = *this;
     // The object's keys come in byte order.
     for (const auto& [key, value] : params.items()) {
         if (key == "slideDuration" || key == "fadeDuration") {
             if (!value.is_number() || !std::isfinite(value.get<double>()))
-                return std::unexpected(fmt::format("`{}` must be a finite number of seconds, not {}", key, zorva::json::dump_text(value)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}` must be a finite number of seconds, not {}", key, zorva::json::dump_text(value)));
             (key == "slideDuration" ? s.slide_duration : s.fade_duration) = value.get<double>();
         } else if (key == "randomOrder" || key == "repeat" || key == "preparePreviews") {
             if (!value.is_boolean())
-                return std::unexpected(fmt::format("`{}` must be true or false, not {}", key, zorva::json::dump_text(value)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}` must be true or false, not {}", key, zorva::json::dump_text(value)));
             (key == "randomOrder" ? s.random_order : key == "repeat" ? s.repeat : s.prepare_previews) = value.get<bool>();
         } else if (key == "fadeColor") {
             auto colour = fade_color_of(value);
             if (!colour)
-                return std::unexpected(
-                    fmt::format("`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not {}", zorva::json::dump_text(value)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not {}", zorva::json::dump_text(value)));
             s.fade_color = *colour;
         } else {
-            return std::unexpected(fmt::format(
+            return failure(base::ErrorKind::Invalid, fmt::format(
                 "unknown setting `{}` (slideDuration, fadeDuration, fadeColor, randomOrder, repeat, preparePreviews)", key));
         }
     }

@@ -230,7 +230,7 @@ std::expected<std::vector<PhotoId>, EngineError> Session::targets(const nlohmann
     };
     if (params.is_object()) {
         auto ids = cmd::photo_ids(params, library.catalog.photos().size());
-        if (!ids) return std::unexpected(EngineError::BadParams{"", std::move(ids.error())});
+        if (!ids) return std::unexpected(cmd::bad("", std::move(ids.error())));
         if (*ids) return std::move(**ids);
         if (const auto id = params.find("id"); id != params.end() && !id->is_null()) {
             const auto one = cmd::whole_number(*id);

@@ -85,7 +85,7 @@ TEST(PhotosImports, RefusalsNameTheJobThatBlocksAndUseNoNumber) {
     EXPECT_EQ(reserved->job()->job(), 1u);
     EXPECT_EQ(reserved->job()->json(),
               (json{{"album", "Trip"}, {"exporting", true}, {"job", 1}, {"requested", 0}, {"running", true}}));
-    EXPECT_EQ(imports.begin(3, "", false).error(),
+    EXPECT_EQ(imports.begin(3, "", false).error().message,
               "An export is about to add its files to Apple Photos (import 1). Wait for it to finish "
               "(export.photosImports), then try again.");
     Files files(3);
@@ -98,7 +98,7 @@ TEST(PhotosImports, RefusalsNameTheJobThatBlocksAndUseNoNumber) {
     ASSERT_TRUE(running);
     EXPECT_EQ((*running)->job(), 2u);
     gate.wait_entered();
-    EXPECT_EQ(imports.begin(1, "", false).error(),
+    EXPECT_EQ(imports.begin(1, "", false).error().message,
               "Apple Photos is still adding 3 file(s) from an earlier request (import 2). Wait for it to finish "
               "(export.photosImports), then try again.");
     EXPECT_EQ(imports.reserve(photos(), "").error(), imports.begin(1, "", false).error());
@@ -107,7 +107,7 @@ TEST(PhotosImports, RefusalsNameTheJobThatBlocksAndUseNoNumber) {
     auto next = imports.begin(1, "", false);
     ASSERT_TRUE(next);
     EXPECT_EQ((*next)->job(), 3u);  // the refusals used no number
-    EXPECT_EQ(imports.reserve(photos(), std::string("a\0b", 3)).error(), "an album name can't contain a NUL character");
+    EXPECT_EQ(imports.reserve(photos(), std::string("a\0b", 3)).error().message, "an album name can't contain a NUL character");
 }
 
 TEST(PhotosImports, TheRegistryKeepsTheNewestThirtyTwo) {

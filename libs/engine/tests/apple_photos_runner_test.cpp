@@ -234,7 +234,7 @@ TEST(PhotosExecute, FailuresKeepTheCountOfWhatWasAdded) {
     };
     const auto later = ap::execute(fake.runner(), files(450), "Trip");
     ASSERT_FALSE(later);
-    EXPECT_EQ(later.error(),
+    EXPECT_EQ(later.error().message,
               "The import was cancelled in Photos. (Photos had added 200 of the 450 files before that.)");
 
     fake = Fake{};
@@ -244,7 +244,7 @@ TEST(PhotosExecute, FailuresKeepTheCountOfWhatWasAdded) {
     const auto timed_out = ap::execute(fake.runner(), files(3), "");
     ASSERT_FALSE(timed_out);
     // The whole budget, not the run's limit.
-    EXPECT_EQ(timed_out.error(), "Photos didn't finish adding the photos within 615 s; it may still be importing. "
+    EXPECT_EQ(timed_out.error().message, "Photos didn't finish adding the photos within 615 s; it may still be importing. "
                                  "Check Photos before trying again.");
 
     fake = Fake{};
@@ -270,15 +270,15 @@ TEST(PhotosCheck, RulesInOrderOverEveryPath) {
         const char* name;
         std::vector<std::string> paths;
         std::string album;
-        std::expected<std::string, std::string> result;
+        std::expected<std::string, zorva::base::ErrorCause> result;
     };
     const Row rows[] = {
-        {"nothing", {}, "", std::unexpected("no files to add to Apple Photos")},
-        {"relative_before_nul", {nul, "rel.jpg"}, "", std::unexpected("not an absolute path: rel.jpg")},
-        {"nul_before_missing", {"/no/such.jpg", nul}, "", std::unexpected("a path can't contain a NUL character: /x\\0\\ty\\\"")},
-        {"folder", {file, folder}, "", std::unexpected("no such file: " + folder)},
-        {"missing", {"/no/such.jpg"}, "", std::unexpected("no such file: /no/such.jpg")},
-        {"album_nul", {file}, std::string(" a\0b ", 5), std::unexpected("an album name can't contain a NUL character")},
+        {"nothing", {}, "", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "no files to add to Apple Photos"})},
+        {"relative_before_nul", {nul, "rel.jpg"}, "", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "not an absolute path: rel.jpg"})},
+        {"nul_before_missing", {"/no/such.jpg", nul}, "", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "a path can't contain a NUL character: /x\\0\\ty\\\""})},
+        {"folder", {file, folder}, "", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "no such file: " + folder})},
+        {"missing", {"/no/such.jpg"}, "", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "no such file: /no/such.jpg"})},
+        {"album_nul", {file}, std::string(" a\0b ", 5), std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "an album name can't contain a NUL character"})},
         {"trimmed_album", {file}, "  Trip \t", std::string("Trip")},
         {"no_album", {file}, "   ", std::string("")},
     };

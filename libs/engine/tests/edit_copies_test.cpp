@@ -402,9 +402,10 @@ TEST_F(EditCopies, AFailureAtTheSecondPhotoKeepsTheFirstCopyDone) {
         samples::add(s, export_photos::photo_of(s, 2, second));
         const auto sums = sums_of({first, second});
         const conv::EditWriter failing = [&](const std::string& path, std::string_view bytes)
-            -> std::expected<ex::Written, std::string> {
+            -> std::expected<ex::Written, zorva::base::ErrorCause> {
             if (c.export_fails && path.find("Nikon") != std::string::npos)
-                return std::unexpected(path + ": No space left on device (os error 28)");
+                return std::unexpected(
+                    zorva::base::ErrorCause{zorva::base::ErrorKind::Io, path + ": No space left on device (os error 28)"});
             return conv::write_copy_file(path, bytes);
         };
         library_cmds::select_ids(s, {1, 2}, 1);

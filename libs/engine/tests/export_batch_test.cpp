@@ -47,7 +47,7 @@ struct RecordedWrites {
 };
 
 OutputWriter recording(RecordedWrites& w) {
-    return [&w](const std::string& path, std::string_view, bool) -> std::expected<zorva::engine::export_::Written, std::string> {
+    return [&w](const std::string& path, std::string_view, bool) -> std::expected<zorva::engine::export_::Written, zorva::base::ErrorCause> {
         std::lock_guard l(w.lock);
         w.paths.push_back(path);
         return zorva::engine::export_::Written::Yes;

@@ -26,6 +26,8 @@ using zorva::pipeline::output::DeepImage;
 using zorva::raster::PixelVec;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
+using Cause = zorva::base::ErrorCause;
+using Kind = zorva::base::ErrorKind;
 
 Rgba8Image noise(std::size_t w, std::size_t h, std::uint8_t alpha = 255) {
     std::mt19937 rng(104);
@@ -153,32 +155,32 @@ TEST(ExportEncode, JpegSizeLimit) {
     EXPECT_LE(fitted->size(), 40u * 1024u);
     // One quality step up no longer fits (the result is the best fitting one).
     o.limit_kb = 1;
-    EXPECT_EQ(encode_with_metadata(img, o, std::nullopt).error(), "cannot fit within 1 KB");
+    EXPECT_EQ(encode_with_metadata(img, o, std::nullopt).error(), (Cause{Kind::TooLarge, "cannot fit within 1 KB"}));
     o.limit_kb = 500;  // the quality-100 file fits
     o.quality = 0;
-    EXPECT_EQ(encode_with_metadata(img, o, std::nullopt).error(), "cannot fit within 500 KB");
+    EXPECT_EQ(encode_with_metadata(img, o, std::nullopt).error(), (Cause{Kind::TooLarge, "cannot fit within 500 KB"}));
 }
 
 TEST(ExportEncode, RefusalsOfEachPath) {
     const Rgba8Image img = noise(8, 8);
     EXPECT_EQ(encode_with_metadata(img, with_format(ExportFormat::Original), std::nullopt).error(),
-              "Original export does not encode pixels");
+              (Cause{Kind::Invalid, "Original export does not encode pixels"}));
     EXPECT_EQ(encode_with_metadata(img, with_format(ExportFormat::Dng), std::nullopt).error(),
-              "Dng export does not encode pixels");
+              (Cause{Kind::Invalid, "Dng export does not encode pixels"}));
     EXPECT_EQ(encode_with_metadata(img, with_format(ExportFormat::RenderedDng), std::nullopt).error(),
-              "Render to DNG needs a float render");
+              (Cause{Kind::Internal, "Render to DNG needs a float render"}));
     EXPECT_EQ(encode_deep(deep16(8, 8), with_format(ExportFormat::Jpeg), std::nullopt).error(),
-              "Jpeg export is 8-bit only");
+              (Cause{Kind::Invalid, "Jpeg export is 8-bit only"}));
     EXPECT_EQ(encode_deep(deep16(8, 8), with_format(ExportFormat::RenderedDng), std::nullopt).error(),
-              "RenderedDng export is 8-bit only");
+              (Cause{Kind::Invalid, "RenderedDng export is 8-bit only"}));
     EXPECT_EQ(encode_deep(deep_float(8, 8, OutputSpace::Srgb), with_format(ExportFormat::Jxl), std::nullopt).error(),
-              "Jxl export is 8-bit only");
+              (Cause{Kind::Invalid, "Jxl export is 8-bit only"}));
     EXPECT_EQ(encode_gain_map_jpeg(img, deep16(8, 8), with_format(ExportFormat::Jpeg), std::nullopt).error(),
-              "HDR export needs a float HDR render");
+              (Cause{Kind::Internal, "HDR export needs a float HDR render"}));
     EXPECT_EQ(encode_gain_map_jpeg(img, deep_float(7, 8, OutputSpace::Rec2020), with_format(ExportFormat::Jpeg),
                                    std::nullopt)
                   .error(),
-              "HDR and SDR renders differ in size");
+              (Cause{Kind::Internal, "HDR and SDR renders differ in size"}));
 
     // The path chosen by format and depth: a TIFF without a depth from the deep render.
     zorva::pipeline::Rendered rendered;

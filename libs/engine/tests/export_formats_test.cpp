@@ -105,16 +105,16 @@ struct Formats : testing::Test {
         ExportOptions options = given;
         if (!session->library.catalog.find_photo(PhotoId{id})->develop->hdr.enabled) options.hdr = false;
         const RenderTarget t = render_target(options);
-        const auto space = static_cast<std::uint8_t>(t.space), kind = static_cast<std::uint8_t>(t.kind);
-        const auto key = std::tuple{id, w, h, space, kind};
+        const auto key = std::tuple{id, w, h, t.space, t.kind};
         if (const auto made = references.find(key); made != references.end()) return made->second;
-        auto job = session->export_job(PhotoId{id}, w, h, space, kind);
-        if (!job) throw std::runtime_error(job.error());
+        auto job = session->export_job(PhotoId{id}, w, h, t.space, t.kind);
+        if (!job) throw std::runtime_error(job.error().message());
         auto result = std::move(*job).run();
         if (!result.rendered) throw std::runtime_error(result.rendered.error().message);
         return references.emplace(key, std::move(*result.rendered)).first->second;
     }
-    static inline std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint8_t, std::uint8_t>,
+    static inline std::map<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, zorva::pipeline::output::OutputSpace,
+                                      zorva::pipeline::OutputKind>,
                            zorva::pipeline::Rendered>
         references;
 };

@@ -38,7 +38,7 @@ struct Reads {
 
     // The picture at the size asked (the logo is 100 x 100), else 10 x 10.
     LogoCache::Reader reader() {
-        return [this](const std::string& path, std::optional<LogoSize> fit) -> std::expected<Rgba8Image, std::string> {
+        return [this](const std::string& path, std::optional<LogoSize> fit) -> std::expected<Rgba8Image, zorva::base::ErrorCause> {
             std::unique_lock hold(lock);
             ++calls[path];
             if (path == held) {
@@ -46,14 +46,15 @@ struct Reads {
                 changed.notify_all();
                 changed.wait(hold, [&] { return !holding; });
             }
-            if (failing.contains(path)) return std::unexpected("can't decode " + path);
+            if (failing.contains(path))
+                return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed, "can't decode " + path});
             const std::size_t w = fit ? std::min<std::uint32_t>(fit->width, 100) : 10;
             const std::size_t h = fit ? std::min<std::uint32_t>(fit->height, 100) : 10;
             return Rgba8Image(w, h, PixelVec<Rgba8>(w * h, Rgba8{static_cast<std::uint8_t>(calls[path]), 0, 0, 255}));
         };
     }
     static LogoCache::Header header() {
-        return [](const std::string&) -> std::expected<LogoSize, std::string> { return LogoSize{100, 100}; };
+        return [](const std::string&) -> std::expected<LogoSize, zorva::base::ErrorCause> { return LogoSize{100, 100}; };
     }
     void hold(const std::string& path) {
         std::lock_guard guard(lock);

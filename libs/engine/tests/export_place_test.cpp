@@ -329,8 +329,8 @@ TEST(ExportPlace, FailedSidecarLeavesNothingPartial) {
         put(dir / "before.NEF", "B");
         const OutputWriter real = file_writer();
         OutputWriter failing_sidecar = [&](const std::string& path, std::string_view bytes,
-                                           bool may_replace) -> std::expected<Written, std::string> {
-            if (path.ends_with(".xmp")) return std::unexpected(std::string(row.error));
+                                           bool may_replace) -> std::expected<Written, zorva::base::ErrorCause> {
+            if (path.ends_with(".xmp")) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Io, row.error});
             return real(path, bytes, may_replace);
         };
         const ExportOptions options = with_conflict(Conflict::Unique);
@@ -358,8 +358,8 @@ TEST(ExportWrite, CreatesMissingFoldersAndReportsTheFolderItCouldNotMake) {
     put(dir / "plain", "P");
     const auto blocked = write_file((dir / "plain" / "sub" / "a.jpg").string(), "A");
     ASSERT_FALSE(blocked);
-    EXPECT_TRUE(blocked.error().starts_with((dir / "plain" / "sub").string() + ": ")) << blocked.error();
-    EXPECT_TRUE(blocked.error().ends_with("(os error 20)")) << blocked.error();
+    EXPECT_TRUE(blocked.error().message.starts_with((dir / "plain" / "sub").string() + ": ")) << blocked.error();
+    EXPECT_TRUE(blocked.error().message.ends_with("(os error 20)")) << blocked.error();
     EXPECT_EQ(write_file_new(deep, "NEW"), Written::Taken);
     EXPECT_EQ(contents(deep), "ZZ");
     EXPECT_EQ(write_file_new((dir / "x" / "new.jpg").string(), "NEW"), Written::Yes);

@@ -128,9 +128,9 @@ TEST_P(Expansion, ExpandsTheNamedPreset) {
     const auto out = s.export_params(params(GetParam().params));
     if (GetParam().fails) {
         ASSERT_FALSE(out);
-        EXPECT_EQ(out.error(), GetParam().expected);
+        EXPECT_EQ(out.error().message(), GetParam().expected);
     } else {
-        ASSERT_TRUE(out) << out.error();
+        ASSERT_TRUE(out) << out.error().message();
         EXPECT_EQ(*out, params(GetParam().expected));
     }
 }

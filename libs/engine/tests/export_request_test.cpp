@@ -44,7 +44,7 @@ struct Request : testing::Test {
         samples::add(s, at(3, "2026-01-01T11:00:00"));
         samples::add(s, at(4, "2026-01-01T12:00:00"));
     }
-    std::expected<rq::ExportRequest, std::string> resolve(std::string_view params) {
+    std::expected<rq::ExportRequest, zorva::base::ErrorCause> resolve(std::string_view params) {
         return rq::ExportRequest::resolve(s, samples::params(params));
     }
 };
@@ -53,15 +53,15 @@ TEST_F(Request, PhotoChoice) {
     struct Case {
         const char* name;
         const char* params;
-        std::expected<std::vector<PhotoId>, std::string> ids;
+        std::expected<std::vector<PhotoId>, zorva::base::ErrorCause> ids;
     };
     s.library.view.selection = ids_of({4, 9, 2});
     const Case cases[] = {
         {"ids_each_once_unchecked", R"({"ids":[5,7,5,7]})", ids_of({5, 7})},
-        {"ids_not_ids", R"({"ids":[5,"6",-1,2.5,7]})", std::unexpected("`ids` must be photo ids (whole numbers)")},
+        {"ids_not_ids", R"({"ids":[5,"6",-1,2.5,7]})", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "`ids` must be photo ids (whole numbers)"})},
         {"ids_more_than_the_library", R"({"ids":[2,3,4,5]})",
-         std::unexpected("`ids` names more photos than the library holds (3)")},
-        {"ids_empty_despite_selection", R"({"ids":[]})", std::unexpected("no photo selected")},
+         std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "`ids` names more photos than the library holds (3)"})},
+        {"ids_empty_despite_selection", R"({"ids":[]})", std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "no photo selected"})},
         {"one_id_unchecked", R"({"id":42})", ids_of({42})},
     };
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST_F(Request, PhotoChoice) {
     s.library.view.active = PhotoId{3};
     EXPECT_EQ(rq::target_ids(s, json::object()), ids_of({3}));
     s.library.view.active = PhotoId{99};
-    EXPECT_EQ(rq::target_ids(s, json::object()), std::unexpected(std::string("no photo selected")));
+    EXPECT_EQ(rq::target_ids(s, json::object()), std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "no photo selected"}));
 }
 
 TEST_F(Request, FormatFromThePathAndTheFolderRules) {
@@ -119,7 +119,7 @@ TEST_F(Request, FormatFromThePathAndTheFolderRules) {
         EXPECT_EQ(rq::default_export_dir(), "");
         EXPECT_EQ(resolve(R"({"id":2})")->destination.folder, "");
     }
-    EXPECT_EQ(resolve(R"({"id":2,"preset":"Nope"})").error(), "unknown export preset `Nope` (see export.presets)");
+    EXPECT_EQ(resolve(R"({"id":2,"preset":"Nope"})").error().message, "unknown export preset `Nope` (see export.presets)");
     // A size for requests that name none.
     const auto sized = rq::ExportRequest::resolve(s, samples::params(R"({"id":2})"), 1024);
     ASSERT_TRUE(sized->options.resize);
@@ -159,7 +159,8 @@ TEST_F(Request, RefusesWhatItCannotHonour) {
         SCOPED_TRACE(c.name);
         const auto r = resolve(c.params);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(r.error().message, c.error);
+        EXPECT_EQ(zorva::base::kind_name(r.error().kind), zorva::base::kind_name(zorva::base::ErrorKind::Invalid));
     }
     // Values the check lets through still read as before; a null is as if not given; the
     // request's own keys keep their readings.
@@ -198,7 +199,7 @@ TEST(RequestResult, FilesResult) {
 TEST_F(Request, AddToPhotosIsRefusedBeforeAnythingIsWritten) {
     const auto r = resolve(R"({"id":2,"addToPhotos":true})");
     ASSERT_TRUE(r);
-    EXPECT_EQ(s.after_export(*r).error(),
+    EXPECT_EQ(s.after_export(*r).error().message(),
               "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)");
     const auto plain = s.after_export(*resolve(R"({"id":2})"));
     ASSERT_TRUE(plain);
@@ -209,9 +210,9 @@ TEST_F(Request, AddToPhotosIsRefusedBeforeAnythingIsWritten) {
 
 json export_request(zorva::engine::Session& s, const json& params) {
     auto request = rq::ExportRequest::resolve(s, params);
-    if (!request) return json{{"error", request.error()}};
+    if (!request) return json{{"error", request.error().message}};
     auto after = s.after_export(*request);
-    if (!after) return json{{"error", after.error()}};
+    if (!after) return json{{"error", after.error().message()}};
     auto entries = export_batch(s, request->ids, request->options, request->destination, file_writer(), path_exists);
     if (!entries) return json{{"error", entries.error().message}};
     json answer = rq::files_result(*entries);

@@ -317,7 +317,7 @@ TEST(WatermarkDraw, LogoCacheAndMissingFile) {
     EXPECT_NE(lines.back().find("zorva_engine::export: watermark: can't read " + missing.image), std::string::npos)
         << lines.back();
     EXPECT_EQ(read_graphic((tmp / "gone.png").string()).error(),
-              "can't read " + (tmp / "gone.png").string() + ": No such file or directory (os error 2)");
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "can't read " + (tmp / "gone.png").string() + ": No such file or directory (os error 2)"}));
 }
 
 }  // namespace

@@ -184,14 +184,14 @@ TEST(FindExportPreset, BuiltInFirstNamesTrimmedAsciiCaseOnly) {
     }
     // Through the export parameters: the preset expanded in place, or the name as given.
     const auto expanded = s.export_params({{"preset", " jpeg (small) "}, {"quality", 50}});
-    ASSERT_TRUE(expanded) << expanded.error();
+    ASSERT_TRUE(expanded) << expanded.error().message();
     EXPECT_EQ((*expanded)["format"], "jpeg");
     EXPECT_EQ((*expanded)["longEdge"], 2048);
     EXPECT_EQ((*expanded)["quality"], 50);
     EXPECT_FALSE(expanded->contains("preset"));
     const auto unknown = s.export_params({{"preset", " Print  "}});
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), "unknown export preset ` Print  ` (see export.presets)");
+    EXPECT_EQ(unknown.error().message(), "unknown export preset ` Print  ` (see export.presets)");
 }
 
 }  // namespace

@@ -142,9 +142,10 @@ inline std::shared_ptr<const em::Calls> Fake::calls() {
 // text cannot be read.
 inline std::shared_ptr<const em::Reader> reader(std::map<std::string, std::string> files) {
     return std::make_shared<const em::Reader>(
-        [files = std::move(files)](const std::string& path) -> std::expected<std::vector<std::uint8_t>, std::string> {
+        [files = std::move(files)](const std::string& path) -> std::expected<std::vector<std::uint8_t>, zorva::base::ErrorCause> {
             const auto it = files.find(path);
-            if (it == files.end()) return std::unexpected(path + ": No such file or directory");
+            if (it == files.end())
+                return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, path + ": No such file or directory"});
             return photo_bytes(it->second);
         });
 }

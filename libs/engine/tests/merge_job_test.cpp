@@ -47,7 +47,7 @@ em::MergeJob job_of(merge_fake::Fake& fake, em::MergeKind kind, const std::vecto
 }
 
 // Runs the job, recording every progress call; `stop_at` is the stage whose call answers false.
-std::expected<em::MergeOutput, std::string> run_logged(const em::MergeJob& job, std::vector<Step>& log,
+std::expected<em::MergeOutput, zorva::base::ErrorCause> run_logged(const em::MergeJob& job, std::vector<Step>& log,
                                                        std::string_view stop_at = {}) {
     std::mutex lock;
     return job.run([&](float at, std::string_view stage) {
@@ -154,7 +154,7 @@ TEST(MergeJob, StopsAreHonouredAtTheStartInsideAStageAndBeforeWriting) {
             EXPECT_TRUE(out);
         } else {
             ASSERT_FALSE(out);
-            EXPECT_EQ(out.error(), "cancelled");
+            EXPECT_EQ(out.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, "cancelled"}));
         }
     }
 }
@@ -200,7 +200,7 @@ TEST(MergeJob, FailuresEndTheRunWithTheirTexts) {
         std::vector<Step> log;
         const auto out = run_logged(job, log);
         ASSERT_FALSE(out);
-        EXPECT_EQ(out.error(), c.error);
+        EXPECT_EQ(out.error().message, c.error);
         EXPECT_FALSE(fake.written);
         // The count is checked before anything is read.
         if (std::string_view(c.error).starts_with("select")) EXPECT_TRUE(log.empty());
@@ -296,7 +296,7 @@ TEST(MergeJob, AKindTheTableCannotMakeIsRefusedBeforeReading) {
         std::vector<Step> log;
         const auto out = run_logged(job, log);
         ASSERT_FALSE(out);
-        EXPECT_EQ(out.error(), "merging is not available yet");
+        EXPECT_EQ(out.error().message, "merging is not available yet");
         expect_steps(log, {{0, "Reading photos"}});
         EXPECT_TRUE(fake.loaded.empty());
     }
@@ -346,7 +346,7 @@ TEST(MergeJob, PreviewLoadsInParallelAndStopsAtTheFirstFailure) {
     job.read = merge_fake::reader(files);
     const auto frames = job.load({0, 0.25f}, [](float, std::string_view) { return true; }, true);
     ASSERT_FALSE(frames);
-    EXPECT_EQ(frames.error(), "/m/5.CR3: could not read a photo: unrecognised image format");
+    EXPECT_EQ(frames.error().message, "/m/5.CR3: could not read a photo: unrecognised image format");
 
     files["/m/5.CR3"] = "w=5 h=6";
     job.read = merge_fake::reader(files);

@@ -161,7 +161,7 @@ TEST(MergePreview, UndecodableBytesAreTheLoadersError) {
     const std::vector<std::uint8_t> junk(64, 7);
     const auto r = em::render_preview(junk, 256, false, std::nullopt, nullptr);
     ASSERT_FALSE(r);
-    EXPECT_FALSE(r.error().empty());
+    EXPECT_FALSE(r.error().message.empty());
 }
 
 }  // namespace

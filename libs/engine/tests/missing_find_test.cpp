@@ -154,7 +154,8 @@ TEST(FindMissingPlan, NothingMissingWalksNothingAndAFolderMustExist) {
     EXPECT_EQ(empty->to_json(), (json{{"ambiguous", json::array()}, {"found", json::array()}, {"missing", 0}}));
     const auto none = search::plan_find_missing(present, tmp / "nowhere");
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error(), (tmp / "nowhere").string() + ": not a folder");
+    EXPECT_EQ(none.error().message, (tmp / "nowhere").string() + ": not a folder");
+    EXPECT_EQ(none.error().kind, zorva::base::ErrorKind::NotFound);
     const auto file = search::plan_find_missing(present, tmp / "IMG_1.jpg");
     EXPECT_FALSE(file);
 }

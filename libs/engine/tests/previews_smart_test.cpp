@@ -59,8 +59,9 @@ struct SmartPreviews : samples::PreviewLibrary {
         return result.rendered ? result.rendered->image.get() : zorva::raster::Rgba8Image{};
     }
     zorva::raster::Rgba8Image exported(std::uint64_t id) {
-        auto job = session.export_job(PhotoId{id}, 1024, 1024, 0, 0);
-        EXPECT_TRUE(job) << job.error();
+        auto job = session.export_job(PhotoId{id}, 1024, 1024, zorva::pipeline::output::OutputSpace::Srgb,
+                                      zorva::pipeline::OutputKind::Rgba8);
+        EXPECT_TRUE(job) << job.error().message();
         auto result = std::move(*job).run();
         EXPECT_TRUE(result.rendered) << result.rendered.error();
         return result.rendered ? result.rendered->image.get() : zorva::raster::Rgba8Image{};

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <set>
+#include <type_traits>
 
 #include "engine_samples.h"
 #include "zorva/engine/export/prepare.h"
@@ -141,26 +143,44 @@ TEST_F(Handback, FaceTileOfARawAtItsDefaultsIsCutFromTheEmbeddedPreview) {
 
 // ---- export ----
 
-TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndMode) {
+using zorva::pipeline::OutputKind;
+using zorva::pipeline::output::OutputSpace;
+
+TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndKind) {
     const auto plain = session.render_job(PhotoId{2}, 800, 600, false, true);
-    const auto job = session.export_job(PhotoId{2}, 800, 600, 0, 0);
+    const auto job = session.export_job(PhotoId{2}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->key, plain->key ^ 1 * 0xA0761D6478BD642FULL ^ 1 * 0xE7037ED1A0B428DBULL);
-    const auto deep = session.export_job(PhotoId{2}, 800, 600, 2, 1);
+    const auto deep = session.export_job(PhotoId{2}, 800, 600, OutputSpace::AdobeRgb, OutputKind::Deep16);
     EXPECT_EQ(deep->key, plain->key ^ 3 * 0xA0761D6478BD642FULL ^ 2 * 0xE7037ED1A0B428DBULL);
-    EXPECT_EQ(deep->options.kind, zorva::pipeline::OutputKind::Deep16);
-    EXPECT_EQ(static_cast<int>(deep->options.space), 2);
-    // 255 + 1 wraps to 0.
-    EXPECT_EQ(session.export_job(PhotoId{2}, 800, 600, 255, 255)->key, plain->key);
-    EXPECT_EQ(session.export_job(PhotoId{99}, 800, 600, 0, 0).error(), "no such photo");
+    EXPECT_EQ(deep->options.kind, OutputKind::Deep16);
+    EXPECT_EQ(deep->options.space, OutputSpace::AdobeRgb);
+    const auto missing = session.export_job(PhotoId{99}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().message(), "no such photo");
+    EXPECT_EQ(missing.error().kind(), zorva::base::ErrorKind::NotFound);
+}
+
+// The space and kind are the pipeline's own enums: a byte that names neither cannot reach the
+// job, and every pair asked for is a key of its own.
+TEST_F(Handback, AnExportJobTakesOnlyTheSpacesAndKindsThereAre) {
+    using Byte = std::uint8_t;
+    EXPECT_FALSE((std::is_invocable_v<decltype(&ze::Session::export_job), ze::Session&, PhotoId, std::uint64_t,
+                                      std::uint64_t, Byte, Byte>));
+    std::set<std::uint64_t> keys;
+    for (const auto space : {OutputSpace::Srgb, OutputSpace::DisplayP3, OutputSpace::AdobeRgb, OutputSpace::ProPhoto,
+                             OutputSpace::Rec2020})
+        for (const auto kind : {OutputKind::Rgba8, OutputKind::Deep16, OutputKind::DeepFloat, OutputKind::DeepHdr})
+            keys.insert(session.export_job(PhotoId{2}, 800, 600, space, kind)->key);
+    EXPECT_EQ(keys.size(), 20u);
 }
 
 // An export renders once: it lets its source go (the result carries none) and draws what the
 // same job keeping its source draws.
 TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
-    for (const std::uint8_t mode : {0, 1}) {
-        auto once = session.export_job(PhotoId{2}, 400, 300, 0, mode);
-        auto keeping = session.export_job(PhotoId{2}, 400, 300, 0, mode);
+    for (const auto mode : {OutputKind::Rgba8, OutputKind::Deep16}) {
+        auto once = session.export_job(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
+        auto keeping = session.export_job(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
         ASSERT_TRUE(once && keeping);
         EXPECT_TRUE(once->one_off);
         keeping->one_off = false;
@@ -169,8 +189,8 @@ TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
         ASSERT_TRUE(a.rendered && b.rendered) << static_cast<int>(mode);
         EXPECT_FALSE(a.source.has_value());
         EXPECT_EQ(a.rendered->image, b.rendered->image);
-        ASSERT_EQ(a.rendered->deep.has_value(), mode == 1);
-        if (mode == 1) {
+        ASSERT_EQ(a.rendered->deep.has_value(), mode == OutputKind::Deep16);
+        if (mode == OutputKind::Deep16) {
             EXPECT_TRUE(a.rendered->deep->samples == b.rendered->deep->samples);
         }
     }
@@ -181,17 +201,19 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     auto doc = *photo(1).develop;
     doc.enhance.denoise = 40;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
-    EXPECT_EQ(session.export_job(PhotoId{1}, 800, 600, 0, 0).error(),
+    const auto exported = [&] { return session.export_job(PhotoId{1}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8); };
+    EXPECT_EQ(exported().error().message(),
               "1.DNG: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or set "
               "Denoise to 0");
+    EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::NotFound);
     session.denoise.chosen_model = "model";
-    EXPECT_EQ(session.export_job(PhotoId{1}, 800, 600, 0, 0).error(),
-              "1.DNG: Denoise needs a library on disk to keep its pictures in");
+    EXPECT_EQ(exported().error().message(), "1.DNG: Denoise needs a library on disk to keep its pictures in");
+    EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::Unsupported);
     // Denoise 0 never looks at denoise.
     doc.enhance.denoise = 0;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
     session.denoise.chosen_model.reset();
-    EXPECT_TRUE(session.export_job(PhotoId{1}, 800, 600, 0, 0));
+    EXPECT_TRUE(exported());
 }
 
 // ---- hand-back ----

@@ -464,7 +464,8 @@ TEST(SlideOverlayPlate, AHugePictureIsReadOnlyAtThePlatesSize) {
         EXPECT_LT(drawing.peak_growth, std::uint64_t{64} << 20);
     }
     EXPECT_EQ(zorva::engine::export_::read_graphic(over.string()).error(),
-              "can't decode " + over.string() + ": image too large: 40000\u00D740000");
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge,
+                                       "can't decode " + over.string() + ": image too large: 40000\u00D740000"}));
 }
 
 TEST(SlideOverlayKey, FollowsTheTextsAndTheStarCount) {

@@ -316,7 +316,7 @@ TEST(SlideOverlayMerge, AppliesKeysInByteOrderAndRefusesWithItsMessages) {
         EXPECT_EQ(c.start, before) << c.name;
         if (c.error) {
             ASSERT_FALSE(got) << c.name;
-            EXPECT_EQ(got.error(), c.error) << c.name;
+            EXPECT_EQ(got.error().message, c.error) << c.name;
             continue;
         }
         ASSERT_TRUE(got) << c.name << ": " << got.error();
@@ -379,7 +379,8 @@ TEST(SlideOverlayText, CutsCharactersNotBytes) {
         EXPECT_EQ(c.text.size(), c.kept_bytes);
     }
     EXPECT_EQ(so::string("addText", "text", Json(std::string(1200, 'z'))).value(), std::string(1000, 'z'));
-    EXPECT_EQ(so::string("identityPlate", "image", Json(3)).error(), "`identityPlate.image` must be text, not 3");
+    EXPECT_EQ(so::string("identityPlate", "image", Json(3)).error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "`identityPlate.image` must be text, not 3"}));
 }
 
 TEST(SlideOverlayAny, SomethingShowsOnlyWhenAnItemCan) {

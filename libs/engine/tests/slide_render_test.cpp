@@ -149,12 +149,13 @@ TEST_F(SlideRender, PhotoRendersAtItsSizeOnTheSlide) {
     EXPECT_FALSE(s.slide_photo_aspect(PhotoId{99999}));
     const auto missing = s.slide_now_look(SlideSettings{}, {}, PhotoId{99999}, 640, 400);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "no such photo");
+    EXPECT_EQ(missing.error().message, "no such photo");
+    EXPECT_EQ(missing.error().kind, zorva::base::ErrorKind::NotFound);
 }
 
 TEST_F(SlideRender, TheSlideIsTheJobsPicture) {
     const auto slide = s.slide_now_look(framed(), {}, FIRST, 640, 400);
-    ASSERT_TRUE(slide) << slide.error();
+    ASSERT_TRUE(slide) << slide.error().message;
     ASSERT_EQ(slide->width(), 640u);
     ASSERT_EQ(slide->height(), 400u);
     // The margin shows the backdrop colour; the middle shows the photo.

@@ -72,23 +72,23 @@ TEST(SlideTemplateFiles, ReaderRefusesInOrder) {
         SCOPED_TRACE(c.name);
         const auto got = st::parse(c.text);
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error(), c.message);
+        EXPECT_EQ(got.error().message, c.message);
     }
     // The section's own message names the section first; the JSON reader's names the place.
     const auto merge = st::parse(file(R"("layout": {"strokeBorder": "yes"})"));
     ASSERT_FALSE(merge);
-    EXPECT_TRUE(merge.error().starts_with("layout: ")) << merge.error();
+    EXPECT_TRUE(merge.error().message.starts_with("layout: ")) << merge.error().message;
     for (const std::string& text : {std::string("{\"format\": "), file("") + " trailing", std::string("")}) {
         const auto bad = st::parse(text);
         ASSERT_FALSE(bad) << text;
-        EXPECT_TRUE(bad.error().starts_with("not a slideshow template: ")) << bad.error();
+        EXPECT_TRUE(bad.error().message.starts_with("not a slideshow template: ")) << bad.error().message;
     }
-    EXPECT_NE(st::parse("{\n  \"format\": ,\n}").error().find("line 2"), std::string::npos);
+    EXPECT_NE(st::parse("{\n  \"format\": ,\n}").error().message.find("line 2"), std::string::npos);
 }
 
 TEST(SlideTemplateFiles, ReaderTakesDefaultsNamesAndDescriptions) {
     const auto bare = st::parse(file(""));
-    ASSERT_TRUE(bare) << bare.error();
+    ASSERT_TRUE(bare) << bare.error().message;
     EXPECT_EQ(bare->look, st::SlideLook{});
     EXPECT_FALSE(bare->name);
     EXPECT_EQ(bare->description, "");
@@ -113,7 +113,7 @@ TEST(SlideTemplateFiles, ReaderTakesDefaultsNamesAndDescriptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto got = st::parse(c.text);
-        ASSERT_TRUE(got) << got.error();
+        ASSERT_TRUE(got) << got.error().message;
         EXPECT_EQ(got->name, c.template_name);
         EXPECT_EQ(got->description, c.description);
         EXPECT_EQ(got->look, st::SlideLook{});
@@ -122,7 +122,7 @@ TEST(SlideTemplateFiles, ReaderTakesDefaultsNamesAndDescriptions) {
     // Sections merge into the defaults; a look always prepares its previews.
     const auto merged = st::parse(file(R"("playback": {"slideDuration": 9, "preparePreviews": false},
                                           "layout": {"zoomToFill": true})"));
-    ASSERT_TRUE(merged) << merged.error();
+    ASSERT_TRUE(merged) << merged.error().message;
     EXPECT_EQ(merged->look.playback.slide_duration, 9.0);
     EXPECT_TRUE(merged->look.playback.prepare_previews);
     EXPECT_TRUE(merged->look.layout.zoom_to_fill);
@@ -134,11 +134,11 @@ TEST(SlideTemplateFiles, SizeLimitInTheReaderAndFromDisk) {
     const std::string body = file("");
     const std::string at_limit = body + std::string(st::MAX_FILE_BYTES - body.size(), ' ');
     EXPECT_TRUE(st::parse(at_limit));
-    EXPECT_EQ(st::parse(at_limit + " ").error(), "262145 bytes is too large for a slideshow template (at most 256 KB)");
+    EXPECT_EQ(st::parse(at_limit + " ").error().message, "262145 bytes is too large for a slideshow template (at most 256 KB)");
     put(dir / "limit.json", at_limit);
     put(dir / "over.json", at_limit + " ");
     EXPECT_TRUE(st::read_file(dir / "limit.json"));
-    EXPECT_EQ(st::read_file(dir / "over.json").error(),
+    EXPECT_EQ(st::read_file(dir / "over.json").error().message,
               (dir / "over.json").string() + ": 262145 bytes is too large for a slideshow template (at most 256 KB)");
 }
 
@@ -168,15 +168,15 @@ TEST(SlideTemplateFiles, ReadFileNamesPathsAndTakesNamesFromThem) {
     for (const Case& c : named) {
         SCOPED_TRACE(c.file);
         const auto got = st::read_file(dir / c.file);
-        ASSERT_TRUE(got) << got.error();
+        ASSERT_TRUE(got) << got.error().message;
         EXPECT_EQ(got->name, c.name);
     }
     const std::string base = dir.path().string() + "/";
-    EXPECT_EQ(st::read_file(dir / "fifo.json").error(), base + "fifo.json: not a file");
-    EXPECT_EQ(st::read_file(dir / "folder.json").error(), base + "folder.json: not a file");
-    EXPECT_TRUE(st::read_file(dir / "missing.json").error().starts_with(base + "missing.json: "));
-    EXPECT_EQ(st::read_file(dir / "broken.json").error(),
-              base + "broken.json: " + st::parse(file(R"("version": 2)")).error());
+    EXPECT_EQ(st::read_file(dir / "fifo.json").error().message, base + "fifo.json: not a file");
+    EXPECT_EQ(st::read_file(dir / "folder.json").error().message, base + "folder.json: not a file");
+    EXPECT_TRUE(st::read_file(dir / "missing.json").error().message.starts_with(base + "missing.json: "));
+    EXPECT_EQ(st::read_file(dir / "broken.json").error().message,
+              base + "broken.json: " + st::parse(file(R"("version": 2)")).error().message);
 }
 
 TEST(SlideTemplateFiles, BuiltinsParseAndWriteTheirCanonicalForm) {
@@ -202,7 +202,7 @@ TEST(SlideTemplateFiles, BuiltinsParseAndWriteTheirCanonicalForm) {
         EXPECT_FALSE(t.description.empty());
         const std::string text = st::text_of(st::doc(t.name, t.description, t.look));
         const auto again = st::parse(text);
-        ASSERT_TRUE(again) << again.error();
+        ASSERT_TRUE(again) << again.error().message;
         EXPECT_EQ(again->look, t.look);
         EXPECT_EQ(again->name, t.name);
         EXPECT_EQ(again->description, t.description);
@@ -245,7 +245,7 @@ TEST(SlideTemplateFiles, WrittenFilesHaveSortedKeysAndNoDescriptionWhenEmpty) {
     put(dir / "plain", "a file");
     const auto refused = st::write_json(dir / "plain" / "x.json", st::doc("x", "", st::SlideLook{}));
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with((dir / "plain").string() + ": ")) << refused.error();
+    EXPECT_TRUE(refused.error().message.starts_with((dir / "plain").string() + ": ")) << refused.error().message;
 }
 
 }  // namespace

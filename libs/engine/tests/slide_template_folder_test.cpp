@@ -78,7 +78,7 @@ TEST(SlideTemplateFolder, ListsJsonFilesAndReportsTheRest) {
         "bad\uFFFD.json: " + odd,
         fmt::format("big.json: {} bytes is too large for a slideshow template (at most 256 KB)",
                     named("Big").size() + st::MAX_FILE_BYTES + 1),
-        "broken.json: " + broken.error(),
+        "broken.json: " + broken.error().message,
         "folder.json: " + link,
         "x.json: " + link,
         "y.json: " + link,

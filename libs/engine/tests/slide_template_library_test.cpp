@@ -40,10 +40,10 @@ protected:
         dir.open(s);
         s.slideshow_templates_dir = folder;
     }
-    std::string error_of(const std::expected<st::Shared, std::string>& r) { return r ? "saved " + (*r)->id : r.error(); }
+    std::string error_of(const std::expected<st::Shared, zorva::engine::EngineError>& r) { return r ? "saved " + (*r)->id : r.error().message(); }
     st::Shared saved(std::string_view name) {
         auto r = s.save_slide_template(name, false);
-        EXPECT_TRUE(r) << (r ? "" : r.error());
+        EXPECT_TRUE(r) << (r ? "" : r.error().message());
         return r.value_or(nullptr);
     }
     st::SlideLook current() const { return st::SlideLook::of(s); }
@@ -55,29 +55,32 @@ protected:
 };
 
 TEST_F(TemplateLibrary, LookupsAndTheirMessages) {
+    using K = zorva::base::ErrorKind;
     struct Case {
         std::optional<std::string> id, name;
         std::string result;  // the id found, or the message
+        K kind = K::Internal;  // of a refusal
     };
     const Case cases[] = {
         {"builtin:cinema-wide", std::nullopt, "builtin:cinema-wide"},
         {"  builtin:cinema-wide ", "Plain Black", "builtin:cinema-wide"},  // the id wins
         {"   ", "plain black", "builtin:plain-black"},                     // a blank id: the name
         {std::nullopt, " EDGE TO EDGE ", "builtin:edge-to-edge"},
-        {std::nullopt, "Nothing", "no slideshow template named \"Nothing\""},
-        {std::nullopt, std::nullopt, "name a template: `id` or `name`"},
-        {" ", " ", "name a template: `id` or `name`"},
-        {"builtin:nope", std::nullopt, "no slideshow template `builtin:nope`"},
-        {"Builtin:plain-black", std::nullopt, "no slideshow template `Builtin:plain-black`"},
+        {std::nullopt, "Nothing", "no slideshow template named \"Nothing\"", K::NotFound},
+        {std::nullopt, std::nullopt, "name a template: `id` or `name`", K::Invalid},
+        {" ", " ", "name a template: `id` or `name`", K::Invalid},
+        {"builtin:nope", std::nullopt, "no slideshow template `builtin:nope`", K::NotFound},
+        {"Builtin:plain-black", std::nullopt, "no slideshow template `Builtin:plain-black`", K::NotFound},
         {"user:../x", std::nullopt,
-         "`user:../x` isn't a template id (user templates are `user:` and a file name Kelvara Zorva made)"},
-        {"user:Trip", std::nullopt, "no slideshow template `user:Trip`"},
-        {"previous", std::nullopt, "no previous settings (no template has been applied this session)"},
+         "`user:../x` isn't a template id (user templates are `user:` and a file name Kelvara Zorva made)", K::Invalid},
+        {"user:Trip", std::nullopt, "no slideshow template `user:Trip`", K::NotFound},
+        {"previous", std::nullopt, "no previous settings (no template has been applied this session)", K::NotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.value_or("-") + " / " + c.name.value_or("-"));
         const auto got = s.slide_template_named(c.id, c.name);
-        EXPECT_EQ(got ? (*got)->id : got.error(), c.result);
+        EXPECT_EQ(got ? (*got)->id : got.error().message(), c.result);
+        if (!got) EXPECT_EQ(zorva::base::kind_name(got.error().kind()), zorva::base::kind_name(c.kind));
     }
 }
 
@@ -113,7 +116,7 @@ TEST_F(TemplateLibrary, SavingRefusalsAndReplacing) {
 
     s.library.prefs.slideshow_playback.slide_duration = 9;
     const auto replaced = s.save_slide_template("My Look", true);
-    ASSERT_TRUE(replaced) << replaced.error();
+    ASSERT_TRUE(replaced) << replaced.error().message();
     EXPECT_EQ((*replaced)->look.playback.slide_duration, 9.0);
     EXPECT_EQ(text_of(folder / "My Look.json"), st::text_of(st::doc("My Look", "", current())));
 }
@@ -127,21 +130,21 @@ TEST_F(TemplateLibrary, UpdateRenameAndDelete) {
 
     s.library.prefs.slide_layout.zoom_to_fill = true;
     const auto updated = s.update_slide_template("user:Described");
-    ASSERT_TRUE(updated) << updated.error();
+    ASSERT_TRUE(updated) << updated.error().message();
     EXPECT_TRUE((*updated)->look.layout.zoom_to_fill);
     EXPECT_EQ((*updated)->description, "kept");
     EXPECT_EQ((*updated)->name, "Described");
 
     // A new stem renames the file; letter case alone is a new stem.
     const auto renamed = s.rename_slide_template("user:Trip", "trip");
-    ASSERT_TRUE(renamed) << renamed.error();
+    ASSERT_TRUE(renamed) << renamed.error().message();
     EXPECT_EQ((*renamed)->id, "user:trip");
     EXPECT_EQ((*renamed)->name, "trip");
     EXPECT_TRUE(fs::exists(folder / "trip.json"));
     EXPECT_FALSE(fs::exists(folder / "Trip.json")) << "on a file system that keeps case";
     // The same stem rewrites the file in place.
     const auto same = s.rename_slide_template("user:Sunset_ 06_24", "Sunset? 06?24");
-    ASSERT_TRUE(same) << same.error();
+    ASSERT_TRUE(same) << same.error().message();
     EXPECT_EQ((*same)->id, "user:Sunset_ 06_24");
     EXPECT_EQ((*same)->name, "Sunset? 06?24");
 
@@ -167,7 +170,7 @@ TEST_F(TemplateLibrary, UpdateRenameAndDelete) {
               "your own)");
 
     const auto deleted = s.delete_slide_template("user:trip");
-    ASSERT_TRUE(deleted) << deleted.error();
+    ASSERT_TRUE(deleted) << deleted.error().message();
     EXPECT_EQ((*deleted)->name, "trip");
     EXPECT_FALSE(fs::exists(folder / "trip.json"));
     EXPECT_EQ(error_of(s.delete_slide_template("user:trip")), "no slideshow template `user:trip`");
@@ -198,7 +201,7 @@ TEST_F(TemplateLibrary, ImportsTakeAFreeName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const auto got = import(c.file, c.text);
-        ASSERT_TRUE(got) << got.error();
+        ASSERT_TRUE(got) << got.error().message();
         EXPECT_EQ(got->saved->name, c.name);
         EXPECT_EQ(got->saved->id, "user:" + c.stem);
         EXPECT_EQ(got->renamed, c.renamed);
@@ -206,14 +209,14 @@ TEST_F(TemplateLibrary, ImportsTakeAFreeName) {
     }
 
     const auto nameless = import("   .json", R"({"format": "zorva.slideshowTemplate", "version": 1})");
-    EXPECT_EQ(nameless.error(), (in / "   .json").string() + ": the template has no name, nor a file name to take one from");
+    EXPECT_EQ(nameless.error().message(), (in / "   .json").string() + ": the template has no name, nor a file name to take one from");
     const auto newer = import("newer.json", R"({"format": "zorva.slideshowTemplate", "version": 2})");
-    EXPECT_TRUE(newer.error().starts_with((in / "newer.json").string() + ": made by a newer Kelvara Zorva"));
+    EXPECT_TRUE(newer.error().message().starts_with((in / "newer.json").string() + ": made by a newer Kelvara Zorva"));
 
     // Every candidate of a long name shares the stem of its first 64 characters.
-    EXPECT_EQ(import("long again.json", named(long_name)).error(), "too many templates named \"" + long_name + "\"");
+    EXPECT_EQ(import("long again.json", named(long_name)).error().message(), "too many templates named \"" + long_name + "\"");
     for (int n = 1; n <= 999; ++n) std::ofstream(folder / (n == 1 ? "X.json" : fmt::format("X ({}).json", n))) << "";
-    EXPECT_EQ(import("x.json", named("X")).error(), "too many templates named \"X\"");
+    EXPECT_EQ(import("x.json", named("X")).error().message(), "too many templates named \"X\"");
 }
 
 TEST_F(TemplateLibrary, WithoutASettingsFolder) {
@@ -223,7 +226,7 @@ TEST_F(TemplateLibrary, WithoutASettingsFolder) {
     EXPECT_EQ(error_of(s.save_slide_template("Mine", false)), NO_FOLDER);
     const fs::path file = settings / "in.json";
     std::ofstream(file) << named("Mine");
-    EXPECT_EQ(s.import_slide_template(file).error(), NO_FOLDER);
+    EXPECT_EQ(s.import_slide_template(file).error().message(), NO_FOLDER);
     // No user template can exist, so a rename fails at its lookup.
     EXPECT_EQ(error_of(s.rename_slide_template("user:Mine", "Yours")), "no slideshow template `user:Mine`");
 }
@@ -260,7 +263,7 @@ TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
     // A file's playback section of a 9-second fade over 4-second slides.
     const auto file = st::parse(R"({"format": "zorva.slideshowTemplate", "version": 1,
                                     "playback": {"fadeDuration": 9, "slideDuration": 4}})");
-    ASSERT_TRUE(file) << file.error();
+    ASSERT_TRUE(file) << file.error().message;
     ASSERT_TRUE(s.apply_slide_look(file->look));
     EXPECT_EQ(s.library.prefs.slideshow_playback.fade_duration, 4.0);
 

@@ -92,8 +92,8 @@ TEST(SlideTemplateNames, ValidNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto got = st::valid_name(c.text);
-        ASSERT_EQ(got.has_value(), c.ok) << (got ? *got : got.error());
-        EXPECT_EQ(got ? *got : got.error(), c.result);
+        ASSERT_EQ(got.has_value(), c.ok) << (got ? *got : got.error().message);
+        EXPECT_EQ(got ? *got : got.error().message, c.result);
     }
 }
 

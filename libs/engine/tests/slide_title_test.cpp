@@ -23,7 +23,7 @@ using zorva::engine::slideshow::Title;
 
 TitleSettings merged_ok(const json& params, TitleSettings from = {}) {
     auto r = from.merged(params);
-    EXPECT_TRUE(r) << (r ? "" : r.error());
+    EXPECT_TRUE(r) << (r ? "" : r.error().message);
     return r.value_or(from);
 }
 
@@ -84,7 +84,7 @@ TEST(TitleSettingsMerge, RefusalsNameTheScreenAndKey) {
         const TitleSettings before;
         const auto r = before.merged(c.params);
         ASSERT_FALSE(r) << zorva::json::dump_text(c.params);
-        EXPECT_EQ(r.error(), c.message);
+        EXPECT_EQ(r.error().message, c.message);
     }
 }
 

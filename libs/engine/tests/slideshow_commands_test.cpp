@@ -224,7 +224,9 @@ TEST(PreviewSize, FromTheAspectAndTheGivenSides) {
         const auto r = cmd::slideshow::preview_size(Aspect::Screen, params);
         ASSERT_FALSE(r) << zorva::json::dump_text(params);
         const std::string key = params.contains("width") ? "width" : "height";
-        EXPECT_EQ(r.error(), "`" + key + "` must be a whole number of pixels from 16 to 4096, not " + zorva::json::dump_text(params[key]));
+        EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid,
+                                                      "`" + key + "` must be a whole number of pixels from 16 to 4096, not " +
+                                                          zorva::json::dump_text(params[key])}));
     }
 }
 

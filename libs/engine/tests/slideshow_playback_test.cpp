@@ -178,7 +178,7 @@ TEST(PlaybackSettingsTest, FadeColourForms) {
             EXPECT_EQ(merged->fade_color, *c.colour) << zorva::json::dump_text(c.value);
         } else {
             ASSERT_FALSE(merged) << zorva::json::dump_text(c.value);
-            EXPECT_EQ(merged.error(), "`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not " + zorva::json::dump_text(c.value));
+            EXPECT_EQ(merged.error().message, "`fadeColor` must be \"#rrggbb\", [r, g, b] or null, not " + zorva::json::dump_text(c.value));
         }
     }
 }
@@ -203,7 +203,7 @@ TEST(PlaybackSettingsTest, MergedRefusesAtTheFirstBadKeyInByteOrder) {
     for (const auto& c : cases) {
         const auto merged = base.merged(c.params);
         ASSERT_FALSE(merged) << zorva::json::dump_text(c.params);
-        EXPECT_EQ(merged.error(), c.message);
+        EXPECT_EQ(merged.error().message, c.message);
     }
 }
 

@@ -56,7 +56,7 @@ Outcome of_command(const zorva::engine::cmd::Outcome& r) {
 
 std::expected<json, std::string> export_with(Session& s, const json& params) {
     auto request = rq::ExportRequest::resolve(s, params);
-    if (!request) return std::unexpected(request.error());
+    if (!request) return std::unexpected(request.error().message);
     auto entries = ex::export_batch(s, request->ids, request->options, request->destination, ex::file_writer(),
                                     ex::path_exists);
     if (!entries) return std::unexpected(entries.error().message);

@@ -204,11 +204,11 @@ std::optional<std::string> read_marker(const std::filesystem::path& path) {
     return std::string(trim(*text));
 }
 
-std::expected<void, std::string> write_marker(const std::filesystem::path& path, std::string_view text) {
+std::expected<void, base::ErrorCause> write_marker(const std::filesystem::path& path, std::string_view text) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     if (auto written = catalog::safe_file::write_atomic(path, text); !written)
-        return std::unexpected(written.error().message());
+        return std::unexpected(base::ErrorCause::of(written.error()));
     return {};
 }
 
@@ -233,7 +233,7 @@ Armed::Armed(std::optional<std::filesystem::path> path, std::string_view label) 
     std::lock_guard lock(active_lock);
     if (active == 0)
         if (auto written = write_marker(*path_, marker_content(label)); !written)
-            base::log::warn(TARGET, "the marker was not written: " + written.error());
+            base::log::warn(TARGET, "the marker was not written: " + written.error().message);
     ++active;
 }
 

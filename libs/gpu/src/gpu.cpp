@@ -40,7 +40,7 @@ Texts& LAST_FALLBACK() {
 struct Cell {
     std::once_flag once;
     std::atomic<bool> done{false};
-    std::optional<std::expected<ctx::Gpu, std::string>> made;
+    std::optional<std::expected<ctx::Gpu, base::ErrorCause>> made;
 };
 Cell& GPU() {
     static Cell* const c = new Cell;
@@ -60,10 +60,11 @@ Gate& GATE() {
 }
 
 void create_device(Cell& cell) {
-    std::expected<ctx::Gpu, std::string> made = std::unexpected(std::string("disabled by ZORVA_GPU_BACKEND=off"));
+    std::expected<ctx::Gpu, base::ErrorCause> made =
+        std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "disabled by ZORVA_GPU_BACKEND=off"});
     if (const auto backends = backend::compute_backends())
         made = backend::with_init_marker(*backends, [&] { return ctx::Gpu::create(*backends); });
-    if (!made) base::log::warn(TARGET, "gpu: rendering on the CPU: " + made.error());
+    if (!made) base::log::warn(TARGET, "gpu: rendering on the CPU: " + made.error().message);
     cell.made = std::move(made);
     cell.done.store(true, std::memory_order_release);
 }
@@ -99,11 +100,6 @@ const ctx::Gpu* device() {
     return created_device();
 }
 
-bool handles(bool other_output, bool soft_proof, std::uint8_t overlay_kind) {
-    // The overlay's kinds in the order of visualize::Overlay's variant: 2 is the spot view.
-    return !other_output && !soft_proof && overlay_kind != 2;
-}
-
 std::optional<std::string> adapter_name() {
     const ctx::Gpu* gpu = device();
     if (!gpu) return std::nullopt;
@@ -133,7 +129,7 @@ std::optional<std::string> unavailable_reason() {
     if (shutting_down()) return std::string("Kelvara Zorva is closing");
     if (auto failed = failure_reason()) return failed;
     auto& cell = GPU();
-    if (cell.done.load(std::memory_order_acquire) && !*cell.made) return cell.made->error();
+    if (cell.done.load(std::memory_order_acquire) && !*cell.made) return cell.made->error().message;
     return std::nullopt;
 }
 

@@ -1,15 +1,18 @@
 #include "zorva/gpu/render.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "state.h"
+#include "zorva/base/guard.h"
 #include "zorva/base/log.h"
 #include "zorva/gpu/ctx.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/render/driver.h"
+#include "zorva/pipeline/lut.h"
 #include "zorva/pipeline/request.h"
 
 namespace zorva::gpu {
@@ -18,20 +21,6 @@ namespace {
 
 using develop::settings::DevelopSettings;
 using develop::settings::SettingsHandle;
-
-// Requests whose picture only the CPU draws: other outputs, soft proofs, the spot view; the
-// HDR range view (drawn from a deep render); a 3D LUT profile (the finish kernel has no LUT
-// step).
-bool declined(const pipeline::RenderRequest& request, const SettingsHandle& effective) {
-    const auto& kind = request.overlay.kind;
-    if (request.kind != pipeline::OutputKind::Rgba8 || request.proof) return true;
-    if (std::holds_alternative<pipeline::visualize::Spots>(kind)) return true;
-    return std::holds_alternative<pipeline::visualize::HdrRange>(kind) && effective && effective->hdr.enabled;
-}
-
-bool names_lut(const pipeline::RenderRequest& request, const SettingsHandle& rendition) {
-    return request.luts && rendition && request.luts->table(rendition->profile.id) != nullptr;
-}
 
 // What the render left: the failure that counts, and whether it panicked.
 struct Outcome {
@@ -52,7 +41,12 @@ Outcome run_render(const ctx::Gpu& gpu, const std::shared_ptr<const raster::RgbI
         try {
             out.image = render::render(gpu, image, info, rendition, request, stages);
         } catch (...) {
-            out.panicked = true;
+            // Host memory running short is this request's failure; anything else is a fault
+            // that leaves the device's state in doubt.
+            if (base::current_exception_kind().first == base::ErrorKind::TooLarge)
+                ctx::fail(ctx::FailureKind::OutOfMemory, "out of host memory");
+            else
+                out.panicked = true;
         }
         scoped = errors.pop();
     }
@@ -85,16 +79,36 @@ std::unexpected<Fallback> fallback(std::string reason) {
     return std::unexpected(Fallback{std::move(reason)});
 }
 
+bool draws(const SettingsHandle& effective, const pipeline::RenderRequest& request) {
+    if (request.kind != pipeline::OutputKind::Rgba8 || request.proof) return false;
+    const auto& kind = request.overlay.kind;
+    if (std::holds_alternative<pipeline::visualize::Spots>(kind)) return false;
+    if (!effective) return true;
+    // The HDR range view is drawn from a deep render.
+    if (std::holds_alternative<pipeline::visualize::HdrRange>(kind) && effective->hdr.enabled) return false;
+    // The finish kernel has no LUT step: a LUT profile that the request's set holds (without
+    // a set, any LUT profile) is the CPU's. A refined mask edge is only the CPU's too.
+    const SettingsHandle rendition = pipeline::settings_for(effective, request);
+    if (rendition && (request.luts ? request.luts->table(rendition->profile.id) != nullptr
+                                   : pipeline::lut::is_lut_profile(rendition->profile.id)))
+        return false;
+    return std::none_of(effective->masks.begin(), effective->masks.end(),
+                        [](const develop::settings::Mask& m) { return m.visible && m.refine > 0; });
+}
+
 }  // namespace
+
+bool handles(const SettingsHandle& settings, const pipeline::RenderRequest& request) {
+    return draws(DevelopSettings::effective(settings), request);
+}
 
 std::expected<pipeline::Rendered, Fallback> try_render(const std::shared_ptr<const raster::RgbImage>& image,
                                                        const pipeline::SourceInfo& info, const SettingsHandle& settings,
                                                        const pipeline::RenderRequest& request,
                                                        pipeline::StageCache* stages) {
     const SettingsHandle effective = DevelopSettings::effective(settings);
-    if (!enabled() || !image || declined(request, effective)) return std::unexpected(Fallback{});
+    if (!enabled() || !image || !draws(effective, request)) return std::unexpected(Fallback{});
     const SettingsHandle rendition = pipeline::settings_for(effective, request);
-    if (names_lut(request, rendition)) return std::unexpected(Fallback{});
     const auto token = exit::enter();
     if (!token) return std::unexpected(Fallback{});
     const ctx::Gpu* gpu = device();

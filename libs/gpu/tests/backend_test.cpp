@@ -232,7 +232,7 @@ TEST(Markers, WrittenWholeAndReadTrimmed) {
     fs::create_directories(dir / "a folder");
     const auto refused = write_marker(dir / "a folder", "glow\n");
     ASSERT_FALSE(refused);
-    EXPECT_THAT(refused.error(), testing::HasSubstr("a folder"));
+    EXPECT_THAT(refused.error().message, testing::HasSubstr("a folder"));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ FinishParams plain() {
 
 FinishBlock block(const FinishParams& p, std::span<const MaskTerms> masks = {}, const FinishPlanes& planes = {}) {
     auto b = finish_block(p, masks, planes);
-    if (!b) throw std::runtime_error(b.error());
+    if (!b) throw std::runtime_error(b.error().message);
     return std::move(*b);
 }
 
@@ -131,7 +131,7 @@ TEST(FinishBlockTest, ACurveOfAnotherLengthIsRefused) {
     p.curves = curves;
     const auto b = finish_block(p, {}, {});
     ASSERT_FALSE(b);
-    EXPECT_NE(b.error().find("1023"), std::string::npos) << b.error();
+    EXPECT_NE(b.error().message.find("1023"), std::string::npos) << b.error();
 }
 
 TEST(FinishBlockTest, OnlyTheFirstEightPointColoursAreCopied) {

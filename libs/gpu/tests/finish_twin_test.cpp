@@ -100,7 +100,7 @@ std::vector<std::uint32_t> on_device(const Render& r, const DevelopSettings& d, 
         masks = gpu.upload(std::span<const float>(v));
     }
     const auto block = params::finish_block(p, terms, planes);
-    if (!block) throw std::runtime_error(block.error());
+    if (!block) throw std::runtime_error(block.error().message);
     if (features) *features = params::finish_features(block->words);
     const auto opt = [](const std::optional<ctx::Buf>& b) { return b ? &*b : nullptr; };
     const FinishInputs in{&image, &log_l, &base, opt(clarity), opt(texture), opt(dark), opt(masks)};

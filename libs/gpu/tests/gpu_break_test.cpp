@@ -29,7 +29,7 @@ std::string in_child_gpu(Body body) {
         base::log::Capture capture;
         auto gpu = test::open_gpu();
         if (!gpu) {
-            out = "no device: " + gpu.error();
+            out = "no device: " + gpu.error().message;
             return;
         }
         body(*gpu, capture, out);
@@ -79,8 +79,10 @@ TEST(GpuBreakTest, KernelsThatDoNotBuildRefuseTheDevice) {
                               "void broken_entry() { dst[0] = nothing_here; }\n"};
     auto gpu = Gpu::create(backend::BUILD_BACKENDS, std::span<const kernels::Module>(&bad, 1), test::test_options());
     ASSERT_FALSE(gpu);
-    EXPECT_NE(gpu.error().find(": kernels failed to build (broken_entry: broken_entry:"), std::string::npos) << gpu.error();
-    EXPECT_NE(gpu.error().find("nothing_here"), std::string::npos) << gpu.error();
+    EXPECT_NE(gpu.error().message.find(": kernels failed to build (broken_entry: broken_entry:"), std::string::npos) << gpu.error();
+    EXPECT_NE(gpu.error().message.find("nothing_here"), std::string::npos) << gpu.error();
+    // Our own kernels not building is this program's fault, not the machine's.
+    EXPECT_EQ(base::kind_name(gpu.error().kind), base::kind_name(base::ErrorKind::Internal));
     EXPECT_FALSE(gpu::broken());
 }
 
@@ -90,8 +92,9 @@ TEST(GpuBreakTest, SoftwareAdapterRefusedWithoutTheSwitch) {
     base::log::Capture capture;
     const auto gpu = test::open_gpu(options);
     ASSERT_FALSE(gpu);
-    EXPECT_EQ(gpu.error().rfind("software adapter (llvmpipe ", 0), 0u) << gpu.error();
-    EXPECT_NE(gpu.error().find(") skipped: the CPU pipeline is faster"), std::string::npos) << gpu.error();
+    EXPECT_EQ(gpu.error().message.rfind("software adapter (llvmpipe ", 0), 0u) << gpu.error();
+    EXPECT_NE(gpu.error().message.find(") skipped: the CPU pipeline is faster"), std::string::npos) << gpu.error();
+    EXPECT_EQ(base::kind_name(gpu.error().kind), base::kind_name(base::ErrorKind::Unsupported));
     EXPECT_EQ(count_lines(capture, "gpu: only a software adapter (llvmpipe "), 1);
 }
 

@@ -77,7 +77,7 @@ inline ctx::Options test_options() {
     return o;
 }
 
-inline std::expected<ctx::Gpu, std::string> open_gpu(ctx::Options options = test_options()) {
+inline std::expected<ctx::Gpu, base::ErrorCause> open_gpu(ctx::Options options = test_options()) {
     return ctx::Gpu::create(backend::BUILD_BACKENDS, std::span<const kernels::Module>(&probe_module(), 1), options);
 }
 

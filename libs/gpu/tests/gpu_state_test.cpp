@@ -10,6 +10,8 @@
 #include <sstream>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/format.h>
@@ -184,6 +186,28 @@ TEST(GpuStateTest, APanickingRenderSwitchesTheGpuOff) {
               "stages 0 lines 1\n"
               "later: fallback none\n"
               "last a GPU render panicked; the GPU is not used again");
+}
+
+// Host memory running short is that request's failure: the GPU stays for the next one.
+TEST(GpuStateTest, AHostAllocationFailureFallsBackAloneAndTheGpuStays) {
+    const auto out = in_child({{"ZORVA_GPU_ALLOW_SOFTWARE", "1"}}, [](std::string& out) {
+        base::log::Capture capture;
+        pipeline::StageCache cache;
+        testing::on_stage([](std::string_view label) {
+            if (label == "masks") throw std::bad_alloc();
+        });
+        out += outcome(render_photo(&cache)) + "\n";
+        testing::on_stage({});
+        out += fmt::format("enabled {} reason {}\n", enabled(), text(unavailable_reason()));
+        out += fmt::format("stages {} lines {}\n", stage_bytes(cache),
+                           count_lines(capture, "gpu: rendering on the CPU instead: GPU render: out of host memory"));
+        out += "later: " + outcome(render_photo(&cache));
+    });
+    EXPECT_EQ(out,
+              "fallback GPU render: out of host memory\n"
+              "enabled true reason none\n"
+              "stages 0 lines 1\n"
+              "later: rendered 320×213");
 }
 
 TEST(GpuStateTest, ARequestTooLargeForTheDeviceFallsBackAloneAndTheGpuStays) {

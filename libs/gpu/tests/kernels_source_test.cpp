@@ -208,8 +208,8 @@ TEST(KernelSourceTest, CompileErrorsNameTheEntryAndLine) {
     const std::string broken = "#version 450\nlayout(local_size_x = 256) in;\nvoid main() { nothing(); }\n";
     const auto got = compile(broken, "broken");
     ASSERT_FALSE(got);
-    EXPECT_NE(got.error().find("broken:3:"), std::string::npos) << got.error();
-    EXPECT_NE(got.error().find("nothing"), std::string::npos) << got.error();
+    EXPECT_NE(got.error().message.find("broken:3:"), std::string::npos) << got.error();
+    EXPECT_NE(got.error().message.find("nothing"), std::string::npos) << got.error();
 
     // A failed entry leaves nothing behind in a compiler that goes on with the next.
     const Compiler compiler;

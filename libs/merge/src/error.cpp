@@ -18,4 +18,12 @@ std::string MergeError::message() const {
     return std::visit(Text{}, value_);
 }
 
+base::ErrorKind MergeError::kind() const noexcept {
+    if (kind_) return *kind_;
+    if (std::holds_alternative<Cancelled>(value_)) return base::ErrorKind::Cancelled;
+    if (std::holds_alternative<Read>(value_)) return base::ErrorKind::Malformed;
+    if (std::holds_alternative<Write>(value_)) return base::ErrorKind::Io;
+    return base::ErrorKind::Invalid;
+}
+
 }  // namespace zorva::merge

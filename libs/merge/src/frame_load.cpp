@@ -81,7 +81,7 @@ std::expected<Frame, MergeError> rendered_frame(std::span<const std::uint8_t> by
         options.fit_within = std::pair{side, side};
     }
     auto decoded = codecs::decode(bytes, options);
-    if (!decoded) return std::unexpected(MergeError::read(decoded.error().message()));
+    if (!decoded) return std::unexpected(MergeError::read(decoded.error().message(), decoded.error().kind()));
     Frame frame;
     frame.image = fitted(std::move(decoded->rgb), max_side);
     frame.clip = clip_level(frame.image);
@@ -107,7 +107,7 @@ std::expected<Frame, MergeError> load_unguarded(std::span<const std::uint8_t> by
 std::expected<Frame, MergeError> raw_frame(std::span<const std::uint8_t> bytes, std::optional<std::uint64_t> max_side,
                                            const ColorSource& color_source, const meta::Metadata& file_meta) {
     auto decoded = raw::decode(bytes);
-    if (!decoded) return std::unexpected(MergeError::read(decoded.error().message()));
+    if (!decoded) return std::unexpected(MergeError::read(decoded.error().message(), decoded.error().kind()));
     raw::RawImage& image = *decoded;
     Frame frame;
     frame.opcodes = take_lens_opcodes(image);
@@ -115,7 +115,7 @@ std::expected<Frame, MergeError> raw_frame(std::span<const std::uint8_t> bytes, 
         if (auto color = color_source(image, bytes)) image.color = std::move(*color);
     const std::uint8_t quality = max_side && *max_side <= BILINEAR_SIDE ? 0 : 2;
     auto developed = image.develop(quality);
-    if (!developed) return std::unexpected(MergeError::read(developed.error().message()));
+    if (!developed) return std::unexpected(MergeError::read(developed.error().message(), developed.error().kind()));
     zero_unusable(*developed);
     frame.clip = clip_level(*developed);
     frame.image = fitted(std::move(*developed), max_side);
@@ -134,8 +134,9 @@ std::expected<Frame, MergeError> load_frame_with(std::span<const std::uint8_t> b
                                                  std::optional<std::uint64_t> max_side, bool orient,
                                                  const ColorSource& color_source) {
     return base::guarded([&] { return load_unguarded(bytes, max_side, orient, color_source); },
-                         [](base::ErrorKind, std::string_view what) {
-                             return MergeError::read(what.empty() ? "the photo could not be decoded" : std::string(what));
+                         [](base::ErrorKind kind, std::string_view what) {
+                             return MergeError::read(what.empty() ? "the photo could not be decoded" : std::string(what),
+                                                     kind);
                          });
 }
 

@@ -62,8 +62,8 @@ std::expected<std::vector<std::uint8_t>, MergeError> write_linear_dng(
     const meta::Metadata& metadata, SampleFormat format, std::span<const raw::opcodes::Opcode> opcodes,
     double baseline_exposure) {
     const std::size_t w = image.width(), h = image.height();
-    if (w == 0 || h == 0) return std::unexpected(MergeError::write("empty image"));
-    if (w > UINT32_MAX || h > UINT32_MAX) return std::unexpected(MergeError::write("image too large"));
+    if (w == 0 || h == 0) return std::unexpected(MergeError::write("empty image", base::ErrorKind::Invalid));
+    if (w > UINT32_MAX || h > UINT32_MAX) return std::unexpected(MergeError::write("image too large", base::ErrorKind::TooLarge));
 
     const double peak = finite_peak(image);
     const double scale = peak > HEADROOM ? HEADROOM / peak : 1.0;
@@ -104,7 +104,7 @@ std::expected<std::vector<std::uint8_t>, MergeError> write_linear_dng(
     options.tile = format == SampleFormat::Float16 ? 1 : 0;
     options.byte_order = tiff::ByteOrder::Little;
     auto bytes = raw::dngwrite::write_dng(out, options);
-    if (!bytes) return std::unexpected(MergeError::write(bytes.error().message()));
+    if (!bytes) return std::unexpected(MergeError::write(bytes.error().message(), bytes.error().kind()));
     return std::move(*bytes);
 }
 

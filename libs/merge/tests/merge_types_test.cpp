@@ -41,15 +41,29 @@ TEST(MergeTypes, ExposureValueFromMetadata) {
     }
 }
 
-TEST(MergeTypes, ErrorTexts) {
-    EXPECT_EQ(MergeError::cancelled().message(), "cancelled");
-    EXPECT_EQ(MergeError::read("a.cr3: damaged").message(), "could not read a photo: a.cr3: damaged");
-    EXPECT_EQ(MergeError::write("empty image").message(), "could not write the result: empty image");
-    EXPECT_EQ(MergeError(MergeError::TooFewPhotos{1, 2}).message(), "1 photo(s) selected; at least 2 are needed");
-    EXPECT_EQ(MergeError::hdr("HDR merge needs photos of the same size").message(),
-              "HDR merge needs photos of the same size");
-    EXPECT_EQ(MergeError::stitch("the photos don't overlap enough to be stitched").message(),
-              "the photos don't overlap enough to be stitched");
+TEST(MergeTypes, ErrorTextsAndKinds) {
+    using K = base::ErrorKind;
+    struct Case {
+        MergeError error;
+        std::string text;
+        K kind;
+    };
+    const Case cases[] = {
+        {MergeError::cancelled(), "cancelled", K::Cancelled},
+        {MergeError::read("a.cr3: damaged", K::Corrupt), "could not read a photo: a.cr3: damaged", K::Corrupt},
+        {MergeError::write("empty image", K::Invalid), "could not write the result: empty image", K::Invalid},
+        {MergeError(MergeError::TooFewPhotos{1, 2}), "1 photo(s) selected; at least 2 are needed", K::Invalid},
+        {MergeError::hdr("HDR merge needs photos of the same size"), "HDR merge needs photos of the same size",
+         K::Invalid},
+        {MergeError::stitch("the photos don't overlap enough to be stitched"),
+         "the photos don't overlap enough to be stitched", K::Invalid},
+        {MergeError::stitch("not enough memory to stitch this panorama; lower its size", K::TooLarge),
+         "not enough memory to stitch this panorama; lower its size", K::TooLarge},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.error.message(), c.text);
+        EXPECT_EQ(base::kind_name(c.error.kind()), base::kind_name(c.kind)) << c.text;
+    }
 }
 
 TEST(MergeTypes, NamesReadBackAndOthersAreRefused) {

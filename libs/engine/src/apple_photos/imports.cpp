@@ -8,6 +8,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/guard.h"
 
 namespace zorva::engine::apple_photos {
@@ -103,17 +104,17 @@ std::shared_ptr<ImportJob> Imports::get(std::uint64_t job) const {
     return nullptr;
 }
 
-std::expected<std::shared_ptr<ImportJob>, std::string> Imports::begin(std::uint64_t requested, std::string_view album,
+std::expected<std::shared_ptr<ImportJob>, base::ErrorCause> Imports::begin(std::uint64_t requested, std::string_view album,
                                                                       bool exporting) {
     std::lock_guard lock(state_->lock);
     for (const auto& j : state_->jobs) {
         if (j->finished()) continue;
         if (j->exporting())
-            return std::unexpected(fmt::format(
+            return failure(base::ErrorKind::Invalid, fmt::format(
                 "An export is about to add its files to Apple Photos (import {}). Wait for it to finish "
                 "(export.photosImports), then try again.",
                 j->job()));
-        return std::unexpected(fmt::format(
+        return failure(base::ErrorKind::Invalid, fmt::format(
             "Apple Photos is still adding {} file(s) from an earlier request (import {}). Wait for it to finish "
             "(export.photosImports), then try again.",
             j->requested(), j->job()));
@@ -126,11 +127,11 @@ std::expected<std::shared_ptr<ImportJob>, std::string> Imports::begin(std::uint6
     return job;
 }
 
-std::expected<Reservation, std::string> Imports::reserve(std::shared_ptr<const PhotosRunner> runner,
+std::expected<Reservation, base::ErrorCause> Imports::reserve(std::shared_ptr<const PhotosRunner> runner,
                                                          std::string_view album) {
     const std::string_view name = base::trim_white(album);
     if (name.find('\0') != std::string_view::npos)
-        return std::unexpected(std::string("an album name can't contain a NUL character"));
+        return failure(base::ErrorKind::Invalid, "an album name can't contain a NUL character");
     auto job = begin(0, name, true);
     if (!job) return std::unexpected(std::move(job.error()));
     return Reservation(std::string(name), std::move(runner), std::move(*job));
@@ -175,7 +176,7 @@ std::variant<Reservation::Ready, Reservation::Closed> Reservation::take(const nl
         return Closed{job->json()};
     }
     if (auto checked = check(paths, album_); !checked) {
-        job->finish(Failed{std::move(checked.error())});
+        job->finish(Failed{std::move(checked.error().message)});
         return Closed{job->json()};
     }
     return Ready{std::move(job), std::move(paths)};
@@ -201,7 +202,7 @@ nlohmann::json Reservation::start(const nlohmann::json& files) {
 
 // ---- running ----
 
-std::expected<std::shared_ptr<ImportJob>, std::string> import_job(const std::shared_ptr<const PhotosRunner>& runner,
+std::expected<std::shared_ptr<ImportJob>, base::ErrorCause> import_job(const std::shared_ptr<const PhotosRunner>& runner,
                                                                   Imports& imports, std::vector<std::string> paths,
                                                                   std::string_view album, bool background,
                                                                   const Activity* activity) {
@@ -239,13 +240,13 @@ void launch(const std::shared_ptr<const PhotosRunner>& runner, const std::shared
 void run_to_completion(const PhotosRunner& runner, ImportJob& job, const std::vector<std::string>& paths,
                        const std::string& album) {
     const Completion completion{job};
-    auto result = guard::catch_panic("the Apple Photos import", [&] { return execute(runner, paths, album); });
+    auto result = guard::guarded("the Apple Photos import", [&] { return execute(runner, paths, album); });
     if (!result) {
         job.finish(Failed{std::string(STOPPED_UNEXPECTEDLY)});
     } else if (*result) {
         job.finish(Done{std::move(**result)});
     } else {
-        job.finish(Failed{std::move(result->error())});
+        job.finish(Failed{std::move(result->error().message)});
     }
 }
 

@@ -20,6 +20,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/failure.h"
 
 extern char** environ;
 
@@ -313,16 +314,18 @@ std::chrono::seconds budget(std::size_t files) {
     return std::chrono::seconds(600 + extra);
 }
 
-std::expected<Imported, std::string> execute(const PhotosRunner& runner, std::span<const std::string> paths,
+std::expected<Imported, base::ErrorCause> execute(const PhotosRunner& runner, std::span<const std::string> paths,
                                              std::string_view album) {
     const std::chrono::seconds whole = budget(paths.size());
     const auto deadline = std::chrono::steady_clock::now() + whole;
     Imported imported;
     std::size_t runs = 0;
-    const auto failed = [&](std::string message) -> std::expected<Imported, std::string> {
-        if (runs == 0) return std::unexpected(std::move(message));
-        return std::unexpected(fmt::format("{} (Photos had added {} of the {} files before that.)", message,
-                                           imported.ids.size(), paths.size()));
+    // Photos and the script that drives it are outside this program: their refusals are the
+    // system's.
+    const auto failed = [&](std::string message) -> std::expected<Imported, base::ErrorCause> {
+        if (runs == 0) return failure(base::ErrorKind::Io, std::move(message));
+        return failure(base::ErrorKind::Io, fmt::format("{} (Photos had added {} of the {} files before that.)", message,
+                                                        imported.ids.size(), paths.size()));
     };
     for (std::size_t at = 0; at < paths.size(); at += RUN_FILES) {
         const auto batch = paths.subspan(at, std::min(RUN_FILES, paths.size() - at));
@@ -397,20 +400,20 @@ std::string explain_run_error(const RunError& error) {
     return timed_out(std::chrono::duration_cast<std::chrono::seconds>(std::get<TimedOut>(error).limit));
 }
 
-std::expected<std::string, std::string> check(std::span<const std::string> paths, std::string_view album) {
-    if (paths.empty()) return std::unexpected(std::string("no files to add to Apple Photos"));
+std::expected<std::string, base::ErrorCause> check(std::span<const std::string> paths, std::string_view album) {
+    if (paths.empty()) return failure(base::ErrorKind::Invalid, "no files to add to Apple Photos");
     for (const std::string& p : paths)
-        if (!std::filesystem::path(p).is_absolute()) return std::unexpected("not an absolute path: " + p);
+        if (!std::filesystem::path(p).is_absolute()) return failure(base::ErrorKind::Invalid, "not an absolute path: " + p);
     for (const std::string& p : paths)
         if (p.find('\0') != std::string::npos)
-            return std::unexpected("a path can't contain a NUL character: " + escaped(p));
+            return failure(base::ErrorKind::Invalid, "a path can't contain a NUL character: " + escaped(p));
     for (const std::string& p : paths) {
         struct stat st {};
-        if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected("no such file: " + p);
+        if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return failure(base::ErrorKind::NotFound, "no such file: " + p);
     }
     const std::string_view name = base::trim_white(album);
     if (name.find('\0') != std::string_view::npos)
-        return std::unexpected(std::string("an album name can't contain a NUL character"));
+        return failure(base::ErrorKind::Invalid, "an album name can't contain a NUL character");
     return std::string(name);
 }
 

@@ -15,6 +15,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/fsx/read.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::cmd::keywords {
 namespace {
@@ -68,7 +69,7 @@ Outcome export_list(Session& s, const Json& params) {
     // own files, and written whole or not at all, so a failure keeps the previous list.
     if (auto refused = s.check_write_target(path)) return std::unexpected(EngineError::Message{std::move(*refused)});
     if (auto written = engine::export_::write_with(path, file.text, true); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     answer["path"] = path;
     return answer;
 }

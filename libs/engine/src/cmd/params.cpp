@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/failure.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd {
@@ -57,20 +58,20 @@ std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params
     return std::unexpected(bad(command, fmt::format("`{}` must be a whole number from 0, not {}", key, zorva::json::dump_text(*value))));
 }
 
-std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> photo_ids(const nlohmann::json& params,
+std::expected<std::optional<std::vector<catalog::model::PhotoId>>, base::ErrorCause> photo_ids(const nlohmann::json& params,
                                                                                            std::size_t photos) {
     const auto* list = param(params, "ids");
     if (!list || list->is_null()) return std::nullopt;
     const std::string not_ids = "`ids` must be photo ids (whole numbers)";
-    if (!list->is_array()) return std::unexpected(not_ids);
+    if (!list->is_array()) return failure(base::ErrorKind::Invalid, not_ids);
     std::vector<catalog::model::PhotoId> out;
     std::unordered_set<std::uint64_t> seen;
     for (const auto& entry : *list) {
         const auto id = whole_number(entry);
-        if (!id) return std::unexpected(not_ids);
+        if (!id) return failure(base::ErrorKind::Invalid, not_ids);
         if (!seen.insert(*id).second) continue;
         if (out.size() == photos)
-            return std::unexpected(fmt::format("`ids` names more photos than the library holds ({})", photos));
+            return failure(base::ErrorKind::Invalid, fmt::format("`ids` names more photos than the library holds ({})", photos));
         out.push_back(catalog::model::PhotoId{*id});
     }
     return out;

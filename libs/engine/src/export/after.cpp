@@ -25,11 +25,11 @@ std::optional<nlohmann::json> AfterExport::finish(const Session& session, const 
 
 namespace zorva::engine {
 
-std::expected<export_::AfterExport, std::string> Session::after_export(const export_::request::ExportRequest& request) {
+std::expected<export_::AfterExport, EngineError> Session::after_export(const export_::request::ExportRequest& request) {
     if (!request.options.add_to_photos) return export_::AfterExport{};
-    if (!photos) return std::unexpected(std::string(apple_photos::NOT_CONNECTED));
+    if (!photos) return std::unexpected(EngineError::failed(std::string(apple_photos::NOT_CONNECTED), base::ErrorKind::Unsupported));
     auto reservation = photo_imports.reserve(photos, request.options.photos_album);
-    if (!reservation) return std::unexpected(std::move(reservation.error()));
+    if (!reservation) return std::unexpected(EngineError::from(std::move(reservation.error())));
     reservation->set_activity(activity);
     return export_::AfterExport(std::move(*reservation));
 }

@@ -18,6 +18,7 @@
 #include "zorva/codecs/jxl_encode.h"
 #include "zorva/engine/export/sharpen.h"
 #include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/failure.h"
 #include "zorva/meta/exif_write.h"
 #include "zorva/meta/xmp_write.h"
 #include "zorva/pipeline/render.h"
@@ -44,7 +45,7 @@ std::uint8_t jxl_code(OutputSpace s) {
     }
 }
 
-std::string text_of(const codecs::Error& e) { return e.message(); }
+base::ErrorCause text_of(const codecs::Error& e) { return base::ErrorCause::of(e); }
 
 // What every encoder of one photo embeds: the profile, EXIF and XMP, the density.
 struct Embedded {
@@ -71,7 +72,7 @@ meta::exif::Picture picture_of(std::size_t width, std::size_t height, std::optio
     return {side(width), side(height), encoded == OutputSpace::Srgb, options.ppi, jpeg};
 }
 
-std::expected<Embedded, std::string> embedded(std::expected<Bytes, codecs::Error> icc, const ExportOptions& options,
+std::expected<Embedded, base::ErrorCause> embedded(std::expected<Bytes, codecs::Error> icc, const ExportOptions& options,
                                               const std::optional<meta::Metadata>& metadata,
                                               const meta::exif::Picture& picture) {
     if (!icc) return std::unexpected(text_of(icc.error()));
@@ -95,7 +96,7 @@ Watermark in_space(const Watermark& mark, OutputSpace space) {
 }
 
 // The JPEG of at most limitKb: the highest quality up to the options' that fits, by halving.
-std::expected<Bytes, std::string> jpeg_within(const enc::EncodeImage& image, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> jpeg_within(const enc::EncodeImage& image, const ExportOptions& options,
                                               const enc::EncodeMetadata& metadata) {
     const std::uint64_t budget = std::uint64_t{*options.limit_kb} * 1024;
     int lo = 1, hi = options.quality;
@@ -112,7 +113,7 @@ std::expected<Bytes, std::string> jpeg_within(const enc::EncodeImage& image, con
             hi = mid - 1;
         }
     }
-    if (!kept) return std::unexpected(fmt::format("cannot fit within {} KB", *options.limit_kb));
+    if (!kept) return failure(base::ErrorKind::TooLarge, fmt::format("cannot fit within {} KB", *options.limit_kb));
     return std::move(*kept);
 }
 
@@ -120,7 +121,7 @@ bool opaque(const raster::Rgba8Image& image) {
     return std::all_of(image.pixels().begin(), image.pixels().end(), [](const raster::Rgba8& p) { return p.a == 255; });
 }
 
-std::expected<Bytes, std::string> done(std::expected<Bytes, codecs::Error> r) {
+std::expected<Bytes, base::ErrorCause> done(std::expected<Bytes, codecs::Error> r) {
     if (!r) return std::unexpected(text_of(r.error()));
     return std::move(*r);
 }
@@ -171,13 +172,13 @@ DeepImage finish_deep(const DeepImage& image, const ExportOptions& options) {
     return out;
 }
 
-std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image& image, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_with_metadata(const raster::Rgba8Image& image, const ExportOptions& options,
                                                        const std::optional<meta::Metadata>& metadata) {
     switch (options.format) {
         case ExportFormat::Original:
         case ExportFormat::Dng:
-            return std::unexpected(fmt::format("{} export does not encode pixels", format_name(options.format)));
-        case ExportFormat::RenderedDng: return std::unexpected(std::string("Render to DNG needs a float render"));
+            return failure(base::ErrorKind::Invalid, fmt::format("{} export does not encode pixels", format_name(options.format)));
+        case ExportFormat::RenderedDng: return failure(base::ErrorKind::Internal, "Render to DNG needs a float render");
         default: break;
     }
     const OutputSpace space = effective_output_space(options);
@@ -216,10 +217,10 @@ std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image&
         }
         default: break;
     }
-    return std::unexpected(fmt::format("{} export does not encode pixels", format_name(options.format)));
+    return failure(base::ErrorKind::Invalid, fmt::format("{} export does not encode pixels", format_name(options.format)));
 }
 
-std::expected<Bytes, std::string> encode_deep(const DeepImage& image, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_deep(const DeepImage& image, const ExportOptions& options,
                                               const std::optional<meta::Metadata>& metadata) {
     std::optional<DeepImage> copy;
     if (draws_on(options)) copy = finish_deep(image, options);
@@ -228,7 +229,7 @@ std::expected<Bytes, std::string> encode_deep(const DeepImage& image, const Expo
     const auto* shorts = std::get_if<std::vector<std::uint16_t>>(&finished.samples);
     const bool hdr = floats && finished.space == OutputSpace::Rec2020;
     const auto eight_bit_only = [&] {
-        return std::unexpected(fmt::format("{} export is 8-bit only", format_name(options.format)));
+        return failure(base::ErrorKind::Invalid, fmt::format("{} export is 8-bit only", format_name(options.format)));
     };
     const color::RgbSpace& rgb_space = pipeline::output::rgb_space(finished.space);
     auto e = embedded(floats ? codecs::icc::write_matrix_trc(rgb_space, codecs::space::Trc::linear())
@@ -271,20 +272,20 @@ std::expected<Bytes, std::string> encode_deep(const DeepImage& image, const Expo
             std::optional<std::string_view> xmp;
             if (e->xmp) xmp = *e->xmp;
             auto dng = raw::dngwrite::write_rendered_dng(finished.width, finished.height, *floats, rgb_space, record, xmp);
-            if (!dng) return std::unexpected(dng.error().message());
+            if (!dng) return std::unexpected(base::ErrorCause::of(dng.error()));
             return std::move(*dng);
         }
         default: return eight_bit_only();
     }
 }
 
-std::expected<Bytes, std::string> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,
                                                   const std::optional<meta::Metadata>& metadata) {
     if (rendered.deep && deep_wanted(options)) return encode_deep(*rendered.deep, options, metadata);
     return encode_with_metadata(rendered.image, options, metadata);
 }
 
-std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image& sdr_in, const DeepImage& hdr_in,
+std::expected<Bytes, base::ErrorCause> encode_gain_map_jpeg(const raster::Rgba8Image& sdr_in, const DeepImage& hdr_in,
                                                        const ExportOptions& options,
                                                        const std::optional<meta::Metadata>& metadata) {
     std::optional<raster::Rgba8Image> sdr_copy;
@@ -296,10 +297,10 @@ std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image&
     const raster::Rgba8Image& sdr = sdr_copy ? *sdr_copy : sdr_in;
     const DeepImage& hdr = hdr_copy ? *hdr_copy : hdr_in;
     const auto* floats = std::get_if<std::vector<float>>(&hdr.samples);
-    if (!floats) return std::unexpected(std::string("HDR export needs a float HDR render"));
+    if (!floats) return failure(base::ErrorKind::Internal, "HDR export needs a float HDR render");
     const std::size_t w = sdr.width(), h = sdr.height();
     if (hdr.width != w || hdr.height != h || floats->size() < w * h * 3)
-        return std::unexpected(std::string("HDR and SDR renders differ in size"));
+        return failure(base::ErrorKind::Internal, "HDR and SDR renders differ in size");
     const OutputSpace base = effective_output_space(options);
     // The SDR render in linear light is its bytes through the curve: the map reads them by
     // table, while the primary is coded from the same bytes.

@@ -68,7 +68,7 @@ LogoCache::Picture LogoCache::get(const std::string& path, std::optional<LogoSiz
     return picture;
 }
 
-std::expected<LogoSize, std::string> LogoCache::size(const std::string& path) {
+std::expected<LogoSize, base::ErrorCause> LogoCache::size(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return header_(path);
     const Stamp stamp{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};

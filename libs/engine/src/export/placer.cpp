@@ -96,7 +96,7 @@ std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::str
         auto written = writer_(path, bytes, may_replace);
         if (!written) {
             undo();
-            return std::unexpected(Failure{target, {base::ErrorKind::Io, std::move(written.error())}});
+            return std::unexpected(Failure{target, std::move(written.error())});
         }
         if (*written == Written::Taken) {
             undo();

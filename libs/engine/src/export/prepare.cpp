@@ -251,9 +251,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
 
     auto metadata = export_metadata(photo, session.library.catalog, options, modified);
     const RenderTarget target = render_target(options);
-    auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
-                                   static_cast<std::uint8_t>(target.kind));
-    if (!main) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(main.error())});
+    auto main = session.export_job(id, out_w, out_h, target.space, target.kind);
+    if (!main) return std::unexpected(base::ErrorCause::of(main.error()));
 
     const auto cap = source_cap(main->level);
     prepared.gate_bytes = render_gate_bytes(photo.width, photo.height, cap, out_w, out_h);
@@ -264,9 +263,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
 
     std::optional<RenderJob> hdr;
     if (options.hdr && options.format == ExportFormat::Jpeg) {
-        auto job = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(options.color_space),
-                                      static_cast<std::uint8_t>(OutputKind::DeepHdr));
-        if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(job.error())});
+        auto job = session.export_job(id, out_w, out_h, options.color_space, OutputKind::DeepHdr);
+        if (!job) return std::unexpected(base::ErrorCause::of(job.error()));
         hdr = std::move(*job);
     }
     auto work = std::make_unique<RenderWork>(RenderWork{std::move(*main), std::move(hdr), std::move(metadata),
@@ -318,7 +316,7 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     const std::uint64_t h = rendered.image.height();
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
-        if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
         Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
         out.without_denoise = work.without_denoise;
         return out;
@@ -327,7 +325,7 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
     if (!hdr.rendered->deep) return std::unexpected(encoding_failed("the HDR render has no float samples"));
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
-    if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
     Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
     out.without_denoise = work.without_denoise;
     return out;

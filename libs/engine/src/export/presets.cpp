@@ -44,13 +44,15 @@ std::vector<export_::ListedPreset> Session::all_export_presets() const {
     return out;
 }
 
-std::expected<nlohmann::json, std::string> Session::export_params(const nlohmann::json& params) const {
+std::expected<nlohmann::json, EngineError> Session::export_params(const nlohmann::json& params) const {
     const auto name = params.is_object() ? params.find("preset") : params.end();
     if (!params.is_object() || name == params.end() || !name->is_string()) return params;
     const auto& wanted = name->get_ref<const std::string&>();
     const auto listing = all_export_presets();
     const auto* found = export_::find_export_preset(listing, wanted);
-    if (!found) return std::unexpected(fmt::format("unknown export preset `{}` (see export.presets)", wanted));
+    if (!found)
+        return std::unexpected(
+            EngineError::failed(fmt::format("unknown export preset `{}` (see export.presets)", wanted), base::ErrorKind::NotFound));
     nlohmann::json out = export_::ExportOptions::known_keys_only(*found->preset.params);
     if (!out.is_object()) return out;
     for (const auto& [key, value] : params.items())

@@ -6,6 +6,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::export_::request {
@@ -18,12 +19,12 @@ constexpr std::string_view COMMAND = "app.export";
 
 // The strict check of the options. The request's own keys keep the readings given below ("ids"
 // as every command reads it, a "dir" that is no text as none, "background" only as true).
-std::expected<void, std::string> check_options(const nlohmann::json& params) {
+std::expected<void, base::ErrorCause> check_options(const nlohmann::json& params) {
     nlohmann::json options = params;
     if (options.is_object())
         for (const std::string_view key : REQUEST_KEYS) options.erase(std::string(key));
     if (auto checked = ExportOptions::validate(COMMAND, options); !checked)
-        return std::unexpected(checked.error().message());
+        return std::unexpected(base::ErrorCause::of(checked.error()));
     return {};
 }
 
@@ -37,13 +38,13 @@ std::optional<std::string_view> text_at(const nlohmann::json& params, const char
 
 }  // namespace
 
-std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, const nlohmann::json& params) {
+std::expected<std::vector<PhotoId>, base::ErrorCause> target_ids(Session& session, const nlohmann::json& params) {
     const std::string none = "no photo selected";
     if (params.is_object()) {
         auto listed = cmd::photo_ids(params, session.library.catalog.photos().size());
         if (!listed) return std::unexpected(std::move(listed.error()));
         if (*listed) {
-            if ((*listed)->empty()) return std::unexpected(none);
+            if ((*listed)->empty()) return failure(base::ErrorKind::Invalid, none);
             return std::move(**listed);
         }
         if (const auto it = params.find("id"); it != params.end())
@@ -57,22 +58,22 @@ std::expected<std::vector<PhotoId>, std::string> target_ids(Session& session, co
             if (std::find(selection.begin(), selection.end(), id) != selection.end()) ids.push_back(id);
         for (const PhotoId id : selection)
             if (std::find(shown.begin(), shown.end(), id) == shown.end()) ids.push_back(id);
-        if (ids.empty()) return std::unexpected(none);
+        if (ids.empty()) return failure(base::ErrorKind::Invalid, none);
         return ids;
     }
     if (session.library.view.active && session.library.catalog.find_photo(*session.library.view.active))
         return std::vector{*session.library.view.active};
-    return std::unexpected(none);
+    return failure(base::ErrorKind::Invalid, none);
 }
 
-std::expected<ExportRequest, std::string> ExportRequest::resolve(Session& session, const nlohmann::json& given,
+std::expected<ExportRequest, base::ErrorCause> ExportRequest::resolve(Session& session, const nlohmann::json& given,
                                                                  std::optional<std::uint32_t> long_edge) {
     // The reader below turns what it cannot use into defaults: the options are checked first,
     // so that a misspelt key or a value out of range is refused rather than exported otherwise,
     // and a preset's own once they stand in the request.
     if (auto checked = check_options(given); !checked) return std::unexpected(std::move(checked.error()));
     auto params = session.export_params(given);
-    if (!params) return std::unexpected(std::move(params.error()));
+    if (!params) return std::unexpected(base::ErrorCause::of(params.error()));
     if (auto checked = check_options(*params); !checked) return std::unexpected(std::move(checked.error()));
     ExportRequest request;
     request.options = ExportOptions::from_json(*params);

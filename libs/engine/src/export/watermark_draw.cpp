@@ -12,6 +12,7 @@
 #include "zorva/color/transfer.h"
 #include "../files/picture.h"
 #include "zorva/engine/export/logo_cache.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
@@ -36,7 +37,7 @@ LogoCache& logo_cache() {
         [](const std::string& path) {
             // Told once per file and modification time: the size is asked at every frame.
             auto size = graphic_size(path);
-            if (!size) base::log::warn(TARGET, size.error());
+            if (!size) base::log::warn(TARGET, size.error().message);
             return size;
         });
     return *cache;
@@ -288,25 +289,26 @@ struct Admitted {
     std::optional<LogoSize> size;  // none where the header lies past the first bytes
 };
 
-std::expected<Admitted, std::string> admit(const std::string& path) {
+std::expected<Admitted, base::ErrorCause> admit(const std::string& path) {
     errno = 0;
     auto file = files::OpenFile::open(path);
     if (!file) {
         const int err = errno != 0 ? errno : EIO;
-        if (file.error().kind == base::ErrorKind::Unsupported) return std::unexpected("can't read " + path + ": not a regular file");
-        return std::unexpected("can't read " + path + ": " + os_error(err));
+        if (file.error().kind == base::ErrorKind::Unsupported)
+            return failure(base::ErrorKind::Unsupported, "can't read " + path + ": not a regular file");
+        return failure(base::kind_of_errno(err), "can't read " + path + ": " + os_error(err));
     }
     auto head = files::admit_photo(*file, path);
     if (!head) {
         std::string_view why = head.error().message;
         if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
-        return std::unexpected("can't decode " + path + ": " + std::string(why));
+        return failure(head.error().kind, "can't decode " + path + ": " + std::string(why));
     }
     std::optional<LogoSize> size;
     if (const auto header = codecs::read_header(*head)) {
         if (std::uint64_t{header->width} * header->height > files::DECODE_PIXEL_LIMIT)
-            return std::unexpected("can't decode " + path + ": " +
-                                   codecs::Error::too_large(header->width, header->height).message());
+            return failure(base::ErrorKind::TooLarge, "can't decode " + path + ": " +
+                                                          codecs::Error::too_large(header->width, header->height).message());
         size = LogoSize{header->width, header->height};
     }
     return Admitted{std::move(*file), std::move(*head), size};
@@ -314,7 +316,7 @@ std::expected<Admitted, std::string> admit(const std::string& path) {
 
 }  // namespace
 
-std::expected<LogoSize, std::string> graphic_size(const std::string& path) {
+std::expected<LogoSize, base::ErrorCause> graphic_size(const std::string& path) {
     auto admitted = admit(path);
     if (!admitted) return std::unexpected(std::move(admitted.error()));
     if (admitted->size) return *admitted->size;
@@ -324,7 +326,7 @@ std::expected<LogoSize, std::string> graphic_size(const std::string& path) {
     return LogoSize{static_cast<std::uint32_t>(read->width()), static_cast<std::uint32_t>(read->height())};
 }
 
-std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path, std::optional<LogoSize> fit) {
+std::expected<raster::Rgba8Image, base::ErrorCause> read_graphic(const std::string& path, std::optional<LogoSize> fit) {
     auto admitted = admit(path);
     if (!admitted) return std::unexpected(std::move(admitted.error()));
     // The decode's share of the memory gate, at the size it keeps.
@@ -337,12 +339,12 @@ std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& p
     }
     const memory::Permit permit = files::detail::gate_permit(pixels * DECODE_BYTES_PER_PIXEL);
     auto bytes = files::read_rest(admitted->file, path, std::move(admitted->head));
-    if (!bytes) return std::unexpected("can't read " + path + ": " + bytes.error().message);
+    if (!bytes) return failure(bytes.error().kind, "can't read " + path + ": " + bytes.error().message);
     codecs::DecodeOptions options;
     options.max_pixels = files::DECODE_PIXEL_LIMIT;
     if (fit && fit->width > 0 && fit->height > 0) options.fit_within = std::pair{fit->width, fit->height};
     const auto decoded = codecs::decode(*bytes, options);
-    if (!decoded) return std::unexpected("can't decode " + path + ": " + decoded.error().message());
+    if (!decoded) return failure(decoded.error().kind(), "can't decode " + path + ": " + decoded.error().message());
     bytes->clear();
     bytes->shrink_to_fit();
     auto picture = decoded->to_srgb8();

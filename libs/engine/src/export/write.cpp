@@ -9,6 +9,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/export/place.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::export_ {
 namespace fs = std::filesystem;
@@ -22,12 +23,14 @@ std::string system_text(const fsx::IoError& e) {
     return fmt::format("{} (os error {})", std::generic_category().message(e.code()), e.code());
 }
 
-std::expected<void, std::string> make_parent(const std::string& path) {
+std::expected<void, base::ErrorCause> make_parent(const std::string& path) {
     const fs::path parent = fs::path(path).parent_path();
     if (parent.empty()) return {};
     std::error_code ec;
     fs::create_directories(parent, ec);
-    if (ec) return std::unexpected(fmt::format("{}: {} (os error {})", parent.string(), ec.message(), ec.value()));
+    if (ec)
+        return failure(base::kind_of_errno(ec.value()),
+                       fmt::format("{}: {} (os error {})", parent.string(), ec.message(), ec.value()));
     return {};
 }
 
@@ -44,25 +47,25 @@ bool path_exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::expected<void, std::string> write_with(const std::string& path, std::string_view bytes, bool sync) {
+std::expected<void, base::ErrorCause> write_with(const std::string& path, std::string_view bytes, bool sync) {
     if (auto made = make_parent(path); !made) return made;
     auto written = sync ? safe_file::write_atomic(path, bytes) : safe_file::write_atomic_nosync(path, bytes);
-    if (!written) return std::unexpected(fmt::format("{}: {}", path, system_text(written.error())));
+    if (!written) return failure(written.error().kind(), fmt::format("{}: {}", path, system_text(written.error())));
     return {};
 }
 
-std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes) {
+std::expected<void, base::ErrorCause> write_file(const std::string& path, std::string_view bytes) {
     return write_with(path, bytes, false);
 }
 
-std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes) {
+std::expected<Written, base::ErrorCause> write_file_new(const std::string& path, std::string_view bytes) {
     return write_file_new(path, bytes, false);
 }
 
-std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes, bool sync) {
+std::expected<Written, base::ErrorCause> write_file_new(const std::string& path, std::string_view bytes, bool sync) {
     if (auto made = make_parent(path); !made) return std::unexpected(std::move(made.error()));
     auto fail = [&](const fsx::IoError& e) {
-        return std::unexpected(fmt::format("{}: {}", path, system_text(e)));
+        return failure(e.kind(), fmt::format("{}: {}", path, system_text(e)));
     };
     auto temp = safe_file::write_temp(path, sync, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
     if (!temp) return fail(temp.error());
@@ -75,7 +78,7 @@ std::expected<Written, std::string> write_file_new(const std::string& path, std:
 }
 
 OutputWriter file_writer() {
-    return [](const std::string& path, std::string_view bytes, bool may_replace) -> std::expected<Written, std::string> {
+    return [](const std::string& path, std::string_view bytes, bool may_replace) -> std::expected<Written, base::ErrorCause> {
         if (!may_replace) return write_file_new(path, bytes);
         if (auto r = write_file(path, bytes); !r) return std::unexpected(std::move(r.error()));
         return Written::Yes;

@@ -9,6 +9,7 @@
 
 #include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/merge/output.h"
@@ -21,7 +22,10 @@ using zorva::merge::output::SampleFormat;
 
 constexpr std::string_view READING = "Reading photos";
 
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<base::ErrorCause> fail(base::ErrorCause cause) { return std::unexpected(std::move(cause)); }
+std::unexpected<base::ErrorCause> fail(const MergeError& error) { return std::unexpected(base::ErrorCause::of(error)); }
+std::unexpected<base::ErrorCause> refused(std::string text) { return failure(base::ErrorKind::Invalid, std::move(text)); }
+std::unexpected<base::ErrorCause> cancelled() { return failure(base::ErrorKind::Cancelled, "cancelled"); }
 
 // What the DNG is written from, whatever the kind.
 struct Merged {
@@ -65,10 +69,10 @@ zorva::merge::hdr::HdrOptions hdr_options(const MergeOptions& options) {
     return {.align = options.align, .deghost = options.deghost};
 }
 
-std::expected<Merged, std::string> merge_hdr(const MergeJob& job, const Calls& calls, std::vector<Frame>&& frames,
+std::expected<Merged, base::ErrorCause> merge_hdr(const MergeJob& job, const Calls& calls, std::vector<Frame>&& frames,
                                              const Progress& progress) {
     auto hdr = calls.merge_hdr(std::move(frames), hdr_options(job.options), staged(progress, 0.3, 0.9));
-    if (!hdr) return fail(err(hdr.error()));
+    if (!hdr) return fail(hdr.error());
     Merged m;
     m.report["reference"] = hdr->reference < job.sources.size()
                                 ? nlohmann::json(job.sources[hdr->reference].first.value)
@@ -101,25 +105,25 @@ Merged from_pano(PanoResult&& pano, nlohmann::json report, SampleFormat format) 
     return m;
 }
 
-std::expected<Merged, std::string> merge_panorama(const MergeJob& job, const Calls& calls,
+std::expected<Merged, base::ErrorCause> merge_panorama(const MergeJob& job, const Calls& calls,
                                                   std::vector<Frame>&& frames, const Progress& progress) {
     const auto options = fitted(job.options.pano, frames);
     auto pano = calls.stitch(std::move(frames), options, staged(progress, 0.25, 0.9));
-    if (!pano) return fail(err(pano.error()));
+    if (!pano) return fail(pano.error());
     auto report = pano_info(*pano, job.sources, job.options.pano.max_megapixels, options.max_megapixels);
     return from_pano(std::move(*pano), std::move(report), SampleFormat::Uint16);
 }
 
-std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const Calls& calls,
+std::expected<Merged, base::ErrorCause> merge_hdr_panorama(const MergeJob& job, const Calls& calls,
                                                       std::vector<Frame>&& frames, const Progress& progress) {
     std::uint64_t b = job.options.bracket;
     if (b < 2) {
         const auto detected = detect_bracket(frames);
-        if (!detected) return fail("could not detect the bracket size from EXIF; set it");
+        if (!detected) return refused("could not detect the bracket size from EXIF; set it");
         b = *detected;
     }
     const std::uint64_t n = frames.size();
-    if (n % b != 0 || n / b < 2) return fail(fmt::format("{} photos don't form brackets of {} for at least two positions", n, b));
+    if (n % b != 0 || n / b < 2) return refused(fmt::format("{} photos don't form brackets of {} for at least two positions", n, b));
     const std::uint64_t sets = n / b;
     std::vector<Frame> merged;
     merged.reserve(sets);
@@ -129,7 +133,7 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
         std::vector<Frame> bracket(std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(i * b)),
                                    std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>((i + 1) * b)));
         auto hdr = calls.merge_hdr(std::move(bracket), hdr_options(job.options), staged(progress, lo, hi));
-        if (!hdr) return fail(err(hdr.error()));
+        if (!hdr) return fail(hdr.error());
         Frame f;
         f.image = std::move(hdr->image);
         f.color = hdr->color;
@@ -144,7 +148,7 @@ std::expected<Merged, std::string> merge_hdr_panorama(const MergeJob& job, const
     }
     const auto options = fitted(job.options.pano, merged);
     auto pano = calls.stitch(std::move(merged), options, staged(progress, 0.6, 0.9));
-    if (!pano) return fail(err(pano.error()));
+    if (!pano) return fail(pano.error());
     const auto kept = pano->used;
     auto report = pano_info(*pano, job.sources, job.options.pano.max_megapixels, options.max_megapixels);
     // The stitcher kept bracket sets: every photo of a kept set counts as used.
@@ -166,18 +170,18 @@ std::string file_name_or_path(const std::string& path) {
 
 std::uint64_t needed(MergeKind kind) { return kind == MergeKind::HdrPanorama ? 4 : 2; }
 
-std::expected<std::vector<Frame>, std::string> MergeJob::load(std::pair<float, float> range,
+std::expected<std::vector<Frame>, base::ErrorCause> MergeJob::load(std::pair<float, float> range,
                                                               const Progress& progress, bool panorama) const {
     const auto& library = calls ? *calls : *Calls::library();
     const Reader& reader = read ? *read : Reader(read_whole_file);
     const std::size_t n = sources.size();
     std::atomic<std::size_t> loaded{0};
-    const auto one = [&](std::size_t i) -> std::expected<Frame, std::string> {
+    const auto one = [&](std::size_t i) -> std::expected<Frame, base::ErrorCause> {
         const auto& path = sources[i].second;
         auto bytes = reader(path);
         if (!bytes) return fail(std::move(bytes.error()));
         auto frame = library.load_frame(*bytes, preview, panorama);
-        if (!frame) return fail(fmt::format("{}: {}", path, err(frame.error())));
+        if (!frame) return fail(prefixed(path, base::ErrorCause::of(frame.error())));
         const auto k = ++loaded;
         (void)progress(range.first + (range.second - range.first) * static_cast<float>(k) / static_cast<float>(n),
                        READING);
@@ -197,7 +201,7 @@ std::expected<std::vector<Frame>, std::string> MergeJob::load(std::pair<float, f
     std::vector<std::optional<Frame>> slots(n);
     std::atomic<bool> failed{false};
     std::mutex first_lock;
-    std::optional<std::string> first_error;
+    std::optional<base::ErrorCause> first_error;
     base::par_for(n, [&](std::size_t i) {
         if (failed.load()) return;
         auto frame = one(i);
@@ -214,12 +218,13 @@ std::expected<std::vector<Frame>, std::string> MergeJob::load(std::pair<float, f
     return frames;
 }
 
-std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) const {
+std::expected<MergeOutput, base::ErrorCause> MergeJob::run(const Progress& progress) const {
     const auto need = needed(options.kind);
-    if (sources.size() < need) return fail(fmt::format("select at least {} photos", need));
-    if (!progress(0.0f, READING)) return fail("cancelled");
+    if (sources.size() < need) return refused(fmt::format("select at least {} photos", need));
+    if (!progress(0.0f, READING)) return cancelled();
     const auto library = calls ? calls : Calls::library();
-    if (!library->available || !library->available(options.kind)) return fail(std::string(NOT_AVAILABLE));
+    if (!library->available || !library->available(options.kind))
+        return failure(base::ErrorKind::Unsupported, std::string(NOT_AVAILABLE));
 
     const float loading_end = options.kind == MergeKind::Hdr        ? 0.3f
                               : options.kind == MergeKind::Panorama ? 0.25f
@@ -227,7 +232,7 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
     auto frames = load({0.0f, loading_end}, progress, options.kind == MergeKind::Panorama);
     if (!frames) return fail(std::move(frames.error()));
 
-    std::expected<Merged, std::string> merged = options.kind == MergeKind::Hdr
+    std::expected<Merged, base::ErrorCause> merged = options.kind == MergeKind::Hdr
                                                     ? merge_hdr(*this, *library, std::move(*frames), progress)
                                                 : options.kind == MergeKind::Panorama
                                                     ? merge_panorama(*this, *library, std::move(*frames), progress)
@@ -235,7 +240,7 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
     if (!merged) return fail(std::move(merged.error()));
     frames->clear();
 
-    if (!progress(0.9f, "Writing DNG")) return fail("cancelled");
+    if (!progress(0.9f, "Writing DNG")) return cancelled();
     auto& m = *merged;
     m.metadata.software = std::string(SOFTWARE);
     if (stack) {
@@ -247,7 +252,7 @@ std::expected<MergeOutput, std::string> MergeJob::run(const Progress& progress) 
         m.metadata.description = "Merged from " + names;
     }
     auto dng = library->write_dng(m.image, m.color, m.orientation, m.metadata, m.format, m.opcodes, m.exposure_offset);
-    if (!dng) return fail(err(dng.error()));
+    if (!dng) return fail(dng.error());
 
     MergeOutput out;
     m.report["width"] = m.image.width();

@@ -51,11 +51,11 @@ void outline_crop(raster::Rgba8Image& picture, const Crop& crop) {
     }
 }
 
-std::expected<raster::Rgba8Image, std::string> render_preview(std::span<const std::uint8_t> dng, std::uint64_t size,
+std::expected<raster::Rgba8Image, base::ErrorCause> render_preview(std::span<const std::uint8_t> dng, std::uint64_t size,
                                                               bool auto_tone, const std::optional<Crop>& crop,
                                                               const raster::Plane* overlay) {
     auto loaded = files::load_bytes(dng, size);
-    if (!loaded) return std::unexpected(loaded.error().message);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
     auto settings =
         develop::settings::DevelopSettings::for_raw(loaded->info.as_shot_temp, loaded->info.as_shot_tint);
     if (auto_tone) {

@@ -128,9 +128,9 @@ std::function<std::optional<std::string>()> output_names(std::string first_sourc
 
 std::string err(const MergeError& error) { return error.message(); }
 
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_whole_file(const std::string& path) {
     auto bytes = files::read_file(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error().message));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
     return std::move(*bytes);
 }
 

@@ -1,5 +1,5 @@
-// The merge job meets the library: its sources gathered from the catalog, and a finished
-// merge stored beside its first source, imported in place, stacked and developed.
+// The merge job meets the library: its sources gathered from the catalog, and a stored merge
+// imported in place, stacked and developed.
 
 #include <filesystem>
 
@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import_commit.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/engine/merge/store.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
@@ -87,10 +87,8 @@ std::expected<merge::MergeJob, EngineError> Session::plan_merge(const merge::Mer
     job.options = options;
     if (media.file_reader) {
         job.read = std::make_shared<const merge::Reader>(
-            [reader = media.file_reader](const std::string& path) -> std::expected<std::vector<std::uint8_t>, std::string> {
-                auto bytes = reader->call(path);
-                if (!bytes) return std::unexpected(std::move(bytes.error().message));
-                return std::move(*bytes);
+            [reader = media.file_reader](const std::string& path) -> std::expected<std::vector<std::uint8_t>, base::ErrorCause> {
+                return reader->call(path);
             });
     } else {
         job.read = std::make_shared<const merge::Reader>(merge::read_whole_file);
@@ -108,37 +106,40 @@ std::expected<nlohmann::json, EngineError> Session::merge_now(const merge::Merge
     auto job = plan_merge(options, flags, ids, false);
     if (!job) return std::unexpected(std::move(job.error()));
     auto output = job->run([](float, std::string_view) { return true; });
-    if (!output) return std::unexpected(merge_plain(std::move(output.error())));
+    if (!output) return std::unexpected(EngineError::from(std::move(output.error())));
     return finish_merge(*job, std::move(*output));
+}
+
+std::expected<merge::Storing, EngineError> Session::merge_storing() {
+    import::ImportOptions options;
+    options.mode = import::ImportMode::Add;
+    options.on_deleted = import::OnDeleted::Restore;
+    auto job = import::ImportJob::create(*this, std::move(options));
+    if (!job) return std::unexpected(std::move(job.error()));
+    // The merged file is new: no probe of the session's is of use to it.
+    for (auto& [path, cached] : job->probe_cache) probe_cache.insert_or_assign(path, std::move(cached));
+    job->probe_cache.clear();
+    return merge::Storing{std::move(*job), merge_place};
 }
 
 std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::MergeJob& job,
                                                                 merge::MergeOutput output) {
-    if (job.sources.empty()) return std::unexpected(merge_plain("nothing merged"));
-    const auto& first = job.sources.front().second;
-    auto names = merge::output_names(first, std::string(merge::suffix(job.options.kind)));
-    const catalog::safe_file::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
-        auto next = names();
-        if (!next) return std::nullopt;
-        return std::filesystem::path(*next);
-    };
-    const std::string_view bytes(reinterpret_cast<const char*>(output.dng.data()), output.dng.size());
-    auto stored = merge_place ? catalog::safe_file::write_new_unique(source, bytes, *merge_place)
-                              : catalog::safe_file::write_new_unique(source, bytes);
-    if (!stored)
-        return std::unexpected(
-            merge_plain(fmt::format("could not write the merged DNG next to {}: {}", first, stored.error().message())));
-    const std::string path = base::to_valid_utf8(stored->string());
+    auto storing = merge_storing();
+    if (!storing) return std::unexpected(std::move(storing.error()));
+    auto stored = std::move(*storing).store(job, std::move(output));
+    if (!stored) return std::unexpected(EngineError::from(std::move(stored.error())));
+    return add_merged(job, std::move(*stored));
+}
 
-    import::ImportOptions options;
-    options.mode = import::ImportMode::Add;
-    options.on_deleted = import::OnDeleted::Restore;
-    const std::string paths[] = {path};
-    auto report = import::import_with(*this, paths, options);
+std::expected<nlohmann::json, EngineError> Session::add_merged(const merge::MergeJob& job, merge::Stored stored) {
+    const std::string& path = stored.path;
+    import::Prepared prepared = std::move(stored.prepared);
+    prepared.revalidate_add(library.catalog, stored.import.calls);
+    auto report = import::commit_prepared(*this, stored.import, stored.import.import_time, std::move(prepared));
     if (!report) return std::unexpected(std::move(report.error()));
     if (report->imported.empty())
         return std::unexpected(merge_plain(fmt::format("the merged file {} could not be imported: {}", path,
-                                                 not_imported_pairs(*report, library.catalog, path))));
+                                                       not_imported_pairs(*report, library.catalog, path))));
     const PhotoId made = report->imported.front();
 
     if (job.stack) {
@@ -152,6 +153,7 @@ std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::Me
     if (job.auto_settings)
         if (auto done = execute("develop.auto", nlohmann::json::object()); !done)
             return std::unexpected(std::move(done.error()));
+    merge::MergeOutput& output = stored.output;
     if (output.crop) {
         if (const auto settings = develop_of(made)) {
             auto changed = **settings;
@@ -164,7 +166,7 @@ std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::Me
     auto answer = std::move(output.report);
     answer["id"] = made.value;
     answer["path"] = path;
-    answer["bytes"] = output.dng.size();
+    answer["bytes"] = stored.bytes;
     return answer;
 }
 

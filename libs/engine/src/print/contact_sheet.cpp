@@ -146,9 +146,8 @@ std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::j
         const auto* photo = session.library.catalog.find_photo(id);
         if (!photo) return std::unexpected(std::string("no such photo"));
         auto job = session.export_job(id, geometry.render_width(), geometry.render_height(),
-                                      static_cast<std::uint8_t>(pipeline::output::OutputSpace::Srgb),
-                                      static_cast<std::uint8_t>(pipeline::OutputKind::Rgba8));
-        if (!job) return std::unexpected(std::move(job.error()));
+                                      pipeline::output::OutputSpace::Srgb, pipeline::OutputKind::Rgba8);
+        if (!job) return std::unexpected(job.error().message());
         auto owned = std::make_shared<RenderJob>(std::move(*job));
         prepared.photos.push_back(Entry{
             photo->file_name, [owned]() -> std::expected<raster::SharedPicture, std::string> {
@@ -181,7 +180,7 @@ std::expected<Sheet, std::string> Prepared::run(const Progress& progress) && {
             return std::unexpected(std::move(drawn.error()));
         if (i + 1 == n || slot + 1 == per_page) {
             auto jpeg = export_::encode_with_metadata(page, encoding, std::nullopt);
-            if (!jpeg) return std::unexpected(std::move(jpeg.error()));
+            if (!jpeg) return std::unexpected(std::move(jpeg.error().message));
             if (saturating_sum(pdf->position(), jpeg->size()) > MAX_PDF_BYTES)
                 return std::unexpected(std::string("contact sheet exceeds 256 MiB; select fewer photos"));
             if (auto added = pdf->image_page(*jpeg, g.width, g.height, "", g.page_width, g.page_height); !added)

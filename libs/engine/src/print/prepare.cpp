@@ -83,10 +83,9 @@ std::expected<Prepared, std::string> prepare(Session& session, const template_::
             if (!placed) return std::unexpected(std::string("a photo has no size"));
             const auto [rw, rh] = capped_render_size(placed->turned ? placed->height : placed->width,
                                                      placed->turned ? placed->width : placed->height, page_pixels);
-            auto job = session.export_job(cell.photo, rw, rh,
-                                          static_cast<std::uint8_t>(pipeline::output::OutputSpace::Rec2020),
-                                          static_cast<std::uint8_t>(pipeline::OutputKind::Deep16));
-            if (!job) return std::unexpected(std::move(job.error()));
+            auto job = session.export_job(cell.photo, rw, rh, pipeline::output::OutputSpace::Rec2020,
+                                          pipeline::OutputKind::Deep16);
+            if (!job) return std::unexpected(job.error().message());
             out.items.push_back(Item{render_call(std::move(*job)), photo->file_name, k, x0, y0, cw, ch, cell.photo, rw, rh});
         }
     }

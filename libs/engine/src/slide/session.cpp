@@ -100,15 +100,15 @@ std::optional<RenderJob> Session::slide_job(PhotoId photo, std::uint64_t width, 
     return slide_job_look(layout, overlays, photo, width, height, source_long, true);
 }
 
-std::expected<raster::Rgba8Image, std::string> Session::slide_now_look(const SlideSettings& layout,
+std::expected<raster::Rgba8Image, base::ErrorCause> Session::slide_now_look(const SlideSettings& layout,
                                                                       const slide_overlay::OverlaySettings& overlays,
                                                                       PhotoId photo, std::uint64_t width,
                                                                       std::uint64_t height) {
     auto job = slide_job_look(layout, overlays, photo, width, height, std::nullopt, false);
-    if (!job) return std::unexpected(std::string("no such photo"));
+    if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such photo"});
     RenderResult result = std::move(*job).run();
     accept(result);
-    if (!result.rendered) return std::unexpected(result.rendered.error().message);
+    if (!result.rendered) return std::unexpected(std::move(result.rendered.error()));
     return result.rendered->image.get();
 }
 

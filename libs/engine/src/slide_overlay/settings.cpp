@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
+#include "zorva/engine/failure.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
@@ -36,24 +37,25 @@ constexpr std::string_view SETTING_KEYS = "identityPlate, ratingStars, texts, ad
 // Not finite as null, as the command form writes it.
 Json number_json(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
-std::unexpected<std::string> refuse(std::string message) { return std::unexpected(std::move(message)); }
+std::unexpected<base::ErrorCause> refuse(std::string message) { return failure(base::ErrorKind::Invalid, std::move(message)); }
+std::unexpected<base::ErrorCause> refuse(base::ErrorCause cause) { return std::unexpected(std::move(cause)); }
 
-std::expected<double, std::string> number_rule(std::string_view item, std::string_view key, const Json& v) {
+std::expected<double, base::ErrorCause> number_rule(std::string_view item, std::string_view key, const Json& v) {
     if (v.is_number() && std::isfinite(v.get<double>())) return v.get<double>();
     return refuse(fmt::format("`{}.{}` must be a finite number, not {}", item, key, zorva::json::dump_text(v)));
 }
 
-std::expected<bool, std::string> bool_rule(std::string_view item, std::string_view key, const Json& v) {
+std::expected<bool, base::ErrorCause> bool_rule(std::string_view item, std::string_view key, const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     return refuse(fmt::format("`{}.{}` must be true or false, not {}", item, key, zorva::json::dump_text(v)));
 }
 
-std::expected<Rgb, std::string> color_rule(std::string_view item, std::string_view key, const Json& v) {
+std::expected<Rgb, base::ErrorCause> color_rule(std::string_view item, std::string_view key, const Json& v) {
     if (auto c = parse_color(v)) return *c;
     return refuse(fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0\u2013255), not {}", item, key, zorva::json::dump_text(v)));
 }
 
-std::expected<void, std::string> object_rule(std::string_view item, const Json& v) {
+std::expected<void, base::ErrorCause> object_rule(std::string_view item, const Json& v) {
     if (v.is_object()) return {};
     return refuse(fmt::format("`{}` must be an object, not {}", item, zorva::json::dump_text(v)));
 }
@@ -64,7 +66,7 @@ Placement sanitized_placement(Placement p) {
     return p;
 }
 
-std::expected<void, std::string> merge_plate(IdentityPlate& plate, const Json& value) {
+std::expected<void, base::ErrorCause> merge_plate(IdentityPlate& plate, const Json& value) {
     constexpr std::string_view item = "identityPlate";
     if (auto ok = object_rule(item, value); !ok) return ok;
     for (const auto& [key, v] : value.items()) {
@@ -98,7 +100,7 @@ std::expected<void, std::string> merge_plate(IdentityPlate& plate, const Json& v
     return {};
 }
 
-std::expected<void, std::string> merge_stars(RatingStars& stars, const Json& value) {
+std::expected<void, base::ErrorCause> merge_stars(RatingStars& stars, const Json& value) {
     constexpr std::string_view item = "ratingStars";
     if (auto ok = object_rule(item, value); !ok) return ok;
     for (const auto& [key, v] : value.items()) {
@@ -126,7 +128,7 @@ std::expected<void, std::string> merge_stars(RatingStars& stars, const Json& val
 
 // The watermark after the export's own check: a string is its text, an object is merged key
 // by key into the current one ("inset" setting both insets not given on their own).
-std::expected<export_::Watermark, std::string> merge_watermark(const export_::Watermark& current, const Json& value) {
+std::expected<export_::Watermark, base::ErrorCause> merge_watermark(const export_::Watermark& current, const Json& value) {
     if (auto checked = export_::ExportOptions::validate_watermark("slideshow.overlays", value); !checked) {
         const EngineError& e = checked.error();
         if (const auto* bad = e.get_if<EngineError::BadParams>()) return refuse(bad->message);
@@ -177,7 +179,7 @@ void cut(std::string& text) {
     text.resize(at);
 }
 
-std::expected<std::string, std::string> string(std::string_view item, std::string_view key, const Json& value) {
+std::expected<std::string, base::ErrorCause> string(std::string_view item, std::string_view key, const Json& value) {
     if (!value.is_string()) return refuse(fmt::format("`{}.{}` must be text, not {}", item, key, zorva::json::dump_text(value)));
     std::string text = value.get<std::string>();
     cut(text);
@@ -201,7 +203,7 @@ void Placement::json(Json& out) const {
     out["relativeTo"] = relative_to == RelativeTo::Photo ? "photo" : "slide";
 }
 
-std::expected<Placement::Merge, std::string> Placement::merge(std::string_view item, std::string_view key,
+std::expected<Placement::Merge, base::ErrorCause> Placement::merge(std::string_view item, std::string_view key,
                                                                const Json& value) {
     if (key == "anchor") {
         std::optional<Anchor> a;
@@ -244,7 +246,7 @@ Json TextOverlay::to_json() const {
     return out;
 }
 
-std::expected<void, std::string> TextOverlay::merge(std::string_view item, const Json& value) {
+std::expected<void, base::ErrorCause> TextOverlay::merge(std::string_view item, const Json& value) {
     if (auto ok = object_rule(item, value); !ok) return ok;
     for (const auto& [key, v] : value.items()) {
         auto placed = placement.merge(item, key, v);
@@ -312,7 +314,7 @@ Json OverlaySettings::to_json() const {
                 {"watermark", json::to_value(watermark)}};
 }
 
-std::expected<OverlaySettings, std::string> OverlaySettings::merged(const Json& params) const {
+std::expected<OverlaySettings, base::ErrorCause> OverlaySettings::merged(const Json& params) const {
     if (!params.is_object()) return refuse("parameters must be an object");
     OverlaySettings s = *this;
     // The object's keys come in ascending byte order: addText, identityPlate, ratingStars,

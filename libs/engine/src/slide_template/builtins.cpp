@@ -103,7 +103,7 @@ std::vector<Shared> builtins() {
     for (const Builtin& b : BUILTINS) {
         auto parsed = parse(b.text);
         if (!parsed) {
-            fmt::print(stderr, "zorva: built-in slideshow template {}: {}\n", b.id, parsed.error());
+            fmt::print(stderr, "zorva: built-in slideshow template {}: {}\n", b.id, parsed.error().message);
             continue;
         }
         out.push_back(std::make_shared<const Template>(Template{.look = std::move(parsed->look),

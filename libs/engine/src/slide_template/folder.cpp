@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"
@@ -73,28 +74,30 @@ std::vector<Entry> template_files(const fs::path& folder, const std::string& sho
 }
 
 // One file of the folder as a template, or the problem it adds.
-std::expected<Template, std::string> folder_template(const Entry& entry, const FileCalls& calls) {
+std::expected<Template, base::ErrorCause> folder_template(const Entry& entry, const FileCalls& calls) {
     constexpr std::string_view NOT_REGULAR = "not a regular file (a link or a folder)";
     const std::string stem = entry.name.substr(0, entry.name.size() - 5);
     if (file_stem(stem) != stem)
-        return std::unexpected(fmt::format("{}: the file name isn't one Kelvara Zorva makes (letters, digits, "
-                                           "spaces, - _ ( ) only); rename the file",
-                                           entry.name));
+        return failure(base::ErrorKind::Invalid, fmt::format("{}: the file name isn't one Kelvara Zorva makes (letters, "
+                                                             "digits, spaces, - _ ( ) only); rename the file",
+                                                             entry.name));
     struct stat st {};
     if (calls.stat(entry.path, st, false) != 0)
-        return std::unexpected(fmt::format("{}: {}", entry.name, system_text(errno)));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("{}: {}", entry.name, NOT_REGULAR));
+        return failure(base::kind_of_errno(errno), fmt::format("{}: {}", entry.name, system_text(errno)));
+    if (!S_ISREG(st.st_mode)) return failure(base::ErrorKind::Invalid, fmt::format("{}: {}", entry.name, NOT_REGULAR));
     if (static_cast<std::uint64_t>(st.st_size) > MAX_FILE_BYTES)
-        return std::unexpected(fmt::format("{}: {} bytes is too large for a slideshow template (at most {} KB)",
-                                           entry.name, st.st_size, MAX_FILE_BYTES / 1024));
+        return failure(base::ErrorKind::TooLarge,
+                       fmt::format("{}: {} bytes is too large for a slideshow template (at most {} KB)", entry.name,
+                                   st.st_size, MAX_FILE_BYTES / 1024));
     // Not through a link, nor waiting on a FIFO swapped in since the check.
     auto bytes = fsx::read_regular(entry.path, MAX_FILE_BYTES, fsx::Links::Refuse);
     if (!bytes) {
         const bool swapped = bytes.error().message() == fsx::NOT_REGULAR;
-        return std::unexpected(fmt::format("{}: {}", entry.name, swapped ? NOT_REGULAR : bytes.error().message()));
+        return failure(swapped ? base::ErrorKind::Invalid : bytes.error().kind(),
+                       fmt::format("{}: {}", entry.name, swapped ? NOT_REGULAR : bytes.error().message()));
     }
     auto parsed = parse(*bytes);
-    if (!parsed) return std::unexpected(fmt::format("{}: {}", entry.name, parsed.error()));
+    if (!parsed) return std::unexpected(prefixed(entry.name, std::move(parsed.error())));
     return Template{.look = std::move(parsed->look),
                     .id = "user:" + stem,
                     .name = parsed->name.value_or(stem),
@@ -122,7 +125,7 @@ void read_dir(const fs::path& folder, Listing& listing, const FileCalls& calls) 
     for (const Entry& entry : template_files(folder, shown, listing)) {
         auto t = folder_template(entry, calls);
         if (!t) {
-            listing.problems.push_back(std::move(t.error()));
+            listing.problems.push_back(std::move(t.error().message));
             continue;
         }
         std::string key = base::to_lower(t->name);

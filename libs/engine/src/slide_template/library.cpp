@@ -29,6 +29,13 @@ constexpr std::string_view NO_FOLDER =
     "user templates need a settings folder, and this Kelvara Zorva has none (the web build, or ZORVA_CONFIG_DIR is "
     "set empty)";
 
+using K = base::ErrorKind;
+
+std::unexpected<EngineError> refused(K kind, std::string text) {
+    return std::unexpected(EngineError::failed(std::move(text), kind));
+}
+std::unexpected<EngineError> refused(base::ErrorCause cause) { return std::unexpected(EngineError::from(std::move(cause))); }
+
 std::string lower(std::string_view text) { return base::to_lower(text); }
 
 std::string shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
@@ -53,14 +60,14 @@ struct Target {
     std::string stem;
 };
 
-std::expected<Target, std::string> target_for(std::string_view text, const std::optional<fs::path>& folder) {
+std::expected<Target, EngineError> target_for(std::string_view text, const std::optional<fs::path>& folder) {
     auto name = st::valid_name(text);
-    if (!name) return std::unexpected(std::move(name.error()));
+    if (!name) return refused(std::move(name.error()));
     if (Session::builtin_name(*name))
-        return std::unexpected(fmt::format("\"{}\" is the name of a built-in template; pick another name", *name));
+        return refused(K::Invalid, fmt::format("\"{}\" is the name of a built-in template; pick another name", *name));
     auto stem = st::file_stem(*name);
-    if (!stem) return std::unexpected(fmt::format("\"{}\" has no letters or digits to make a file name from", *name));
-    if (!folder) return std::unexpected(std::string(NO_FOLDER));
+    if (!stem) return refused(K::Invalid, fmt::format("\"{}\" has no letters or digits to make a file name from", *name));
+    if (!folder) return refused(K::Unsupported, std::string(NO_FOLDER));
     return Target{std::move(*name), *folder, std::move(*stem)};
 }
 
@@ -90,23 +97,25 @@ std::shared_ptr<const st::Listing> Session::slide_templates() {
     return templates_;
 }
 
-std::expected<st::Shared, std::string> Session::slide_template(std::string_view id) {
+std::expected<st::Shared, EngineError> Session::slide_template(std::string_view id) {
     if (id == "previous") {
         if (!slide_look)
-            return std::unexpected(std::string("no previous settings (no template has been applied this session)"));
+            return refused(K::NotFound, "no previous settings (no template has been applied this session)");
         return std::make_shared<const st::Template>(
             st::Template{.look = *slide_look, .id = "previous", .name = "Previous settings"});
     }
     if (id.starts_with("user:") && st::file_stem(id.substr(5)) != id.substr(5))
-        return std::unexpected(fmt::format(
-            "`{}` isn't a template id (user templates are `user:` and a file name Kelvara Zorva made)", id));
+        return refused(K::Invalid, fmt::format(
+                                       "`{}` isn't a template id (user templates are `user:` and a file name Kelvara "
+                                       "Zorva made)",
+                                       id));
     const auto listing = slide_templates();
     for (const auto& t : listing->templates)
         if (t->id == id) return t;
-    return std::unexpected(fmt::format("no slideshow template `{}`", id));
+    return refused(K::NotFound, fmt::format("no slideshow template `{}`", id));
 }
 
-std::expected<st::Shared, std::string> Session::slide_template_named(std::optional<std::string_view> id,
+std::expected<st::Shared, EngineError> Session::slide_template_named(std::optional<std::string_view> id,
                                                                    std::optional<std::string_view> name) {
     if (id) {
         if (const auto trimmed = base::trim_white(*id); !trimmed.empty()) return slide_template(trimmed);
@@ -114,20 +123,21 @@ std::expected<st::Shared, std::string> Session::slide_template_named(std::option
     if (name) {
         if (const auto trimmed = base::trim_white(*name); !trimmed.empty()) {
             if (auto found = slide_templates()->by_name(trimmed)) return found;
-            return std::unexpected(fmt::format("no slideshow template named \"{}\"", trimmed));
+            return refused(K::NotFound, fmt::format("no slideshow template named \"{}\"", trimmed));
         }
     }
-    return std::unexpected(std::string("name a template: `id` or `name`"));
+    return refused(K::Invalid, "name a template: `id` or `name`");
 }
 
-std::expected<std::pair<st::Shared, fs::path>, std::string> Session::user_template(std::string_view id) {
+std::expected<std::pair<st::Shared, fs::path>, EngineError> Session::user_template(std::string_view id) {
     if (id.starts_with("builtin:"))
-        return std::unexpected(fmt::format(
-            "`{}` is a built-in template and can't be changed (save the settings as a template of your own)", id));
-    if (id == "previous") return std::unexpected(std::string("the previous settings aren't a saved template"));
+        return refused(K::Invalid, fmt::format("`{}` is a built-in template and can't be changed (save the settings as a "
+                                               "template of your own)",
+                                               id));
+    if (id == "previous") return refused(K::Invalid, "the previous settings aren't a saved template");
     auto t = slide_template(id);
     if (!t) return std::unexpected(std::move(t.error()));
-    if (!(*t)->path) return std::unexpected(fmt::format("`{}` isn't a user template", id));
+    if (!(*t)->path) return refused(K::Invalid, fmt::format("`{}` isn't a user template", id));
     return std::pair{*t, *(*t)->path};
 }
 
@@ -174,31 +184,31 @@ std::expected<std::vector<std::string>, EngineError> Session::apply_slide_look(c
     return warnings;
 }
 
-std::expected<st::Shared, std::string> Session::save_slide_template(std::string_view name, bool replace) {
+std::expected<st::Shared, EngineError> Session::save_slide_template(std::string_view name, bool replace) {
     auto target = target_for(name, slideshow_templates_dir);
     if (!target) return std::unexpected(std::move(target.error()));
     if (!replace && stem_taken(target->folder, target->stem, std::nullopt))
-        return std::unexpected(fmt::format(
-            "a template named \"{}\" (file {}.json) already exists: update it, or save under another name",
-            target->name, target->stem));
+        return refused(K::Invalid, fmt::format("a template named \"{}\" (file {}.json) already exists: update it, or "
+                                               "save under another name",
+                                               target->name, target->stem));
     const auto doc = st::doc(target->name, "", st::SlideLook::of(*this));
     if (auto written = st::write_json(stem_file(target->folder, target->stem), doc); !written)
-        return std::unexpected(std::move(written.error()));
+        return refused(std::move(written.error()));
     templates_.reset();
     return slide_template("user:" + target->stem);
 }
 
-std::expected<st::Shared, std::string> Session::update_slide_template(std::string_view id) {
+std::expected<st::Shared, EngineError> Session::update_slide_template(std::string_view id) {
     auto user = user_template(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, path] = *user;
     if (auto written = st::write_json(path, st::doc(t->name, t->description, st::SlideLook::of(*this))); !written)
-        return std::unexpected(std::move(written.error()));
+        return refused(std::move(written.error()));
     templates_.reset();
     return slide_template(id);
 }
 
-std::expected<st::Shared, std::string> Session::rename_slide_template(std::string_view id, std::string_view name) {
+std::expected<st::Shared, EngineError> Session::rename_slide_template(std::string_view id, std::string_view name) {
     auto user = user_template(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, old_path] = *user;
@@ -206,10 +216,10 @@ std::expected<st::Shared, std::string> Session::rename_slide_template(std::strin
     if (!target) return std::unexpected(std::move(target.error()));
     const std::string_view old_stem = id.substr(5);
     if (stem_taken(target->folder, target->stem, old_stem))
-        return std::unexpected(
-            fmt::format("a template named \"{}\" (file {}.json) already exists", target->name, target->stem));
+        return refused(K::Invalid,
+                       fmt::format("a template named \"{}\" (file {}.json) already exists", target->name, target->stem));
     if (auto written = st::write_json(old_path, st::doc(target->name, t->description, t->look)); !written)
-        return std::unexpected(std::move(written.error()));
+        return refused(std::move(written.error()));
     const fs::path new_path = stem_file(target->folder, target->stem);
     if (new_path != old_path) {
         std::error_code ec;
@@ -217,29 +227,31 @@ std::expected<st::Shared, std::string> Session::rename_slide_template(std::strin
         if (ec) {
             // The old file already holds the new name: the list must show it.
             templates_.reset();
-            return std::unexpected(fmt::format("{}: {}", shown(new_path), ec.message()));
+            return refused(base::kind_of_errno(ec.value()), fmt::format("{}: {}", shown(new_path), ec.message()));
         }
     }
     templates_.reset();
     return slide_template("user:" + target->stem);
 }
 
-std::expected<st::Shared, std::string> Session::delete_slide_template(std::string_view id) {
+std::expected<st::Shared, EngineError> Session::delete_slide_template(std::string_view id) {
     auto user = user_template(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, path] = *user;
-    if (::unlink(path.c_str()) != 0)
-        return std::unexpected(fmt::format("{}: {}", shown(path), fsx::IoError::from_errno(errno).message()));
+    if (::unlink(path.c_str()) != 0) {
+        const int err = errno;
+        return refused(base::kind_of_errno(err), fmt::format("{}: {}", shown(path), fsx::IoError::from_errno(err).message()));
+    }
     templates_.reset();
     return t;
 }
 
-std::expected<st::Imported, std::string> Session::import_slide_template(const fs::path& path) {
+std::expected<st::Imported, EngineError> Session::import_slide_template(const fs::path& path) {
     auto parsed = st::read_file(path);
-    if (!parsed) return std::unexpected(std::move(parsed.error()));
-    if (!slideshow_templates_dir) return std::unexpected(std::string(NO_FOLDER));
+    if (!parsed) return refused(std::move(parsed.error()));
+    if (!slideshow_templates_dir) return refused(K::Unsupported, std::string(NO_FOLDER));
     if (!parsed->name)
-        return std::unexpected(fmt::format("{}: the template has no name, nor a file name to take one from", shown(path)));
+        return refused(K::Malformed, fmt::format("{}: the template has no name, nor a file name to take one from", shown(path)));
     const std::string& name = *parsed->name;
     for (int n = 1; n <= 999; ++n) {
         const std::string tried = candidate(name, n);
@@ -248,13 +260,13 @@ std::expected<st::Imported, std::string> Session::import_slide_template(const fs
         if (!stem || stem_taken(*slideshow_templates_dir, *stem, std::nullopt)) continue;
         const auto doc = st::doc(tried, parsed->description, parsed->look);
         if (auto written = st::write_json(stem_file(*slideshow_templates_dir, *stem), doc); !written)
-            return std::unexpected(std::move(written.error()));
+            return refused(std::move(written.error()));
         templates_.reset();
         auto saved = slide_template("user:" + *stem);
         if (!saved) return std::unexpected(std::move(saved.error()));
         return st::Imported{std::move(*saved), tried != name};
     }
-    return std::unexpected(fmt::format("too many templates named \"{}\"", name));
+    return refused(K::Invalid, fmt::format("too many templates named \"{}\"", name));
 }
 
 }  // namespace zorva::engine

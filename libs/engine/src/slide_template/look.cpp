@@ -8,6 +8,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/json/value_dump.h"
@@ -18,16 +19,20 @@ namespace {
 
 using Json = nlohmann::json;
 
+base::ErrorCause refusal(base::ErrorCause cause) { return cause; }
+// The slideshow library's layout merge answers its refusal as text.
+base::ErrorCause refusal(std::string text) { return {base::ErrorKind::Invalid, std::move(text)}; }
+
 // A section merged into the record's defaults: null or missing gives the defaults.
 template <class Record>
-std::expected<Record, std::string> look_section(const Json& doc, std::string_view key) {
+std::expected<Record, base::ErrorCause> look_section(const Json& doc, std::string_view key) {
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return Record{};
     if (!it->is_object())
-        return std::unexpected(fmt::format("`{}` must be an object, not {}", key,
+        return failure(base::ErrorKind::Invalid, fmt::format("`{}` must be an object, not {}", key,
                                            zorva::json::dump_text_replacing(*it)));
     auto merged = Record{}.merged(*it);
-    if (!merged) return std::unexpected(fmt::format("{}: {}", key, merged.error()));
+    if (!merged) return std::unexpected(prefixed(key, refusal(std::move(merged.error()))));
     return std::move(*merged);
 }
 
@@ -47,7 +52,7 @@ Json SlideLook::sections() const {
             {"titles", titles.to_json()}};
 }
 
-std::expected<SlideLook, std::string> SlideLook::from_sections(const Json& doc) {
+std::expected<SlideLook, base::ErrorCause> SlideLook::from_sections(const Json& doc) {
     SlideLook out;
     auto playback = look_section<PlaybackSettings>(doc, "playback");
     if (!playback) return std::unexpected(std::move(playback.error()));

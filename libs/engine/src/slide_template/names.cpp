@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/slide_template.h"
 
 namespace zorva::engine::slide_template {
@@ -41,13 +42,13 @@ std::string clean_text(std::string_view text, std::size_t max) {
     return std::string(base::trim_white(utf8_of(kept)));
 }
 
-std::expected<std::string, std::string> valid_name(std::string_view text) {
+std::expected<std::string, base::ErrorCause> valid_name(std::string_view text) {
     const std::string name(base::trim_white(base::to_valid_utf8(text)));
-    if (name.empty()) return std::unexpected(std::string("a template needs a name"));
+    if (name.empty()) return failure(base::ErrorKind::Invalid, "a template needs a name");
     const auto chars = base::code_points(name);
     if (std::ranges::any_of(chars, is_control))
-        return std::unexpected(std::string("a template name can't contain control characters (line breaks, tabs\u2026)"));
-    if (chars.size() > MAX_NAME) return std::unexpected(fmt::format("a template name has at most {} characters", MAX_NAME));
+        return failure(base::ErrorKind::Invalid, "a template name can't contain control characters (line breaks, tabs\u2026)");
+    if (chars.size() > MAX_NAME) return failure(base::ErrorKind::Invalid, fmt::format("a template name has at most {} characters", MAX_NAME));
     return name;
 }
 

@@ -6,6 +6,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/watermark_draw.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/slideshow/settings.h"
@@ -42,32 +43,32 @@ bool finite_number(const Json& v) { return v.is_number() && std::isfinite(v.get<
 
 }  // namespace
 
-std::expected<void, std::string> TitleScreen::merge(std::string_view name, const Json& value) {
-    if (!value.is_object()) return std::unexpected(fmt::format("`{}` must be an object, not {}", name, zorva::json::dump_text(value)));
+std::expected<void, base::ErrorCause> TitleScreen::merge(std::string_view name, const Json& value) {
+    if (!value.is_object()) return failure(base::ErrorKind::Invalid, fmt::format("`{}` must be an object, not {}", name, zorva::json::dump_text(value)));
     for (const auto& [key, v] : value.items()) {
         if (key == "enabled" || key == "overrideColor") {
             if (!v.is_boolean())
-                return std::unexpected(fmt::format("`{}.{}` must be true or false, not {}", name, key, zorva::json::dump_text(v)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}.{}` must be true or false, not {}", name, key, zorva::json::dump_text(v)));
             (key == "enabled" ? enabled : override_color) = v.get<bool>();
         } else if (key == "color" || key == "textColor") {
             const auto rgb = ss::parse_color(v);
             if (!rgb)
-                return std::unexpected(fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0–255), not {}", name,
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}.{}` must be \"#rrggbb\" or [r, g, b] (0–255), not {}", name,
                                                    key, zorva::json::dump_text(v)));
             (key == "color" ? color : text_color) = *rgb;
         } else if (key == "content") {
             const auto c = content_of(v);
             if (!c)
-                return std::unexpected(fmt::format(
+                return failure(base::ErrorKind::Invalid, fmt::format(
                     "`{}.content` must be \"none\", \"identityPlate\" or \"text\", not {}", name, zorva::json::dump_text(v)));
             content = *c;
         } else if (key == "text") {
-            if (!v.is_string()) return std::unexpected(fmt::format("`{}.text` must be text, not {}", name, zorva::json::dump_text(v)));
+            if (!v.is_string()) return failure(base::ErrorKind::Invalid, fmt::format("`{}.text` must be text, not {}", name, zorva::json::dump_text(v)));
             text = v.get<std::string>();
             slide_overlay::cut(text);
         } else if (key == "scale") {
             if (!finite_number(v))
-                return std::unexpected(fmt::format("`{}.{}` must be a finite number, not {}", name, key, zorva::json::dump_text(v)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}.{}` must be a finite number, not {}", name, key, zorva::json::dump_text(v)));
             scale = v.get<double>();
         } else if (key == "duration") {
             if (v.is_null()) {
@@ -75,11 +76,10 @@ std::expected<void, std::string> TitleScreen::merge(std::string_view name, const
             } else if (finite_number(v)) {
                 duration = v.get<double>();
             } else {
-                return std::unexpected(
-                    fmt::format("`{}.duration` must be seconds or null (the slide duration), not {}", name, zorva::json::dump_text(v)));
+                return failure(base::ErrorKind::Invalid, fmt::format("`{}.duration` must be seconds or null (the slide duration), not {}", name, zorva::json::dump_text(v)));
             }
         } else {
-            return std::unexpected(fmt::format("unknown key `{}.{}` ({})", name, key, SCREEN_KEYS));
+            return failure(base::ErrorKind::Invalid, fmt::format("unknown key `{}.{}` ({})", name, key, SCREEN_KEYS));
         }
     }
     return {};
@@ -109,17 +109,17 @@ Json TitleScreen::to_json() const {
     return out;
 }
 
-std::expected<TitleSettings, std::string> TitleSettings::merged(const Json& params) const {
-    if (!params.is_object()) return std::unexpected("parameters must be an object");
+std::expected<TitleSettings, base::ErrorCause> TitleSettings::merged(const Json& params) const {
+    if (!params.is_object()) return failure(base::ErrorKind::Invalid, "parameters must be an object");
     TitleSettings s = *this;
     for (const auto& [key, value] : params.items()) {
-        std::expected<void, std::string> done;
+        std::expected<void, base::ErrorCause> done;
         if (key == "intro")
             done = s.intro.merge("intro", value);
         else if (key == "ending")
             done = s.ending.merge("ending", value);
         else
-            return std::unexpected(fmt::format("unknown setting `{}` (intro, ending)", key));
+            return failure(base::ErrorKind::Invalid, fmt::format("unknown setting `{}` (intro, ending)", key));
         if (!done) return std::unexpected(std::move(done.error()));
     }
     return s.sanitized();

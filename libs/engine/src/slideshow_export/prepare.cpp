@@ -126,9 +126,10 @@ std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::j
         const double aspect = session.slide_photo_aspect(id).value_or(1.5);
         const auto size = cs::photo_size(layout, width, height, aspect);
         auto job = session.export_job(id, std::max<std::uint64_t>(size.width, 8),
-                                      std::max<std::uint64_t>(size.height, 8), 0, 0);
+                                      std::max<std::uint64_t>(size.height, 8), pipeline::output::OutputSpace::Srgb,
+                                      pipeline::OutputKind::Rgba8);
         if (!job) {
-            out.warnings.push_back(fmt::format("{}: {}; skipped", photo->file_name, job.error()));
+            out.warnings.push_back(fmt::format("{}: {}; skipped", photo->file_name, job.error().message()));
             continue;
         }
         auto compose = session.slide_compose_with(layout, prefs.slide_overlays, width, height, id);

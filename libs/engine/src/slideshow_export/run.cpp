@@ -55,8 +55,8 @@ std::size_t run_digits(std::uint64_t n) {
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const raster::Rgba8Image& image,
-                                                                  std::uint8_t quality) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> encode_jpeg(const raster::Rgba8Image& image,
+                                                                       std::uint8_t quality) {
     export_::ExportOptions options;
     options.quality = quality;
     return export_::encode_with_metadata(image, options, std::nullopt);
@@ -142,7 +142,7 @@ RunOutcome Prepared::run_pdf(const Progress& progress, const std::atomic<bool>& 
         if (!shown) return run_failed(shown.error());
         if (!*shown) continue;
         auto jpeg = encode_jpeg((*shown)->image, request.settings.quality);
-        if (!jpeg) return run_failed(jpeg.error());
+        if (!jpeg) return run_failed(jpeg.error().message);
         std::string extra = fmt::format(" /Dur {:.2f}", (*shown)->duration);
         if ((*shown)->fade > 0) extra += fmt::format(" /Trans << /S /Fade /D {:.2f} >>", (*shown)->fade);
         const auto w = static_cast<double>(width), h = static_cast<double>(height);
@@ -180,7 +180,7 @@ RunOutcome Prepared::run_jpeg(const Progress& progress, const std::atomic<bool>&
         if (!shown) return run_failed(shown.error());
         if (!*shown) continue;
         auto jpeg = encode_jpeg((*shown)->image, request.settings.quality);
-        if (!jpeg) return run_failed(jpeg.error());
+        if (!jpeg) return run_failed(jpeg.error().message);
         const fs::path target = folder / fmt::format("{}-{:0{}}.jpg", name, parts.size() + 1, digits);
         if (auto refused = guard->check(target.native())) return run_failed(*refused);
         auto created = PartFile::create(target);

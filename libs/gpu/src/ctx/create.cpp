@@ -91,7 +91,7 @@ void build_kernels(Core& core, std::span<const kernels::Module> modules) {
         for (const auto& e : m.entries) {
             const auto spirv = kernels::compile_kept(compiler, kernels::entry_source(text, e), e.name, folder);
             if (!spirv) {
-                device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error()));
+                device.report(vk::Filter::validation, fmt::format("{}: {}", e.name, spirv.error().message));
                 continue;
             }
             const std::string name(e.name);
@@ -125,31 +125,40 @@ VkPipeline Core::variant(const std::string& name, const Kernel& kernel, std::spa
     return pipeline;
 }
 
-std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, const Options& options) {
+namespace {
+
+std::unexpected<base::ErrorCause> refused(base::ErrorKind kind, std::string text) {
+    return std::unexpected(base::ErrorCause{kind, std::move(text)});
+}
+
+}  // namespace
+
+std::expected<Gpu, base::ErrorCause> Gpu::create(backend::Backends backends, const Options& options) {
     return create(backends, kernels::render_modules(), options);
 }
 
-std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::span<const kernels::Module> modules,
-                                            const Options& options) {
+std::expected<Gpu, base::ErrorCause> Gpu::create(backend::Backends backends, std::span<const kernels::Module> modules,
+                                                 const Options& options) {
     const std::string set = backends.text();
     // Vulkan has no counterpart of the instance flags and backend options: the validation
     // layer is the test switch's.
     if (!backends.contains(backend::Backend::vulkan))
-        return std::unexpected(fmt::format("no GPU adapter among {} (only vulkan is built)", set));
+        return refused(base::ErrorKind::Unsupported, fmt::format("no GPU adapter among {} (only vulkan is built)", set));
     auto instance = vk::Instance::create(options.validation);
-    if (!instance) return std::unexpected(fmt::format("no GPU adapter among {} ({})", set, instance.error()));
+    if (!instance) return refused(base::ErrorKind::Unsupported, fmt::format("no GPU adapter among {} ({})", set, instance.error()));
     auto adapters = (*instance)->adapters();
-    if (adapters.empty()) return std::unexpected(fmt::format("no GPU adapter among {} (no Vulkan device found)", set));
+    if (adapters.empty()) return refused(base::ErrorKind::Unsupported, fmt::format("no GPU adapter among {} (no Vulkan device found)", set));
     vk::Adapter adapter = adapters.front();
     const std::string& name = adapter.name;
     if (adapter.type == AdapterType::cpu && !options.allow_software) {
         base::log::info(TARGET, fmt::format("gpu: only a software adapter ({}), using the CPU pipeline", name));
-        return std::unexpected(fmt::format("software adapter ({}) skipped: the CPU pipeline is faster", name));
+        return refused(base::ErrorKind::Unsupported, fmt::format("software adapter ({}) skipped: the CPU pipeline is faster", name));
     }
     if (adapter.limits.storage_buffers_per_stage < 10) {
         base::log::info(TARGET, fmt::format("gpu: {} has too few storage buffers per stage", name));
-        return std::unexpected(fmt::format("{} has too few storage buffers per shader stage ({} < 10)", name,
-                                           adapter.limits.storage_buffers_per_stage));
+        return refused(base::ErrorKind::Unsupported,
+                       fmt::format("{} has too few storage buffers per shader stage ({} < 10)", name,
+                                   adapter.limits.storage_buffers_per_stage));
     }
     if (options.limits_text)
         if (const auto o = parse_limits(*options.limits_text)) {
@@ -161,7 +170,7 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     const std::uint64_t storage_limit = std::min(adapter.limits.storage_binding, adapter.limits.buffer_size);
     const kernels::Reads reads = reads_for(adapter, storage_limit);
     auto device = vk::Device::create(*instance, adapter, {on_uncaught, on_lost}, reads == kernels::Reads::texel);
-    if (!device) return std::unexpected(fmt::format("{}: device creation failed ({})", name, device.error()));
+    if (!device) return refused(base::ErrorKind::Unsupported, fmt::format("{}: device creation failed ({})", name, device.error()));
     auto core = std::make_shared<Core>();
     core->device = std::move(*device);
     core->adapter_name = name;
@@ -187,11 +196,11 @@ std::expected<Gpu, std::string> Gpu::create(backend::Backends backends, std::spa
     if (internal || validation) {
         const std::string& error = internal ? *internal : *validation;
         base::log::error(TARGET, fmt::format("gpu: kernels failed to build on {}: {}", name, error));
-        return std::unexpected(fmt::format("{}: kernels failed to build ({})", name, error));
+        return refused(base::ErrorKind::Internal, fmt::format("{}: kernels failed to build ({})", name, error));
     }
 
     core->dummy = core->device->create_buffer(16, vk::Use::storage);
-    if (!core->dummy.handle) return std::unexpected(fmt::format("{}: device creation failed (no memory for a 16-byte buffer)", name));
+    if (!core->dummy.handle) return refused(base::ErrorKind::TooLarge, fmt::format("{}: device creation failed (no memory for a 16-byte buffer)", name));
     core->device->set_name(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(core->dummy.handle), "dummy");
     core->storage_limit = storage_limit;
     base::log::info(TARGET, fmt::format("gpu: {} ({}), buffers ≤ {} MiB", name, backend::backend_name(backend::Backend::vulkan),

@@ -29,19 +29,20 @@ std::string compiler_identity() {
 
 Compiler::~Compiler() = default;
 
-std::expected<std::vector<std::uint32_t>, std::string> Compiler::compile(const std::string& source,
-                                                                         std::string_view name) const {
+std::expected<std::vector<std::uint32_t>, base::ErrorCause> Compiler::compile(const std::string& source,
+                                                                              std::string_view name) const {
     const std::string file(name);
     const auto result = impl_->compiler.CompileGlslToSpv(source, shaderc_compute_shader, file.c_str(), impl_->options);
     if (result.GetCompilationStatus() != shaderc_compilation_status_success) {
         std::string message = result.GetErrorMessage();
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-        return std::unexpected(message.empty() ? "shader compilation failed" : message);
+        return std::unexpected(
+            base::ErrorCause{base::ErrorKind::Internal, message.empty() ? "shader compilation failed" : message});
     }
     return std::vector<std::uint32_t>(result.cbegin(), result.cend());
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name) {
+std::expected<std::vector<std::uint32_t>, base::ErrorCause> compile(const std::string& source, std::string_view name) {
     return Compiler().compile(source, name);
 }
 

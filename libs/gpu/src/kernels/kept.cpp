@@ -74,9 +74,9 @@ void keep(const std::filesystem::path& folder, const std::filesystem::path& file
 
 }  // namespace
 
-std::expected<std::vector<std::uint32_t>, std::string> compile_kept(const Compiler& compiler, const std::string& source,
-                                                                    std::string_view name,
-                                                                    const std::optional<std::filesystem::path>& folder) {
+std::expected<std::vector<std::uint32_t>, base::ErrorCause> compile_kept(const Compiler& compiler, const std::string& source,
+                                                                         std::string_view name,
+                                                                         const std::optional<std::filesystem::path>& folder) {
     if (!folder) return compiler.compile(source, name);
     const std::string key = key_of(source, name);
     const auto file = *folder / fmt::format("{:016x}.spv", fingerprint(key));

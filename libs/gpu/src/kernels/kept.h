@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/gpu/kernels.h"
 
 namespace zorva::gpu::kernels {
@@ -19,8 +20,8 @@ std::string compiler_identity();
 
 // The words `compiler` gives for the text: from `folder` where the same text was compiled
 // before with the same compiler, else compiled and left there. Without a folder it only compiles.
-std::expected<std::vector<std::uint32_t>, std::string> compile_kept(const Compiler& compiler, const std::string& source,
-                                                                    std::string_view name,
-                                                                    const std::optional<std::filesystem::path>& folder);
+std::expected<std::vector<std::uint32_t>, base::ErrorCause> compile_kept(const Compiler& compiler, const std::string& source,
+                                                                         std::string_view name,
+                                                                         const std::optional<std::filesystem::path>& folder);
 
 }  // namespace zorva::gpu::kernels

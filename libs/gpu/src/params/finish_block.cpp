@@ -112,7 +112,7 @@ std::array<std::uint32_t, FINISH_FEATURES.size()> finish_features(const std::arr
     return out;
 }
 
-std::expected<FinishBlock, std::string> finish_block(const FinishParams& p, std::span<const MaskTerms> masks,
+std::expected<FinishBlock, base::ErrorCause> finish_block(const FinishParams& p, std::span<const MaskTerms> masks,
                                                      const FinishPlanes& planes) {
     // Only SDR display renders come here: no HDR peak, no soft proof.
     assert(p.peak == 1.0f && !p.proof);
@@ -129,8 +129,9 @@ std::expected<FinishBlock, std::string> finish_block(const FinishParams& p, std:
     if (p.curves) {
         for (const auto& table : *p.curves) {
             if (table.values.size() != CURVE_N)
-                return std::unexpected(
-                    fmt::format("finish: a curve table holds {} values instead of {}", table.values.size(), CURVE_N));
+                return std::unexpected(base::ErrorCause{
+                    base::ErrorKind::Internal,
+                    fmt::format("finish: a curve table holds {} values instead of {}", table.values.size(), CURVE_N)});
             aux.insert(aux.end(), table.values.begin(), table.values.end());
         }
     }

@@ -198,7 +198,7 @@ std::optional<pipeline::Rendered> render(const ctx::Gpu& gpu, const pipeline::Sh
     const Binding bound = bind_planes(cx, prep, n, masks.planes.has_value());
     const auto block = params::finish_block(fp, masks.terms, bound.planes);
     if (!block) {
-        ctx::fail(FailureKind::Suspect, block.error());
+        ctx::fail(FailureKind::Suspect, block.error().message);
         return std::nullopt;
     }
     const FinishInputs in{linear.get(),        prep.log_l.get(), prep.base.get(),

@@ -163,9 +163,10 @@ template <class Body>
 std::expected<PanoResult, MergeError> guarded(Body&& body) {
     return base::guarded(body, [](base::ErrorKind kind, std::string_view what) {
         if (kind == base::ErrorKind::TooLarge)
-            return MergeError::stitch("not enough memory to stitch this panorama; lower its size");
-        return MergeError::stitch(fmt::format("the panorama could not be stitched: {}",
-                                              what.empty() ? std::string_view("internal error") : what));
+            return MergeError::stitch("not enough memory to stitch this panorama; lower its size", kind);
+        return MergeError::stitch(
+            fmt::format("the panorama could not be stitched: {}", what.empty() ? std::string_view("internal error") : what),
+            kind);
     });
 }
 

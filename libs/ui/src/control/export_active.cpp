@@ -19,10 +19,11 @@ namespace ex = engine::export_;
 
 ex::OutputWriter placing_writer(const WriteFile& write) {
     return [write](const std::string& path, std::string_view bytes,
-                   bool may_replace) -> std::expected<ex::Written, std::string> {
+                   bool may_replace) -> std::expected<ex::Written, base::ErrorCause> {
         if (!may_replace && ex::path_exists(path)) return ex::Written::Taken;
         const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        if (auto written = write(path, {data, bytes.size()}); !written) return std::unexpected(written.error());
+        if (auto written = write(path, {data, bytes.size()}); !written)
+            return std::unexpected(base::ErrorCause{base::ErrorKind::Io, std::move(written.error())});
         return ex::Written::Yes;
     };
 }
@@ -56,7 +57,7 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
         return std::unexpected(std::string("Choose an export folder first."));
 
     auto after = session.after_export(*request);
-    if (!after) return std::unexpected(std::move(after.error()));
+    if (!after) return std::unexpected(CommandError::from_engine(after.error()));
 
     const auto background = params.is_object() ? params.find("background") : params.end();
     if (params.is_object() && background != params.end() && background->is_boolean() && background->get<bool>() &&

@@ -79,7 +79,7 @@ std::optional<std::string> write_pdf(const SharedWriter& writer, const std::stri
         if (auto written = (*writer)(path, {data, bytes.size()}); !written) return written.error();
         return std::nullopt;
     }
-    if (auto written = ex::write_file(path, bytes); !written) return written.error();
+    if (auto written = ex::write_file(path, bytes); !written) return std::move(written.error().message);
     return std::nullopt;
 }
 

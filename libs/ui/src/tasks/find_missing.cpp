@@ -19,14 +19,17 @@ std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::str
 std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
                                                          std::vector<engine::missing::Candidate> candidates,
                                                          std::string folder) {
+    // Photo ids are each library's own: a plan made for the library left is not applied.
+    const std::uint64_t library = app.session.library_generation();
     return spawn(
         app, std::string(FIND_MISSING), std::string("findMissing"),
         [candidates = std::move(candidates), folder = std::move(folder)]() -> std::expected<nlohmann::json, std::string> {
             auto plan = engine::missing::plan_find_missing(candidates, folder);
-            if (!plan) return std::unexpected(std::move(plan.error()));
+            if (!plan) return std::unexpected(std::move(plan.error().message));
             return plan->to_json();
         },
-        [](ZorvaApp& a, kit::Context&, std::expected<nlohmann::json, std::string> plan) {
+        [library](ZorvaApp& a, kit::Context&, std::expected<nlohmann::json, std::string> plan) {
+            if (a.session.library_generation() != library) return;
             find_missing_done(a, std::move(plan));
         });
 }

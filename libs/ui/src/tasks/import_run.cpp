@@ -174,6 +174,7 @@ bool start_worker(ZorvaApp& app, ImportTask& task) {
         return false;
     }
     if (task.is_auto) task.keep_selection = engine::view::Selection{app.session.library.view.selection, app.session.library.view.active};
+    task.library = app.session.library_generation();
     task.activity.reset();
     task.activity.emplace(app.session.activity.start("import", task.local ? "Reading folder" : "Importing",
                                                      engine::Cancel::shared(run->cancel)));
@@ -266,6 +267,12 @@ void tick(ZorvaApp& app) {
     if (!app.import_task) return;
     ImportTask task = std::move(*app.import_task);
     app.import_task.reset();
+    if (task.run && task.library != app.session.library_generation()) {
+        // Its batches, album and undo mark are the library's it was started in: dropped, the
+        // run cancels and takes back what it sent.
+        base::log::warn(RUN_TARGET, "import: stopped, the library it was started in is no longer open");
+        return;
+    }
     if (!task.run && !start_worker(app, task)) return;
     shell::request_repaint_after(POLL_SECONDS);
 

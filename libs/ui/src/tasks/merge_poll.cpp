@@ -50,7 +50,7 @@ std::optional<std::string> megapixels(const json& result, std::string_view key) 
 
 enum class Received { nothing, outcome, gone };
 
-Received receive(MergeTask& task, std::optional<Outcome>& out) {
+Received receive(MergeTask& task, std::optional<Delivered>& out) {
     std::optional<tasks::Completion> completion;
     switch (task.receiver.try_receive(completion)) {
         case tasks::Receiver::State::empty: return Received::nothing;
@@ -59,9 +59,12 @@ Received receive(MergeTask& task, std::optional<Outcome>& out) {
     }
     auto* delivered = dynamic_cast<Delivered*>(completion->get());
     if (!delivered) return Received::gone;
-    out.emplace(std::move(delivered->outcome));
+    out.emplace(std::move(*delivered));
     return Received::outcome;
 }
+
+// Photo ids are each library's own: what a run of another library hands back is not this one's.
+bool stale(const ZorvaApp& app, const MergeTask& task) { return task.library != app.session.library_generation(); }
 
 const MergeDialog* open_dialog(const ZorvaApp& app) {
     if (!app.state.dialog) return nullptr;
@@ -73,7 +76,7 @@ const MergeDialog* open_dialog(const ZorvaApp& app) {
 // ended without one.
 void settle_stopping(kit::Context& ctx, MergeState& runs) {
     if (!runs.stopping_preview) return;
-    std::optional<Outcome> discarded;
+    std::optional<Delivered> discarded;
     if (receive(*runs.stopping_preview, discarded) == Received::nothing) {
         ctx.request_repaint_after(0.05);
         return;
@@ -125,22 +128,23 @@ void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
 
 void preview_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     if (!runs.preview_task) return;
-    std::optional<Outcome> outcome;
-    const Received got = receive(*runs.preview_task, outcome);
+    std::optional<Delivered> delivered;
+    const Received got = receive(*runs.preview_task, delivered);
     if (got == Received::nothing) {
         ctx.request_repaint_after(0.05);
         return;
     }
     MergeTask task = std::move(*runs.preview_task);
     runs.preview_task.reset();
-    if (got == Received::gone) return;
-    if (!*outcome) {
-        if (outcome->error() == "cancelled") return;
-        runs.preview_error = std::move(outcome->error());
+    if (got == Received::gone || !delivered->preview || stale(app, task)) return;
+    Outcome& outcome = *delivered->preview;
+    if (!outcome) {
+        if (outcome.error().kind == base::ErrorKind::Cancelled) return;
+        runs.preview_error = std::move(outcome.error().message);
         runs.failed_preview = task.options;
         return;
     }
-    engine::merge::MergeOutput& output = **outcome;
+    engine::merge::MergeOutput& output = *outcome;
     if (!output.preview) return;
     show_preview(app, runs, std::move(*output.preview));
     runs.preview_result = PreviewResult{std::move(output.report), task.options};
@@ -165,8 +169,8 @@ void follow(MergeTask& task, kit::Context& ctx) {
 
 void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     if (!runs.final_task) return;
-    std::optional<Outcome> outcome;
-    const Received got = receive(*runs.final_task, outcome);
+    std::optional<Delivered> delivered;
+    const Received got = receive(*runs.final_task, delivered);
     if (got == Received::nothing) {
         follow(*runs.final_task, ctx);
         return;
@@ -175,14 +179,24 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
     runs.final_task.reset();
     task.activity.reset();
     runs.batch_running = false;
+    if (stale(app, task)) {
+        // The sets still queued name photos of the library left too.
+        runs.batch.clear();
+        runs.sources.clear();
+        if (got == Received::outcome && delivered->finished && *delivered->finished)
+            base::log::warn("zorva_ui", fmt::format("merge: {} was made in another library; it is not added to this one",
+                                                    (*delivered->finished)->path));
+        return;
+    }
     const std::string name = merge_name(task.options.command);
     const i18n::Locale language = i18n::language();
-    if (got == Received::gone) {
+    if (got == Received::gone || !delivered->finished) {
         app.toast_for(stopped_text(language, name), panels::toast::SHORT_SECONDS);
     } else {
         std::optional<std::string> error;
-        if (*outcome) {
-            auto added = app.session.finish_merge(task.job, std::move(**outcome));
+        Finished& finished = *delivered->finished;
+        if (finished) {
+            auto added = app.session.add_merged(task.job, std::move(*finished));
             if (added) {
                 app.toast_for(added_text(language, name, *added), panels::toast::SHORT_SECONDS);
                 runs.last_result = std::move(*added);
@@ -190,7 +204,7 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
                 error = added.error().message();
             }
         } else {
-            error = std::move(outcome->error());
+            error = std::move(finished.error().message);
         }
         if (error && task.cancel->load()) {
             runs.batch.clear();

@@ -77,18 +77,27 @@ std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& op
     if (!request) return std::unexpected(request.error().message());
     auto job = app.session.plan_merge(request->first, request->second, sources, preview);
     if (!job) return std::unexpected(job.error().message());
+    std::optional<engine::merge::Storing> storing;
+    if (!preview) {
+        auto made = app.session.merge_storing();
+        if (!made) return std::unexpected(made.error().message());
+        storing.emplace(std::move(*made));
+    }
     auto progress = std::make_shared<MergeProgress>();
     engine::CancelFlag cancel = std::make_shared<std::atomic<bool>>(false);
-    auto body = [job = *job, progress, cancel]() -> tasks::Completion {
+    auto body = [job = *job, progress, cancel, storing = std::move(storing)]() mutable -> tasks::Completion {
         auto outcome = job.run([&](float fraction, std::string_view stage) {
             return report(*progress, *cancel, fraction, stage);
         });
-        return std::make_unique<Delivered>(std::move(outcome));
+        if (!storing) return std::make_unique<Delivered>(std::move(outcome));
+        if (!outcome) return std::make_unique<Delivered>(Finished(std::unexpected(std::move(outcome.error()))));
+        return std::make_unique<Delivered>(std::move(*storing).store(job, std::move(*outcome)));
     };
     auto receiver = tasks::start_detached(app, "photo-merge", std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error().message));
-    return MergeTask{std::move(*job), std::move(*receiver), options, std::move(progress), std::move(cancel),
-                     std::nullopt, preview};
+    MergeTask task{std::move(*job), app.session.library_generation(), std::move(*receiver), options,
+                   std::move(progress), std::move(cancel), std::nullopt, preview};
+    return task;
 }
 
 std::expected<json, std::string> start_final(ZorvaApp& app, const MergeDialog& options) {

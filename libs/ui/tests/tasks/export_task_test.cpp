@@ -162,9 +162,12 @@ struct HeldThreads {
 
 ZorvaApp exporting_app(const std::shared_ptr<HeldThreads>& held) {
     auto app = demo_app();
-    app.services.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) {
-        return engine::export_::write_file(std::string(path),
-                                           {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    app.services.write_file = [](std::string_view path,
+                                 std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        auto written =
+            engine::export_::write_file(std::string(path), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!written) return std::unexpected(std::move(written.error().message));
+        return {};
     };
     app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
     app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {

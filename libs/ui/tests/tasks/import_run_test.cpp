@@ -201,6 +201,31 @@ TEST(ImportRun, ACancelAfterTheFirstBatchKeepsIt) {
     EXPECT_EQ(f.photo_count(), 16u);
 }
 
+// Batches that arrive after a switch name the library left: none lands in the new one, and
+// the copies they placed are taken back.
+TEST(ImportRun, BatchesThatArriveAfterALibrarySwitchAreDropped) {
+    ImportLibrary f;
+    const auto files = f.jpegs("card", 40);
+    ProbeGate gate;
+    gate.install(f.app, "IMG_1016.jpg");
+    const fs::path dest = f.temp / "dest";
+    import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", dest.string()}}));
+    ASSERT_TRUE(f.frames_until([&] { return f.app.import_task && f.app.import_task->imported == 16; }));
+    const auto ended = f.app.import_task->worker_ended();
+    const auto placed = testing_support::manifest(dest);
+    ASSERT_EQ(placed.size(), 16u);
+    ASSERT_TRUE(f.app.session.switch_library(f.temp / "Other"));
+    ASSERT_EQ(f.photo_count(), 0u);
+    gate.release();
+    ASSERT_TRUE(f.import_done());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended->load() && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    EXPECT_TRUE(ended->load());
+    EXPECT_EQ(f.photo_count(), 0u) << "nothing of the import lands in the library opened since";
+    EXPECT_EQ(testing_support::manifest(dest), placed) << "only the copies the first library took stay";
+    EXPECT_TRUE(f.app.session.activity.list().empty());
+}
+
 // A move import whose first batch was sent and not committed when its task goes.
 struct MoveUnderway {
     ImportLibrary f;

@@ -277,6 +277,33 @@ TEST(MergeFinal, RunsInTheActivityListAndIsAddedToTheLibrary) {
     EXPECT_TRUE(f.m.app.session.library.catalog.stack_of(made)) << "stacked as asked";
 }
 
+// The DNG is written, synced and read back for its import on the merge's own thread: the UI
+// thread only commits it.
+TEST(MergeFinal, TheFileIsWrittenOnTheWorker) {
+    FinalFixture f;
+    ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
+    const auto dng = f.m.photos / "IMG_0001-HDR.dng";
+    ASSERT_TRUE(f.m.run_next());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dng)) << "written before the UI thread takes the outcome";
+    const auto before = f.m.app.session.library.catalog.photos().size();
+    f.m.poll();
+    EXPECT_EQ(f.m.toast(), "HDR merge added");
+    EXPECT_EQ(f.m.app.session.library.catalog.photos().size(), before + 1);
+}
+
+// A merge that ends after a library switch is not added to the library opened since (its
+// photo ids are the other library's), and the sets still queued are dropped with it.
+TEST(MergeFinal, AMergeThatEndsAfterALibrarySwitchIsNotAdded) {
+    FinalFixture f;
+    ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
+    zorva_test::TempDir other;
+    ASSERT_TRUE(f.m.app.session.switch_library(other / "Other"));
+    f.m.finish();
+    EXPECT_FALSE(merge::running(f.m.app));
+    EXPECT_TRUE(f.m.app.session.library.catalog.photos().empty());
+    EXPECT_FALSE(control::inspect(f.m.app)["lastMerge"].is_object());
+}
+
 struct FractionCase {
     float fraction;
     std::uint64_t done;

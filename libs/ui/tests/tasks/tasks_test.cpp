@@ -191,6 +191,22 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
     EXPECT_FALSE(app.state.runtime.library.find_missing_last);
 }
 
+// The plan names photos of the library it was made in: after a switch it is dropped.
+TEST(FindMissing, APlanThatEndsAfterALibrarySwitchIsDropped) {
+    auto app = demo_app();
+    std::optional<std::move_only_function<void()>> held;
+    app.tasks.start_thread = [&held](std::string, std::move_only_function<void()> body) { held = std::move(body); };
+    ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
+    ASSERT_TRUE(held);
+    const auto before = app.session.library_generation();
+    app.session = engine::Session();  // another library opening
+    ASSERT_NE(app.session.library_generation(), before);
+    (*held)();
+    tasks::poll(app, *app.kit);
+    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome);
+}
+
 TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
     auto app = demo_app();
     const nlohmann::json answer = {{"found", {1, 2, 3}}, {"missing", 4}, {"ambiguous", {5}}};

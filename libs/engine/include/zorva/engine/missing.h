@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 
 namespace zorva::catalog {
@@ -78,8 +79,8 @@ std::string path_key(std::string_view path);
 std::vector<Candidate> find_candidates(const catalog::Catalog& catalog);
 
 // Searches the folder for the files of the candidates whose recorded file is missing now.
-// "{folder}: not a folder" when the folder does not exist.
-std::expected<FindPlan, std::string> plan_find_missing(std::span<const Candidate> candidates,
+// "{folder}: not a folder" (not found) when the folder does not exist.
+std::expected<FindPlan, base::ErrorCause> plan_find_missing(std::span<const Candidate> candidates,
                                                       const std::filesystem::path& folder);
 
 }  // namespace zorva::engine::missing

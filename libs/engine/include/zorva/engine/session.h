@@ -71,6 +71,10 @@ namespace zorva::pipeline {
 struct SourceInfo;
 struct PixelWindow;
 struct Rendered;
+enum class OutputKind : std::uint8_t;
+namespace output {
+enum class OutputSpace : std::uint8_t;
+}
 }  // namespace zorva::pipeline
 
 namespace zorva::engine {
@@ -128,6 +132,8 @@ struct MergeJob;
 struct MergeOptions;
 struct MergeFlags;
 struct MergeOutput;
+struct Storing;
+struct Stored;
 struct Calls;
 }  // namespace merge
 
@@ -230,10 +236,10 @@ public:
     std::optional<QuickJob> quick_thumb_job(const RenderJob& job);
     // A raw at its camera defaults whose embedded preview can be read.
     bool embedded_thumb_is_final(const catalog::model::Photo& photo) const;
-    // For export: the output space and deep mode folded in; with denoise on a raw, the
-    // denoised picture (or why it cannot be had).
-    std::expected<RenderJob, std::string> export_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                                     std::uint8_t output_space, std::uint8_t mode);
+    // For export: the output space and kind folded in; with denoise on a raw, the denoised
+    // picture (or why it cannot be had: not found, or a denoise that cannot run).
+    std::expected<RenderJob, EngineError> export_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
+                                                     pipeline::output::OutputSpace space, pipeline::OutputKind kind);
     // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
     // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
     std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
@@ -258,8 +264,8 @@ public:
     // longer side at most `source_long`; always cropped, as slides are.
     std::optional<RenderJob> slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
                                        std::uint64_t source_long);
-    // Rendered here and now: the composed slide, or the render's error text.
-    std::expected<raster::Rgba8Image, std::string> slide_now_look(const SlideSettings& layout,
+    // Rendered here and now: the composed slide, or why not (no such photo is not found).
+    std::expected<raster::Rgba8Image, base::ErrorCause> slide_now_look(const SlideSettings& layout,
                                                                   const slide_overlay::OverlaySettings& overlays,
                                                                   PhotoId photo, std::uint64_t width,
                                                                   std::uint64_t height);
@@ -269,15 +275,17 @@ public:
                                                                    std::uint64_t height) const;
 
     // ---- slideshow templates (slide_template/library.cpp; include slide_template.h) ----
-    // Messages are for the user; ids are "builtin:…", "user:{file stem}" or "previous".
+    // Messages are for the user, of their kinds (a template that is not there is not found, a
+    // name or id refused is invalid, the disk's refusals keep theirs); ids are "builtin:…",
+    // "user:{file stem}" or "previous".
     // The list: rebuilt when the templates folder's stamp differs or after our own changes.
     std::shared_ptr<const slide_template::Listing> slide_templates();
-    std::expected<slide_template::Shared, std::string> slide_template(std::string_view id);
+    std::expected<slide_template::Shared, EngineError> slide_template(std::string_view id);
     // By the id when it is not blank, else by the name.
-    std::expected<slide_template::Shared, std::string> slide_template_named(std::optional<std::string_view> id,
+    std::expected<slide_template::Shared, EngineError> slide_template_named(std::optional<std::string_view> id,
                                                                            std::optional<std::string_view> name);
     // A template with a file, which may be changed.
-    std::expected<std::pair<slide_template::Shared, std::filesystem::path>, std::string> user_template(
+    std::expected<std::pair<slide_template::Shared, std::filesystem::path>, EngineError> user_template(
         std::string_view id);
     // Whether a built-in bears that name, letter case ignored.
     static bool builtin_name(std::string_view name);
@@ -287,12 +295,12 @@ public:
     // The look put in the session and saved; the replaced look is kept in `slide_look`. A
     // failed save puts the four records back. Nothing changes for an equal look.
     std::expected<std::vector<std::string>, EngineError> apply_slide_look(const slide_template::SlideLook& look);
-    std::expected<slide_template::Shared, std::string> save_slide_template(std::string_view name, bool replace);
-    std::expected<slide_template::Shared, std::string> update_slide_template(std::string_view id);
-    std::expected<slide_template::Shared, std::string> rename_slide_template(std::string_view id,
+    std::expected<slide_template::Shared, EngineError> save_slide_template(std::string_view name, bool replace);
+    std::expected<slide_template::Shared, EngineError> update_slide_template(std::string_view id);
+    std::expected<slide_template::Shared, EngineError> rename_slide_template(std::string_view id,
                                                                             std::string_view name);
-    std::expected<slide_template::Shared, std::string> delete_slide_template(std::string_view id);
-    std::expected<slide_template::Imported, std::string> import_slide_template(const std::filesystem::path& path);
+    std::expected<slide_template::Shared, EngineError> delete_slide_template(std::string_view id);
+    std::expected<slide_template::Imported, EngineError> import_slide_template(const std::filesystem::path& path);
     // The job of render_now, or why it may not run: no such photo (not found), or an
     // enlargement whose memory is more than an export may use (too large, the refusal of
     // export_::memory_refusal).
@@ -548,9 +556,13 @@ public:
     // Planned, run on this thread and finished.
     std::expected<nlohmann::json, EngineError> merge_now(const merge::MergeOptions& options,
                                                         const merge::MergeFlags& flags, std::span<const PhotoId> ids);
-    // The DNG stored beside the first source under a free name, imported in place, stacked on
-    // its sources, developed and cropped as the flags and output ask; the report with "id",
-    // "path" and "bytes". A failure leaves what was done before it.
+    // What a merge's own thread needs to store its DNG and ready its import (merge/store.h).
+    std::expected<merge::Storing, EngineError> merge_storing();
+    // A stored merge imported in place, stacked on its sources, developed and cropped as the
+    // flags and output ask; the report with "id", "path" and "bytes". A failure leaves what
+    // was done before it.
+    std::expected<nlohmann::json, EngineError> add_merged(const merge::MergeJob& job, merge::Stored stored);
+    // Stored and added, here and now.
     std::expected<nlohmann::json, EngineError> finish_merge(const merge::MergeJob& job, merge::MergeOutput output);
 
     // ---- the last folder scan (sync/kept.cpp; include sync.h) ----
@@ -567,10 +579,10 @@ public:
     // The parameters with the preset that their "preset" text names expanded in place (the
     // preset's known keys, then every other key of params over them), or "unknown export
     // preset `{}` (see export.presets)"; params without a "preset" text come back as they are.
-    std::expected<nlohmann::json, std::string> export_params(const nlohmann::json& params) const;
+    std::expected<nlohmann::json, EngineError> export_params(const nlohmann::json& params) const;
     // Before an export writes anything: its hand-over to Apple Photos reserved when it asks
     // for one (include export/after.h to use it).
-    std::expected<export_::AfterExport, std::string> after_export(const export_::request::ExportRequest& request);
+    std::expected<export_::AfterExport, EngineError> after_export(const export_::request::ExportRequest& request);
 
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,

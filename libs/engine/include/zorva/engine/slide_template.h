@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/slideshow.h"
 
 namespace zorva::engine {
@@ -65,21 +66,21 @@ struct Listing {
 // characters and trimmed of white space.
 std::string clean_text(std::string_view text, std::size_t max);
 // The trimmed name, or why it can't be one.
-std::expected<std::string, std::string> valid_name(std::string_view text);
+std::expected<std::string, base::ErrorCause> valid_name(std::string_view text);
 // The file stem made from a name: letters, digits, spaces and "-_()" kept, others "_"; none
 // when nothing usable is left. Reserved device names get "_" appended.
 std::optional<std::string> file_stem(std::string_view name);
 
 // A template file's bytes read; the first refusal is the message.
-std::expected<Parsed, std::string> parse(std::string_view bytes);
+std::expected<Parsed, base::ErrorCause> parse(std::string_view bytes);
 // The object of a template file; keys in byte order, "description" only when not empty.
 nlohmann::json doc(std::string_view name, std::string_view description, const SlideLook& look);
 // A template file's text: two spaces per level, no final line break.
 std::string text_of(const nlohmann::json& doc);
 // Writes the value as a template file, its folder made, the file replaced atomically.
-std::expected<void, std::string> write_json(const std::filesystem::path& path, const nlohmann::json& doc);
+std::expected<void, base::ErrorCause> write_json(const std::filesystem::path& path, const nlohmann::json& doc);
 // A template file anywhere; without a name in it, the name comes from the file name.
-std::expected<Parsed, std::string> read_file(const std::filesystem::path& path);
+std::expected<Parsed, base::ErrorCause> read_file(const std::filesystem::path& path);
 
 // The folder and its modification time (links followed); the time none when unreadable.
 Stamp stamp(const std::optional<std::filesystem::path>& folder, const FileCalls& calls);

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/slide_overlay/settings.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/describe.h"
@@ -42,7 +43,7 @@ struct PlaybackSettings {
     PlaybackSettings sanitized() const;
     // These settings with `params` (an object) merged in, its keys in byte order, then
     // sanitised; at the first refused key a bare message naming it, nothing changed.
-    std::expected<PlaybackSettings, std::string> merged(const nlohmann::json& params) const;
+    std::expected<PlaybackSettings, base::ErrorCause> merged(const nlohmann::json& params) const;
     // The command form: keys sorted, the fade colour "#rrggbb" in lower case or null.
     nlohmann::json to_json() const;
 
@@ -82,7 +83,7 @@ struct TitleScreen {
 
     // `name` ("intro" or "ending") begins every message; keys in byte order, the first refusal
     // ends the merge.
-    std::expected<void, std::string> merge(std::string_view name, const nlohmann::json& value);
+    std::expected<void, base::ErrorCause> merge(std::string_view name, const nlohmann::json& value);
     TitleScreen sanitized() const;
     nlohmann::json to_json() const;
 
@@ -93,7 +94,7 @@ struct TitleSettings {
     TitleScreen intro{.text = "Welcome"};
     TitleScreen ending{.text = "The End"};
 
-    std::expected<TitleSettings, std::string> merged(const nlohmann::json& params) const;
+    std::expected<TitleSettings, base::ErrorCause> merged(const nlohmann::json& params) const;
     TitleSettings sanitized() const;
     nlohmann::json to_json() const;
     // The enabled screens that would show only their colour, intro first.
@@ -144,7 +145,7 @@ struct SlideLook {
     // without "preparePreviews".
     nlohmann::json sections() const;
     // Each section merged into its record's defaults; null or missing: the defaults.
-    static std::expected<SlideLook, std::string> from_sections(const nlohmann::json& doc);
+    static std::expected<SlideLook, base::ErrorCause> from_sections(const nlohmann::json& doc);
     // What this look will show wrongly in the session's library.
     std::vector<std::string> warnings(const Session& s) const;
 

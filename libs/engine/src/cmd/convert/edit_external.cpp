@@ -129,7 +129,7 @@ std::expected<std::string, EngineError> write_copy(Session& s, PhotoId id, const
                                                    const export_::ExportOptions& options, std::string_view extension,
                                                    const EditWriter& write, std::vector<std::string>& written) {
     const export_::OutputWriter writer = [&](const std::string& path, std::string_view bytes,
-                                             bool) -> std::expected<export_::Written, std::string> {
+                                             bool) -> std::expected<export_::Written, base::ErrorCause> {
         // Never with leave to replace: the placer's test and this write are not one step.
         auto done = write(path, bytes);
         if (done && *done == export_::Written::Yes) written.push_back(path);
@@ -156,7 +156,7 @@ std::expected<PhotoId, EngineError> import_copy(Session& s, const std::string& p
 
 }  // namespace
 
-std::expected<export_::Written, std::string> write_copy_file(const std::string& path, std::string_view bytes) {
+std::expected<export_::Written, base::ErrorCause> write_copy_file(const std::string& path, std::string_view bytes) {
     return export_::write_file_new(path, bytes, true);
 }
 

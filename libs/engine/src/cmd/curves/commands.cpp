@@ -14,6 +14,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/write.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::cmd::curves {
 namespace {
@@ -203,7 +204,7 @@ Outcome export_presets(Session& session, const nlohmann::json& params) {
     if (chosen.empty()) return std::unexpected(bad(ID, "no curve presets to export (save one first, or pass names)"));
     if (auto refused = session.check_write_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
     if (auto written = export_::write_with(path, to_file(chosen), true); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     return nlohmann::json{{"path", path}, {"count", chosen.size()}};
 }
 

@@ -14,6 +14,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {
@@ -63,7 +64,7 @@ Outcome export_effects(Session& s, const Json& params) {
         return std::unexpected(EngineError::Message{e.what()});
     }
     if (auto written = export_::write_with(target, text, true); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     return Json{{"count", count}, {"path", target}};
 }
 

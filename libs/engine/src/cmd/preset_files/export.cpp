@@ -11,6 +11,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::cmd::preset_files {
 namespace {
@@ -50,7 +51,7 @@ Outcome export_(Session& s, const Json& params) {
     if (chosen.empty()) return std::unexpected(bad(EXPORT, "no presets to export (create one first, or pass ids/group)"));
 
     if (auto written = export_::write_with(path.native(), presets::to_bnpreset(chosen), true); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     return Json{{"count", chosen.size()}, {"path", target}};
 }
 

@@ -10,6 +10,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/export/place.h"
+#include "zorva/engine/failure.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_overlay/draw.h"
 #include "zorva/engine/slide_template.h"
@@ -42,7 +43,7 @@ bool given(const Json* v) { return v && !v->is_null(); }
 
 }  // namespace
 
-std::expected<PreviewSize, std::string> preview_size(Aspect aspect, const Json& params) {
+std::expected<PreviewSize, base::ErrorCause> preview_size(Aspect aspect, const Json& params) {
     std::optional<std::uint64_t> sides[2];
     const char* keys[2] = {"width", "height"};
     for (int k = 0; k < 2; ++k) {
@@ -50,7 +51,7 @@ std::expected<PreviewSize, std::string> preview_size(Aspect aspect, const Json& 
         if (!given(v)) continue;
         const auto n = whole_number(*v);
         if (!n || *n < MIN_SIDE || *n > MAX_SIDE)
-            return std::unexpected(fmt::format("`{}` must be a whole number of pixels from 16 to {}, not {}", keys[k],
+            return failure(base::ErrorKind::Invalid, fmt::format("`{}` must be a whole number of pixels from 16 to {}, not {}", keys[k],
                                                MAX_SIDE, zorva::json::dump_text(*v)));
         sides[k] = *n;
     }
@@ -75,7 +76,7 @@ std::expected<void, EngineError> deliver(Json& result, std::span<const std::uint
     }
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     if (auto written = export_::write_with(*path, bytes, true); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     result["path"] = *path;
     return {};
 }
@@ -89,7 +90,7 @@ Outcome preview(Session& s, const Json& params) {
         if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", zorva::json::dump_text(*tmpl)));
         template_id = std::string(base::trim_white(tmpl->get_ref<const std::string&>()));
         auto found = s.slide_template(*template_id);
-        if (!found) return fail(std::move(found.error()));
+        if (!found) return std::unexpected(bad(ID, base::ErrorCause::of(found.error())));
         look = (*found)->look;
     }
     const auto size_and_path = [&]() -> std::expected<std::pair<PreviewSize, std::optional<std::string>>, EngineError> {
@@ -146,7 +147,7 @@ Outcome preview(Session& s, const Json& params) {
     if (!sp) return std::unexpected(std::move(sp.error()));
     const auto& [size, path] = *sp;
     auto slide = s.slide_now_look(look.layout, look.overlays, photo, size.width, size.height);
-    if (!slide) return std::unexpected(EngineError::Message{std::move(slide.error())});
+    if (!slide) return std::unexpected(as_message(std::move(slide.error())));
     auto png = encode_png(*slide);
     if (!png) return std::unexpected(std::move(png.error()));
     const auto layout =

@@ -10,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/failure.h"
 
 namespace zorva::engine::cmd::slideshow {
 
@@ -38,8 +39,8 @@ std::expected<std::string_view, EngineError> name_param(const Json& params, std:
 }
 
 // A library answer as the command's result: the template's summary, or its message.
-Outcome summary(std::string_view command, std::expected<st::Shared, std::string> t) {
-    if (!t) return std::unexpected(bad(command, std::move(t.error())));
+Outcome summary(std::string_view command, std::expected<st::Shared, EngineError> t) {
+    if (!t) return std::unexpected(bad(command, base::ErrorCause::of(t.error())));
     return (*t)->info();
 }
 
@@ -58,7 +59,7 @@ Outcome tpl_list(Session& s, const Json&) {
 
 Outcome tpl_apply(Session& s, const Json& params) {
     auto t = s.slide_template_named(str_param(params, "id"), str_param(params, "name"));
-    if (!t) return std::unexpected(bad(APPLY, std::move(t.error())));
+    if (!t) return std::unexpected(bad(APPLY, base::ErrorCause::of(t.error())));
     auto warnings = s.apply_slide_look((*t)->look);
     if (!warnings) return std::unexpected(std::move(warnings.error()));
     const auto& prefs = s.library.prefs;
@@ -104,7 +105,7 @@ Outcome tpl_delete(Session& s, const Json& params) {
     auto id = required(params, "id", DELETE);
     if (!id) return std::unexpected(std::move(id.error()));
     auto deleted = s.delete_slide_template(*id);
-    if (!deleted) return std::unexpected(bad(DELETE, std::move(deleted.error())));
+    if (!deleted) return std::unexpected(bad(DELETE, base::ErrorCause::of(deleted.error())));
     return Json{{"deleted", (*deleted)->id}, {"name", (*deleted)->name}};
 }
 
@@ -112,7 +113,7 @@ Outcome tpl_import(Session& s, const Json& params) {
     auto path = required(params, "path", IMPORT);
     if (!path) return std::unexpected(std::move(path.error()));
     auto imported = s.import_slide_template(*path);
-    if (!imported) return std::unexpected(bad(IMPORT, std::move(imported.error())));
+    if (!imported) return std::unexpected(bad(IMPORT, base::ErrorCause::of(imported.error())));
     Json out = imported->saved->info();
     out["renamed"] = imported->renamed;
     out["warnings"] = imported->saved->look.warnings(s);
@@ -125,11 +126,11 @@ Outcome tpl_export(Session& s, const Json& params) {
     auto path = required(params, "path", EXPORT);
     if (!path) return std::unexpected(std::move(path.error()));
     auto t = s.slide_template(*id);
-    if (!t) return std::unexpected(bad(EXPORT, std::move(t.error())));
+    if (!t) return std::unexpected(bad(EXPORT, base::ErrorCause::of(t.error())));
     if (auto refused = s.check_write_target(*path)) return std::unexpected(bad(EXPORT, std::move(*refused)));
     const std::string text = st::text_of(st::doc((*t)->name, (*t)->description, (*t)->look));
     if (auto written = export_::write_with(*path, text, false); !written)
-        return std::unexpected(EngineError::Message{std::move(written.error())});
+        return std::unexpected(as_message(std::move(written.error())));
     return Json{{"id", (*t)->id}, {"name", (*t)->name}, {"path", *path}};
 }
 

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::gpu::backend {
 
 // The GPU API's name in messages.
@@ -120,7 +122,7 @@ std::optional<std::string> read_marker(const std::filesystem::path& path);
 // Replaces the file whole, its folder made first: a synced temporary file renamed over it,
 // so that a crash leaves the old marker or the new one, and never writes through another
 // name of the file. The error's text (naming the path) on failure.
-std::expected<void, std::string> write_marker(const std::filesystem::path& path, std::string_view text);
+std::expected<void, base::ErrorCause> write_marker(const std::filesystem::path& path, std::string_view text);
 
 // ---- the start-up crash marker ----
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/gpu/backend.h"
 
 namespace zorva::gpu::kernels {
@@ -173,10 +174,10 @@ using Rgba8 = std::array<std::uint8_t, 4>;
 class Gpu {
 public:
     // Opens the render's device with the render's kernels.
-    static std::expected<Gpu, std::string> create(backend::Backends backends, const Options& options = Options::from_env());
+    static std::expected<Gpu, base::ErrorCause> create(backend::Backends backends, const Options& options = Options::from_env());
     // The same with other kernel modules (the tests' own).
-    static std::expected<Gpu, std::string> create(backend::Backends backends, std::span<const kernels::Module> modules,
-                                                  const Options& options);
+    static std::expected<Gpu, base::ErrorCause> create(backend::Backends backends,
+                                                       std::span<const kernels::Module> modules, const Options& options);
 
     const std::string& adapter_name() const;
     std::string_view backend_name() const;

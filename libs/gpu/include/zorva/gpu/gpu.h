@@ -31,9 +31,6 @@ bool available();
 // earlier; otherwise the device is made on first call (not once closing), and callers that
 // come meanwhile wait for the outcome.
 const ctx::Gpu* device();
-// Whether the GPU path can render a request: not another output than the display's, not soft
-// proofing, not the spots overlay (overlay kind 2).
-bool handles(bool other_output, bool soft_proof, std::uint8_t overlay_kind);
 
 // "<adapter> (<backend>)" of the device (may create it).
 std::optional<std::string> adapter_name();

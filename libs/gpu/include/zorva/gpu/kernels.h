@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
+
 namespace zorva::gpu::kernels {
 
 enum class Element : std::uint8_t { f32, u32 };
@@ -90,8 +92,8 @@ std::string module_source(const Module& module, std::string_view helpers, std::s
 // The module's text with the `main` of one entry point.
 std::string entry_source(std::string_view module_text, const Entry& entry);
 
-// SPIR-V words of one entry point, or shaderc's message.
-std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name);
+// SPIR-V words of one entry point, or shaderc's message (an internal fault: the text is ours).
+std::expected<std::vector<std::uint32_t>, base::ErrorCause> compile(const std::string& source, std::string_view name);
 
 // Compiles entry point after entry point, for one thread. shaderc builds its tables of GLSL's
 // built-in functions while a compiler is alive and drops them with the last one: a compiler
@@ -104,7 +106,7 @@ public:
     Compiler(const Compiler&) = delete;
     Compiler& operator=(const Compiler&) = delete;
 
-    std::expected<std::vector<std::uint32_t>, std::string> compile(const std::string& source, std::string_view name) const;
+    std::expected<std::vector<std::uint32_t>, base::ErrorCause> compile(const std::string& source, std::string_view name) const;
 
 private:
     struct Impl;

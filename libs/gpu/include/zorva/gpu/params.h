@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/gpu/kernels.h"
 #include "zorva/pipeline/finish/params.h"
 
@@ -74,7 +75,7 @@ struct FinishBlock {
 
 // The block and table of one render: one mask-term record per mask plane, in plane order.
 // Fails (an internal error: the render goes to the CPU) on a curve table not of 1024 values.
-std::expected<FinishBlock, std::string> finish_block(const pipeline::finish::FinishParams& p,
+std::expected<FinishBlock, base::ErrorCause> finish_block(const pipeline::finish::FinishParams& p,
                                                      std::span<const pipeline::finish::MaskTerms> masks,
                                                      const FinishPlanes& planes);
 

@@ -21,6 +21,12 @@ struct Fallback {
     friend bool operator==(const Fallback&, const Fallback&) = default;
 };
 
+// Whether the GPU draws this request of these settings at all: the display's own output, no
+// soft proof, no spot view, no HDR range view of an HDR rendition, no 3D LUT profile (of the
+// request's LUT set when it has one), no visible mask with an edge refine. The one rule behind try_render's declines and every
+// caller that needs to know which device will draw a view.
+bool handles(const develop::settings::SettingsHandle& settings, const pipeline::RenderRequest& request);
+
 // The source, its information and the request are the CPU pipeline's, passed on unchanged;
 // `stages` is the view's stage cache, whose extension slot keeps the device's stages.
 std::expected<pipeline::Rendered, Fallback> try_render(const std::shared_ptr<const raster::RgbImage>& image,

@@ -8,6 +8,7 @@
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
+#include "zorva/gpu/render.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
@@ -61,8 +62,6 @@ std::uint32_t hidden_bits(const state::UiState& state, PhotoId photo) {
     return (h->hidden[0] ? engine::HIDE_SHADOWS : 0) | (h->hidden[1] ? engine::HIDE_MIDTONES : 0) |
            (h->hidden[2] ? engine::HIDE_HIGHLIGHTS : 0);
 }
-
-std::uint8_t overlay_kind(const vis::Overlay& o) { return static_cast<std::uint8_t>(o.kind.index()); }
 
 // A slider drag's job: kept out of the shared caches, under a key of its own.
 void as_draft(engine::RenderJob& job) {
@@ -146,7 +145,10 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     // 1–2. The slider drag and its render scale.
     std::optional<region::DragKey> drag;
     if (session.library.interaction) drag = region::DragKey{session.library.interaction->photo, session.library.interaction->label};
-    const bool gpu = drag && gpu::handles(false, st.soft_proof, overlay_kind(overlay)) && gpu::ready() && gpu::available();
+    pipeline::RenderRequest asked;
+    asked.overlay = overlay;
+    asked.proof = proof;
+    const bool gpu = drag && gpu::handles(record->develop.handle(), asked) && gpu::ready() && gpu::available();
     const auto scale = app.drag_scale.scale(drag, gpu, main_tex ? std::optional(main_tex->key) : std::nullopt);
     const bool dragging = scale.has_value();
     out.dragging = dragging;

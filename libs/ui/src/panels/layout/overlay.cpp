@@ -113,7 +113,7 @@ std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::strin
     // Decoded no larger than it can be shown.
     const auto side = static_cast<std::uint32_t>(std::min<std::size_t>(max_side, UINT32_MAX));
     auto read = engine::export_::read_graphic(path, engine::export_::LogoSize{side, side});
-    if (!read) return std::move(read.error());
+    if (!read) return std::move(read.error().message);
     auto fitted = fit_within(std::move(*read), max_side);
     if (!fitted) return std::move(fitted.error());
     return std::move(*fitted);

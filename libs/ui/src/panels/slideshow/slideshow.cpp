@@ -88,7 +88,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     }
     auto& session = app.session;
     const auto settings = session.library.prefs.slideshow_playback.merged(params);
-    if (!settings) return std::unexpected("view.slideshow: " + settings.error());
+    if (!settings) return std::unexpected("view.slideshow: " + settings.error().message);
     auto made = Playback::create(session.visible_cloned(), session.active(), *settings, seed, now);
     if (!made) return std::unexpected("no photos to show");
     Playback playback =

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/apple_photos/runner.h"
 #include "zorva/json/boxed.h"
@@ -88,9 +89,9 @@ public:
     std::vector<std::shared_ptr<ImportJob>> all() const;
     std::shared_ptr<ImportJob> get(std::uint64_t job) const;
     // Refused while any hand-over has no outcome yet; a refusal uses no number.
-    std::expected<std::shared_ptr<ImportJob>, std::string> begin(std::uint64_t requested, std::string_view album,
+    std::expected<std::shared_ptr<ImportJob>, base::ErrorCause> begin(std::uint64_t requested, std::string_view album,
                                                                  bool exporting);
-    std::expected<Reservation, std::string> reserve(std::shared_ptr<const PhotosRunner> runner,
+    std::expected<Reservation, base::ErrorCause> reserve(std::shared_ptr<const PhotosRunner> runner,
                                                     std::string_view album);
 
 private:
@@ -137,7 +138,7 @@ private:
 };
 
 // A hand-over by command: checked, registered, then launched.
-std::expected<std::shared_ptr<ImportJob>, std::string> import_job(const std::shared_ptr<const PhotosRunner>& runner,
+std::expected<std::shared_ptr<ImportJob>, base::ErrorCause> import_job(const std::shared_ptr<const PhotosRunner>& runner,
                                                                   Imports& imports, std::vector<std::string> paths,
                                                                   std::string_view album, bool background,
                                                                   const Activity* activity);

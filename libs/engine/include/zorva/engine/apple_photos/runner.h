@@ -18,6 +18,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
+
 namespace zorva::engine::apple_photos {
 
 // What the script tool wrote (invalid UTF-8 replaced by U+FFFD) and its exit code (none when
@@ -68,7 +70,7 @@ struct Imported {
 // 600 s plus 5 s a file, at most 7200 s.
 std::chrono::seconds budget(std::size_t files);
 // Every path in runs of at most 200, within one budget.
-std::expected<Imported, std::string> execute(const PhotosRunner& runner, std::span<const std::string> paths,
+std::expected<Imported, base::ErrorCause> execute(const PhotosRunner& runner, std::span<const std::string> paths,
                                              std::string_view album);
 
 // The trimmed, non-empty lines.
@@ -80,7 +82,7 @@ std::string explain_run_error(const RunError& error);
 
 // The trimmed album name when the paths are absolute, free of NUL and name regular files
 // (each rule checked over every path before the next), and the album has no NUL.
-std::expected<std::string, std::string> check(std::span<const std::string> paths, std::string_view album);
+std::expected<std::string, base::ErrorCause> check(std::span<const std::string> paths, std::string_view album);
 // Relative paths joined to the current folder (as they are when it cannot be read).
 std::string absolute(std::string_view path);
 

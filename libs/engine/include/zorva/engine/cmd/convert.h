@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/version.h"
 #include "zorva/catalog/safe_file/safe_file.h"
@@ -95,11 +96,11 @@ Outcome duplicate(Session& s, const nlohmann::json& params);
 // ---- edit copies for another program ----
 
 // Writes an edit copy's bytes at the path, never replacing anything there (Taken when the
-// name is in use); errors are texts naming the path.
+// name is in use); errors are of their kinds, their texts naming the path.
 using EditWriter =
-    std::function<std::expected<export_::Written, std::string>(const std::string& path, std::string_view bytes)>;
+    std::function<std::expected<export_::Written, base::ErrorCause>(const std::string& path, std::string_view bytes)>;
 // Placed without replacing, the temporary file synced before and the folder after.
-std::expected<export_::Written, std::string> write_copy_file(const std::string& path, std::string_view bytes);
+std::expected<export_::Written, base::ErrorCause> write_copy_file(const std::string& path, std::string_view bytes);
 
 // The handler of "photo.editExternal"; `write` in place of write_copy_file.
 Outcome edit_external(Session& s, const nlohmann::json& params);

@@ -46,7 +46,7 @@ std::expected<std::uint64_t, EngineError> index_req(const nlohmann::json& params
 // given, and at most `photos` of them (the photos the library holds), so that no request
 // costs more than the library it names. Else "`ids` must be photo ids (whole numbers)" or
 // "`ids` names more photos than the library holds ({photos})".
-std::expected<std::optional<std::vector<catalog::model::PhotoId>>, std::string> photo_ids(const nlohmann::json& params,
-                                                                                           std::size_t photos);
+std::expected<std::optional<std::vector<catalog::model::PhotoId>>, base::ErrorCause> photo_ids(
+    const nlohmann::json& params, std::size_t photos);
 
 }  // namespace zorva::engine::cmd

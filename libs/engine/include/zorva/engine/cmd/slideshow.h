@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/raster/image.h"
 #include "zorva/slideshow/settings.h"
@@ -53,7 +54,7 @@ struct PreviewSize {
     friend bool operator==(const PreviewSize&, const PreviewSize&) = default;
 };
 // "width" and "height" (16 to 4096); one given, the other from the aspect; neither, 1280 wide.
-std::expected<PreviewSize, std::string> preview_size(::zorva::slideshow::settings::Aspect aspect,
+std::expected<PreviewSize, base::ErrorCause> preview_size(::zorva::slideshow::settings::Aspect aspect,
                                                      const nlohmann::json& params);
 
 // An 8-bit RGBA PNG without metadata; "PNG: …" on failure.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/meta/metadata.h"
 #include "zorva/raster/image.h"
@@ -30,14 +31,14 @@ using Bytes = std::vector<std::uint8_t>;
 OutputSpace effective_output_space(const ExportOptions& options);
 
 // Chooses the 8-bit or the high-precision path by format, bit depth and HDR.
-std::expected<Bytes, std::string> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_rendered(const pipeline::Rendered& rendered, const ExportOptions& options,
                                                   const std::optional<meta::Metadata>& metadata);
-std::expected<Bytes, std::string> encode_with_metadata(const raster::Rgba8Image& image, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_with_metadata(const raster::Rgba8Image& image, const ExportOptions& options,
                                                        const std::optional<meta::Metadata>& metadata);
-std::expected<Bytes, std::string> encode_deep(const pipeline::output::DeepImage& image, const ExportOptions& options,
+std::expected<Bytes, base::ErrorCause> encode_deep(const pipeline::output::DeepImage& image, const ExportOptions& options,
                                               const std::optional<meta::Metadata>& metadata);
 // A JPEG of the SDR render with a gain map towards the HDR render of the same photo.
-std::expected<Bytes, std::string> encode_gain_map_jpeg(const raster::Rgba8Image& sdr,
+std::expected<Bytes, base::ErrorCause> encode_gain_map_jpeg(const raster::Rgba8Image& sdr,
                                                        const pipeline::output::DeepImage& hdr,
                                                        const ExportOptions& options,
                                                        const std::optional<meta::Metadata>& metadata);

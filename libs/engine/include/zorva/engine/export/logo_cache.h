@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "zorva/base/error.h"
 #include "zorva/preview/lru.h"
 #include "zorva/raster/image.h"
 
@@ -38,9 +39,9 @@ public:
     using Picture = std::shared_ptr<const raster::Rgba8Image>;
     // The file decoded to fit within the box (none: at its own size).
     using Reader =
-        std::function<std::expected<raster::Rgba8Image, std::string>(const std::string& path, std::optional<LogoSize> fit)>;
+        std::function<std::expected<raster::Rgba8Image, base::ErrorCause>(const std::string& path, std::optional<LogoSize> fit)>;
     // The file's own size from its header.
-    using Header = std::function<std::expected<LogoSize, std::string>(const std::string& path)>;
+    using Header = std::function<std::expected<LogoSize, base::ErrorCause>(const std::string& path)>;
 
     LogoCache(std::size_t budget, Reader read, Header header);
     LogoCache(const LogoCache&) = delete;
@@ -51,7 +52,7 @@ public:
     // when that is smaller).
     Picture get(const std::string& path, std::optional<LogoSize> fit = std::nullopt);
     // The logo's own size, or why it cannot be read.
-    std::expected<LogoSize, std::string> size(const std::string& path);
+    std::expected<LogoSize, base::ErrorCause> size(const std::string& path);
     // (entries, bytes)
     std::pair<std::size_t, std::size_t> usage() const;
 
@@ -74,7 +75,7 @@ private:
     };
     struct Known {
         Stamp stamp;
-        std::expected<LogoSize, std::string> size;
+        std::expected<LogoSize, base::ErrorCause> size;
     };
 
     Reader read_;

@@ -69,20 +69,20 @@ bool is_disk_full(std::string_view text);
 
 // Writes a file atomically (temporary file beside it, renamed over it), creating missing
 // folders first; the error text is "{folder or path}: {system's text}".
-std::expected<void, std::string> write_with(const std::string& path, std::string_view bytes, bool sync);
+std::expected<void, base::ErrorCause> write_with(const std::string& path, std::string_view bytes, bool sync);
 // write_with without the data and folder syncs.
-std::expected<void, std::string> write_file(const std::string& path, std::string_view bytes);
+std::expected<void, base::ErrorCause> write_file(const std::string& path, std::string_view bytes);
 
 enum class Written { Yes, Taken };
 // write_file's steps, except that the finished file is put in place only when nothing is at
 // the path then (not even a dangling link): Taken otherwise, and nothing is left behind.
-std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes);
+std::expected<Written, base::ErrorCause> write_file_new(const std::string& path, std::string_view bytes);
 // The same; with `sync` the temporary file is synced before it is placed and the folder after.
-std::expected<Written, std::string> write_file_new(const std::string& path, std::string_view bytes, bool sync);
+std::expected<Written, base::ErrorCause> write_file_new(const std::string& path, std::string_view bytes, bool sync);
 
 // What the placer writes with: (path, bytes, may replace). Without leave to replace, a
 // writer must answer Taken when anything is at the path, and change nothing there.
-using OutputWriter = std::function<std::expected<Written, std::string>(const std::string& path,
+using OutputWriter = std::function<std::expected<Written, base::ErrorCause>(const std::string& path,
                                                                         std::string_view bytes, bool may_replace)>;
 // write_file when it may replace, write_file_new otherwise.
 OutputWriter file_writer();

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
@@ -32,7 +33,7 @@ struct ExportRequest {
     // of the wrong type or out of range), before and after the preset's expansion; the request
     // keys ("id", "ids", "path", "dir", "preset", "background") are read as before.
     // `long_edge`: a size for requests that name none.
-    static std::expected<ExportRequest, std::string> resolve(Session& session, const nlohmann::json& params,
+    static std::expected<ExportRequest, base::ErrorCause> resolve(Session& session, const nlohmann::json& params,
                                                              std::optional<std::uint32_t> long_edge = std::nullopt);
     // The parameters without "ids", "id" and "path", with "dir" the folder used, become the
     // last export; saved with the library's settings (a failed save keeps it in memory).
@@ -41,7 +42,7 @@ struct ExportRequest {
 
 // "ids" (the whole numbers among them), else "id", else the selection (the visible ones in
 // view order, then the others in selection order), else the active photo.
-std::expected<std::vector<catalog::model::PhotoId>, std::string> target_ids(Session& session,
+std::expected<std::vector<catalog::model::PhotoId>, base::ErrorCause> target_ids(Session& session,
                                                                            const nlohmann::json& params);
 // The first result's keys, and "files" with every result.
 nlohmann::json files_result(const nlohmann::json& results);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/export/logo_cache.h"
 #include "zorva/engine/export/watermark.h"
 #include "zorva/raster/image.h"
@@ -47,10 +48,10 @@ std::optional<LogoSize> logo_size(const std::string& path);
 // photo is: its header is read first and a picture over a photo's limits is refused with the
 // decoders' own message ("image too large: {w}×{h}") before the rest is read, and its decode
 // takes its share of the work gate's memory.
-std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path,
+std::expected<raster::Rgba8Image, base::ErrorCause> read_graphic(const std::string& path,
                                                             std::optional<LogoSize> fit = std::nullopt);
 // The file's own width and height from its header, with read_graphic's refusals.
-std::expected<LogoSize, std::string> graphic_size(const std::string& path);
+std::expected<LogoSize, base::ErrorCause> graphic_size(const std::string& path);
 // Premultiplied colour on a 0..255 scale, alpha 0..1.
 raster::Image<raster::Rgba> logo_coverage(const raster::Rgba8Image& logo);
 

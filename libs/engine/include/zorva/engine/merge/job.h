@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/merge/frame.h"
 #include "zorva/merge/hdr.h"
@@ -61,7 +62,7 @@ struct MergeFlags {
 };
 
 // A file's bytes, or the text of why not; callable from several threads at once.
-using Reader = std::function<std::expected<std::vector<std::uint8_t>, std::string>(const std::string& path)>;
+using Reader = std::function<std::expected<std::vector<std::uint8_t>, base::ErrorCause>(const std::string& path)>;
 
 // The merge library's steps.
 struct Calls {
@@ -117,9 +118,9 @@ struct MergeJob {
     std::shared_ptr<const Calls> calls;
 
     // The whole merge; the error text is for the user.
-    std::expected<MergeOutput, std::string> run(const Progress& progress) const;
+    std::expected<MergeOutput, base::ErrorCause> run(const Progress& progress) const;
     // Every source as a frame, in source order, reporting within [range.first, range.second].
-    std::expected<std::vector<Frame>, std::string> load(std::pair<float, float> range, const Progress& progress,
+    std::expected<std::vector<Frame>, base::ErrorCause> load(std::pair<float, float> range, const Progress& progress,
                                                         bool panorama) const;
 };
 
@@ -146,7 +147,7 @@ nlohmann::json pano_info(const PanoResult& result,
 
 // The DNG rendered for a preview: fitted within size × size, the whole image with the crop
 // as an outline, the ghost mask as a red tint.
-std::expected<raster::Rgba8Image, std::string> render_preview(std::span<const std::uint8_t> dng,
+std::expected<raster::Rgba8Image, base::ErrorCause> render_preview(std::span<const std::uint8_t> dng,
                                                               std::uint64_t size, bool auto_tone,
                                                               const std::optional<Crop>& crop,
                                                               const raster::Plane* overlay);
@@ -164,6 +165,6 @@ std::function<std::optional<std::string>()> output_names(std::string first_sourc
 std::string err(const MergeError& error);
 
 // The whole file, or "{path}: {system's text}".
-std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> read_whole_file(const std::string& path);
 
 }  // namespace zorva::engine::merge

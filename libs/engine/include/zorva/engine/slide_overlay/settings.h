@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/export/watermark.h"
 #include "zorva/json/describe.h"
 
@@ -48,7 +49,7 @@ struct Placement {
     void json(nlohmann::json& out) const;
     enum class Merge : std::uint8_t { NotMine, Applied };
     // One key of an item named `item`: not a placement key, applied, or the refusal.
-    std::expected<Merge, std::string> merge(std::string_view item, std::string_view key, const nlohmann::json& value);
+    std::expected<Merge, base::ErrorCause> merge(std::string_view item, std::string_view key, const nlohmann::json& value);
 
     friend bool operator==(const Placement&, const Placement&) = default;
 };
@@ -95,7 +96,7 @@ struct TextOverlay {
 
     nlohmann::json to_json() const;
     // `value` (an object) applied in place, its keys in byte order; the first refusal.
-    std::expected<void, std::string> merge(std::string_view item, const nlohmann::json& value);
+    std::expected<void, base::ErrorCause> merge(std::string_view item, const nlohmann::json& value);
     TextOverlay sanitized() const;
 
     friend bool operator==(const TextOverlay&, const TextOverlay&) = default;
@@ -111,7 +112,7 @@ struct OverlaySettings {
     nlohmann::json to_json() const;
     // `params` (an object) applied key by key in byte order, then sanitised; the first
     // refused key gives its bare message and nothing else.
-    std::expected<OverlaySettings, std::string> merged(const nlohmann::json& params) const;
+    std::expected<OverlaySettings, base::ErrorCause> merged(const nlohmann::json& params) const;
     OverlaySettings sanitized() const;
     // Whether any item can show anything.
     bool any() const;
@@ -137,7 +138,7 @@ struct Kind {
 // The first 1000 characters (Unicode scalar values) kept.
 void cut(std::string& text);
 // The value's text cut to 1000 characters, or "`{item}.{key}` must be text, not {value}".
-std::expected<std::string, std::string> string(std::string_view item, std::string_view key,
+std::expected<std::string, base::ErrorCause> string(std::string_view item, std::string_view key,
                                                const nlohmann::json& value);
 
 constexpr auto json_record(std::type_identity<Placement>) {

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/slideshow/item.h"
@@ -92,8 +93,8 @@ struct Prepared {
 };
 
 // The photo-export JPEG encoder at this quality, without metadata.
-std::expected<std::vector<std::uint8_t>, std::string> encode_jpeg(const raster::Rgba8Image& image,
-                                                                  std::uint8_t quality);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> encode_jpeg(const raster::Rgba8Image& image,
+                                                                       std::uint8_t quality);
 
 // One frame of a fade from `from` to `to` (the same size), 0 < t < 1: a cross-fade, or a dip
 // through `color` (all colour at t = 0.5). Alpha is opaque.

@@ -76,6 +76,7 @@ struct ImportTask {
     // failed) and the engine's message.
     std::vector<std::pair<std::string, std::string>> failures;
     std::uint64_t undo_mark = 0;
+    std::uint64_t library = 0;  // the library generation its worker started in
     std::optional<engine::TaskGuard> activity;
     bool local = false;
     bool cancelled = false;

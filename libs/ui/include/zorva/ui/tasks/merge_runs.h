@@ -4,7 +4,9 @@
 // merge at a time with progress and cancel in the activity list, its result added to the
 // library, and a queue of bracket sets merged one after another. Planning and adding to the
 // library happen on the UI thread; a worker sees only its job, its progress record, its
-// cancel flag and its channel.
+// cancel flag and its channel, and a full-size run also writes its DNG and reads it back for
+// the import there. What a run hands back belongs to the library it was started in: after a
+// switch it is dropped.
 
 #include <cstdint>
 #include <deque>
@@ -21,6 +23,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/engine/merge/store.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/panels/dialogs/merge.h"
@@ -37,12 +40,16 @@ struct MergeProgress {
     std::string stage = "Starting";
 };
 
-// What the worker sends once: the merge's output or the text of why not ("cancelled" when
-// told to stop).
-using Outcome = std::expected<engine::merge::MergeOutput, std::string>;
+// What a preview's worker sends once: the merge's output, or why not (cancelled when told to
+// stop).
+using Outcome = std::expected<engine::merge::MergeOutput, base::ErrorCause>;
+// What a full-size run's worker sends once: the merge stored beside its first source and read
+// back for its import, or why not.
+using Finished = std::expected<engine::merge::Stored, base::ErrorCause>;
 
 struct MergeTask {
     engine::merge::MergeJob job;  // with its source photos
+    std::uint64_t library = 0;    // the library generation it was started in
     tasks::Receiver receiver;     // the completion carries the outcome
     MergeDialog options;          // what the run was started with
     std::shared_ptr<MergeProgress> progress;
