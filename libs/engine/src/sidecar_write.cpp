@@ -95,7 +95,7 @@ std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(Pho
     const std::string packet = sidecar::sidecar_packet_with(*photo, library.catalog, false);
     auto contents = sidecar::sidecar_contents(target, packet, now());
     if (!contents) return std::unexpected(EngineError::Message{fmt::format("{}: {}", target, contents.error().message())});
-    if (auto written = replace_atomic(file_calls, target, contents->text); !written)
+    if (auto written = fsx::replace(target, contents->text, fsx::Sync::Yes, file_calls); !written)
         return std::unexpected(EngineError::Message{fmt::format("{}: {}", target, written.error().message())});
     note_sidecar_write(target, contents->text);
     return sidecar::SidecarSaved{target, contents->merged, std::move(contents->backup)};

@@ -18,7 +18,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/text.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/trash.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/import_move.h"
@@ -87,7 +87,7 @@ struct Tally {
 // Checks one file and deletes it with its sidecars when it is still the photo's.
 void check_and_delete(const FileCalls& calls, const Plan& plan, const GoneFile& g, Tally& tally) {
     for (const auto& [path, size] : plan.kept)
-        if ((size == 0 || size == g.size) && catalog::safe_file::same_file(path, g.path)) return;
+        if ((size == 0 || size == g.size) && fsx::same_file(path, g.path)) return;
     const auto keep = [&](std::string reason) { tally.kept.push_back({{"path", g.path}, {"reason", std::move(reason)}}); };
 
     struct stat seen {};

@@ -7,12 +7,11 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/export/place.h"
 
 namespace zorva::engine::export_ {
 namespace fs = std::filesystem;
-namespace safe_file = catalog::safe_file;
 
 namespace {
 
@@ -46,7 +45,7 @@ bool path_exists(const std::string& path) {
 
 std::expected<void, std::string> write_with(const std::string& path, std::string_view bytes, bool sync) {
     if (auto made = make_parent(path); !made) return made;
-    auto written = sync ? safe_file::write_atomic(path, bytes) : safe_file::write_atomic_nosync(path, bytes);
+    auto written = fsx::replace(path, bytes, sync ? fsx::Sync::Yes : fsx::Sync::No);
     if (!written) return std::unexpected(fmt::format("{}: {}", path, system_text(written.error())));
     return {};
 }
@@ -64,14 +63,9 @@ std::expected<Written, std::string> write_file_new(const std::string& path, std:
     auto fail = [&](const fsx::IoError& e) {
         return std::unexpected(fmt::format("{}: {}", path, system_text(e)));
     };
-    auto temp = safe_file::write_temp(path, sync, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
-    if (!temp) return fail(temp.error());
-    auto placed = safe_file::place_no_replace(temp->path, path, safe_file::PlaceCalls::system());
-    (void)::unlink(temp->path.c_str());
+    auto placed = fsx::write_new(path, bytes, sync ? fsx::Sync::Yes : fsx::Sync::No);
     if (!placed) return fail(placed.error());
-    if (!*placed) return Written::Taken;
-    if (sync) safe_file::sync_dir(fs::path(path).parent_path());
-    return Written::Yes;
+    return *placed ? Written::Yes : Written::Taken;
 }
 
 OutputWriter file_writer() {

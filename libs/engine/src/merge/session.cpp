@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/session.h"
@@ -117,14 +117,14 @@ std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::Me
     if (job.sources.empty()) return std::unexpected(merge_plain("nothing merged"));
     const auto& first = job.sources.front().second;
     auto names = merge::output_names(first, std::string(merge::suffix(job.options.kind)));
-    const catalog::safe_file::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
+    const fsx::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
         auto next = names();
         if (!next) return std::nullopt;
         return std::filesystem::path(*next);
     };
     const std::string_view bytes(reinterpret_cast<const char*>(output.dng.data()), output.dng.size());
-    auto stored = merge_place ? catalog::safe_file::write_new_unique(source, bytes, *merge_place)
-                              : catalog::safe_file::write_new_unique(source, bytes);
+    auto stored = merge_place ? fsx::write_new_unique(source, bytes, *merge_place)
+                              : fsx::write_new_unique(source, bytes);
     if (!stored)
         return std::unexpected(
             merge_plain(fmt::format("could not write the merged DNG next to {}: {}", first, stored.error().message())));

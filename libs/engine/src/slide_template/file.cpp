@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/read.h"
@@ -112,7 +112,7 @@ std::expected<void, std::string> write_json(const std::filesystem::path& path, c
         std::filesystem::create_directories(folder, ec);
         if (ec) return std::unexpected(fmt::format("{}: {}", path_text(folder), ec.message()));
     }
-    if (auto written = catalog::safe_file::write_atomic(path, text_of(doc)); !written)
+    if (auto written = fsx::replace(path, text_of(doc)); !written)
         return std::unexpected(fmt::format("{}: {}", path_text(path), written.error().message()));
     return {};
 }
