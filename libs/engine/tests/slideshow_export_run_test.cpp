@@ -288,7 +288,7 @@ TEST_F(SlideshowExportRun, PartFilesAndTheirRefusals) {
     ASSERT_TRUE(made);
     ASSERT_TRUE(std::move(made->first).commit(zorva::engine::originals::OriginalGuard()));
     EXPECT_TRUE(fs::exists(dir / "b.pdf"));
-    EXPECT_EQ(names_in(dir.path()), (Texts{"b.pdf", "file"}));
+    EXPECT_EQ(names_in(dir.path()), (Texts{"b.pdf", "file", "new"}));
 }
 
 // A file named like the output plus ".part" is someone else's (a download, another program's

@@ -55,7 +55,7 @@ IoResult<fsx::TempFile> write_checked(const fs::path& source, const fs::path& ta
                                       const std::optional<base::Hash128>& expected, const FileCalls& calls) {
     auto copy = fsx::TempFile::create(target, calls);
     if (!copy) return std::unexpected(plain(copy.error()));
-    if (auto done = fsx::copy_into(calls, source, copy->fd()); !done) return std::unexpected(std::move(done.error()));
+    if (auto done = fsx::copy_into(calls, source, copy->fd()); !done) return std::unexpected(plain(done.error()));
     if (auto closed = copy->close(fsx::Sync::No); !closed) return std::unexpected(plain(closed.error()));
     if (auto checked = verify(source, copy->path(), expected, calls); !checked)
         return std::unexpected(std::move(checked.error()));
