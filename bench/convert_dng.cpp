@@ -23,7 +23,7 @@
 #include "colour_chart.h"
 #include "scratch_dir.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/session.h"
@@ -118,7 +118,7 @@ void BM_DiskPart(benchmark::State& state) {
         auto read = zorva::engine::files::read_file(r.path.string());
         if (!read) std::abort();
         benchmark::DoNotOptimize(read->data());
-        auto placed = zorva::catalog::safe_file::write_new_unique(
+        auto placed = zorva::fsx::write_new_unique(
             zorva::engine::cmd::convert::dng_names(r.dir.path(), "IMG"), dng_bytes);
         if (!placed) std::abort();
         state.PauseTiming();

@@ -12,7 +12,7 @@
 #include "zorva/app/spawn.h"
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/codecs/encode_png.h"
 #include "zorva/ui/i18n/i18n.h"
 
@@ -109,7 +109,7 @@ std::expected<void, std::string> write_file(std::string_view path, std::span<con
         fs::create_directories(target.parent_path(), ec);
         if (ec) return std::unexpected(fmt::format("{}: {}", target.parent_path().string(), ec.message()));
     }
-    auto written = catalog::safe_file::write_atomic(
+    auto written = fsx::replace(
         target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!written) return std::unexpected(fmt::format("{}: {}", target.string(), written.error().message()));
     return {};

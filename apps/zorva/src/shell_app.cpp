@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/session.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/kit/central_clear.h"
@@ -39,7 +39,7 @@ std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return fmt::format("saving the app settings failed: {}: {}", path->parent_path().string(), ec.message());
-    if (auto written = catalog::safe_file::write_atomic(*path, bytes); !written)
+    if (auto written = fsx::replace(*path, bytes); !written)
         return "saving the app settings failed: " + written.error().message();
     last_bytes = std::move(bytes);
     last_library = app.state.settings.library_path;

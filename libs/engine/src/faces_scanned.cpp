@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "zorva/fsx/temp_file.h"
+
 
 namespace zorva::engine::faces_index {
 namespace {
@@ -146,15 +148,16 @@ std::expected<void, std::string> Scanned::save() {
     }
     std::string bytes = header();
     for (const auto id : list_) put_u64(bytes, id);
-    auto part = *path_;
-    part.replace_extension("part");
-    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return std::unexpected(system_text(part, errno));
-    auto written = write_all(fd, bytes, part);
-    ::close(fd);
-    if (!written) return written;
+    // A cache of work done: written whole under a temporary name, without a sync.
+    const auto failed = [&](const fsx::IoError& e) {
+        return std::unexpected(system_text(*path_, e.code() != 0 ? e.code() : EIO));
+    };
+    auto part = fsx::TempFile::create(*path_);
+    if (!part) return failed(part.error());
+    if (auto written = part->write(bytes); !written) return failed(written.error());
+    if (auto closed = part->close(fsx::Sync::No); !closed) return failed(closed.error());
     if (before_rename) before_rename();
-    if (::rename(part.c_str(), path_->c_str()) != 0) return std::unexpected(system_text(*path_, errno));
+    if (auto renamed = std::move(*part).replace(fsx::Sync::No); !renamed) return failed(renamed.error());
     appendable_ = true;
     needs_rewrite_ = false;
     unsaved_.clear();

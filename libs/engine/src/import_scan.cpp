@@ -22,6 +22,7 @@
 #include "zorva/engine/import_probe.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sweep.h"
 
 namespace zorva::engine::import {
 
@@ -266,7 +267,9 @@ bool still_valid(const CachedProbe& cached, const std::optional<FileFacts>& now)
 }
 
 Expanded expand(std::span<const fs::path> sources, const std::optional<fs::path>& skip) {
-    return expand_noting(sources, skip, EXPAND_DEPTH, EXPAND_ENTRIES, {});
+    // What killed processes left in the folders taken from goes.
+    return expand_noting(sources, skip, EXPAND_DEPTH, EXPAND_ENTRIES,
+                         [](const fs::path& folder, std::vector<walk::Listed> listing, bool) { sweep::listed(folder, listing); });
 }
 
 std::string path_lookup_key(std::string_view path) {

@@ -6,7 +6,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/sidecar_naming.h"
 
 namespace zorva::engine::originals {
@@ -112,7 +112,7 @@ std::optional<std::string> OriginalGuard::check_file(std::string_view target_tex
         if (found == by_name_.end()) continue;
         for (const std::size_t i : found->second) {
             const Entry& e = entries_[i];
-            if (catalog::safe_file::same_file(e.path, resolved) || resolve_target(e.path) == resolved)
+            if (fsx::same_file(e.path, resolved) || resolve_target(e.path) == resolved)
                 return refuse(e);
         }
     }

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/smart.h"
 
@@ -59,7 +59,7 @@ std::optional<std::string> copy_over(const std::filesystem::path& from, const st
     auto bytes = file->read_all(from.string());
     if (!bytes) return std::move(bytes.error().message);
     const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = catalog::safe_file::write_atomic(to, view); !written)
+    if (auto written = fsx::replace(to, view); !written)
         return fmt::format("{}: {}", from.string(), system_text(written.error()));
     return std::nullopt;
 }
@@ -90,7 +90,7 @@ bool look_checked(const std::filesystem::path& folder) {
 std::expected<void, std::string> mark_look_checked(const std::filesystem::path& folder) {
     const auto path = folder / MARKER;
     const std::string text = fmt::format("{} {}\n", LOOK_VERSION, ENCODING_VERSION);
-    if (auto written = catalog::safe_file::write_atomic(path, text); !written)
+    if (auto written = fsx::replace(path, text); !written)
         return std::unexpected(fmt::format("{}: {}", path.string(), system_text(written.error())));
     return {};
 }
@@ -123,7 +123,7 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& fol
 Migrated migrate(const std::filesystem::path& from, const std::filesystem::path& to, Existing existing,
                  const RenameStep& rename) {
     Migrated out;
-    if (existing == Existing::Leave || from == to || catalog::safe_file::same_file(from, to)) return out;
+    if (existing == Existing::Leave || from == to || fsx::same_file(from, to)) return out;
     for (const auto& old : files(from)) {
         const auto name = old.filename();
         if (name.empty()) continue;

@@ -150,7 +150,8 @@ TEST_F(Duplicate, ANameTakenBetweenTheLookAndTheCopyIsLeftAlone) {
 }
 
 TEST_F(Duplicate, ACopyCutShortLeavesNoFileAndNoRecord) {
-    const auto file = put("IMG_7.CR2", std::string(300 * 1024, 'r'));
+    // Larger than the copier's 1 MiB piece, so that the second write is within the copy.
+    const auto file = put("IMG_7.CR2", std::string(std::size_t{3} << 20, 'r'));
     auto calls = zorva::engine::FileCalls::system();
     auto writes = std::make_shared<int>(0);
     const auto real_write = calls.write;

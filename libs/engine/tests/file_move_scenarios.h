@@ -25,6 +25,7 @@
 
 #include "zorva/engine/rename/move_fs.h"
 #include "zorva/engine/session.h"
+#include "zorva/fsx/sweep.h"
 
 namespace file_move_scenarios {
 
@@ -227,7 +228,7 @@ inline void check_state(const Session& s, const Places& at, const std::map<std::
     for (const auto& [p, bytes] : now) {
         const auto name = fs::path(p).filename().string();
         EXPECT_EQ(name.find(".bn-rename-"), std::string::npos) << where << ": " << p;
-        EXPECT_EQ(name.find(".bn-partial-"), std::string::npos) << where << ": " << p;
+        EXPECT_FALSE(zorva::fsx::temp_owner(name)) << where << ": " << p;
         if (!is_sidecar(p)) {
             EXPECT_TRUE(photo_paths.contains(p)) << where << ": no photo points at " << p;
             continue;

@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/meta/focus_read.h"
 
@@ -365,6 +366,14 @@ TEST_F(FocusScan, BytesReadStayWithinTheHeaderBudget) {
     EXPECT_EQ(fifo.error(), (photos / "pipe.arw").string() + ": not a regular file");
 }
 
+// The temporary files of this program in a folder.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (zorva::fsx::temp_owner(e.path().filename().string())) out.push_back(e.path().filename().string());
+    return out;
+}
+
 TEST(FocusScanned, FileLayoutAppendsAndRewrites) {
     const zorva_test::TempDir dir;
     const auto file = dir / "focus-scanned.bin";
@@ -385,7 +394,7 @@ TEST(FocusScanned, FileLayoutAppendsAndRewrites) {
     EXPECT_EQ(scanned.size(), 1u);
     ASSERT_TRUE(scanned.save());
     EXPECT_EQ(zorva_test::read_text(file), head + std::string("\x05\0\0\0\0\0\0\0", 8));
-    EXPECT_FALSE(fs::exists(dir / "focus-scanned.part"));
+    EXPECT_EQ(temporaries_in(dir.path()), std::vector<std::string>{});
     // Another tag's file is ignored and replaced.
     zorva_test::write_text(file, std::string("BNFS\x01\x03\x00", 7) + "abc" + std::string(8, '\x01'));
     scanned.reset(file);
@@ -409,7 +418,7 @@ TEST(FocusScanned, AKillBetweenThePartFileAndTheRenameKeepsTheOldFile) {
     });
     EXPECT_EQ(got, "[child failed]");
     EXPECT_EQ(zorva_test::read_text(file), old);
-    EXPECT_TRUE(fs::exists(dir / "focus-scanned.part"));
+    EXPECT_EQ(temporaries_in(dir.path()).size(), 1u) << "the killed write's file, for the next opening's sweep";
 }
 
 }  // namespace

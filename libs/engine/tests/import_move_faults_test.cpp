@@ -17,6 +17,7 @@
 #include "shared_tools.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import_move.h"
+#include "zorva/fsx/sweep.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::vector<fs::path> every_file_below(const fs::path& root) {
     return out;
 }
 
-bool hidden_partial(const fs::path& p) { return im::partial_owner(p.filename().string()).has_value(); }
+bool hidden_partial(const fs::path& p) { return zorva::fsx::temp_owner(p.filename().string()).has_value(); }
 
 // Visible files hold the whole bytes of some original; hidden ones are partial copies only.
 void expect_only_whole_copies(const fs::path& dest, const std::map<fs::path, std::string>& originals) {
@@ -262,7 +263,7 @@ TEST(ImportMoveFaults, AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportCl
             if (file.filename().string().front() == '.') EXPECT_TRUE(hidden_partial(file)) << file;
 
         // The next import into those folders clears what the dead one left.
-        im::clear_stale_partials(moved);
+        zorva::fsx::sweep_stale(moved);
         const auto again = im::copy_new(card / "A.CR2", copied, "A.CR2", std::nullopt);
         ASSERT_TRUE(again) << again.error();
         for (const auto& file : every_file_below(tmp / "lib")) EXPECT_FALSE(hidden_partial(file)) << file;

@@ -17,6 +17,7 @@
 #include "test_dirs.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import_move.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/engine/session.h"
 
 namespace {
@@ -101,8 +102,13 @@ TEST(ImportCopy, WritesUnderAHiddenNameAndReadsBackFromTheDisk) {
     auto script = std::make_shared<Script>();
     const auto copied = im::copy_new(tmp / "card/a.jpg", tmp / "dest", "a.jpg", std::nullopt, scripted(script));
     ASSERT_TRUE(copied) << copied.error();
-    const std::string partial = (tmp / "dest").string() + "/.a.jpg.bn-partial-" + std::to_string(::getpid()) + "-0";
     const auto& log = script->log;
+    // The one file made beside the copy's name: under a temporary name of this process.
+    const auto made = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("create_new "); });
+    ASSERT_NE(made, log.end());
+    const std::string partial = made->substr(std::string("create_new ").size());
+    EXPECT_EQ(fs::path(partial).parent_path(), tmp / "dest");
+    EXPECT_EQ(zorva::fsx::temp_owner(fs::path(partial).filename().string()), ::getpid());
     const auto at = [&](const std::string& line) {
         return std::find(log.begin(), log.end(), line) - log.begin();
     };
@@ -175,7 +181,7 @@ TEST(ImportCopy, ANameTakenMeanwhileMovesOnWithoutCopyingAgain) {
     EXPECT_EQ(listed_names(tmp / "dest"), (std::vector<std::string>{"a-1.jpg", "a.jpg"}));
 }
 
-TEST(ImportCopy, AVolumeWithoutExclusiveRenameGetsTheCopyCreatedInPlace) {
+TEST(ImportCopy, AVolumeWithoutExclusiveRenameStillGetsTheCopyUnderAFreeName) {
     zorva_test::TempDir tmp;
     put(tmp / "card/a.jpg", "jpeg bytes");
     put(tmp / "dest/a.jpg", "taken");
@@ -458,56 +464,6 @@ TEST(ImportMove, APathInsideAFolder) {
         {tmp / "gone/a.jpg", tmp / "lib", false},
     };
     for (const auto& c : cases) EXPECT_EQ(im::inside(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
-}
-
-TEST(ImportPartials, OwnersAreReadFromTheirNames) {
-    struct Case {
-        const char* name;
-        std::optional<pid_t> owner;
-    };
-    const Case cases[] = {
-        {".a.jpg.bn-partial-123-0", 123},
-        {".a.bn-partial-1.jpg.bn-partial-77-12", 77},
-        {"a.jpg.bn-partial-123-0", std::nullopt},
-        {".a.jpg.bn-partial-x-0", std::nullopt},
-        {".a.jpg.bn-partial-123-", std::nullopt},
-        {".a.jpg.bn-partial-123", std::nullopt},
-        {".a.jpg", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(im::partial_owner(c.name), c.owner) << c.name;
-}
-
-TEST(ImportPartials, OnlyThoseOfEndedProcessesAreCleared) {
-    zorva_test::TempDir tmp;
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
-    const std::string gone = ".a.jpg.bn-partial-" + std::to_string(child) + "-0";
-    const std::string mine = ".b.jpg.bn-partial-" + std::to_string(::getpid()) + "-0";
-    const std::string parent = ".c.jpg.bn-partial-" + std::to_string(::getppid()) + "-3";
-    for (const auto& name : {gone, mine, parent, std::string("a.jpg")}) put(tmp / "d" / name, "x");
-    EXPECT_EQ(im::clear_stale_partials(tmp / "d"), std::vector<std::string>{gone});
-    auto left = listed_names(tmp / "d");
-    EXPECT_EQ(left.size(), 3u);
-    EXPECT_EQ(std::count(left.begin(), left.end(), gone), 0);
-}
-
-TEST(ImportPartials, OpeningALibraryClearsThoseBelowItsOriginals) {
-    zorva_test::TempDir tmp;
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
-    const fs::path day = tmp / "lib/Originals/2024/2024-05-17";
-    const std::string gone = ".a.jpg.bn-partial-" + std::to_string(child) + "-0";
-    put(day / gone, "half a copy");
-    put(day / "b.jpg", "a whole copy");
-    zorva::engine::Session s;
-    ASSERT_TRUE(s.open_library(tmp / "lib", false)) << "open";
-    for (int i = 0; i < 500 && fs::exists(day / gone); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(fs::exists(day / gone));
-    EXPECT_TRUE(fs::exists(day / "b.jpg"));
 }
 
 // Reading a card to copy, hash or probe a photo leaves its access time as it was (the time

@@ -11,7 +11,7 @@
 
 #include "lightroom_catalog_samples.h"
 #include "python_ref.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/lightroom_archive.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_rows.h"
@@ -30,7 +30,7 @@ std::string checker() { return std::string(ZORVA_TEST_DIR) + "/py/lightroom_arch
 // The archive written to a file, then read by the Python checker.
 ordered read_back(const lc::CatalogImport& import, const TempDir& dir) {
     const fs::path file = dir / "a.bna";
-    const auto written = zorva::catalog::safe_file::write_atomic_with(
+    const auto written = zorva::fsx::replace_with(
         file, [&](zorva::catalog::store::OutStream& out) { return la::write_archive(out, import); });
     EXPECT_TRUE(written) << written.error().message();
     std::string out;

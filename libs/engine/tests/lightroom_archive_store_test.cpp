@@ -145,6 +145,7 @@ TEST(CatalogArchiveStore, AnOversizedArchiveIsSkipped) {
 struct Faults {
     std::map<std::string, int> fail_at;  // kind to the call number that fails (1 = the first)
     std::map<std::string, int> calls;
+    bool no_exclusive_rename = false;  // the volume places new files by hard links
     bool fails(const std::string& kind) { return ++calls[kind] == fail_at[kind]; }
     static la::IoError injected(const std::string& kind) { return la::IoError::make(IoKind::Other, kind + " failed"); }
 
@@ -167,12 +168,13 @@ struct Faults {
             if (fails("write")) return std::unexpected(injected("write"));
             return sys.write(p, w);
         };
-        c.place.link = [this, sys](const fs::path& a, const fs::path& b) -> la::IoResult<void> {
-            if (fails("link")) return std::unexpected(injected("link"));
+        c.place.link = [this, sys](const fs::path& a, const fs::path& b) {
+            if (fails("link")) return errno = EIO, -1;
             return sys.place.link(a, b);
         };
         c.place.rename_no_replace = [this, sys](const fs::path& a, const fs::path& b) -> la::IoResult<void> {
             if (fails("rename_no_replace")) return std::unexpected(injected("rename_no_replace"));
+            if (no_exclusive_rename) return std::unexpected(la::IoError{IoKind::Unsupported, EINVAL, "unsupported"});
             return sys.place.rename_no_replace(a, b);
         };
         return c;
@@ -202,6 +204,7 @@ TEST(CatalogArchiveStore, EveryStepFailingLeavesThePromisedState) {
         std::function<std::string(const fs::path& dir)> message;
         std::function<std::set<std::string>()> left;  // the names in the folder afterwards, retirement names aside
         bool retired_left = false;  // a retirement name stays
+        bool by_link = false;       // on a volume without exclusive renames
     };
     const auto pid = std::to_string(::getpid());
     const std::vector<Case> cases{
@@ -217,8 +220,8 @@ TEST(CatalogArchiveStore, EveryStepFailingLeavesThePromisedState) {
          [&] { return before; }},
         {"removing the temporary name", {{"unlink", 1}},
          [](const fs::path&) { return "archive published but temporary cleanup failed: unlink failed"; },
-         with_new, true},
-        {"removing the retired archive", {{"unlink", 2}},
+         with_new, true, true},
+        {"removing the retired archive", {{"unlink", 1}},
          [](const fs::path& dir) {
              return "archive published but could not retire " + (dir / "lightroom-import-0.bna").string() + ": unlink failed";
          },
@@ -231,6 +234,7 @@ TEST(CatalogArchiveStore, EveryStepFailingLeavesThePromisedState) {
         eight_archives(dir);
         Faults faults;
         for (const auto& [kind, at] : c.at) faults.fail_at[kind] = at;
+        faults.no_exclusive_rename = c.by_link;
         const auto r = la::store(dir, import_of("new"), faults.wrap());
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.message(dir));
@@ -252,12 +256,13 @@ TEST(CatalogArchiveStore, EveryStepFailingLeavesThePromisedState) {
     }
 }
 
-TEST(CatalogArchiveStore, AVolumeWithoutHardLinks) {
+TEST(CatalogArchiveStore, AVolumeWithoutHardLinksOrExclusiveRenames) {
     TempDir tmp;
     const fs::path dir = tmp / "Interop";
     la::StoreCalls calls = la::StoreCalls::system();
-    calls.place.link = [](const fs::path&, const fs::path& to) -> la::IoResult<void> {
-        return std::unexpected(la::IoError::from_errno(EPERM, to.string()));
+    calls.place.link = [](const fs::path&, const fs::path&) { return errno = EPERM, -1; };
+    calls.place.rename_no_replace = [](const fs::path&, const fs::path&) -> la::IoResult<void> {
+        return std::unexpected(la::IoError{IoKind::Unsupported, EINVAL, "unsupported"});
     };
     EXPECT_EQ(stored(dir, import_of("a"), calls), "lightroom-import-0.bna");
     EXPECT_EQ(stored(dir, import_of("b"), calls), "lightroom-import-1.bna");

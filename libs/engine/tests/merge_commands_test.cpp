@@ -12,7 +12,7 @@
 #include "merge_fake.h"
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/merge.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
@@ -226,15 +226,15 @@ TEST_F(MergeLibrary, TakenNamesAreSkippedAndNeverReplaced) {
 
 TEST_F(MergeLibrary, AFileMadeAtTheNameBetweenCheckAndWriteStaysAsItIs) {
     const auto first = photos / "IMG_0001-HDR.dng";
-    auto calls = std::make_shared<zorva::catalog::safe_file::PlaceCalls>(zorva::catalog::safe_file::PlaceCalls::system());
+    auto calls = std::make_shared<zorva::fsx::FileCalls>(zorva::fsx::FileCalls::system());
     const auto system = *calls;
     bool raced = false;
-    calls->link = [&, system](const fs::path& from, const fs::path& to) {
+    calls->rename_no_replace = [&, system](const fs::path& from, const fs::path& to) {
         if (!raced && to == first) {
             raced = true;
             zorva_test::write_text(first, "made meanwhile");
         }
-        return system.link(from, to);
+        return system.rename_no_replace(from, to);
     };
     s.merge_place = calls;
     const auto out = s.execute("merge.hdr", {{"ids", {1, 2}}});

@@ -8,7 +8,7 @@
 
 #include "shared_tools.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/originals.h"
 #include "zorva/engine/session.h"
 
@@ -146,7 +146,7 @@ TEST(OriginalGuardSpellings, AtomicWriteOverAHardLinkLeavesTheOriginal) {
     guard.add(original.string(), "IMG_1.CR3");
     EXPECT_EQ(guard.check(link.string()), refusal_text(link, "the original of IMG_1.CR3"));
 
-    ASSERT_TRUE(zorva::catalog::safe_file::write_atomic(link, "an export"));
+    ASSERT_TRUE(zorva::fsx::replace(link, "an export"));
     EXPECT_EQ(zorva_test::read_text(original), "the raw bytes");
     EXPECT_EQ(zorva_test::read_text(link), "an export");
     EXPECT_EQ(fs::hard_link_count(original), 1u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 
 #include "shared_tools.h"
 #include "zorva/engine/rename/move_fs.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/fsx/rename.h"
 #include "zorva/preview/hash.h"
 
@@ -317,7 +319,8 @@ TEST(RealFs, TheOriginalGoesOnlyAfterTheNewNameIsOnTheDisk) {
             // The temporary copy is what goes; `to` and its folder are on the disk before.
             const int temp_removal = [&] {
                 for (std::size_t i = 0; i < log.size(); ++i)
-                    if (log[i].starts_with("unlink ") && log[i].find(".bn-partial-") != std::string::npos)
+                    if (log[i].starts_with("unlink ") &&
+                        zorva::fsx::temp_owner(fs::path(log[i].substr(7)).filename().string()) == ::getpid())
                         return static_cast<int>(i);
                 return -1;
             }();
@@ -394,34 +397,62 @@ TEST(RealFs, RenamesOnRealFiles) {
     EXPECT_FALSE(fs::exists(temp / "b.jpg"));
 }
 
-TEST(RealFs, MovesToAnotherVolumeThroughAHiddenPartialCopy) {
+TEST(RealFs, MovesToAnotherVolumeThroughATemporaryCopy) {
     zorva_test::TempDir temp;
     OtherVolume shm;
     ASSERT_TRUE(other_device(temp.path(), shm.path()))
         << "/dev/shm must be another volume than " << temp.path() << " for this test";
-    RealFs disk;
+    // Temporary names a crash of a process with our id left: the next one is taken.
+    int taken = 1;
+    std::vector<fs::path> tried;
+    FileCalls calls = FileCalls::system();
+    calls.create_new = [&, real = calls.create_new](const fs::path& p) {
+        if (!zorva::fsx::temp_owner(p.filename().string())) return real(p);
+        tried.push_back(p);
+        if (taken-- > 0) return errno = EEXIST, -1;
+        return real(p);
+    };
+    RealFs disk(calls);
     const auto content = bytes_of(300000, 11);
     put(temp / "a.nef", content);
-    const auto partial = [&](int n) {
-        return shm.path() / (".b.nef.bn-partial-" + std::to_string(::getpid()) + "-" + std::to_string(n));
-    };
-    put(partial(0), "stale");
     ASSERT_TRUE(disk.rename_no_replace(temp / "a.nef", shm.path() / "b.nef"));
     EXPECT_EQ(read_file(shm.path() / "b.nef"), content);
     EXPECT_FALSE(fs::exists(temp / "a.nef"));
-    EXPECT_EQ(names_in(shm.path()), (std::set<std::string>{"b.nef", partial(0).filename().string()}))
-        << "attempt 1 was used and is gone; the stale file is not ours to remove";
+    ASSERT_EQ(tried.size(), 2u);
+    EXPECT_NE(tried[0], tried[1]);
+    EXPECT_EQ(tried[1].parent_path(), shm.path()) << "beside the target";
+    EXPECT_EQ(names_in(shm.path()), std::set<std::string>{"b.nef"}) << "the copy is gone under its new name";
 
     // All 1,000 names taken: nothing is written.
-    for (int n = 1; n < 1000; ++n) put(partial(n), "");
+    taken = 1'000'000;
     fs::remove(shm.path() / "b.nef");
     put(temp / "a.nef", content);
     const auto full = disk.rename_no_replace(temp / "a.nef", shm.path() / "b.nef");
     ASSERT_FALSE(full);
     EXPECT_EQ(full.error().message(), "no free temporary name beside " + (shm.path() / "b.nef").string());
     EXPECT_EQ(read_file(temp / "a.nef"), content);
-    EXPECT_FALSE(fs::exists(shm.path() / "b.nef"));
-    EXPECT_EQ(names_in(shm.path()).size(), 1000u);
+    EXPECT_TRUE(names_in(shm.path()).empty());
+}
+
+// A photo moved to another disk is the same file to the user: its time and mode travel.
+TEST(RealFs, AMoveToAnotherVolumeKeepsTheModificationTimeAndMode) {
+    zorva_test::TempDir temp;
+    OtherVolume shm;
+    ASSERT_TRUE(other_device(temp.path(), shm.path()))
+        << "/dev/shm must be another volume than " << temp.path() << " for this test";
+    const mode_t mask = ::umask(022);
+    put(temp / "a.nef", bytes_of(5000, 3));
+    ASSERT_EQ(::chmod((temp / "a.nef").c_str(), 0640), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 250'000'000}};  // 2001-09-09
+    ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "a.nef").c_str(), times, 0), 0);
+    RealFs disk;
+    ASSERT_TRUE(disk.rename_no_replace(temp / "a.nef", shm.path() / "a.nef"));
+    struct stat st {};
+    ASSERT_EQ(::stat((shm.path() / "a.nef").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'000'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 250'000'000);
+    ::umask(mask);
 }
 
 TEST(RealFs, TheSmallQuestions) {
@@ -591,7 +622,7 @@ TEST(RealFs, KilledWhileMovingAcrossVolumesEveryFileIsWholeSomewhere) {
         for (const auto& entry : fs::directory_iterator(shm.path())) {
             const auto left = entry.path().filename().string();
             if (at_to.contains(left)) continue;
-            EXPECT_TRUE(left.starts_with(".IMG_") && left.find(".bn-partial-") != std::string::npos)
+            EXPECT_TRUE(zorva::fsx::temp_owner(left).has_value())
                 << "round " << round << " left " << left;
         }
         EXPECT_EQ(names_in(temp.path()).size(), at_from.size()) << "nothing else beside the originals";

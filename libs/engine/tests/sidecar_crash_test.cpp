@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/sidecar.h"
 
 namespace sidecar_crash {
@@ -32,7 +32,7 @@ constexpr const char* NEW = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n";  // wri
 [[noreturn]] void write_sidecar(const fs::path& sidecar) {
     const auto contents = sc::sidecar_contents(sidecar, NEW, "2026-12-28T12:00:00");
     if (!contents || !contents->backup) ::_exit(3);
-    if (!zorva::catalog::safe_file::write_atomic(sidecar, contents->text)) ::_exit(4);
+    if (!zorva::fsx::replace(sidecar, contents->text)) ::_exit(4);
     ::_exit(0);
 }
 

@@ -14,7 +14,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/sidecar.h"
 #include "zorva/engine/sidecar_read.h"
 #include "zorva/json/value_dump.h"
@@ -171,7 +171,7 @@ TEST(SidecarExiftool, OurPacketHoldsTheRecord) {
     const auto contents = sc::sidecar_contents(sidecar, sc::sidecar_packet_with(lib.photo, lib.catalog, false), "t");
     ASSERT_TRUE(contents);
     EXPECT_FALSE(contents->merged);
-    ASSERT_TRUE(zorva::catalog::safe_file::write_atomic(sidecar, contents->text));
+    ASSERT_TRUE(zorva::fsx::replace(sidecar, contents->text));
     const nlohmann::json tags = tool.read(sidecar);
     expect_the_photo(tags, false);
 
@@ -217,7 +217,7 @@ TEST(SidecarExiftool, MergeKeepsEveryForeignPropertyAndTheOwnedOnesFollowThePhot
     const auto contents = sc::sidecar_contents(sidecar, sc::sidecar_packet_with(lib.photo, lib.catalog, false), "t");
     ASSERT_TRUE(contents) << contents.error().message();
     EXPECT_TRUE(contents->merged);
-    ASSERT_TRUE(zorva::catalog::safe_file::write_atomic(sidecar, contents->text));
+    ASSERT_TRUE(zorva::fsx::replace(sidecar, contents->text));
     const nlohmann::json after = tool.read(sidecar);
 
     for (const auto& [tag, value] : before.items()) {

@@ -43,7 +43,7 @@ TEST(SlideshowExportFaults, AFullDiskIsReportedAndKeepsTheOldTarget) {
     const Case cases[] = {
         {Format::Pdf, "show.pdf", "PDF: File too large"},
         {Format::Video, "show.mp4", "File too large"},
-        {Format::Jpeg, "Trip-001.jpg", ".jpg.part: File too large"},
+        {Format::Jpeg, "Trip-001.jpg", "Trip-001.jpg: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -3,6 +3,7 @@
 // point leaving nothing behind, an old target kept until the commit, the part files and the
 // run record.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "slideshow_export_samples.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/slideshow_export/run.h"
+#include "zorva/fsx/sweep.h"
 
 namespace slideshow_export_run {
 namespace {
@@ -36,6 +38,14 @@ Texts names_in(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// The temporary files of this process in a folder.
+std::size_t ours_in(const fs::path& folder) {
+    const Texts names = names_in(folder);
+    return static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) {
+        return zorva::fsx::temp_owner(n) == ::getpid();
+    }));
 }
 
 struct Call {
@@ -195,7 +205,7 @@ TEST_F(SlideshowExportRun, AnOldTargetStaysUntilTheCommit) {
             if (c.done == 0 || checked) return;
             checked = true;
             EXPECT_EQ(zorva_test::read_text(out), "old bytes");
-            EXPECT_TRUE(fs::exists(dir / "show.out.part"));
+            EXPECT_EQ(ours_in(dir.path()), 1u);
         });
         ASSERT_TRUE(r) << r.error();
         EXPECT_TRUE(checked);
@@ -253,7 +263,8 @@ TEST_F(SlideshowExportRun, PartFilesAndTheirRefusals) {
     {
         auto made = se::PartFile::create(dir / "new" / "deeper" / "a.pdf");
         ASSERT_TRUE(made) << made.error();
-        EXPECT_EQ(made->first.part(), dir / "new" / "deeper" / "a.pdf.part");
+        EXPECT_EQ(made->first.part().parent_path(), dir / "new" / "deeper");
+        EXPECT_EQ(zorva::fsx::temp_owner(made->first.part().filename().string()), ::getpid());
         EXPECT_TRUE(fs::exists(made->first.part()));
     }
     EXPECT_TRUE(names_in(dir / "new" / "deeper").empty());  // dropped uncommitted
@@ -277,7 +288,31 @@ TEST_F(SlideshowExportRun, PartFilesAndTheirRefusals) {
     ASSERT_TRUE(made);
     ASSERT_TRUE(std::move(made->first).commit(zorva::engine::originals::OriginalGuard()));
     EXPECT_TRUE(fs::exists(dir / "b.pdf"));
-    EXPECT_FALSE(fs::exists(dir / "b.pdf.part"));
+    EXPECT_EQ(names_in(dir.path()), (Texts{"b.pdf", "file", "new"}));
+}
+
+// A file named like the output plus ".part" is someone else's (a download, another program's
+// export): every format's run leaves it as it was, whether it ends or fails.
+TEST_F(SlideshowExportRun, AnotherProgramsPartFileIsNeverTouched) {
+    for (const Format f : {Format::Pdf, Format::Jpeg, Format::Video}) {
+        for (const bool cancelled : {false, true}) {
+            SCOPED_TRACE(std::string(se::format_name(f)) + (cancelled ? ", cancelled" : ""));
+            zorva_test::TempDir folder;
+            const fs::path out = f == Format::Jpeg ? folder.path() : folder / "show.out";
+            const fs::path theirs = f == Format::Jpeg ? folder / "show-001.jpg.part" : folder / "show.out.part";
+            zorva_test::write_text(theirs, "half of another program's download");
+            cancel = false;
+            auto plan = solid_plan(f, out.string(), 2);
+            if (f == Format::Jpeg) plan.request.name = "show";
+            auto r = run(std::move(plan), [&](const Call& c) {
+                if (cancelled && c.done > 0) cancel = true;
+            });
+            EXPECT_EQ(r.has_value(), !cancelled) << (r ? "" : r.error());
+            EXPECT_EQ(zorva_test::read_text(theirs), "half of another program's download");
+            EXPECT_EQ(ours_in(folder.path()), 0u);
+        }
+    }
+    cancel = false;
 }
 
 TEST_F(SlideshowExportRun, TheRunRecordAndItsActivityRow) {

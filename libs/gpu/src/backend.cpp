@@ -13,7 +13,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/fsx/read.h"
 
 namespace zorva::gpu::backend {
@@ -207,7 +207,7 @@ std::optional<std::string> read_marker(const std::filesystem::path& path) {
 std::expected<void, base::ErrorCause> write_marker(const std::filesystem::path& path, std::string_view text) {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    if (auto written = catalog::safe_file::write_atomic(path, text); !written)
+    if (auto written = fsx::replace(path, text); !written)
         return std::unexpected(base::ErrorCause::of(written.error()));
     return {};
 }

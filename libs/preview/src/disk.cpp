@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "files.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/base/background.h"
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
@@ -53,8 +54,7 @@ std::string file_name(const Hash128& key, std::string_view extension) {
 }
 
 void write_small_file(const Fd& dir, std::string_view name, std::string_view text) {
-    (void)files::write_at(dir, std::string(name),
-                          std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (dir) (void)fsx::replace(name, text, fsx::Sync::No, fsx::FileCalls::at(dir.get()));
 }
 
 // A file of a scan, removed through its (real) subfolder.
@@ -65,13 +65,6 @@ bool remove_file(const fs::path& root, const fs::path& path) {
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-std::string placed_name(std::string_view subfolder, std::string_view name) {
-    std::string out(subfolder);
-    out += '/';
-    out += name;
-    return out;
 }
 
 std::optional<std::vector<CacheFile>> scan_folder(const fs::path& root_path, const std::function<bool()>& stop) {
@@ -199,26 +192,25 @@ void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image, const s
     }
     if (!root_existed) write_small_file(root, TAG_FILE, TAG_TEXT);
 
+    // Written under a temporary name beside it, relative to the subfolder found a real one, so
+    // that a link put in its place meanwhile is never written through.
     const std::string name = file_name(key, CURRENT);
-    const std::string temporary = file_name(key, "tmp" + files::thread_tag());
-    const std::string writing = placed_name(sub, temporary);
-    {
-        std::lock_guard guard(placing_->lock);
-        placing_->writing.insert(writing);
-    }
-    const auto written = files::write_at(dir, temporary, *bytes);
+    const fsx::FileCalls calls = fsx::FileCalls::at(dir.get());
+    auto temporary = fsx::TempFile::create(name, calls);
+    if (!temporary) return;
+    bool written = temporary->write(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())) &&
+                   temporary->close(fsx::Sync::No);
     std::uint64_t tally = 0;
     bool placed = false;
     {
         std::lock_guard guard(placing_->lock);
         tally = tally_locked();
-        placing_->writing.erase(writing);
-        if (written == files::WriteResult::Written && (!still_wanted || still_wanted())) {
+        if (written && (!still_wanted || still_wanted())) {
             // A file from before a clearing that runs was no longer counted.
             const bool counted = !placing_->clearing || placing_->fresh.contains(key);
             const auto old = counted ? files::stat_at(dir, name) : std::nullopt;
             const std::uint64_t old_length = old && S_ISREG(old->st_mode) ? static_cast<std::uint64_t>(old->st_size) : 0;
-            placed = files::rename_at(dir, temporary, name);
+            placed = std::move(*temporary).replace(fsx::Sync::No).has_value();
             if (placed) {
                 if (placing_->clearing) placing_->fresh.insert(key);
                 writes_.fetch_add(1, std::memory_order_relaxed);
@@ -227,21 +219,15 @@ void DiskCache::put(const Hash128& key, const raster::Rgba8Image& image, const s
             }
         }
     }
-    if (!placed) {
-        // A name that could not even be opened (a planted link) is not ours to delete.
-        if (written != files::WriteResult::NotOpened) (void)files::remove_at(dir, temporary);
-        return;
-    }
+    // Not placed, the temporary file goes with `temporary`.
+    if (!placed) return;
     if (tally > budget()) prune();
 }
 
 std::uint64_t DiskCache::tally_locked() {
     if (!placing_->size) {
         std::uint64_t sum = 0;
-        // Temporary files being written are counted once they are placed.
-        for (const auto& f : scan())
-            if (!placing_->writing.contains(placed_name(f.path.parent_path().filename().string(), f.path.filename().string())))
-                sum = saturating_add(sum, f.size);
+        for (const auto& f : scan()) sum = saturating_add(sum, f.size);
         placing_->size = sum;
     }
     return *placing_->size;
@@ -304,12 +290,11 @@ void DiskCache::sweep(const std::shared_ptr<Placing>& placing, const fs::path& r
     for (;;) {
         const auto found = scan_folder(root, [] { return false; });
         for (const CacheFile& f : found.value_or(std::vector<CacheFile>{})) {
-            const std::string sub = f.path.parent_path().filename().string(), name = f.path.filename().string();
-            const bool temporary = extension_of(name).starts_with("tmp");
+            // A temporary file of this form is an earlier version's, which no write of ours uses.
+            const bool temporary = extension_of(f.path.filename().string()).starts_with("tmp");
             const auto key = key_of(f.path);
             std::lock_guard guard(placing->lock);
-            if (temporary ? placing->writing.contains(placed_name(sub, name)) : key && placing->fresh.contains(*key))
-                continue;
+            if (!temporary && key && placing->fresh.contains(*key)) continue;
             (void)remove_file(root, f.path);
         }
         std::lock_guard guard(placing->lock);

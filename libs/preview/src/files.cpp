@@ -86,22 +86,6 @@ std::optional<Read> read_at(const Fd& dir, const std::string& name) {
     return out;
 }
 
-WriteResult write_at(const Fd& dir, const std::string& name, std::span<const std::uint8_t> bytes) {
-    if (!dir) return WriteResult::NotOpened;
-    const Fd fd(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (!fd) return WriteResult::NotOpened;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return WriteResult::NotOpened;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return WriteResult::Failed;
-        done += static_cast<std::size_t>(n);
-    }
-    return WriteResult::Written;
-}
-
 bool rename_at(const Fd& dir, const std::string& from, const std::string& to) {
     return dir && ::renameat(dir.get(), from.c_str(), dir.get(), to.c_str()) == 0;
 }
@@ -122,6 +106,5 @@ std::chrono::system_clock::time_point modified_time(const struct stat& st) {
                                                                           nanoseconds(st.st_mtim.tv_nsec)));
 }
 
-std::string thread_tag() { return "ThreadId" + std::to_string(::gettid()); }
 
 }  // namespace zorva::preview::files

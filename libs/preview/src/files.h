@@ -49,18 +49,11 @@ struct Read {
 // A regular file's whole content.
 std::optional<Read> read_at(const Fd& dir, const std::string& name);
 
-enum class WriteResult { NotOpened, Failed, Written };
-// Creates or truncates a regular file and writes the bytes (no sync).
-WriteResult write_at(const Fd& dir, const std::string& name, std::span<const std::uint8_t> bytes);
-
 bool rename_at(const Fd& dir, const std::string& from, const std::string& to);
 bool remove_at(const Fd& dir, const std::string& name);
 // Sets the modification time to now, access time untouched; errors ignored.
 void touch_at(const Fd& dir, const std::string& name);
 
 std::chrono::system_clock::time_point modified_time(const struct stat& st);
-
-// "ThreadId" and the calling thread's number, for temporary names.
-std::string thread_tag();
 
 }  // namespace zorva::preview::files

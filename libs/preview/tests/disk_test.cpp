@@ -14,6 +14,7 @@
 #include "thread_names.h"
 #include "wait_until.h"
 #include "zorva/base/log_capture.h"
+#include "zorva/fsx/temp_file.h"
 
 namespace zorva::preview::disk {
 namespace {
@@ -462,15 +463,25 @@ TEST_F(DiskCacheTest, LinkedTemporaryNameCannotTruncateAnotherFile) {
     cache.put(KEY_0A, picture(8, 8));  // makes the folder and the subfolder
     const fs::path victim = dir / "precious.txt";
     test::write_text(victim, "the user's own words");
-    const std::string tmp = "0a000000000000000000000000000001.tmpThreadId" + std::to_string(::gettid());
+    // Links planted under the next temporary names the process will try.
+    const std::uint64_t next = [&] {
+        const auto probe = zorva::fsx::TempFile::create(root / "0a" / "probe");
+        const std::string probed = probe ? probe->path().filename().string() : "-0";
+        return std::stoull(probed.substr(probed.rfind('-') + 1)) + 1;
+    }();
+    std::vector<fs::path> links;
+    for (std::uint64_t n = next; n < next + 20; ++n) {
+        links.push_back(root / "0a" / zorva::fsx::temp_name(::getpid(), n));
+        fs::create_symlink(victim, links.back());
+    }
     const auto before = test::read_file(cache.named(KEY_0A, "bnthumb"));
-    fs::create_symlink(victim, root / "0a" / tmp);
     cache.put(KEY_0A, picture(16, 16, 7));
     const auto text = test::read_file(victim);
     EXPECT_EQ(std::string(text.begin(), text.end()), "the user's own words");
-    EXPECT_EQ(test::read_file(cache.named(KEY_0A, "bnthumb")), before);
-    EXPECT_TRUE(fs::is_symlink(root / "0a" / tmp));
-    EXPECT_EQ(cache.writes(), 1u);
+    EXPECT_NE(test::read_file(cache.named(KEY_0A, "bnthumb")), before) << "written under the next free name";
+    for (const auto& link : links) EXPECT_TRUE(fs::is_symlink(link)) << link;
+    EXPECT_EQ(cache.writes(), 2u);
+    for (const auto& link : links) fs::remove(link);
 
     // A linked thumbnail is neither read nor counted.
     const Hash128 linked = key("0a000000000000000000000000000003");

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "store/file_io.h"
+#include "zorva/fsx/temp_file.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/fsx/io_error.h"
@@ -102,7 +103,7 @@ std::expected<LibraryLock, LockError> LibraryLock::acquire(const fs::path& folde
     auto written = [&]() -> fsx::IoResult<void> {
         file_io::Fd out(::open(owner_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, file_io::NEW_FILE_MODE));
         if (out.get() < 0) return std::unexpected(IoError::from_errno(errno, owner_path.native()));
-        if (auto r = file_io::write_all(out.get(), record, owner_path.native()); !r) return r;
+        if (auto r = fsx::write_all(fsx::FileCalls::system(), out.get(), record, owner_path); !r) return r;
         return out.close(owner_path.native());
     }();
     if (!written)

@@ -26,25 +26,6 @@ IoResult<void> Fd::close(std::string_view context) {
     return {};
 }
 
-IoResult<Fd> create_exclusive(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-    if (fd < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
-    return Fd(fd);
-}
-
-IoResult<void> write_all(int fd, std::string_view bytes, std::string_view context) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(IoError::from_errno(errno, context));
-        }
-        if (n == 0) return std::unexpected(IoError::make(fsx::IoKind::Other, std::string(context) + ": failed to write whole buffer"));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 IoResult<void> sync_data(int fd, std::string_view context) {
     while (::fdatasync(fd) != 0) {
         if (errno == EINTR) continue;
@@ -155,42 +136,6 @@ void drop_pages(const void* data, std::size_t size) {
 void release(std::string& bytes) {
     drop_pages(bytes.data(), bytes.capacity());
     std::string().swap(bytes);
-}
-
-void sync_dir(const std::filesystem::path& folder) {
-    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0) return;
-    (void)::fsync(fd.get());
-}
-
-std::filesystem::path folder_of(const std::filesystem::path& path) {
-    auto parent = path.parent_path();
-    return parent.empty() ? std::filesystem::path(".") : parent;
-}
-
-BufferedFile::BufferedFile(int fd, std::string context)
-    : fd_(fd), context_(std::move(context)), buffer_(BUFFER_SIZE) {}
-
-IoResult<void> BufferedFile::write(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
-        if (auto r = flush(); !r) return r;
-        if (bytes.size() >= buffer_.size()) {
-            if (auto r = write_all(fd_, bytes, context_); !r) return r;
-            count_ += bytes.size();
-            return {};
-        }
-    }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    count_ += bytes.size();
-    return {};
-}
-
-IoResult<void> BufferedFile::flush() {
-    if (used_ == 0) return {};
-    auto r = write_all(fd_, std::string_view(buffer_.data(), used_), context_);
-    used_ = 0;
-    return r;
 }
 
 }  // namespace zorva::catalog::file_io

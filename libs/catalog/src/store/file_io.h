@@ -1,5 +1,5 @@
 #pragma once
-// System-call helpers shared by the file store and the atomic file writer.
+// System-call helpers of the file store and the library lock.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zorva/catalog/store/held_bytes.h"
-#include "zorva/catalog/store/out_stream.h"
+#include "zorva/fsx/io_error.h"
 
 namespace zorva::catalog::file_io {
 
@@ -43,8 +43,6 @@ private:
 // New files get 0666 before the process's creation mask.
 inline constexpr int NEW_FILE_MODE = 0666;
 
-IoResult<Fd> create_exclusive(const std::filesystem::path& path);
-IoResult<void> write_all(int fd, std::string_view bytes, std::string_view context);
 IoResult<void> sync_data(int fd, std::string_view context);
 // The whole file; NotFound when it does not exist.
 IoResult<std::string> read_file(const std::filesystem::path& path);
@@ -57,27 +55,5 @@ void release(std::string& bytes);
 // Hands the whole pages of a large stretch of memory back on the worker pool (a mapping's
 // too, before it is unmapped); a small one is left to its owner.
 void drop_pages(const void* data, std::size_t size);
-// Opens the folder and syncs it; every failure is ignored.
-void sync_dir(const std::filesystem::path& folder);
-// The folder a path lies in, "." when it names none.
-std::filesystem::path folder_of(const std::filesystem::path& path);
-
-// A buffered stream over a file that counts the bytes the file accepted.
-class BufferedFile final : public store::OutStream {
-public:
-    static constexpr std::size_t BUFFER_SIZE = std::size_t{1} << 20;
-
-    BufferedFile(int fd, std::string context);
-    IoResult<void> write(std::string_view bytes) override;
-    IoResult<void> flush() override;
-    std::uint64_t count() const { return count_; }
-
-private:
-    int fd_;
-    std::string context_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    std::uint64_t count_ = 0;
-};
 
 }  // namespace zorva::catalog::file_io

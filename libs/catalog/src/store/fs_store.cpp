@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "store/file_io.h"
+#include "zorva/fsx/safe_write.h"
 
 namespace zorva::catalog::store {
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ void FsStore::release_if_held(std::string_view name) {
     if (held_ && held_->name == name) release();
 }
 
-void FsStore::sync_dir(const fs::path& folder) { file_io::sync_dir(folder); }
+void FsStore::sync_dir(const fs::path& folder) { (void)fsx::sync_folder(folder); }
 
 IoResult<std::optional<std::string>> FsStore::read(std::string_view name) {
     auto bytes = file_io::read_file(root_ / name);
@@ -44,57 +45,23 @@ IoResult<std::optional<HeldBytes>> FsStore::read_in_place(std::string_view name,
     return std::optional<HeldBytes>(std::move(*bytes));
 }
 
-// A crash can leave a staging file behind; whatever is there (a symbolic link too) is
-// removed rather than written through.
-IoResult<int> FsStore::open_staging(const fs::path& staging) {
-    struct stat st {};
-    if (::lstat(staging.c_str(), &st) == 0) {
-        if (::unlink(staging.c_str()) != 0) return std::unexpected(IoError::from_errno(errno, staging.native()));
-    }
-    auto fd = file_io::create_exclusive(staging);
-    if (!fd) return std::unexpected(std::move(fd.error()));
-    return fd->release();
+// Earlier versions staged a replacement under "{name}.tmp"; one a crash left there goes with
+// the next replacement of its name (whatever it is, a link too, is removed, never followed).
+void FsStore::drop_old_staging(std::string_view name) const {
+    const fs::path staging = root_ / (std::string(name) + ".tmp");
+    (void)::unlink(staging.c_str());
 }
 
 IoResult<void> FsStore::write_atomic(std::string_view name, std::string_view bytes) {
     release_if_held(name);
-    const fs::path target = root_ / name;
-    const fs::path staging = root_ / (std::string(name) + ".tmp");
-    auto opened = open_staging(staging);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    Fd fd(*opened);
-    if (auto r = file_io::write_all(fd.get(), bytes, staging.native()); !r) return r;
-    if (auto r = file_io::sync_data(fd.get(), staging.native()); !r) return r;
-    if (auto r = fd.close(staging.native()); !r) return r;
-    if (::rename(staging.c_str(), target.c_str()) != 0) return std::unexpected(IoError::from_errno(errno, target.native()));
-    sync_dir(root_);
-    return {};
+    drop_old_staging(name);
+    return fsx::replace(root_ / name, bytes);
 }
 
 IoResult<std::uint64_t> FsStore::write_atomic_with(std::string_view name, const StreamWriter& writer) {
     release_if_held(name);
-    const fs::path target = root_ / name;
-    const fs::path staging = root_ / (std::string(name) + ".tmp");
-    auto opened = open_staging(staging);
-    if (!opened) return std::unexpected(std::move(opened.error()));
-    Fd fd(*opened);
-    auto result = [&]() -> IoResult<std::uint64_t> {
-        file_io::BufferedFile counter(fd.get(), staging.native());
-        if (auto r = writer(counter); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = counter.flush(); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = file_io::sync_data(fd.get(), staging.native()); !r) return std::unexpected(std::move(r.error()));
-        if (auto r = fd.close(staging.native()); !r) return std::unexpected(std::move(r.error()));
-        if (::rename(staging.c_str(), target.c_str()) != 0)
-            return std::unexpected(IoError::from_errno(errno, target.native()));
-        return counter.count();
-    }();
-    if (!result) {
-        fd.reset();
-        (void)::unlink(staging.c_str());
-        return result;
-    }
-    sync_dir(root_);
-    return result;
+    drop_old_staging(name);
+    return fsx::replace_with(root_ / name, writer);
 }
 
 IoResult<void> FsStore::append(std::string_view name, std::string_view bytes) {
@@ -109,7 +76,7 @@ IoResult<void> FsStore::append(std::string_view name, std::string_view bytes) {
         release();
         held_ = Held{std::string(name), fd};
     }
-    auto r = file_io::write_all(held_->fd, bytes, path.native());
+    auto r = fsx::write_all(fsx::FileCalls::system(), held_->fd, bytes, path);
     if (r) r = file_io::sync_data(held_->fd, path.native());
     if (!r) release();
     return r;

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/availability.h"
 #include "zorva/engine/cmd/convert.h"
 #include "zorva/engine/cmd/params.h"
@@ -145,7 +145,7 @@ Outcome relink(Session& s, const json& params) {
         if (!search::is_live_file(*other) || master_of(*other) == master) continue;
         const auto& other_path = other->source.as_file()->path;
         if (search::path_key(other_path) == key ||
-            (search::name_key(other_path) == name && catalog::safe_file::same_file(other_path, path)))
+            (search::name_key(other_path) == name && fsx::same_file(other_path, path)))
             return std::unexpected(bad(
                 RELINK, fmt::format("{} is already the original of photo {}; two photos can't share one file", path,
                                     other_id.value)));

@@ -22,7 +22,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/text.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "cmd/trash_record.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/cmd/trash.h"
@@ -111,7 +111,7 @@ std::unordered_map<std::string, std::vector<catalog::model::PhotoId>> photos_by_
 void check(const FileCalls& calls, const Plan& plan, const GoneFile& g, Tally& tally,
            const std::vector<catalog::model::PhotoId>& photos) {
     for (const auto& [path, size] : plan.kept)
-        if ((size == 0 || size == g.size) && catalog::safe_file::same_file(path, g.path)) return;
+        if ((size == 0 || size == g.size) && fsx::same_file(path, g.path)) return;
     const auto keep = [&](std::string reason) { tally.kept.push_back({{"path", g.path}, {"reason", std::move(reason)}}); };
 
     CheckedFile checked{g.path, photos, g.size, 0, 0, {}};

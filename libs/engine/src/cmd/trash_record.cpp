@@ -16,7 +16,7 @@
 
 #include "library/log_target.h"
 #include "zorva/base/log.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
@@ -64,7 +64,7 @@ std::expected<std::vector<CheckedFile>, std::string> parse_record(std::string_vi
 }
 
 fsx::IoResult<void> write_record(const fs::path& library_folder, const std::vector<CheckedFile>& files) {
-    return catalog::safe_file::write_atomic(library_folder / RECORD_FILE, record_json(files));
+    return fsx::replace(library_folder / RECORD_FILE, record_json(files));
 }
 
 void remove_record(const fs::path& library_folder) {
@@ -74,7 +74,7 @@ void remove_record(const fs::path& library_folder) {
                                                  (library_folder / RECORD_FILE).string(), ec.message()));
         return;
     }
-    catalog::safe_file::sync_dir(library_folder);
+    (void)fsx::sync_folder(library_folder);
 }
 
 bool still_checked(const CheckedFile& file, const struct stat& now) {

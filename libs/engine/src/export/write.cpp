@@ -7,13 +7,12 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/failure.h"
 
 namespace zorva::engine::export_ {
 namespace fs = std::filesystem;
-namespace safe_file = catalog::safe_file;
 
 namespace {
 
@@ -49,7 +48,7 @@ bool path_exists(const std::string& path) {
 
 std::expected<void, base::ErrorCause> write_with(const std::string& path, std::string_view bytes, bool sync) {
     if (auto made = make_parent(path); !made) return made;
-    auto written = sync ? safe_file::write_atomic(path, bytes) : safe_file::write_atomic_nosync(path, bytes);
+    auto written = fsx::replace(path, bytes, sync ? fsx::Sync::Yes : fsx::Sync::No);
     if (!written) return failure(written.error().kind(), fmt::format("{}: {}", path, system_text(written.error())));
     return {};
 }
@@ -67,14 +66,9 @@ std::expected<Written, base::ErrorCause> write_file_new(const std::string& path,
     auto fail = [&](const fsx::IoError& e) {
         return failure(e.kind(), fmt::format("{}: {}", path, system_text(e)));
     };
-    auto temp = safe_file::write_temp(path, sync, [bytes](safe_file::OutStream& out) { return out.write(bytes); });
-    if (!temp) return fail(temp.error());
-    auto placed = safe_file::place_no_replace(temp->path, path, safe_file::PlaceCalls::system());
-    (void)::unlink(temp->path.c_str());
+    auto placed = fsx::write_new(path, bytes, sync ? fsx::Sync::Yes : fsx::Sync::No);
     if (!placed) return fail(placed.error());
-    if (!*placed) return Written::Taken;
-    if (sync) safe_file::sync_dir(fs::path(path).parent_path());
-    return Written::Yes;
+    return *placed ? Written::Yes : Written::Taken;
 }
 
 OutputWriter file_writer() {

@@ -12,7 +12,8 @@
 #include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/query/paths.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/engine/cmd/browse.h"
 #include "zorva/engine/rename/intent.h"
 #include "zorva/engine/rename/listed.h"
@@ -58,6 +59,16 @@ std::optional<std::string> sidecar_at(const std::string& sidecar, const std::str
 
 // Whether the entry is there under exactly this spelling.
 bool present(rename::MoveFs& disk, const std::string& path) { return disk.exists(path) && disk.listed(path); }
+
+// The temporary files of the process in the folder, of any writer.
+std::vector<std::string> temporaries_of(rename::MoveFs& disk, const fs::path& folder, pid_t pid) {
+    std::vector<std::string> out;
+    auto names = disk.list(folder);
+    if (!names) return out;
+    for (const auto& name : *names)
+        if (fsx::temp_owner(name) == pid) out.push_back((folder / name).string());
+    return out;
+}
 
 // The hidden entries of the folder whose names hold the marker.
 std::vector<std::string> hidden_of(rename::MoveFs& disk, const fs::path& folder, const std::string& marker) {
@@ -129,7 +140,7 @@ void Session::settle_file_moves(std::span<const rename::FileMove> moves) const {
         folders.insert(fs::path(from).parent_path().string());
         folders.insert(fs::path(to).parent_path().string());
     }
-    for (const auto& folder : folders) catalog::safe_file::sync_dir(folder.empty() ? "." : folder);
+    for (const auto& folder : folders) (void)fsx::sync_folder(folder.empty() ? "." : folder);
 }
 
 void Session::settle_file_moves(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const {
@@ -188,14 +199,13 @@ void Session::reconcile_file_moves() {
     };
     for (const auto& entry : *entries) {
         const auto rename_prefix = fmt::format(".bn-rename-{}", entry.pid);
-        const auto partial = fmt::format(".bn-partial-{}-", entry.pid);
         for (const auto& move : entry.moves) {
             std::set<std::string> folders = {fs::path(move.from).parent_path().string(),
                                              fs::path(move.to).parent_path().string()};
             // Hidden copies of an interrupted copy are never the only copy: the source stays
             // until the copy is complete under its real name.
             for (const auto& folder : folders)
-                for (const auto& left : hidden_of(disk, folder, partial))
+                for (const auto& left : temporaries_of(disk, folder, static_cast<pid_t>(entry.pid)))
                     if (!disk.remove_file(left)) warn(fmt::format("{} could not be removed; it was left as it is", left));
             // An item under a temporary name goes back to the name it had.
             for (const auto& folder : folders)

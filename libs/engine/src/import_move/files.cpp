@@ -1,12 +1,10 @@
 // The file helpers of the import's moves: comparing, hashing, sidecars that travel with a
-// photo, whether a name is free, and the leftovers of crashed copies.
-#include <signal.h>
+// photo, whether a name is free.
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <span>
 
@@ -16,7 +14,6 @@
 #include "zorva/engine/import.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/sidecar_naming.h"
-#include "zorva/engine/walk.h"
 #include "zorva/preview/hash.h"
 
 namespace zorva::engine::import_move {
@@ -238,48 +235,6 @@ bool inside(const fs::path& path, const fs::path& folder) {
     const auto p = fs::canonical(path, e1);
     const auto f = fs::canonical(folder, e2);
     return !e1 && !e2 && starts(p, f);
-}
-
-std::optional<pid_t> partial_owner(std::string_view name) {
-    if (name.empty() || name.front() != '.') return std::nullopt;
-    const auto mark = name.rfind(PARTIAL_MARK);
-    if (mark == std::string_view::npos || mark == 0) return std::nullopt;
-    const std::string_view tail = name.substr(mark + PARTIAL_MARK.size());
-    const auto dash = tail.find('-');
-    if (dash == std::string_view::npos || dash == 0 || dash + 1 == tail.size()) return std::nullopt;
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(tail.data(), tail.data() + dash, pid);
-    if (ec != std::errc{} || end != tail.data() + dash || pid <= 0) return std::nullopt;
-    const std::string_view n = tail.substr(dash + 1);
-    if (!std::all_of(n.begin(), n.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-    return pid;
-}
-
-std::vector<std::string> clear_stale_partials(const fs::path& folder, const FileCalls& calls) {
-    std::vector<std::string> removed;
-    const auto names = calls.list(folder);
-    if (!names) return removed;
-    for (const auto& name : *names) {
-        const auto owner = partial_owner(name);
-        if (!owner || *owner == ::getpid()) continue;
-        // A live process (or one we may not signal) may still be writing it.
-        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
-        if (calls.unlink(folder / name) == 0) removed.push_back(name);
-    }
-    return removed;
-}
-
-std::vector<std::string> clear_stale_partials_below(const fs::path& root, const FileCalls& calls) {
-    std::vector<fs::path> holding;
-    const walk::Listener note = [&](const fs::path& folder, std::vector<walk::Listed> listing, bool) {
-        if (std::any_of(listing.begin(), listing.end(), [](const walk::Listed& e) { return partial_owner(e.name).has_value(); }))
-            holding.push_back(folder);
-    };
-    (void)walk::walk(root, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, note, [](const fs::path&) { return false; });
-    std::vector<std::string> removed;
-    for (const auto& folder : holding)
-        for (auto& name : clear_stale_partials(folder, calls)) removed.push_back((folder / name).string());
-    return removed;
 }
 
 }  // namespace zorva::engine::import_move

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "import_move/parts.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import_move.h"
 
@@ -54,7 +55,7 @@ std::expected<Placed, std::string> place(const fs::path& source, const fs::path&
                                          const FileCalls& calls) {
     auto made = detail::make_folders(folder, calls);
     if (!made) return std::unexpected(fmt::format("{}: {}", shown(folder), made.error().message()));
-    clear_stale_partials(folder, calls);
+    (void)fsx::sweep_stale(folder, calls);
 
     const auto sidecars = sidecars_of(source, calls);
     std::vector<fs::path> own;

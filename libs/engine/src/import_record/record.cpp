@@ -13,7 +13,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/import_prepare.h"
 #include "zorva/json/value_dump.h"
 
@@ -93,7 +93,7 @@ ImportRecord::~ImportRecord() {
         base::log::warn(RECORD_LOG, fmt::format("import: {} could not be removed: {}", text_of(path_), ec.message()));
         return;
     }
-    catalog::safe_file::sync_dir(path_.parent_path());
+    (void)fsx::sync_folder(path_.parent_path());
 }
 
 void ImportRecord::note_sources(std::span<const std::string> sources) {
@@ -127,7 +127,7 @@ fsx::IoResult<void> ImportRecord::plan(std::uint64_t batch, std::span<const Tran
         text = record_json(text_);
     }
     // Written outside the lock: the session's thread, settling, never waits for the disk.
-    auto written = catalog::safe_file::write_atomic(path_, text);
+    auto written = fsx::replace(path_, text);
     const std::lock_guard hold(lock_);
     if (written)
         written_ = true;

@@ -17,7 +17,8 @@
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
+#include "zorva/fsx/sweep.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/import_record.h"
@@ -86,11 +87,11 @@ private:
         return stored(*photo.content_hash) == stored(*noted.hash);
     }
 
-    // The folder's names once its crash leftovers (hidden partial copies) are gone.
+    // The folder's names once its crash leftovers (temporary copies) are gone.
     const std::vector<std::string>& listing(const fs::path& folder) {
         auto [it, fresh] = listed_.try_emplace(folder.native());
         if (fresh) {
-            (void)import_move::clear_stale_partials(folder, calls_);
+            (void)fsx::sweep_stale(folder, calls_);
             if (auto names = calls_.list(folder)) it->second = std::move(*names);
         }
         return it->second;
@@ -206,7 +207,7 @@ std::vector<Interrupted> recover_interrupted(Session& s) {
         if (!fs::remove(path, ec) && ec)
             base::log::warn(RECOVERY_LOG, fmt::format("import: {} could not be removed: {}", path_shown(path), ec.message()));
     }
-    if (!records.empty()) catalog::safe_file::sync_dir(storage.folder);
+    if (!records.empty()) (void)fsx::sync_folder(storage.folder);
     return out;
 }
 

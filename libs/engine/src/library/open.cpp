@@ -1,8 +1,9 @@
 // Checking a folder before the user switches to it, opening it as the library, and switching
 // from one library to another.
 
+#include <set>
+#include <string_view>
 #include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -11,12 +12,12 @@
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/file_calls.h"
-#include "zorva/engine/import_move.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sweep.h"
 #include "zorva/engine/walk.h"
 #include "zorva/engine/write_places.h"
 
@@ -123,25 +124,18 @@ std::expected<fs::path, EngineError> Session::check_library(const fs::path& path
 
 namespace {
 
-// Copies that an import killed midway left under hidden names go, off this thread: the walk
-// may take a while in a large library, and nothing waits for it.
-void clear_partials_soon(const fs::path& originals) {
-    FileCalls calls = FileCalls::system();
-    try {
-        std::thread([originals, calls = std::move(calls)] {
-            try {
-                const auto removed = import_move::clear_stale_partials_below(originals, calls);
-                if (!removed.empty())
-                    base::log::info("zorva_engine::import", fmt::format("import: removed {} partial cop{} left in {}",
-                                                                        removed.size(), removed.size() == 1 ? "y" : "ies",
-                                                                        originals.string()));
-            } catch (...) {
-                // The leftovers stay for the next import into their folder.
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the next import into each folder clears it.
-    }
+// The folders of the library's photos that lie outside the library folder, each once: the
+// temporary files of sidecar writes and moves killed midway lie beside the photos.
+std::vector<fs::path> photo_folders(const catalog::Catalog& catalog, const fs::path& library_folder) {
+    const std::string inside = library_folder.string() + "/";
+    std::set<std::string_view> seen;
+    for (const auto& [id, photo] : catalog.photos())
+        if (const auto* file = photo->source.as_file()) {
+            const std::string_view path = file->path;
+            const auto slash = path.rfind('/');
+            if (slash != std::string_view::npos && slash > 0 && !path.starts_with(inside)) seen.insert(path.substr(0, slash));
+        }
+    return {seen.begin(), seen.end()};
 }
 
 }  // namespace
@@ -179,7 +173,10 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
         if (lent && library.storage && lock) library.storage->lock = std::move(lock);
         return std::unexpected(std::move(opened.error()));
     }
-    clear_partials_soon(*folder / "Originals");
+    // What killed processes left goes, off this thread: the walk may take a while in a large
+    // library, and nothing waits for it.
+    auto& sweeping = library.storage->sweeping;
+    sweeping.done = sweep::start(*folder, photo_folders(library.catalog, *folder), sweeping.stop.get_token());
     return loaded_report();
 }
 

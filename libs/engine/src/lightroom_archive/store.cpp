@@ -160,9 +160,9 @@ StoreCalls StoreCalls::system() {
         return {};
     };
     calls.write = [](const fs::path& target, const catalog::store::StreamWriter& writer) {
-        return catalog::safe_file::write_atomic_with(target, writer);
+        return fsx::replace_with(target, writer);
     };
-    calls.place = catalog::safe_file::PlaceCalls::system();
+    calls.place = fsx::FileCalls::system();
     calls.process_id = [] { return static_cast<int>(::getpid()); };
     return calls;
 }
@@ -191,7 +191,7 @@ IoResult<void> publish_new(const fs::path& temporary, const fs::path& destinatio
     const auto failed = [](const IoError& e) {
         return std::unexpected(IoError(e.reason(), e.code(), "cannot atomically publish archive: " + e.message()));
     };
-    const auto placed = catalog::safe_file::place_no_replace(temporary, destination, calls.place);
+    const auto placed = fsx::place_no_replace(calls.place, temporary, destination);
     if (!placed) return failed(placed.error());
     if (!*placed) return failed(IoError::from_errno(EEXIST, destination.string()));
     return {};

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_index.h"
 #include "zorva/fsx/read.h"
@@ -53,7 +53,7 @@ std::expected<std::string, EngineError> index_text(const ImportIndex& index) {
 std::expected<void, EngineError> save_index(const std::filesystem::path& library_folder, const ImportIndex& index) {
     auto text = index_text(index);
     if (!text) return std::unexpected(std::move(text.error()));
-    if (auto written = catalog::safe_file::write_atomic(library_folder / INDEX_FILE, *text); !written)
+    if (auto written = fsx::replace(library_folder / INDEX_FILE, *text); !written)
         return std::unexpected(error(written.error().message()));
     return {};
 }

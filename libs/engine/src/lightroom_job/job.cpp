@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/import_commit.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/lightroom_apply.h"
@@ -130,7 +130,7 @@ void PreparedLightroom::rollback() {
 std::expected<void, EngineError> LightroomArchiveFinalization::finish() && {
     if (!index_path || !index_bytes) return {};
     if (index_bytes->size() > lc::INDEX_LIMIT) return std::unexpected(error("Lightroom import index exceeds 16 MiB"));
-    if (auto written = catalog::safe_file::write_atomic(*index_path, *index_bytes); !written)
+    if (auto written = fsx::replace(*index_path, *index_bytes); !written)
         return std::unexpected(error(written.error().message()));
     return {};
 }

@@ -9,6 +9,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import_commit.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/store.h"
 #include "zorva/engine/session.h"

@@ -10,7 +10,7 @@
 
 #include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/failure.h"
 
 namespace zorva::engine::merge {
@@ -19,14 +19,14 @@ std::expected<Stored, base::ErrorCause> Storing::store(const MergeJob& job, Merg
     if (job.sources.empty()) return failure(base::ErrorKind::Invalid, "nothing merged");
     const auto& first = job.sources.front().second;
     auto names = output_names(first, std::string(suffix(job.options.kind)));
-    const catalog::safe_file::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
+    const fsx::NameSource source = [&names]() -> std::optional<std::filesystem::path> {
         auto next = names();
         if (!next) return std::nullopt;
         return std::filesystem::path(*next);
     };
     const std::string_view bytes(reinterpret_cast<const char*>(output.dng.data()), output.dng.size());
-    auto written = place ? catalog::safe_file::write_new_unique(source, bytes, *place)
-                         : catalog::safe_file::write_new_unique(source, bytes);
+    auto written = place ? fsx::write_new_unique(source, bytes, *place)
+                         : fsx::write_new_unique(source, bytes);
     if (!written)
         return failure(written.error().kind(), fmt::format("could not write the merged DNG next to {}: {}", first,
                                                            written.error().message()));

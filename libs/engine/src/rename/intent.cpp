@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::engine::rename {
@@ -140,10 +140,10 @@ fsx::IoResult<void> write_intent(const std::filesystem::path& library_folder, co
         std::error_code ec;
         if (!std::filesystem::remove(path, ec) && ec)
             return std::unexpected(fsx::IoError::make(fsx::IoKind::Other, fmt::format("{}: {}", path.string(), ec.message())));
-        catalog::safe_file::sync_dir(library_folder);
+        (void)fsx::sync_folder(library_folder);
         return {};
     }
-    return catalog::safe_file::write_atomic(path, intent_json(entries));
+    return fsx::replace(path, intent_json(entries));
 }
 
 KnownPackets noted_packets(const std::vector<IntentEntry>& entries, std::uint64_t id) {

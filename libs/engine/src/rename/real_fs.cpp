@@ -15,7 +15,9 @@
 #include "zorva/engine/import_move.h"
 #include "zorva/engine/rename/move_fs.h"
 #include "zorva/engine/sidecar_naming.h"
+#include "zorva/fsx/copy.h"
 #include "zorva/fsx/rename.h"
+#include "zorva/fsx/temp_file.h"
 #include "zorva/preview/hash.h"
 
 namespace zorva::engine::rename {
@@ -30,6 +32,11 @@ namespace {
 std::string shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
 
 IoResult<void> fail(IoError error) { return std::unexpected(std::move(error)); }
+
+// The copier's failure with the two files named.
+IoError copy_error(const IoError& error, const fs::path& from, const fs::path& to) {
+    return IoError(error.reason(), error.code(), fmt::format("copy {} to {}: {}", shown(from), shown(to), error.message()));
+}
 
 // The folder that holds an entry's name.
 fs::path folder_of(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
@@ -140,34 +147,16 @@ bool RealFs::same_file(const fs::path& a, const fs::path& b) {
            sa.st_ino == sb.st_ino;
 }
 
+// A copy through the one copier, which keeps the original's time and mode: a moved photo is
+// the same file to the user wherever it went.
 IoResult<void> RealFs::copy_bytes(const fs::path& from, const fs::path& to) {
-    Held source(calls_, calls_.open_read(from));
-    if (source.get() < 0) return fail(call_error(errno, from, "open"));
     Held target(calls_, calls_.create_new(to));
     if (target.get() < 0) return fail(call_error(errno, to, "create"));
-    const auto undo = [&](IoError error) {
+    if (auto copied = fsx::copy_into(calls_, from, target.get()); !copied) {
         target.close();
         calls_.unlink(to);
-        return fail(std::move(error));
-    };
-    std::array<std::uint8_t, 64 * 1024> buffer;
-    while (true) {
-        const auto n = calls_.read(source.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return undo(call_error(errno, from, "read"));
-        if (n == 0) break;
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(n)) {
-            const auto w = calls_.write(target.get(), buffer.data() + done, static_cast<std::size_t>(n) - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w < 0) return undo(call_error(errno, to, "write"));
-            if (w == 0) return undo(call_error(EIO, to, "write"));
-            done += static_cast<std::size_t>(w);
-        }
+        return fail(copy_error(copied.error(), from, to));
     }
-    if (calls_.fsync(target.get()) != 0) return undo(call_error(errno, to, "fsync"));
-    // The comparison that follows must read the disk, not the pages just written.
-    if (calls_.drop_pages(target.get()) != 0) return undo(call_error(errno, to, "drop the cached pages of"));
     if (const int err = target.close(); err != 0) {
         calls_.unlink(to);
         return fail(call_error(err, to, "close"));
@@ -256,19 +245,23 @@ IoResult<void> RealFs::rename_now(const fs::path& from, const fs::path& to) {
 }
 
 IoResult<void> RealFs::copy_no_replace(const fs::path& from, const fs::path& to) {
-    if (exists(to)) return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to))));
-    const auto name = to.has_filename() ? shown(to.filename()) : std::string();
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const auto temp = to.parent_path() / fmt::format(".{}.bn-partial-{}-{}", name, ::getpid(), attempt);
-        if (exists(temp)) continue;
-        if (auto copied = copy_bytes(from, temp); !copied) return copied;
-        if (auto placed = rename_no_replace(temp, to); !placed) {
-            calls_.unlink(temp);
-            return placed;
-        }
-        return {};
+    const auto taken = [&] { return fail(IoError::make(IoKind::AlreadyExists, fmt::format("{} already exists", shown(to)))); };
+    if (exists(to)) return taken();
+    auto temp = fsx::TempFile::create(to, calls_);
+    if (!temp) {
+        if (temp.error().reason() == IoKind::AlreadyExists)
+            return fail(IoError::make(IoKind::AlreadyExists, fmt::format("no free temporary name beside {}", shown(to))));
+        return fail(std::move(temp.error()));
     }
-    return fail(IoError::make(IoKind::AlreadyExists, fmt::format("no free temporary name beside {}", shown(to))));
+    if (auto copied = fsx::copy_into(calls_, from, temp->fd()); !copied)
+        return fail(copy_error(copied.error(), from, to));
+    if (auto closed = temp->close(fsx::Sync::No); !closed) return fail(std::move(closed.error()));
+    // The new name and its folder reach the disk before the caller removes the original.
+    auto placed = temp->place_new(to, fsx::Sync::Yes);
+    if (!placed) return fail(std::move(placed.error()));
+    if (!*placed) return taken();
+    batch_changed(nullptr, &to);
+    return {};
 }
 
 IoResult<void> RealFs::remove_file(const fs::path& path) {

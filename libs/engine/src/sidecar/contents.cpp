@@ -12,7 +12,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/sidecar.h"
 #include "zorva/fsx/read.h"
 #include "zorva/meta/xmp.h"
@@ -135,7 +135,7 @@ fsx::IoResult<fs::path> back_up(const fs::path& sidecar, std::string_view time) 
             return std::unexpected(from_errno(errno, at));
         }
         if (auto written = write_new(fd, at, old); !written) return std::unexpected(written.error());
-        catalog::safe_file::sync_dir(folder);
+        (void)fsx::sync_folder(folder);
         return at;
     }
     return std::unexpected(IoError::make(IoKind::AlreadyExists, "no free backup name"));

@@ -5,13 +5,14 @@
 #include <fmt/format.h>
 
 #include "zorva/base/thread_name.h"
+#include "zorva/fsx/safe_write.h"
 
 namespace zorva::engine::sidecar {
 
 std::expected<Contents, std::string> write_one(const FileCalls& calls, const Write& write) {
     auto contents = sidecar_contents(write.target, write.packet, write.time);
     if (!contents) return std::unexpected(fmt::format("{}: {}", write.target.string(), contents.error().message()));
-    if (auto written = replace_atomic(calls, write.target, contents->text); !written)
+    if (auto written = fsx::replace(write.target, contents->text, fsx::Sync::Yes, calls); !written)
         return std::unexpected(fmt::format("{}: {}", write.target.string(), written.error().message()));
     return std::move(*contents);
 }

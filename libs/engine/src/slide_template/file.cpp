@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
 #include "zorva/engine/failure.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/read.h"
@@ -114,7 +114,7 @@ std::expected<void, base::ErrorCause> write_json(const std::filesystem::path& pa
         std::filesystem::create_directories(folder, ec);
         if (ec) return failure(base::kind_of_errno(ec.value()), fmt::format("{}: {}", path_text(folder), ec.message()));
     }
-    if (auto written = catalog::safe_file::write_atomic(path, text_of(doc)); !written)
+    if (auto written = fsx::replace(path, text_of(doc)); !written)
         return failure(written.error().kind(), fmt::format("{}: {}", path_text(path), written.error().message()));
     return {};
 }

@@ -189,7 +189,7 @@ RunOutcome Prepared::run_jpeg(const Progress& progress, const std::atomic<bool>&
         std::optional<std::string> failed = run_write_all(file.fd(), *jpeg);
         if (!failed && ::fdatasync(file.fd()) != 0) failed = std::strerror(errno);
         if (!failed && ::close(file.release()) != 0) failed = std::strerror(errno);
-        if (failed) return run_failed(fmt::format("{}: {}", base::to_valid_utf8(part.part().native()), *failed));
+        if (failed) return run_failed(fmt::format("{}: {}", base::to_valid_utf8(target.native()), *failed));
         bytes = jpeg->size() > ~std::uint64_t{0} - bytes ? ~std::uint64_t{0} : bytes + jpeg->size();
         files.push_back(base::to_valid_utf8(target.native()));
         parts.push_back(std::move(part));

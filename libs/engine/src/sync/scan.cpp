@@ -28,6 +28,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar_naming.h"
 #include "zorva/engine/sync.h"
+#include "zorva/engine/sweep.h"
 #include "zorva/engine/sync_listing.h"
 
 namespace zorva::engine::sync {
@@ -344,6 +345,8 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
             expanded = import::expand_noting(roots, input.scan.library_folder, import::EXPAND_DEPTH,
                                              import::EXPAND_ENTRIES,
                                              [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) {
+                                                 // What killed processes left beside the photos goes.
+                                                 sweep::listed(at, entries, input.calls);
                                                  listed.push(at, std::move(entries), complete);
                                              });
         }

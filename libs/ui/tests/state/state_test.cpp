@@ -17,7 +17,7 @@
 #include "python_ref.h"
 #include "fixtures/random_values.h"
 #include "shared_tools.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 #include "read_outcome.h"
@@ -401,7 +401,7 @@ TEST_F(StateTest, SalvageKeepsEveryGoodEntry) {
     EXPECT_EQ(zorva_test::read_text(file), DAMAGED);
 
     // Written and read again, it is the salvaged state, now read strictly.
-    ASSERT_TRUE(catalog::safe_file::write_atomic(file, salvaged.state.to_pretty_json()));
+    ASSERT_TRUE(fsx::replace(file, salvaged.state.to_pretty_json()));
     const auto again = UiState::read(*json::parse_value(zorva_test::read_text(file)));
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(*again, salvaged.state);

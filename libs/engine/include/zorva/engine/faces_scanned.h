@@ -45,7 +45,7 @@ public:
     // Without a path, drops what is unsaved and succeeds.
     std::expected<void, std::string> save();
 
-    // Called between the ".part" file's write and its rename (tests stop there).
+    // Called between the temporary file's write and its rename (tests stop there).
     std::function<void()> before_rename;
 
 private:

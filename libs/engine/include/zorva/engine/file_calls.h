@@ -1,58 +1,13 @@
 #pragma once
-// The system calls through which photo files are moved and copied, as one table: the real
-// ones by default; tests swap single entries to fail the k-th call, change written bytes or
-// record the order of the calls. Each entry answers as the system call does (-1 and errno).
+// The system calls through which photo files are moved, copied and written: the platform
+// layer's one table (zorva/fsx/calls.h), which tests swap entries of.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#include <cstddef>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include "zorva/fsx/io_error.h"
+#include "zorva/fsx/calls.h"
 
 namespace zorva::engine {
 
-struct FileCalls {
-    // Also folders, for their sync; without touching access times where the system allows.
-    std::function<int(const std::filesystem::path&)> open_read;
-    std::function<int(const std::filesystem::path&)> create_new;    // exclusive, for writing
-    std::function<ssize_t(int fd, void* into, std::size_t size)> read;
-    std::function<ssize_t(int fd, const void* from, std::size_t size)> write;
-    std::function<int(int fd)> fsync;
-    std::function<int(int fd)> drop_pages;                          // POSIX_FADV_DONTNEED
-    std::function<int(int fd)> close;
-    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> link;
-    std::function<fsx::IoResult<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
-        rename_no_replace;
-    // The plain rename, replacing what is at `to`.
-    std::function<int(const std::filesystem::path& from, const std::filesystem::path& to)> rename_over;
-    std::function<int(const std::filesystem::path&)> unlink;
-    std::function<int(const std::filesystem::path&)> make_folder;    // one level, 0o777
-    std::function<int(int fd, const struct timespec& modified)> set_mtime;  // access time left as is
-    std::function<int(const std::filesystem::path&, struct stat& into, bool follow_links)> stat;
-    // The names in a folder (entries that can't be read left out), or none.
-    std::function<std::optional<std::vector<std::string>>(const std::filesystem::path&)> list;
-
-    static const FileCalls& system();
-};
-
-// The system error of a failed call; the step ("fsync", "link"...) and the path lead its message.
-fsx::IoError call_error(int err, const std::filesystem::path& path, std::string_view step = {});
-
-// Replaces `target` with `bytes` so that no reader ever sees half of them: a hidden temporary
-// file in the same folder, written and synced, renamed over the target, the folder synced. A
-// regular file's permission bits are kept; anything but a regular file at the target is refused.
-// On failure the target is as it was and the temporary file is gone; once renamed, a folder
-// that can't be synced is no failure.
-fsx::IoResult<void> replace_atomic(const FileCalls& calls, const std::filesystem::path& target, std::string_view bytes);
-
-// Syncs a folder's entries through the table; the error when it can't be opened or synced.
-fsx::IoResult<void> sync_folder(const FileCalls& calls, const std::filesystem::path& folder);
+using fsx::call_error;
+using fsx::FileCalls;
+using fsx::sync_folder;
 
 }  // namespace zorva::engine

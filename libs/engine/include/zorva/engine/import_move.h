@@ -31,8 +31,6 @@ namespace zorva::engine::import_move {
 inline constexpr std::size_t CHUNK = std::size_t{1} << 20;
 // Name candidates after the name itself: "{stem}-{n}{ext}" for n up to this.
 inline constexpr std::uint32_t MOST_SUFFIX = 99'999;
-// What names a copy that is still being written and checked: ".{name}.bn-partial-{pid}-{n}".
-inline constexpr std::string_view PARTIAL_MARK = ".bn-partial-";
 
 struct PlacedSidecar {
     std::filesystem::path from;
@@ -123,17 +121,5 @@ std::optional<std::string> sibling_photo(const std::filesystem::path& sidecar, c
 
 // Whether `path` lies in `folder`, by components, else after resolving both.
 bool inside(const std::filesystem::path& path, const std::filesystem::path& folder);
-
-// The process that writes a hidden partial copy of this name; none for other names.
-std::optional<pid_t> partial_owner(std::string_view name);
-
-// Removes the hidden partial copies in `folder` whose writing process is gone (a crash's
-// leftovers); those of running processes stay. The names removed.
-std::vector<std::string> clear_stale_partials(const std::filesystem::path& folder,
-                                              const FileCalls& calls = FileCalls::system());
-
-// The same in every folder below `root` that holds one (walked within the walker's limits).
-std::vector<std::string> clear_stale_partials_below(const std::filesystem::path& root,
-                                                    const FileCalls& calls = FileCalls::system());
 
 }  // namespace zorva::engine::import_move

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/catalog/store/out_stream.h"
 
 struct z_stream_s;
@@ -95,7 +95,7 @@ struct StoreCalls {
     std::function<IoResult<void>(const std::filesystem::path& from, const std::filesystem::path& to)> rename;
     std::function<IoResult<void>(const std::filesystem::path&)> unlink;
     std::function<IoResult<std::uint64_t>(const std::filesystem::path&, const catalog::store::StreamWriter&)> write;
-    catalog::safe_file::PlaceCalls place;
+    fsx::FileCalls place;
     std::function<int()> process_id;
     static StoreCalls system();
 };

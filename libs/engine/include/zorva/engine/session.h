@@ -109,8 +109,8 @@ namespace sync {
 struct FolderChanges;
 }
 }  // namespace zorva::engine
-namespace zorva::catalog::safe_file {
-struct PlaceCalls;
+namespace zorva::fsx {
+struct FileCalls;
 }
 namespace zorva::engine {
 class SlideCompose;
@@ -640,7 +640,7 @@ public:
     // The merge library's steps; none: its own (tests install a fake).
     std::shared_ptr<const merge::Calls> merge_calls;
     // How a merged DNG is placed without replacing a file; none: the system's calls.
-    std::shared_ptr<const catalog::safe_file::PlaceCalls> merge_place;
+    std::shared_ptr<const fsx::FileCalls> merge_place;
     std::optional<json::Boxed> develop_clipboard;
     // The current print settings: the default when the session starts, kept in memory only.
     PrintSettings print_settings;

@@ -83,7 +83,7 @@ std::expected<std::vector<std::uint8_t>, std::string> lossless_dng(const raw::Ra
     return std::move(*bytes);
 }
 
-catalog::safe_file::NameSource dng_names(const fs::path& folder, const std::string& stem) {
+fsx::NameSource dng_names(const fs::path& folder, const std::string& stem) {
     return [folder, stem, n = std::uint64_t{0}]() mutable -> std::optional<fs::path> {
         ++n;
         return folder / (n == 1 ? fmt::format("{}.dng", stem) : fmt::format("{}-{}.dng", stem, n));
@@ -123,7 +123,7 @@ std::expected<std::string, std::string> write_dng_with(const fs::path& raw, cons
     std::string stem = raw.has_stem() ? base::to_valid_utf8(raw.stem().native()) : std::string();
     if (stem.empty()) stem = "photo";
     const std::string_view bytes(reinterpret_cast<const char*>(dng.data()), dng.size());
-    auto placed = catalog::safe_file::write_new_unique(dng_names(raw.parent_path(), stem), bytes);
+    auto placed = fsx::write_new_unique(dng_names(raw.parent_path(), stem), bytes);
     if (!placed)
         return std::unexpected(
             fmt::format("{}: could not write its DNG ({}); the raw is kept", shown, placed.error().message()));

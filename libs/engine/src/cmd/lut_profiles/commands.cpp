@@ -8,7 +8,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/groups.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/cmd/params.h"
@@ -56,7 +56,7 @@ std::expected<fs::path, EngineError> write_copy(const std::optional<fs::path>& f
     const auto file = fmt::format("{}.cube", id.substr(lut::PROFILE_PREFIX.size()));
     if (folder) {
         const auto path = *folder / file;
-        if (auto written = catalog::safe_file::write_atomic(path, text); !written)
+        if (auto written = fsx::replace(path, text); !written)
             return std::unexpected(bad(IMPORT, base::ErrorCause{written.error().kind(),
                                                                 fmt::format("{}: {}", path.string(), written.error().message())}));
         return path;

@@ -5,7 +5,7 @@
 
 #include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/previews.h"
 #include "flag.h"
@@ -68,7 +68,7 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
         return std::unexpected(bad(LOCATION, std::move(*refused)));
     if (auto writable = smart::check_writable(target); !writable)
         return std::unexpected(bad(LOCATION, std::move(writable.error())));
-    if (catalog::safe_file::same_file(target, current)) return location_json(session);
+    if (fsx::same_file(target, current)) return location_json(session);
 
     const auto held = smart::stats(current).first;
     smart::Existing existing = smart::Existing::Leave;

@@ -5,7 +5,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/previews.h"
 #include "flag.h"
@@ -52,7 +52,7 @@ std::expected<void, std::string> write_smart(const std::filesystem::path& path, 
             return std::unexpected(fmt::format("{}: {}", parent.string(), ec.message()));
     }
     const std::string_view view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = catalog::safe_file::write_atomic(path, view); !written) {
+    if (auto written = fsx::replace(path, view); !written) {
         const auto& error = written.error();
         return std::unexpected(fmt::format("{}: {}", path.string(),
                                            error.code() != 0 ? std::error_code(error.code(), std::generic_category()).message()

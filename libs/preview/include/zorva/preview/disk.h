@@ -5,7 +5,10 @@
 //
 // Folder layout: CACHEDIR.TAG and, once an older folder was adopted, the empty .zorva-thumbs at
 // the root; subfolders named by the first two digits of the keys' text; in them <key>.bnthumb
-// (current), <key>.jpg (written by earlier versions) and <key>.tmpThreadId<n> (a write under way).
+// (current), <key>.jpg (written by earlier versions), <key>.tmpThreadId<n> (an earlier version's
+// write under way, counted and pruned as a thumbnail) and the writers' own temporary names
+// (".zorva-{pid}-{n}.tmp", no cache file: the sweep of those a killed process left is the
+// library's).
 #pragma once
 
 #include <atomic>
@@ -124,8 +127,6 @@ private:
         bool clear_again = false;
         // While clearing: the keys placed since it began, which it keeps.
         std::unordered_set<Hash128> fresh;
-        // "subfolder/name" of the temporary files being written, which a clearing keeps.
-        std::unordered_set<std::string> writing;
     };
 
     std::optional<raster::Rgba8Image> read(const Hash128& key);

@@ -1,7 +1,7 @@
 #pragma once
-// The store whose files are the plain files of one folder. Replacements go through a
-// staging file "{name}.tmp" beside the target; the file last appended to stays open so
-// that an append costs one write and one data sync.
+// The store whose files are the plain files of one folder. Replacements are the safe
+// writer's (a temporary file beside the target, synced, renamed over it); the file last
+// appended to stays open so that an append costs one write and one data sync.
 
 #include <filesystem>
 #include <optional>
@@ -39,7 +39,7 @@ private:
     };
     void release_if_held(std::string_view name);
     void release();
-    IoResult<int> open_staging(const std::filesystem::path& staging);
+    void drop_old_staging(std::string_view name) const;
 
     std::filesystem::path root_;
     std::optional<Held> held_;

@@ -20,7 +20,7 @@
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/catalog/model/version.h"
-#include "zorva/catalog/safe_file/safe_file.h"
+#include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/spec.h"
 
 namespace zorva::catalog {
@@ -59,7 +59,7 @@ std::expected<std::vector<std::uint8_t>, std::string> lossless_dng(const raw::Ra
                                                                    const std::string& packet);
 
 // `{folder}/{stem}.dng`, then `{stem}-2.dng`, `{stem}-3.dng`, ... without end.
-catalog::safe_file::NameSource dng_names(const std::filesystem::path& folder, const std::string& stem);
+fsx::NameSource dng_names(const std::filesystem::path& folder, const std::string& stem);
 
 // Decodes the raw, writes it as a DNG beside it under the first free name and answers that
 // path, once the written bytes are proven to decode to the very same samples; nothing is

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <future>
+#include <stop_token>
 #include <vector>
 
 #include "zorva/catalog/journal/journal.h"
@@ -44,6 +46,23 @@ struct PresetsSaved {
     bool differs(const Session& s) const;
 };
 
+// The sweep of temporary files that the opening started: asked to stop when the library
+// closes; `done` is ready once it ended.
+struct Sweeping {
+    std::stop_source stop;
+    std::shared_future<void> done;
+
+    Sweeping() = default;
+    Sweeping(Sweeping&&) noexcept = default;
+    Sweeping& operator=(Sweeping&& other) noexcept {
+        stop.request_stop();
+        stop = std::move(other.stop);
+        done = std::move(other.done);
+        return *this;
+    }
+    ~Sweeping() { stop.request_stop(); }
+};
+
 struct Storage {
     std::filesystem::path folder;
     std::unique_ptr<catalog::store::Store> settings_store;
@@ -73,6 +92,7 @@ struct Storage {
     std::uint64_t next_import = 1;
     // The imports a crash cut short, settled at opening, until the user is told.
     std::vector<import::Interrupted> interrupted;
+    Sweeping sweeping;
 
     bool protects(std::string_view name) const {
         return std::find(keep_unwritten.begin(), keep_unwritten.end(), name) != keep_unwritten.end();

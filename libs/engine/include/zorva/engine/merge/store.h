@@ -14,8 +14,8 @@
 #include "zorva/engine/import_prepare.h"
 #include "zorva/engine/merge/job.h"
 
-namespace zorva::catalog::safe_file {
-struct PlaceCalls;
+namespace zorva::fsx {
+struct FileCalls;
 }
 
 namespace zorva::engine::merge {
@@ -33,7 +33,7 @@ struct Stored {
 // no session.
 struct Storing {
     import::ImportJob import;                                     // adds the file where it lies
-    std::shared_ptr<const catalog::safe_file::PlaceCalls> place;  // none: the system's
+    std::shared_ptr<const fsx::FileCalls> place;  // none: the system's
 
     std::expected<Stored, base::ErrorCause> store(const MergeJob& job, MergeOutput output) &&;
 };

@@ -32,7 +32,7 @@ struct IntentMove {
 // The moves of one command (or one undo or redo).
 struct IntentEntry {
     std::uint64_t id = 0;
-    std::int64_t pid = 0;  // whose hidden ".bn-partial-" copies may be left
+    std::int64_t pid = 0;  // whose temporary copies may be left
     std::vector<IntentMove> moves;
     bool done = false;  // its catalog changes are queued; leaves with the next written append
     friend bool operator==(const IntentEntry&, const IntentEntry&) = default;

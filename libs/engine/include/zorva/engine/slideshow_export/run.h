@@ -1,6 +1,6 @@
 #pragma once
-// What makes a slideshow export safe to stop at any moment: every output is written under
-// "<name>.part" and renamed only when complete (PartFile), and the run's record (ExportRun)
+// What makes a slideshow export safe to stop at any moment: every output is written under a
+// temporary name beside it and renamed only when complete (PartFile), and the run's record (ExportRun)
 // that the command, the status command and the UI read while the export thread writes it.
 
 #include <atomic>
@@ -17,6 +17,7 @@
 #include "zorva/engine/activity.h"
 #include "zorva/engine/print/pdf.h"
 #include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/fsx/temp_file.h"
 
 namespace zorva::engine::originals {
 class OriginalGuard;
@@ -26,29 +27,21 @@ namespace zorva::engine::slideshow_export {
 
 class PartFile {
 public:
-    // Makes the target's folder when missing and opens "<target>.part" new and empty.
+    // Makes the target's folder when missing and opens a new, empty file under a temporary
+    // name beside the target (never an existing one); the caller writes, syncs and closes it.
     static std::expected<std::pair<PartFile, pdf::File>, std::string> create(const std::filesystem::path& target);
 
-    PartFile(PartFile&& other) noexcept;
-    PartFile& operator=(PartFile&& other) noexcept;
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
-    // Removes the part file unless it was committed.
-    ~PartFile();
-
-    const std::filesystem::path& part() const { return part_; }
-    const std::filesystem::path& target() const { return target_; }
+    // Dropped uncommitted, the temporary file is removed.
+    const std::filesystem::path& part() const { return file_.path(); }
+    const std::filesystem::path& target() const { return file_.target(); }
 
     // The guard's check of the target, the rename over it, then the folder synced.
     std::expected<void, std::string> commit(const originals::OriginalGuard& guard) &&;
 
 private:
-    PartFile(std::filesystem::path part, std::filesystem::path target)
-        : part_(std::move(part)), target_(std::move(target)) {}
-    void drop() noexcept;
+    explicit PartFile(fsx::TempFile file) : file_(std::move(file)) {}
 
-    std::filesystem::path part_, target_;
-    bool committed_ = false;
+    fsx::TempFile file_;
 };
 
 // The record of the latest export. done, total and finished are read without the lock;
