@@ -1,5 +1,6 @@
 // "catalog.stats" on a library of 500,000 photos (a tenth edited, picks, rejects, deleted
-// and local ones, keywords and capture dates), next to one bare pass that counts the same
+// and local ones, keywords and capture dates), asked again unchanged and after one photo's
+// rating changed (StatsAfterAnEdit), next to one bare pass that counts the same
 // things with Photo::is_edited and builds the keyword counts and the date groups, in the
 // same run. The ratio counter is the command over the bare pass, in per cent, from the
 // medians of both, timed in the thread's processor time (both run on this thread alone).
@@ -88,6 +89,20 @@ void BM_CatalogStats(benchmark::State& state) {
     state.counters["photos"] = static_cast<double>(PHOTOS);
 }
 
+// As the console asks while the user works: one photo changed before each question.
+void BM_StatsAfterAnEdit(benchmark::State& state) {
+    Session& s = session();
+    std::uint64_t id = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        (void)s.library.catalog.apply(zo::SetRating{zm::PhotoId{id}, static_cast<std::uint8_t>(id % 6)});
+        id = id % PHOTOS + 7919;
+        state.ResumeTiming();
+        auto stats = s.execute("catalog.stats", nlohmann::json::object());
+        benchmark::DoNotOptimize(stats);
+    }
+}
+
 void BM_BarePass(benchmark::State& state) {
     Session& s = session();
     for (auto _ : state) bare_pass(s.library.catalog);
@@ -112,6 +127,7 @@ void BM_StatsVersusBarePass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CatalogStats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatsAfterAnEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StatsVersusBarePass)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #include "sanitize_masks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -24,6 +25,18 @@ void adjustments(LocalAdjustments& a) {
 
 void edge(double& e) { repair(e, -100.0, 100.0, 0.0); }
 
+// Whether the repairs below would leave the stroke as it is.
+bool sound(const BrushStroke& st) {
+    const auto within = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
+    return st.points.size() <= MAX_PATH_POINTS &&
+           std::all_of(st.points.begin(), st.points.end(),
+                       [&](const geom::Point& p) {
+                           return within(p.x, -PATH_LIMIT, PATH_LIMIT) && within(p.y, -PATH_LIMIT, PATH_LIMIT);
+                       }) &&
+           within(st.size, 0.001, 0.5) && within(st.feather, 0.0, 100.0) && within(st.flow, 0.0, 100.0) &&
+           within(st.density, 0.0, 100.0);
+}
+
 // Repairs one shape; `strokes_left` is the document's remaining brush stroke budget.
 struct ShapeRepair {
     std::size_t& strokes_left;
@@ -35,7 +48,10 @@ struct ShapeRepair {
         } else {
             strokes_left -= s.strokes.size();
         }
-        for (auto& st : s.strokes) {
+        // A sound stroke is left alone, so the documents that share it go on sharing it.
+        for (std::size_t i = 0; i < s.strokes.size(); ++i) {
+            if (sound(s.strokes[i])) continue;
+            auto& st = s.strokes.edit(i);
             path(st.points, MAX_PATH_POINTS);
             repair(st.size, 0.001, 0.5, 0.03);
             repair(st.feather, 0.0, 100.0, 50.0);

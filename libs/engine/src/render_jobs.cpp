@@ -73,8 +73,8 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
         settings = std::make_shared<const DevelopSettings>(before_settings(*photo));
     }
 
-    const std::uint64_t edge = thumb ? std::max(width, height) : long_edge(*photo, *settings, width, height, cropped);
-    const Level level = render_keys::level_for(edge);
+    const Level level = render_keys::level_for(thumb ? std::max(width, height)
+                                                     : long_edge(*photo, *settings, width, height, cropped));
     SourceRef source = media.source_ref_with(library.sources, *photo, level, true);
     const std::string text = render_keys::source_text(*photo);
     const std::uint64_t settings_hash =
@@ -96,6 +96,14 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
                                     .level = level,
                                     .source_key = *job.source_key});
     return job;
+}
+
+std::optional<Level> Session::render_level(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
+                                           bool cropped) const {
+    const Photo* photo = library.catalog.find_photo(id);
+    if (!photo) return std::nullopt;
+    if (!before) return render_keys::level_for(long_edge(*photo, *photo->develop, width, height, cropped));
+    return render_keys::level_for(long_edge(*photo, before_settings(*photo), width, height, cropped));
 }
 
 std::optional<RenderJob> Session::render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,

@@ -76,6 +76,9 @@ public:
     IoResult<void> rename_plain(const path& a, const path& b) override {
         return step([&] { return real_.rename_plain(a, b); }, &b);
     }
+    void begin_batch() override { real_.begin_batch(); }
+    void end_batch() override { real_.end_batch(); }
+    bool batch_syncs_folders() const override { return real_.batch_syncs_folders(); }
 
 private:
     template <class F>

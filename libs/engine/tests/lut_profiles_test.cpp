@@ -330,8 +330,8 @@ TEST(LutDelete, OnlyTheLibrarysOwnCopiesAreDeleted) {
 }
 
 // prefs.json is saved before the file goes: when it can't be, the file stays with the listing
-// on disk, and the profile is gone from memory only.
-TEST(LutDelete, AFailedSaveLeavesTheFile) {
+// on disk, and the profile stays listed and usable in memory too.
+TEST(LutDelete, AFailedSaveLeavesTheFileAndTheProfile) {
     zorva_test::TempDir dir;
     write_text(dir / "a.cube", SMALL_CUBE);
     Session s;
@@ -342,16 +342,18 @@ TEST(LutDelete, AFailedSaveLeavesTheFile) {
     EXPECT_EQ(fails(s, "profile.deleteImported", {{"id", "lut:imported-a"}}), "prefs: disk full");
     EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
     expect_listed_files_exist(library);
-    EXPECT_TRUE(s.library.prefs.lut_profiles.empty());
-    EXPECT_EQ(s.library.luts->table("lut:imported-a"), nullptr);
+    ASSERT_EQ(s.library.prefs.lut_profiles.size(), 1u);
+    EXPECT_EQ(s.library.prefs.lut_profiles[0].id, "lut:imported-a");
+    EXPECT_NE(s.library.luts->table("lut:imported-a"), nullptr);
 
-    // Opened again, the library has it back; now it goes.
+    // Opened again, the library has it too; once the save works, it goes.
     library.log->fail_write = [](const std::string&) { return false; };
     Session reopened;
     library.open(reopened);
     ASSERT_NE(reopened.library.luts->table("lut:imported-a"), nullptr);
-    ok(reopened, "profile.deleteImported", {{"id", "lut:imported-a"}});
+    ok(s, "profile.deleteImported", {{"id", "lut:imported-a"}});
     EXPECT_TRUE(listed_ids(library).empty());
+    EXPECT_EQ(s.library.luts->table("lut:imported-a"), nullptr);
     EXPECT_FALSE(fs::exists(library / "Profiles" / "imported-a.cube"));
 }
 

@@ -166,9 +166,33 @@ std::vector<ds::BrushStroke> joined(const ds::BrushStroke& previous, const json&
     params["connect"] = true;
     const auto reply = ok(s, "mask.brushStroke", params);
     EXPECT_EQ(reply["connected"], true);
-    auto strokes = last_brush_of(masks_of(s)[0]).strokes;
-    strokes.erase(strokes.begin());
-    return strokes;
+    const auto& strokes = last_brush_of(masks_of(s)[0]).strokes;
+    return std::vector<ds::BrushStroke>(strokes.begin() + 1, strokes.end());
+}
+
+// Each stroke is held once: the documents of the history steps share the strokes they have
+// in common with the photo's, so a long painting session does not copy every earlier stroke
+// into each new step.
+TEST(MaskBrush, HistoryStepsShareTheirStrokes) {
+    auto s = session_with({});
+    for (int i = 0; i < 4; ++i) ok(s, "mask.brushStroke", {{"points", {{0.1, 0.1 * i}, {0.2, 0.2}}}});
+    const auto& photo = *s.library.catalog.find_photo(zm::PhotoId{1});
+    const auto& now = last_brush_of(photo.develop->masks.at(0)).strokes;
+    ASSERT_EQ(now.size(), 4u);
+    std::size_t steps = 0;
+    for (const auto& step : photo.history) {
+        if (step.settings->masks.empty()) continue;
+        ++steps;
+        const auto& then = last_brush_of(step.settings->masks.at(0)).strokes;
+        for (std::size_t k = 0; k < then.size(); ++k) EXPECT_EQ(&then[k], &now[k]) << step.label << ", stroke " << k;
+    }
+    EXPECT_EQ(steps, 4u);
+    // Taken back and done again, the strokes are still the same ones.
+    const auto* first = &now[0];
+    ok(s, "edit.undo", json::object());
+    ok(s, "edit.redo", json::object());
+    const auto& again = last_brush_of(s.library.catalog.find_photo(zm::PhotoId{1})->develop->masks.at(0)).strokes;
+    EXPECT_EQ(&again[0], first);
 }
 
 TEST(MaskBrush, JoinPieceCounts) {

@@ -220,6 +220,17 @@ TEST(CatalogStats, EachCountAsDefined) {
     EXPECT_EQ(stats["byDate"], zorva::json::to_value(zorva::catalog::dates::date_groups(s.library.catalog)));
     EXPECT_EQ(stats.size(), 8u);
     EXPECT_TRUE(s.library.stacks.undo.empty());
+
+    // Asked again after changes, the answer follows them.
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetFlag{zm::PhotoId{1}, zm::Flag::Pick}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetDeleted{zm::PhotoId{3}, true}));
+    ASSERT_TRUE(s.library.catalog.apply(zo::SetCaptured{zm::PhotoId{4}, "2023-12-01T09:00:00"}));
+    const json again = run(s, "catalog.stats");
+    EXPECT_EQ(again["photos"], 4);
+    EXPECT_EQ(again["picks"], 3);
+    EXPECT_EQ(again["rejects"], 0);
+    EXPECT_EQ(again["deleted"], 3);
+    EXPECT_EQ(again["byDate"], zorva::json::to_value(zorva::catalog::dates::date_groups(s.library.catalog)));
 }
 
 TEST(LibraryState, DescribesTheView) {

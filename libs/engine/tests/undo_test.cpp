@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
@@ -530,6 +531,49 @@ TEST(UndoWithFiles, FolderChangeSwapsAtEachMoveBetweenTheStacks) {
     EXPECT_EQ(f.disk->folders, (std::set<std::string>{"/lib", "/lib/B"}));
     EXPECT_EQ(f.s.library.stacks.undo.back().folder, (FolderMove{"/lib/B", "/lib/A"}));
     EXPECT_EQ(f.s.library.view.browse->path, "/lib/B/day");
+}
+
+}  // namespace
+
+namespace {
+
+std::string read_all(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The same undo and redo on the real disk, in a folder the test made, through the session's
+// own file calls: the sidecar a failed batch left behind and the photo file go over, and back.
+TEST(UndoWithFiles, OnTheRealDiskTheFilesGoOverAndBack) {
+    const zorva_test::TempDir temp;
+    const auto p = temp / "p", q = temp / "q";
+    fs::create_directories(p);
+    fs::create_directories(q);
+    std::ofstream(p / "1.jpg", std::ios::binary) << "the photo";
+    std::ofstream(p / "1.xmp", std::ios::binary) << "<x:xmpmeta/>";
+    Session s;
+    auto photo = samples::photo(1);
+    photo.source = zm::Source::file((p / "1.jpg").string());
+    samples::add(s, photo);
+    ASSERT_NE(dynamic_cast<rename::RealFs*>(s.files.get()), nullptr) << "the real disk, not a stand-in";
+
+    zo::Batch batch{{zo::SetFile{zm::PhotoId{1}, "1.jpg", zm::Source::file((q / "1.jpg").string())}}};
+    UndoEntry step{zo::Op(std::move(batch)), "Move Photos"};
+    step.sidecars = {{(p / "1.xmp").string(), (q / "1.xmp").string()}};
+    s.library.stacks.undo.push_back(std::move(step));
+    ASSERT_EQ(s.undo_step().value(), "Move Photos");
+    const auto path_now = [&] { return s.library.catalog.find_photo(zm::PhotoId{1})->source.as_file()->path; };
+    EXPECT_EQ(path_now(), (q / "1.jpg").string());
+    EXPECT_EQ(read_all(q / "1.jpg"), "the photo");
+    EXPECT_EQ(read_all(q / "1.xmp"), "<x:xmpmeta/>");
+    EXPECT_FALSE(fs::exists(p / "1.jpg"));
+    EXPECT_FALSE(fs::exists(p / "1.xmp"));
+
+    ASSERT_TRUE(s.redo_step());
+    EXPECT_EQ(path_now(), (p / "1.jpg").string());
+    EXPECT_EQ(read_all(p / "1.jpg"), "the photo");
+    EXPECT_EQ(read_all(p / "1.xmp"), "<x:xmpmeta/>") << "the sidecar goes with its photo";
+    EXPECT_TRUE(fs::is_empty(q));
 }
 
 }  // namespace

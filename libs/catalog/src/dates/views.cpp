@@ -33,19 +33,38 @@ std::string date_key(const model::Photo* p, query::SortKey key, std::size_t leng
 
 }  // namespace
 
+std::optional<std::string_view> capture_day(const model::Photo& p) {
+    if (!p.captured) return std::nullopt;
+    const std::string_view t = *p.captured;
+    if (t.size() < 10 || !catalog::detail::on_boundary(t, 4) || !catalog::detail::on_boundary(t, 7) ||
+        !catalog::detail::on_boundary(t, 10))
+        return std::nullopt;
+    return t.substr(0, 10);
+}
+
 std::vector<DateGroup> date_groups(PhotoWalk photos) {
+    DayCounts days;
+    photos([&](const model::Photo& p) {
+        if (!counted(p)) return;
+        if (const auto day = capture_day(p)) {
+            if (const auto it = days.find(*day); it != days.end()) {
+                ++it->second;
+            } else {
+                days.emplace(std::string(*day), 1);
+            }
+        }
+    });
+    return date_groups(days);
+}
+
+std::vector<DateGroup> date_groups(const DayCounts& days) {
     using Counts = std::map<std::string, std::uint64_t, std::greater<>>;
     std::map<std::string, std::pair<Counts, Counts>, std::greater<>> years;
-    photos([&](const model::Photo& p) {
-        if (!counted(p) || !p.captured) return;
-        const std::string_view t = *p.captured;
-        if (t.size() < 10 || !catalog::detail::on_boundary(t, 4) || !catalog::detail::on_boundary(t, 7) ||
-            !catalog::detail::on_boundary(t, 10))
-            return;
-        auto& [months, days] = years[std::string(t.substr(0, 4))];
-        ++months[std::string(t.substr(0, 7))];
-        ++days[std::string(t.substr(0, 10))];
-    });
+    for (const auto& [day, n] : days) {
+        auto& [months, in_year] = years[day.substr(0, 4)];
+        months[day.substr(0, 7)] += n;
+        in_year[day] += n;
+    }
     std::vector<DateGroup> out;
     for (const auto& [year, maps] : years) {
         DateGroup g{year, {maps.first.begin(), maps.first.end()}, {maps.second.begin(), maps.second.end()}, 0};

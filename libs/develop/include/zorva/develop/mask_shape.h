@@ -21,6 +21,7 @@
 
 #include "zorva/develop/brush_stroke.h"
 #include "zorva/develop/segmask.h"
+#include "zorva/develop/stroke_list.h"
 #include "zorva/geom/point.h"
 #include "zorva/json/describe.h"
 
@@ -29,7 +30,7 @@ namespace zorva::develop::settings {
 // ---- drawn and range kinds ---------------------------------------------------
 
 struct BrushShape {
-    std::vector<BrushStroke> strokes;  // painting order
+    StrokeList strokes;  // painting order, each stroke shared by the copies of the shape
     friend bool operator==(const BrushShape&, const BrushShape&) = default;
 };
 

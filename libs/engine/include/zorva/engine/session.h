@@ -203,6 +203,10 @@ public:
                                        bool cropped, bool thumb, std::uint64_t size);
     std::optional<RenderJob> render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
                                         bool cropped);
+    // The source size that such a render (or a window of it) reads: the crop counts, and the
+    // before settings' crop for `before`. None for a photo the catalog does not hold.
+    std::optional<Level> render_level(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
+                                      bool cropped) const;
     // At the size's bucket, cropped, cached in memory.
     std::optional<RenderJob> thumb_job(PhotoId photo, std::uint64_t size);
     // The thumbnail of an import candidate, 64 to 512 pixels, from its file with the camera's

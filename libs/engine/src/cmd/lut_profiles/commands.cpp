@@ -90,11 +90,16 @@ Outcome delete_imported(Session& session, const nlohmann::json& params) {
     auto& list = session.library.prefs.lut_profiles;
     const auto it = std::find_if(list.begin(), list.end(), [&](const LutProfile& p) { return p.id == *id; });
     if (it == list.end()) return std::unexpected(bad(DELETE, fmt::format("no imported profile `{}`", *id)));
+    const auto at = it - list.begin();
     const LutProfile removed = std::move(*it);
     list.erase(it);
+    // prefs.json goes first: while it still names the file, the file stays. A save that
+    // fails leaves the profile listed and usable, as the disk still has it.
+    if (auto saved = session.save_prefs(); !saved) {
+        list.insert(list.begin() + at, removed);
+        return std::unexpected(std::move(saved.error()));
+    }
     session.library.luts = std::make_shared<const lut::LutSet>(session.library.luts->without(removed.id));
-    // prefs.json goes first: while it still names the file, the file stays.
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     if (const auto folder = profiles_folder(session); folder && own_copy(*folder, removed.file)) {
         std::error_code ignored;
         fs::remove(fs::path(removed.file).lexically_normal(), ignored);

@@ -155,16 +155,17 @@ Outcome brush_stroke(Session& s, const Json& params) {
         }
         auto* brush = last_brush(*it);
         if (!brush) {
+            ds::BrushShape shape;
+            shape.strokes.push_back(std::move(stroke));
             ds::MaskComponent part;
-            part.shape = MaskShape{ds::BrushShape{{std::move(stroke)}}};
+            part.shape = MaskShape{std::move(shape)};
             it->components.push_back(std::move(part));
             return {};
         }
         if (connect && !brush->strokes.empty() && !brush->strokes.back().points.empty()) {
             connected = true;
             auto joined = connected_strokes(brush->strokes.back(), std::move(stroke));
-            brush->strokes.insert(brush->strokes.end(), std::make_move_iterator(joined.begin()),
-                                  std::make_move_iterator(joined.end()));
+            brush->strokes.append(std::move(joined));
         } else {
             brush->strokes.push_back(std::move(stroke));
         }

@@ -66,27 +66,24 @@ Outcome query_photos(Session& s, const Json& params) {
 
 Outcome catalog_stats(Session& s, const Json&) {
     const catalog::Catalog& catalog = s.library.catalog;
-    std::uint64_t photos = 0, edited = 0, picks = 0, rejects = 0, deleted = 0, albums = 0;
-    for (const auto& [id, photo] : catalog.photos()) {
-        if (photo->deleted) ++deleted;
-        if (photo->deleted || photo->local) continue;
-        ++photos;
-        if (photo->flag == zm::Flag::Pick) ++picks;
-        if (photo->flag == zm::Flag::Reject) ++rejects;
-        if (photo->is_edited()) ++edited;
+    // Counted once, then only the photos changed since: a large library is not walked again.
+    auto& tally = s.library.stats;
+    if (!tally) {
+        tally = catalog::tally::StatsTally::of(catalog);
+    } else {
+        tally->update(catalog);
     }
-    for (const auto& [id, album] : catalog.albums())
-        if (!album.folder) ++albums;
+    const auto& stats = tally->stats();
     Json keywords = Json::array();
     for (const auto& [keyword, count] : catalog::keywords::keywords(catalog)) keywords.push_back(Json::array({keyword, count}));
-    return Json{{"albums", albums},
-                {"byDate", zorva::json::to_value(catalog::dates::date_groups(catalog))},
-                {"deleted", deleted},
-                {"edited", edited},
+    return Json{{"albums", stats.albums},
+                {"byDate", zorva::json::to_value(tally->date_groups())},
+                {"deleted", stats.deleted},
+                {"edited", stats.edited},
                 {"keywords", std::move(keywords)},
-                {"photos", photos},
-                {"picks", picks},
-                {"rejects", rejects}};
+                {"photos", stats.photos},
+                {"picks", stats.picks},
+                {"rejects", stats.rejects}};
 }
 
 Outcome library_state(Session& s, const Json&) {

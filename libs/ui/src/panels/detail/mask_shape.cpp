@@ -85,8 +85,8 @@ MaskShape moved_shape(const MaskShape& shape, std::uint8_t code, const CanvasMap
         return out;
     }
     if (auto* brush = std::get_if<MaskShape::Brush>(&out.value)) {
-        for (auto& stroke : brush->strokes)
-            for (auto& p : stroke.points) p = {p.x + dx, p.y + dy};
+        for (std::size_t i = 0; i < brush->strokes.size(); ++i)
+            for (auto& p : brush->strokes.edit(i).points) p = {p.x + dx, p.y + dy};
     } else if (auto* linear = std::get_if<MaskShape::Linear>(&out.value)) {
         if (code == mask_handle::START) {
             linear->start = {x, y};

@@ -287,9 +287,6 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     const auto [fw, fh] = f.aspect >= 1
                               ? std::pair{full_side, std::max<std::uint64_t>(std::llround(full_side / f.aspect), 1)}
                               : std::pair{std::max<std::uint64_t>(std::llround(full_side * f.aspect), 1), full_side};
-    const engine::Level level = std::max(fw, fh) < 521    ? engine::Level::Thumbnail
-                                : std::max(fw, fh) < 2561 ? engine::Level::Preview
-                                                          : engine::Level::Full;
     const auto reuse = [&](const WindowView& view) {
         const auto& last = app.library_view.loupe_regions[view.before ? 1 : 0];
         if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
@@ -305,7 +302,9 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                                       (view.clip.max.x - view.target.min.x) * fpp, (view.clip.max.y - view.target.min.y) * fpp};
         const auto window = region::window_for(fw, fh, visible, largest);
         if (!window) continue;
-        if (queued(r, view.slot) && !session.library.sources.has_source(f.photo, level)) {
+        // The source the region job would read, as the render path decides it.
+        const auto level = session.render_level(f.photo, fw, fh, view.before, apply_crop);
+        if (queued(r, view.slot) && level && !session.library.sources.has_source(f.photo, *level)) {
             reuse(view);
             continue;
         }

@@ -606,6 +606,32 @@ TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
     EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, asked);
 }
 
+// The loupe asks the render path which source a region reads: a crop makes the shown image
+// small while the window still reads the full-size source.
+TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
+    Loupe l;
+    auto doc = *l.app.session.library.catalog.find_photo(l.photo)->develop;
+    doc.crop.geometry.rect = {0.3, 0.2, 0.7, 0.8};  // 2400 × 2400 of the 6000 × 4000
+    ASSERT_TRUE(l.app.session.set_develop(l.photo, doc, "Crop"));
+    l.app.state.pan = {0.5f, 0.5f};
+    const auto first = l.frame(Zoom::with_percent(100), 0);
+    ASSERT_EQ(first.regions.size(), 1u);
+    ASSERT_EQ(first.plan.full, 2400u);
+    EXPECT_EQ(l.app.session.render_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
+    const auto asked = l.app.renderer.requested.at(Slot::region()).key;
+    // A preview-size source is there, the full one is still being decoded.
+    engine::DecodedSource preview;
+    preview.picture = std::make_shared<const raster::RgbImage>(
+        raster::RgbImage(2560, 1707, raster::PixelVec<raster::Rgb>(2560 * 1707, raster::Rgb{0.2f, 0.2f, 0.2f})));
+    l.app.session.library.sources.insert_source(l.photo, engine::Level::Preview, std::move(preview));
+    ASSERT_FALSE(l.app.session.library.sources.has_source(l.photo, engine::Level::Full));
+    l.app.state.pan = {0.2f, 0.25f};
+    const auto panned = l.frame(Zoom::with_percent(100), 1);
+    ASSERT_EQ(panned.regions.size(), 1u);
+    EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
+    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, asked);
+}
+
 TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     Loupe l;
     l.app.state.pan = {0.4f, 0.6f};

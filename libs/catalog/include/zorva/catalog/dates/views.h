@@ -1,7 +1,12 @@
 #pragma once
 // The library's capture dates as a year/month/day tree, and the date headers of the grid.
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "zorva/catalog/catalog.h"
@@ -15,6 +20,12 @@ namespace zorva::catalog::dates {
 // Years newest first, each with its months and days newest first. Photos in Recently
 // Deleted, local photos and photos without a capture time of at least a date are left out.
 std::vector<DateGroup> date_groups(PhotoWalk photos);
+
+// The day ("YYYY-MM-DD") a photo's capture time names, when it names one.
+std::optional<std::string_view> capture_day(const model::Photo& photo);
+// Photos per capture day, newest first; the groups of such counts.
+using DayCounts = std::map<std::string, std::uint64_t, std::greater<>>;
+std::vector<DateGroup> date_groups(const DayCounts& days);
 
 // The stack that holds a photo, or none.
 using StackIdOf = json::FunctionRef<std::optional<model::StackId>(model::PhotoId)>;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/tally/stats_tally.h"
 #include "zorva/engine/develop_edit.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/library/prefs.h"
@@ -146,6 +147,8 @@ struct LibraryState {
     // Where "album.toggleTarget" puts photos; none: the Quick Collection. Album ids belong
     // to this library, so the choice goes with it.
     std::optional<catalog::model::AlbumId> target_album;
+    // The counts "catalog.stats" answers, brought up to date from the catalog's change log.
+    std::optional<catalog::tally::StatsTally> stats;
     // The last folder scan handed over, for a synchronisation right after it (sync.h).
     std::shared_ptr<sync::FolderChanges> folder_changes;
     // The folder, stores, journal and lock; none for the library a session starts with, held
