@@ -66,14 +66,20 @@ std::size_t ShutdownGate::held() const {
     return state_->held;
 }
 
-bool start_detached(const ShutdownGate& gate, std::optional<std::string> name, std::move_only_function<void()> body) {
-    auto token = gate.enter();
-    if (!token) return false;
-    std::thread([token = std::move(*token), name = std::move(name), body = std::move(body)]() mutable {
-        if (name) set_current_thread_name(*name);
+std::move_only_function<void()> holding(ShutdownGate::Token token, std::move_only_function<void()> body) {
+    return [token = std::move(token), body = std::move(body)]() mutable {
         // What the body holds goes before the token does.
         std::exchange(body, nullptr)();
         const ShutdownGate::Token last = std::move(token);
+    };
+}
+
+bool start_detached(const ShutdownGate& gate, std::optional<std::string> name, std::move_only_function<void()> body) {
+    auto token = gate.enter();
+    if (!token) return false;
+    std::thread([name = std::move(name), work = holding(std::move(*token), std::move(body))]() mutable {
+        if (name) set_current_thread_name(*name);
+        std::exchange(work, nullptr)();
     }).detach();
     return true;
 }

@@ -48,6 +48,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// `body` as a thread's work that holds `token` until the body and what it holds are destroyed.
+std::move_only_function<void()> holding(ShutdownGate::Token token, std::move_only_function<void()> body);
+
 // Starts `body` on a detached thread named `name` (none: unnamed) that holds a token of
 // `gate` until the body and what it holds are destroyed. False when the gate is closing;
 // throws std::system_error when the thread cannot start (the body is then destroyed unrun).
