@@ -200,6 +200,36 @@ TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
     EXPECT_EQ(frame_passes() - before, 7u);
 }
 
+// Another thread's repaint requests (a finished render, a device seen) go on while windows
+// close and the window system ends and starts again: none reaches it while it ends.
+TEST(Shell, RepaintsAskedFromAnotherThreadWhileTheWindowSystemEnds) {
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> asked{0};
+    std::thread asking([&] {
+        while (!done) {
+            request_repaint();
+            ++asked;
+        }
+    });
+    for (int round = 0; round < 5; ++round) {
+        const auto result = run({.width = 120, .height = 80}, Renderer::software, [] {
+            struct Brief final : App {
+                int frames = 0;
+                void logic(Frame&) override {
+                    if (++frames == 2) close();
+                }
+                void ui(Frame&) override {}
+                void on_exit() override {}
+            };
+            return std::make_unique<Brief>();
+        });
+        ASSERT_TRUE(result) << result.error();
+    }
+    done = true;
+    asking.join();
+    EXPECT_GT(asked.load(), 0u);
+}
+
 // Asks in each frame for the next one 40 ms later, and for nothing else; closes on its tenth.
 struct Paced final : App {
     std::vector<std::chrono::steady_clock::time_point>* starts;

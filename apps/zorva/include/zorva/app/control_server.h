@@ -157,4 +157,3 @@ ui::control::QueueReceiver start(std::uint16_t port, Toolkit toolkit);
 bool stop(std::chrono::milliseconds limit);
 
 }  // namespace zorva::control_server
-}  // namespace zorva::control_server
