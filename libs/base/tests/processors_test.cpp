@@ -56,7 +56,9 @@ TEST(UsableProcessors, AreTheOnlyProcessorCountOutsideThisLibrary) {
     const fs::path root(zorva_test_source_dir);
     const std::string asked = std::string("hardware_") + "concurrency";
     std::vector<std::string> found;
-    std::size_t read = 0;
+    // A source that once asked: the walk must reach it, or it proves nothing.
+    const fs::path once_asked = root / "libs/engine/src/import_scan.cpp";
+    bool reached = false;
     for (const char* top : {"libs", "apps", "quarn-libs", "bench", "fuzz", "tests"}) {
         std::error_code error;
         for (fs::recursive_directory_iterator it(root / top, error), end; !error && it != end; it.increment(error)) {
@@ -69,11 +71,11 @@ TEST(UsableProcessors, AreTheOnlyProcessorCountOutsideThisLibrary) {
             if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc")) continue;
             std::ifstream in(path, std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            ++read;
+            reached = reached || path == once_asked;
             if (text.find(asked) != std::string::npos) found.push_back(fs::relative(path, root).string());
         }
     }
-    EXPECT_GT(read, 1000u) << "the sources were not found under " << root;
+    EXPECT_TRUE(reached) << "the sources were not found under " << root;
     EXPECT_EQ(found, std::vector<std::string>{}) << "use base::usable_processors() or base::concurrency()";
 }
 

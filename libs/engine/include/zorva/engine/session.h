@@ -651,7 +651,8 @@ public:
     segment::Segmenter segmenter;
     Activity activity;
     // The threads that outlive the command that started them (preview builds, the slideshow
-    // export, the focus reader) hold its tokens; quitting closes it and waits for them.
+    // export, the focus reader, the sidecar writes) hold its tokens; quitting closes it and
+    // waits for them.
     base::ShutdownGate long_threads;
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.
