@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "contest.h"
+#include "zorva/base/processors.h"
 #include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/media.h"
 #include "zorva/engine/session.h"
@@ -127,13 +128,13 @@ void BM_MontageImg2pdf(benchmark::State& state) {
             std::vector<std::string> argv{"montage", "-tile", "2x5", "-label", "%f", "-geometry", "544x278+8+24"};
             for (std::size_t i = first; i < first + PER_PAGE; ++i) argv.push_back(files[i].string());
             argv.insert(argv.end(), {"-quality", "92", (out / page).string()});
-            if (!bench::contest::run(argv, std::thread::hardware_concurrency()).ok) {
+            if (!bench::contest::run(argv, zorva::base::usable_processors()).ok) {
                 state.SkipWithError("montage failed");
                 return;
             }
             pages.push_back((out / page).string());
         }
-        if (!bench::contest::run(pages, std::thread::hardware_concurrency()).ok) {
+        if (!bench::contest::run(pages, zorva::base::usable_processors()).ok) {
             state.SkipWithError("img2pdf failed");
             return;
         }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "contest.h"
+#include "zorva/base/processors.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/print/prepared.h"
 #include "zorva/engine/print/print_color_job.h"
@@ -194,9 +195,9 @@ void BM_PrintFourCmykPages(benchmark::State& state) {
         }
         const auto lcms = bench::contest::run({"tificc", "-w16", "-t0", "-b", "-i", (dir / "page.icc").string(), "-o",
                                                CMYK_ICC, (dir / "page.tif").string(), (dir / "cmyk.tif").string()},
-                                              std::thread::hardware_concurrency());
+                                              zorva::base::usable_processors());
         const auto zip = bench::contest::run({"pigz", "-6", "-z", "-p", "8", "-c", (dir / "samples.bin").string()},
-                                             std::thread::hardware_concurrency());
+                                             zorva::base::usable_processors());
         if (!lcms.ok || !zip.ok) return state.SkipWithError("tificc or pigz failed (scripts/install-deps)");
         tificc += lcms.seconds;
         pigz += zip.seconds;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -58,11 +57,7 @@ void run(const zorva::control_server::Request& read) {
 // task still running, and renders left running pile up.
 void settle() {
     app().closing->store(true);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (app().tasks.live_threads->load() != 0) {
-        check(std::chrono::steady_clock::now() < until);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    check(app().tasks.gate.wait_idle(std::chrono::minutes(1)));
     app().closing->store(false);
     app().tasks.tasks.clear();
 }

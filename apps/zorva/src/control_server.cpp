@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/shell/shell.h"
@@ -42,6 +43,20 @@ struct InFlightCount {
 // reply while the program ends and destroys its static objects.
 InFlightCount& in_flight() {
     static InFlightCount* const shared = new InFlightCount;
+    return *shared;
+}
+
+// The server start() runs, for stop(): its threads' gate, its listener and its connections.
+struct Running {
+    base::ShutdownGate gate;
+    std::mutex lock;
+    int listener = -1;
+    std::shared_ptr<SlotMap> slots;
+};
+
+// Never destroyed, as in_flight().
+Running& running() {
+    static Running* const shared = new Running;
     return *shared;
 }
 
@@ -217,7 +232,8 @@ void serve(int fd, const Handler& handler, SlotMap& slots, std::uint64_t number,
 }
 
 std::optional<int> accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots,
-                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals) {
+                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals,
+                              const base::ShutdownGate& gate) {
     const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return errno;
     const auto owner = lookup(fd);
@@ -239,30 +255,42 @@ std::optional<int> accept_one(int listener, const Handler& handler, const std::s
         return std::nullopt;
     }
     set_timeout(fd, SO_RCVTIMEO, limits.read_timeout);
+    bool started = false;
     try {
-        std::thread([fd, handler, slots, number = *number, max_line = limits.max_line] {
+        started = base::start_detached(gate, std::nullopt, [fd, handler, slots, number = *number, max_line = limits.max_line] {
             serve(fd, handler, *slots, number, &Clock::now, max_line);
             slots->remove(number);
             ::close(fd);
-        }).detach();
+        });
     } catch (const std::system_error&) {
+    }
+    if (!started) {
         slots->remove(*number);
         ::close(fd);
     }
     return std::nullopt;
 }
 
-void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup) {
-    auto slots = std::make_shared<SlotMap>(limits);
+namespace {
+
+void accept_into(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots, ServerLimits limits,
+                 const PeerLookup& lookup, const base::ShutdownGate& gate) {
     RefusalLog refusals;
     AcceptPause pause;
-    for (;;) {
-        if (const auto error = accept_one(listener, handler, slots, limits, lookup, refusals)) {
+    while (!gate.closing()) {
+        if (const auto error = accept_one(listener, handler, slots, limits, lookup, refusals, gate)) {
+            if (gate.closing()) return;
             if (const auto wait = pause.after_failure(*error); wait > 0ms) std::this_thread::sleep_for(wait);
         } else {
             pause.after_success();
         }
     }
+}
+
+}  // namespace
+
+void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup, const base::ShutdownGate& gate) {
+    accept_into(listener, handler, std::make_shared<SlotMap>(limits), limits, lookup, gate);
 }
 
 control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {
@@ -286,21 +314,40 @@ control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &len);
     base::log::info(TARGET, fmt::format("control server listening on 127.0.0.1:{}", ntohs(address.sin_port)));
     Handler handler = make_handler(std::move(sender), std::move(toolkit));
+    Running& server = running();
+    auto slots = std::make_shared<SlotMap>(ServerLimits{});
+    {
+        std::lock_guard hold(server.lock);
+        server.listener = listener;
+        server.slots = slots;
+    }
     try {
-        std::thread([listener, handler = std::move(handler)] {
-            base::set_current_thread_name("control-accept");
-            accept_loop(listener, handler, ServerLimits{});
-        }).detach();
+        (void)base::start_detached(server.gate, "control-accept",
+                                   [listener, handler = std::move(handler), slots, gate = server.gate] {
+                                       accept_into(listener, handler, slots, ServerLimits{}, &peer_uid, gate);
+                                   });
     } catch (const std::system_error& e) {
         base::log::error(TARGET, fmt::format("control server: can't start its thread: {}", e.what()));
     }
     return std::move(receiver);
 }
 
-void finish_replies(std::chrono::milliseconds limit) {
-    InFlightCount& shared = in_flight();
-    std::unique_lock lock(shared.mutex);
-    shared.done.wait_for(lock, limit, [&] { return shared.count == 0; });
+bool stop(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    {
+        InFlightCount& shared = in_flight();
+        std::unique_lock lock(shared.mutex);
+        shared.done.wait_until(lock, deadline, [&] { return shared.count == 0; });
+    }
+    Running& server = running();
+    server.gate.close();
+    {
+        std::lock_guard hold(server.lock);
+        // accept4 then fails at once, and each connection's read sees its end.
+        if (server.listener >= 0) ::shutdown(server.listener, SHUT_RDWR);
+        if (server.slots) server.slots->shut_all();
+    }
+    return server.gate.wait_idle(std::max(std::chrono::nanoseconds(deadline - Clock::now()), std::chrono::nanoseconds(0)));
 }
 
 }  // namespace zorva::control_server

@@ -40,6 +40,11 @@ void SlotMap::remove(std::uint64_t number) {
     }
 }
 
+void SlotMap::shut_all() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [number, slot] : slots_) ::shutdown(slot.fd, SHUT_RDWR);
+}
+
 std::size_t SlotMap::size() {
     std::lock_guard lock(mutex_);
     return slots_.size();

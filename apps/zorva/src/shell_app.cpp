@@ -125,8 +125,9 @@ bool App::close_requested() {
 
 void App::on_exit() {
     finish();
-    // A reply handed over already ("app.quit"'s among them) still reaches its client.
-    control_server::finish_replies(std::chrono::seconds(1));
+    // A reply handed over already ("app.quit"'s among them) still reaches its client; then
+    // the connections end.
+    (void)control_server::stop(std::chrono::seconds(1));
     // Threads still running are not joined, and no static destructor runs under them.
     std::fflush(stdout);
     std::fflush(stderr);

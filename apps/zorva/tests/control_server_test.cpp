@@ -351,6 +351,47 @@ TEST(Accept, OurOwnConnectionIsServedAndTheSeventeenthRefused) {
     ::close(first);
 }
 
+// Quit waits for the connections' threads: each holds a token from its start until it has
+// closed its socket, shutting the sockets down ends them, and once quitting has begun a new
+// connection is closed untaken and the accept loop returns.
+TEST(Accept, EachConnectionsThreadHoldsQuitUntilItEnds) {
+    Listener listener;
+    auto slots = std::make_shared<SlotMap>(ServerLimits{});
+    RefusalLog refusals;
+    const base::ShutdownGate gate;
+    const std::string line = "{\"id\":1,\"method\":\"engine.commands\"}\n";
+    const std::string reply = "{\"id\":1,\"ok\":true,\"result\":{\"method\":\"engine.commands\",\"params\":{}}}\n";
+    const int first = listener.connect();
+    EXPECT_FALSE(accept_one(listener.fd, echo_handler(), slots, ServerLimits{}, &peer_uid, refusals, gate));
+    (void)::send(first, line.data(), line.size(), MSG_NOSIGNAL);
+    char buf[256];
+    const auto n = ::recv(first, buf, sizeof buf, 0);
+    EXPECT_EQ(std::string(buf, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), reply);
+    EXPECT_EQ(gate.held(), 1u);
+    gate.close();
+    EXPECT_FALSE(gate.wait_idle(10ms)) << "an open connection's thread still runs";
+    slots->shut_all();
+    EXPECT_TRUE(gate.wait_idle(20s));
+    EXPECT_EQ(read_until_closed(first), "");
+    EXPECT_EQ(slots->size(), 0u);
+    ::close(first);
+
+    std::vector<std::string> seen;
+    const int late = listener.connect();
+    EXPECT_FALSE(accept_one(listener.fd, echo_handler(&seen), slots, ServerLimits{}, &peer_uid, refusals, gate));
+    (void)::send(late, line.data(), line.size(), MSG_NOSIGNAL);
+    EXPECT_EQ(read_until_closed(late), "") << "served after quit began";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(slots->size(), 0u);
+    EXPECT_EQ(gate.held(), 0u);
+    ::close(late);
+
+    // The accept loop ends once the gate is closing and its listener shut down.
+    std::thread loop([&] { accept_loop(listener.fd, echo_handler(), ServerLimits{}, &peer_uid, gate); });
+    ::shutdown(listener.fd, SHUT_RDWR);
+    loop.join();
+}
+
 // Connection threads are detached, so the program may end, destroying its static objects, just
 // as one finishes a reply. The child (a fresh run of this program) ends the moment its
 // connection closes; under the thread sanitizer anything that end destroys while the thread

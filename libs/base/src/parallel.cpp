@@ -13,6 +13,7 @@
 #include <oneapi/tbb/task_scheduler_observer.h>
 
 #include "zorva/base/thread_name.h"
+#include "first_exception.h"
 
 namespace zorva::base {
 namespace {
@@ -56,21 +57,6 @@ void name_if_worker() {
     if (oneapi::tbb::this_task_arena::current_thread_index() > 0) name_this_worker();
 }
 
-class FirstException {
-public:
-    void capture(std::exception_ptr e) noexcept {
-        std::lock_guard lock(mutex_);
-        if (!first_) first_ = std::move(e);
-    }
-    void rethrow_if_any() {
-        if (first_) std::rethrow_exception(first_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::exception_ptr first_;
-};
-
 }  // namespace
 
 CancelScope::CancelScope(const CancelFlag* flag) noexcept : outer_(SCOPE_FLAG) { SCOPE_FLAG = flag; }
@@ -109,7 +95,7 @@ namespace detail {
 Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFlag* cancel) {
     if (count == 0) return Completion::Done;
     name_worker_threads();
-    FirstException failure;
+    detail::FirstException failure;
     std::atomic<bool> stopped{false};
     std::atomic<bool> stopped_by_scope{false};
     // Set when a piece fails or sees a flag; the others stop at their next index. The loop's

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "in_child.h"
+#include "test_dirs.h"
 
 namespace zorva::base {
 namespace {
@@ -42,6 +47,36 @@ TEST(UsableProcessors, AreTheOnesThisProcessMayRunOn) {
         });
         EXPECT_EQ(seen, std::to_string(count) + " of " + std::to_string(std::thread::hardware_concurrency()));
     }
+}
+
+// Worker counts are planned from this one count: a source elsewhere asking the machine for
+// its count would plan past a narrowed process (a container, taskset) and apart from the pool.
+TEST(UsableProcessors, AreTheOnlyProcessorCountOutsideThisLibrary) {
+    namespace fs = std::filesystem;
+    const fs::path root(zorva_test_source_dir);
+    const std::string asked = std::string("hardware_") + "concurrency";
+    std::vector<std::string> found;
+    // A source that once asked: the walk must reach it, or it proves nothing.
+    const fs::path once_asked = root / "libs/engine/src/import_scan.cpp";
+    bool reached = false;
+    for (const char* top : {"libs", "apps", "quarn-libs", "bench", "fuzz", "tests"}) {
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(root / top, error), end; !error && it != end; it.increment(error)) {
+            const fs::path& path = it->path();
+            if (it->is_directory() && path == root / "libs/base") {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const auto ext = path.extension();
+            if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc")) continue;
+            std::ifstream in(path, std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            reached = reached || path == once_asked;
+            if (text.find(asked) != std::string::npos) found.push_back(fs::relative(path, root).string());
+        }
+    }
+    EXPECT_TRUE(reached) << "the sources were not found under " << root;
+    EXPECT_EQ(found, std::vector<std::string>{}) << "use base::usable_processors() or base::concurrency()";
 }
 
 }  // namespace

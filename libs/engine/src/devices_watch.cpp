@@ -2,8 +2,6 @@
 #include <thread>
 #include <utility>
 
-#include <pthread.h>
-
 #include "zorva/engine/devices.h"
 
 namespace zorva::engine::devices {
@@ -11,14 +9,12 @@ namespace zorva::engine::devices {
 DeviceWatch::DeviceWatch(Scan scan, std::chrono::steady_clock::duration period, Clock now)
     : scan_(std::move(scan)), period_(period), now_(std::move(now)) {}
 
-std::vector<Device> DeviceWatch::get() {
+std::vector<Device> DeviceWatch::get(const base::ShutdownGate& gate) {
     std::lock_guard lock(state_lock_);
     if (state_.running) return state_.devices;
     if (state_.scanned_at && now_() - *state_.scanned_at < period_) return state_.devices;
-    state_.running = true;
     try {
-        std::thread([self = shared_from_this()] {
-            ::pthread_setname_np(::pthread_self(), "zorva-devices");
+        state_.running = base::start_detached(gate, "zorva-devices", [self = shared_from_this()] {
             std::vector<Device> found;
             try {
                 found = self->scan_();
@@ -28,15 +24,15 @@ std::vector<Device> DeviceWatch::get() {
                 return;
             }
             self->store(std::move(found));
-        }).detach();
+        });
     } catch (const std::exception&) {
         state_.running = false;  // no thread: the next read tries again
     }
     return state_.devices;
 }
 
-std::optional<std::vector<Device>> DeviceWatch::get_scanned() {
-    (void)get();
+std::optional<std::vector<Device>> DeviceWatch::get_scanned(const base::ShutdownGate& gate) {
+    (void)get(gate);
     std::lock_guard lock(state_lock_);
     if (!state_.scanned_at) return std::nullopt;
     return state_.devices;
@@ -82,9 +78,11 @@ std::shared_ptr<DeviceWatch> global() {
     return *watcher;
 }
 
-std::vector<Device> devices() { return global()->get(); }
+std::vector<Device> devices(const base::ShutdownGate& gate) { return global()->get(gate); }
 
-std::optional<std::vector<Device>> devices_scanned() { return global()->get_scanned(); }
+std::optional<std::vector<Device>> devices_scanned(const base::ShutdownGate& gate) {
+    return global()->get_scanned(gate);
+}
 
 std::vector<Device> devices_now() {
     {

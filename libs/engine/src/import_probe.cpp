@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
+#include "zorva/base/crew.h"
+#include "zorva/base/processors.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/session.h"
 
@@ -16,10 +15,7 @@ namespace {
 
 constexpr std::size_t MOST_PROBE_THREADS = 8;
 
-std::size_t probe_parallelism() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 4 : std::min<std::size_t>(n, MOST_PROBE_THREADS);
-}
+std::size_t probe_parallelism() { return std::min<std::size_t>(base::usable_processors(), MOST_PROBE_THREADS); }
 
 ProbeResult probe_one(const files::Prober& prober, const std::string& path) {
     auto info = prober.call(path);
@@ -59,39 +55,20 @@ std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const 
     const std::size_t threads = std::min(std::max<std::size_t>(paths.size(), 1), probe_parallelism());
     if (threads <= 1) return probe_in_order(*prober, paths, cancel, probed);
 
-    // Each thread writes its own elements in place: probes are large records, not moved twice.
+    // Each worker writes its own elements in place: probes are large records, not moved twice.
+    // Paths go out one at a time, so that slow files do not stall the others.
     std::vector<ProbeResult> out(paths.size(), std::unexpected(std::string("not probed")));
-    std::atomic<std::size_t> next{0};
-    std::mutex slots_lock;
-    std::exception_ptr thrown;
-    const auto work = [&] {
-        try {
-            while (!cancel.load(std::memory_order_relaxed)) {
-                const std::size_t i = next.fetch_add(1);
-                if (i >= paths.size()) break;
+    try {
+        (void)base::crew_for(
+            paths.size(), base::Crew{threads},
+            [&](std::size_t i) {
                 out[i] = probe_one(*prober, paths[i]);
                 probed.fetch_add(1, std::memory_order_relaxed);
-            }
-        } catch (...) {
-            const std::lock_guard hold(slots_lock);
-            if (!thrown) thrown = std::current_exception();
-        }
-    };
-    std::size_t started = 0;
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(threads);
-        for (std::size_t t = 0; t < threads; ++t) {
-            try {
-                pool.emplace_back(work);
-                ++started;
-            } catch (const std::system_error&) {
-                break;  // the system gives no more threads: those started carry on
-            }
-        }
+            },
+            &cancel);
+    } catch (...) {
+        throw std::runtime_error("a scoped thread panicked");
     }
-    if (thrown) throw std::runtime_error("a scoped thread panicked");
-    if (started == 0) return probe_in_order(*prober, paths, cancel, probed);
     return out;
 }
 

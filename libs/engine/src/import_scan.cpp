@@ -11,11 +11,11 @@
 #include <map>
 #include <mutex>
 #include <numeric>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/processors.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/path_text.h"
@@ -294,7 +294,7 @@ std::size_t batch_size_for(unsigned processors) {
     return std::max<std::size_t>(8, 2 * std::min<std::size_t>(processors, 8));
 }
 
-std::size_t batch_size() { return batch_size_for(std::thread::hardware_concurrency()); }
+std::size_t batch_size() { return batch_size_for(base::usable_processors()); }
 
 ScanInput ScanInput::take(Session& s, std::span<const std::string> paths) {
     ScanInput input;

@@ -1,20 +1,17 @@
-// The copies and moves of an import, carried out on a few copy workers that share one queue:
+// The copies and moves of an import, carried out by a few copy workers of the shared pool:
 // each file copied (verified) or placed beside its original, converted to DNG when asked, and
 // turned into a new photo's file or a failure. A panic fails its file alone.
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 
 #include "zorva/base/ascii.h"
+#include "zorva/base/crew.h"
 #include "zorva/base/log.h"
-#include "zorva/base/thread_name.h"
+#include "zorva/base/processors.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/guard.h"
 #include "zorva/engine/import_prepare.h"
@@ -31,10 +28,7 @@ constexpr std::size_t MOST_COPY_WORKERS = 8;
 // A conversion holds this many times the raw's size while it decodes and encodes.
 constexpr std::uint64_t DNG_MEMORY_FACTOR = 6;
 
-std::size_t copy_parallelism() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 4 : std::min<std::size_t>(n, MOST_COPY_WORKERS);
-}
+std::size_t copy_parallelism() { return std::min<std::size_t>(base::usable_processors(), MOST_COPY_WORKERS); }
 
 std::string path_text(const fs::path& path) { return base::to_valid_utf8(path.native()); }
 
@@ -111,39 +105,15 @@ std::vector<std::optional<PreparedItem>> run_transfers(std::vector<Transfer> tra
         return slots;
     }
 
-    std::mutex queue_lock, slots_lock;
-    std::size_t next = 0;
-    const auto work = [&] {
+    // Transfers go out in order; each result has its own slot. A copy worker that falls over
+    // leaves its slot empty and the others go on.
+    (void)base::crew_for(transfers.size(), base::Crew{workers, "bn-import-copy-", 0}, [&](std::size_t i) {
         try {
-            for (;;) {
-                std::size_t taken;
-                {
-                    const std::lock_guard hold(queue_lock);
-                    if (next >= transfers.size()) return;
-                    taken = next++;
-                }
-                auto result = guarded_transfer(transfers[taken], run);
-                const std::lock_guard hold(slots_lock);
-                slots[taken] = std::move(result);
-            }
+            slots[i] = guarded_transfer(transfers[i], run);
         } catch (...) {
             base::log::error(TRANSFER_LOG, "import: a copy worker stopped unexpectedly");
         }
-    };
-    std::size_t started = 0;
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(workers);
-        for (std::size_t n = 0; n < workers; ++n) {
-            try {
-                pool.push_back(base::spawn_named(fmt::format("bn-import-copy-{}", n), work));
-                ++started;
-            } catch (const std::system_error&) {
-                break;  // the system gives no more threads: those started carry on
-            }
-        }
-    }
-    if (started == 0) work();
+    });
     return slots;
 }
 

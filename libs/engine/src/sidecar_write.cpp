@@ -199,7 +199,7 @@ void Session::retry_unsaved_sidecars_in_background() {
 void Session::write_sidecars(std::vector<sidecar::Write> batch) {
     if (batch.empty()) return;
     if (desktop) {
-        if (!sidecar_writer_) sidecar_writer_ = std::make_shared<sidecar::Writer>();
+        if (!sidecar_writer_) sidecar_writer_ = std::make_shared<sidecar::Writer>(long_threads);
         sidecar_writer_->add(library.generation, file_calls, std::move(batch));
         return;
     }

@@ -194,6 +194,31 @@ TEST(DeviceWatch, ScansArePulledOneAtATimeAndNotWithinThePeriod) {
     EXPECT_EQ(probe->heard, 1) << "the same list again tells nobody";
 }
 
+// A scan holds a token of the gate it was started under until it has stored its list; once the
+// gate closes no scan starts.
+TEST(DeviceWatch, AScanHoldsQuitUntilItHasStoredItsList) {
+    auto probe = std::make_shared<Probe>();
+    probe->result = {{"EOS", "/m/EOS/DCIM", "/m/EOS"}};
+    std::promise<void> release;
+    probe->hold = release.get_future().share();
+    auto watch = watched(probe);
+    const zorva::base::ShutdownGate gate;
+    (void)watch->get(gate);
+    ASSERT_TRUE(zorva_test::wait_until([&] { return probe->scans == 1; }));
+    EXPECT_EQ(gate.held(), 1u);
+    gate.close();
+    EXPECT_FALSE(gate.wait_idle(std::chrono::milliseconds(1)));
+    release.set_value();
+    ASSERT_TRUE(gate.wait_idle(std::chrono::seconds(60)));
+    EXPECT_EQ(watch->state().devices, probe->result) << "the token went back before the list was stored";
+    EXPECT_FALSE(watch->state().running);
+
+    tick(*probe, std::chrono::seconds(10));
+    EXPECT_EQ(watch->get(gate), probe->result);
+    EXPECT_FALSE(watch->state().running) << "a closed gate starts no scan";
+    EXPECT_EQ(probe->scans, 1);
+}
+
 TEST(DeviceWatch, ListenerHearsEveryDifferenceOnce) {
     auto probe = std::make_shared<Probe>();
     auto watch = watched(probe);

@@ -3,6 +3,7 @@
 // (read back by ImageMagick), and one decode per photo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "previews_samples.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/json/value_dump.h"
@@ -151,7 +153,11 @@ TEST_F(Builds, EachPhotoIsDecodedOnceOnAsManyWorkersAsTheProcessorsAllow) {
             }
             return real->call(path, max_side);
         }});
-    for (const auto& [processors, helpers] : {std::pair{2u, 0u}, std::pair{4u, 0u}, std::pair{16u, 3u}}) {
+    // The helpers are the shared pool's threads: a machine with fewer than the 16 processors
+    // said here (a two-core one) runs fewer of them at once.
+    const unsigned pool_helpers = static_cast<unsigned>(zorva::base::concurrency() - 1);
+    for (auto [processors, helpers] : {std::pair{2u, 0u}, std::pair{4u, 0u}, std::pair{16u, 3u}}) {
+        helpers = std::min(helpers, pool_helpers);
         session.media.preview_cache()->clear();
         session.library.sources.clear_sources();
         seen->loads.clear();

@@ -258,7 +258,13 @@ TEST_F(SmartPreviews, TheLookRefreshRunsOnceForTheFolder) {
     refresh = pv::refresh_stale_smart_previews(session);
     ASSERT_TRUE(refresh);
     refresh->join();
+    EXPECT_EQ(session.long_threads.held(), 0u);
     EXPECT_TRUE(smart::look_checked(smart_dir()));
+
+    // Once quitting has begun it does not start.
+    std::filesystem::remove(smart_dir() / "look-version");
+    session.long_threads.close();
+    EXPECT_FALSE(pv::refresh_stale_smart_previews(session));
 }
 
 TEST_F(SmartPreviews, WithoutALibraryOnDiskThereIsNoFolder) {

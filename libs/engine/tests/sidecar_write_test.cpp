@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -403,6 +404,54 @@ TEST(SidecarWrite, OnTheDesktopTheWritesRunOnTheirOwnThreadAfterTheCommand) {
     EXPECT_EQ(std::vector<std::string>(threads.begin(), threads.begin() + 3),
               (std::vector<std::string>(3, "bn-sidecar-write")));
     EXPECT_NE(threads[3], "bn-sidecar-write") << "a save by hand writes on the command's thread";
+}
+
+// Quit waits for the sidecar thread's writes as for the other long threads: a write cut off
+// by the process ending would leave the photo's changes out of its sidecar. Once quitting has
+// begun, a write is done on the command's thread before the command returns.
+TEST(SidecarWrite, QuitWaitsForTheWritesOfTheSidecarThread) {
+    Shelf shelf;
+    shelf.s.desktop = true;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> threads;
+    bool first = true;
+    auto real = shelf.s.file_calls.rename_over;
+    shelf.s.file_calls.rename_over = [&, real](const fs::path& from, const fs::path& to) {
+        bool hold = false;
+        {
+            std::lock_guard lock(mutex);
+            threads.emplace_back(zorva::base::current_thread_name());
+            hold = std::exchange(first, false);
+        }
+        if (hold) {
+            entered.set_value();
+            if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) ADD_FAILURE() << "never let go";
+        }
+        return real(from, to);
+    };
+    const auto& gate = shelf.s.long_threads;
+    EXPECT_EQ(gate.held(), 0u);
+    shelf.run("photo.rate", {{"ids", {a.value}}, {"rating", 4}});
+    entered.get_future().wait();
+    gate.close();
+    EXPECT_FALSE(gate.wait_idle(std::chrono::milliseconds(20))) << "quit did not wait for the write in progress";
+    release.set_value();
+    EXPECT_TRUE(gate.wait_idle(std::chrono::seconds(20)));
+    EXPECT_TRUE(fs::exists(shelf.at("A.xmp")));
+
+    shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
+    EXPECT_TRUE(fs::exists(shelf.at("B.xmp"))) << "a write after quit began outlived its command";
+    EXPECT_EQ(gate.held(), 0u);
+    shelf.s.settle_sidecar_writes();
+    EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(threads.size(), 2u);
+    EXPECT_EQ(threads[0], "bn-sidecar-write");
+    EXPECT_NE(threads[1], "bn-sidecar-write");
 }
 
 // A photo whose volume the availability check knows is gone is not asked about at all (a

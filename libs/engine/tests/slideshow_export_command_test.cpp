@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -182,6 +183,30 @@ TEST_F(SlideshowExportCommand, ADroppedThreadBodyStillFinishesTheRun) {
     EXPECT_FALSE(s.slideshow_export->running());
     EXPECT_FALSE(s.slideshow_export->result());
     EXPECT_EQ(export_rows(), 0u);
+}
+
+// The export's thread holds quit up until its run has finished; once quit has begun no export
+// starts, and the refusal leaves a finished run that says why.
+TEST_F(SlideshowExportCommand, TheExportsThreadHoldsQuitUntilItsRunHasFinished) {
+    auto reply = start_held(pdf(1));
+    ASSERT_TRUE(reply) << reply.error().message();
+    EXPECT_EQ(s.long_threads.held(), 1u);
+    s.long_threads.close();
+    EXPECT_FALSE(s.long_threads.wait_idle(std::chrono::milliseconds(1)));
+    const auto run = s.slideshow_export;
+    std::thread worker(std::move(held));
+    ASSERT_TRUE(s.long_threads.wait_idle(std::chrono::seconds(60)));
+    EXPECT_FALSE(run->running()) << "the token went back before the run finished";
+    worker.join();
+    EXPECT_TRUE(fs::is_regular_file(out / "show.pdf"));
+
+    auto refused_now = s.execute("slideshow.export", pdf(1));
+    ASSERT_FALSE(refused_now);
+    EXPECT_EQ(refused_now.error().message(), refused("could not start: Kelvara Zorva is closing"));
+    EXPECT_EQ(export_rows(), 0u);
+    const json status = *s.execute("slideshow.exportStatus", json::object());
+    EXPECT_EQ(status["running"], false);
+    EXPECT_EQ(status["error"], "could not start: Kelvara Zorva is closing");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/color/matrix.h"
 #include "zorva/scenes/render.h"
 #include "zorva/scenes/scene.h"
@@ -124,7 +125,7 @@ TEST(RowPainter, AStoppedPaintingGivesNoPictureAndAnUnstoppedOneTheSamePixels) {
             // Once one row saw the stop, no thread asks again: at most one look per thread
             // beyond the rows painted.
             if (parallel)
-                EXPECT_LE(asked.load(), rows_before_stop + 1 + static_cast<int>(std::thread::hardware_concurrency()));
+                EXPECT_LE(asked.load(), rows_before_stop + 1 + static_cast<int>(base::concurrency()));
             else
                 EXPECT_EQ(asked.load(), rows_before_stop + 1);
         }

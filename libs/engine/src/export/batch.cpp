@@ -4,14 +4,12 @@
 #include <utility>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
-#include "zorva/base/thread_name.h"
 #include "zorva/engine/guard.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/originals.h"
@@ -173,37 +171,27 @@ std::expected<nlohmann::json, base::ErrorCause> run_batch_with(unsigned workers,
     order.reserve(n);
     for (const PreparedExport& item : batch) order.push_back({item.id, item.name, item.original_folder, item.guard});
     Queue queue(std::move(batch), workers);
-    // However the loop below ends, the queue stops and every worker has ended before return.
-    struct Workers {
-        Queue& queue;
-        std::vector<std::thread> threads;
-        ~Workers() {
-            queue.stop();
-            for (std::thread& t : threads) t.join();
-        }
-    } running{queue, {}};
-    std::vector<std::thread>& threads = running.threads;
-    for (unsigned k = 1; k < workers; ++k) {
-        try {
-            threads.emplace_back([&queue, k] {
-                base::set_current_thread_name(fmt::format("export-{}", k));
-                queue.work();
-            });
-        } catch (const std::system_error&) {
-            break;  // fewer threads; the calling thread runs what nobody took
-        }
-    }
     std::optional<base::ErrorCause> failure;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Consumed& c = order[i];
-        if (!progress(i, c.name)) break;
-        Result result = queue.result(i);
-        if (auto stop = placer.place(c.id, c.name, c.original_folder, guard_of(c.guard), std::move(result))) {
-            failure = std::move(*stop);
-            break;
-        }
-        if (placer.stopped_full(n - i - 1)) break;
-    }
+    // The calling thread consumes in batch order (running what no worker took); the others,
+    // "export-1" and on, run Queue::work until the queue stops, however the loop ends.
+    base::with_helpers(
+        base::Crew{workers, "export-"}, [&](std::size_t) { queue.work(); },
+        [&] {
+            struct Stop {
+                Queue& queue;
+                ~Stop() { queue.stop(); }
+            } const stop{queue};
+            for (std::size_t i = 0; i < n; ++i) {
+                const Consumed& c = order[i];
+                if (!progress(i, c.name)) break;
+                Result result = queue.result(i);
+                if (auto stopped = placer.place(c.id, c.name, c.original_folder, guard_of(c.guard), std::move(result))) {
+                    failure = std::move(*stopped);
+                    break;
+                }
+                if (placer.stopped_full(n - i - 1)) break;
+            }
+        });
     if (failure) return std::unexpected(std::move(*failure));
     return placer.entries();
 }

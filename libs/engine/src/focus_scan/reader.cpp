@@ -11,9 +11,11 @@
 
 #include "job.h"
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/guard.h"
+#include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/meta/focus_read.h"
 #include "zorva/meta/focus_sony.h"
@@ -150,7 +152,8 @@ std::expected<void, std::string> start(Session& s, std::vector<std::pair<catalog
     ReaderInput input{std::move(list), job->channel, job->cancel, job->pace,
                       s.focus_scan.read_file ? s.focus_scan.read_file : FocusScan::ReadFile(read_focus)};
     try {
-        std::thread(read_all, std::move(input)).detach();
+        if (!base::start_detached(s.long_threads, std::nullopt, [input = std::move(input)] { read_all(input); }))
+            return std::unexpected(fmt::format("could not start reading focus points: {}", CLOSING));
     } catch (const std::system_error& e) {
         return std::unexpected(fmt::format("could not start reading focus points: {}", e.what()));
     }

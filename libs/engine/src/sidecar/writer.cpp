@@ -1,6 +1,8 @@
 #include "zorva/engine/sidecar_writer.h"
 
 #include <exception>
+#include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -24,10 +26,41 @@ Writer::~Writer() {
 
 void Writer::add(std::uint64_t generation, FileCalls calls, std::vector<Write> batch) {
     if (batch.empty()) return;
-    std::lock_guard lock(mutex_);
-    queued_.push_back({generation, std::move(calls), std::move(batch)});
-    if (!thread_.joinable())
-        thread_ = base::spawn_named("bn-sidecar-write", [this](std::stop_token stop) { run(std::move(stop)); });
+    std::unique_lock lock(mutex_);
+    if (!token_) token_ = gate_.enter();
+    if (token_) {
+        queued_.push_back({generation, std::move(calls), std::move(batch)});
+        try {
+            if (!thread_.joinable())
+                thread_ = base::spawn_named("bn-sidecar-write", [this](std::stop_token stop) { run(std::move(stop)); });
+            changed_.notify_all();
+            return;
+        } catch (const std::system_error&) {
+            // No thread: this batch is written here, as when quitting.
+            Batch back = std::move(queued_.back());
+            queued_.pop_back();
+            generation = back.generation;
+            calls = std::move(back.calls);
+            batch = std::move(back.writes);
+            if (queued_.empty()) token_.reset();
+        }
+    }
+    // Quitting waits for no write started after it began: this one is done before add returns.
+    changed_.wait(lock, [&] { return queued_.empty() && !writing_; });
+    writing_ = true;
+    lock.unlock();
+    std::vector<Written> finished;
+    try {
+        finished = write_all({generation, std::move(calls), std::move(batch)});
+    } catch (...) {
+        lock.lock();
+        writing_ = false;
+        changed_.notify_all();
+        throw;
+    }
+    lock.lock();
+    for (auto& one : finished) done_.push_back(std::move(one));
+    writing_ = false;
     changed_.notify_all();
 }
 
@@ -47,27 +80,37 @@ bool Writer::busy() const {
     return writing_ || !queued_.empty();
 }
 
+std::vector<Written> Writer::write_all(const Batch& batch) {
+    std::vector<Written> finished;
+    finished.reserve(batch.writes.size());
+    for (const Write& write : batch.writes) {
+        std::expected<Contents, std::string> outcome = std::unexpected(std::string());
+        try {
+            outcome = write_one(batch.calls, write);
+        } catch (const std::exception& e) {
+            outcome = std::unexpected(fmt::format("{}: {}", write.target.string(), e.what()));
+        }
+        finished.push_back({write.photo, write.target, std::move(outcome), batch.generation, write.retry});
+    }
+    return finished;
+}
+
 void Writer::run(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     while (changed_.wait(lock, stop, [&] { return !queued_.empty(); })) {
-        Batch batch = std::move(queued_.front());
-        queued_.pop_front();
-        writing_ = true;
-        lock.unlock();
         std::vector<Written> finished;
-        finished.reserve(batch.writes.size());
-        for (const Write& write : batch.writes) {
-            std::expected<Contents, std::string> outcome = std::unexpected(std::string());
-            try {
-                outcome = write_one(batch.calls, write);
-            } catch (const std::exception& e) {
-                outcome = std::unexpected(fmt::format("{}: {}", write.target.string(), e.what()));
-            }
-            finished.push_back({write.photo, write.target, std::move(outcome), batch.generation, write.retry});
+        {
+            const Batch batch = std::move(queued_.front());
+            queued_.pop_front();
+            writing_ = true;
+            lock.unlock();
+            finished = write_all(batch);
         }
         lock.lock();
         for (auto& one : finished) done_.push_back(std::move(one));
         writing_ = false;
+        // The batch and its calls are gone: with nothing queued, quit need not wait for us.
+        if (queued_.empty()) token_.reset();
         changed_.notify_all();
     }
 }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
+#include "zorva/base/crew.h"
+#include "zorva/base/processors.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
 #include "zorva/engine/crs.h"
@@ -133,7 +133,7 @@ std::size_t check_threads(std::size_t photos, unsigned processors) {
 std::vector<Check> check_photos(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
                                 const Listing& listing, SyncProgress& progress, const FileCalls& calls) {
     return check_photos_on(photos, catalog, listing, progress, calls,
-                           check_threads(photos.size(), std::thread::hardware_concurrency()));
+                           check_threads(photos.size(), base::usable_processors()));
 }
 
 std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
@@ -149,40 +149,16 @@ std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const c
         }
         return verdicts;
     }
-    std::mutex lock;
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
     // Photos are taken a run at a time and each verdict goes to its own element, so the
-    // threads share nothing per photo but the cancel flag.
+    // workers share nothing per photo but the cancel flag.
     constexpr std::size_t RUN = 64;
-    const auto worker = [&] {
-        try {
-            while (!progress.cancelled()) {
-                const std::size_t begin = next.fetch_add(RUN);
-                if (begin >= n) return;
-                const std::size_t end = std::min(n, begin + RUN);
-                std::size_t done = 0;
-                for (std::size_t i = begin; i < end && !progress.cancelled(); ++i, ++done)
-                    verdicts[i] = check_photo(*photos[i].photo, photos[i].naming, catalog, listing, calls);
-                progress.checked.fetch_add(done);
-            }
-        } catch (...) {
-            const std::lock_guard hold(lock);
-            if (!failure) failure = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < threads; ++t) {
-            try {
-                pool.emplace_back(worker);
-            } catch (const std::system_error&) {
-                break;  // fewer workers give the same verdicts
-            }
-        }
-        if (pool.empty()) worker();
-    }
-    if (failure) std::rethrow_exception(failure);
+    (void)base::crew_for((n + RUN - 1) / RUN, base::Crew{threads}, [&](std::size_t r) {
+        const std::size_t begin = r * RUN, end = std::min(n, begin + RUN);
+        std::size_t done = 0;
+        for (std::size_t i = begin; i < end && !progress.cancelled(); ++i, ++done)
+            verdicts[i] = check_photo(*photos[i].photo, photos[i].naming, catalog, listing, calls);
+        progress.checked.fetch_add(done);
+    });
     return verdicts;
 }
 

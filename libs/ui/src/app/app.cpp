@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/preview/cache.h"
@@ -64,25 +63,30 @@ std::string ZorvaApp::window_title() const {
 
 bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
+    const auto left = [&] {
+        return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                        std::chrono::milliseconds(0));
+    };
     closing->store(true);
-    // Quitting stops the engine's background work too.
+    // No long-lived thread starts from here on; the running ones are told to stop.
+    session.long_threads.close();
+    tasks.gate.close();
     (void)session.activity.cancel_all();
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
     bool stopped = renderer.pool->stop(budget);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    stopped = gpu::wait_idle(std::max(left, std::chrono::milliseconds(0))) && stopped;
+    stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
     import_task.reset();
-    // A stopped preview build still finishes the photos it holds, thumbnails still being
-    // written must be whole (and in place) before the process ends, and a detached thread (a
-    // cancelled scan still probing) must not run while the libraries it uses are torn down.
+    // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
+    // scan still probing) must not run while the libraries it uses are torn down.
+    if (!session.long_threads.wait_idle(left()) || !tasks.gate.wait_idle(left())) return false;
+    // Thumbnails still being written must be whole (and in place) before the process ends.
     const auto busy = [this, &import_ended] {
         const auto& cache = session.media.preview_cache();
-        return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0) ||
-               (import_ended && !import_ended->load()) || tasks.live_threads->load() > 0;
+        return (cache && cache->pending() > 0) || (import_ended && !import_ended->load());
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -100,9 +100,9 @@ Outcome add_folder(ZorvaApp& app, const json& params) {
 
 // The card named by "path", else the first known one that is there, else the first one a
 // fresh look finds.
-std::optional<std::string> card_path(const json& params) {
+std::optional<std::string> card_path(ZorvaApp& app, const json& params) {
     if (auto path = text_param(params, "path")) return path;
-    for (const auto& device : engine::devices::devices()) {
+    for (const auto& device : engine::devices::devices(app.session.long_threads)) {
         std::error_code error;
         if (std::filesystem::is_directory(device.path, error)) return device.path;
     }
@@ -112,7 +112,7 @@ std::optional<std::string> card_path(const json& params) {
 }
 
 Outcome add_from_device(ZorvaApp& app, const json& params) {
-    const auto card = card_path(params);
+    const auto card = card_path(app, params);
     if (!card) return refuse("no camera or memory card found");
     auto scanned = import::scan(app, {*card}, false, false);
     if (scanned && app.scan) app.scan->from_card = true;

@@ -24,9 +24,9 @@ namespace {
 using i18n::tr;
 using nlohmann::json;
 
-Nodes import_from_device() {
+Nodes import_from_device(ZorvaApp& app) {
     Nodes out;
-    for (const auto& device : engine::devices::devices())
+    for (const auto& device : engine::devices::devices(app.session.long_threads))
         out.push_back(item("file.addFromDevice", {{"path", device.path}}, device.name + "…", std::nullopt, true, std::nullopt));
     if (out.empty()) out.push_back(item("file.addFromDevice", nullptr, "No Camera or Card Found", std::nullopt, false, std::nullopt));
     return out;
@@ -207,7 +207,7 @@ MenuNode delete_submenu(NodeText title, std::string_view kind, std::span<const s
 }
 
 std::optional<Nodes> file_edit_submenu(ZorvaApp& app, std::string_view title) {
-    if (title == "Import from Device") return import_from_device();
+    if (title == "Import from Device") return import_from_device(app);
     if (title == "Open Recent Library") return open_recent_library(app);
     if (title == "Export with Preset") return export_with_preset(app);
     if (title == "Previews") return previews(app);

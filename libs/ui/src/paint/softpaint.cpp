@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <exception>
-#include <mutex>
-#include <thread>
 
+#include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
 
 namespace zorva::ui::softpaint {
@@ -287,24 +285,9 @@ ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSourc
         for (std::size_t i = 0; i < bands; ++i) band_at(i);
         return image;
     }
-    const std::size_t lists = std::min<std::size_t>(n, MAX_THREADS);
-    std::exception_ptr failure;
-    std::mutex failure_lock;
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(lists);
-        for (std::size_t w = 0; w < lists; ++w) {
-            workers.emplace_back([&, w] {
-                try {
-                    for (std::size_t i = w; i < bands; i += lists) band_at(i);
-                } catch (...) {
-                    std::lock_guard lock(failure_lock);
-                    if (!failure) failure = std::current_exception();
-                }
-            });
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    // Every band paints all meshes in drawing order, so the image does not depend on which
+    // worker paints which band.
+    (void)base::crew_for(bands, base::Crew{std::min<std::size_t>(n, MAX_THREADS)}, band_at);
     return image;
 }
 

@@ -11,7 +11,8 @@ namespace zorva::ui::shell {
 
 void request_repaint() {
     repaint_wanted = true;
-    if (glfw_ready) glfwPostEmptyEvent();
+    // Any thread: the window system cannot end while the post is inside it.
+    (void)window_system.call([] { glfwPostEmptyEvent(); });
 }
 
 std::uint64_t frame_passes() { return passes.load(); }

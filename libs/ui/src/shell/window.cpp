@@ -30,7 +30,7 @@ namespace zorva::ui::shell {
 
 std::atomic<bool> repaint_wanted{false};
 std::atomic<std::uint64_t> passes{0};
-std::atomic<bool> glfw_ready{false};
+base::CallGate window_system;
 Window* current = nullptr;
 
 namespace {
@@ -150,6 +150,8 @@ struct Opened {
     Window window;
     bool imgui = false, gl_backend = false;
     ~Opened() {
+        // No other thread's wake-up is inside the window system once it starts to end.
+        window_system.close();
         window.viewports.clear();
         current = nullptr;
         if (gl_backend) {
@@ -162,7 +164,6 @@ struct Opened {
         for (GLFWcursor* c : window.cursors)
             if (c) glfwDestroyCursor(c);
         if (window.handle) glfwDestroyWindow(window.handle);
-        glfw_ready = false;
         if (window_system_keepers > 0) leave_as_started();
         else glfwTerminate();
     }
@@ -405,7 +406,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
     if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());
     Opened opened;
-    glfw_ready = true;
+    window_system.open();
     Window& w = opened.window;
     w.renderer = renderer;
 
@@ -601,7 +602,7 @@ WindowSystemKept::~WindowSystemKept() {
 
 void end_window_system() {
     // Ending GLFW when it was not started does nothing.
-    if (!glfw_ready) glfwTerminate();
+    if (!window_system.is_open()) glfwTerminate();
 }
 
 }  // namespace zorva::ui::shell

@@ -21,6 +21,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
+#include "zorva/base/call_gate.h"
 #include "zorva/ui/paint/softpaint.h"
 #include "zorva/ui/shell/frame_record.h"
 #include "zorva/ui/shell/shell.h"
@@ -41,7 +42,9 @@ inline constexpr float STOCK_ZOOM_SPEED = 0.005f;
 
 extern std::atomic<bool> repaint_wanted;
 extern std::atomic<std::uint64_t> passes;
-extern std::atomic<bool> glfw_ready;
+// Open while the window system runs: other threads' wake-ups post to it through the gate, and
+// it is ended only once closed, with no post inside it.
+extern base::CallGate window_system;
 
 struct Window;
 extern Window* current;  // the open window; UI thread only

@@ -53,7 +53,7 @@ void toast_translated(ZorvaApp& app, std::string_view english, double seconds) {
 std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
                                                 std::move_only_function<void()> body) {
     try {
-        tasks::run_detached(app.tasks.live_threads, std::move(name), std::move(body));
+        tasks::run_detached(app.tasks.gate, std::move(name), std::move(body));
         return {};
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));

@@ -161,7 +161,7 @@ void watch_cards(ZorvaApp& app) {
         app.seen_cards.reset();
         return;
     }
-    if (auto listed = engine::devices::devices_scanned()) cards_seen(app, *listed);
+    if (auto listed = engine::devices::devices_scanned(app.session.long_threads)) cards_seen(app, *listed);
     shell::request_repaint_after(CARD_WATCH_SECONDS);
 }
 

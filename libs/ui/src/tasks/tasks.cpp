@@ -66,26 +66,16 @@ std::pair<Sender, Receiver> channel() {
     return {Sender(shared), Receiver(shared)};
 }
 
-void run_detached(std::shared_ptr<std::atomic<std::size_t>> live, std::optional<std::string> name,
+void run_detached(const base::ShutdownGate& gate, std::optional<std::string> name,
                   std::move_only_function<void()> body) {
-    live->fetch_add(1);
-    try {
-        std::thread([live, name = std::move(name), body = std::move(body)]() mutable {
-            if (name) base::set_current_thread_name(*name);
-            // What the body holds goes before the count does.
-            std::exchange(body, nullptr)();
-            live->fetch_sub(1);
-        }).detach();
-    } catch (...) {
-        live->fetch_sub(1);
-        throw;
-    }
+    if (!base::start_detached(gate, std::move(name), std::move(body)))
+        throw std::system_error(std::make_error_code(std::errc::operation_canceled), "quitting");
 }
 
 Tasks::Tasks()
     : wake([] { shell::request_repaint(); }),
-      start_thread([live = live_threads](std::string name, std::move_only_function<void()> body) {
-          run_detached(live, std::move(name), std::move(body));
+      start_thread([gate = gate](std::string name, std::move_only_function<void()> body) {
+          run_detached(gate, std::move(name), std::move(body));
       }) {}
 
 bool Tasks::is_running(std::string_view name) const {

@@ -69,7 +69,7 @@ constexpr const char* BUSY = "a scan is already running";
 // process ends runs into the thread pool's teardown.
 void drop_scan(ZorvaApp& app) {
     app.scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.live_threads->load() == 0; }));
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.gate.held() == 0; }));
 }
 
 constexpr const char* SCANNING = R"({"scanning": true})";

@@ -235,7 +235,7 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     // Its thread ends before the test does: a scan still at work when the process ends runs
     // into the thread pool's teardown.
     app.scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.live_threads->load() == 0; }));
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.gate.held() == 0; }));
 }
 
 

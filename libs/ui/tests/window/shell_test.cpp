@@ -25,6 +25,8 @@
 
 #include "in_child.h"
 #include "save_for_a_look.h"
+#include "wake_posts_held.h"
+#include "window_system_kept.h"
 
 namespace zorva::ui::shell::shell_test {
 namespace {
@@ -198,6 +200,75 @@ TEST(Shell, RepaintsAskedFromAnotherThreadWakeTheWindow) {
     // Left to itself the idle window draws a frame a second.
     EXPECT_LT(running, 3s);
     EXPECT_EQ(frame_passes() - before, 7u);
+}
+
+// Another thread's repaint requests (a finished render, a device seen) go on while windows
+// close and the window system ends and starts again: none reaches it while it ends.
+TEST(Shell, RepaintsAskedFromAnotherThreadWhileTheWindowSystemEnds) {
+    std::atomic<bool> done{false};
+    std::atomic<std::uint64_t> asked{0};
+    std::thread asking([&] {
+        while (!done) {
+            request_repaint();
+            ++asked;
+        }
+    });
+    // Without the program's hold each window ends the window system as it closes.
+    zorva_test::without_the_kept_window_system([&] {
+        for (int round = 0; round < 5; ++round) {
+            const auto result = run({.width = 120, .height = 80}, Renderer::software, [] {
+                struct Brief final : App {
+                    int frames = 0;
+                    void logic(Frame&) override {
+                        if (++frames == 2) close();
+                    }
+                    void ui(Frame&) override {}
+                    void on_exit() override {}
+                };
+                return std::make_unique<Brief>();
+            });
+            EXPECT_TRUE(result) << result.error();
+        }
+    });
+    done = true;
+    asking.join();
+    EXPECT_GT(asked.load(), 0u);
+}
+
+// A wake-up another thread is posting when the window closes is let finish before the window
+// system ends: the pipe it writes to is closed only after (written to a closed number, the byte
+// lands in whatever file took it). The post is held inside, for 300 ms at most, as a thread
+// the system sets aside, so that an end that does not wait for it closes the pipe under it.
+TEST(Shell, TheWindowSystemEndsWithNoWakeUpInsideIt) {
+    namespace held = zorva_test::wake_posts_held;
+    held::reset();
+    std::thread asking;
+    std::expected<void, std::string> result;
+    zorva_test::without_the_kept_window_system([&] {
+        result = run({.width = 120, .height = 80}, Renderer::software, [&asking] {
+            struct ClosesWhileAsked final : App {
+                std::thread* asking = nullptr;
+                int frames = 0;
+                void logic(Frame&) override {
+                    if (++frames != 2) return;
+                    *asking = std::thread([] {
+                        held::hold_next_post_of_this_thread(300ms);
+                        request_repaint();
+                    });
+                    EXPECT_TRUE(held::wait_post_inside(20s)) << "the wake-up never reached the window system";
+                    close();
+                }
+                void ui(Frame&) override {}
+                void on_exit() override {}
+            };
+            auto app = std::make_unique<ClosesWhileAsked>();
+            app->asking = &asking;
+            return app;
+        });
+    });
+    if (asking.joinable()) asking.join();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_FALSE(held::closed_with_post_inside()) << "the window system ended while a wake-up was inside it";
 }
 
 // Asks in each frame for the next one 40 ms later, and for nothing else; closes on its tenth.

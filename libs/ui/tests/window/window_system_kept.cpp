@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "window_system_kept.h"
 #include "zorva/ui/shell/window_system.h"
 
 namespace {
@@ -14,11 +15,30 @@ class KeptForTheProgram final : public ::testing::Environment {
 public:
     void SetUp() override { kept_.emplace(); }
     void TearDown() override { kept_.reset(); }
+    void let_go_for(const std::function<void()>& body) {
+        struct Again {
+            std::optional<zorva::ui::shell::WindowSystemKept>& kept;
+            ~Again() { kept.emplace(); }
+        };
+        kept_.reset();
+        const Again again{kept_};
+        body();
+    }
 
 private:
     std::optional<zorva::ui::shell::WindowSystemKept> kept_;
 };
 
-[[maybe_unused]] const auto* const kept_for_the_program = ::testing::AddGlobalTestEnvironment(new KeptForTheProgram);
+KeptForTheProgram* const kept_for_the_program = [] {
+    auto* kept = new KeptForTheProgram;
+    ::testing::AddGlobalTestEnvironment(kept);
+    return kept;
+}();
 
 }  // namespace
+
+namespace zorva_test {
+
+void without_the_kept_window_system(const std::function<void()>& body) { kept_for_the_program->let_go_for(body); }
+
+}  // namespace zorva_test

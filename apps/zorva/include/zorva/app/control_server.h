@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/ui/control/control.h"
 
 namespace zorva::control_server {
@@ -77,6 +78,8 @@ public:
     void busy(std::uint64_t number, bool busy, Clock::time_point now);
     // Removes the slot when it is still there (eviction removes it first).
     void remove(std::uint64_t number);
+    // Shuts every connection's socket down: its thread sees the end of input and finishes.
+    void shut_all();
     std::size_t size();
 
 private:
@@ -133,18 +136,24 @@ private:
 };
 
 // Takes one connection from `listener`: refused at once when its peer is another user's (or
-// unknown) or when no slot is free, otherwise served on a thread of its own. Gives accept4's
-// error number when no connection could be taken.
+// unknown) or when no slot is free, otherwise served on a thread of its own that holds a token
+// of `gate` (closed: the connection is closed untaken). Gives accept4's error number when no
+// connection could be taken.
 std::optional<int> accept_one(int listener, const Handler& handler, const std::shared_ptr<SlotMap>& slots,
-                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals);
-// Accepts connections on `listener` forever.
-[[noreturn]] void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup = &peer_uid);
+                              const ServerLimits& limits, const PeerLookup& lookup, RefusalLog& refusals,
+                              const base::ShutdownGate& gate = {});
+// Accepts connections on `listener` until `gate` is closing (shutting the listener down wakes
+// it then).
+void accept_loop(int listener, Handler handler, ServerLimits limits, PeerLookup lookup = &peer_uid,
+                 const base::ShutdownGate& gate = {});
 
 // Listens on 127.0.0.1:port (0: any free port, logged) and serves in the background; the
 // receiving end of the control queue, which yields nothing when the port can't be bound.
 ui::control::QueueReceiver start(std::uint16_t port, Toolkit toolkit);
 
-// At exit: lets replies already handed to connection threads be written, up to `limit`.
-void finish_replies(std::chrono::milliseconds limit);
+// At exit: lets replies already handed to connection threads be written, then takes no more
+// connections, shuts those open and waits for their threads, all within `limit`. True when
+// every thread of the server ended.
+bool stop(std::chrono::milliseconds limit);
 
 }  // namespace zorva::control_server

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/shutdown_gate.h"
+
 namespace zorva::engine::devices {
 
 // The DCIM folder of a volume or folder: "DCIM", else "dcim", else the first entry
@@ -93,11 +95,12 @@ public:
     explicit DeviceWatch(Scan scan = devices::scan, std::chrono::steady_clock::duration period = std::chrono::seconds(2),
                          Clock now = std::chrono::steady_clock::now);
 
-    // The stored list at once; starts a background scan unless one runs or the list is fresh.
-    // Must be held by a shared_ptr (the scan thread keeps the watcher alive).
-    std::vector<Device> get();
+    // The stored list at once; starts a background scan unless one runs or the list is fresh,
+    // holding a token of `gate` (none starts once it is closing). Must be held by a shared_ptr
+    // (the scan thread keeps the watcher alive).
+    std::vector<Device> get(const base::ShutdownGate& gate = {});
     // As get, but none until a first scan was stored.
-    std::optional<std::vector<Device>> get_scanned();
+    std::optional<std::vector<Device>> get_scanned(const base::ShutdownGate& gate = {});
     // Stores a scan's result; a list that differs from the stored one calls the listener, on
     // this thread, with no lock held.
     void store(std::vector<Device> found);
@@ -124,8 +127,8 @@ std::shared_ptr<DeviceWatch> global();
 
 // The global watcher's list (empty before its first scan), or none before that first scan;
 // both return at once and may start a background scan.
-std::vector<Device> devices();
-std::optional<std::vector<Device>> devices_scanned();
+std::vector<Device> devices(const base::ShutdownGate& gate = {});
+std::optional<std::vector<Device>> devices_scanned(const base::ShutdownGate& gate = {});
 // Scans now, on the calling thread, with the mount cache cleared, and stores what it found.
 std::vector<Device> devices_now();
 // The global watcher's listener, replacing any earlier one.

@@ -25,9 +25,10 @@ namespace zorva::engine::import {
 using ProbeResult = std::expected<ProbeInfo, std::string>;
 
 // Without a prober every path gets at once an empty probe whose format is its extension in
-// upper case. Paths not reached once `cancel` is set give "not probed" (several threads) or
-// "cancelled" (one). Each probe adds 1 to `probed`. A probe that throws makes the whole call
-// throw "a scoped thread panicked" after every thread has ended.
+// upper case. Otherwise up to 8 workers of the shared pool probe them (one per processor).
+// Paths not reached once `cancel` is set give "not probed" (several workers) or "cancelled"
+// (one). Each probe adds 1 to `probed`. A probe that throws makes the whole call throw "a
+// scoped thread panicked" after every worker has ended.
 std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const std::string> paths,
                                    const base::CancelFlag& cancel, std::atomic<std::uint64_t>& probed);
 

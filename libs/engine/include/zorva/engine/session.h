@@ -30,6 +30,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
@@ -667,6 +668,10 @@ public:
     MediaCache media;
     segment::Segmenter segmenter;
     Activity activity;
+    // The threads that outlive the command that started them (preview builds, the slideshow
+    // export, the focus reader, the sidecar writes) hold its tokens; quitting closes it and
+    // waits for them.
+    base::ShutdownGate long_threads;
     // The runner of the Photos import script; none on this platform, where Apple Photos is
     // not connected.
     std::shared_ptr<const apple_photos::PhotosRunner> photos;

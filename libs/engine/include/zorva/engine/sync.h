@@ -112,11 +112,11 @@ struct PhotoToCheck {
     SidecarNaming naming = SidecarNaming::Stem;
 };
 
-// One verdict per photo in their order, on up to 8 threads; photos not reached before a
-// cancel stay unchanged.
+// One verdict per photo in their order, on up to 8 workers of the shared pool; photos not
+// reached before a cancel stay unchanged.
 std::vector<Check> check_photos(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
                                 const Listing& listing, SyncProgress& progress, const FileCalls& calls);
-// The same on exactly `threads` threads (fewer than 2: the calling thread alone).
+// The same on at most `threads` workers (fewer than 2: the calling thread alone).
 std::vector<Check> check_photos_on(std::span<const PhotoToCheck> photos, const catalog::Catalog& catalog,
                                    const Listing& listing, SyncProgress& progress, const FileCalls& calls,
                                    std::size_t threads);

@@ -1,13 +1,14 @@
 // "library.buildPreviews" and its workers; the progress record and the progress and cancel
 // commands that preview and smart-preview builds share.
 #include <algorithm>
-#include <deque>
 #include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/previews.h"
@@ -119,38 +120,19 @@ bool run_photo(std::vector<RenderJob> jobs) {
 void run_all(std::vector<std::vector<RenderJob>> work, const std::shared_ptr<PreviewBuild>& build,
              const TaskHandle& activity, std::size_t workers) {
     TaskHandle row = activity;
-    std::mutex queue_lock;
-    std::deque<std::vector<RenderJob>> queue(std::make_move_iterator(work.begin()), std::make_move_iterator(work.end()));
-    work.clear();
-    const auto worker = [&] {
-        while (!build->cancelled()) {
-            std::vector<RenderJob> jobs;
-            {
-                std::lock_guard lock(queue_lock);
-                if (queue.empty()) return;
-                jobs = std::move(queue.front());
-                queue.pop_front();
-            }
-            const auto ran = guard::catch_panic("building previews", [&] { return run_photo(std::move(jobs)); });
+    const auto caller = std::this_thread::get_id();
+    // Photos go out in order; cancelling stops each worker before its next one.
+    (void)base::crew_for(
+        work.size(), base::Crew{std::max<std::size_t>(workers, 1), "previews-"},
+        [&](std::size_t i) {
+            // The helpers' loads wait at the gates; the caller's stay as it runs.
+            const memory::BackgroundScope background(memory::background() || std::this_thread::get_id() != caller);
+            const auto ran = guard::catch_panic("building previews", [&] { return run_photo(std::move(work[i])); });
             if (!ran || !*ran) build->failed.fetch_add(1);
             const auto done = build->done.fetch_add(1) + 1;
             report_progress(row, done, build->total);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t n = 1; n < std::max<std::size_t>(workers, 1); ++n) {
-            try {
-                helpers.push_back(base::spawn_named(fmt::format("previews-{}", n), [&] {
-                    const memory::BackgroundScope background;
-                    worker();
-                }));
-            } catch (const std::system_error&) {
-                break;  // the others carry on
-            }
-        }
-        worker();
-    }
+        },
+        build->cancel.get());
     build->finished.store(true);
 }
 
@@ -191,12 +173,16 @@ Outcome build(Session& session, const nlohmann::json& params) {
         return record->json();
     }
     try {
-        auto thread = base::spawn_named(
-            "zorva-build-previews", [work = std::move(work), record, task = std::move(task), workers]() mutable {
+        const bool started = base::start_detached(
+            session.long_threads, "zorva-build-previews",
+            [work = std::move(work), record, task = std::move(task), workers]() mutable {
                 const memory::BackgroundScope background;
                 run_all(std::move(work), record, task.handle(), workers);
             });
-        thread.detach();
+        if (!started) {
+            record->finished.store(true);
+            return std::unexpected(bad(BUILD, fmt::format("could not start: {}", CLOSING)));
+        }
     } catch (const std::system_error& e) {
         record->finished.store(true);
         return std::unexpected(bad(BUILD, fmt::format("could not start: {}", e.code().message())));

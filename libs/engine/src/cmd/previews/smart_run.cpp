@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/cmd/params.h"
@@ -173,8 +174,8 @@ Outcome smart(Session& session, const nlohmann::json& params) {
                                             Cancel::shared(record->cancel));
     task.progress(0, record->total);
     try {
-        auto thread = base::spawn_named(
-            "zorva-smart-previews",
+        const bool started = base::start_detached(
+            session.long_threads, "zorva-smart-previews",
             [folder = *folder, test_writable, discard, items = std::move(items), record, task = std::move(task)]() mutable {
                 const memory::BackgroundScope background_work;
                 auto counts = smart_run(folder, test_writable, discard, std::move(items), record, task.handle());
@@ -184,7 +185,10 @@ Outcome smart(Session& session, const nlohmann::json& params) {
                 }
                 record->finished.store(true);
             });
-        thread.detach();
+        if (!started) {
+            record->finished.store(true);
+            return std::unexpected(bad(SMART, fmt::format("could not start: {}", CLOSING)));
+        }
     } catch (const std::system_error& e) {
         record->finished.store(true);
         return std::unexpected(bad(SMART, fmt::format("could not start: {}", e.code().message())));
@@ -225,8 +229,10 @@ std::optional<std::jthread> refresh_stale_smart_previews(Session& session) {
                          session.media.origin_ref(photo->source, MediaCache::PREVIEW_SIDE), true});
     }
     const bool test_writable = session.library.prefs.smart_previews_dir.has_value();
+    auto token = session.long_threads.enter();
+    if (!token) return std::nullopt;
     try {
-        return base::spawn_named("bn-smart-look", [folder = *folder, items = std::move(items), test_writable]() mutable {
+        return base::spawn_named("bn-smart-look", base::holding(std::move(*token), [folder = *folder, items = std::move(items), test_writable]() mutable {
             const memory::BackgroundScope background;
             std::erase_if(items, [&](SmartItem& item) {
                 item.path = smart::existing_file_path(folder, item.path);
@@ -244,7 +250,7 @@ std::optional<std::jthread> refresh_stale_smart_previews(Session& session) {
             }
             if (auto marked = smart::mark_look_checked(folder); !marked)
                 base::log::warn(LOG, fmt::format("smart previews: {}", marked.error()));
-        });
+        }));
     } catch (const std::system_error& e) {
         base::log::warn(LOG, fmt::format("smart previews: could not start the look refresh: {}", e.code().message()));
         return std::nullopt;

@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/memory.h"
+#include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow_export/run.h"
 
@@ -86,8 +88,15 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
         return std::move(**outcome);
     }
 
+    auto token = s.long_threads.enter();
+    if (!token) {
+        run->store(std::unexpected(fmt::format("could not start: {}", CLOSING)));
+        run->finish();
+        return std::unexpected(bad(EXPORT_ID, fmt::format("could not start: {}", CLOSING)));
+    }
     try {
-        start([prepared = std::move(*prepared), finish = RunFinisher(run), task = std::move(task)]() mutable {
+        start(base::holding(std::move(*token), [prepared = std::move(*prepared), finish = RunFinisher(run),
+                                                  task = std::move(task)]() mutable {
             base::set_current_thread_name(EXPORT_THREAD);
             const memory::BackgroundScope background;
             try {
@@ -98,7 +107,7 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
             } catch (...) {
                 base::log::error(EXPORT_LOG, "slideshow export stopped by an unknown exception");
             }
-        });
+        }));
     } catch (const std::system_error& e) {
         run->store(std::unexpected(fmt::format("could not start: {}", e.code().message())));
         run->finish();

@@ -246,7 +246,7 @@ void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
 
 void folder_menu(ZorvaApp& app, kit::Ui& menu, const catalog::model::Album& album) {
     const auto presets = app.session.all_export_presets();
-    const auto devices = engine::devices::devices();
+    const auto devices = engine::devices::devices(app.session.long_threads);
     const std::vector<album_menu::Entry> entries = album_menu::entries(app, album, presets, devices);
     const album_menu::Entry* chosen = album_menu::draw(menu, entries);
     if (!chosen) return;

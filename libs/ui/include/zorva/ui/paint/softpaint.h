@@ -3,7 +3,7 @@
 // colours and texture coordinates) painted into an RGBA image on the CPU. Headless
 // screenshots and the software window renderer draw with it. Colours are premultiplied and
 // blended in their stored (gamma-encoded) space; rows are painted in bands of 32 by up to
-// 16 worker threads, and the image does not depend on how many there are.
+// 16 workers of the shared pool, and the image does not depend on how many there are.
 
 #include <cstddef>
 #include <cstdint>
@@ -115,7 +115,8 @@ inline constexpr std::size_t MAX_SIDE = 16384;
 inline constexpr std::size_t MAX_PIXELS = 64'000'000;
 
 // The primitives painted in order over `background`; an empty image (0 × 0) when the size
-// or the pixels per point is out of bounds. `threads` 0 asks the system how many it has.
+// or the pixels per point is out of bounds. `threads`: how many workers paint at most (16 at
+// most; 0: the processors this process may use).
 ImageRgba paint(std::span<const ClippedPrimitive> primitives, const TextureSource& textures, std::size_t width,
                 std::size_t height, Color32 background, float pixels_per_point, unsigned threads = 0);
 

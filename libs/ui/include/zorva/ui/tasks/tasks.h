@@ -21,6 +21,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
+#include "zorva/base/shutdown_gate.h"
 #include "zorva/engine/activity.h"
 #include "zorva/engine/missing.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -109,10 +110,10 @@ public:
     bool context_known = false;
     // How a task's thread asks the UI for a frame; a thread-safe repaint request.
     std::function<void()> wake;
-    // The detached threads started here or by `run_detached` with it that have not ended.
-    // Quitting waits for them: a thread still probing files while the process tears down
-    // the libraries it uses would crash it.
-    std::shared_ptr<std::atomic<std::size_t>> live_threads = std::make_shared<std::atomic<std::size_t>>(0);
+    // The detached threads started here or by `run_detached` with it hold its tokens until
+    // they end. Quitting closes it and waits for them: a thread still probing files while the
+    // process tears down the libraries it uses would crash it.
+    base::ShutdownGate gate;
     // Starts a detached thread running the body; throws std::system_error when it cannot.
     // Tests replace it.
     std::function<void(std::string name, std::move_only_function<void()> body)> start_thread;
@@ -127,9 +128,10 @@ private:
     WakerOwner waker_;
 };
 
-// Starts `body` on a detached thread (named when a name is given), counted in `live` until the
-// body and everything it holds are gone; throws std::system_error when it cannot start.
-void run_detached(std::shared_ptr<std::atomic<std::size_t>> live, std::optional<std::string> name,
+// Starts `body` on a detached thread (named when a name is given) that holds a token of
+// `gate` until the body and everything it holds are gone; throws std::system_error when it
+// cannot start, also once the gate is closing.
+void run_detached(const base::ShutdownGate& gate, std::optional<std::string> name,
                   std::move_only_function<void()> body);
 
 // The body of a task: runs on its thread and gives the completion.
