@@ -66,13 +66,13 @@ std::vector<std::uint16_t> samples_of(const PageRaster& page, const Inked& part)
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const PageRaster> pages,
+PrintResult<std::vector<std::uint8_t>> write(std::span<const PageRaster> pages,
                                                             const print_color::PrintColorSettings& color,
                                                             std::string_view title, std::uint64_t image_bytes_cap) {
-    if (pages.empty()) return std::unexpected(std::string("nothing to print"));
-    if (pages.size() > MAX_PAGES) return std::unexpected(fmt::format("a print is limited to {} pages", MAX_PAGES));
+    if (pages.empty()) return invalid("nothing to print");
+    if (pages.size() > MAX_PAGES) return too_large(fmt::format("a print is limited to {} pages", MAX_PAGES));
     const PageRaster& first = pages.front();
-    if (!(std::isfinite(first.ppi) && first.ppi > 0)) return std::unexpected(std::string("a page has no resolution"));
+    if (!(std::isfinite(first.ppi) && first.ppi > 0)) return invalid("a page has no resolution");
     auto job = print_color::PrintColorJob::create(color);
     if (!job) return std::unexpected(std::move(job.error()));
     const double ppi = first.ppi;
@@ -82,9 +82,9 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Page
     std::uint64_t total = 0;
     for (const PageRaster& page : pages) {
         if (page.width != first.width || page.height != first.height)
-            return std::unexpected(std::string("all pages of a PDF must be the same size"));
+            return invalid("all pages of a PDF must be the same size");
         if (page.pixels.size() != std::size_t{page.width} * page.height * 3)
-            return std::unexpected(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", page.width,
+            return invalid(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", page.width,
                                                page.height, page.pixels.size()));
         print_pdf::PdfPage pdf_page{points(first.width), points(first.height), {}};
         if (const auto part = inked_part(page)) {
@@ -94,7 +94,7 @@ std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const Page
             if (!packed) return std::unexpected(std::move(packed.error()));
             total += packed->data.size();
             if (total > image_bytes_cap)
-                return std::unexpected(std::string(
+                return too_large(std::string(
                     "the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages"));
             // PDF places from the lower left corner.
             const print_pdf::Placement at{points(part->x), points(page.height - part->y - part->height),

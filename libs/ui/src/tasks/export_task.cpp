@@ -164,7 +164,7 @@ std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
     auto photos = app.session.targets(params);
     if (!photos) return refused(photos.error().message(), photos.error().kind());
     auto prepared = engine::print::compose::prepare(app.session, settings, *photos);
-    if (!prepared) return refused(std::move(prepared.error()));
+    if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const std::string stem = std::filesystem::path(target->path).stem().string();
     std::string title = !stem.empty() && base::is_valid_utf8(stem) ? stem : std::string("Print");
     const Shared shared;
@@ -176,10 +176,10 @@ std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
         const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
         auto pages = std::move(prepared).run(
             [&shared](std::size_t finished, std::string_view label) { return shared.report(finished, label); });
-        if (!pages) return done(std::move(pages.error()));
+        if (!pages) return done(pages.error().message());
         if (shared.cancel->load()) return done("Print cancelled");
         auto pdf = engine::print::output::write(*pages, color, title);
-        if (!pdf) return done(std::move(pdf.error()));
+        if (!pdf) return done(pdf.error().message());
         if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
         const std::string_view bytes(reinterpret_cast<const char*>(pdf->data()), pdf->size());
         if (auto failure = write_pdf(writer, target.path, bytes)) return done(std::move(*failure));
@@ -196,7 +196,7 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
     auto target = pdf_target(app, params);
     if (!target) return std::unexpected(std::move(target.error()));
     auto prepared = engine::contact_sheet::prepare(app.session, params);
-    if (!prepared) return refused(std::move(prepared.error()));
+    if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const Shared shared;
     const std::uint64_t total = prepared->photos.size();
     auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services.write_file_shared,
@@ -204,7 +204,7 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
         const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
         auto sheet = std::move(prepared).run(
             [&shared](std::uint64_t index, std::string_view name) { return shared.report(index, name); });
-        if (!sheet) return done(std::move(sheet.error()));
+        if (!sheet) return done(sheet.error().message());
         if (shared.cancel->load()) return done(std::string(engine::contact_sheet::CANCELLED));
         if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
         if (auto failure = write_pdf(writer, target.path, sheet->pdf)) return done(std::move(*failure));

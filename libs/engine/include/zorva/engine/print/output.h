@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/engine/print/print_color.h"
 
 namespace zorva::engine::print {
@@ -24,7 +25,7 @@ inline constexpr std::size_t MAX_PAGES = 100;
 inline constexpr std::uint64_t MAX_IMAGE_BYTES = 268'435'456;  // compressed, all pages together
 
 // `image_bytes_cap` is the limit on the compressed images; the default is the print's.
-std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const PageRaster> pages,
+print::PrintResult<std::vector<std::uint8_t>> write(std::span<const PageRaster> pages,
                                                             const print_color::PrintColorSettings& color,
                                                             std::string_view title,
                                                             std::uint64_t image_bytes_cap = MAX_IMAGE_BYTES);

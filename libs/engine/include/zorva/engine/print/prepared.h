@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/print/image16.h"
 #include "zorva/engine/print/plan.h"
@@ -47,7 +48,7 @@ inline constexpr std::size_t MAX_PRINT_PIXELS = 200'000'000;
 inline constexpr std::size_t RENDER_CACHE_ENTRIES = 4;
 
 // What a photo's render gives: its deep samples when it made any, or the render's error.
-using RenderOutcome = std::expected<std::optional<pipeline::output::DeepImage>, std::string>;
+using RenderOutcome = print::PrintResult<std::optional<pipeline::output::DeepImage>>;
 using RenderCall = std::move_only_function<RenderOutcome()>;
 
 struct Item {
@@ -74,17 +75,17 @@ struct Prepared {
     PageRgb16 background{65535, 65535, 65535};
 
     // The pages in order, or the first error; nothing is kept of a failed run.
-    std::expected<std::vector<PageRaster>, std::string> run(const Progress& progress) &&;
+    print::PrintResult<std::vector<PageRaster>> run(const Progress& progress) &&;
 };
 
-std::expected<Prepared, std::string> prepare(Session& session, const template_::PrintSettings& settings,
+print::PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& settings,
                                              std::span<const catalog::model::PhotoId> photos);
 
 // Fits the photo (in its own orientation) into the cell with the style's border, turn and
 // stroke; returns where its visible part went. A photo whose fitted or filled size has more
 // pixels than the page is cut to its visible part before it is resized, so that no buffer
 // outgrows the page (pass a larger `resize_limit` to resize whole at any size).
-std::expected<PixelRect, std::string> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
+print::PrintResult<PixelRect> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
                                                 std::uint64_t cell_width, std::uint64_t cell_height,
                                                 const CellStyle& style,
                                                 std::optional<std::uint64_t> resize_limit = std::nullopt);
