@@ -21,6 +21,7 @@
 #include "zorva/engine/cmd/missing.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import_record.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 
@@ -225,8 +226,6 @@ private:
 
 // Saves the library, then removes the originals of the moves; or keeps every one.
 void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
-    std::vector<catalog::Op> written;
-    if (s.library.prefs.auto_xmp && !s.library.queued.empty()) written.push_back(s.library.queued.back());
     const auto saved = s.persist();
     std::string why;
     if (!saved) {
@@ -252,9 +251,6 @@ void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
         g.moved.push_back(std::move(moved));
         for (auto& [path, reason] : *finished) g.kept.push_back({std::move(path), std::move(reason)});
     }
-    // The save took the operations out of the queue, so the end of the command won't see them.
-    if (saved && !written.empty() && s.library.queued.empty() && !s.library.interaction)
-        s.auto_write_sidecars(written);
 }
 
 ImportReport report_of(Gathered& g, std::uint64_t scanned) {
@@ -297,6 +293,15 @@ Json Kept::to_json() const { return Json{{"path", path}, {"reason", reason}}; }
 std::expected<ImportReport, EngineError> commit_prepared(Session& s, const ImportJob& job, std::string_view import_time,
                                                          Prepared prepared) {
     Gathered g = Committer(s, job, import_time).run(prepared);
+    // The batch leaves the import's record once the catalog holding its photos is written.
+    const auto settled_later = [&] {
+        if (!prepared.record) return;
+        prepared.record->committed(prepared.batch);
+        if (auto& storage = s.library.storage) {
+            auto& kept = storage->import_records;
+            if (std::find(kept.begin(), kept.end(), prepared.record) == kept.end()) kept.push_back(prepared.record);
+        }
+    };
     if (!g.purge.empty()) {
         // The photos an import replaces go in the same step, before the new ones come.
         auto deletion = s.library.catalog.delete_photos_permanently_ops(g.purge);
@@ -311,10 +316,12 @@ std::expected<ImportReport, EngineError> commit_prepared(Session& s, const Impor
         if (auto done = s.commit(undo_label(g.imported.size(), g.restored.size()), ops::Op(ops::Batch{std::move(g.ops)}));
             !done) {
             for (const auto& placed : g.placements) import_move::rollback(placed, job.calls);
+            if (prepared.record) prepared.record->dropped(prepared.batch);
             return std::unexpected(std::move(done.error()));
         }
     }
     if (!g.placements.empty()) finish_moves(s, job, g);
+    settled_later();
     return report_of(g, prepared.scanned);
 }
 
@@ -356,6 +363,7 @@ void Prepared::rollback(const FileCalls& calls) {
     for (const auto& item : items)
         if (const auto* add = std::get_if<AddItem>(&item); add && add->file.placed)
             import_move::rollback(*add->file.placed, calls);
+    if (record) record->dropped(batch);
 }
 
 std::expected<ImportReport, EngineError> import_files(Session& s, std::span<const std::string> paths,

@@ -19,6 +19,7 @@
 #include "zorva/engine/export/metadata.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/files/fs.h"
+#include "zorva/engine/export/place.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/originals.h"
@@ -42,12 +43,6 @@ constexpr std::uint64_t PIXEL_LIMIT = MEGAPIXEL_LIMIT * 1'000'000;
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
-}
-
-// Rounded to the nearest integer, at least 1.
-std::uint64_t side(double v) {
-    const double r = std::round(v);
-    return r >= 1.0 ? static_cast<std::uint64_t>(r) : 1;
 }
 
 std::optional<std::string> original_folder(const catalog::model::Photo& photo) {
@@ -202,8 +197,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
 
     const auto [native_wd, native_hd] = pipeline::native_output_size(
         std::max<std::uint32_t>(photo.width, 1), std::max<std::uint32_t>(photo.height, 1), *photo.develop);
-    const std::uint64_t native_w = side(native_wd);
-    const std::uint64_t native_h = side(native_hd);
+    const std::uint64_t native_w = pixel_side(native_wd);
+    const std::uint64_t native_h = pixel_side(native_hd);
 
     if (options.format == ExportFormat::Original || options.format == ExportFormat::Dng) {
         const auto* file = photo.source.as_file();

@@ -9,13 +9,17 @@
 #include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
+#include "cmd/trash_record.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/import_record.h"
+#include "zorva/engine/import_recovery.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/settings.h"
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sidecar.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -23,6 +27,12 @@ namespace {
 
 
 void log_error(const std::string& text) { base::log::error(LIBRARY_LOG, text); }
+
+// The catalog is written: the imports' committed batches need no settling at a next opening.
+void settle_imports(library::Storage& lib) {
+    for (const auto& record : lib.import_records) record->settle();
+    std::erase_if(lib.import_records, [](const auto& record) { return !record->pending(); });
+}
 
 // 0 means the default of 2 GiB.
 std::uint64_t thumbnail_cache_bytes(std::uint32_t mb) {
@@ -67,7 +77,10 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
         library.storage->retry_at.reset();
         library.storage->last_error.reset();
     }
-    if (snapshot) return {};
+    if (snapshot) {
+        if (library.queued.empty()) settle_imports(*library.storage);
+        return {};
+    }
     const auto* not_saved = append_failure ? append_failure->get_if<EngineError::NotSaved>() : nullptr;
     if (not_saved && journal.seq() == before) {
         return std::unexpected(
@@ -77,6 +90,7 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
 }
 
 std::expected<void, EngineError> Session::settle_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     const auto wait = [&] {
         if (auto waited = library.storage->journal->wait(); !waited)
@@ -149,6 +163,8 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.lock = std::move(lock);
     library.storage = std::move(installed);
     reconcile_file_moves();
+    library.storage->interrupted = import::recover_interrupted(*this);
+    cmd::trash::finish_interrupted(*this);
 
     if (library.prefs.forget_local_days != 0) {
         auto forgot = forget_local(false, library.prefs.forget_local_days);
@@ -184,12 +200,20 @@ std::expected<void, EngineError> Session::persist() {
         lib.unsaved_error.reset();
         lib.retry_at.reset();
         lib.last_error.reset();
+        // Saved inside a command: the command's end still writes the sidecars they touched.
+        if (depth_ > 0) {
+            for (std::size_t i = command_from_; i < library.queued.size(); ++i)
+                sidecar::op_photos(library.queued[i], stale_in_command_);
+            saved_in_command_ = saved_in_command_ || library.queued.size() > command_from_;
+            command_from_ = 0;
+        }
         library.queued.clear();
     }
     // The moves whose catalog changes are now written need no reconciling any more.
     if (std::erase_if(lib.intents, [](const rename::IntentEntry& e) { return e.done; }) > 0)
         if (auto written = rename::write_intent(lib.folder, lib.intents); !written)
             log_error(fmt::format("library: {}", written.error().message()));
+    settle_imports(lib);
     library::poll_compaction(lib);
     if (lib.journal->snapshot_due() && !library.interaction) {
         if (auto started = lib.journal->snapshot_in_background(library.catalog); !started) {
@@ -234,6 +258,7 @@ std::expected<void, EngineError> Session::compact_library() {
 }
 
 std::expected<void, EngineError> Session::close_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     (void)end_interaction();
     auto persisted = persist();

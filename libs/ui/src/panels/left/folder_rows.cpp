@@ -202,7 +202,7 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const FolderNode& node, std::string_
                             : node.path + " (" + std::string(i18n::tr("includes the folders inside it")) + ")");
     if ((r.clicked() || r.activated()) && !toggled) {
         if (node.selectable) {
-            (void)app.run_typed("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
+            (void)app.run_for_user("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
         } else {
             open = !open;
             ui.ctx().insert_temp<bool>(open_id, open);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "tasks/import_common.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
@@ -17,6 +18,7 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::notices {
@@ -124,6 +126,9 @@ std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_v
 
 void logic(ZorvaApp& app) {
     for (auto& warning : app.session.take_library_warnings()) app.notices.push_back(std::move(warning));
+    if (auto& storage = app.session.library.storage)
+        for (const auto& import : std::exchange(storage->interrupted, {}))
+            app.notices.push_back(import::interrupted_notice(import));
     if (app.gpu_check && app.pushed_gpu() == true && app.gpu.ready && app.gpu.ready()) {
         app.gpu_check = false;
         const auto reason = app.gpu.unavailable_reason ? app.gpu.unavailable_reason() : std::nullopt;
@@ -208,7 +213,8 @@ std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> butto
 std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Color32 colour,
                                 std::span<const Button> buttons) {
     ui.set_spacing({8, 8});
-    ui.label(message, colour);
+    // What the system said stays in the log; the notice says it in words.
+    ui.label(texts::in_words(message), colour);
     ui.add_space(4);
     return button_row(ui, buttons);
 }
