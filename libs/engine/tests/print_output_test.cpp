@@ -1,6 +1,7 @@
 // Composed pages into one PDF 1.6 file: the limits of a print, the page size in points, and
 // the samples of a CMYK print as qpdf decodes them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,9 @@ namespace {
 
 namespace pout = zorva::engine::print::output;
 namespace pcol = zorva::engine::print_color;
+namespace pdf = zorva::engine::pdf;
+namespace pr = zorva::engine::print;
+using zorva::base::ErrorKind;
 using zorva::engine::print::PageRaster;
 
 PageRaster grey_page(std::uint32_t w, std::uint32_t h, float ppi, std::uint16_t v = 30000) {
@@ -47,7 +51,6 @@ TEST(PrintOutput, PageSizeInPointsFromTheFirstPage) {
 }
 
 TEST(PrintOutput, Refusals) {
-    using zorva::base::ErrorKind;
     const float inf = std::numeric_limits<float>::infinity();
     pcol::PrintColorSettings missing_profile;
     missing_profile.profile = pcol::PrintProfile::icc("/no/such/printer.icc");
@@ -81,6 +84,40 @@ TEST(PrintOutput, Refusals) {
     }
 }
 
+// Pages handed over one at a time to a file make the very bytes the whole print makes in
+// memory: a page inked to its edges, one inked in part, a blank one, through a CMYK profile.
+TEST(PrintOutput, PagesWrittenOneAtATimeMakeTheSameFile) {
+    const zorva_test::TempDir dir;
+    std::vector<PageRaster> pages{grey_page(40, 30, 72), grey_page(40, 30, 72, 65535), grey_page(40, 30, 72, 65535)};
+    for (std::uint32_t y = 5; y < 12; ++y)
+        for (std::uint32_t x = 10; x < 31; ++x)
+            for (std::size_t c = 0; c < 3; ++c) pages[1].pixels[(std::size_t{y} * 40 + x) * 3 + c] = 1000 * (c + 1);
+    pcol::PrintColorSettings color;
+    color.profile = pcol::PrintProfile::icc(print_output_samples::CMYK_ICC);
+    const auto whole = pout::write(pages, color, "Same");
+    ASSERT_TRUE(whole) << whole.error();
+
+    const auto file = dir / "same.pdf";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    auto writer = pout::PageWriter<pdf::FileSink>::create(pdf::FileSink(pdf::File(fd)), color, "Same");
+    ASSERT_TRUE(writer) << writer.error();
+    for (const PageRaster& page : pages) ASSERT_TRUE(writer->page(page));
+    EXPECT_EQ(writer->pages(), 3u);
+    {
+        auto written = std::move(*writer).finish();
+        ASSERT_TRUE(written) << written.error();
+    }
+    EXPECT_EQ(zorva_test::read_file(file), *whole);
+
+    // Without a page there is no document.
+    auto empty = pout::PageWriter<pdf::MemorySink>::create(pdf::MemorySink{}, {}, "");
+    ASSERT_TRUE(empty);
+    const auto nothing = std::move(*empty).finish();
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error(), pr::PrintError(ErrorKind::Invalid, "nothing to print"));
+}
+
 TEST(PrintOutput, TheCompressedImagesAreCapped) {
     EXPECT_EQ(pout::MAX_IMAGE_BYTES, 256u * 1024 * 1024);
     std::mt19937 gen(2);
@@ -93,7 +130,8 @@ TEST(PrintOutput, TheCompressedImagesAreCapped) {
     const std::uint64_t cap = 64 * 64 * 6 * 5 / 2;
     const auto capped = pout::write(pages, {}, "", cap);
     ASSERT_FALSE(capped);
-    EXPECT_EQ(capped.error().message(), "the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages");
+    EXPECT_EQ(capped.error(), pr::PrintError(ErrorKind::TooLarge, "the PDF would exceed 256 MiB; lower the print "
+                                                                  "resolution, use 8 bits or print fewer pages"));
     EXPECT_TRUE(pout::write(std::vector<PageRaster>(pages.begin(), pages.begin() + 2), {}, "", cap));
 }
 

@@ -297,8 +297,8 @@ TEST(PrintPrepare, PageAndMemoryLimits) {
                   "a page of 9360 x 13680 pixels is too large; lower the print resolution"},
              Case{"13 x 19 at 600 ppi", "13x19", 600, 1, std::nullopt},
              Case{"letter at 720 ppi, 4 pages", "letter", 720, 4, std::nullopt},
-             Case{"letter at 720 ppi, 5 pages", "letter", 720, 5,
-                  "the print is too large for memory; lower the print resolution or print fewer pages"},
+             // The pages are written one at a time, not held together.
+             Case{"letter at 720 ppi, 5 pages", "letter", 720, 5, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
         tp::PrintSettings settings;

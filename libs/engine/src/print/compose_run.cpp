@@ -70,12 +70,10 @@ PrintResult<Image16> rendered(Item& item, const print_color::PrintColorSettings&
 
 }  // namespace
 
-PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& given) && {
+PrintResult<void> Prepared::run_into(const Progress& given, const PageOut& out) && {
     const auto progress = [&given](std::size_t finished, std::string_view label) {
         return !given || given(finished, label);  // no callback: nothing to report, never cancelled
     };
-    std::vector<PageRaster> pages;
-    pages.reserve(page_sizes.size());
     RenderCache cache;
     std::size_t finished = 0;
     std::size_t next = 0;
@@ -86,7 +84,8 @@ PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& given) && {
         std::vector<PixelRect> drawn;
         for (; next < items.size() && items[next].page == k; ++next) {
             Item& item = items[next];
-            if (!progress(finished, item.file_name)) return failure(base::ErrorKind::Cancelled, std::string(PRINT_CANCELLED));
+            if (!progress(finished, item.file_name))
+                return failure(base::ErrorKind::Cancelled, std::string(PRINT_CANCELLED));
             const Image16* image = cache.find(item);
             if (image) {
                 item.render = nullptr;
@@ -102,9 +101,20 @@ PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& given) && {
         }
         draw_crop_marks(*page, drawn, marks);
         draw_page_texts(*page, k, marks);
-        pages.push_back(PageRaster{std::move(page->pixels), W, H, ppi});
+        if (auto taken = out(PageRaster{std::move(page->pixels), W, H, ppi}); !taken) return taken;
     }
     if (!progress(finished, "")) return failure(base::ErrorKind::Cancelled, std::string(PRINT_CANCELLED));
+    return {};
+}
+
+PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& progress) && {
+    std::vector<PageRaster> pages;
+    pages.reserve(page_sizes.size());
+    auto ran = std::move(*this).run_into(progress, [&pages](PageRaster page) -> PrintResult<void> {
+        pages.push_back(std::move(page));
+        return {};
+    });
+    if (!ran) return std::unexpected(std::move(ran.error()));
     return pages;
 }
 

@@ -57,9 +57,6 @@ PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& 
     const std::uint64_t page_pixels = W * H;
     auto plan = plan_cells(settings.layout, photos);
     if (!plan) return std::unexpected(std::move(plan.error()));
-    if (plan->size() > MAX_PRINT_PIXELS / page_pixels)
-        return too_large(
-            std::string("the print is too large for memory; lower the print resolution or print fewer pages"));
 
     Prepared out;
     out.style = CellStyle::of(settings, ppi);

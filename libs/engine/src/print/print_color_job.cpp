@@ -146,10 +146,14 @@ PrintResult<std::vector<std::uint8_t>> PrintColorJob::pdf(std::vector<PageOut> p
 
 PrintResult<std::vector<std::uint8_t>> PrintColorJob::pdf(std::vector<print_pdf::PdfPage> out,
                                                                          std::string_view title) && {
+    return print_pdf::write(out, document_info(title));
+}
+
+print_pdf::PdfInfo PrintColorJob::document_info(std::string_view title) const {
     print_pdf::PdfInfo info;
     if (!base::trim_white(title).empty()) info.title = std::string(title);
-    info.output_intent = std::move(output_intent_);
-    return print_pdf::write(out, info);
+    info.output_intent = output_intent_;
+    return info;
 }
 
 }  // namespace zorva::engine::print_color

@@ -41,6 +41,8 @@ public:
                                                                std::span<const std::uint16_t> samples) const;
     // Each image fills its page; a title of only white space leaves the document untitled.
     print::PrintResult<std::vector<std::uint8_t>> pdf(std::vector<PageOut> pages, std::string_view title) &&;
+    // The title (none when only white space) and the output intent of the job's documents.
+    print_pdf::PdfInfo document_info(std::string_view title) const;
     // Pages whose images are placed by the caller.
     print::PrintResult<std::vector<std::uint8_t>> pdf(std::vector<print_pdf::PdfPage> pages,
                                                               std::string_view title) &&;
