@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -68,7 +69,11 @@ TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
             EXPECT_EQ(opened.error(), "only https links are opened") << c.name;
         }
     }
-    EXPECT_EQ(stubs.wait_calls(expected.size(), std::string(OPENER)), expected);
+    // Started detached, the runs may finish in any order.
+    auto calls = stubs.wait_calls(expected.size(), std::string(OPENER));
+    std::ranges::sort(calls);
+    std::ranges::sort(expected);
+    EXPECT_EQ(calls, expected);
     EXPECT_TRUE(told.now().empty());
 }
 
@@ -80,13 +85,12 @@ TEST(PlatformServices, LinkOpenerFailuresAreToldLater) {
         {3, "Couldn't open https://example.com: no web browser was found. Install one, or copy the link into a browser yourself."},
         {4, "Couldn't open https://example.com: the web browser didn't open it. Copy the link into a browser yourself."},
     };
-    std::size_t calls = 0;
     for (const auto& [status, said] : statuses) {
         stubs.hold(true);
         stubs.answer("", status);
         Told told;
         ASSERT_TRUE(open_link("https://example.com", told.sink())) << status;
-        EXPECT_EQ(stubs.wait_calls(++calls, std::string(OPENER)).size(), calls);
+        EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u) << status;
         EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
         stubs.hold(false);
         EXPECT_EQ(told.wait(), std::vector<std::string>{said}) << status;
@@ -116,13 +120,12 @@ TEST(PlatformServices, RevealNeverWaitsForTheOpenerAndTellsItsFailureLater) {
         {3, "Couldn't show “missing” in the file manager: no file manager was found. Install one, or open the folder yourself: " + folder.string()},
         {4, "Couldn't show “missing” in the file manager: the file manager didn't open it. Open the folder yourself: " + folder.string()},
     };
-    std::size_t calls = 0;
     for (const auto& [status, said] : statuses) {
         stubs.hold(true);
         stubs.answer("", status);
         Told told;
         ASSERT_TRUE(reveal((folder / "x.jpg").string(), told.sink())) << status;
-        EXPECT_EQ(stubs.wait_calls(++calls, std::string(OPENER)).size(), calls);
+        EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u) << status;
         EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
         stubs.hold(false);
         EXPECT_EQ(told.wait(), std::vector<std::string>{said}) << status;

@@ -261,6 +261,8 @@ void perform(ZorvaApp& app, const Act& act) {
                 if (auto shown = app.services.reveal(act.path); !shown) app.toast_error(std::move(shown.error()));
             return;
         case K::MoveSelected: {
+            // Asks first as a drop on the folder does.
+            if (confirm_move_first(app, app.session.library.view.selection, act.path, act.name)) return;
             const auto moved = move_photos(app, std::nullopt, act.path);
             if (moved) app.toast_for(moved_text(*moved, act.name), toast::SHORT_SECONDS);
             else app.toast_error(moved.error());

@@ -164,14 +164,9 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     ui.painter().rect_stroke(outline, 4, {1.5f, theme::tokens(ctx).accent});
     if (!released) return;
     const std::vector<std::uint64_t> ids = std::exchange(dragged, {});
-    if (app.state.settings.ask_before_move) {
-        // The library of the drop: confirmed after another library opened, nothing moves.
-        app.state.dialog = state::Dialog(
-            state::dialogs::MovePhotos{ids, node.path, name, app.session.library_generation(), false});
-        return;
-    }
     std::vector<catalog::model::PhotoId> moved;
     for (const std::uint64_t id : ids) moved.push_back(catalog::model::PhotoId{id});
+    if (confirm_move_first(app, moved, node.path, name)) return;
     move_photos_here(app, ctx, moved, node.path, name);
 }
 

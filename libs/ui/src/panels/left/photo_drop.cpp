@@ -17,6 +17,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -153,6 +154,16 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     if (view.active && !shown(*view.active))
         view.active = view.selection.empty() ? std::nullopt : std::optional(view.selection.front());
     return count_in(done, "moved");
+}
+
+bool confirm_move_first(ZorvaApp& app, const std::vector<PhotoId>& ids, std::string_view folder, std::string_view name) {
+    if (!app.state.settings.ask_before_move || ids.empty()) return false;
+    std::vector<std::uint64_t> raw;
+    for (const PhotoId id : ids) raw.push_back(id.value);
+    // The library of the ask: confirmed after another library opened, nothing moves.
+    app.state.dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
+                                                                app.session.library_generation(), false});
+    return true;
 }
 
 void move_photos_here(ZorvaApp& app, kit::Context&, const std::optional<std::vector<PhotoId>>& ids,

@@ -244,6 +244,30 @@ TEST(FolderMenus, TheSimpleActs) {
     EXPECT_EQ(m.app.state.runtime.toast->text, "no such folder");
 }
 
+// As a drop on the folder: while "Confirm before moving photos to another folder on disk" is on,
+// the menu's move asks first and moves nothing; off, it moves.
+TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
+    MenuApp m;
+    std::vector<Sent> sent;
+    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    m.app.session.library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
+    const fm::Act move{.kind = K::MoveSelected, .path = "/photos/2024/trip", .name = "trip"};
+    ASSERT_TRUE(m.app.state.settings.ask_before_move);
+    fm::perform(m.app, move);
+    ASSERT_TRUE(m.app.state.dialog);
+    const auto* ask = std::get_if<state::dialogs::MovePhotos>(&m.app.state.dialog->value);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(*ask, (state::dialogs::MovePhotos{{3, 1}, "/photos/2024/trip", "trip", m.app.session.library_generation(), false}));
+    EXPECT_TRUE(std::ranges::none_of(sent, [](const Sent& s) { return s.id == "photo.moveToFolder"; })) << "nothing moves yet";
+
+    m.app.state.dialog.reset();
+    m.app.state.settings.ask_before_move = false;
+    fm::perform(m.app, move);
+    EXPECT_FALSE(m.app.state.dialog);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Sent{"photo.moveToFolder", {{"folder", "/photos/2024/trip"}}}));
+}
+
 TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
     const fs::path folder = fs::temp_directory_path() / fmt::format("zorva-folder-menus-{}", ::getpid());
     fs::remove_all(folder);
