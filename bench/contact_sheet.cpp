@@ -99,12 +99,12 @@ void BM_ContactSheet(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         auto prepared = ze::contact_sheet::prepare(session, params);
         if (!prepared) {
-            state.SkipWithError(prepared.error().c_str());
+            state.SkipWithError(prepared.error().message().c_str());
             return;
         }
         auto sheet = std::move(*prepared).run([](std::uint64_t, std::string_view) { return true; });
         if (!sheet) {
-            state.SkipWithError(sheet.error().c_str());
+            state.SkipWithError(sheet.error().message().c_str());
             return;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,6 +6,11 @@
 // as a 16-bit TIFF carrying its Rec. 2020 profile, and pigz -6 -z -p 8 on the converted
 // samples we deflate. Target: transform + deflate at most 1.2 × (tificc + pigz).
 //
+// Two cases time the whole print to a file, four such pages: as the print command and the
+// print view's task run it (each page composed, converted and written before the next), and
+// with every page held until the PDF is made in memory and then written. Run each alone to see
+// its own peak resident set (--benchmark_filter=ToFile/job:0 and ToFile/job:1).
+//
 // A second case composes a 100:1 strip filling a thin cell on the same page, its render a
 // synthetic one of the size asked, and reports the peak resident set (run it alone to see
 // its own: --benchmark_filter=Strip).
@@ -29,7 +34,10 @@
 #include "contest.h"
 #include "zorva/base/processors.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/export/place.h"
+#include "zorva/engine/print/output.h"
 #include "zorva/engine/print/prepared.h"
+#include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/print/print_color_job.h"
 #include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
@@ -38,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace pcx = zorva::engine::print::compose;
+namespace pr = zorva::engine::print;
 namespace pcol = zorva::engine::print_color;
 namespace tp = zorva::engine::print::template_;
 namespace zm = zorva::catalog::model;
@@ -107,7 +116,7 @@ void BM_FilledStrip(benchmark::State& state) {
     settings.image.zoom_to_fill = true;
     for (auto _ : state) {
         auto prepared = pcx::prepare(session, settings, std::vector<zm::PhotoId>{{1}});
-        if (!prepared) return state.SkipWithError(prepared.error().c_str());
+        if (!prepared) return state.SkipWithError(prepared.error().message().c_str());
         // The demo photo is 3:2; the strip's render is made here at the size a 100:1 photo asks.
         auto& item = prepared->items[0];
         const auto [w, h] = pcx::capped_render_size(300000, 3000, 2550ull * 3300);
@@ -124,7 +133,7 @@ void BM_FilledStrip(benchmark::State& state) {
             return deep;
         };
         auto pages = std::move(*prepared).run([](std::size_t, std::string_view) { return true; });
-        if (!pages) return state.SkipWithError(pages.error().c_str());
+        if (!pages) return state.SkipWithError(pages.error().message().c_str());
         benchmark::DoNotOptimize(pages->data());
     }
     state.counters["peak_rss_MiB"] = peak_rss_mib();
@@ -148,7 +157,7 @@ void BM_PrintFourCmykPages(benchmark::State& state) {
     std::size_t pages_done = 0;
     for (auto _ : state) {
         auto prepared = pcx::prepare(session, settings, ids);
-        if (!prepared) return state.SkipWithError(prepared.error().c_str());
+        if (!prepared) return state.SkipWithError(prepared.error().message().c_str());
         double rendering = 0;
         for (auto& item : prepared->items)
             item.render = [inner = std::move(item.render), &rendering]() mutable {
@@ -159,30 +168,30 @@ void BM_PrintFourCmykPages(benchmark::State& state) {
             };
         auto start = Clock::now();
         auto pages = std::move(*prepared).run([](std::size_t, std::string_view) { return true; });
-        if (!pages) return state.SkipWithError(pages.error().c_str());
+        if (!pages) return state.SkipWithError(pages.error().message().c_str());
         compose += seconds_since(start) - rendering;
         render += rendering;
 
         auto job = pcol::PrintColorJob::create(settings.job.color);
-        if (!job) return state.SkipWithError(job.error().c_str());
+        if (!job) return state.SkipWithError(job.error().message().c_str());
         std::vector<pcol::PageOut> out;
         std::vector<std::uint8_t> first_samples;
         for (const auto& page : *pages) {
             start = Clock::now();
             auto image = job->page_image(page.width, page.height, page.pixels);
             transform += seconds_since(start);
-            if (!image) return state.SkipWithError(image.error().c_str());
+            if (!image) return state.SkipWithError(image.error().message().c_str());
             if (first_samples.empty()) first_samples = image->data;
             start = Clock::now();
             auto packed = std::move(*image).deflated();
             deflate += seconds_since(start);
-            if (!packed) return state.SkipWithError(packed.error().c_str());
+            if (!packed) return state.SkipWithError(packed.error().message().c_str());
             out.emplace_back(std::pair{page.width / 300.0 * 72, page.height / 300.0 * 72}, std::move(*packed));
         }
         start = Clock::now();
         auto pdf = std::move(*job).pdf(std::move(out), "bench");
         write += seconds_since(start);
-        if (!pdf) return state.SkipWithError(pdf.error().c_str());
+        if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
         pages_done += pages->size();
 
         // The peers, on the first page and its converted samples.
@@ -216,6 +225,50 @@ void BM_PrintFourCmykPages(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_PrintFourCmykPages)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// Arg 0: every page held, the PDF made in memory, then written; 1: the print job.
+void BM_PrintFourCmykPagesToFile(benchmark::State& state) {
+    zorva::engine::Session session;
+    zorva::engine::demo::load(session);
+    const auto settings = cmyk_letter();
+    const std::vector<zm::PhotoId> ids{{1}, {2}, {3}, {4}};
+    const fs::path dir = fs::temp_directory_path() / ("zorva-bench-print-file-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "print.pdf").string();
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            auto job = pr::prepare_pdf_print(session, path, settings, ids);
+            if (!job) return state.SkipWithError(job.error().message().c_str());
+            auto printed = std::move(*job).run({});
+            if (!printed) return state.SkipWithError(printed.error().message().c_str());
+            bytes = printed->bytes;
+            continue;
+        }
+        auto prepared = pcx::prepare(session, settings, ids);
+        if (!prepared) return state.SkipWithError(prepared.error().message().c_str());
+        auto pages = std::move(*prepared).run({});
+        if (!pages) return state.SkipWithError(pages.error().message().c_str());
+        auto pdf = pr::output::write(*pages, settings.job.color, "bench");
+        if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
+        const std::string_view text(reinterpret_cast<const char*>(pdf->data()), pdf->size());
+        if (auto written = zorva::engine::export_::write_with(path, text, true); !written)
+            return state.SkipWithError(written.error().c_str());
+        bytes = pdf->size();
+    }
+    fs::remove_all(dir);
+    state.counters["s_per_page"] = benchmark::Counter(4.0 * static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pdf_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MiB"] = peak_rss_mib();
+}
+BENCHMARK(BM_PrintFourCmykPagesToFile)
+    ->ArgName("job")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -48,7 +48,7 @@ void BM_PrintFlateChunked(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         auto z = zorva::engine::print_pdf::flate(page);
-        if (!z) state.SkipWithError(z.error().c_str());
+        if (!z) state.SkipWithError(z.error().message().c_str());
         size = z->size();
         benchmark::DoNotOptimize(z->data());
     }

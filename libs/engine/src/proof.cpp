@@ -12,6 +12,12 @@
 
 namespace zorva::engine::proof {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace fs = std::filesystem;
 using codecs::proof::ProofIntent;
 
@@ -25,29 +31,29 @@ std::uint64_t proof_key(std::span<const std::uint8_t> profile, ProofIntent inten
     return hasher.finish()[0];
 }
 
-std::expected<Loaded, std::string> from_bytes(std::span<const std::uint8_t> profile, ProofIntent intent, bool paper_ink,
+PrintResult<Loaded> from_bytes(std::span<const std::uint8_t> profile, ProofIntent intent, bool paper_ink,
                                               std::string fallback_name) {
     auto table = codecs::proof::proof_table(profile, intent, paper_ink);
-    if (!table) return std::unexpected(table.error().message());
+    if (!table) return std::unexpected(PrintError(base::ErrorCause::of(table.error())));
     auto lut = pipeline::output::ProofLut::make(table->size, std::move(table->entries));
-    if (!lut) return std::unexpected(std::string("the profile's tables give no usable colours"));
+    if (!lut) return failure(base::ErrorKind::Unsupported, "the profile's tables give no usable colours");
     const auto key = pipeline::output::register_proof_profile(proof_key(profile, intent, paper_ink), std::move(*lut));
     return Loaded{table->description ? std::move(*table->description) : std::move(fallback_name), key};
 }
 
-std::expected<Loaded, std::string> load(std::string_view path_text, ProofIntent intent, bool paper_ink) {
+PrintResult<Loaded> load(std::string_view path_text, ProofIntent intent, bool paper_ink) {
     const std::string path(base::trim_white(path_text));
     const fs::path file(path);
     // Never waits on a FIFO or a device, and holds to the cap should the file grow meanwhile.
     auto bytes = print::read_profile_file(file, codecs::proof::MAX_PROOF_PROFILE_BYTES);
     if (!bytes) {
         if (bytes.error().kind == print::ProfileFileError::Kind::TooLarge)
-            return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
-        return std::unexpected(fmt::format("{}: {}", path, bytes.error().message));
+            return too_large(fmt::format("{}: too large for an ICC profile", path));
+        return failure(bytes.error().error_kind(), fmt::format("{}: {}", path, bytes.error().message));
     }
     const auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     auto loaded = from_bytes(data, intent, paper_ink, base::to_valid_utf8(file.stem().native()));
-    if (!loaded) return std::unexpected(fmt::format("{}: {}", path, loaded.error()));
+    if (!loaded) return std::unexpected(std::move(loaded.error()).within(path + ": "));
     return loaded;
 }
 

@@ -113,13 +113,13 @@ TEST(ContactSheetCommand, DemoSheetPassesThePdfCheckers) {
 
     // The pages as drawn before encoding, from the same photos and options.
     auto again = cs::prepare(s, params);
-    ASSERT_TRUE(again) << again.error();
+    ASSERT_TRUE(again) << again.error().message();
     const auto geometry = *again->options.layout();
     std::vector<zorva::raster::Rgba8Image> pages(
         2, zorva::raster::Rgba8Image::filled(geometry.width, geometry.height, {255, 255, 255, 255}));
     for (std::size_t i = 0; i < again->photos.size(); ++i) {
         auto picture = again->photos[i].render();
-        ASSERT_TRUE(picture) << picture.error();
+        ASSERT_TRUE(picture) << picture.error().message();
         ASSERT_TRUE(cs::draw_cell(pages[i / 12], geometry, again->options, i % 12, picture->get(), again->photos[i].name));
     }
     // pdftocairo draws a page's image pixel for pixel at this size (pdftoppm resamples it,

@@ -42,9 +42,9 @@ class SheetGeometry : public testing::TestWithParam<GeometryCase> {};
 TEST_P(SheetGeometry, FollowsThePaperAndTheGrid) {
     const auto& c = GetParam();
     const auto options = cs::Options::parse(c.params);
-    ASSERT_TRUE(options) << options.error();
+    ASSERT_TRUE(options) << options.error().message();
     const auto g = options->layout();
-    ASSERT_TRUE(g) << g.error();
+    ASSERT_TRUE(g) << g.error().message();
     EXPECT_EQ(g->width, c.width);
     EXPECT_EQ(g->height, c.height);
     EXPECT_EQ(g->cell_width, c.cell_width);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SheetOptions, DefaultsAndTheCallersKeys) {
     const auto options = cs::Options::parse(json{{"path", "/tmp/a.pdf"}, {"ids", {1, 2}}, {"id", 3}, {"columns", 4}});
-    ASSERT_TRUE(options) << options.error();
+    ASSERT_TRUE(options) << options.error().message();
     cs::Options expected;
     expected.columns = 4;
     EXPECT_EQ(*options, expected);
@@ -104,12 +104,12 @@ TEST_P(SheetRefusals, NameWhatIsWrong) {
     const auto& c = GetParam();
     const auto options = cs::Options::parse(c.params);
     ASSERT_FALSE(options);
-    EXPECT_NE(options.error().find(c.message), std::string::npos) << options.error();
+    EXPECT_NE(options.error().message().find(c.message), std::string::npos) << options.error().message();
     // prepare refuses the same before it looks at any photo.
     ze::Session s;
     const auto prepared = cs::prepare(s, c.params);
     ASSERT_FALSE(prepared);
-    EXPECT_EQ(prepared.error(), options.error());
+    EXPECT_EQ(prepared.error().message(), options.error().message());
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, SheetRefusals, testing::ValuesIn(option_refusals()),
@@ -155,9 +155,9 @@ TEST(SheetPhotos, LimitsAndWrongIds) {
         const auto prepared = cs::prepare(s, c.params);
         if (*c.error) {
             ASSERT_FALSE(prepared);
-            EXPECT_EQ(prepared.error(), c.error);
+            EXPECT_EQ(prepared.error().message(), c.error);
         } else {
-            ASSERT_TRUE(prepared) << prepared.error();
+            ASSERT_TRUE(prepared) << prepared.error().message();
             EXPECT_EQ(prepared->photos.size(), c.params.contains("ids") ? c.params["ids"].size() : 1u);
             EXPECT_EQ(prepared->photos.front().name, "1.jpg");
         }
@@ -170,7 +170,7 @@ cs::Prepared sheet_of(std::size_t count, cs::Options options, std::size_t w, std
     cs::Prepared prepared{std::move(options), {}};
     for (std::size_t i = 0; i < count; ++i)
         prepared.photos.push_back(
-            {"photo " + std::to_string(i) + ".jpg", [=]() -> std::expected<zorva::raster::SharedPicture, std::string> {
+            {"photo " + std::to_string(i) + ".jpg", [=]() -> zorva::engine::print::PrintResult<zorva::raster::SharedPicture> {
                  if (renders) ++*renders;
                  return zorva::raster::SharedPicture(Rgba8Image::filled(w, h, colour));
              }});
@@ -195,7 +195,7 @@ std::vector<std::vector<std::uint8_t>> page_jpegs(const std::string& pdf) {
 TEST(SheetRun, PagesFollowTheGrid) {
     int renders = 0;
     auto sheet = sheet_of(13, cs::Options{}, 100, 80, &renders).run(GO_ON);
-    ASSERT_TRUE(sheet) << sheet.error();
+    ASSERT_TRUE(sheet) << sheet.error().message();
     EXPECT_EQ(sheet->pages, 2u);
     EXPECT_EQ(sheet->photos, 13u);
     EXPECT_EQ(renders, 13);
@@ -219,7 +219,7 @@ TEST(SheetRun, PagesFollowTheGrid) {
     single.columns = single.rows = 1;
     single.captions = false;
     auto hundred = sheet_of(100, single, 40, 30, nullptr).run(GO_ON);
-    ASSERT_TRUE(hundred) << hundred.error();
+    ASSERT_TRUE(hundred) << hundred.error().message();
     EXPECT_EQ(hundred->pages, 100u);
     EXPECT_EQ(page_jpegs(hundred->pdf).size(), 100u);
     EXPECT_NE(hundred->pdf.find("/Type /Pages /Count 100 "), std::string::npos);
@@ -240,19 +240,19 @@ TEST(SheetRun, StopsWhereItShould) {
             return i != c.stop_at;
         });
         ASSERT_FALSE(sheet);
-        EXPECT_EQ(sheet.error(), "Contact sheet cancelled");
+        EXPECT_EQ(sheet.error().message(), "Contact sheet cancelled");
         EXPECT_EQ(renders, c.renders);
         if (c.stop_at == 5) EXPECT_EQ(labels.back(), "PDF");
     }
     // A render larger than its cell and a failed render end the sheet with their texts.
     auto large = sheet_of(2, cs::Options{}, 358, 10, nullptr).run(GO_ON);
     ASSERT_FALSE(large);
-    EXPECT_EQ(large.error(), "render exceeded contact sheet cell");
+    EXPECT_EQ(large.error().message(), "render exceeded contact sheet cell");
     cs::Prepared failing{cs::Options{}, {}};
-    failing.photos.push_back({"x.jpg", []() -> std::expected<zorva::raster::SharedPicture, std::string> {
-                                  return std::unexpected(std::string("x.jpg: damaged file"));
+    failing.photos.push_back({"x.jpg", []() -> zorva::engine::print::PrintResult<zorva::raster::SharedPicture> {
+                                  return std::unexpected(zorva::engine::print::PrintError(zorva::base::ErrorKind::Malformed, "x.jpg: damaged file"));
                               }});
-    EXPECT_EQ(std::move(failing).run(GO_ON).error(), "x.jpg: damaged file");
+    EXPECT_EQ(std::move(failing).run(GO_ON).error().message(), "x.jpg: damaged file");
     // The largest render fits.
     EXPECT_TRUE(sheet_of(1, cs::Options{}, 357, 360, nullptr).run(GO_ON));
 }
@@ -369,7 +369,7 @@ TEST(SheetBlit, RefusesWhatDoesNotFit) {
         const auto r = cs::blit(std::span(page).first(c.page_pixels), 10, 8, std::span(image).first(c.image_pixels),
                                 4, 3, c.x, c.y);
         if (*c.error)
-            EXPECT_EQ(r.error(), c.error);
+            EXPECT_EQ(r.error().message(), c.error);
         else
             EXPECT_TRUE(r);
     }

@@ -37,7 +37,7 @@ struct PageSpec {
 };
 
 template <class Sink>
-std::expected<typename Sink::Output, std::string> write_pages(Sink sink, const std::vector<PageSpec>& pages,
+zorva::engine::print::PrintResult<typename Sink::Output> write_pages(Sink sink, const std::vector<PageSpec>& pages,
                                                               std::string_view catalog_extra) {
     auto doc = pdf::Pdf<Sink>::create(std::move(sink));
     if (!doc) return std::unexpected(doc.error());
@@ -93,7 +93,7 @@ TEST(PdfWriter, OnePageLaysOutItsObjectsAndCrossReferences) {
 TEST(PdfWriter, RefusesWhatCannotBeWritten) {
     auto empty = pdf::MemoryPdf::create(pdf::MemorySink{});
     ASSERT_TRUE(empty);
-    EXPECT_EQ(std::move(*empty).finish("").error(), "PDF: no pages");
+    EXPECT_EQ(std::move(*empty).finish("").error().message(), "PDF: no pages");
 
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0);
@@ -102,13 +102,13 @@ TEST(PdfWriter, RefusesWhatCannotBeWritten) {
     ASSERT_TRUE(doc) << doc.error();
     auto page = doc->image_page(small_jpeg(400, 300), 400, 300, "", 400, 300);
     ASSERT_FALSE(page);
-    EXPECT_EQ(page.error(), "PDF: No space left on device");
+    EXPECT_EQ(page.error().message(), "PDF: No space left on device");
     // A small document fails only when the buffer is flushed at the end.
     const int full_again = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full_again, 0);
     auto small = write_pages(pdf::FileSink(pdf::File(full_again)), {{2, 2, "", 10, 10}}, "");
     ASSERT_FALSE(small);
-    EXPECT_EQ(small.error(), "PDF: No space left on device");
+    EXPECT_EQ(small.error().message(), "PDF: No space left on device");
 }
 
 // Both sinks, checked by qpdf and pdfinfo, with the slideshow's extras in their dictionaries.

@@ -67,7 +67,7 @@ TEST(PrintCells, AddRefusals) {
         Layout l = row.layout;
         const auto r = l.add_cell(row.w, row.h);
         ASSERT_FALSE(r) << row.name;
-        EXPECT_EQ(r.error(), row.error) << row.name;
+        EXPECT_EQ(r.error().message(), row.error) << row.name;
         EXPECT_EQ(l, row.layout) << row.name << ": nothing changed";
     }
 }
@@ -89,14 +89,14 @@ TEST(PrintCells, MoveResizePagePhotoAndOverlaps) {
     Layout l = package(2);
     l.cells = {at(1, 0, {0.25, 0.25, 4, 6}), at(2, 1, {1, 1, 2, 2})};
     EXPECT_EQ(*l.move_cell(1, 10, -3), (Rect{4.25, 0.25, 4, 6}));
-    EXPECT_EQ(l.move_cell(1, NaN, 0).error(), "position must be finite");
-    EXPECT_EQ(l.move_cell(9, 1, 1).error(), "no cell 9");
+    EXPECT_EQ(l.move_cell(1, NaN, 0).error().message(), "position must be finite");
+    EXPECT_EQ(l.move_cell(9, 1, 1).error().message(), "no cell 9");
     EXPECT_EQ(*l.resize_cell(1, {3, 3, 20, 20}), (Rect{0.25, 0.25, 8, 10.5}));
-    EXPECT_EQ(l.resize_cell(1, {3, 3, 0.05, 1}).error(), "cell width must be a number from 0.1 to 60");
-    EXPECT_EQ(l.resize_cell(1, {3, 3, 1, 61}).error(), "cell height must be a number from 0.1 to 60");
-    EXPECT_EQ(l.resize_cell(1, {NaN, 3, 1, 1}).error(), "rectangle must be finite");
-    EXPECT_EQ(l.set_cell_page(1, 2).error(), "the layout has 2 pages");
-    EXPECT_EQ(l.set_cell_page(7, 1).error(), "no cell 7");
+    EXPECT_EQ(l.resize_cell(1, {3, 3, 0.05, 1}).error().message(), "cell width must be a number from 0.1 to 60");
+    EXPECT_EQ(l.resize_cell(1, {3, 3, 1, 61}).error().message(), "cell height must be a number from 0.1 to 60");
+    EXPECT_EQ(l.resize_cell(1, {NaN, 3, 1, 1}).error().message(), "rectangle must be finite");
+    EXPECT_EQ(l.set_cell_page(1, 2).error().message(), "the layout has 2 pages");
+    EXPECT_EQ(l.set_cell_page(7, 1).error().message(), "no cell 7");
     ASSERT_TRUE(l.set_cell_page(1, 1));
     EXPECT_EQ(l.cells[0].page, 1u);
     EXPECT_TRUE(l.has_overlaps());
@@ -104,11 +104,11 @@ TEST(PrintCells, MoveResizePagePhotoAndOverlaps) {
     EXPECT_EQ(l.cells[1].photo, zorva::catalog::model::PhotoId{5});
     ASSERT_TRUE(l.set_cell_photo(2, std::nullopt));
     EXPECT_FALSE(l.cells[1].photo);
-    EXPECT_EQ(l.set_cell_photo(3, std::nullopt).error(), "no cell 3");
+    EXPECT_EQ(l.set_cell_photo(3, std::nullopt).error().message(), "no cell 3");
     Layout single;
     single.cells = l.cells;
     EXPECT_TRUE(single.set_cell_photo(2, zorva::catalog::model::PhotoId{1})) << "no style check";
-    EXPECT_EQ(single.move_cell(2, 1, 1).error(), "cells exist only in the Picture Package and Custom Package styles");
+    EXPECT_EQ(single.move_cell(2, 1, 1).error().message(), "cells exist only in the Picture Package and Custom Package styles");
 
     Layout touching = package();
     touching.cells = {at(1, 0, {1, 1, 1, 1}), at(2, 0, {2, 1, 1, 1})};
@@ -140,7 +140,7 @@ TEST(PrintCells, RestackAmongTheCellsOfOnePage) {
     EXPECT_EQ(ids(), "2314");
     ASSERT_TRUE(l.restack(4, Restack::Backward));
     EXPECT_EQ(ids(), "2341");
-    EXPECT_EQ(l.restack(9, Restack::ToBack).error(), "no cell 9");
+    EXPECT_EQ(l.restack(9, Restack::ToBack).error().message(), "no cell 9");
 }
 
 // Restacking as a list model in Python says it (the cell taken out and put directly above or
@@ -221,7 +221,7 @@ TEST(PrintSnap, CandidatesByMode) {
     EXPECT_EQ(c->xs, (std::vector<double>{0.25, 8.25, 4, 5}));
     EXPECT_EQ(c->ys, (std::vector<double>{0.25, 10.75, 4, 5}));
     EXPECT_TRUE(l.candidates(0, 1, Snap::Off, NaN)->xs.empty());
-    EXPECT_EQ(l.candidates(0, 1, Snap::Grid, 0.01).error(), "grid size must be a number from 0.05 to 10");
+    EXPECT_EQ(l.candidates(0, 1, Snap::Grid, 0.01).error().message(), "grid size must be a number from 0.05 to 10");
     c = l.candidates(0, 1, Snap::Grid, 0.25);
     ASSERT_EQ(c->xs.size(), 34u);
     EXPECT_EQ(c->xs.front(), 0.25);
@@ -257,9 +257,9 @@ TEST(PrintSnap, EdgesMovesAndResizes) {
     // Results are clamped into the printable area.
     moved = l.snap_move(2, {20, -4, 1, 1}, Snap::Off, 0.25, 0.1);
     expect_rect(*moved, {7.25, 0.25, 1, 1});
-    EXPECT_EQ(l.snap_move(2, {1, 1, 1, 1}, Snap::Cells, 0.25, NaN).error(), "rectangle must be finite");
-    EXPECT_EQ(l.snap_move(8, {1, 1, 1, 1}, Snap::Cells, 0.25, 0.1).error(), "no cell 8");
-    EXPECT_EQ(l.snap_move(2, {1, 1, 1, 1}, Snap::Grid, 11, 0.1).error(), "grid size must be a number from 0.05 to 10");
+    EXPECT_EQ(l.snap_move(2, {1, 1, 1, 1}, Snap::Cells, 0.25, NaN).error().message(), "rectangle must be finite");
+    EXPECT_EQ(l.snap_move(8, {1, 1, 1, 1}, Snap::Cells, 0.25, 0.1).error().message(), "no cell 8");
+    EXPECT_EQ(l.snap_move(2, {1, 1, 1, 1}, Snap::Grid, 11, 0.1).error().message(), "grid size must be a number from 0.05 to 10");
 
     auto resized = l.snap_resize(2, {5, 5, 2.27, 1}, Snap::Cells, 0.25, 0.1);
     ASSERT_TRUE(resized);

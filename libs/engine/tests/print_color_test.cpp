@@ -37,12 +37,12 @@ PrintColorSettings icc_settings(const std::string& path) {
 
 std::string job_error(const PrintColorSettings& s) {
     auto job = PrintColorJob::create(s);
-    return job ? std::string("built") : job.error();
+    return job ? std::string("built") : job.error().message();
 }
 
 PrintColorJob job_of(const PrintColorSettings& s) {
     auto job = PrintColorJob::create(s);
-    if (!job) ADD_FAILURE() << job.error();
+    if (!job) ADD_FAILURE() << job.error().message();
     return std::move(*job);
 }
 
@@ -158,7 +158,7 @@ TEST(PrintColorSettings, Validation) {
     };
     for (const auto& c : cases) {
         const auto r = c.s.validate();
-        EXPECT_EQ(r ? std::string() : r.error(), c.message);
+        EXPECT_EQ(r ? std::string() : r.error().message(), c.message);
     }
 }
 
@@ -196,7 +196,7 @@ TEST(PrintColorJob, ManagedSpacesAndPrinterProfiles) {
             EXPECT_EQ(*job.output_intent()->profile, zorva_test::read_file(c.settings.profile.as_icc()->path));
         }
         const auto image = job.page_image(2, 1, std::vector<std::uint16_t>{0, 0, 0, 65535, 65535, 65535});
-        ASSERT_TRUE(image) << image.error();
+        ASSERT_TRUE(image) << image.error().message();
         EXPECT_EQ(image->kind, zorva::engine::print_pdf::PdfImage::Kind::Samples);
         EXPECT_EQ(image->bits, 16);
         EXPECT_EQ(image->components, c.channels);
@@ -292,7 +292,7 @@ TEST(PrintColorJob, PageImageRefusesPagesThatDoNotAddUp) {
     for (const auto& c : cases) {
         const auto image = job.page_image(c.w, c.h, std::vector<std::uint16_t>(c.count));
         ASSERT_FALSE(image) << c.message;
-        EXPECT_EQ(image.error(), c.message);
+        EXPECT_EQ(image.error().message(), c.message);
     }
 }
 
@@ -358,7 +358,7 @@ TEST(PrintColorJob, PageImagesAgreeWithTificc) {
             s.intent = intent;
             s.black_point_compensation = false;
             const auto image = job_of(s).page_image(w, h, page);
-            ASSERT_TRUE(image) << image.error();
+            ASSERT_TRUE(image) << image.error().message();
             const auto got = big_endian_16(image->data);
             ASSERT_EQ(got.size(), want.size());
             int worst = 0;
@@ -393,7 +393,7 @@ TEST(PrintColorJob, PdfOfPagesWithTitleAndOutputIntent) {
             pages.emplace_back(std::pair{576.0, 720.0}, std::move(*packed));
         }
         const auto pdf = std::move(job).pdf(std::move(pages), c.title);
-        ASSERT_TRUE(pdf) << pdf.error();
+        ASSERT_TRUE(pdf) << pdf.error().message();
         const zorva_test::TempDir dir;
         const auto read = ps::read_back(ps::save(dir, "print.pdf", *pdf));
         EXPECT_EQ(read.xref, "xref ok");

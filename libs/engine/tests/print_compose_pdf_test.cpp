@@ -63,12 +63,12 @@ void check_print(const tp::PrintSettings& settings, std::size_t photos, std::siz
     std::vector<zm::PhotoId> ids;
     for (std::uint64_t i = 1; i <= photos; ++i) ids.push_back(zm::PhotoId{i});
     auto prepared = pcx::prepare(session, settings, ids);
-    ASSERT_TRUE(prepared) << prepared.error();
+    ASSERT_TRUE(prepared) << prepared.error().message();
     auto pages = std::move(*prepared).run([](std::size_t, std::string_view) { return true; });
-    ASSERT_TRUE(pages) << pages.error();
+    ASSERT_TRUE(pages) << pages.error().message();
     ASSERT_EQ(pages->size(), want_pages);
     const auto pdf = zorva::engine::print::output::write(*pages, settings.job.color, "Demo print");
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().message();
 
     const zorva_test::TempDir dir;
     const fs::path file = dir / "print.pdf";

@@ -25,6 +25,8 @@ namespace tp = zorva::engine::print::template_;
 namespace zm = zorva::catalog::model;
 namespace po = zorva::pipeline::output;
 using print_samples::at;
+using zorva::base::ErrorKind;
+using zorva::engine::print::PrintError;
 
 struct Asked {
     std::uint64_t photo, width, height;
@@ -82,12 +84,12 @@ TEST(PrintComposeRun, EqualCellsRenderOnce) {
         5);
     settings.layout.page.paper = "4x6";
     auto prepared = pcx::prepare(*s, settings, photo_ids({1}));
-    ASSERT_TRUE(prepared) << prepared.error();
+    ASSERT_TRUE(prepared) << prepared.error().message();
     ASSERT_EQ(prepared->items.size(), 4u);
     auto log = std::make_shared<std::vector<Asked>>();
     fake_renders(*prepared, log);
     auto pages = std::move(*prepared).run(always());
-    ASSERT_TRUE(pages) << pages.error();
+    ASSERT_TRUE(pages) << pages.error().message();
     EXPECT_EQ(log->size(), 1u);
     ASSERT_EQ(pages->size(), 1u);
     EXPECT_EQ((*pages)[0].width, 288u);
@@ -103,7 +105,7 @@ TEST(PrintComposeRun, RenderCacheOfFourByInsertion) {
     settings.layout.style = zorva::engine::print::layout::Style::ContactSheet;
     settings.layout.grid = {7, 1, 0.1, 0.1, false};
     auto prepared = pcx::prepare(*s, settings, photo_ids({1, 2, 3, 4, 1, 5, 1}));
-    ASSERT_TRUE(prepared) << prepared.error();
+    ASSERT_TRUE(prepared) << prepared.error().message();
     auto log = std::make_shared<std::vector<Asked>>();
     fake_renders(*prepared, log);
     ASSERT_TRUE(std::move(*prepared).run(always()));
@@ -131,7 +133,7 @@ TEST(PrintComposeRun, ProgressAndCancelling) {
         std::size_t call = 0;
         const auto cancelled = run_with([&](std::size_t, std::string_view) { return call++ != refuse_at; });
         ASSERT_FALSE(cancelled);
-        EXPECT_EQ(cancelled.error(), "Print cancelled") << refuse_at;
+        EXPECT_EQ(cancelled.error().message(), "Print cancelled") << refuse_at;
     }
 }
 
@@ -154,7 +156,7 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
         const char* error;
     };
     std::vector<Case> cases;
-    cases.push_back({"failed", std::unexpected(std::string("the file is gone")), "1.jpg: the file is gone"});
+    cases.push_back({"failed", std::unexpected(PrintError(ErrorKind::NotFound, "the file is gone")), "1.jpg: the file is gone"});
     cases.push_back({"no deep samples", std::optional<po::DeepImage>{}, "1.jpg: the render has no 16-bit samples"});
     cases.push_back({"floats", floats, "1.jpg: the render is not 16-bit"});
     cases.push_back({"sRGB", deep16(4, 4, 48, po::OutputSpace::Srgb), "1.jpg: the render is not Rec. 2020 RGB"});
@@ -170,15 +172,15 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
         prepared->items[0].render = [outcome = std::move(c.outcome)]() mutable { return std::move(outcome); };
         const auto pages = std::move(*prepared).run(always());
         ASSERT_FALSE(pages);
-        EXPECT_EQ(pages.error(), c.error);
+        EXPECT_EQ(pages.error().message(), c.error);
     }
 
     // A page that cannot be counted, and one that cannot be had: no file name.
     pcx::Prepared uncountable, unaffordable;
     uncountable.page_sizes = {{4000000000u, 4000000000u}};
     unaffordable.page_sizes = {{2147483648u, 2147483648u}};
-    EXPECT_EQ(std::move(uncountable).run(always()).error(), "image too large");
-    EXPECT_EQ(std::move(unaffordable).run(always()).error(), "not enough memory for the page");
+    EXPECT_EQ(std::move(uncountable).run(always()).error().message(), "image too large");
+    EXPECT_EQ(std::move(unaffordable).run(always()).error().message(), "not enough memory for the page");
 }
 
 TEST(PrintComposeRun, PagesWithoutPhotosKeepBackgroundAndNumber) {
@@ -220,14 +222,14 @@ TEST(PrintComposeRun, AFilledStripStaysWithinThePage) {
     settings.image.zoom_to_fill = true;
     settings.job.ppi = 300;
     auto prepared = pcx::prepare(s, settings, photo_ids({1}));
-    ASSERT_TRUE(prepared) << prepared.error();
+    ASSERT_TRUE(prepared) << prepared.error().message();
     ASSERT_EQ(prepared->items.size(), 1u);
     EXPECT_EQ(prepared->items[0].width, 150u);
     EXPECT_EQ(prepared->items[0].height, 3000u);
     auto log = std::make_shared<std::vector<Asked>>();
     fake_renders(*prepared, log);
     const auto pages = std::move(*prepared).run(always());
-    ASSERT_TRUE(pages) << pages.error();
+    ASSERT_TRUE(pages) << pages.error().message();
     ASSERT_EQ(log->size(), 1u);
     const Asked asked = (*log)[0];
     EXPECT_LE(asked.width * asked.height, 2550u * 3300u);
@@ -255,12 +257,12 @@ TEST(PrintComposeRun, RunsOnAnotherThreadAfterTheSessionIsGone) {
     auto there = pcx::prepare(*s, settings, ids);
     ASSERT_TRUE(here && there);
     const auto pages_here = std::move(*here).run(always());
-    ASSERT_TRUE(pages_here) << pages_here.error();
+    ASSERT_TRUE(pages_here) << pages_here.error().message();
     s.reset();
-    std::expected<std::vector<zorva::engine::print::PageRaster>, std::string> pages_there;
+    zorva::engine::print::PrintResult<std::vector<zorva::engine::print::PageRaster>> pages_there;
     std::thread worker([&] { pages_there = std::move(*there).run(always()); });
     worker.join();
-    ASSERT_TRUE(pages_there) << pages_there.error();
+    ASSERT_TRUE(pages_there) << pages_there.error().message();
     ASSERT_EQ(pages_there->size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ((*pages_there)[k].pixels, (*pages_here)[k].pixels) << k;
 }

@@ -45,7 +45,7 @@ TEST(PrintDrawCell, ATurnLeavesTheTopEdgeAtTheRight) {
     Image16 p = page(60, 60);
     const auto photo = coordinates(40, 20);  // landscape, into a tall cell at its own size
     const auto rect = pcx::draw_cell(p, photo, 5, 10, 20, 40, style);
-    ASSERT_TRUE(rect) << rect.error();
+    ASSERT_TRUE(rect) << rect.error().message();
     EXPECT_EQ(*rect, (pcx::PixelRect{5, 10, 20, 40}));
     for (std::size_t y = 0; y < 40; ++y)
         for (std::size_t x = 0; x < 20; ++x)
@@ -115,8 +115,8 @@ TEST(PrintDrawCell, ClippedToThePageAndRefusingEmptyPhotos) {
     ASSERT_TRUE(rect);
     EXPECT_EQ(*rect, (pcx::PixelRect{13, 13, 24, 24}));
     EXPECT_EQ(pixel(p, 19, 19), (PageRgb16{5, 5, 5}));
-    EXPECT_EQ(pcx::draw_cell(p, Image16{}, 0, 0, 10, 10, style).error(), "a photo has no size");
-    EXPECT_EQ(pcx::draw_cell(p, *Image16::filled(3, 3, {5, 5, 5}), 0, 0, 0, 10, style).error(), "a photo has no size");
+    EXPECT_EQ(pcx::draw_cell(p, Image16{}, 0, 0, 10, 10, style).error().message(), "a photo has no size");
+    EXPECT_EQ(pcx::draw_cell(p, *Image16::filled(3, 3, {5, 5, 5}), 0, 0, 0, 10, style).error().message(), "a photo has no size");
     // A cell that starts beyond the page draws nothing there.
     const Image16 before = p;
     const auto beyond = pcx::draw_cell(p, *Image16::filled(3, 3, {5, 5, 5}), 25, 2, 6, 6, style);

@@ -83,6 +83,7 @@ TEST(PrintToPdf, RefusedParametersWriteNothing) {
     const auto unreadable = s.execute(EXPORT, {{"path", path}, {"id", 1}});
     ASSERT_FALSE(unreadable);
     EXPECT_TRUE(unreadable.error().message().starts_with(refusal(EXPORT, ""))) << unreadable.error().message();
+    EXPECT_EQ(unreadable.error().kind(), zorva::base::ErrorKind::NotFound) << "the profile's failure keeps its kind";
     EXPECT_FALSE(fs::exists(path));
 
     // Nothing chosen at all: the message of the print's planning.
@@ -218,6 +219,7 @@ TEST(PrintToPdf, ProgressInTheActivityList) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().message().starts_with(refusal(EXPORT, (dir / "file").string() + ": ")))
         << failed.error().message();
+    EXPECT_EQ(failed.error().kind(), zorva::base::ErrorKind::Io);
     EXPECT_FALSE(seen.empty());
     EXPECT_TRUE(s.activity.list().empty());
 }

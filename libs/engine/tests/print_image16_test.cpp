@@ -60,9 +60,9 @@ TEST(PrintImage16, FilledAndItsErrors) {
     const auto empty = Image16::filled(0, 5, {9, 9, 9});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->pixels.empty());
-    EXPECT_EQ(Image16::filled(std::size_t{1} << 62, 4, {0, 0, 0}).error(), "image too large");
+    EXPECT_EQ(Image16::filled(std::size_t{1} << 62, 4, {0, 0, 0}).error().message(), "image too large");
     // Possible to count, impossible to have: the failed allocation is an answer.
-    EXPECT_EQ(Image16::filled(std::size_t{1} << 40, std::size_t{1} << 20, {0, 0, 0}).error(),
+    EXPECT_EQ(Image16::filled(std::size_t{1} << 40, std::size_t{1} << 20, {0, 0, 0}).error().message(),
               "not enough memory for the page");
 }
 
@@ -73,8 +73,8 @@ TEST(PrintImage16, ResizedEdgeCases) {
     const auto same = noisy.resized(9, 7);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->pixels, noisy.pixels);
-    EXPECT_EQ(noisy.resized(0, 7).error(), "empty image");
-    EXPECT_EQ(Image16{}.resized(3, 3).error(), "empty image");
+    EXPECT_EQ(noisy.resized(0, 7).error().message(), "empty image");
+    EXPECT_EQ(Image16{}.resized(3, 3).error().message(), "empty image");
 
     const Image16 flat = *Image16::filled(40, 30, {65535, 12345, 0});
     for (auto [w, h] : {std::pair{20, 15}, std::pair{80, 60}, std::pair{20, 60}, std::pair{13, 7}}) {

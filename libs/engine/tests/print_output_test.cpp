@@ -1,6 +1,7 @@
 // Composed pages into one PDF 1.6 file: the limits of a print, the page size in points, and
 // the samples of a CMYK print as qpdf decodes them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,9 @@ namespace {
 
 namespace pout = zorva::engine::print::output;
 namespace pcol = zorva::engine::print_color;
+namespace pdf = zorva::engine::pdf;
+namespace pr = zorva::engine::print;
+using zorva::base::ErrorKind;
 using zorva::engine::print::PageRaster;
 
 PageRaster grey_page(std::uint32_t w, std::uint32_t h, float ppi, std::uint16_t v = 30000) {
@@ -36,13 +40,13 @@ std::size_t count_of(const std::vector<std::uint8_t>& bytes, std::string_view wh
 TEST(PrintOutput, PageSizeInPointsFromTheFirstPage) {
     const std::vector<PageRaster> pages{grey_page(2400, 3000, 300), grey_page(2400, 3000, 300)};
     const auto pdf = pout::write(pages, pcol::PrintColorSettings{}, "two");
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().message();
     EXPECT_EQ(count_of(*pdf, "/MediaBox [0 0 576 720]"), 2u);
 
     // Only the first page's resolution counts.
     const std::vector<PageRaster> odd{grey_page(100, 50, 72), grey_page(100, 50, std::nanf(""))};
     const auto one = pout::write(odd, pcol::PrintColorSettings{}, "");
-    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(one) << one.error().message();
     EXPECT_EQ(count_of(*one, "/MediaBox [0 0 100 50]"), 2u);
 }
 
@@ -55,25 +59,63 @@ TEST(PrintOutput, Refusals) {
         std::vector<PageRaster> pages;
         pcol::PrintColorSettings color;
         std::string error;
+        ErrorKind kind;
     };
     std::vector<Case> cases;
-    cases.push_back({"no pages", {}, {}, "nothing to print"});
+    cases.push_back({"no pages", {}, {}, "nothing to print", ErrorKind::Invalid});
     // Refused before the profile is even looked for.
     cases.push_back({"101 pages", std::vector<PageRaster>(101, grey_page(2, 2, 72)), missing_profile,
-                     "a print is limited to 100 pages"});
+                     "a print is limited to 100 pages", ErrorKind::TooLarge});
     for (float ppi : {0.0f, -1.0f, inf, std::nanf("")})
-        cases.push_back({"first ppi", {grey_page(2, 2, ppi), grey_page(2, 2, 72)}, {}, "a page has no resolution"});
+        cases.push_back({"first ppi", {grey_page(2, 2, ppi), grey_page(2, 2, 72)}, {}, "a page has no resolution",
+                         ErrorKind::Invalid});
     cases.push_back({"another size", {grey_page(20, 20, 72), grey_page(20, 21, 72)}, {},
-                     "all pages of a PDF must be the same size"});
+                     "all pages of a PDF must be the same size", ErrorKind::Invalid});
     cases.push_back({"a page short of samples", {PageRaster{std::vector<std::uint16_t>(11), 2, 2, 72}}, {},
-                     "a page of 2 \u00d7 2 pixels can't be made from 11 samples"});
-    cases.push_back({"the profile", {grey_page(2, 2, 72)}, missing_profile, "can't read the printer profile printer.icc: "});
+                     "a page of 2 \u00d7 2 pixels can't be made from 11 samples", ErrorKind::Invalid});
+    cases.push_back({"the profile", {grey_page(2, 2, 72)}, missing_profile,
+                     "can't read the printer profile printer.icc: ", ErrorKind::NotFound});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto pdf = pout::write(c.pages, c.color, "t");
         ASSERT_FALSE(pdf);
-        EXPECT_TRUE(pdf.error().starts_with(c.error)) << pdf.error();
+        EXPECT_TRUE(pdf.error().message().starts_with(c.error)) << pdf.error();
+        EXPECT_EQ(pdf.error().kind(), c.kind) << pdf.error();
     }
+}
+
+// Pages handed over one at a time to a file make the very bytes the whole print makes in
+// memory: a page inked to its edges, one inked in part, a blank one, through a CMYK profile.
+TEST(PrintOutput, PagesWrittenOneAtATimeMakeTheSameFile) {
+    const zorva_test::TempDir dir;
+    std::vector<PageRaster> pages{grey_page(40, 30, 72), grey_page(40, 30, 72, 65535), grey_page(40, 30, 72, 65535)};
+    for (std::uint32_t y = 5; y < 12; ++y)
+        for (std::uint32_t x = 10; x < 31; ++x)
+            for (std::size_t c = 0; c < 3; ++c) pages[1].pixels[(std::size_t{y} * 40 + x) * 3 + c] = 1000 * (c + 1);
+    pcol::PrintColorSettings color;
+    color.profile = pcol::PrintProfile::icc(print_output_samples::CMYK_ICC);
+    const auto whole = pout::write(pages, color, "Same");
+    ASSERT_TRUE(whole) << whole.error();
+
+    const auto file = dir / "same.pdf";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    auto writer = pout::PageWriter<pdf::FileSink>::create(pdf::FileSink(pdf::File(fd)), color, "Same");
+    ASSERT_TRUE(writer) << writer.error();
+    for (const PageRaster& page : pages) ASSERT_TRUE(writer->page(page));
+    EXPECT_EQ(writer->pages(), 3u);
+    {
+        auto written = std::move(*writer).finish();
+        ASSERT_TRUE(written) << written.error();
+    }
+    EXPECT_EQ(zorva_test::read_file(file), *whole);
+
+    // Without a page there is no document.
+    auto empty = pout::PageWriter<pdf::MemorySink>::create(pdf::MemorySink{}, {}, "");
+    ASSERT_TRUE(empty);
+    const auto nothing = std::move(*empty).finish();
+    ASSERT_FALSE(nothing);
+    EXPECT_EQ(nothing.error(), pr::PrintError(ErrorKind::Invalid, "nothing to print"));
 }
 
 TEST(PrintOutput, TheCompressedImagesAreCapped) {
@@ -88,7 +130,8 @@ TEST(PrintOutput, TheCompressedImagesAreCapped) {
     const std::uint64_t cap = 64 * 64 * 6 * 5 / 2;
     const auto capped = pout::write(pages, {}, "", cap);
     ASSERT_FALSE(capped);
-    EXPECT_EQ(capped.error(), "the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages");
+    EXPECT_EQ(capped.error(), pr::PrintError(ErrorKind::TooLarge, "the PDF would exceed 256 MiB; lower the print "
+                                                                  "resolution, use 8 bits or print fewer pages"));
     EXPECT_TRUE(pout::write(std::vector<PageRaster>(pages.begin(), pages.begin() + 2), {}, "", cap));
 }
 
@@ -102,10 +145,10 @@ TEST(PrintOutput, CmykSamplesAsQpdfDecodesThem) {
     PageRaster page = grey_page(61, 37, 150);
     for (std::size_t i = 0; i < page.pixels.size(); ++i) page.pixels[i] = static_cast<std::uint16_t>(i * 977 % 65536);
     const auto pdf = pout::write(std::vector<PageRaster>{page}, cmyk, "cmyk");
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().message();
 
     auto job = pcol::PrintColorJob::create(cmyk);
-    ASSERT_TRUE(job) << job.error();
+    ASSERT_TRUE(job) << job.error().message();
     const auto image = job->page_image(page.width, page.height, page.pixels);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->data.size(), 61u * 37u * 4u * 2u);
@@ -137,7 +180,7 @@ TEST(PrintOutput, TheImageHoldsWhatIsNotPaper) {
             }
     const std::vector<PageRaster> pages{inked, grey_page(200, 100, 72, 65535), grey_page(200, 100, 72, 60000)};
     const auto pdf = pout::write(pages, pcol::PrintColorSettings{}, "");
-    ASSERT_TRUE(pdf) << pdf.error();
+    ASSERT_TRUE(pdf) << pdf.error().message();
     const zorva_test::TempDir dir;
     const auto file = print_output_samples::save(dir, "paper.pdf", *pdf);
     const auto check = zorva_test::run("qpdf --check " + zorva_test::shell_quote(file));

@@ -23,7 +23,7 @@ namespace zj = zorva::json;
 TEST(PrintPack, PlacesAndPages) {
     const std::vector<Item> two = {{4, 6}, {4, 6}};
     auto p = pack(two, {0.25, 0.25, 7.5, 10}, true, 0.25);
-    ASSERT_TRUE(p) << p.error();
+    ASSERT_TRUE(p) << p.error().message();
     EXPECT_EQ((*p)[0], (Placement{0, {0.25, 0.25, 4, 6}, false}));
     EXPECT_EQ((*p)[1], (Placement{1, {0.25, 0.25, 4, 6}, false}));
     p = pack(two, {0.25, 0.25, 8, 10.5}, true, 0.25);
@@ -80,7 +80,7 @@ TEST(PrintPack, Refusals) {
     for (const Row& row : rows) {
         const auto r = pack(row.items, row.area, true, row.spacing);
         ASSERT_FALSE(r) << row.name;
-        EXPECT_EQ(r.error(), row.error) << row.name;
+        EXPECT_EQ(r.error().message(), row.error) << row.name;
     }
     EXPECT_TRUE(pack(std::vector<Item>(200, Item{0.1, 0.1}), {0, 0, 10, 10}, true, 0)) << "200 items of the least width";
     EXPECT_TRUE(pack(std::vector<Item>(1, Item{1, 1}), {0, 0, 10, 10}, true, 60)) << "spacing 60";
@@ -98,7 +98,7 @@ TEST(PrintPack, PropertiesOnRandomItems) {
         const double spacing = gap(rng);
         const auto placed = pack(items, area, true, spacing);
         if (!placed) {
-            EXPECT_EQ(placed.error(), "the cells need more than 50 pages");
+            EXPECT_EQ(placed.error().message(), "the cells need more than 50 pages");
             continue;
         }
         EXPECT_EQ(pack(items, area, true, spacing), placed) << "deterministic";

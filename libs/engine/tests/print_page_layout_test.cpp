@@ -105,22 +105,22 @@ TEST_P(PageSetupCases, SizeAndPrintableArea) {
     const auto size = c.page.size();
     const auto printable = c.page.printable();
     if (c.size) {
-        ASSERT_TRUE(size) << size.error();
+        ASSERT_TRUE(size) << size.error().message();
         EXPECT_DOUBLE_EQ(size->w, c.size->w);
         EXPECT_DOUBLE_EQ(size->h, c.size->h);
     } else {
         ASSERT_FALSE(size);
-        EXPECT_EQ(size.error(), c.error);
+        EXPECT_EQ(size.error().message(), c.error);
     }
     if (c.printable) {
-        ASSERT_TRUE(printable) << printable.error();
+        ASSERT_TRUE(printable) << printable.error().message();
         EXPECT_DOUBLE_EQ(printable->x, c.printable->x);
         EXPECT_DOUBLE_EQ(printable->y, c.printable->y);
         EXPECT_DOUBLE_EQ(printable->w, c.printable->w);
         EXPECT_DOUBLE_EQ(printable->h, c.printable->h);
     } else if (!c.error.empty()) {
         ASSERT_FALSE(printable);
-        EXPECT_EQ(printable.error(), c.error);
+        EXPECT_EQ(printable.error().message(), c.error);
     }
 }
 
@@ -209,11 +209,11 @@ TEST_P(LayoutValidate, FirstFailureOrRaisedNextId) {
     Layout l = c.layout;
     const auto r = l.validate();
     if (c.error.empty()) {
-        ASSERT_TRUE(r) << r.error();
+        ASSERT_TRUE(r) << r.error().message();
         EXPECT_EQ(l.next_id, c.next_id);
     } else {
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), c.error);
+        EXPECT_EQ(r.error().message(), c.error);
         EXPECT_EQ(l.next_id, c.layout.next_id) << "nothing changed";
     }
 }
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutValidate, testing::ValuesIn(VALIDATE_CASES
 TEST(LayoutLookup, IndexCellAndPage) {
     Layout l = package(2, {at(5, 0, {1, 1, 1, 1}), at(6, 1, {1, 1, 1, 1}), at(5, 1, {2, 2, 1, 1}), at(8, 0, {3, 3, 1, 1})});
     EXPECT_EQ(*l.index(5), 0u) << "the first with the id";
-    EXPECT_EQ(l.index(9).error(), "no cell 9");
+    EXPECT_EQ(l.index(9).error().message(), "no cell 9");
     EXPECT_FALSE(l.cell(9));
     EXPECT_EQ(l.cell(6)->page, 1u);
     const auto on_zero = l.cells_on_page(0);
@@ -253,12 +253,12 @@ TEST(LayoutGrid, SlotsKeepSquareAndClampedCounts) {
     EXPECT_EQ(l.grid_rects()->size(), 80u) << "25 counts as 20";
     l.grid.columns = 20;
     l.grid.spacing_x = 0.5;
-    EXPECT_EQ(l.grid_rects().error(), "the grid spacing leaves no room for cells");
+    EXPECT_EQ(l.grid_rects().error().message(), "the grid spacing leaves no room for cells");
     l.style = Style::SingleImage;
     ASSERT_EQ(l.grid_rects()->size(), 1u);
     expect_rect(l.grid_rects()->front(), {0.25, 0.25, 8, 10.5});
     l.page.paper = "nope";
-    EXPECT_EQ(l.grid_rects().error(), "unknown paper `nope" + UNKNOWN_TAIL);
+    EXPECT_EQ(l.grid_rects().error().message(), "unknown paper `nope" + UNKNOWN_TAIL);
 }
 
 TEST(LayoutPages, CountByStyle) {
@@ -278,7 +278,7 @@ TEST(LayoutPages, CountByStyle) {
 
 TEST(LayoutAuto, PackagesOnlyAndPagesFromThePlacements) {
     Layout single;
-    EXPECT_EQ(single.auto_layout().error(), "cells exist only in the Picture Package and Custom Package styles");
+    EXPECT_EQ(single.auto_layout().error().message(), "cells exist only in the Picture Package and Custom Package styles");
     Layout empty = package(4, {});
     ASSERT_TRUE(empty.auto_layout());
     EXPECT_EQ(empty.pages, 1u);
@@ -296,7 +296,7 @@ TEST(LayoutAuto, PackagesOnlyAndPagesFromThePlacements) {
     // Packing errors change nothing.
     Layout big = package(1, {at(1, 0, {0.25, 0.25, 9, 12})});
     const Layout before = big;
-    EXPECT_EQ(big.auto_layout().error(), "a 9.00 x 12.00 in cell does not fit the printable area");
+    EXPECT_EQ(big.auto_layout().error().message(), "a 9.00 x 12.00 in cell does not fit the printable area");
     EXPECT_EQ(big, before);
 }
 

@@ -60,7 +60,7 @@ pp::PdfPage full_page(PdfImage image, double w = 576, double h = 720) {
 
 Bytes written(const std::vector<pp::PdfPage>& pages, const pp::PdfInfo& info = {}) {
     auto pdf = pp::write(pages, info);
-    EXPECT_TRUE(pdf) << pdf.error();
+    EXPECT_TRUE(pdf) << pdf.error().message();
     return pdf ? *pdf : Bytes{};
 }
 
@@ -83,7 +83,7 @@ TEST(PrintPdf, TwoPagePrintsNumberTheirObjectsInFileOrder) {
         std::vector<pp::PdfPage> pages;
         for (std::uint32_t seed : {1u, 2u}) {
             auto image = std::move(samples(8, 10, 3, 16, profile, seed)).deflated();
-            ASSERT_TRUE(image) << image.error();
+            ASSERT_TRUE(image) << image.error().message();
             pages.push_back(full_page(std::move(*image)));
         }
         pp::PdfInfo info;
@@ -209,15 +209,15 @@ TEST(PrintPdf, ImageChecks) {
     for (const auto& c : cases) {
         const auto r = c.image.check();
         if (*c.message == 0) {
-            EXPECT_TRUE(r) << c.name << ": " << r.error();
+            EXPECT_TRUE(r) << c.name << ": " << r.error().message();
         } else {
             ASSERT_FALSE(r) << c.name;
-            EXPECT_EQ(r.error(), c.message) << c.name;
+            EXPECT_EQ(r.error().message(), c.message) << c.name;
             // The writer names the page.
             std::vector<pp::PdfPage> pages{full_page(samples(1, 1, 1, 8, nullptr)), full_page(c.image)};
             const auto pdf = pp::write(pages, {});
             ASSERT_FALSE(pdf) << c.name;
-            EXPECT_EQ(pdf.error(), std::string("page 2: ") + c.message);
+            EXPECT_EQ(pdf.error().message(), std::string("page 2: ") + c.message);
         }
     }
 }
@@ -260,7 +260,7 @@ TEST(PrintPdf, DocumentRefusals) {
         if (c.intent_components) info.output_intent = pp::OutputIntent{"x", std::make_shared<const Bytes>(Bytes{1}), *c.intent_components};
         const auto pdf = pp::write(c.pages, info);
         ASSERT_FALSE(pdf) << c.name;
-        EXPECT_EQ(pdf.error(), c.message) << c.name;
+        EXPECT_EQ(pdf.error().message(), c.message) << c.name;
     }
     // The limits themselves pass.
     EXPECT_TRUE(pp::write(sized(14400, 14400), {}));
@@ -443,7 +443,7 @@ TEST(PrintPdf, PythonInflatesEveryStream) {
     std::string want;
     for (const auto& c : cases) {
         const auto z = pp::flate(c.data);
-        ASSERT_TRUE(z) << c.name << ": " << z.error();
+        ASSERT_TRUE(z) << c.name << ": " << z.error().message();
         ASSERT_GE(z->size(), 2u);
         EXPECT_EQ((*z)[0], 0x78) << c.name;
         EXPECT_EQ((*z)[1], 0x9C) << c.name;

@@ -114,7 +114,7 @@ TEST(PrintPlanCells, Refusals) {
         SCOPED_TRACE(c.name);
         const auto plan = pcx::plan_cells(c.layout, ids(1, c.photos));
         ASSERT_FALSE(plan);
-        EXPECT_EQ(plan.error(), c.error);
+        EXPECT_EQ(plan.error().message(), c.error);
     }
     const auto thousand = pcx::plan_cells(contact_sheet(10, 10), ids(1, 1000));
     ASSERT_TRUE(thousand);
@@ -297,8 +297,8 @@ TEST(PrintPrepare, PageAndMemoryLimits) {
                   "a page of 9360 x 13680 pixels is too large; lower the print resolution"},
              Case{"13 x 19 at 600 ppi", "13x19", 600, 1, std::nullopt},
              Case{"letter at 720 ppi, 4 pages", "letter", 720, 4, std::nullopt},
-             Case{"letter at 720 ppi, 5 pages", "letter", 720, 5,
-                  "the print is too large for memory; lower the print resolution or print fewer pages"},
+             // The pages are written one at a time, not held together.
+             Case{"letter at 720 ppi, 5 pages", "letter", 720, 5, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
         tp::PrintSettings settings;
@@ -307,9 +307,9 @@ TEST(PrintPrepare, PageAndMemoryLimits) {
         const auto prepared = pcx::prepare(s, settings, ids(1, c.photos));
         if (c.error) {
             ASSERT_FALSE(prepared);
-            EXPECT_EQ(prepared.error(), *c.error);
+            EXPECT_EQ(prepared.error().message(), *c.error);
         } else {
-            ASSERT_TRUE(prepared) << prepared.error();
+            ASSERT_TRUE(prepared) << prepared.error().message();
             EXPECT_EQ(prepared->items.size(), c.photos);
             EXPECT_EQ(prepared->page_sizes.size(), c.photos);
         }
@@ -323,11 +323,11 @@ TEST(PrintPrepare, ChecksInOrder) {
     bad_ppi.job.ppi = 20;
     const auto refused = pcx::prepare(s, bad_ppi, ids(1, 1));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "ppi must be a number from 72 to 720");
+    EXPECT_EQ(refused.error().message(), "ppi must be a number from 72 to 720");
 
     tp::PrintSettings fine;
-    EXPECT_EQ(pcx::prepare(s, fine, {}).error(), "select at least one photo to print");
-    EXPECT_EQ(pcx::prepare(s, fine, std::vector<zm::PhotoId>{{1}, {77}}).error(), "no photo 77");
+    EXPECT_EQ(pcx::prepare(s, fine, {}).error().message(), "select at least one photo to print");
+    EXPECT_EQ(pcx::prepare(s, fine, std::vector<zm::PhotoId>{{1}, {77}}).error().message(), "no photo 77");
 }
 
 TEST(PrintPrepare, ItemsOfASingleImagePrint) {
@@ -340,7 +340,7 @@ TEST(PrintPrepare, ItemsOfASingleImagePrint) {
     settings.image.rotate_to_fit = true;
     settings.job.color.sharpen = zorva::engine::print_color::PrintSharpen::High;
     const auto prepared = pcx::prepare(s, settings, ids(1, 2));
-    ASSERT_TRUE(prepared) << prepared.error();
+    ASSERT_TRUE(prepared) << prepared.error().message();
     EXPECT_EQ(prepared->page_sizes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {2550, 3300})));
     EXPECT_EQ(prepared->ppi, 300.0f);
     EXPECT_EQ(prepared->background, (pcx::PageRgb16{0, 0, 0}));

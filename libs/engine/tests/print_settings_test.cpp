@@ -199,7 +199,7 @@ TEST(PrintSettingsRecord, ValidationBounds) {
     for (const auto& c : cases) {
         PrintSettings s = c.s;
         const auto r = s.validate();
-        EXPECT_EQ(r ? std::string() : r.error(), c.message) << c.name;
+        EXPECT_EQ(r ? std::string() : r.error().message(), c.message) << c.name;
         if (!r) {
             EXPECT_EQ(s.layout, c.s.layout) << c.name << ": a failed check changes nothing";
         }
@@ -255,7 +255,7 @@ TEST(PrintTemplateNames, Cleaning) {
             EXPECT_EQ(got, *c.want) << c.in;
         } else {
             ASSERT_FALSE(got) << c.in;
-            EXPECT_EQ(got.error(), "a template name is 1 to 80 characters without control characters") << c.in;
+            EXPECT_EQ(got.error().message(), "a template name is 1 to 80 characters without control characters") << c.in;
         }
     }
 }
@@ -275,7 +275,7 @@ PrintSettings with_photos() {
 TEST(PrintTemplates, MadeFromTheSettings) {
     const PrintSettings current = with_photos();
     const auto t = PrintTemplate::create("  Two pages ", current);
-    ASSERT_TRUE(t) << t.error();
+    ASSERT_TRUE(t) << t.error().message();
     EXPECT_EQ(t->name, "Two pages");
     EXPECT_FALSE(t->damaged);
     const json& v = t->settings;
@@ -291,7 +291,7 @@ TEST(PrintTemplates, MadeFromTheSettings) {
     layout::Guides guides;
     guides.snap = layout::Snap::Grid;
     const auto back = t->settings_with(guides);
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << back.error().message();
     EXPECT_EQ(back->guides, guides);
     EXPECT_FALSE(back->layout.cells[0].photo);
     EXPECT_EQ(back->page, current.page);
@@ -300,8 +300,8 @@ TEST(PrintTemplates, MadeFromTheSettings) {
     // Validation comes before the name.
     PrintSettings bad = current;
     bad.job.ppi = 10;
-    EXPECT_EQ(PrintTemplate::create("", bad).error(), "ppi must be a number from 72 to 720");
-    EXPECT_EQ(PrintTemplate::create("\t", current).error(),
+    EXPECT_EQ(PrintTemplate::create("", bad).error().message(), "ppi must be a number from 72 to 720");
+    EXPECT_EQ(PrintTemplate::create("\t", current).error().message(),
               "a template name is 1 to 80 characters without control characters");
 }
 
@@ -315,7 +315,7 @@ TEST(PrintTemplates, AppliedFromStoredValues) {
         return t;
     };
     const auto no_image = stored("Plain", R"({"page": {"pageNumbers": true}, "job": {"ppi": 300}})").settings_with(current);
-    ASSERT_TRUE(no_image) << no_image.error();
+    ASSERT_TRUE(no_image) << no_image.error().message();
     EXPECT_EQ(no_image->image, compose::ImageSettings{});
     EXPECT_TRUE(no_image->page.page_numbers);
     EXPECT_EQ(no_image->job.ppi, 300.0f);
@@ -337,7 +337,7 @@ TEST(PrintTemplates, AppliedFromStoredValues) {
     for (const auto& c : failures) {
         const auto r = c.t.settings_with(current);
         ASSERT_FALSE(r) << c.message;
-        EXPECT_EQ(r.error(), c.message);
+        EXPECT_EQ(r.error().message(), c.message);
     }
 }
 
@@ -365,7 +365,7 @@ TEST(PrintTemplates, StoredEntries) {
         if (t->damaged) {
             // Written back as it was, and refused when applied.
             EXPECT_EQ(zorva::json::parse_text(zorva::json::to_text(*t)), zorva::json::parse_text(c.text)) << c.text;
-            EXPECT_EQ(t->settings_with({}).error(), "template `" + std::string(c.name) + "`: " + *c.damage);
+            EXPECT_EQ(t->settings_with({}).error().message(), "template `" + std::string(c.name) + "`: " + *c.damage);
         }
     }
     const auto good = zorva::json::from_text<PrintTemplate>(R"({"settings": {"page": {}}, "name": "A"})");
@@ -401,7 +401,7 @@ TEST(PrintTemplates, KeptInTheLibrarysPrefsAcrossReopening) {
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].name, "Two pages");
     const auto back = list[0].settings_with(saved.guides);
-    ASSERT_TRUE(back) << back.error();
+    ASSERT_TRUE(back) << back.error().message();
     PrintSettings want = saved;
     for (auto& cell : want.layout.cells) cell.photo.reset();
     want.layout.next_id = 5;
@@ -442,7 +442,7 @@ TEST(PrintTemplates, PrefsWrittenAsHeldRecordsReadUnchanged) {
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FALSE(list[0].damaged);
     const auto sheet = list[0].settings_with({});
-    ASSERT_TRUE(sheet) << sheet.error();
+    ASSERT_TRUE(sheet) << sheet.error().message();
     EXPECT_EQ(sheet->layout.style, layout::Style::ContactSheet);
     EXPECT_TRUE(sheet->image.zoom_to_fill);
     EXPECT_EQ(list[1].name, "No settings");

@@ -35,7 +35,7 @@ TEST(ProofProfiles, PathsAreTrimmedAndNamedByDescriptionOrStem) {
     };
     for (const auto& c : cases) {
         const auto loaded = proof::load(c.path, PERCEPTUAL, false);
-        ASSERT_TRUE(loaded) << c.path << ": " << loaded.error();
+        ASSERT_TRUE(loaded) << c.path << ": " << loaded.error().message();
         EXPECT_EQ(loaded->name, c.name);
         EXPECT_NE(loaded->key, 0u);
     }
@@ -72,7 +72,7 @@ TEST(ProofProfiles, FilesThatAreNotProfiles) {
         const auto started = std::chrono::steady_clock::now();
         const auto loaded = proof::load(c.path, PERCEPTUAL, false);
         ASSERT_FALSE(loaded) << c.path;
-        EXPECT_EQ(loaded.error(), c.message);
+        EXPECT_EQ(loaded.error().message(), c.message);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << c.path;
     }
 }

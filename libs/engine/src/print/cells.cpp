@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::uint32_t LAST_ID = std::numeric_limits<std::uint32_t>::max();
 
-std::expected<void, std::string> package_only(Style s) {
+PrintResult<void> package_only(Style s) {
     if (s == Style::PicturePackage || s == Style::CustomPackage) return {};
-    return std::unexpected("cells exist only in the Picture Package and Custom Package styles");
+    return invalid("cells exist only in the Picture Package and Custom Package styles");
 }
 
 // The id a new cell gets: "nextId" (1 for 0), or, when a cell already has that one (a stuck
@@ -34,16 +34,16 @@ std::uint32_t free_id(const std::vector<Cell>& cells, std::uint32_t wanted) {
 
 }  // namespace
 
-std::expected<std::uint32_t, std::string> Layout::add_cell(double w, double h) {
+PrintResult<std::uint32_t> Layout::add_cell(double w, double h) {
     if (auto ok = package_only(style); !ok) return std::unexpected(ok.error());
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     const Rect& p = *area;
     if (!in_range(w, 0.1, 60)) return std::unexpected(range_error("cell width", 0.1, 60));
     if (!in_range(h, 0.1, 60)) return std::unexpected(range_error("cell height", 0.1, 60));
-    if (cells.size() >= MAX_CELLS) return std::unexpected(fmt::format("at most {} cells", MAX_CELLS));
+    if (cells.size() >= MAX_CELLS) return too_large(fmt::format("at most {} cells", MAX_CELLS));
     if (w > p.w + EPS || h > p.h + EPS)
-        return std::unexpected(fmt::format("a {} x {} in cell is larger than the printable area ({} x {} in)",
+        return invalid(fmt::format("a {} x {} in cell is larger than the printable area ({} x {} in)",
                                            two_decimals(w), two_decimals(h), two_decimals(p.w), two_decimals(p.h)));
     std::uint32_t new_pages = pages;
     std::uint32_t on = 0;
@@ -64,7 +64,7 @@ std::expected<std::uint32_t, std::string> Layout::add_cell(double w, double h) {
             }
         }
         if (!placed) {
-            if (pages >= MAX_PAGES) return std::unexpected(fmt::format("a layout holds at most {} pages", MAX_PAGES));
+            if (pages >= MAX_PAGES) return too_large(fmt::format("a layout holds at most {} pages", MAX_PAGES));
             new_pages = pages + 1;
             on = pages;
         }
@@ -77,11 +77,11 @@ std::expected<std::uint32_t, std::string> Layout::add_cell(double w, double h) {
     return id;
 }
 
-std::expected<Rect, std::string> Layout::move_cell(std::uint32_t id, double x, double y) {
+PrintResult<Rect> Layout::move_cell(std::uint32_t id, double x, double y) {
     if (auto ok = package_only(style); !ok) return std::unexpected(ok.error());
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
-    if (!std::isfinite(x) || !std::isfinite(y)) return std::unexpected("position must be finite");
+    if (!std::isfinite(x) || !std::isfinite(y)) return invalid("position must be finite");
     const auto i = index(id);
     if (!i) return std::unexpected(i.error());
     Rect& r = cells[*i].rect;
@@ -89,12 +89,12 @@ std::expected<Rect, std::string> Layout::move_cell(std::uint32_t id, double x, d
     return r;
 }
 
-std::expected<Rect, std::string> Layout::resize_cell(std::uint32_t id, const Rect& to) {
+PrintResult<Rect> Layout::resize_cell(std::uint32_t id, const Rect& to) {
     if (auto ok = package_only(style); !ok) return std::unexpected(ok.error());
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     if (!std::isfinite(to.x) || !std::isfinite(to.y) || !std::isfinite(to.w) || !std::isfinite(to.h))
-        return std::unexpected("rectangle must be finite");
+        return invalid("rectangle must be finite");
     if (!in_range(to.w, 0.1, 60)) return std::unexpected(range_error("cell width", 0.1, 60));
     if (!in_range(to.h, 0.1, 60)) return std::unexpected(range_error("cell height", 0.1, 60));
     const auto i = index(id);
@@ -105,23 +105,23 @@ std::expected<Rect, std::string> Layout::resize_cell(std::uint32_t id, const Rec
     return r;
 }
 
-std::expected<void, std::string> Layout::set_cell_page(std::uint32_t id, std::uint32_t to) {
+PrintResult<void> Layout::set_cell_page(std::uint32_t id, std::uint32_t to) {
     if (auto ok = package_only(style); !ok) return ok;
-    if (to >= pages) return std::unexpected(fmt::format("the layout has {} pages", pages));
+    if (to >= pages) return invalid(fmt::format("the layout has {} pages", pages));
     const auto i = index(id);
     if (!i) return std::unexpected(i.error());
     cells[*i].page = to;
     return {};
 }
 
-std::expected<void, std::string> Layout::set_cell_photo(std::uint32_t id, std::optional<catalog::model::PhotoId> photo) {
+PrintResult<void> Layout::set_cell_photo(std::uint32_t id, std::optional<catalog::model::PhotoId> photo) {
     const auto i = index(id);
     if (!i) return std::unexpected(i.error());
     cells[*i].photo = photo;
     return {};
 }
 
-std::expected<void, std::string> Layout::restack(std::uint32_t id, Restack request) {
+PrintResult<void> Layout::restack(std::uint32_t id, Restack request) {
     const auto found = index(id);
     if (!found) return std::unexpected(found.error());
     const std::size_t old = *found;

@@ -52,30 +52,28 @@ bool whole_rgb(const pipeline::output::DeepImage& deep, std::size_t values) {
 }
 
 // The item's render as a page-encoded image, or why it cannot be had.
-std::expected<Image16, std::string> rendered(Item& item, const print_color::PrintColorSettings& color) {
+PrintResult<Image16> rendered(Item& item, const print_color::PrintColorSettings& color) {
     auto outcome = item.render();
     item.render = nullptr;
     if (!outcome) return std::unexpected(std::move(outcome.error()));
-    if (!*outcome) return std::unexpected(std::string("the render has no 16-bit samples"));
+    if (!*outcome) return failure(base::ErrorKind::Internal, "the render has no 16-bit samples");
     pipeline::output::DeepImage& deep = **outcome;
     const std::size_t values = std::visit([](const auto& v) { return v.size(); }, deep.samples);
     // A render whose samples do not cover it is refused below; sharpening would read past them.
     if (whole_rgb(deep, values)) sharpen_for_print(deep, color);
     auto* samples = std::get_if<std::vector<std::uint16_t>>(&deep.samples);
-    if (!samples) return std::unexpected(std::string("the render is not 16-bit"));
+    if (!samples) return failure(base::ErrorKind::Internal, "the render is not 16-bit");
     if (deep.space != pipeline::output::OutputSpace::Rec2020 || !whole_rgb(deep, values))
-        return std::unexpected(std::string("the render is not Rec. 2020 RGB"));
+        return failure(base::ErrorKind::Internal, "the render is not Rec. 2020 RGB");
     return Image16{std::move(*samples), deep.width, deep.height};
 }
 
 }  // namespace
 
-std::expected<std::vector<PageRaster>, std::string> Prepared::run(const Progress& given) && {
+PrintResult<void> Prepared::run_into(const Progress& given, const PageOut& out) && {
     const auto progress = [&given](std::size_t finished, std::string_view label) {
         return !given || given(finished, label);  // no callback: nothing to report, never cancelled
     };
-    std::vector<PageRaster> pages;
-    pages.reserve(page_sizes.size());
     RenderCache cache;
     std::size_t finished = 0;
     std::size_t next = 0;
@@ -86,25 +84,37 @@ std::expected<std::vector<PageRaster>, std::string> Prepared::run(const Progress
         std::vector<PixelRect> drawn;
         for (; next < items.size() && items[next].page == k; ++next) {
             Item& item = items[next];
-            if (!progress(finished, item.file_name)) return std::unexpected(std::string(PRINT_CANCELLED));
+            if (!progress(finished, item.file_name))
+                return failure(base::ErrorKind::Cancelled, std::string(PRINT_CANCELLED));
             const Image16* image = cache.find(item);
             if (image) {
                 item.render = nullptr;
             } else {
                 auto made = rendered(item, color);
-                if (!made) return std::unexpected(item.file_name + ": " + made.error());
+                if (!made) return std::unexpected(std::move(made.error()).within(item.file_name + ": "));
                 image = &cache.add(item, std::move(*made));
             }
             auto rect = draw_cell(*page, *image, item.x, item.y, item.width, item.height, style);
-            if (!rect) return std::unexpected(item.file_name + ": " + rect.error());
+            if (!rect) return std::unexpected(std::move(rect.error()).within(item.file_name + ": "));
             drawn.push_back(*rect);
             ++finished;
         }
         draw_crop_marks(*page, drawn, marks);
         draw_page_texts(*page, k, marks);
-        pages.push_back(PageRaster{std::move(page->pixels), W, H, ppi});
+        if (auto taken = out(PageRaster{std::move(page->pixels), W, H, ppi}); !taken) return taken;
     }
-    if (!progress(finished, "")) return std::unexpected(std::string(PRINT_CANCELLED));
+    if (!progress(finished, "")) return failure(base::ErrorKind::Cancelled, std::string(PRINT_CANCELLED));
+    return {};
+}
+
+PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& progress) && {
+    std::vector<PageRaster> pages;
+    pages.reserve(page_sizes.size());
+    auto ran = std::move(*this).run_into(progress, [&pages](PageRaster page) -> PrintResult<void> {
+        pages.push_back(std::move(page));
+        return {};
+    });
+    if (!ran) return std::unexpected(std::move(ran.error()));
     return pages;
 }
 

@@ -21,6 +21,12 @@
 
 namespace zorva::engine::contact_sheet {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
 constexpr raster::Rgba8 SHEET_WHITE{255, 255, 255, 255};
@@ -80,18 +86,18 @@ std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::expected<void, std::string> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
+PrintResult<void> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
                                       std::uint64_t page_height, std::span<const raster::Rgba8> image,
                                       std::uint64_t width, std::uint64_t height, std::uint64_t x, std::uint64_t y) {
     std::uint64_t right = 0, bottom = 0;
     if (__builtin_add_overflow(x, width, &right) || __builtin_add_overflow(y, height, &bottom) ||
         right > page_width || bottom > page_height)
-        return std::unexpected(std::string("contact sheet image outside page"));
+        return failure(base::ErrorKind::Internal, "contact sheet image outside page");
     // Within the page, so these products cannot overflow unless the page size itself does.
     std::uint64_t page_pixels = 0;
     if (__builtin_mul_overflow(page_width, page_height, &page_pixels) || page.size() < page_pixels)
-        return std::unexpected(std::string("invalid page buffer"));
-    if (image.size() < width * height) return std::unexpected(std::string("invalid render buffer"));
+        return failure(base::ErrorKind::Internal, "invalid page buffer");
+    if (image.size() < width * height) return failure(base::ErrorKind::Internal, "invalid render buffer");
     if (width == 0 || height == 0) return {};
     const auto rows = page.subspan(y * page_width, height * page_width);
     raster::par_rows(rows, page_width, [&](std::size_t r, std::span<raster::Rgba8> row) {
@@ -109,12 +115,12 @@ std::expected<void, std::string> blit(std::span<raster::Rgba8> page, std::uint64
     return {};
 }
 
-std::expected<void, std::string> draw_cell(raster::Rgba8Image& page, const Geometry& g, const Options& options,
+PrintResult<void> draw_cell(raster::Rgba8Image& page, const Geometry& g, const Options& options,
                                            std::uint64_t slot, const raster::Rgba8Image& picture,
                                            std::string_view file_name) {
     const std::uint64_t w = picture.width(), h = picture.height();
     if (w > g.render_width() || h > g.render_height())
-        return std::unexpected(std::string("render exceeded contact sheet cell"));
+        return failure(base::ErrorKind::Internal, "render exceeded contact sheet cell");
     const std::uint64_t c = slot % options.columns, r = slot / options.columns;
     const std::uint64_t x = c * g.cell_width + 60 + (g.cell_width - w) / 2;
     const std::uint64_t y = r * g.cell_height + 60 + (g.cell_height - 40 - h) / 2;
@@ -127,39 +133,39 @@ std::expected<void, std::string> draw_cell(raster::Rgba8Image& page, const Geome
                 c * g.cell_width + 68, r * g.cell_height + 60 + g.cell_height - 36);
 }
 
-std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::json& params) {
+PrintResult<Prepared> prepare(Session& session, const nlohmann::json& params) {
     auto options = Options::parse(params);
     if (!options) return std::unexpected(std::move(options.error()));
-    if (auto wrong = wrong_ids(params)) return std::unexpected(std::move(*wrong));
+    if (auto wrong = wrong_ids(params)) return invalid(std::move(*wrong));
     auto ids = session.targets(params);
-    if (!ids) return std::unexpected(targets_text(ids.error()));
+    if (!ids) return failure(ids.error().kind(), targets_text(ids.error()));
     if (ids->empty() || ids->size() > MAX_PHOTOS)
-        return std::unexpected(std::string("select between 1 and 1000 photos"));
+        return failure(ids->empty() ? base::ErrorKind::Invalid : base::ErrorKind::TooLarge,
+                       "select between 1 and 1000 photos");
     const Geometry geometry = *options->layout();
     const std::uint64_t per_page = std::uint64_t{options->columns} * options->rows;
     if ((ids->size() + per_page - 1) / per_page > MAX_PAGES)
-        return std::unexpected(
-            std::string("contact sheets are limited to 100 pages; increase the grid size or select fewer photos"));
+        return too_large("contact sheets are limited to 100 pages; increase the grid size or select fewer photos");
     Prepared prepared{*options, {}};
     prepared.photos.reserve(ids->size());
     for (const auto id : *ids) {
         const auto* photo = session.library.catalog.find_photo(id);
-        if (!photo) return std::unexpected(std::string("no such photo"));
+        if (!photo) return failure(base::ErrorKind::NotFound, "no such photo");
         auto job = session.export_job(id, geometry.render_width(), geometry.render_height(),
                                       pipeline::output::OutputSpace::Srgb, pipeline::OutputKind::Rgba8);
-        if (!job) return std::unexpected(job.error().message());
+        if (!job) return failure(job.error().kind(), job.error().message());
         auto owned = std::make_shared<RenderJob>(std::move(*job));
         prepared.photos.push_back(Entry{
-            photo->file_name, [owned]() -> std::expected<raster::SharedPicture, std::string> {
+            photo->file_name, [owned]() -> PrintResult<raster::SharedPicture> {
                 auto result = std::move(*owned).run();
-                if (!result.rendered) return std::unexpected(std::move(result.rendered.error().message));
+                if (!result.rendered) return std::unexpected(PrintError(std::move(result.rendered.error())));
                 return std::move(result.rendered->image);
             }});
     }
     return prepared;
 }
 
-std::expected<Sheet, std::string> Prepared::run(const Progress& progress) && {
+PrintResult<Sheet> Prepared::run(const Progress& progress) && {
     const auto geometry = options.layout();
     if (!geometry) return std::unexpected(std::move(geometry.error()));
     const Geometry& g = *geometry;
@@ -172,7 +178,7 @@ std::expected<Sheet, std::string> Prepared::run(const Progress& progress) && {
     for (std::uint64_t i = 0; i < n; ++i) {
         Entry& entry = photos[i];
         const std::uint64_t slot = i % per_page;
-        if (!progress(i, entry.name)) return std::unexpected(std::string(CANCELLED));
+        if (!progress(i, entry.name)) return failure(base::ErrorKind::Cancelled, std::string(CANCELLED));
         auto render = entry.render();
         entry.render = nullptr;  // the job and whatever it holds go now
         if (!render) return std::unexpected(std::move(render.error()));
@@ -180,15 +186,15 @@ std::expected<Sheet, std::string> Prepared::run(const Progress& progress) && {
             return std::unexpected(std::move(drawn.error()));
         if (i + 1 == n || slot + 1 == per_page) {
             auto jpeg = export_::encode_with_metadata(page, encoding, std::nullopt);
-            if (!jpeg) return std::unexpected(std::move(jpeg.error().message));
+            if (!jpeg) return std::unexpected(std::move(jpeg.error()));
             if (saturating_sum(pdf->position(), jpeg->size()) > MAX_PDF_BYTES)
-                return std::unexpected(std::string("contact sheet exceeds 256 MiB; select fewer photos"));
+                return too_large("contact sheet exceeds 256 MiB; select fewer photos");
             if (auto added = pdf->image_page(*jpeg, g.width, g.height, "", g.page_width, g.page_height); !added)
                 return std::unexpected(std::move(added.error()));
             std::ranges::fill(page.pixels(), SHEET_WHITE);
         }
     }
-    if (!progress(n, "PDF")) return std::unexpected(std::string(CANCELLED));
+    if (!progress(n, "PDF")) return failure(base::ErrorKind::Cancelled, std::string(CANCELLED));
     auto bytes = std::move(*pdf).finish("");
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return Sheet{std::move(*bytes), (n + per_page - 1) / per_page, n};

@@ -16,6 +16,12 @@ template struct zorva::json::Codec<zorva::engine::contact_sheet::Options>;
 
 namespace zorva::engine::contact_sheet {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
 constexpr std::array<std::string_view, 5> OPTION_KEYS{"paper", "landscape", "columns", "rows", "captions"};
@@ -37,30 +43,30 @@ std::size_t Geometry::caption_limit() const noexcept {
     return std::max<std::size_t>(3, static_cast<std::size_t>(render_width() / 14));
 }
 
-std::expected<Options, std::string> Options::parse(const nlohmann::json& params) {
-    if (!params.is_object()) return std::unexpected(std::string("params must be an object"));
+PrintResult<Options> Options::parse(const nlohmann::json& params) {
+    if (!params.is_object()) return invalid("params must be an object");
     nlohmann::json own = nlohmann::json::object();
     for (const auto& [key, value] : params.items()) {
         if (key == "path" || key == "ids" || key == "id") continue;
-        if (std::ranges::find(OPTION_KEYS, key) == OPTION_KEYS.end()) return std::unexpected(unknown_option(key));
+        if (std::ranges::find(OPTION_KEYS, key) == OPTION_KEYS.end()) return invalid(unknown_option(key));
         own[key] = value;
     }
     auto options = json::from_value<Options>(own);
-    if (!options) return std::unexpected(std::string(options.error().message()));
+    if (!options) return invalid(std::string(options.error().message()));
     if (auto geometry = options->layout(); !geometry) return std::unexpected(std::move(geometry.error()));
     return std::move(*options);
 }
 
-std::expected<Geometry, std::string> Options::layout() const {
+PrintResult<Geometry> Options::layout() const {
     if (columns < 1 || columns > 8 || rows < 1 || rows > 10)
-        return std::unexpected(std::string("columns must be 1\u20138 and rows 1\u201310"));
+        return invalid("columns must be 1\u20138 and rows 1\u201310");
     double shorter = 0, longer = 0;
     if (paper == "a4") {
         shorter = 595.28, longer = 841.89;
     } else if (paper == "letter") {
         shorter = 612, longer = 792;
     } else {
-        return std::unexpected(std::string("paper must be a4 or letter"));
+        return invalid("paper must be a4 or letter");
     }
     Geometry g;
     g.page_width = landscape ? longer : shorter;

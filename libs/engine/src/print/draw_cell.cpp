@@ -27,7 +27,7 @@ void fill_clipped(Image16& page, std::int64_t left, std::int64_t top, std::int64
 }
 
 // A quarter turn clockwise: the top edge ends at the right.
-std::expected<Image16, std::string> turned_clockwise(const Image16& src) {
+PrintResult<Image16> turned_clockwise(const Image16& src) {
     auto out = Image16::filled(src.height, src.width, {0, 0, 0});
     if (!out) return out;
     const std::size_t R = src.height;
@@ -36,7 +36,7 @@ std::expected<Image16, std::string> turned_clockwise(const Image16& src) {
     return out;
 }
 
-std::expected<Image16, std::string> cut_block(const Image16& src, std::size_t x0, std::size_t y0, std::size_t w,
+PrintResult<Image16> cut_block(const Image16& src, std::size_t x0, std::size_t y0, std::size_t w,
                                         std::size_t h) {
     auto out = Image16::filled(w, h, {0, 0, 0});
     if (!out) return out;
@@ -69,16 +69,16 @@ VisibleSpan visible_span(std::uint64_t from, std::uint64_t length, std::uint64_t
 
 }  // namespace
 
-std::expected<PixelRect, std::string> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
+PrintResult<PixelRect> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
                                                 std::uint64_t cw, std::uint64_t ch, const CellStyle& style,
                                                 std::optional<std::uint64_t> resize_limit) {
     if (image.width == 0 || image.height == 0 || cw == 0 || ch == 0)
-        return std::unexpected(std::string("a photo has no size"));
+        return invalid("a photo has no size");
     const std::uint64_t inset = std::min(style.border_width, (std::min(cw, ch) - 1) / 2);
     const std::uint64_t iw = cw - 2 * inset, ih = ch - 2 * inset;
     const auto placed = place(iw, ih, style.zoom_to_fill, style.rotate_to_fit, static_cast<double>(image.width),
                               static_cast<double>(image.height));
-    if (!placed) return std::unexpected(std::string("a photo has no size"));
+    if (!placed) return invalid("a photo has no size");
     const std::uint64_t tw = placed->width, th = placed->height;
     const bool turned = placed->turned;
 
@@ -89,7 +89,7 @@ std::expected<PixelRect, std::string> draw_cell(Image16& page, const Image16& im
 
     const std::uint64_t limit = resize_limit.value_or(std::uint64_t{page.width} * page.height);
     const bool whole = th == 0 || tw <= limit / th;
-    std::expected<Image16, std::string> shown;
+    PrintResult<Image16> shown;
     if (whole) {
         shown = turned ? image.resized(th, tw) : image.resized(tw, th);
         if (shown && turned) shown = turned_clockwise(*shown);

@@ -11,13 +11,19 @@
 
 namespace zorva::engine::print_pdf {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
-std::unexpected<std::string> flate_failed(int code) {
-    return std::unexpected(fmt::format("can't compress the stream (zlib error {})", code));
+std::unexpected<PrintError> flate_failed(int code) {
+    return failure(base::ErrorKind::Internal, fmt::format("can't compress the stream (zlib error {})", code));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> flate_whole(std::span<const std::uint8_t> data) {
+PrintResult<std::vector<std::uint8_t>> flate_whole(std::span<const std::uint8_t> data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<std::uint8_t> out(size);
     const int r = compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), FLATE_LEVEL);
@@ -46,7 +52,7 @@ int flate_chunk(std::span<const std::uint8_t> in, bool last, std::vector<std::ui
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> flate(std::span<const std::uint8_t> data) {
+PrintResult<std::vector<std::uint8_t>> flate(std::span<const std::uint8_t> data) {
     if (data.size() <= FLATE_CHUNK_BYTES) return flate_whole(data);
     const std::size_t n = (data.size() + FLATE_CHUNK_BYTES - 1) / FLATE_CHUNK_BYTES;
     std::vector<std::vector<std::uint8_t>> parts(n);

@@ -50,18 +50,18 @@ WeightTable axis_weights(std::size_t n, std::size_t m) {
     return table;
 }
 
-std::expected<Image16, std::string> Image16::filled(std::size_t width, std::size_t height,
+PrintResult<Image16> Image16::filled(std::size_t width, std::size_t height,
                                                     std::array<std::uint16_t, 3> colour) {
     constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
-    if (width != 0 && height > most / width / 3) return std::unexpected(std::string(IMAGE_TOO_LARGE));
+    if (width != 0 && height > most / width / 3) return too_large(std::string(IMAGE_TOO_LARGE));
     const std::size_t count = width * height * 3;
     Image16 image;
     try {
         image.pixels.reserve(count);
     } catch (const std::bad_alloc&) {
-        return std::unexpected(std::string(NO_MEMORY_FOR_PAGE));
+        return too_large(std::string(NO_MEMORY_FOR_PAGE));
     } catch (const std::length_error&) {
-        return std::unexpected(std::string(NO_MEMORY_FOR_PAGE));
+        return too_large(std::string(NO_MEMORY_FOR_PAGE));
     }
     image.pixels.resize(count);  // within the reserved memory: cannot fail
     if (colour != std::array<std::uint16_t, 3>{0, 0, 0}) {
@@ -77,8 +77,8 @@ std::expected<Image16, std::string> Image16::filled(std::size_t width, std::size
     return image;
 }
 
-std::expected<Image16, std::string> Image16::resized(std::size_t w, std::size_t h) const {
-    if (width == 0 || height == 0 || w == 0 || h == 0) return std::unexpected(std::string(EMPTY_IMAGE));
+PrintResult<Image16> Image16::resized(std::size_t w, std::size_t h) const {
+    if (width == 0 || height == 0 || w == 0 || h == 0) return invalid(std::string(EMPTY_IMAGE));
     if (w == width && h == height) return *this;
     const WeightTable columns = axis_weights(width, w);
     const WeightTable rows = axis_weights(height, h);

@@ -24,36 +24,36 @@ bool is_package(Style s) { return s == Style::PicturePackage || s == Style::Cust
 
 }  // namespace
 
-std::expected<void, std::string> Layout::check_rect(const Rect& r, const Rect& area) {
+PrintResult<void> Layout::check_rect(const Rect& r, const Rect& area) {
     if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) || !std::isfinite(r.h) ||
         r.w < MIN_CELL_WITH_TOLERANCE || r.h < MIN_CELL_WITH_TOLERANCE)
-        return std::unexpected(fmt::format("cells must be at least {} in wide and tall", number_text(MIN_CELL)));
+        return invalid(fmt::format("cells must be at least {} in wide and tall", number_text(MIN_CELL)));
     if (!(r.x >= area.x - EPS && r.y >= area.y - EPS && r.x + r.w <= area.x + area.w + EPS &&
           r.y + r.h <= area.y + area.h + EPS))
-        return std::unexpected("a cell lies outside the printable area");
+        return invalid("a cell lies outside the printable area");
     return {};
 }
 
-std::expected<void, std::string> Layout::validate() {
+PrintResult<void> Layout::validate() {
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     if (!in_range(spacing, 0, 10)) return std::unexpected(range_error("spacing", 0, 10));
     if (grid.columns < 1 || grid.columns > MAX_GRID || grid.rows < 1 || grid.rows > MAX_GRID)
-        return std::unexpected(fmt::format("columns and rows must be 1 to {}", MAX_GRID));
+        return invalid(fmt::format("columns and rows must be 1 to {}", MAX_GRID));
     if (!in_range(grid.spacing_x, 0, 10)) return std::unexpected(range_error("column spacing", 0, 10));
     if (!in_range(grid.spacing_y, 0, 10)) return std::unexpected(range_error("row spacing", 0, 10));
     const auto slots = grid_rects_for(*area);
     if (!slots) return std::unexpected(slots.error());
     for (const Rect& slot : *slots)
-        if (slot.w < MIN_CELL || slot.h < MIN_CELL) return std::unexpected("the grid leaves cells smaller than 0.1 in");
-    if (cells.size() > MAX_CELLS) return std::unexpected(fmt::format("at most {} cells", MAX_CELLS));
-    if (pages < 1 || pages > MAX_PAGES) return std::unexpected(fmt::format("pages must be 1 to {}", MAX_PAGES));
+        if (slot.w < MIN_CELL || slot.h < MIN_CELL) return invalid("the grid leaves cells smaller than 0.1 in");
+    if (cells.size() > MAX_CELLS) return too_large(fmt::format("at most {} cells", MAX_CELLS));
+    if (pages < 1 || pages > MAX_PAGES) return invalid(fmt::format("pages must be 1 to {}", MAX_PAGES));
     std::unordered_set<std::uint32_t> seen;
     std::uint32_t largest = 0;
     for (const Cell& c : cells) {
-        if (!seen.insert(c.id).second) return std::unexpected(fmt::format("duplicate cell id {}", c.id));
+        if (!seen.insert(c.id).second) return invalid(fmt::format("duplicate cell id {}", c.id));
         if (c.page >= pages)
-            return std::unexpected(fmt::format("cell {} is on page {} but the layout has {} pages", c.id,
+            return invalid(fmt::format("cell {} is on page {} but the layout has {} pages", c.id,
                                                std::uint64_t{c.page} + 1, pages));
         if (auto ok = check_rect(c.rect, *area); !ok) return ok;
         largest = std::max(largest, c.id);
@@ -64,10 +64,10 @@ std::expected<void, std::string> Layout::validate() {
     return {};
 }
 
-std::expected<std::size_t, std::string> Layout::index(std::uint32_t id) const {
+PrintResult<std::size_t> Layout::index(std::uint32_t id) const {
     for (std::size_t i = 0; i < cells.size(); ++i)
         if (cells[i].id == id) return i;
-    return std::unexpected(fmt::format("no cell {}", id));
+    return failure(base::ErrorKind::NotFound, fmt::format("no cell {}", id));
 }
 
 std::optional<Cell> Layout::cell(std::uint32_t id) const {
@@ -83,18 +83,18 @@ std::vector<Cell> Layout::cells_on_page(std::uint32_t on) const {
     return out;
 }
 
-std::expected<std::vector<Rect>, std::string> Layout::grid_rects() const {
+PrintResult<std::vector<Rect>> Layout::grid_rects() const {
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     return grid_rects_for(*area);
 }
 
-std::expected<std::vector<Rect>, std::string> Layout::grid_rects_for(const Rect& p) const {
+PrintResult<std::vector<Rect>> Layout::grid_rects_for(const Rect& p) const {
     if (style == Style::SingleImage) return std::vector<Rect>{p};
     const std::uint32_t cols = clamped_count(grid.columns), rows = clamped_count(grid.rows);
     const double cw = (p.w - grid.spacing_x * (cols - 1)) / cols;
     const double ch = (p.h - grid.spacing_y * (rows - 1)) / rows;
-    if (!(cw > 0 && ch > 0)) return std::unexpected("the grid spacing leaves no room for cells");
+    if (!(cw > 0 && ch > 0)) return invalid("the grid spacing leaves no room for cells");
     double x0 = p.x, y0 = p.y, sw = cw, sh = ch;
     if (grid.keep_square) {
         const double s = std::min(cw, ch);
@@ -125,8 +125,8 @@ std::uint32_t Layout::page_count(std::size_t photos) const {
     return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
 }
 
-std::expected<void, std::string> Layout::auto_layout() {
-    if (!is_package(style)) return std::unexpected("cells exist only in the Picture Package and Custom Package styles");
+PrintResult<void> Layout::auto_layout() {
+    if (!is_package(style)) return invalid("cells exist only in the Picture Package and Custom Package styles");
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     std::vector<Item> items;
@@ -144,7 +144,7 @@ std::expected<void, std::string> Layout::auto_layout() {
     return {};
 }
 
-std::expected<void, std::string> Layout::fit_cells() {
+PrintResult<void> Layout::fit_cells() {
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
     const Rect& p = *area;

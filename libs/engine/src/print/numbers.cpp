@@ -17,8 +17,8 @@ std::string number_text(double v) {
 
 std::string two_decimals(double v) { return fmt::format("{:.2f}", v); }
 
-std::string range_error(std::string_view name, double min, double max) {
-    return fmt::format("{} must be a number from {} to {}", name, number_text(min), number_text(max));
+PrintError range_error(std::string_view name, double min, double max) {
+    return PrintError(base::ErrorKind::Invalid, fmt::format("{} must be a number from {} to {}", name, number_text(min), number_text(max)));
 }
 
 bool in_range(double v, double min, double max) { return std::isfinite(v) && v >= min && v <= max; }

@@ -66,44 +66,81 @@ std::vector<std::uint16_t> samples_of(const PageRaster& page, const Inked& part)
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const PageRaster> pages,
-                                                            const print_color::PrintColorSettings& color,
-                                                            std::string_view title, std::uint64_t image_bytes_cap) {
-    if (pages.empty()) return std::unexpected(std::string("nothing to print"));
-    if (pages.size() > MAX_PAGES) return std::unexpected(fmt::format("a print is limited to {} pages", MAX_PAGES));
-    const PageRaster& first = pages.front();
-    if (!(std::isfinite(first.ppi) && first.ppi > 0)) return std::unexpected(std::string("a page has no resolution"));
+template <class Sink>
+PrintResult<PageWriter<Sink>> PageWriter<Sink>::create(Sink sink, const print_color::PrintColorSettings& color,
+                                                       std::string_view title, std::uint64_t image_bytes_cap) {
     auto job = print_color::PrintColorJob::create(color);
     if (!job) return std::unexpected(std::move(job.error()));
-    const double ppi = first.ppi;
-    const auto points = [ppi](std::uint32_t pixels) { return static_cast<double>(pixels) / ppi * 72; };
-    std::vector<print_pdf::PdfPage> out;
-    out.reserve(pages.size());
-    std::uint64_t total = 0;
-    for (const PageRaster& page : pages) {
-        if (page.width != first.width || page.height != first.height)
-            return std::unexpected(std::string("all pages of a PDF must be the same size"));
-        if (page.pixels.size() != std::size_t{page.width} * page.height * 3)
-            return std::unexpected(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", page.width,
-                                               page.height, page.pixels.size()));
-        print_pdf::PdfPage pdf_page{points(first.width), points(first.height), {}};
-        if (const auto part = inked_part(page)) {
-            auto image = job->page_image(part->width, part->height, samples_of(page, *part));
-            if (!image) return std::unexpected(std::move(image.error()));
-            auto packed = std::move(*image).deflated();
-            if (!packed) return std::unexpected(std::move(packed.error()));
-            total += packed->data.size();
-            if (total > image_bytes_cap)
-                return std::unexpected(std::string(
-                    "the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages"));
-            // PDF places from the lower left corner.
-            const print_pdf::Placement at{points(part->x), points(page.height - part->y - part->height),
-                                          points(part->width), points(part->height)};
-            pdf_page.images.emplace_back(std::move(*packed), at);
-        }
-        out.push_back(std::move(pdf_page));
+    auto document = print_pdf::Document<Sink>::create(std::move(sink), job->document_info(title));
+    if (!document) return std::unexpected(std::move(document.error()));
+    return PageWriter(std::move(*job), std::move(*document), image_bytes_cap);
+}
+
+template <class Sink>
+PrintResult<void> PageWriter<Sink>::page(const PageRaster& page) {
+    if (pages() >= MAX_PAGES) return too_large(fmt::format("a print is limited to {} pages", MAX_PAGES));
+    if (pages() == 0) {
+        // Only the first page's resolution is looked at.
+        if (!(std::isfinite(page.ppi) && page.ppi > 0)) return invalid("a page has no resolution");
+        width_ = page.width;
+        height_ = page.height;
+        ppi_ = page.ppi;
+    } else if (page.width != width_ || page.height != height_) {
+        return invalid("all pages of a PDF must be the same size");
     }
-    return std::move(*job).pdf(std::move(out), title);
+    if (page.pixels.size() != std::size_t{page.width} * page.height * 3)
+        return invalid(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", page.width,
+                                   page.height, page.pixels.size()));
+    const auto points = [this](std::uint32_t pixels) { return static_cast<double>(pixels) / ppi_ * 72; };
+    print_pdf::PdfPage pdf_page{points(width_), points(height_), {}};
+    if (const auto part = inked_part(page)) {
+        // A page inked to its edges is converted where it lies.
+        std::vector<std::uint16_t> copy;
+        std::span<const std::uint16_t> samples = page.pixels;
+        if (part->width != page.width || part->height != page.height) {
+            copy = samples_of(page, *part);
+            samples = copy;
+        }
+        auto image = job_.page_image(part->width, part->height, samples);
+        if (!image) return std::unexpected(std::move(image.error()));
+        std::vector<std::uint16_t>().swap(copy);
+        auto packed = std::move(*image).deflated();
+        if (!packed) return std::unexpected(std::move(packed.error()));
+        image_bytes_ += packed->data.size();
+        if (image_bytes_ > cap_)
+            return too_large("the PDF would exceed 256 MiB; lower the print resolution, use 8 bits or print fewer pages");
+        // PDF places from the lower left corner.
+        const print_pdf::Placement at{points(part->x), points(page.height - part->y - part->height),
+                                      points(part->width), points(part->height)};
+        pdf_page.images.emplace_back(std::move(*packed), at);
+    }
+    return document_.page(pdf_page);
+}
+
+template <class Sink>
+PrintResult<typename Sink::Output> PageWriter<Sink>::finish() && {
+    if (pages() == 0) return invalid("nothing to print");
+    return std::move(document_).finish();
+}
+
+template class PageWriter<pdf::MemorySink>;
+template class PageWriter<pdf::FileSink>;
+
+PrintResult<std::vector<std::uint8_t>> write(std::span<const PageRaster> pages,
+                                             const print_color::PrintColorSettings& color, std::string_view title,
+                                             std::uint64_t image_bytes_cap) {
+    // Refused before the colour job is built.
+    if (pages.empty()) return invalid("nothing to print");
+    if (pages.size() > MAX_PAGES) return too_large(fmt::format("a print is limited to {} pages", MAX_PAGES));
+    const float ppi = pages.front().ppi;
+    if (!(std::isfinite(ppi) && ppi > 0)) return invalid("a page has no resolution");
+    auto writer = PageWriter<pdf::MemorySink>::create(pdf::MemorySink{}, color, title, image_bytes_cap);
+    if (!writer) return std::unexpected(std::move(writer.error()));
+    for (const PageRaster& page : pages)
+        if (auto r = writer->page(page); !r) return std::unexpected(std::move(r.error()));
+    auto bytes = std::move(*writer).finish();
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace zorva::engine::print::output

@@ -81,13 +81,13 @@ void Free::occupy(const Rect& u) {
     rects = std::move(kept);
 }
 
-std::expected<std::vector<Placement>, std::string> pack(std::span<const Item> items, const Rect& printable,
+PrintResult<std::vector<Placement>> pack(std::span<const Item> items, const Rect& printable,
                                                         bool allow_rotation, double spacing) {
     if (!std::isfinite(printable.x) || !std::isfinite(printable.y) || !std::isfinite(printable.w) ||
         !std::isfinite(printable.h) || !(printable.w > 0) || !(printable.h > 0))
-        return std::unexpected("no printable area to pack into");
+        return invalid("no printable area to pack into");
     if (!in_range(spacing, 0, 60)) return std::unexpected(range_error("spacing", 0, 60));
-    if (items.size() > MAX_CELLS) return std::unexpected(fmt::format("at most {} cells", MAX_CELLS));
+    if (items.size() > MAX_CELLS) return too_large(fmt::format("at most {} cells", MAX_CELLS));
     for (const Item& item : items) {
         if (!in_range(item.w, 0.1, 60)) return std::unexpected(range_error("cell width", 0.1, 60));
         if (!in_range(item.h, 0.1, 60)) return std::unexpected(range_error("cell height", 0.1, 60));
@@ -113,12 +113,12 @@ std::expected<std::vector<Placement>, std::string> pack(std::span<const Item> it
         if (fit) {
             --page;
         } else {
-            if (pages.size() >= MAX_PAGES) return std::unexpected(fmt::format("the cells need more than {} pages", MAX_PAGES));
+            if (pages.size() >= MAX_PAGES) return too_large(fmt::format("the cells need more than {} pages", MAX_PAGES));
             pages.push_back(empty);
             page = pages.size() - 1;
             fit = pages[page].best_fit(allow_rotation, w, h);
             if (!fit)
-                return std::unexpected(fmt::format("a {} x {} in cell does not fit the printable area",
+                return invalid(fmt::format("a {} x {} in cell does not fit the printable area",
                                                    two_decimals(items[i].w), two_decimals(items[i].h)));
         }
         pages[page].occupy(fit->rect);
@@ -129,7 +129,7 @@ std::expected<std::vector<Placement>, std::string> pack(std::span<const Item> it
     std::vector<Placement> out;
     out.reserve(items.size());
     for (const auto& p : placed) {
-        if (!p) return std::unexpected("internal packing error");
+        if (!p) return failure(base::ErrorKind::Internal, "internal packing error");
         out.push_back(*p);
     }
     return out;

@@ -49,7 +49,7 @@ std::optional<Size> paper_size(std::string_view name) {
 
 std::span<const std::string_view> paper_names() { return NAMES; }
 
-std::expected<Size, std::string> PageSetup::size() const {
+PrintResult<Size> PageSetup::size() const {
     Size s;
     if (equal_nocase(paper, "custom")) {
         if (!in_range(custom_width, 1, 60)) return std::unexpected(range_error("custom width", 1, 60));
@@ -58,13 +58,13 @@ std::expected<Size, std::string> PageSetup::size() const {
     } else if (const auto table = paper_size(paper)) {
         s = *table;
     } else {
-        return std::unexpected(fmt::format("unknown paper `{}` (one of {} or custom)", paper, fmt::join(NAMES, ", ")));
+        return invalid(fmt::format("unknown paper `{}` (one of {} or custom)", paper, fmt::join(NAMES, ", ")));
     }
     if (orientation == Orientation::Landscape) std::swap(s.w, s.h);
     return s;
 }
 
-std::expected<Rect, std::string> PageSetup::printable() const {
+PrintResult<Rect> PageSetup::printable() const {
     const auto s = size();
     if (!s) return std::unexpected(s.error());
     const std::pair<double, std::string_view> sides[] = {
@@ -74,7 +74,7 @@ std::expected<Rect, std::string> PageSetup::printable() const {
     const double h = s->h - margins.top - margins.bottom;
     const double w = s->w - margins.left - margins.right;
     if (h < MIN_PRINTABLE || w < MIN_PRINTABLE)
-        return std::unexpected(
+        return invalid(
             fmt::format("margins leave less than {} in of printable area", number_text(MIN_PRINTABLE)));
     return Rect{margins.left, margins.top, w, h};
 }

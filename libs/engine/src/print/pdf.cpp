@@ -14,11 +14,19 @@
 
 namespace zorva::engine::pdf {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
 constexpr std::string_view PDF_HEADER{"%PDF-1.4\n%\xE2\xE3\xCF\xD3\n", 15};
 
-std::string pdf_system_error(int err) { return fmt::format("PDF: {}", std::strerror(err)); }
+std::unexpected<PrintError> pdf_system_error(int err) {
+    return failure(base::kind_of_errno(err), fmt::format("PDF: {}", std::strerror(err)));
+}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -42,29 +50,29 @@ File::~File() {
 
 int File::release() noexcept { return std::exchange(fd_, -1); }
 
-std::expected<void, std::string> MemorySink::put(std::string_view bytes) {
+PrintResult<void> MemorySink::put(std::string_view bytes) {
     bytes_.append(bytes);
     return {};
 }
 
-std::expected<std::string, std::string> MemorySink::close() { return std::move(bytes_); }
+PrintResult<std::string> MemorySink::close() { return std::move(bytes_); }
 
 FileSink::FileSink(File file) : file_(std::move(file)) { buffer_.reserve(BUFFER_BYTES); }
 
-std::expected<void, std::string> FileSink::drain(std::string_view bytes) {
+PrintResult<void> FileSink::drain(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(file_.fd(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::unexpected(pdf_system_error(errno));
+            return pdf_system_error(errno);
         }
-        if (n == 0) return std::unexpected(pdf_system_error(EIO));
+        if (n == 0) return pdf_system_error(EIO);
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return {};
 }
 
-std::expected<void, std::string> FileSink::put(std::string_view bytes) {
+PrintResult<void> FileSink::put(std::string_view bytes) {
     if (buffer_.size() + bytes.size() <= BUFFER_BYTES) {
         buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
         return {};
@@ -78,28 +86,28 @@ std::expected<void, std::string> FileSink::put(std::string_view bytes) {
     return {};
 }
 
-std::expected<File, std::string> FileSink::close() {
+PrintResult<File> FileSink::close() {
     if (auto r = drain(std::string_view(buffer_.data(), buffer_.size())); !r) return std::unexpected(r.error());
     buffer_.clear();
     return std::move(file_);
 }
 
 template <class Sink>
-std::expected<Pdf<Sink>, std::string> Pdf<Sink>::create(Sink sink) {
+PrintResult<Pdf<Sink>> Pdf<Sink>::create(Sink sink) {
     Pdf pdf(std::move(sink));
     if (auto r = pdf.put(PDF_HEADER); !r) return std::unexpected(r.error());
     return pdf;
 }
 
 template <class Sink>
-std::expected<void, std::string> Pdf<Sink>::put(std::string_view bytes) {
+PrintResult<void> Pdf<Sink>::put(std::string_view bytes) {
     if (auto r = sink_.put(bytes); !r) return r;
     position_ = saturating_add(position_, bytes.size());
     return {};
 }
 
 template <class Sink>
-std::expected<void, std::string> Pdf<Sink>::object(std::uint64_t number, std::string_view body) {
+PrintResult<void> Pdf<Sink>::object(std::uint64_t number, std::string_view body) {
     if (offsets_.size() <= number) offsets_.resize(number + 1, 0);
     offsets_[number] = position_;
     const std::string head = fmt::format("{} 0 obj\n", number);
@@ -109,7 +117,7 @@ std::expected<void, std::string> Pdf<Sink>::object(std::uint64_t number, std::st
 }
 
 template <class Sink>
-std::expected<void, std::string> Pdf<Sink>::stream(std::uint64_t number, std::string_view dictionary,
+PrintResult<void> Pdf<Sink>::stream(std::uint64_t number, std::string_view dictionary,
                                                    std::string_view data) {
     // Written piece by piece, so that a page's JPEG is never copied into an object body.
     if (offsets_.size() <= number) offsets_.resize(number + 1, 0);
@@ -121,7 +129,7 @@ std::expected<void, std::string> Pdf<Sink>::stream(std::uint64_t number, std::st
 }
 
 template <class Sink>
-std::expected<void, std::string> Pdf<Sink>::image_page(std::span<const std::uint8_t> jpeg, std::uint64_t pixel_width,
+PrintResult<void> Pdf<Sink>::image_page(std::span<const std::uint8_t> jpeg, std::uint64_t pixel_width,
                                                        std::uint64_t pixel_height, std::string_view extra,
                                                        double page_width, double page_height) {
     const std::uint64_t k = pages_.size();
@@ -145,8 +153,8 @@ std::expected<void, std::string> Pdf<Sink>::image_page(std::span<const std::uint
 }
 
 template <class Sink>
-std::expected<typename Sink::Output, std::string> Pdf<Sink>::finish(std::string_view extra) && {
-    if (pages_.empty()) return std::unexpected(std::string("PDF: no pages"));
+PrintResult<typename Sink::Output> Pdf<Sink>::finish(std::string_view extra) && {
+    if (pages_.empty()) return invalid("PDF: no pages");
     std::string kids;
     for (const std::uint64_t page : pages_) {
         if (!kids.empty()) kids += ' ';

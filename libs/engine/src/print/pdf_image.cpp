@@ -5,6 +5,12 @@
 
 namespace zorva::engine::print_pdf {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 PdfImage PdfImage::from_u16(std::uint32_t width, std::uint32_t height, std::uint8_t components,
                             std::span<const std::uint16_t> values, ProfileBytes profile) {
     PdfImage image;
@@ -23,34 +29,34 @@ PdfImage PdfImage::from_u16(std::uint32_t width, std::uint32_t height, std::uint
     return image;
 }
 
-std::expected<void, std::string> PdfImage::check() const {
+PrintResult<void> PdfImage::check() const {
     if (width < 1 || width > 65535 || height < 1 || height > 65535)
-        return std::unexpected(fmt::format("an image of {} \u00d7 {} pixels can't be written", width, height));
+        return invalid(fmt::format("an image of {} \u00d7 {} pixels can't be written", width, height));
     if (components != 1 && components != 3 && components != 4)
-        return std::unexpected(fmt::format("images have 1, 3 or 4 components, not {}", components));
+        return invalid(fmt::format("images have 1, 3 or 4 components, not {}", components));
     switch (kind) {
     case Kind::Samples: {
         if (bits != 8 && bits != 16)
-            return std::unexpected(fmt::format("images have 8 or 16 bits per component, not {}", bits));
+            return invalid(fmt::format("images have 8 or 16 bits per component, not {}", bits));
         // At most 65535² × 4 × 2 bytes: no overflow in 64 bits.
         const std::uint64_t expected = std::uint64_t{components} * width * height * bits / 8;
         if (data.size() != expected)
-            return std::unexpected(fmt::format("the image needs {} bytes of samples, not {}", expected, data.size()));
+            return invalid(fmt::format("the image needs {} bytes of samples, not {}", expected, data.size()));
         break;
     }
     case Kind::Jpeg:
         if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8)
-            return std::unexpected(std::string("the image isn't a JPEG stream"));
+            return invalid("the image isn't a JPEG stream");
         break;
     case Kind::Deflated:
         if ((bits != 8 && bits != 16) || data.empty())
-            return std::unexpected(std::string("a compressed image has 8 or 16 bits per component and some data"));
+            return invalid("a compressed image has 8 or 16 bits per component and some data");
         break;
     }
     return {};
 }
 
-std::expected<PdfImage, std::string> PdfImage::deflated() && {
+PrintResult<PdfImage> PdfImage::deflated() && {
     if (auto ok = check(); !ok) return std::unexpected(std::move(ok.error()));
     if (kind != Kind::Samples) return std::move(*this);
     auto packed = flate(data);

@@ -23,11 +23,11 @@ std::uint64_t ceil_px(double v) {
 
 }  // namespace
 
-std::expected<Plan, std::string> plan_cells(const layout::Layout& layout,
+PrintResult<Plan> plan_cells(const layout::Layout& layout,
                                             std::span<const catalog::model::PhotoId> photos) {
-    if (photos.empty()) return std::unexpected(std::string("select at least one photo to print"));
+    if (photos.empty()) return invalid("select at least one photo to print");
     if (photos.size() > MAX_PRINT_PHOTOS)
-        return std::unexpected(fmt::format("a print takes at most {} photos", MAX_PRINT_PHOTOS));
+        return too_large(fmt::format("a print takes at most {} photos", MAX_PRINT_PHOTOS));
     Plan plan;
     if (!package_style(layout.style)) {
         const auto printable = layout.page.printable();
@@ -37,7 +37,7 @@ std::expected<Plan, std::string> plan_cells(const layout::Layout& layout,
         const std::size_t g = std::max<std::size_t>(slots->size(), 1);
         const std::size_t pages = (photos.size() + g - 1) / g;
         if (pages > MAX_PRINT_PAGES)
-            return std::unexpected(fmt::format("a print is limited to {} pages; use a bigger grid or fewer photos",
+            return too_large(fmt::format("a print is limited to {} pages; use a bigger grid or fewer photos",
                                                MAX_PRINT_PAGES));
         plan.resize(pages);
         for (std::size_t k = 0; k < pages; ++k) {
@@ -47,12 +47,12 @@ std::expected<Plan, std::string> plan_cells(const layout::Layout& layout,
         return plan;
     }
     if (layout.pages > MAX_PRINT_PAGES)
-        return std::unexpected(fmt::format("a print is limited to {} pages", MAX_PRINT_PAGES));
+        return too_large(fmt::format("a print is limited to {} pages", MAX_PRINT_PAGES));
     if (layout.cells.empty())
-        return std::unexpected(std::string("the layout has no cells; add some (print.cell.add) or use Auto Layout"));
+        return invalid("the layout has no cells; add some (print.cell.add) or use Auto Layout");
     plan.resize(std::max<std::uint32_t>(1, layout.pages));
     for (const layout::Cell& cell : layout.cells) {
-        if (cell.page >= plan.size()) return std::unexpected(std::string("a cell is on a page the layout does not have"));
+        if (cell.page >= plan.size()) return invalid("a cell is on a page the layout does not have");
         const bool own = layout.style == layout::Style::CustomPackage && cell.photo;
         plan[cell.page].push_back({cell.rect, own ? *cell.photo : photos.front()});
     }

@@ -26,7 +26,7 @@ RenderCall render_call(RenderJob job) {
     return [job = std::make_unique<RenderJob>(std::move(job))]() mutable -> RenderOutcome {
         RenderResult result = std::move(*job).run();
         job.reset();
-        if (!result.rendered) return std::unexpected(std::move(result.rendered.error().message));
+        if (!result.rendered) return std::unexpected(PrintError(std::move(result.rendered.error())));
         return std::move(result.rendered->deep);
     };
 }
@@ -44,7 +44,7 @@ std::pair<std::uint64_t, std::uint64_t> capped_render_size(std::uint64_t w, std:
     return {rw, rh};
 }
 
-std::expected<Prepared, std::string> prepare(Session& session, const template_::PrintSettings& given,
+PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& given,
                                              std::span<const PhotoId> photos) {
     template_::PrintSettings settings = given;
     if (auto valid = settings.validate(); !valid) return std::unexpected(std::move(valid.error()));
@@ -53,13 +53,10 @@ std::expected<Prepared, std::string> prepare(Session& session, const template_::
     if (!size) return std::unexpected(size.error());
     const std::uint64_t W = round_px(size->w * ppi), H = round_px(size->h * ppi);
     if (W == 0 || H == 0 || W > MAX_PAGE_PIXELS / H)
-        return std::unexpected(fmt::format("a page of {} x {} pixels is too large; lower the print resolution", W, H));
+        return too_large(fmt::format("a page of {} x {} pixels is too large; lower the print resolution", W, H));
     const std::uint64_t page_pixels = W * H;
     auto plan = plan_cells(settings.layout, photos);
     if (!plan) return std::unexpected(std::move(plan.error()));
-    if (plan->size() > MAX_PRINT_PIXELS / page_pixels)
-        return std::unexpected(
-            std::string("the print is too large for memory; lower the print resolution or print fewer pages"));
 
     Prepared out;
     out.style = CellStyle::of(settings, ppi);
@@ -70,7 +67,7 @@ std::expected<Prepared, std::string> prepare(Session& session, const template_::
             if (!on_page) continue;  // such a cell looks no photo up
             const std::uint64_t x0 = on_page->x, y0 = on_page->y, cw = on_page->width, ch = on_page->height;
             const auto photo = catalog.photo(cell.photo);
-            if (!photo) return std::unexpected(fmt::format("no photo {}", cell.photo.value));
+            if (!photo) return failure(base::ErrorKind::NotFound, fmt::format("no photo {}", cell.photo.value));
             const auto [fw, fh] = pipeline::native_output_size(std::max<std::uint32_t>(photo->width, 1),
                                                                std::max<std::uint32_t>(photo->height, 1),
                                                                *photo->develop);
@@ -80,12 +77,12 @@ std::expected<Prepared, std::string> prepare(Session& session, const template_::
             const std::uint64_t iw = cw - 2 * inset, ih = ch - 2 * inset;
             const auto placed = place(iw, ih, out.style.zoom_to_fill, out.style.rotate_to_fit,
                                       static_cast<double>(nw), static_cast<double>(nh));
-            if (!placed) return std::unexpected(std::string("a photo has no size"));
+            if (!placed) return invalid("a photo has no size");
             const auto [rw, rh] = capped_render_size(placed->turned ? placed->height : placed->width,
                                                      placed->turned ? placed->width : placed->height, page_pixels);
             auto job = session.export_job(cell.photo, rw, rh, pipeline::output::OutputSpace::Rec2020,
                                           pipeline::OutputKind::Deep16);
-            if (!job) return std::unexpected(job.error().message());
+            if (!job) return failure(job.error().kind(), job.error().message());
             out.items.push_back(Item{render_call(std::move(*job)), photo->file_name, k, x0, y0, cw, ch, cell.photo, rw, rh});
         }
     }

@@ -9,12 +9,18 @@
 
 namespace zorva::engine::print_color {
 
-std::expected<void, std::string> PrintColorSettings::validate() const {
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
+PrintResult<void> PrintColorSettings::validate() const {
     for (const auto& [key, v] : {std::pair{"brightness", brightness}, std::pair{"contrast", contrast}})
         if (!std::isfinite(v) || v < -100 || v > 100)
-            return std::unexpected(fmt::format("{} must be a number from -100 to 100", key));
+            return invalid(fmt::format("{} must be a number from -100 to 100", key));
     if (const auto* icc = profile.as_icc(); icc && icc->path.empty())
-        return std::unexpected(std::string("the printer profile needs a path"));
+        return invalid("the printer profile needs a path");
     return {};
 }
 

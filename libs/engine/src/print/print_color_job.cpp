@@ -12,6 +12,12 @@
 
 namespace zorva::engine::print_color {
 
+using print::PrintError;
+using print::PrintResult;
+using print::failure;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,12 +44,13 @@ ProfileNames profile_names(const std::string& path) {
     return {base::to_valid_utf8(last.native()), base::to_valid_utf8(last.stem().native())};
 }
 
-std::expected<cp::ProfileBytes, std::string> read_printer_profile(const std::string& path, const ProfileNames& names) {
+PrintResult<cp::ProfileBytes> read_printer_profile(const std::string& path, const ProfileNames& names) {
     auto bytes = print::read_profile_file(fs::path(path), MAX_PRINTER_PROFILE_BYTES);
     if (!bytes) {
         if (bytes.error().kind == print::ProfileFileError::Kind::TooLarge)
-            return std::unexpected(fmt::format("the printer profile {} is too large", names.display));
-        return std::unexpected(fmt::format("can't read the printer profile {}: {}", names.display, bytes.error().message));
+            return too_large(fmt::format("the printer profile {} is too large", names.display));
+        return failure(bytes.error().error_kind(),
+                       fmt::format("can't read the printer profile {}: {}", names.display, bytes.error().message));
     }
     return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
 }
@@ -64,7 +71,7 @@ void PrintColorJob::leave_paper_white(std::uint32_t width, std::uint32_t height,
     });
 }
 
-std::expected<PrintColorJob, std::string> PrintColorJob::create(const PrintColorSettings& settings) {
+PrintResult<PrintColorJob> PrintColorJob::create(const PrintColorSettings& settings) {
     const auto options = transform_options(settings);
     std::optional<ProfileNames> names;
     cp::PrintTarget target;
@@ -79,8 +86,10 @@ std::expected<PrintColorJob, std::string> PrintColorJob::create(const PrintColor
     }
     auto transform = cp::PrintTransform::create(target, options);
     if (!transform) {
-        if (names) return std::unexpected(fmt::format("the printer profile {}: {}", names->stem, transform.error().message()));
-        return std::unexpected(transform.error().message());
+        if (names)
+            return failure(transform.error().kind(),
+                           fmt::format("the printer profile {}: {}", names->stem, transform.error().message()));
+        return std::unexpected(PrintError(base::ErrorCause::of(transform.error())));
     }
     PrintColorJob job(std::move(*transform));
     job.brightness_ = settings.brightness;
@@ -99,14 +108,14 @@ std::expected<PrintColorJob, std::string> PrintColorJob::create(const PrintColor
     return job;
 }
 
-std::expected<print_pdf::PdfImage, std::string> PrintColorJob::page_image(std::uint32_t width, std::uint32_t height,
+PrintResult<print_pdf::PdfImage> PrintColorJob::page_image(std::uint32_t width, std::uint32_t height,
                                                                           std::span<const std::uint16_t> samples) const {
     const std::uint64_t pixels = std::uint64_t{width} * height;  // fits: both below 2^32
     if (width == 0 || height == 0 || pixels > std::numeric_limits<std::size_t>::max() / 3 || samples.size() != pixels * 3)
-        return std::unexpected(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", width, height,
+        return invalid(fmt::format("a page of {} \u00d7 {} pixels can't be made from {} samples", width, height,
                                            samples.size()));
     auto device = transform_.apply(samples);
-    if (!device) return std::unexpected(device.error().message());
+    if (!device) return std::unexpected(PrintError(base::ErrorCause::of(device.error())));
     const auto components = static_cast<std::uint8_t>(transform_.channels());
     leave_paper_white(width, height, samples, *device);
     if (sixteen_bit_) return print_pdf::PdfImage::from_u16(width, height, components, *device, transform_.profile());
@@ -123,7 +132,7 @@ std::expected<print_pdf::PdfImage, std::string> PrintColorJob::page_image(std::u
     return image;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::vector<PageOut> pages,
+PrintResult<std::vector<std::uint8_t>> PrintColorJob::pdf(std::vector<PageOut> pages,
                                                                          std::string_view title) && {
     std::vector<print_pdf::PdfPage> out;
     out.reserve(pages.size());
@@ -135,12 +144,16 @@ std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::ve
     return std::move(*this).pdf(std::move(out), title);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::vector<print_pdf::PdfPage> out,
+PrintResult<std::vector<std::uint8_t>> PrintColorJob::pdf(std::vector<print_pdf::PdfPage> out,
                                                                          std::string_view title) && {
+    return print_pdf::write(out, document_info(title));
+}
+
+print_pdf::PdfInfo PrintColorJob::document_info(std::string_view title) const {
     print_pdf::PdfInfo info;
     if (!base::trim_white(title).empty()) info.title = std::string(title);
-    info.output_intent = std::move(output_intent_);
-    return print_pdf::write(out, info);
+    info.output_intent = output_intent_;
+    return info;
 }
 
 }  // namespace zorva::engine::print_color

@@ -10,6 +10,11 @@
 
 namespace zorva::engine::print_pdf {
 
+using print::PrintError;
+using print::PrintResult;
+using print::invalid;
+using print::too_large;
+
 namespace {
 
 std::string_view device_space(std::uint8_t components) {
@@ -18,75 +23,190 @@ std::string_view device_space(std::uint8_t components) {
 
 bool usable_page_length(double v) { return std::isfinite(v) && v > 0 && v <= MAX_PAGE_POINTS; }
 
-std::expected<void, std::string> check_document(std::span<const PdfPage> pages, const PdfInfo& info) {
-    if (pages.empty()) return std::unexpected(std::string("there are no pages to write"));
-    if (pages.size() > MAX_PAGES) return std::unexpected(fmt::format("a document holds at most {} pages", MAX_PAGES));
-    for (std::size_t k = 1; k <= pages.size(); ++k) {
-        const PdfPage& page = pages[k - 1];
-        if (!usable_page_length(page.width) || !usable_page_length(page.height))
-            return std::unexpected(fmt::format("page {} has no usable size", k));
-        if (page.images.size() > MAX_IMAGES_PER_PAGE)
-            return std::unexpected(fmt::format("page {} has more than {} images", k, MAX_IMAGES_PER_PAGE));
-        for (const auto& [image, at] : page.images) {
-            if (auto ok = image.check(); !ok) return std::unexpected(fmt::format("page {}: {}", k, ok.error()));
-            const bool finite = std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.width) &&
-                                std::isfinite(at.height);
-            if (!finite || at.width <= 0 || at.height <= 0)
-                return std::unexpected(fmt::format("page {}: an image has no usable placement", k));
-        }
-    }
-    if (info.output_intent) {
-        const auto c = info.output_intent->components;
-        if (c != 1 && c != 3 && c != 4)
-            return std::unexpected(std::string("the output intent's profile has 1, 3 or 4 components"));
+// Page k counted from 1.
+PrintResult<void> check_page(const PdfPage& page, std::size_t k) {
+    if (!usable_page_length(page.width) || !usable_page_length(page.height))
+        return invalid(fmt::format("page {} has no usable size", k));
+    if (page.images.size() > MAX_IMAGES_PER_PAGE)
+        return too_large(fmt::format("page {} has more than {} images", k, MAX_IMAGES_PER_PAGE));
+    for (const auto& [image, at] : page.images) {
+        if (auto ok = image.check(); !ok)
+            return std::unexpected(std::move(ok.error()).within(fmt::format("page {}: ", k)));
+        const bool finite =
+            std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.width) && std::isfinite(at.height);
+        if (!finite || at.width <= 0 || at.height <= 0)
+            return invalid(fmt::format("page {}: an image has no usable placement", k));
     }
     return {};
 }
 
-// Profiles written so far, found by their bytes.
-class ProfileTable {
-public:
-    explicit ProfileTable(Writer& w) : w_(w) {}
+PrintResult<void> check_intent(const PdfInfo& info) {
+    if (!info.output_intent) return {};
+    const auto c = info.output_intent->components;
+    if (c != 1 && c != 3 && c != 4) return invalid("the output intent's profile has 1, 3 or 4 components");
+    return {};
+}
 
-    std::expected<std::uint64_t, std::string> object_of(const ProfileBytes& profile, std::uint8_t components) {
-        for (const auto& [bytes, number] : written_)
-            if (bytes == profile || *bytes == *profile) return number;
-        auto packed = flate(*profile);
-        if (!packed) return std::unexpected(std::move(packed.error()));
-        const std::uint64_t number = w_.new_object();
-        w_.object(number,
-                  fmt::format("<< /N {} /Alternate {} /Filter /FlateDecode /Length {} >>", components,
-                              device_space(components), packed->size()),
-                  std::span<const std::uint8_t>(*packed));
-        written_.emplace_back(profile, number);
-        return number;
-    }
+PrintResult<void> check_document(std::span<const PdfPage> pages, const PdfInfo& info) {
+    if (pages.empty()) return invalid("there are no pages to write");
+    if (pages.size() > MAX_PAGES) return too_large(fmt::format("a document holds at most {} pages", MAX_PAGES));
+    for (std::size_t k = 1; k <= pages.size(); ++k)
+        if (auto ok = check_page(pages[k - 1], k); !ok) return ok;
+    return check_intent(info);
+}
 
-private:
-    Writer& w_;
-    std::vector<std::pair<ProfileBytes, std::uint64_t>> written_;
-};
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 }  // namespace
 
-std::uint64_t Writer::new_object() {
-    offsets.push_back(0);
-    return offsets.size();
+template <class Sink>
+std::uint64_t Document<Sink>::new_object() {
+    offsets_.push_back(0);
+    return offsets_.size();
 }
 
-void Writer::append(std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+template <class Sink>
+PrintResult<void> Document<Sink>::put(std::string_view bytes) {
+    if (auto r = sink_.put(bytes); !r) return r;
+    position_ += bytes.size();
+    return {};
+}
 
-void Writer::object(std::uint64_t number, std::string_view dictionary, std::optional<std::span<const std::uint8_t>> stream) {
-    if (number >= 1 && number <= offsets.size()) offsets[number - 1] = out.size();
-    append(fmt::format("{} 0 obj\n", number));
-    append(dictionary);
+template <class Sink>
+PrintResult<void> Document<Sink>::put(std::span<const std::uint8_t> bytes) {
+    return put(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+template <class Sink>
+PrintResult<void> Document<Sink>::object(std::uint64_t number, std::string_view dictionary,
+                                         std::optional<std::span<const std::uint8_t>> stream) {
+    if (number >= 1 && number <= offsets_.size()) offsets_[number - 1] = position_;
+    // Piece by piece: an image's samples are never copied into the object's text.
+    if (auto r = put(fmt::format("{} 0 obj\n", number)); !r) return r;
+    if (auto r = put(dictionary); !r) return r;
     if (stream) {
-        append("\nstream\n");
-        out.insert(out.end(), stream->begin(), stream->end());
-        append("\nendstream");
+        if (auto r = put(std::string_view("\nstream\n")); !r) return r;
+        if (auto r = put(*stream); !r) return r;
+        if (auto r = put(std::string_view("\nendstream")); !r) return r;
     }
-    append("\nendobj\n");
+    return put(std::string_view("\nendobj\n"));
 }
+
+// A profile already written is found by its bytes.
+template <class Sink>
+PrintResult<std::uint64_t> Document<Sink>::profile_object(const ProfileBytes& profile, std::uint8_t components) {
+    for (const auto& [bytes, number] : profiles_)
+        if (bytes == profile || *bytes == *profile) return number;
+    auto packed = flate(*profile);
+    if (!packed) return std::unexpected(std::move(packed.error()));
+    const std::uint64_t number = new_object();
+    const std::string dictionary = fmt::format("<< /N {} /Alternate {} /Filter /FlateDecode /Length {} >>",
+                                               components, device_space(components), packed->size());
+    if (auto r = object(number, dictionary, std::span<const std::uint8_t>(*packed)); !r)
+        return std::unexpected(std::move(r.error()));
+    profiles_.emplace_back(profile, number);
+    return number;
+}
+
+template <class Sink>
+PrintResult<Document<Sink>> Document<Sink>::create(Sink sink, PdfInfo info) {
+    if (auto ok = check_intent(info); !ok) return std::unexpected(std::move(ok.error()));
+    Document doc(std::move(sink), std::move(info));
+    if (auto r = doc.put(std::string_view("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n", 15)); !r)
+        return std::unexpected(std::move(r.error()));
+    for (int i = 0; i < 3; ++i) doc.new_object();  // catalog, page tree, information
+    if (const auto& intent = doc.info_.output_intent) {
+        auto n = doc.profile_object(intent->profile, intent->components);
+        if (!n) return std::unexpected(std::move(n.error()));
+        doc.intent_profile_ = *n;
+    }
+    return doc;
+}
+
+template <class Sink>
+PrintResult<void> Document<Sink>::page(const PdfPage& page) {
+    if (pages_ >= MAX_PAGES) return too_large(fmt::format("a document holds at most {} pages", MAX_PAGES));
+    if (auto ok = check_page(page, pages_ + 1); !ok) return ok;
+    const std::uint64_t page_object = new_object();
+    std::string resources, content;
+    for (std::size_t i = 0; i < page.images.size(); ++i) {
+        const auto& [image, at] = page.images[i];
+        std::string space(device_space(image.components));
+        if (image.profile) {
+            auto n = profile_object(image.profile, image.components);
+            if (!n) return std::unexpected(std::move(n.error()));
+            space = fmt::format("[/ICCBased {} 0 R]", *n);
+        }
+        const std::uint64_t image_object = new_object();
+        std::vector<std::uint8_t> packed;
+        std::span<const std::uint8_t> stream = image.data;
+        std::string_view filter = "/FlateDecode";
+        unsigned bits = image.bits;
+        if (image.kind == PdfImage::Kind::Samples) {
+            auto z = flate(image.data);
+            if (!z) return std::unexpected(std::move(z.error()));
+            packed = std::move(*z);
+            stream = packed;
+        } else if (image.kind == PdfImage::Kind::Jpeg) {
+            filter = "/DCTDecode";
+            bits = 8;
+        }
+        const std::string dictionary = fmt::format(
+            "<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} /BitsPerComponent {} /Filter {} "
+            "/Length {} >>",
+            image.width, image.height, space, bits, filter, stream.size());
+        if (auto r = object(image_object, dictionary, stream); !r) return r;
+        resources += fmt::format("/Im{} {} 0 R ", i, image_object);
+        content += fmt::format("q {} 0 0 {} {} {} cm /Im{} Do Q\n", num(at.width), num(at.height), num(at.x),
+                               num(at.y), i);
+    }
+    const std::uint64_t content_object = new_object();
+    auto z = flate(bytes_of(content));
+    if (!z) return std::unexpected(std::move(z.error()));
+    const std::string contents = fmt::format("<< /Filter /FlateDecode /Length {} >>", z->size());
+    if (auto r = object(content_object, contents, std::span<const std::uint8_t>(*z)); !r) return r;
+    const std::string dictionary = fmt::format(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 {} {}] /Resources << /XObject << {}>> >> /Contents {} 0 R >>",
+        num(page.width), num(page.height), resources, content_object);
+    if (auto r = object(page_object, dictionary); !r) return r;
+    if (!kids_.empty()) kids_.push_back(' ');
+    kids_ += fmt::format("{} 0 R", page_object);
+    ++pages_;
+    return {};
+}
+
+template <class Sink>
+PrintResult<typename Sink::Output> Document<Sink>::finish() && {
+    if (pages_ == 0) return invalid("there are no pages to write");
+    if (auto r = object(2, fmt::format("<< /Type /Pages /Count {} /Kids [{}] >>", pages_, kids_)); !r)
+        return std::unexpected(std::move(r.error()));
+    std::string intent;
+    if (info_.output_intent)
+        intent = fmt::format(
+            " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (Custom) /Info {} "
+            "/DestOutputProfile {} 0 R >>]",
+            text(info_.output_intent->name), intent_profile_);
+    if (auto r = object(1, fmt::format("<< /Type /Catalog /Pages 2 0 R{} >>", intent)); !r)
+        return std::unexpected(std::move(r.error()));
+    std::string information = "<< /Producer (Kelvara Zorva)";
+    if (info_.title) information += " /Title " + text(*info_.title);
+    information += " >>";
+    if (auto r = object(3, information); !r) return std::unexpected(std::move(r.error()));
+
+    const std::uint64_t xref = position_;
+    const std::size_t size = offsets_.size() + 1;
+    std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", size);
+    table.reserve(table.size() + 20 * offsets_.size() + 64);
+    for (std::uint64_t offset : offsets_) table += fmt::format("{:010} 00000 n \n", offset);
+    table += fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info 3 0 R >>\nstartxref\n{}\n%%EOF\n", size, xref);
+    if (auto r = put(table); !r) return std::unexpected(std::move(r.error()));
+    return sink_.close();
+}
+
+template class Document<pdf::MemorySink>;
+template class Document<pdf::FileSink>;
 
 std::string num(double x) {
     if (!std::isfinite(x)) return "0";
@@ -124,92 +244,15 @@ std::string text(std::string_view s) {
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> write(std::span<const PdfPage> pages, const PdfInfo& info) {
+PrintResult<std::vector<std::uint8_t>> write(std::span<const PdfPage> pages, const PdfInfo& info) {
     if (auto ok = check_document(pages, info); !ok) return std::unexpected(std::move(ok.error()));
-    Writer w;
-    w.append(std::string_view("%PDF-1.6\n%\xE2\xE3\xCF\xD3\n", 15));
-    const std::uint64_t catalog = w.new_object();
-    const std::uint64_t tree = w.new_object();
-    const std::uint64_t information = w.new_object();
-    ProfileTable profiles(w);
-
-    std::uint64_t intent_profile = 0;
-    if (info.output_intent) {
-        auto n = profiles.object_of(info.output_intent->profile, info.output_intent->components);
-        if (!n) return std::unexpected(std::move(n.error()));
-        intent_profile = *n;
-    }
-
-    std::string kids;
-    for (const PdfPage& page : pages) {
-        const std::uint64_t page_object = w.new_object();
-        std::string resources, content;
-        for (std::size_t i = 0; i < page.images.size(); ++i) {
-            const auto& [image, at] = page.images[i];
-            std::string space(device_space(image.components));
-            if (image.profile) {
-                auto n = profiles.object_of(image.profile, image.components);
-                if (!n) return std::unexpected(std::move(n.error()));
-                space = fmt::format("[/ICCBased {} 0 R]", *n);
-            }
-            const std::uint64_t image_object = w.new_object();
-            std::vector<std::uint8_t> packed;
-            std::span<const std::uint8_t> stream = image.data;
-            std::string_view filter = "/FlateDecode";
-            unsigned bits = image.bits;
-            if (image.kind == PdfImage::Kind::Samples) {
-                auto z = flate(image.data);
-                if (!z) return std::unexpected(std::move(z.error()));
-                packed = std::move(*z);
-                stream = packed;
-            } else if (image.kind == PdfImage::Kind::Jpeg) {
-                filter = "/DCTDecode";
-                bits = 8;
-            }
-            w.object(image_object,
-                     fmt::format("<< /Type /XObject /Subtype /Image /Width {} /Height {} /ColorSpace {} "
-                                 "/BitsPerComponent {} /Filter {} /Length {} >>",
-                                 image.width, image.height, space, bits, filter, stream.size()),
-                     stream);
-            resources += fmt::format("/Im{} {} 0 R ", i, image_object);
-            content += fmt::format("q {} 0 0 {} {} {} cm /Im{} Do Q\n", num(at.width), num(at.height), num(at.x),
-                                   num(at.y), i);
-        }
-        const std::uint64_t content_object = w.new_object();
-        auto z = flate(std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
-        if (!z) return std::unexpected(std::move(z.error()));
-        w.object(content_object, fmt::format("<< /Filter /FlateDecode /Length {} >>", z->size()),
-                 std::span<const std::uint8_t>(*z));
-        w.object(page_object,
-                 fmt::format("<< /Type /Page /Parent {} 0 R /MediaBox [0 0 {} {}] /Resources << /XObject << {}>> >> "
-                             "/Contents {} 0 R >>",
-                             tree, num(page.width), num(page.height), resources, content_object));
-        if (!kids.empty()) kids.push_back(' ');
-        kids += fmt::format("{} 0 R", page_object);
-    }
-
-    w.object(tree, fmt::format("<< /Type /Pages /Count {} /Kids [{}] >>", pages.size(), kids));
-    std::string intent;
-    if (info.output_intent)
-        intent = fmt::format(
-            " /OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /OutputConditionIdentifier (Custom) /Info {} "
-            "/DestOutputProfile {} 0 R >>]",
-            text(info.output_intent->name), intent_profile);
-    w.object(catalog, fmt::format("<< /Type /Catalog /Pages {} 0 R{} >>", tree, intent));
-    std::string document = "<< /Producer (Kelvara Zorva)";
-    if (info.title) document += " /Title " + text(*info.title);
-    document += " >>";
-    w.object(information, document);
-
-    const std::uint64_t xref = w.out.size();
-    const std::size_t size = w.offsets.size() + 1;
-    std::string table = fmt::format("xref\n0 {}\n0000000000 65535 f \n", size);
-    table.reserve(table.size() + 20 * w.offsets.size());
-    for (std::uint64_t offset : w.offsets) table += fmt::format("{:010} 00000 n \n", offset);
-    w.append(table);
-    w.append(fmt::format("trailer\n<< /Size {} /Root {} 0 R /Info {} 0 R >>\nstartxref\n{}\n%%EOF\n", size, catalog,
-                         information, xref));
-    return std::move(w.out);
+    auto doc = MemoryDocument::create(pdf::MemorySink{}, info);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    for (const PdfPage& page : pages)
+        if (auto r = doc->page(page); !r) return std::unexpected(std::move(r.error()));
+    auto bytes = std::move(*doc).finish();
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 }  // namespace zorva::engine::print_pdf

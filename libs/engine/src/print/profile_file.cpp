@@ -14,9 +14,10 @@ std::expected<std::string, ProfileFileError> read_profile_file(const std::filesy
     // Metadata first, so that a sparse giant is refused by its size without a read.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        return std::unexpected(ProfileFileError{Kind::System, std::generic_category().message(errno)});
+        const int err = errno;
+        return std::unexpected(ProfileFileError{Kind::System, std::generic_category().message(err), base::kind_of_errno(err)});
     }
-    if (!S_ISREG(st.st_mode)) return std::unexpected(ProfileFileError{Kind::NotRegular, "not a regular file"});
+    if (!S_ISREG(st.st_mode)) return std::unexpected(ProfileFileError{Kind::NotRegular, "not a regular file", base::ErrorKind::Invalid});
     if (static_cast<std::uint64_t>(st.st_size) > cap) return std::unexpected(ProfileFileError{Kind::TooLarge, {}});
     auto bytes = fsx::read_regular(path, cap);
     if (bytes) return std::move(*bytes);
@@ -26,7 +27,7 @@ std::expected<std::string, ProfileFileError> read_profile_file(const std::filesy
         if (e.message() == "not a regular file") return std::unexpected(ProfileFileError{Kind::NotRegular, e.message()});
         return std::unexpected(ProfileFileError{Kind::TooLarge, e.message()});
     }
-    return std::unexpected(ProfileFileError{Kind::System, e.message()});
+    return std::unexpected(ProfileFileError{Kind::System, e.message(), e.kind()});
 }
 
 }  // namespace zorva::engine::print

@@ -8,12 +8,21 @@
 #include <filesystem>
 #include <string>
 
+#include "zorva/base/error.h"
+
 namespace zorva::engine::print {
 
 struct ProfileFileError {
     enum class Kind { System, NotRegular, TooLarge };
     Kind kind = Kind::System;
     std::string message;  // the system's text for System
+    base::ErrorKind system_kind = base::ErrorKind::Io;  // what the system's refusal was, for System
+
+    base::ErrorKind error_kind() const {
+        return kind == Kind::TooLarge ? base::ErrorKind::TooLarge
+               : kind == Kind::NotRegular ? base::ErrorKind::Invalid
+                                          : system_kind;
+    }
 };
 
 std::expected<std::string, ProfileFileError> read_profile_file(const std::filesystem::path& path, std::uint64_t cap);

@@ -36,7 +36,7 @@ double best_shift(std::span<const double> candidates, double near_edge, double f
 
 }  // namespace
 
-std::expected<Candidates, std::string> Layout::candidates(std::uint32_t on, std::uint32_t excluded, Snap mode,
+PrintResult<Candidates> Layout::candidates(std::uint32_t on, std::uint32_t excluded, Snap mode,
                                                           double g) const {
     const auto area = printable();
     if (!area) return std::unexpected(area.error());
@@ -72,17 +72,17 @@ std::optional<double> snap_edge(std::span<const double> candidates, double v, do
 }
 
 // The candidate lines of the cell's page without the cell itself, and the tolerance used.
-std::expected<std::pair<Candidates, double>, std::string> Layout::snap_lines(std::uint32_t id, const Rect& r, Snap mode,
+PrintResult<std::pair<Candidates, double>> Layout::snap_lines(std::uint32_t id, const Rect& r, Snap mode,
                                                                              double g, double tolerance) const {
-    if (!all_finite(r, tolerance)) return std::unexpected("rectangle must be finite");
+    if (!all_finite(r, tolerance)) return invalid("rectangle must be finite");
     const auto c = cell(id);
-    if (!c) return std::unexpected(fmt::format("no cell {}", id));
+    if (!c) return failure(base::ErrorKind::NotFound, fmt::format("no cell {}", id));
     auto lines = candidates(c->page, id, mode, g);
     if (!lines) return std::unexpected(lines.error());
     return std::pair{std::move(*lines), std::max(tolerance, 0.0)};
 }
 
-std::expected<Rect, std::string> Layout::snap_move(std::uint32_t id, const Rect& r, Snap mode, double g,
+PrintResult<Rect> Layout::snap_move(std::uint32_t id, const Rect& r, Snap mode, double g,
                                                    double tolerance) const {
     const auto lines = snap_lines(id, r, mode, g, tolerance);
     if (!lines) return std::unexpected(lines.error());
@@ -94,7 +94,7 @@ std::expected<Rect, std::string> Layout::snap_move(std::uint32_t id, const Rect&
     return clamped_into(*area, r.x + dx, r.y + dy, r.w, r.h);
 }
 
-std::expected<Rect, std::string> Layout::snap_resize(std::uint32_t id, const Rect& r, Snap mode, double g,
+PrintResult<Rect> Layout::snap_resize(std::uint32_t id, const Rect& r, Snap mode, double g,
                                                      double tolerance) const {
     const auto lines = snap_lines(id, r, mode, g, tolerance);
     if (!lines) return std::unexpected(lines.error());

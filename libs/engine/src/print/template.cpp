@@ -31,13 +31,13 @@ bool template_name_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0
 
 }  // namespace
 
-std::expected<void, std::string> PrintSettings::validate() {
+PrintResult<void> PrintSettings::validate() {
     layout::Layout checked = layout;
     if (auto ok = checked.validate(); !ok) return ok;
     if (!in_range(image.border_width, 0, 2))
-        return std::unexpected(fmt::format("border width must be 0 to {} in", number_text(2)));
+        return invalid(fmt::format("border width must be 0 to {} in", number_text(2)));
     if (!in_range(image.stroke_width_pt, 0, 36))
-        return std::unexpected(fmt::format("stroke width must be 0 to {} pt", number_text(36)));
+        return invalid(fmt::format("stroke width must be 0 to {} pt", number_text(36)));
     if (!in_range(guides.grid_size, 0.05, 10)) return std::unexpected(range_error("grid size", 0.05, 10));
     if (!in_range(job.ppi, 72, 720)) return std::unexpected(range_error("ppi", 72, 720));
     if (auto ok = job.color.validate(); !ok) return ok;
@@ -45,18 +45,18 @@ std::expected<void, std::string> PrintSettings::validate() {
     return {};
 }
 
-std::expected<std::string, std::string> clean_name(std::string_view name) {
+PrintResult<std::string> clean_name(std::string_view name) {
     const std::string_view trimmed = base::trim_white(name);
     const std::u32string chars = base::code_points(trimmed);
     bool usable = !chars.empty() && chars.size() <= MAX_NAME_CHARS;
     for (char32_t c : chars) usable = usable && !template_name_control(c);
     if (!usable)
-        return std::unexpected(
+        return invalid(
             fmt::format("a template name is 1 to {} characters without control characters", MAX_NAME_CHARS));
     return std::string(trimmed);
 }
 
-std::expected<PrintTemplate, std::string> PrintTemplate::create(std::string_view name, const PrintSettings& settings) {
+PrintResult<PrintTemplate> PrintTemplate::create(std::string_view name, const PrintSettings& settings) {
     PrintSettings copy = settings;
     if (auto ok = copy.validate(); !ok) return std::unexpected(std::move(ok.error()));
     for (auto& cell : copy.layout.cells) cell.photo.reset();
@@ -70,15 +70,15 @@ std::expected<PrintTemplate, std::string> PrintTemplate::create(std::string_view
     return t;
 }
 
-std::expected<PrintSettings, std::string> PrintTemplate::settings_with(const layout::Guides& guides) const {
-    const auto failed = [this](std::string_view why) {
-        return std::unexpected(fmt::format("template `{}`: {}", name, why));
+PrintResult<PrintSettings> PrintTemplate::settings_with(const layout::Guides& guides) const {
+    const auto failed = [this](base::ErrorKind kind, std::string_view why) {
+        return failure(kind, fmt::format("template `{}`: {}", name, why));
     };
-    if (damaged) return failed(damaged->error);
+    if (damaged) return failed(base::ErrorKind::Corrupt, damaged->error);
     auto read = json::from_value<PrintSettings>(settings.get());
-    if (!read) return failed(read.error().message());
+    if (!read) return failed(base::ErrorKind::Corrupt, read.error().message());
     read->guides = guides;
-    if (auto ok = read->validate(); !ok) return failed(ok.error());
+    if (auto ok = read->validate(); !ok) return failed(ok.error().kind(), ok.error().message());
     return std::move(*read);
 }
 

@@ -132,7 +132,7 @@ RunOutcome Prepared::run_pdf(const Progress& progress, const std::atomic<bool>& 
     if (!created) return run_failed(created.error());
     PartFile part = std::move(created->first);
     auto pdf = pdf::FilePdf::create(pdf::FileSink(std::move(created->second)));
-    if (!pdf) return run_failed(pdf.error());
+    if (!pdf) return run_failed(pdf.error().message());
 
     SlideWalk walk{warnings};
     std::uint64_t pages = 0;
@@ -146,14 +146,14 @@ RunOutcome Prepared::run_pdf(const Progress& progress, const std::atomic<bool>& 
         std::string extra = fmt::format(" /Dur {:.2f}", (*shown)->duration);
         if ((*shown)->fade > 0) extra += fmt::format(" /Trans << /S /Fade /D {:.2f} >>", (*shown)->fade);
         const auto w = static_cast<double>(width), h = static_cast<double>(height);
-        if (auto added = pdf->image_page(*jpeg, width, height, extra, w, h); !added) return run_failed(added.error());
+        if (auto added = pdf->image_page(*jpeg, width, height, extra, w, h); !added) return run_failed(added.error().message());
         ++pages;
     }
     if (cancel.load()) return run_failed(CANCELLED_TEXT);
     if (pages == 0) return run_failed("no slide could be rendered");
     const std::uint64_t bytes = pdf->position();
     auto file = std::move(*pdf).finish(request.settings.full_screen ? " /PageMode /FullScreen" : "");
-    if (!file) return run_failed(file.error());
+    if (!file) return run_failed(file.error().message());
     if (::fdatasync(file->fd()) != 0) return run_failed(fmt::format("PDF: {}", std::strerror(errno)));
     if (::close(file->release()) != 0) return run_failed(fmt::format("PDF: {}", std::strerror(errno)));
     if (auto done = std::move(part).commit(*guard); !done) return run_failed(done.error());

@@ -43,9 +43,9 @@ json proof_answer(const state::UiState& ui) {
 
 // Loads `path` for the current intent and paper simulation; the handle and the profile stay
 // as they were when it fails.
-std::optional<std::string> load_profile(state::UiState& ui, const std::string& path) {
+std::optional<CommandError> load_profile(state::UiState& ui, const std::string& path) {
     auto loaded = engine::proof::load(path, ui.runtime.proof_intent, ui.proof_paper_ink);
-    if (!loaded) return fmt::format("view.softProof: {}", loaded.error());
+    if (!loaded) return CommandError(fmt::format("view.softProof: {}", loaded.error().message()), loaded.error().kind());
     ui.proof.profile = loaded->key;
     ui.runtime.proof_profile = state::ProofProfile{path, std::move(loaded->name)};
     return std::nullopt;

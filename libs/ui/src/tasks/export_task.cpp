@@ -11,8 +11,8 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/originals.h"
-#include "zorva/engine/print/output.h"
-#include "zorva/engine/print/prepared.h"
+#include "zorva/engine/memory.h"
+#include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/export_active.h"
@@ -160,31 +160,20 @@ std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOpti
 std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
     auto target = pdf_target(app, params);
     if (!target) return std::unexpected(std::move(target.error()));
-    auto settings = app.session.print_settings;
     auto photos = app.session.targets(params);
     if (!photos) return refused(photos.error().message(), photos.error().kind());
-    auto prepared = engine::print::compose::prepare(app.session, settings, *photos);
-    if (!prepared) return refused(std::move(prepared.error()));
-    const std::string stem = std::filesystem::path(target->path).stem().string();
-    std::string title = !stem.empty() && base::is_valid_utf8(stem) ? stem : std::string("Print");
+    auto job =
+        engine::print::prepare_pdf_print(app.session, std::move(target->path), app.session.print_settings, *photos);
+    if (!job) return std::unexpected(ErrorCause::of(job.error()));
     const Shared shared;
-    const std::uint64_t total = prepared->items.size();
-    const std::uint64_t photo_count = photos->size();
-    auto body = [prepared = std::move(*prepared), color = settings.job.color, title = std::move(title),
-                 target = std::move(*target), writer = app.services.write_file_shared, shared, total,
-                 photo_count]() mutable -> tasks::Completion {
-        const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
-        auto pages = std::move(prepared).run(
+    const std::uint64_t total = job->prepared.items.size();
+    auto body = [job = std::move(*job), shared, total]() mutable -> tasks::Completion {
+        const engine::memory::BackgroundScope background;
+        auto printed = std::move(job).run(
             [&shared](std::size_t finished, std::string_view label) { return shared.report(finished, label); });
-        if (!pages) return done(std::move(pages.error()));
-        if (shared.cancel->load()) return done("Print cancelled");
-        auto pdf = engine::print::output::write(*pages, color, title);
-        if (!pdf) return done(std::move(pdf.error()));
-        if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
-        const std::string_view bytes(reinterpret_cast<const char*>(pdf->data()), pdf->size());
-        if (auto failure = write_pdf(writer, target.path, bytes)) return done(std::move(*failure));
+        if (!printed) return outcome_of(failed(printed.error().message()), shared.cancel, total);
         Outcome out;
-        out.items = json::array({pdf_item(target.path, pages->size(), photo_count, pdf->size(), "print")});
+        out.items = json::array({pdf_item(printed->path, printed->pages, printed->photos, printed->bytes, "print")});
         out.cancelled = shared.cancel->load();
         return outcome_of(std::move(out), shared.cancel, total);
     };
@@ -196,7 +185,7 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
     auto target = pdf_target(app, params);
     if (!target) return std::unexpected(std::move(target.error()));
     auto prepared = engine::contact_sheet::prepare(app.session, params);
-    if (!prepared) return refused(std::move(prepared.error()));
+    if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const Shared shared;
     const std::uint64_t total = prepared->photos.size();
     auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services.write_file_shared,
@@ -204,7 +193,7 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
         const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
         auto sheet = std::move(prepared).run(
             [&shared](std::uint64_t index, std::string_view name) { return shared.report(index, name); });
-        if (!sheet) return done(std::move(sheet.error()));
+        if (!sheet) return done(sheet.error().message());
         if (shared.cancel->load()) return done(std::string(engine::contact_sheet::CANCELLED));
         if (auto refusal = target.guard->check(target.path)) return done(std::move(*refusal));
         if (auto failure = write_pdf(writer, target.path, sheet->pdf)) return done(std::move(*failure));

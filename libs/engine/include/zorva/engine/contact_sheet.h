@@ -14,6 +14,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/json/describe.h"
 #include "zorva/raster/pixel.h"
 
@@ -68,8 +69,8 @@ struct Options {
 
     // The options of a command's parameters (an object), leaving "path", "ids" and "id" to
     // the caller: an unknown key, a wrong type or values outside the limits are refused.
-    static std::expected<Options, std::string> parse(const nlohmann::json& params);
-    std::expected<Geometry, std::string> layout() const;
+    static print::PrintResult<Options> parse(const nlohmann::json& params);
+    print::PrintResult<Geometry> layout() const;
 };
 
 constexpr auto json_record(std::type_identity<Options>) {
@@ -94,7 +95,7 @@ using Progress = std::function<bool(std::uint64_t index, std::string_view name)>
 // which owns the render job and runs it once.
 struct Entry {
     std::string name;
-    std::function<std::expected<raster::SharedPicture, std::string>()> render;
+    std::function<print::PrintResult<raster::SharedPicture>()> render;
 };
 
 struct Prepared {
@@ -103,23 +104,23 @@ struct Prepared {
 
     // "Contact sheet cancelled" when progress stops it. Writes no file; holds one page image
     // and the growing PDF.
-    std::expected<Sheet, std::string> run(const Progress& progress) &&;
+    print::PrintResult<Sheet> run(const Progress& progress) &&;
 };
 
-using Preparer = std::function<std::expected<Prepared, std::string>(Session& session, const nlohmann::json& params)>;
+using Preparer = std::function<print::PrintResult<Prepared>(Session& session, const nlohmann::json& params)>;
 
 // The options, photos and render jobs of a sheet, from a command's parameters.
-std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::json& params);
+print::PrintResult<Prepared> prepare(Session& session, const nlohmann::json& params);
 
 // Draws the image (w × h) over the page (W × H) with its top-left corner at (x, y), blending
 // by the image's alpha; the page pixels drawn over become opaque.
-std::expected<void, std::string> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
+print::PrintResult<void> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
                                       std::uint64_t page_height, std::span<const raster::Rgba8> image,
                                       std::uint64_t width, std::uint64_t height, std::uint64_t x, std::uint64_t y);
 
 // Draws one photo's render (within the cell) and, with captions on, its caption into the cell
 // of `slot` (counted along the rows) on the page.
-std::expected<void, std::string> draw_cell(raster::Rgba8Image& page, const Geometry& geometry, const Options& options,
+print::PrintResult<void> draw_cell(raster::Rgba8Image& page, const Geometry& geometry, const Options& options,
                                            std::uint64_t slot, const raster::Rgba8Image& picture,
                                            std::string_view file_name);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/codecs/proof.h"
 
 namespace zorva::engine::proof {
@@ -21,10 +22,10 @@ struct Loaded {
 
 // The file at `path` (white space around it removed), at most MAX_PROOF_PROFILE_BYTES;
 // errors are "{path}: …".
-std::expected<Loaded, std::string> load(std::string_view path, codecs::proof::ProofIntent intent, bool paper_ink);
+print::PrintResult<Loaded> load(std::string_view path, codecs::proof::ProofIntent intent, bool paper_ink);
 
 // The profile's bytes; `fallback_name` names a profile without a description.
-std::expected<Loaded, std::string> from_bytes(std::span<const std::uint8_t> profile, codecs::proof::ProofIntent intent,
+print::PrintResult<Loaded> from_bytes(std::span<const std::uint8_t> profile, codecs::proof::ProofIntent intent,
                                               bool paper_ink, std::string fallback_name);
 
 // SipHash-1-3 (64-bit, key zero) of the length (u64 LE), the bytes, the intent (u64 LE) and

@@ -1,7 +1,7 @@
-// Printing the chosen photos with the current settings into a PDF file, on the command's
-// thread, with a row in the activity list while the pages are composed.
+// Printing the chosen photos with the current settings into a PDF file on the command's
+// thread, through the print job the print view's task runs too, with a row in the activity
+// list while the pages are made.
 
-#include <filesystem>
 #include <string>
 
 #include <fmt/format.h>
@@ -11,24 +11,12 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/print.h"
-#include "zorva/engine/export/place.h"
-#include "zorva/engine/print/output.h"
-#include "zorva/engine/print/prepared.h"
-#include "zorva/engine/print/print_color_job.h"
+#include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::print {
 
 namespace {
-
-namespace compose = engine::print::compose;
-
-// The file's stem when it is text, else "Print".
-std::string pdf_title(const std::string& path) {
-    const std::string stem = std::filesystem::path(path).stem().string();
-    if (stem.empty() || !base::is_valid_utf8(stem)) return "Print";
-    return stem;
-}
 
 std::optional<EngineError> check_export_params(const nlohmann::json& params) {
     for (auto it = params.begin(); it != params.end(); ++it)  // in name order
@@ -54,41 +42,29 @@ Outcome export_pdf(Session& session, const nlohmann::json& params) { return expo
 Outcome export_pdf_with(Session& session, const nlohmann::json& params, const ProgressWatch& watch) {
     const auto given = str_param(params, "path");
     if (!given || base::trim_white(*given).empty()) return std::unexpected(bad(EXPORT_PDF, "missing path"));
-    const std::string path(*given);
+    std::string path(*given);
     if (auto refused = check_export_params(params)) return std::unexpected(std::move(*refused));
     if (auto refused = session.check_write_target(path)) return std::unexpected(bad(EXPORT_PDF, std::move(*refused)));
     auto photos = session.targets(params);
     if (!photos) return std::unexpected(std::move(photos.error()));
 
-    // Later print commands leave this print alone.
-    const PrintSettings settings = session.print_settings;
-    // A printer profile that can't be used is reported before anything is rendered.
-    if (auto color = engine::print_color::PrintColorJob::create(settings.job.color); !color)
-        return std::unexpected(bad(EXPORT_PDF, std::move(color.error())));
-    const std::string title = pdf_title(path);
-    auto prepared = compose::prepare(session, settings, *photos);
-    if (!prepared) return std::unexpected(bad(EXPORT_PDF, std::move(prepared.error())));
+    // A copy of the settings: later print commands leave this print alone.
+    auto job = engine::print::prepare_pdf_print(session, std::move(path), session.print_settings, *photos);
+    if (!job) return std::unexpected(bad(EXPORT_PDF, job.error()));
 
-    const std::uint64_t placements = prepared->items.size();
+    const std::uint64_t placements = job->prepared.items.size();
     TaskGuard task = session.activity.start("export", "Printing to PDF");
     task.progress(0, placements);
     TaskHandle row = task.handle();
-    auto pages = std::move(*prepared).run([&](std::size_t finished, std::string_view detail) {
+    auto printed = std::move(*job).run([&](std::size_t finished, std::string_view detail) {
         row.entry().progress(finished, placements);
         row.entry().detail(detail);
         if (watch) watch(row.entry().info());
         return true;
     });
-    if (!pages) return std::unexpected(bad(EXPORT_PDF, std::move(pages.error())));
-    auto pdf = engine::print::output::write(*pages, settings.job.color, title);
-    if (!pdf) return std::unexpected(bad(EXPORT_PDF, std::move(pdf.error())));
-
-    // The file may have appeared while the pages were made.
-    if (auto refused = session.check_write_target(path)) return std::unexpected(bad(EXPORT_PDF, std::move(*refused)));
-    const std::string_view bytes(reinterpret_cast<const char*>(pdf->data()), pdf->size());
-    if (auto written = engine::export_::write_with(path, bytes, false); !written)
-        return std::unexpected(bad(EXPORT_PDF, std::move(written.error())));
-    return nlohmann::json{{"path", path}, {"pages", pages->size()}, {"photos", photos->size()}, {"bytes", pdf->size()}};
+    if (!printed) return std::unexpected(bad(EXPORT_PDF, printed.error()));
+    return nlohmann::json{
+        {"path", printed->path}, {"pages", printed->pages}, {"photos", printed->photos}, {"bytes", printed->bytes}};
 }
 
 }  // namespace zorva::engine::cmd::print

@@ -20,6 +20,10 @@ namespace zorva::engine::cmd {
 EngineError bad(std::string_view command, std::string message);
 // The same for a lower library's failure: its text is the message and its kind is kept.
 EngineError bad(std::string_view command, base::ErrorCause cause);
+template <base::LibraryError E>
+EngineError bad(std::string_view command, const E& error) {
+    return bad(command, base::ErrorCause::of(error));
+}
 
 // A JSON integer from 0 (written without fraction or exponent: 85, not 85.0 nor 1e2). Integers
 // made in code are signed even when not negative, so both kinds are taken.

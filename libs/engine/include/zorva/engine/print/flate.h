@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
+
 namespace zorva::engine::print_pdf {
 
 inline constexpr int FLATE_LEVEL = 6;
 // Inputs up to this size are compressed in one call; larger ones in chunks of this size.
 inline constexpr std::size_t FLATE_CHUNK_BYTES = std::size_t{1} << 20;
 
-std::expected<std::vector<std::uint8_t>, std::string> flate(std::span<const std::uint8_t> data);
+print::PrintResult<std::vector<std::uint8_t>> flate(std::span<const std::uint8_t> data);
 
 }  // namespace zorva::engine::print_pdf

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
+
 namespace zorva::engine::print::compose {
 
 inline constexpr std::string_view IMAGE_TOO_LARGE = "image too large";
@@ -35,11 +37,11 @@ struct Image16 {
     std::size_t height = 0;
 
     // A width or height of 0 gives an empty image.
-    static std::expected<Image16, std::string> filled(std::size_t width, std::size_t height,
+    static print::PrintResult<Image16> filled(std::size_t width, std::size_t height,
                                                       std::array<std::uint16_t, 3> colour);
     // Each output value is its taps summed in 32-bit float in tap order, rounded (halves away
     // from zero) and clamped; a horizontal pass over the source rows, then a vertical one.
-    std::expected<Image16, std::string> resized(std::size_t width, std::size_t height) const;
+    print::PrintResult<Image16> resized(std::size_t width, std::size_t height) const;
 
     std::uint16_t* at(std::size_t x, std::size_t y) { return pixels.data() + (y * width + x) * 3; }
     const std::uint16_t* at(std::size_t x, std::size_t y) const { return pixels.data() + (y * width + x) * 3; }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/json/describe.h"
 
@@ -65,8 +66,8 @@ struct PageSetup {
     Margins margins;
 
     // Width and height after orientation.
-    std::expected<Size, std::string> size() const;
-    std::expected<Rect, std::string> printable() const;
+    print::PrintResult<Size> size() const;
+    print::PrintResult<Rect> printable() const;
     friend bool operator==(const PageSetup&, const PageSetup&) = default;
 };
 
@@ -131,39 +132,39 @@ struct Layout {
     std::uint32_t next_id = 1;
 
     // The whole layout tested; on success "nextId" is raised above every cell id.
-    std::expected<void, std::string> validate();
-    static std::expected<void, std::string> check_rect(const Rect& cell, const Rect& area);
-    std::expected<std::size_t, std::string> index(std::uint32_t id) const;
+    print::PrintResult<void> validate();
+    static print::PrintResult<void> check_rect(const Rect& cell, const Rect& area);
+    print::PrintResult<std::size_t> index(std::uint32_t id) const;
     std::optional<Cell> cell(std::uint32_t id) const;
     std::vector<Cell> cells_on_page(std::uint32_t page) const;
-    std::expected<Size, std::string> page_size() const { return page.size(); }
-    std::expected<Rect, std::string> printable() const { return page.printable(); }
+    print::PrintResult<Size> page_size() const { return page.size(); }
+    print::PrintResult<Rect> printable() const { return page.printable(); }
 
     // Grid slots in row-major order (the printable area itself for singleImage).
-    std::expected<std::vector<Rect>, std::string> grid_rects() const;
-    std::expected<std::vector<Rect>, std::string> grid_rects_for(const Rect& printable) const;
+    print::PrintResult<std::vector<Rect>> grid_rects() const;
+    print::PrintResult<std::vector<Rect>> grid_rects_for(const Rect& printable) const;
     std::uint32_t page_count(std::size_t photos) const;
-    std::expected<void, std::string> auto_layout();
-    std::expected<void, std::string> fit_cells();
+    print::PrintResult<void> auto_layout();
+    print::PrintResult<void> fit_cells();
 
-    std::expected<std::uint32_t, std::string> add_cell(double w, double h);
-    std::expected<Rect, std::string> move_cell(std::uint32_t id, double x, double y);
-    std::expected<Rect, std::string> resize_cell(std::uint32_t id, const Rect& rect);
-    std::expected<void, std::string> set_cell_page(std::uint32_t id, std::uint32_t page);
-    std::expected<void, std::string> set_cell_photo(std::uint32_t id, std::optional<catalog::model::PhotoId> photo);
-    std::expected<void, std::string> restack(std::uint32_t id, Restack request);
+    print::PrintResult<std::uint32_t> add_cell(double w, double h);
+    print::PrintResult<Rect> move_cell(std::uint32_t id, double x, double y);
+    print::PrintResult<Rect> resize_cell(std::uint32_t id, const Rect& rect);
+    print::PrintResult<void> set_cell_page(std::uint32_t id, std::uint32_t page);
+    print::PrintResult<void> set_cell_photo(std::uint32_t id, std::optional<catalog::model::PhotoId> photo);
+    print::PrintResult<void> restack(std::uint32_t id, Restack request);
     bool has_overlaps() const;
-    std::expected<Candidates, std::string> candidates(std::uint32_t page, std::uint32_t excluded, Snap mode,
+    print::PrintResult<Candidates> candidates(std::uint32_t page, std::uint32_t excluded, Snap mode,
                                                       double grid_size) const;
-    std::expected<Rect, std::string> snap_move(std::uint32_t id, const Rect& proposed, Snap mode, double grid_size,
+    print::PrintResult<Rect> snap_move(std::uint32_t id, const Rect& proposed, Snap mode, double grid_size,
                                                double tolerance) const;
-    std::expected<Rect, std::string> snap_resize(std::uint32_t id, const Rect& proposed, Snap mode, double grid_size,
+    print::PrintResult<Rect> snap_resize(std::uint32_t id, const Rect& proposed, Snap mode, double grid_size,
                                                  double tolerance) const;
 
     friend bool operator==(const Layout&, const Layout&) = default;
 
 private:
-    std::expected<std::pair<Candidates, double>, std::string> snap_lines(std::uint32_t id, const Rect& r, Snap mode,
+    print::PrintResult<std::pair<Candidates, double>> snap_lines(std::uint32_t id, const Rect& r, Snap mode,
                                                                          double grid_size, double tolerance) const;
 };
 

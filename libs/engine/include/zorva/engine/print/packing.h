@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/engine/print/layout.h"
 
 namespace zorva::engine::print::layout {
@@ -41,7 +42,7 @@ struct Free {
 };
 
 // One placement per item, in the items' order.
-std::expected<std::vector<Placement>, std::string> pack(std::span<const Item> items, const Rect& printable,
+print::PrintResult<std::vector<Placement>> pack(std::span<const Item> items, const Rect& printable,
                                                         bool allow_rotation, double spacing);
 
 }  // namespace zorva::engine::print::layout

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
+
 namespace zorva::engine::pdf {
 
 // An open file descriptor, closed when destroyed unless released.
@@ -35,8 +37,8 @@ private:
 class MemorySink {
 public:
     using Output = std::string;
-    std::expected<void, std::string> put(std::string_view bytes);
-    std::expected<Output, std::string> close();
+    print::PrintResult<void> put(std::string_view bytes);
+    print::PrintResult<Output> close();
 
 private:
     std::string bytes_;
@@ -50,12 +52,12 @@ public:
     static constexpr std::size_t BUFFER_BYTES = 8192;
 
     explicit FileSink(File file);
-    std::expected<void, std::string> put(std::string_view bytes);
+    print::PrintResult<void> put(std::string_view bytes);
     // Flushes the buffer and hands the file back.
-    std::expected<Output, std::string> close();
+    print::PrintResult<Output> close();
 
 private:
-    std::expected<void, std::string> drain(std::string_view bytes);
+    print::PrintResult<void> drain(std::string_view bytes);
 
     File file_;
     std::vector<char> buffer_;
@@ -65,15 +67,15 @@ template <class Sink>
 class Pdf {
 public:
     // Writes the 15-byte header.
-    static std::expected<Pdf, std::string> create(Sink sink);
+    static print::PrintResult<Pdf> create(Sink sink);
 
     // One page of `page_width` × `page_height` points showing the JPEG (not inspected) of
     // `pixel_width` × `pixel_height`; `extra` goes into the page dictionary unchanged.
-    std::expected<void, std::string> image_page(std::span<const std::uint8_t> jpeg, std::uint64_t pixel_width,
+    print::PrintResult<void> image_page(std::span<const std::uint8_t> jpeg, std::uint64_t pixel_width,
                                                 std::uint64_t pixel_height, std::string_view extra,
                                                 double page_width, double page_height);
     // "PDF: no pages" without pages; `extra` goes into the catalog unchanged.
-    std::expected<typename Sink::Output, std::string> finish(std::string_view extra) &&;
+    print::PrintResult<typename Sink::Output> finish(std::string_view extra) &&;
 
     // Bytes written since the start of the document.
     std::uint64_t position() const noexcept { return position_; }
@@ -81,9 +83,9 @@ public:
 
 private:
     explicit Pdf(Sink sink) : sink_(std::move(sink)) {}
-    std::expected<void, std::string> put(std::string_view bytes);
-    std::expected<void, std::string> object(std::uint64_t number, std::string_view body);
-    std::expected<void, std::string> stream(std::uint64_t number, std::string_view dictionary,
+    print::PrintResult<void> put(std::string_view bytes);
+    print::PrintResult<void> object(std::uint64_t number, std::string_view body);
+    print::PrintResult<void> stream(std::uint64_t number, std::string_view dictionary,
                                             std::string_view data);
 
     Sink sink_;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/print/compose.h"
 #include "zorva/engine/print/layout.h"
@@ -34,7 +35,7 @@ struct PlannedCell {
 // Pages in order, each its cells in order.
 using Plan = std::vector<std::vector<PlannedCell>>;
 
-std::expected<Plan, std::string> plan_cells(const layout::Layout& layout,
+print::PrintResult<Plan> plan_cells(const layout::Layout& layout,
                                             std::span<const catalog::model::PhotoId> photos);
 
 // The size a photo is shown at inside a cell, after its turn when turned.

@@ -1,6 +1,6 @@
 #pragma once
 // A print made ready on the session's thread and then composed anywhere: `prepare` checks the
-// settings and the memory the pages need and makes one render call per placed photo;
+// settings and the size of a page and makes one render call per placed photo;
 // `Prepared::run` renders the photos in Rec. 2020 with 16-bit samples, sharpens them for the
 // paper, fits each into its cell and draws crop marks, page numbers and the page-info line,
 // giving one 16-bit page image per page. A Prepared owns everything it holds and refers to
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/print/image16.h"
 #include "zorva/engine/print/plan.h"
@@ -43,11 +44,10 @@ namespace zorva::engine::print::compose {
 
 inline constexpr std::string_view PRINT_CANCELLED = "Print cancelled";
 inline constexpr std::size_t MAX_PAGE_PIXELS = 100'000'000;
-inline constexpr std::size_t MAX_PRINT_PIXELS = 200'000'000;
 inline constexpr std::size_t RENDER_CACHE_ENTRIES = 4;
 
 // What a photo's render gives: its deep samples when it made any, or the render's error.
-using RenderOutcome = std::expected<std::optional<pipeline::output::DeepImage>, std::string>;
+using RenderOutcome = print::PrintResult<std::optional<pipeline::output::DeepImage>>;
 using RenderCall = std::move_only_function<RenderOutcome()>;
 
 struct Item {
@@ -63,6 +63,7 @@ struct Item {
 // Called before each placement with the placements finished and the photo's file name, and
 // once at the end with the total and an empty label; false stops the run.
 using Progress = std::function<bool(std::size_t finished, std::string_view label)>;
+using PageOut = std::function<print::PrintResult<void>(PageRaster page)>;
 
 struct Prepared {
     Marks marks;
@@ -73,18 +74,21 @@ struct Prepared {
     float ppi = 0;
     PageRgb16 background{65535, 65535, 65535};
 
+    // Each page handed to `out` as soon as it is composed, before the next is begun; the
+    // first error of the run or of `out` ends it.
+    print::PrintResult<void> run_into(const Progress& progress, const PageOut& out) &&;
     // The pages in order, or the first error; nothing is kept of a failed run.
-    std::expected<std::vector<PageRaster>, std::string> run(const Progress& progress) &&;
+    print::PrintResult<std::vector<PageRaster>> run(const Progress& progress) &&;
 };
 
-std::expected<Prepared, std::string> prepare(Session& session, const template_::PrintSettings& settings,
+print::PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& settings,
                                              std::span<const catalog::model::PhotoId> photos);
 
 // Fits the photo (in its own orientation) into the cell with the style's border, turn and
 // stroke; returns where its visible part went. A photo whose fitted or filled size has more
 // pixels than the page is cut to its visible part before it is resized, so that no buffer
 // outgrows the page (pass a larger `resize_limit` to resize whole at any size).
-std::expected<PixelRect, std::string> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
+print::PrintResult<PixelRect> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
                                                 std::uint64_t cell_width, std::uint64_t cell_height,
                                                 const CellStyle& style,
                                                 std::optional<std::uint64_t> resize_limit = std::nullopt);

@@ -10,6 +10,7 @@
 #include <string>
 #include <variant>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::engine::print_color {
@@ -50,7 +51,7 @@ struct PrintColorSettings {
     PrintMedia media = PrintMedia::Glossy;
     bool sixteen_bit = true;
 
-    std::expected<void, std::string> validate() const;
+    print::PrintResult<void> validate() const;
     friend bool operator==(const PrintColorSettings&, const PrintColorSettings&) = default;
 };
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/codecs/print.h"
 #include "zorva/engine/print/print_color.h"
 #include "zorva/engine/print/print_pdf.h"
@@ -31,17 +32,19 @@ using PageOut = std::pair<std::pair<double, double>, print_pdf::PdfImage>;
 
 class PrintColorJob {
 public:
-    static std::expected<PrintColorJob, std::string> create(const PrintColorSettings& settings);
+    static print::PrintResult<PrintColorJob> create(const PrintColorSettings& settings);
 
     // `samples`: 16-bit RGB in the page encoding, row-major from the top row. The image has
     // the device's components and carries the destination profile. Paper white (65535 in
     // every channel) puts no ink down: the device's white, whatever the transform's rounding.
-    std::expected<print_pdf::PdfImage, std::string> page_image(std::uint32_t width, std::uint32_t height,
+    print::PrintResult<print_pdf::PdfImage> page_image(std::uint32_t width, std::uint32_t height,
                                                                std::span<const std::uint16_t> samples) const;
     // Each image fills its page; a title of only white space leaves the document untitled.
-    std::expected<std::vector<std::uint8_t>, std::string> pdf(std::vector<PageOut> pages, std::string_view title) &&;
+    print::PrintResult<std::vector<std::uint8_t>> pdf(std::vector<PageOut> pages, std::string_view title) &&;
+    // The title (none when only white space) and the output intent of the job's documents.
+    print_pdf::PdfInfo document_info(std::string_view title) const;
     // Pages whose images are placed by the caller.
-    std::expected<std::vector<std::uint8_t>, std::string> pdf(std::vector<print_pdf::PdfPage> pages,
+    print::PrintResult<std::vector<std::uint8_t>> pdf(std::vector<print_pdf::PdfPage> pages,
                                                               std::string_view title) &&;
 
     const codecs::print::PrintTransform& transform() const noexcept { return transform_; }

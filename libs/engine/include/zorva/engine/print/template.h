@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/engine/print/error.h"
 #include "zorva/engine/print/compose.h"
 #include "zorva/engine/print/layout.h"
 #include "zorva/engine/print/print_color.h"
@@ -31,12 +32,12 @@ struct PrintSettings {
 
     // The first failure of the layout, border, stroke, grid size, ppi and colour checks. As
     // the layout's check does, a success raises "nextId" above every cell id.
-    std::expected<void, std::string> validate();
+    print::PrintResult<void> validate();
     friend bool operator==(const PrintSettings&, const PrintSettings&) = default;
 };
 
 // White space trimmed; 1 to 80 characters without control characters.
-std::expected<std::string, std::string> clean_name(std::string_view name);
+print::PrintResult<std::string> clean_name(std::string_view name);
 
 struct PrintTemplate {
     std::string name;
@@ -53,10 +54,10 @@ struct PrintTemplate {
     std::optional<Damage> damaged;
 
     // Validates a copy of the settings, clears its cells' photos and drops its guides.
-    static std::expected<PrintTemplate, std::string> create(std::string_view name, const PrintSettings& settings);
+    static print::PrintResult<PrintTemplate> create(std::string_view name, const PrintSettings& settings);
     // The settings the template describes, with `guides` in place of any; errors read
     // "template `{name}`: …".
-    std::expected<PrintSettings, std::string> settings_with(const layout::Guides& guides) const;
+    print::PrintResult<PrintSettings> settings_with(const layout::Guides& guides) const;
 
     friend bool operator==(const PrintTemplate&, const PrintTemplate&) = default;
 };
