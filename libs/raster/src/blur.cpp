@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "zorva/base/simd.h"
+
 namespace zorva::raster {
 
 namespace {
@@ -128,8 +130,8 @@ inline void interleave_block(const float* const* rows, std::size_t i, float* out
 // rows run on zeros and are dropped. A whole group goes in and out by 8 x 8 transposes. A
 // copy for AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
 template <std::size_t C>
-[[gnu::target_clones("avx2", "default")]] void box_h_group(const float* const* rows, float* const* out, std::size_t count,
-                                                           std::size_t width, const BoxRadii& radii) {
+ZORVA_AVX2_CLONES void box_h_group(const float* const* rows, float* const* out, std::size_t count, std::size_t width,
+                                   const BoxRadii& radii) {
     const std::size_t n = width * C;
     const auto both = std::make_unique_for_overwrite<float[]>(2 * n * ROW_LANES);
     float* lanes = both.get();
@@ -160,12 +162,12 @@ template <std::size_t C>
 // The vertical pass's row steps, lane by lane (so the same bits at any vector width; a copy
 // for AVX2 is chosen at run time): acc += s, then for each output row d = acc × q and
 // acc = (acc + add) - sub.
-[[gnu::target_clones("avx2", "default")]] void add_rows(float* __restrict acc, const float* __restrict s, std::size_t n) {
+ZORVA_AVX2_CLONES void add_rows(float* __restrict acc, const float* __restrict s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) acc[i] = acc[i] + s[i];
 }
 
-[[gnu::target_clones("avx2", "default")]] void slide_rows(float* __restrict d, float* __restrict acc, const float* add,
-                                                          const float* sub, std::size_t n, float q) {
+ZORVA_AVX2_CLONES void slide_rows(float* __restrict d, float* __restrict acc, const float* add, const float* sub,
+                                  std::size_t n, float q) {
     for (std::size_t i = 0; i < n; ++i) {
         d[i] = acc[i] * q;
         acc[i] = (acc[i] + add[i]) - sub[i];
