@@ -1,7 +1,7 @@
 // Reading a 100,000-image catalog of the other program whole, without the SQLite library, next
 // to the sqlite3 program dumping the same 13 tables to /dev/null, in the same run:
 //
-//   ours/whole      read the file, open it and read the 13 tables (about 240 MB)
+//   ours/whole      open the file and read the 13 tables from it (about 240 MB)
 //   sqlite3/whole   sqlite3 -batch on a copy, SELECT * of the 13 tables to /dev/null
 //   ours/logged     the same catalog with its last fifth only in the log, never checkpointed
 //   sqlite3/logged  the program on a fresh copy of both files each time (it checkpoints and
@@ -16,7 +16,7 @@
 // bench/lightroom_sqlite_catalog.py into $XDG_CACHE_HOME/zorva-bench/lightroom_sqlite-v1 (else
 // ~/.cache/...).
 // Counters: rows, file_MB (file and log), peak_MB (resident memory the read adds at its peak),
-// peak_per_file (that over file_MB), files_ms / open_ms / tables_ms (reading both files,
+// peak_per_file (that over file_MB), files_ms / open_ms / tables_ms (opening both files,
 // the log's prefix and the open, the 13 tables); the program's peak_MB is its own process's,
 // its cpu_ms its processor time (ours is the CPU column).
 // catalog_read adds photos and warnings, and its peak_MB (the resident memory at its peak, with
@@ -25,7 +25,6 @@
 //
 //   build/libs/engine/bench_lightroom_sqlite
 #include <benchmark/benchmark.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -42,6 +41,7 @@
 #include "scratch_dir.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_catalog_wal.h"
+#include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/lightroom_sqlite.h"
 
 namespace {
@@ -78,21 +78,6 @@ const fs::path& catalogs() {
     return dir;
 }
 
-// The file in one buffer, asked to be backed by large pages before it is first touched: a
-// quarter-gigabyte file is otherwise 60,000 page faults, which cost more than the reading.
-std::vector<std::uint8_t> whole_file(const fs::path& p) {
-    const std::size_t size = fs::file_size(p);
-    std::vector<std::uint8_t> out;
-    out.reserve(size);
-    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t aligned = (start + 4095) & ~std::uintptr_t{4095};
-    if (size > (aligned - start)) ::madvise(reinterpret_cast<void*>(aligned), size - (aligned - start), MADV_HUGEPAGE);
-    out.resize(size);
-    std::ifstream f(p, std::ios::binary);
-    f.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return out;
-}
-
 std::uint64_t status_kib(const char* key) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -114,18 +99,25 @@ struct Phases {
     double files_ms = 0, open_ms = 0, tables_ms = 0;
 };
 
-// Everything the catalog read does with the database: both files read, the log cut to its
-// committed part, the database opened, the 13 tables read under one budget.
+// Everything the catalog read does with the database: both files opened, the log cut to its
+// committed part, the database opened, the 13 tables read under one budget, their pages read
+// from the files as they are needed.
 std::size_t read_catalog(const fs::path& db, Phases& phases) {
+    namespace lc = zorva::engine::lightroom_catalog;
     auto t0 = std::chrono::steady_clock::now();
-    auto image = whole_file(db);
-    std::vector<std::uint8_t> log;
-    if (fs::exists(db.string() + "-wal")) log = whole_file(db.string() + "-wal");
+    auto image = lc::open_catalog_file(db);
+    if (!image) std::abort();
+    sq::ByteSource log;
+    if (fs::exists(db.string() + "-wal")) {
+        auto opened = lc::open_catalog_file(db.string() + "-wal");
+        if (!opened) std::abort();
+        log = std::move(*opened);
+    }
     phases.files_ms += since(t0);
     t0 = std::chrono::steady_clock::now();
-    auto prefix = zorva::engine::lightroom_catalog::committed_wal_prefix(image, log);
+    auto prefix = lc::committed_wal_prefix(*image, log);
     if (!prefix) std::abort();
-    auto opened = sq::Database::open_with_wal(std::move(image), std::span(log).first(*prefix));
+    auto opened = sq::Database::open(std::move(*image), std::move(log), *prefix);
     if (!opened) {
         fmt::print(stderr, "open: {}\n", opened.error());
         std::abort();

@@ -35,6 +35,7 @@
 # the tests run longer where they run header code (the engine's 30 %, the UI's 45 %; the
 # others as long or longer), so every test program keeps -Og.
 include("${CMAKE_CURRENT_LIST_DIR}/ZorvaSuiteTests.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/ZorvaFuzz.cmake")
 
 # GCC reads a GoogleTest check under an unbraced `if` as a dangling `else`, although the
 # check's own expansion keeps the `else` where it belongs.
@@ -128,6 +129,24 @@ extern const char zorva_test_demo_painter[] = \"${painter}\";
       target_link_libraries(bench_${bench} PRIVATE ${target} ${ARG_BENCH_DEPS} benchmark::benchmark)
     endif()
   endforeach()
+endfunction()
+
+# Sources compiled into a target of their own beside their library (a fuzz target over a
+# library's readers), each through a generated unit: the library's batches mark the sources
+# of its folder as headers, which no other target of the folder would then compile.
+#   zorva_own_units(units src/reader.cpp "${CMAKE_SOURCE_DIR}/libs/meta/src/xml.cpp")
+function(zorva_own_units out)
+  set(units "")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/own_units")
+  foreach(source IN LISTS ARGN)
+    get_filename_component(absolute "${source}" ABSOLUTE)
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${absolute}")
+    string(MAKE_C_IDENTIFIER "${relative}" name)
+    file(RELATIVE_PATH from_unit "${dir}" "${absolute}")
+    file(CONFIGURE OUTPUT "${dir}/${name}.cpp" CONTENT "#include \"${from_unit}\"\n")
+    list(APPEND units "${dir}/${name}.cpp")
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 # A precompiled header for the units of a target that include its first header themselves
@@ -376,7 +395,9 @@ function(zorva_without_pch target unit test_dirs sources)
     get_target_property(others_dir ${others} BINARY_DIR)
     set(header "${others_dir}/CMakeFiles/${others}.dir/cmake_pch.hxx")
     set_property(SOURCE "${unit}" APPEND PROPERTY COMPILE_OPTIONS -Winvalid-pch -include "${header}")
-    set_property(SOURCE "${unit}" APPEND PROPERTY OBJECT_DEPENDS "${header}.gch")
+    # The compiler finds the header's precompiled form beside it by its own extension (GCC's
+    # .gch, clang's .pch).
+    set_property(SOURCE "${unit}" APPEND PROPERTY OBJECT_DEPENDS "${header}${CMAKE_PCH_EXTENSION}")
   elseif(test_dirs)
     set_property(SOURCE "${unit}" APPEND PROPERTY COMPILE_OPTIONS -include test_dirs.h -include gtest_tables.h)
   endif()

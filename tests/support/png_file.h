@@ -4,7 +4,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,21 @@ inline void chunk(std::vector<std::uint8_t>& out, const char* type, const std::v
     put32(out, static_cast<std::uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
 }
 constexpr std::array<std::uint8_t, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// The file: its header for the size, bit depth and colour type, then the picture data as packed.
+inline bool write_file_of(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,
+                          std::uint8_t depth, std::uint8_t colour_type, const std::vector<std::uint8_t>& packed) {
+    std::vector<std::uint8_t> out(SIGNATURE.begin(), SIGNATURE.end());
+    std::vector<std::uint8_t> ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {depth, colour_type, 0, 0, 0});
+    chunk(out, "IHDR", ihdr);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", {});
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(f);
+}
 }  // namespace png_detail
 
 // Deflated at `level`: 9 (the smallest) for a file kept in the repository; a file only another
@@ -54,17 +71,36 @@ inline bool write_png(const std::filesystem::path& path, const Rgba8Picture& pic
     std::vector<std::uint8_t> packed(packed_size);
     if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) return false;
     packed.resize(packed_size);
-    std::vector<std::uint8_t> out(SIGNATURE.begin(), SIGNATURE.end());
-    std::vector<std::uint8_t> ihdr;
-    put32(ihdr, static_cast<std::uint32_t>(pic.width));
-    put32(ihdr, static_cast<std::uint32_t>(pic.height));
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    chunk(out, "IHDR", ihdr);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", {});
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<bool>(f);
+    return write_file_of(path, static_cast<std::uint32_t>(pic.width), static_cast<std::uint32_t>(pic.height), 8, 6, packed);
+}
+
+// A grey PNG of one bit a pixel whose every row is `row(width)` (packed eight pixels a byte,
+// the first in the high bit), of any size: its rows are deflated as they are made, so that a
+// 16000 x 16000 file (tens of kilobytes) never holds its raw data. `rows_written` below the
+// height cuts the picture data short, for a file whose header claims more than it holds.
+template <class Row>
+inline bool write_bilevel_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, Row row,
+                              std::uint32_t rows_written = UINT32_MAX) {
+    using namespace png_detail;
+    std::vector<std::uint8_t> line = row(width);
+    line.insert(line.begin(), 0);  // no filter
+    z_stream z{};
+    if (deflateInit(&z, PNG_SMALLEST) != Z_OK) return false;
+    std::vector<std::uint8_t> packed, out_chunk(1 << 16);
+    const std::uint32_t rows = std::min(height, rows_written);
+    for (std::uint32_t y = 0; y <= rows; ++y) {
+        const bool last = y == rows;
+        z.next_in = last ? nullptr : line.data();
+        z.avail_in = last ? 0 : static_cast<uInt>(line.size());
+        do {
+            z.next_out = out_chunk.data();
+            z.avail_out = static_cast<uInt>(out_chunk.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            packed.insert(packed.end(), out_chunk.data(), out_chunk.data() + (out_chunk.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return write_file_of(path, width, height, 1, 0, packed);
 }
 
 // The picture, or the reason it could not be read.

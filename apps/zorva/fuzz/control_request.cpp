@@ -4,10 +4,12 @@
 // error line; every request gets a reply object {"ok": true, "result"} or {"ok": false,
 // "error": text} that writes as JSON. The three names that run engine commands are left out
 // (commands write files where their parameters say).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +18,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
+#include "zorva/ui/tasks/tasks.h"
 
 namespace {
 
@@ -49,6 +52,21 @@ void run(const zorva::control_server::Request& read) {
     app().injected_events.clear();
 }
 
+// The tasks a request started (a render on a thread of its own) end before the next input:
+// stopped as a quit stops them, within a minute, their completions (which no frame will run)
+// dropped. Between inputs the leak check cannot see the memory oneTBB's allocator holds for a
+// task still running, and renders left running pile up.
+void settle() {
+    app().closing->store(true);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (app().tasks.live_threads->load() != 0) {
+        check(std::chrono::steady_clock::now() < until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    app().closing->store(false);
+    app().tasks.tasks.clear();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,5 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (const auto* request = std::get_if<zorva::control_server::Request>(&line)) run(*request);
     }
+    settle();
     return 0;
 }

@@ -25,15 +25,17 @@ std::expected<void, std::string> open_link(std::string_view url) {
     return {};
 }
 
-std::expected<void, std::string> reveal(std::string_view path) {
+std::expected<void, std::string> reveal(std::string_view path, std::function<void(std::string)> later) {
     fs::path folder = fs::path(std::string(path)).lexically_normal();
     if (!folder.has_filename()) folder = folder.parent_path();
     folder = folder.parent_path();
     if (folder.empty()) folder = ".";
-    auto ran = spawn::run(std::string(OPENER), {folder.native()}, {.search_path = true});
-    if (!ran) return std::unexpected(ran.error());
-    if (*ran != 0) return std::unexpected("reveal failed: " + spawn::status_text(*ran));
-    return {};
+    // The opener may stay until the file manager it started is closed: it is never waited
+    // for here, only reaped on a thread of its own, which tells a failure when it ends.
+    return spawn::start_detached(std::string(OPENER), {folder.native()}, {.search_path = true},
+                                 [later = std::move(later)](int status) {
+                                     if (status != 0 && later) later("reveal failed: " + spawn::status_text(status));
+                                 });
 }
 
 std::expected<void, std::string> write_file(std::string_view path, std::span<const std::uint8_t> bytes) {
@@ -65,7 +67,10 @@ ui::Services services(const std::optional<fs::path>& log_path, const DialogProgr
     s.write_file = write_file;
     s.write_file_shared = std::make_shared<const ui::WriteFile>(write_file);
     s.png_encoder = png_bytes;
-    s.reveal = reveal;
+    s.late_failures = std::make_shared<ui::LateFailures>(dialogs.repaint);
+    s.reveal = [late = s.late_failures](std::string_view path) {
+        return reveal(path, [late](std::string text) { late->add(std::move(text)); });
+    };
     // The UI reveals it, which opens the folder holding it: the "logs" folder.
     if (log_path) s.log_path = log_path->string();
     s.open_link = open_link;

@@ -84,12 +84,14 @@ std::expected<pid_t, std::string> start(const std::filesystem::path& program, co
 }
 
 std::expected<void, std::string> start_detached(const std::filesystem::path& program,
-                                                const std::vector<std::string>& args, Options options) {
+                                                const std::vector<std::string>& args, Options options,
+                                                std::function<void(int status)> ended) {
     auto pid = start(program, args, options);
     if (!pid) return std::unexpected(pid.error());
-    std::thread([pid = *pid] {
+    std::thread([pid = *pid, ended = std::move(ended)] {
         base::set_current_thread_name("zorva-reaper");
-        reap(pid);
+        const int status = reap(pid);
+        if (ended) ended(status);
     }).detach();
     return {};
 }

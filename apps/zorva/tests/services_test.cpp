@@ -3,11 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "shared_tools.h"
+#include "stub_programs.h"
 
 namespace zorva::app {
 namespace {
@@ -72,29 +79,72 @@ TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
     EXPECT_EQ(refused.error(), "xdg-open couldn't open https://example.com: exit status: 3");
 }
 
-TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
-    StubOpener stub;
-    const fs::path odd = stub.dir() / "a b 'c' \"d\"; $(touch pwned) `id`";
-    fs::create_directories(odd);
-    ASSERT_TRUE(reveal((odd / "photo 1.jpg").string()));
-    EXPECT_EQ(stub.calls(), odd.string() + "\n---\n");
-    EXPECT_FALSE(fs::exists("pwned"));
-    EXPECT_FALSE(fs::exists(stub.dir() / "pwned"));
+// What the opener told after the call returned.
+struct Told {
+    std::mutex lock;
+    std::vector<std::string> texts;
+    std::function<void(std::string)> sink() {
+        return [this](std::string text) {
+            const std::lock_guard hold(lock);
+            texts.push_back(std::move(text));
+        };
+    }
+    std::vector<std::string> now() {
+        const std::lock_guard hold(lock);
+        return texts;
+    }
+    // Waits (up to ten seconds) for something told.
+    std::vector<std::string> wait() {
+        for (int i = 0; i < 1000 && now().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return now();
+    }
+};
 
-    ::setenv("STUB_STATUS", "3", 1);
-    const auto failed = reveal((stub.dir() / "missing" / "x.jpg").string());
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "reveal failed: exit status: 3");
+TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
+    zorva_test::StubPrograms stubs({std::string(OPENER)});
+    const fs::path odd = stubs.dir() / "a b 'c' \"d\"; $(touch pwned) `id`";
+    fs::create_directories(odd);
+    Told told;
+    ASSERT_TRUE(reveal((odd / "photo 1.jpg").string(), told.sink()));
+    EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)), (std::vector<std::vector<std::string>>{{odd.string()}}));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_FALSE(fs::exists(stubs.dir() / "pwned"));
+}
+
+// A file manager may keep the opener until its window closes: the call returns while the
+// opener runs (the window's frames go on), and the opener's failure is told when it ends.
+TEST(PlatformServices, RevealNeverWaitsForTheOpenerAndTellsItsFailureLater) {
+    zorva_test::StubPrograms stubs({std::string(OPENER)});
+    stubs.hold(true);
+    stubs.answer("", 3);
+    Told told;
+    ASSERT_TRUE(reveal((stubs.dir() / "missing" / "x.jpg").string(), told.sink()));
+    EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u);
+    EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
+    stubs.hold(false);
+    EXPECT_EQ(told.wait(), std::vector<std::string>{"reveal failed: exit status: 3"});
+    for (int i = 0; i < 1000 && zorva_test::zombie_children() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(zorva_test::zombie_children(), 0);
 }
 
 TEST(PlatformServices, RevealingTheLogOpensTheLogsFolder) {
-    StubOpener stub;
-    const fs::path logs = stub.dir() / "settings" / "logs";
+    zorva_test::StubPrograms stubs({std::string(OPENER)});
+    const fs::path logs = stubs.dir() / "settings" / "logs";
     fs::create_directories(logs);
     const auto s = services(logs / "zorva.log");
     ASSERT_EQ(s.log_path, (logs / "zorva.log").string());
+    ASSERT_TRUE(s.late_failures);
+    stubs.answer("", 4);
     ASSERT_TRUE(s.reveal(*s.log_path));
-    EXPECT_EQ(stub.calls(), logs.string() + "\n---\n");
+    EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)), (std::vector<std::vector<std::string>>{{logs.string()}}));
+    // The failure waits for the UI, which takes it in a frame.
+    std::vector<std::string> late;
+    for (int i = 0; i < 1000 && late.empty(); ++i) {
+        late = s.late_failures->take();
+        if (late.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(late, std::vector<std::string>{"reveal failed: exit status: 4"});
     EXPECT_EQ(services(std::nullopt).log_path, std::nullopt);
 }
 
@@ -102,11 +152,13 @@ TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     zorva_test::TempDir empty;
     ::setenv("PATH", empty.path().c_str(), 1);
-    const auto revealed = reveal("/tmp/x.jpg");
+    Told told;
+    const auto revealed = reveal("/tmp/x.jpg", told.sink());
     const auto opened = open_link("https://example.com");
     ::setenv("PATH", old.c_str(), 1);
     ASSERT_FALSE(revealed);
     EXPECT_EQ(revealed.error(), "No such file or directory");
+    EXPECT_TRUE(told.now().empty());
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "No such file or directory");
 }

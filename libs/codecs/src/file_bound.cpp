@@ -101,14 +101,17 @@ std::optional<std::uint64_t> declared_pixels(std::span<const std::uint8_t> head,
 
 }  // namespace
 
-std::expected<std::uint64_t, Error> largest_file(std::span<const std::uint8_t> head, std::optional<Format> format,
-                                                 std::uint64_t max_pixels) {
-    if (format == Format::Jpeg && !jpeg::frame_of(head)) return std::unexpected(Error::malformed(Format::Jpeg, "missing SOI"));
+std::uint64_t largest_file(std::span<const std::uint8_t> head, std::optional<Format> format, std::uint64_t max_pixels) {
     std::uint64_t pixels = std::min(max_pixels, base::decode_allowance() / DECODED_PIXEL_BYTES);
     if (format) {
         if (const auto declared = declared_pixels(head, *format)) pixels = std::min(pixels, *declared);
     }
     return sat_add(sat_mul(pixels, STORED_PIXEL_BYTES), FILE_EXTRAS_BYTES);
+}
+
+std::optional<Error> head_fault(std::span<const std::uint8_t> head, std::optional<Format> format) {
+    if (format == Format::Jpeg && !jpeg::frame_of(head)) return Error::malformed(Format::Jpeg, jpeg::markers_fault(head));
+    return std::nullopt;
 }
 
 }  // namespace zorva::codecs

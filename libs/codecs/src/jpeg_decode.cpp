@@ -273,7 +273,7 @@ std::expected<Raw, Error> decode_secondary(std::span<const std::uint8_t> bytes, 
 std::expected<Decoded, Error> decode_with_fallback(std::span<const std::uint8_t> bytes, const DecodeOptions& options,
                                                    std::optional<space::NamedSpace> default_space) {
     auto parsed = parse_markers(bytes);
-    if (!parsed) return malformed("missing SOI");
+    if (!parsed) return malformed(markers_fault(bytes));
     Markers& m = *parsed;
     if (m.components == 0) return malformed("no frame header");
     if (m.width == 0 || m.height == 0) return malformed("zero dimension");

@@ -48,9 +48,10 @@ void frame(M& m, std::uint8_t code, Bytes p) {
 bool exif_segment(std::uint8_t code, Bytes p) { return code == 0xE1 && p.size() >= 6 && starts_with(p, EXIF_ID); }
 
 // The walk over the segments up to the first scan, each segment's code, payload and offset
-// handed to `segment`; false where parse_markers gives none.
+// handed to `segment`; false where parse_markers gives none, with the offset of the segment
+// whose length is below 2 in `bad`.
 template <class M, class Segment>
-bool walk(Bytes b, M& m, Segment&& segment) {
+bool walk(Bytes b, M& m, Segment&& segment, std::optional<std::size_t>* bad = nullptr) {
     std::size_t i = 2;
     while (i + 4 <= b.size()) {
         if (b[i] != 0xFF || b[i + 1] == 0xFF) {
@@ -69,7 +70,10 @@ bool walk(Bytes b, M& m, Segment&& segment) {
             break;
         }
         const std::size_t len = be16(b, i + 2);
-        if (len < 2) return false;
+        if (len < 2) {
+            if (bad) *bad = i;
+            return false;
+        }
         const std::size_t end = std::min(i + 2 + len, b.size());
         segment(code, b.subspan(i + 4, end - (i + 4)), i);
         i += 2 + len;
@@ -134,6 +138,15 @@ std::optional<Markers> parse_markers(std::span<const std::uint8_t> b) {
     return m;
 }
 
+std::string markers_fault(std::span<const std::uint8_t> b) {
+    if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return "missing SOI";
+    Frame m;
+    std::optional<std::size_t> bad;
+    walk(b, m, [](std::uint8_t, Bytes, std::size_t) {}, &bad);
+    if (!bad) return "missing SOI";
+    return "marker segment at byte " + std::to_string(*bad) + " has a length below 2";
+}
+
 std::optional<Frame> frame_of(std::span<const std::uint8_t> b) {
     if (b.size() < 2 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
     Frame m;
@@ -164,7 +177,7 @@ std::expected<void, Error> readable(std::span<const std::uint8_t> bytes, const M
 
 std::expected<ImageHeader, Error> header(std::span<const std::uint8_t> bytes) {
     const auto m = frame_of(bytes);
-    if (!m) return std::unexpected(Error::malformed(Format::Jpeg, "missing SOI"));
+    if (!m) return std::unexpected(Error::malformed(Format::Jpeg, markers_fault(bytes)));
     if (m->components == 0) return std::unexpected(Error::malformed(Format::Jpeg, "no frame header"));
     if (m->width == 0 || m->height == 0) return std::unexpected(Error::malformed(Format::Jpeg, "zero dimension"));
     if (std::uint64_t{m->width} * m->height > (std::uint64_t{1} << 30)) {

@@ -73,6 +73,64 @@ std::vector<std::uint16_t> from_big_endian(const std::vector<std::uint8_t>& b) {
     return out;
 }
 
+// A picture that takes no more than this to decode whole (at about 32 bytes a pixel) is fitted
+// afterwards in linear light; a larger one is reduced as its rows are read, in its own samples.
+constexpr std::uint64_t WHOLE_DECODE_BYTES = std::uint64_t{256} << 20;
+
+// The whole-number factor an image of w x h shrinks by as it is read and still covers the box:
+// 1 when there is no box, the image is no larger or small enough to decode whole.
+std::uint32_t reduction(std::uint32_t w, std::uint32_t h, const DecodeOptions& options) {
+    if (!options.fit_within || std::uint64_t{w} * h * 32 <= WHOLE_DECODE_BYTES) return 1;
+    const auto [bw, bh] = *options.fit_within;
+    if (bw == 0 || bh == 0) return 1;
+    return std::max<std::uint32_t>(1, std::min(w / bw, h / bh));
+}
+
+// The image read a band of `factor` rows at a time, each band averaged into one row of
+// factor x factor boxes (the last ones smaller), in libpng's own sample layout: only a band
+// and the reduced image are ever held.
+std::expected<std::vector<std::uint8_t>, Error> read_reduced(zp_reader* r, const zp_info& info, const zp_output& out,
+                                                             std::uint32_t factor, std::uint32_t out_w,
+                                                             std::uint32_t out_h, std::size_t channels) {
+    const bool wide = out.bit_depth == 16;
+    const std::size_t bytes_per = wide ? 2 : 1;
+    const std::size_t out_row = std::size_t{out_w} * channels * bytes_per;
+    auto reduced = convert::zeroed_bytes(Format::Png, out_row * out_h);
+    if (!reduced) return std::unexpected(reduced.error());
+    std::vector<std::uint8_t> band(out.rowbytes * factor);
+    std::vector<std::uint64_t> sums(std::size_t{out_w} * channels);
+    for (std::uint32_t oy = 0; oy < out_h; ++oy) {
+        const std::uint32_t rows = std::min(factor, info.height - oy * factor);
+        if (zp_read_rows(r, band.data(), out.rowbytes, rows) != 0) return std::unexpected(Error::malformed(Format::Png, zp_message(r)));
+        std::fill(sums.begin(), sums.end(), 0);
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t* row = band.data() + std::size_t{y} * out.rowbytes;
+            for (std::uint32_t x = 0; x < info.width; ++x) {
+                std::uint64_t* sum = sums.data() + std::size_t{x / factor} * channels;
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const std::uint8_t* v = row + (std::size_t{x} * channels + c) * bytes_per;
+                    sum[c] += wide ? (std::uint32_t{v[0]} << 8 | v[1]) : v[0];
+                }
+            }
+        }
+        std::uint8_t* dst = reduced->data() + std::size_t{oy} * out_row;
+        for (std::uint32_t ox = 0; ox < out_w; ++ox) {
+            const std::uint64_t n = std::uint64_t{rows} * std::min(factor, info.width - ox * factor);
+            for (std::size_t c = 0; c < channels; ++c) {
+                const std::uint64_t mean = (sums[std::size_t{ox} * channels + c] + n / 2) / n;
+                std::uint8_t* o = dst + (std::size_t{ox} * channels + c) * bytes_per;
+                if (wide) {
+                    o[0] = static_cast<std::uint8_t>(mean >> 8);
+                    o[1] = static_cast<std::uint8_t>(mean);
+                } else {
+                    o[0] = static_cast<std::uint8_t>(mean);
+                }
+            }
+        }
+    }
+    return std::move(*reduced);
+}
+
 // A cHRM point is usable when y is positive and x + y stays within 1.
 bool usable_point(double x, double y) { return y > 0.0001 && x + y <= 1.000001; }
 
@@ -141,21 +199,33 @@ std::expected<Decoded, Error> decode(std::span<const std::uint8_t> bytes, const 
         return std::unexpected(err("buffer size overflow"));
     }
     if (total > BYTE_LIMIT) return std::unexpected(Error::too_large(info.width, info.height));
-    // 16-bit rows are copied once more into samples.
     const bool alpha = out.color_type == 4 || out.color_type == 6;
-    if (auto m = convert::check_memory(info.width, info.height, out.bit_depth == 16 ? 2 * total : total, alpha); !m) {
+    // Asked for a picture far smaller than the file's, a non-interlaced image is reduced as its
+    // rows are read; an interlaced one needs them all before any row is whole.
+    const std::uint32_t factor = out.passes == 1 ? reduction(info.width, info.height, options) : 1;
+    const std::uint32_t width = (info.width + factor - 1) / factor, height = (info.height + factor - 1) / factor;
+    const std::size_t channels = out.color_type == 6 ? 4 : out.color_type == 2 ? 3 : out.color_type == 4 ? 2 : 1;
+    if (factor > 1) total = std::size_t{width} * height * channels * (out.bit_depth == 16 ? 2 : 1);
+    // 16-bit rows are copied once more into samples.
+    if (auto m = convert::check_memory(width, height, out.bit_depth == 16 ? 2 * total : total, alpha); !m) {
         return std::unexpected(m.error());
     }
-    auto buf = convert::zeroed_bytes(Format::Png, total);
-    if (!buf) return std::unexpected(buf.error());
-    if (zp_read_image(r.get(), buf->data(), out.rowbytes, info.height, out.passes) != 0) {
-        return std::unexpected(err(zp_message(r.get())));
+    std::expected<std::vector<std::uint8_t>, Error> buf = std::unexpected(Error::unrecognised());
+    if (factor > 1) {
+        buf = read_reduced(r.get(), info, out, factor, width, height, channels);
+        if (!buf) return std::unexpected(buf.error());
+    } else {
+        buf = convert::zeroed_bytes(Format::Png, total);
+        if (!buf) return std::unexpected(buf.error());
+        if (zp_read_image(r.get(), buf->data(), out.rowbytes, info.height, out.passes) != 0) {
+            return std::unexpected(err(zp_message(r.get())));
+        }
     }
     (void)zp_read_end(r.get());  // text and EXIF after the image data, as far as they read
 
     Raw raw;
-    raw.width = info.width;
-    raw.height = info.height;
+    raw.width = width;
+    raw.height = height;
     switch (out.color_type) {
         case 0: raw.layout = SampleLayout::Grey; break;
         case 2: raw.layout = SampleLayout::Rgb; break;

@@ -128,6 +128,12 @@ int zp_read_image(zp_reader* r, unsigned char* dst, size_t stride, uint32_t heig
     return 0;
 }
 
+int zp_read_rows(zp_reader* r, unsigned char* dst, size_t stride, uint32_t count) {
+    if (setjmp(r->jump)) return -1;
+    for (uint32_t y = 0; y < count; ++y) png_read_row(r->png, dst + (size_t)y * stride, NULL);
+    return 0;
+}
+
 int zp_read_end(zp_reader* r) {
     if (setjmp(r->jump)) return -1;
     png_read_end(r->png, r->info);

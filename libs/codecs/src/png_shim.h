@@ -45,6 +45,8 @@ int zp_read_info(zp_reader* r, zp_info* info);
 int zp_prepare(zp_reader* r, zp_output* out);
 /* Decodes the first image into dst, rows `stride` bytes apart. */
 int zp_read_image(zp_reader* r, unsigned char* dst, size_t stride, uint32_t height, int passes);
+/* The next `count` rows of a non-interlaced image into dst, rows `stride` bytes apart. */
+int zp_read_rows(zp_reader* r, unsigned char* dst, size_t stride, uint32_t count);
 /* Reads the chunks after the image data. */
 int zp_read_end(zp_reader* r);
 

@@ -214,6 +214,8 @@ TEST(JpegHeader, Errors) {
     };
     const std::vector<Case> cases = {
         {"no SOI", Bytes{0, 1, 2, 3, 4, 5}, Error::malformed(Format::Jpeg, "missing SOI")},
+        {"a marker segment of length 0", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 0, 0, 0},
+         Error::malformed(Format::Jpeg, "marker segment at byte 2 has a length below 2")},
         {"no frame", stream({}), Error::malformed(Format::Jpeg, "no frame header")},
         {"zero width", stream({segment(0xC0, sof(8, 0, 48, 3))}), Error::malformed(Format::Jpeg, "zero dimension")},
         {"40000 x 30000", stream({segment(0xC0, sof(8, 40000, 30000, 3))}), Error::too_large(40000, 30000)},

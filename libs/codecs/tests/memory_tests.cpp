@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "limited_child.h"
 #include "peak_memory.h"
+#include "png_file.h"
 #include "python_ref.h"
 #include "tools.h"
 #include "zorva/base/memory_allowance.h"
@@ -212,14 +214,42 @@ TEST(FileBound, AStillPicturesHeaderBoundsItsFile) {
         // The first megabyte is all a reader looks at; these files are far shorter.
         const auto format = sniff::sniff(bytes);
         ASSERT_TRUE(format);
-        const auto bound = largest_file(bytes, format, std::uint64_t{1} << 30);
-        ASSERT_TRUE(bound) << bound.error().message();
-        EXPECT_EQ(*bound, kind == "still" ? w * h * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES : unbounded);
+        EXPECT_EQ(largest_file(bytes, format, std::uint64_t{1} << 30),
+                  kind == "still" ? w * h * STORED_PIXEL_BYTES + FILE_EXTRAS_BYTES : unbounded);
+        EXPECT_FALSE(head_fault(bytes, format));
         // A head cut short of its header bounds nothing either.
-        const auto cut = largest_file(std::span(bytes).first(9), format, std::uint64_t{1} << 30);
-        if (cut) EXPECT_EQ(*cut, unbounded);
+        EXPECT_EQ(largest_file(std::span(bytes).first(9), format, std::uint64_t{1} << 30), unbounded);
     }
     EXPECT_EQ(files, 11);
+}
+
+// A 16000 x 16000 PNG of a few tens of kilobytes (black left half, white right half) asked for
+// a 400 x 400 box: its rows are reduced as they are read, so the decode holds a band of rows
+// and the small picture, in a child whose address space is capped. Before, the whole picture
+// was decoded first: 256 MB of samples and 3 GB of float colour.
+TEST(PngDecode, AHugePictureAskedSmallNeverHoldsItsWholeSize) {
+    test::TempDir dir;
+    const auto path = dir / "huge.png";
+    ASSERT_TRUE(zorva_test::write_bilevel_png(path, 16000, 16000, [](std::uint32_t w) {
+        std::vector<std::uint8_t> row((w + 7) / 8, 0);
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(row.size() / 2), row.end(), 0xFF);
+        return row;
+    }));
+    const Bytes file = test::read_file(path);
+    EXPECT_LT(file.size(), std::size_t{128} << 10);
+    const auto run = zorva_test::in_limited_child(std::uint64_t{512} << 20, [&] {
+        DecodeOptions options;
+        options.fit_within = std::pair{400u, 400u};
+        const auto d = decode(file, options);
+        if (!d) return d.error().message();
+        const auto srgb = d->to_srgb8();
+        return std::to_string(d->width) + "x" + std::to_string(d->height) + " of " + std::to_string(d->source_width) + "x" +
+               std::to_string(d->source_height) + ", " + std::to_string(srgb.at(10, 200).r) + " " +
+               std::to_string(srgb.at(390, 200).r);
+    });
+    ASSERT_TRUE(run.ok) << run.answer;
+    EXPECT_EQ(run.answer, "400x400 of 16000x16000, 0 255");
+    EXPECT_LT(run.peak_growth, std::uint64_t{64} << 20);
 }
 
 }  // namespace

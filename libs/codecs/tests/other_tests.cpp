@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "../fuzz/giflib_reference.h"
+#include "../src/gif_lzw.h"
 #include "image_oracle.h"
 #include "python_ref.h"
 #include "tools.h"
@@ -26,6 +28,14 @@ Bytes gif_head(std::uint16_t sw, std::uint16_t sh, std::uint16_t fw, std::uint16
     u16(fw);
     u16(fh);
     b.insert(b.end(), {0, 2, 2, 0x4C, 0x01, 0, ';'});
+    return b;
+}
+
+// A 2 x 1 GIF whose image data, from its LZW code size byte on, is `data` (nothing follows).
+Bytes gif_data(const Bytes& data) {
+    Bytes b = gif_head(2, 1, 2, 1);
+    b.resize(b.size() - 6);  // up to the descriptor's flags
+    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 
@@ -106,7 +116,8 @@ TEST(GifDecode, FullCodeTables) {
 }
 
 // Image blocks drawn with no delay between them are one frame: four tiles with 256 colours
-// each, a block with a transparent hole over another, a block disposed of before the next.
+// each, a block with a transparent hole over another, a block disposed of before the next;
+// but blocks over the whole screen without any control extension are frames of their own.
 TEST(GifDecode, AFrameIsAllItsBlocksUpToTheFirstDelay) {
     test::require_tool("convert");
     test::TempDir dir;
@@ -140,7 +151,111 @@ TEST(GifDecode, AFrameIsAllItsBlocksUpToTheFirstDelay) {
             EXPECT_EQ(differing, 0u);
         }
     }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(files, 4);
+}
+
+// One picture coded at several LZW minimum code sizes, above 8 too (which giflib refuses):
+// the same pixels as Pillow's.
+TEST(GifDecode, EveryMinimumCodeSize) {
+    test::TempDir dir;
+    std::string names;
+    ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/gif_code_sizes.py",
+                                       test::shell_quote(dir.path().string()) + " 2 8 9 11", names))
+        << names;
+    std::istringstream list(names);
+    int files = 0;
+    for (std::string name; list >> name; ++files) {
+        SCOPED_TRACE(name);
+        const auto d = decode(test::read_file(dir / (name + ".gif")), DecodeOptions{});
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(test::srgb8_bytes(*d), test::read_file(dir / (name + ".rgba")));
+    }
+    EXPECT_EQ(files, 4);
+}
+
+// 3-bit codes, first bits first: clear, 1, 1, end is 4C 0A; clear, 1, end is 4C 01.
+TEST(GifDecode, ImageData) {
+    struct Case {
+        const char* what;
+        Bytes data;
+        const char* error;  // none: both pixels white
+    };
+    const std::vector<Case> cases = {
+        {"whole", {2, 2, 0x4C, 0x0A, 0, ';'}, nullptr},
+        {"whole, the file cut before the terminator", {2, 2, 0x4C, 0x0A}, nullptr},
+        {"codes after the picture", {2, 3, 0x4C, 0x0A, 0xFF, 0, ';'}, nullptr},
+        {"code size 12", {12, 2, 0x4C, 0x0A, 0, ';'}, "LZW minimum code size 12 is out of range"},
+        {"an end code before the picture is whole", {2, 2, 0x4C, 0x01, 0, ';'}, "the image data ends before the picture is whole"},
+        {"no sub-blocks", {2, 0, ';'}, "the image data ends before the picture is whole"},
+        {"the file cut inside the data", {2, 2, 0x4C}, "the file ends inside the image data"},
+        {"a code not yet made", {2, 1, 0x3C, 0, ';'}, "LZW code 7 is not in the table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = decode(gif_data(c.data), DecodeOptions{});
+        if (c.error) {
+            ASSERT_FALSE(d);
+            EXPECT_EQ(d.error().message(), std::string("malformed Gif data: ") + c.error);
+            continue;
+        }
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(test::srgb8_bytes(*d), (Bytes{255, 255, 255, 255, 255, 255, 255, 255}));
+    }
+}
+
+// A 4 x 2 GIF over a table of 256 greys whose image data is `codes`, 9 bits each (minimum code
+// size 8: few enough codes that they never widen).
+Bytes gif_of_codes(const std::vector<unsigned>& codes) {
+    Bytes b{'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0xF7, 0, 0};
+    for (int i = 0; i < 256; ++i) b.insert(b.end(), 3, static_cast<std::uint8_t>(i));
+    b.insert(b.end(), {',', 0, 0, 0, 0, 4, 0, 2, 0, 0, 8});
+    Bytes data;
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (unsigned c : codes) {
+        acc |= c << bits;
+        for (bits += 9; bits >= 8; bits -= 8, acc >>= 8) data.push_back(static_cast<std::uint8_t>(acc));
+    }
+    if (bits > 0) data.push_back(static_cast<std::uint8_t>(acc));
+    b.push_back(static_cast<std::uint8_t>(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    b.insert(b.end(), {0, ';'});
+    return b;
+}
+
+// Damaged LZW data reads as giflib reads it (ImageMagick reads such files too): a code not in
+// the table yet stands for the previous string; a string that cannot be traced fails.
+TEST(GifDecode, DamagedCodesReadAsGiflibReadsThem) {
+    constexpr unsigned CLEAR = 256, END = 257;
+    struct Case {
+        const char* what;
+        std::vector<unsigned> codes;
+        bool read;  // giflib reads the whole block
+    };
+    const std::vector<Case> cases = {
+        {"a code beyond the table", {CLEAR, 1, 2, 400, 3, 4, 5, 6, END}, true},
+        {"that code again: its string cannot be traced", {CLEAR, 1, 2, 400, 400, 5, 6, END}, false},
+        {"the code it made", {CLEAR, 1, 2, 400, 259, 3, 4, END}, true},
+        {"the code being made after it: its string cannot be traced", {CLEAR, 1, 2, 400, 260, 3, 4, END}, false},
+        {"a code beyond the table after a clear", {CLEAR, 7, CLEAR, 1, 300, 2, 3, 4, 5, 6, END}, true},
+        {"a code beyond the table first", {CLEAR, 300, 1, 2, 3, 4, 5, 6, 7, 8, END}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes file = gif_of_codes(c.codes);
+        std::vector<GifPixelType> theirs;
+        std::size_t at = 0;
+        ASSERT_EQ(other::giflib_first_block(file, theirs, at), c.read);
+        std::vector<std::uint16_t> ours(8);
+        const auto decoded = other::decode_lzw(file, at, ours);
+        EXPECT_EQ(!decoded.error, c.read) << decoded.error.value_or("");
+        if (!c.read) continue;
+        EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin()));
+        const auto d = decode(file, DecodeOptions{});
+        ASSERT_TRUE(d) << d.error().message();
+        const auto pixels = test::srgb8_bytes(*d);
+        for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(pixels[4 * i], theirs[i]) << "pixel " << i;
+    }
 }
 
 TEST(GifDecode, IccExtension) {

@@ -221,6 +221,62 @@ TEST(PngDecode, SamplesEqualLibpngsOwnDecode) {
     EXPECT_LE(test::max_srgb8_difference(*d, fx.reference(bare, 8)), 1);
 }
 
+// `p` averaged over k x k boxes (its sides a multiple of k), rounded.
+Pixels box_average(const Pixels& p, std::size_t k) {
+    Pixels out{p.width / k, p.height / k, p.channels, p.maxval, {}};
+    out.samples.resize(out.width * out.height * p.channels);
+    for (std::size_t y = 0; y < out.height; ++y)
+        for (std::size_t x = 0; x < out.width; ++x)
+            for (std::size_t c = 0; c < p.channels; ++c) {
+                std::uint64_t sum = 0;
+                for (std::size_t j = 0; j < k; ++j)
+                    for (std::size_t i = 0; i < k; ++i)
+                        sum += p.samples[((y * k + j) * p.width + x * k + i) * p.channels + c];
+                out.samples[(y * out.width + x) * p.channels + c] = static_cast<std::uint16_t>((sum + k * k / 2) / (k * k));
+            }
+    return out;
+}
+
+// Asked for a box far smaller than a picture too large to decode whole (here 3840 x 2400, a
+// plasma magnified 40 times), a non-interlaced file is averaged over boxes of a whole number
+// of pixels as its rows are read (32 x 32): the whole picture's samples averaged so. A picture
+// small enough to decode whole is decoded so and then fitted.
+TEST(PngDecode, AFarSmallerBoxReducesALargePictureAsItsRowsAreRead) {
+    test::require_tool("convert");
+    TempDir dir;
+    const auto src = dir / "src.ppm";
+    ASSERT_EQ(test::run("convert -seed 3 -size 96x60 plasma:fractal -depth 8 " + test::shell_quote(src)).status, 0);
+    const std::string bare = " -define png:exclude-chunk=gAMA,cHRM,sRGB,bKGD ";
+    struct Case {
+        const char* name;
+        std::string args;
+        bool reduced;
+    };
+    const Case cases[] = {
+        {"rgba8", "-alpha set -channel A -fx 'i/w' +channel -scale 4000%" + bare + "png32:", true},
+        {"rgb16", "-scale 4000% -depth 16" + bare + "png48:", true},
+        {"small", bare + "png24:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / (std::string(c.name) + ".png");
+        const std::string sep = c.args.back() == ':' ? "" : " ";
+        ASSERT_EQ(test::run("convert " + test::shell_quote(src) + " " + c.args + sep + test::shell_quote(file)).status, 0);
+        DecodeOptions options;
+        options.fit_within = c.reduced ? std::pair{120u, 75u} : std::pair{24u, 15u};
+        const auto d = decode(test::read_file(file), options);
+        ASSERT_TRUE(d) << d.error().message();
+        EXPECT_EQ(d->width, options.fit_within->first);
+        EXPECT_EQ(d->height, options.fit_within->second);
+        if (!c.reduced) continue;
+        EXPECT_EQ(d->source_width, 3840u);
+        EXPECT_EQ(d->source_height, 2400u);
+        const auto rgba = dir / (std::string(c.name) + ".rgba");
+        ASSERT_EQ(test::run("convert " + test::shell_quote(file) + " -depth 8 rgba:" + test::shell_quote(rgba)).status, 0);
+        EXPECT_LE(test::max_srgb8_difference(*d, box_average(test::read_raw(test::read_file(rgba), 3840, 2400, 4, 8), 32)), 1);
+    }
+}
+
 TEST(PngDecode, ContainerHint) {
     const auto cicp = [](std::uint8_t p, std::uint8_t t) { return std::array<std::uint8_t, 4>{p, t, 0, 1}; };
     const std::array<std::uint32_t, 8> p3{31270, 32900, 68000, 32000, 26500, 69000, 15000, 6000};

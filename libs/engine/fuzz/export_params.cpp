@@ -20,8 +20,9 @@ using zorva::engine::export_::ExportOptions;
 zorva::engine::Session& session() {
     static zorva::engine::Session* s = [] {
         auto* made = new zorva::engine::Session();
-        made->export_presets.push_back({"Web", nlohmann::json{{"format", "webp"}, {"foo", 1}}});
-        made->export_presets.push_back({"Odd", nlohmann::json("jpeg")});
+        auto& presets = made->library.prefs.export_presets;
+        presets.push_back({"Web", nlohmann::json{{"format", "webp"}, {"foo", 1}}});
+        presets.push_back({"Odd", nlohmann::json("jpeg")});
         return made;
     }();
     return *s;

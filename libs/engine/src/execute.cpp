@@ -9,6 +9,7 @@
 
 #include "zorva/engine/guard.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sidecar.h"
 
 namespace zorva::engine {
 namespace {
@@ -21,6 +22,18 @@ bool names_photos(const nlohmann::json& params) {
         if (it != params.end() && !it->is_null()) return true;
     }
     return false;
+}
+
+// Commands that change only the catalog and the view, met at every key and click of a culling
+// run: they go on while sidecars are being written, and their own writes queue behind.
+bool keeps_to_the_catalog(std::string_view id) {
+    static constexpr std::string_view PREFIXES[] = {
+        "library.select", "library.next", "library.previous", "library.up", "library.down", "library.source",
+        "library.filter", "library.clearFilter", "library.sort", "library.groups", "photo.rate",
+        "photo.increaseRating", "photo.decreaseRating", "photo.flag", "photo.cycleFlag", "photo.increaseFlag",
+        "photo.decreaseFlag", "photo.pick", "photo.reject", "photo.unflag", "photo.label", "develop.", "crop.",
+    };
+    return std::any_of(std::begin(PREFIXES), std::end(PREFIXES), [&](std::string_view p) { return id.starts_with(p); });
 }
 
 }  // namespace
@@ -61,8 +74,17 @@ cmd::Outcome Session::execute_from(std::span<const cmd::CommandSpec> table, std:
 
 cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann::json> journal_params, Work work) {
     const auto active_before = active();
-    const auto queued_before = library.queued.size();
     const auto generation = library.generation;
+    if (depth_ == 0) {
+        // The files any other command may touch hold what the earlier commands wrote.
+        if (keeps_to_the_catalog(name))
+            take_sidecar_writes();
+        else
+            settle_sidecar_writes();
+        command_from_ = library.queued.size();
+        stale_in_command_.clear();
+        saved_in_command_ = false;
+    }
 
     ++depth_;
     auto guarded = guard::guarded(fmt::format("`{}`", name), [&] { return work(*this); });
@@ -91,16 +113,22 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
 
     // The skip-sidecar flag lives for one outermost command. The sidecars show the catalog
     // after the whole command, and only once a slider drag has ended.
+    // A command that saved the library itself took its operations out of the queue: what they
+    // touched was noted then.
     const bool skipped = std::exchange(skip_sidecar, false);
+    const bool queued = library.queued.size() > command_from_;
     if (outcome && !skipped && library.prefs.auto_xmp && !library.interaction && library.generation == generation &&
-        library.queued.size() > queued_before)
-        auto_write_sidecars_since(queued_before);
+        (queued || saved_in_command_)) {
+        std::vector<PhotoId> ids = std::exchange(stale_in_command_, {});
+        for (std::size_t i = command_from_; i < library.queued.size(); ++i) sidecar::op_photos(library.queued[i], ids);
+        auto_write_sidecar_ids(ids);
+    }
 
     // A command that changed the library answers only once its changes are on disk; when
     // they could not be written the user is told, and they stay queued for the next try.
     if (library.storage) {
         auto persisted = persist();
-        if (!persisted && outcome && library.queued.size() > queued_before &&
+        if (!persisted && outcome && queued &&
             persisted.error().get_if<EngineError::NotSaved>())
             return std::unexpected(std::move(persisted.error()));
     }

@@ -225,8 +225,6 @@ private:
 
 // Saves the library, then removes the originals of the moves; or keeps every one.
 void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
-    std::vector<catalog::Op> written;
-    if (s.library.prefs.auto_xmp && !s.library.queued.empty()) written.push_back(s.library.queued.back());
     const auto saved = s.persist();
     std::string why;
     if (!saved) {
@@ -252,9 +250,6 @@ void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
         g.moved.push_back(std::move(moved));
         for (auto& [path, reason] : *finished) g.kept.push_back({std::move(path), std::move(reason)});
     }
-    // The save took the operations out of the queue, so the end of the command won't see them.
-    if (saved && !written.empty() && s.library.queued.empty() && !s.library.interaction)
-        s.auto_write_sidecars(written);
 }
 
 ImportReport report_of(Gathered& g, std::uint64_t scanned) {
@@ -369,7 +364,13 @@ std::expected<ImportReport, EngineError> import_files(Session& s, std::span<cons
     for (auto& [path, cached] : job->probe_cache) s.probe_cache.insert_or_assign(path, std::move(cached));
     job->probe_cache.clear();
     const std::string import_time = job->import_time;
-    return commit_prepared(s, *job, import_time, std::move(prepared));
+    auto report = commit_prepared(s, *job, import_time, std::move(prepared));
+    if (report && !expanded.skipped.empty()) {
+        nlohmann::json skipped = nlohmann::json::array();
+        for (const auto& [path, reason] : expanded.skipped) skipped.push_back({{"path", path}, {"reason", reason}});
+        report->skipped = std::move(skipped);
+    }
+    return report;
 }
 
 }  // namespace zorva::engine::import

@@ -59,7 +59,7 @@ Json ImportReport::to_json() const {
              {"sidecars", sidecars}};
     if (!restored.empty()) out["restored"] = report_ids_json(restored);
     const std::pair<const char*, const json::Boxed*> optional_lists[] = {
-        {"moved", &moved}, {"kept", &kept}, {"warnings", &warnings}};
+        {"moved", &moved}, {"kept", &kept}, {"skipped", &skipped}, {"warnings", &warnings}};
     for (const auto& [key, list] : optional_lists)
         if ((*list)->is_array() && !(*list)->empty()) out[key] = list->get();
     return out;

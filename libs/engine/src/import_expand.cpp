@@ -51,6 +51,14 @@ bool inside_package(const fs::path& folder, std::string_view path) {
     return false;
 }
 
+std::string link_text(const fs::path& link, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path target = fs::canonical(link, ec);
+    return fmt::format("a link to {}, outside {}: a folder outside the chosen one is not looked in",
+                       base::to_valid_utf8(ec ? fs::read_symlink(link, ec).native() : target.native()),
+                       base::to_valid_utf8(folder.native()));
+}
+
 }  // namespace
 
 SourceExpander::SourceExpander(std::optional<fs::path> skip, std::size_t max_depth, std::size_t max_entries,
@@ -78,6 +86,11 @@ std::size_t SourceExpander::next(const fs::path& source, std::vector<std::string
                                             base::to_valid_utf8(source.native()), walked.entries, max_entries_,
                                             max_depth_));
     }
+    for (const std::string& link : walked.links_out) {
+        Skipped skipped{base::to_valid_utf8(link), link_text(fs::path(link), source)};
+        base::log::warn(TARGET, fmt::format("import: skipped {}: {}", skipped.path, skipped.reason));
+        skipped_.push_back(std::move(skipped));
+    }
     const auto packaged = [&](const std::string& file) { return inside_package(source, file); };
     if (out.empty() && !several_) {
         // The first source's files need no look at what came before: they become the list.
@@ -96,6 +109,7 @@ Expanded expand_noting(std::span<const fs::path> sources, const std::optional<fs
     SourceExpander expander(skip, max_depth, max_entries, noting, sources.size() > 1);
     for (const fs::path& source : sources) expander.next(source, out.files);
     out.truncated = expander.truncated();
+    out.skipped = std::move(expander.skipped());
     return out;
 }
 

@@ -49,6 +49,10 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
     if (job.mode != ImportMode::Add && !job.destination)
         return std::unexpected(EngineError::failed("copying or moving needs a destination folder or an open library",
                                                    base::ErrorKind::Invalid));
+    // Originals go where every writer may put files: the library's "Originals", not its cache.
+    if (job.mode != ImportMode::Add)
+        if (auto refused = s.check_write_folder(job.destination->string()))
+            return std::unexpected(EngineError::failed(std::move(*refused), base::ErrorKind::Invalid));
 
     job.snapshot.emplace(s.library.catalog);
     job.ignore_deleted = options.on_deleted == OnDeleted::Fresh;

@@ -6,6 +6,7 @@
 // a name that may come out the same), and once at the end.
 #include <sys/stat.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -52,6 +53,8 @@ constexpr std::string_view PREPARE_LOG = "zorva_engine::import";
 constexpr std::string_view INSIDE_NOTE = "already inside the destination or the library: added where it is";
 constexpr std::string_view LINK_NOTE =
     "a symbolic link: the file it points to was copied, the link and its target stay";
+constexpr std::string_view THROUGH_LINK_NOTE =
+    "reached through the symbolic link {}: the file was copied, the original stays";
 
 std::string file_name_of(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -77,6 +80,30 @@ bool is_symlink_entry(const fs::path& path, const FileCalls& calls) {
     struct stat st {};
     return calls.stat(path, st, false) == 0 && S_ISLNK(st.st_mode);
 }
+
+// The first folder on the way to a file that is a symbolic link, each folder asked once per
+// batch. A move removes what it took, and through a link that may lie anywhere.
+class LinkedFolders {
+public:
+    explicit LinkedFolders(const FileCalls& calls) : calls_(calls) {}
+    std::optional<fs::path> above(const fs::path& file) {
+        std::error_code ec;
+        const fs::path whole = fs::absolute(file, ec);
+        fs::path folder;
+        const fs::path parent = (ec ? file : whole).parent_path();
+        for (const fs::path& part : parent) {
+            folder /= part;
+            auto [at, fresh] = links_.try_emplace(folder.native(), false);
+            if (fresh) at->second = is_symlink_entry(folder, calls_);
+            if (at->second) return folder;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const FileCalls& calls_;
+    std::unordered_map<std::string, bool> links_;
+};
 
 }  // namespace
 
@@ -137,6 +164,7 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
 
     // Pass 2, in file order.
     Plan plan;
+    LinkedFolders linked(calls);
     const bool placing = destination && mode != ImportMode::Add;
     const auto decided = [&] { counters.decided->fetch_add(1, std::memory_order_relaxed); };
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -206,8 +234,11 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
         }
         transfer.source = path;
         transfer.folder = std::move(folder);
-        if (mode == ImportMode::Move && is_symlink_entry(path, calls)) {
-            plan.slots.emplace_back(KeptItem{shown, std::string(LINK_NOTE)});
+        const auto through = mode == ImportMode::Move ? linked.above(path) : std::nullopt;
+        if (mode == ImportMode::Move && (through || is_symlink_entry(path, calls))) {
+            plan.slots.emplace_back(KeptItem{
+                shown, through ? fmt::format(THROUGH_LINK_NOTE, base::to_valid_utf8(through->native()))
+                               : std::string(LINK_NOTE)});
             transfer.name = std::move(new_name);
         } else if (mode == ImportMode::Move) {
             transfer.move = true;

@@ -594,7 +594,10 @@ ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const
 ScanOutput scan_with(ScanInput input, std::span<const std::string> paths, const ScanProgress& progress) {
     const std::vector<fs::path> sources(paths.begin(), paths.end());
     auto expanded = expand(sources, input.library_folder);
-    return scan_listed(std::move(input), expanded.files, expanded.files, progress);
+    ScanOutput out = scan_listed(std::move(input), expanded.files, expanded.files, progress);
+    // A link out of the chosen folder is shown as a file that can't be taken, with the reason.
+    for (auto& skipped : expanded.skipped) out.candidates.push_back(failed_candidate(skipped.path, std::move(skipped.reason)));
+    return out;
 }
 
 std::vector<ImportCandidate> scan_session(Session& s, std::span<const std::string> paths) {

@@ -67,6 +67,21 @@ std::optional<std::string> OriginalGuard::check_folder(std::string_view folder) 
     return folders_.check_folder(folder, resolve_target(folder));
 }
 
+std::optional<std::string> OriginalGuard::check_previews_folder(std::string_view folder) const {
+    const fs::path resolved = resolve_target(folder);
+    if (auto refused = folders_.check_previews_folder(folder, resolved)) return refused;
+    const fs::path given = fs::path(std::string(folder)).lexically_normal();
+    // A file the previews' shards could sit beside, or a discard could meet.
+    for (const Entry& e : entries_) {
+        if (!e.label.starts_with("the original of")) continue;
+        const fs::path original(e.path);
+        if (within(original, resolved) || within(original, given))
+            return fmt::format("{} holds {}; smart previews need a folder without originals (choose another folder)",
+                               shown(folder), e.label);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> OriginalGuard::check(std::string_view target) const {
     if (!has_control_character(target))
         if (auto refused = folders_.check(target, resolve_target(target))) return refused;

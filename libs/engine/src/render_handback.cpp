@@ -48,7 +48,8 @@ std::expected<RenderJob, std::string> Session::export_job(PhotoId id, std::uint6
         if (!library.storage || !library.storage->persistent)
             return std::unexpected(
                 fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name));
-        // No denoise job can be described yet: the export renders without denoise.
+        // No denoise job can be described yet: the export renders without denoise, and its
+        // report says so (export_::without_denoise).
     }
     job->options.space = static_cast<pipeline::output::OutputSpace>(output_space);
     job->options.kind = static_cast<pipeline::OutputKind>(mode);

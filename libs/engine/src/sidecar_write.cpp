@@ -11,6 +11,7 @@
 #include "zorva/engine/availability.h"
 #include "zorva/engine/sidecar.h"
 #include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/sidecar_writer.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -38,10 +39,14 @@ void add_spellings(std::vector<std::string>& out, const fs::path& photo, Sidecar
 // A photo the automatic writes leave alone: none, a virtual copy, or no file.
 bool has_own_file(const zm::Photo* photo) { return photo && !photo->copy_of && photo->source.as_file(); }
 
+EngineError missing_original(const zm::Photo& photo) {
+    return EngineError::Message{fmt::format("{}: the original {} is missing; no XMP sidecar is written",
+                                            photo.file_name, photo.source.as_file()->path)};
+}
+
 }  // namespace
 
-std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(PhotoId id,
-                                                                              const sidecar::StemOwners& owners) {
+std::expected<sidecar::Write, EngineError> Session::sidecar_write_for(PhotoId id, const sidecar::StemOwners& owners) {
     const auto* photo = library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
     if (photo->copy_of)
@@ -52,8 +57,7 @@ std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(Pho
     const fs::path path(file->path);
     struct stat st {};
     if (!path.is_absolute() || file_calls.stat(path, st, true) != 0 || !S_ISREG(st.st_mode))
-        return std::unexpected(EngineError::Message{fmt::format(
-            "{}: the original {} is missing; no XMP sidecar is written", photo->file_name, file->path)});
+        return std::unexpected(missing_original(*photo));
 
     const SidecarNaming chosen = owners.naming(*photo, library.prefs.sidecar_naming);
     const SidecarNaming other = chosen == SidecarNaming::Full ? SidecarNaming::Stem : SidecarNaming::Full;
@@ -92,27 +96,38 @@ std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(Pho
 
     photo = library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
-    const std::string packet = sidecar::sidecar_packet_with(*photo, library.catalog, false);
-    auto contents = sidecar::sidecar_contents(target, packet, now());
-    if (!contents) return std::unexpected(EngineError::Message{fmt::format("{}: {}", target, contents.error().message())});
-    if (auto written = replace_atomic(file_calls, target, contents->text); !written)
-        return std::unexpected(EngineError::Message{fmt::format("{}: {}", target, written.error().message())});
-    note_sidecar_write(target, contents->text);
-    return sidecar::SidecarSaved{target, contents->merged, std::move(contents->backup)};
+    return sidecar::Write{id, target, sidecar::sidecar_packet_with(*photo, library.catalog, false), now()};
+}
+
+std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(PhotoId id,
+                                                                              const sidecar::StemOwners& owners) {
+    auto write = sidecar_write_for(id, owners);
+    if (!write) return std::unexpected(std::move(write.error()));
+    auto contents = sidecar::write_one(file_calls, *write);
+    if (!contents) return std::unexpected(EngineError::Message{std::move(contents.error())});
+    note_sidecar_write(write->target.string(), contents->text);
+    return sidecar::SidecarSaved{write->target, contents->merged, std::move(contents->backup)};
 }
 
 void Session::auto_write_sidecar_ids(std::span<const PhotoId> ids) {
     if (ids.empty()) return;
     const auto owners = sidecar::StemOwners::among(library.catalog, ids);
+    std::vector<sidecar::Write> batch;
     for (const PhotoId id : ids) {
-        if (!has_own_file(library.catalog.find_photo(id))) continue;
-        if (auto saved = save_sidecar_with(id, owners); saved) {
-            library.waiting_sidecars.erase(id);
-        } else {
-            base::log::warn(SIDECAR_LOG, "auto-write XMP: " + saved.error().message());
+        const auto* photo = library.catalog.find_photo(id);
+        if (!has_own_file(photo)) continue;
+        // A volume known to be gone is not asked again here: the photo waits for the retry.
+        auto write = media.availability().is_offline(photo->source.as_file()->path)
+                         ? std::expected<sidecar::Write, EngineError>(std::unexpected(missing_original(*photo)))
+                         : sidecar_write_for(id, owners);
+        if (!write) {
+            base::log::warn(SIDECAR_LOG, "auto-write XMP: " + write.error().message());
             library.waiting_sidecars.insert(id);
+            continue;
         }
+        batch.push_back(std::move(*write));
     }
+    write_sidecars(std::move(batch));
 }
 
 void Session::auto_write_sidecars(std::span<const catalog::Op> ops) {
@@ -126,11 +141,11 @@ void Session::auto_write_sidecars_since(std::size_t from) {
     auto_write_sidecars(std::span(library.queued).subspan(from));
 }
 
-std::size_t Session::retry_unsaved_sidecars() {
+std::vector<PhotoId> Session::sidecars_ready_again() {
     auto& waiting = library.waiting_sidecars;
     if (!library.prefs.auto_xmp) {
         waiting.clear();
-        return 0;
+        return {};
     }
     std::vector<PhotoId> ready;
     for (const PhotoId id : std::vector<PhotoId>(waiting.begin(), waiting.end())) {
@@ -142,18 +157,82 @@ std::size_t Session::retry_unsaved_sidecars() {
         // Only a volume known to be there is touched: an offline card costs no waits here.
         if (media.availability().exists(photo->source.as_file()->path) == Availability::Answer::yes) ready.push_back(id);
     }
+    return ready;
+}
+
+std::size_t Session::retry_unsaved_sidecars() {
+    settle_sidecar_writes();
+    const auto ready = sidecars_ready_again();
     if (ready.empty()) return 0;
     const auto owners = sidecar::StemOwners::among(library.catalog, ready);
     std::size_t written = 0;
     for (const PhotoId id : ready) {
         if (auto saved = save_sidecar_with(id, owners); saved) {
-            waiting.erase(id);
+            library.waiting_sidecars.erase(id);
             ++written;
         } else {
             base::log::debug(SIDECAR_LOG, "retry XMP: " + saved.error().message());
         }
     }
     return written;
+}
+
+void Session::retry_unsaved_sidecars_in_background() {
+    take_sidecar_writes();
+    if (sidecar_writer_ && sidecar_writer_->busy()) return;
+    const auto ready = sidecars_ready_again();
+    if (ready.empty()) return;
+    const auto owners = sidecar::StemOwners::among(library.catalog, ready);
+    std::vector<sidecar::Write> batch;
+    for (const PhotoId id : ready) {
+        auto write = sidecar_write_for(id, owners);
+        if (!write) {
+            base::log::debug(SIDECAR_LOG, "retry XMP: " + write.error().message());
+            continue;
+        }
+        write->retry = true;
+        batch.push_back(std::move(*write));
+    }
+    write_sidecars(std::move(batch));
+}
+
+void Session::write_sidecars(std::vector<sidecar::Write> batch) {
+    if (batch.empty()) return;
+    if (desktop) {
+        if (!sidecar_writer_) sidecar_writer_ = std::make_shared<sidecar::Writer>();
+        sidecar_writer_->add(library.generation, file_calls, std::move(batch));
+        return;
+    }
+    for (auto& write : batch) {
+        auto outcome = sidecar::write_one(file_calls, write);
+        sidecar_written({write.photo, std::move(write.target), std::move(outcome), library.generation, write.retry});
+    }
+}
+
+void Session::sidecar_written(sidecar::Written written) {
+    // A write asked for by a library that is no longer open is none of this one's.
+    if (written.generation != library.generation) return;
+    if (written.outcome) {
+        note_sidecar_write(written.target.string(), written.outcome->text);
+        library.waiting_sidecars.erase(written.photo);
+        return;
+    }
+    if (written.retry) {
+        base::log::debug(SIDECAR_LOG, "retry XMP: " + written.outcome.error());
+        return;
+    }
+    base::log::warn(SIDECAR_LOG, "auto-write XMP: " + written.outcome.error());
+    library.waiting_sidecars.insert(written.photo);
+}
+
+void Session::settle_sidecar_writes() {
+    if (!sidecar_writer_) return;
+    for (auto& written : sidecar_writer_->wait()) sidecar_written(std::move(written));
+}
+
+void Session::take_sidecar_writes() {
+    if (!sidecar_writer_) return;
+    for (auto& written : sidecar_writer_->take()) sidecar_written(std::move(written));
 }
 
 }  // namespace zorva::engine

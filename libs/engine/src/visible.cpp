@@ -158,6 +158,7 @@ const std::vector<PhotoId>& Session::visible() {
     const bool stacked = source.kind != Kind::RecentlyDeleted && !library.catalog.stacks().empty();
     const bool newest_first = source.kind == Kind::RecentlyAdded && computed->size() >= 2;
     auto shown = computed;
+    std::size_t photos = computed->size();
     if (album_in_own_order || newest_first || source.kind == Kind::Missing || stacked) {
         auto ordered = *computed;
         if (album_in_own_order && album) order_as_album(ordered, *album, library.view.sort.ascending);
@@ -170,13 +171,19 @@ const std::vector<PhotoId>& Session::visible() {
                 return !file || media.availability().exists(file->path) != Availability::Answer::no;
             });
         }
+        photos = ordered.size();
         if (stacked) ordered = library.catalog.arrange_stacks(ordered);
         shown = std::make_shared<const std::vector<PhotoId>>(std::move(ordered));
     }
 
     library.view.cached =
-        VisibleCache{std::move(shown), VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key)};
+        VisibleCache{std::move(shown), VISIBLE_GEN.fetch_add(1, std::memory_order_relaxed), stamp, std::move(key), photos};
     return *library.view.cached->list;
+}
+
+std::size_t Session::visible_photos() {
+    visible();
+    return library.view.cached->photos;
 }
 
 std::vector<PhotoId> Session::visible_cloned() { return visible(); }

@@ -35,11 +35,13 @@ public:
     // Each file's path handed to `take`, in walk order.
     template <class Take>
     void run(const fs::path& root, Reading reading, Take&& take) {
-        if (auto resolved = detail::real_path(root.native())) visited_.insert(std::move(*resolved));
+        real_root_ = detail::real_path(root.native());
+        if (real_root_) visited_.insert(*real_root_);
         std::deque<FolderRead> ahead;
         // On one processor reading ahead would only add its bookkeeping.
-        if (reading == Reading::Parallel && base::concurrency() > 1)
-            ahead = detail::read_ahead(root.native(), skip_, max_depth_, max_entries_, static_cast<bool>(listener_));
+        if (reading == Reading::Parallel && base::concurrency() > 1 && real_root_)
+            ahead = detail::read_ahead(root.native(), *real_root_, skip_, max_depth_, max_entries_,
+                                       static_cast<bool>(listener_));
         stack_.push_back({root.native(), 0, true, ahead.empty() ? nullptr : &ahead.front()});
         while (!stack_.empty()) {
             Pending next = std::move(stack_.back());
@@ -52,11 +54,20 @@ public:
     }
     std::size_t entries() const { return entries_; }
     bool truncated() const { return truncated_; }
+    std::vector<std::string>& links_out() { return links_out_; }
 
 private:
-    // Whether a link's folder is new to the walk; it is then taken.
+    // Whether a link's folder is new to the walk; it is then taken. A link out of the root is
+    // never taken: what the user chose is all a walk may read (a link to "/" or into /proc
+    // would otherwise hand it the whole system, and a move import its files).
     bool claim(const FolderRead& read, const Child& link) {
-        return link.target != 0 && visited_.insert(read.targets[link.target - 1]).second;
+        if (link.target == 0 || !real_root_) return false;
+        const std::string& target = read.targets[link.target - 1];
+        if (!detail::inside(target, *real_root_)) {
+            links_out_.push_back(link.path);
+            return false;
+        }
+        return visited_.insert(target).second;
     }
 
     template <class Take>
@@ -107,7 +118,9 @@ private:
     std::size_t max_depth_;
     std::size_t max_entries_;
     const Listener& listener_;
+    std::optional<std::string> real_root_;
     std::unordered_set<std::string> visited_;
+    std::vector<std::string> links_out_;
     std::vector<Pending> stack_;
     std::size_t entries_ = 0;
     bool truncated_ = false;
@@ -125,6 +138,7 @@ Walked walk(const fs::path& root, const std::optional<fs::path>& skip, std::size
     });
     out.entries = walker.entries();
     out.truncated = walker.truncated();
+    out.links_out = std::move(walker.links_out());
     return out;
 }
 
@@ -137,6 +151,7 @@ WalkedPaths walk_paths(const fs::path& root, const std::optional<fs::path>& skip
     });
     out.entries = walker.entries();
     out.truncated = walker.truncated();
+    out.links_out = std::move(walker.links_out());
     return out;
 }
 

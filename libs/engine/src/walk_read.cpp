@@ -153,16 +153,20 @@ FolderRead read_folder(const std::string& path, std::size_t most, bool listed) {
     return read(path, most, listed, nullptr);
 }
 
-std::deque<FolderRead> read_ahead(const std::string& root, const Skip& skip, std::size_t max_depth,
-                                  std::size_t max_entries, bool listed) {
+bool inside(std::string_view path, std::string_view root) {
+    if (!path.starts_with(root)) return false;
+    return path.size() == root.size() || root.ends_with('/') || path[root.size()] == '/';
+}
+
+std::deque<FolderRead> read_ahead(const std::string& root, const std::string& real_root, const Skip& skip,
+                                  std::size_t max_depth, std::size_t max_entries, bool listed) {
     std::deque<FolderRead> reads;
     if (max_depth == 0) return reads;
     // A walk takes at most this many entries in all, so none reads more of one folder, and
     // what the walk reads beyond the budget it reads itself.
     const std::size_t most = max_entries == SIZE_MAX ? SIZE_MAX : max_entries + 1;
     Spent spent(most);
-    std::unordered_set<std::string> claimed;
-    if (auto resolved = real_path(root)) claimed.insert(std::move(*resolved));
+    std::unordered_set<std::string> claimed{real_root};
 
     reads.emplace_back();
     std::vector<std::pair<const std::string*, FolderRead*>> level{{&root, &reads.back()}}, next;
@@ -186,7 +190,11 @@ std::deque<FolderRead> read_ahead(const std::string& root, const Skip& skip, std
                 if (!child.folder) continue;
                 // Of several links to one folder one is read: the walk, which claims in its own
                 // order, reads any other itself.
-                if (child.link && (!child.target || !claimed.insert(folder->targets[child.target - 1]).second)) continue;
+                if (child.link) {
+                    if (!child.target) continue;
+                    const std::string& target = folder->targets[child.target - 1];
+                    if (!inside(target, real_root) || !claimed.insert(target).second) continue;
+                }
                 reads.emplace_back();
                 child.ahead = &reads.back();
                 next.emplace_back(&child.path, &reads.back());

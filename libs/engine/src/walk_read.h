@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zorva/engine/walk.h"
@@ -60,10 +61,14 @@ FolderRead read_folder(const std::string& path, std::size_t most, bool listed);
 // All links resolved; none when the path cannot be resolved.
 std::optional<std::string> real_path(const std::string& path);
 
-// The folders below `root` read on the worker pool, level by level, down to `max_depth` and
-// up to about `max_entries` entries in all; a folder linked twice is read under one of its
-// links. Each read is reached from its parent's Child::ahead; the root's is the first.
-std::deque<FolderRead> read_ahead(const std::string& root, const Skip& skip, std::size_t max_depth,
-                                  std::size_t max_entries, bool listed);
+// Whether the resolved `path` is `root` or lies below it (both resolved).
+bool inside(std::string_view path, std::string_view root);
+
+// The folders below `root` (resolved: `real_root`) read on the worker pool, level by level,
+// down to `max_depth` and up to about `max_entries` entries in all; a folder linked twice is
+// read under one of its links, and a link out of the root not at all. Each read is reached
+// from its parent's Child::ahead; the root's is the first.
+std::deque<FolderRead> read_ahead(const std::string& root, const std::string& real_root, const Skip& skip,
+                                  std::size_t max_depth, std::size_t max_entries, bool listed);
 
 }  // namespace zorva::engine::walk::detail

@@ -1,6 +1,9 @@
 #include "zorva/engine/write_places.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 
 #include <fmt/format.h>
 
@@ -12,6 +15,10 @@ namespace {
 // Linux's own limit on links followed in one lookup.
 constexpr int MAX_LINK_HOPS = 40;
 constexpr std::string_view ORIGINALS = "Originals";
+constexpr std::string_view SMART_PREVIEWS = "Smart Previews";
+constexpr std::string_view SHARED_MEMORY = "/dev/shm";
+constexpr std::array<std::string_view, 8> SYSTEM_TREES = {"/etc", "/usr", "/proc", "/sys",
+                                                          "/dev", "/boot", "/var/lib", "/run"};
 
 fs::path resolved_folder(const fs::path& folder) { return resolve_target(folder.string()); }
 
@@ -57,12 +64,49 @@ std::string shown(std::string_view path) {
     return out;
 }
 
-ProtectedFolders::ProtectedFolders(std::optional<fs::path> library, std::optional<fs::path> settings) {
+bool running_as_root() { return ::geteuid() == 0; }
+
+std::optional<fs::path> system_folder_holding(const fs::path& place, bool folder) {
+    const fs::path at = folder ? place : place.parent_path();
+    if (!at.is_absolute()) return std::nullopt;
+    if (at == at.root_path()) return at;
+    // The shared-memory scratch space holds no devices: files go there like into /tmp.
+    if (within(at, fs::path(SHARED_MEMORY))) return std::nullopt;
+    for (const std::string_view tree : SYSTEM_TREES)
+        if (within(at, fs::path(tree))) return fs::path(tree);
+    return std::nullopt;
+}
+
+std::string system_folder_refusal(std::string_view shown_path, const fs::path& system) {
+    return fmt::format("{} is in the system folder {}, which Kelvara Zorva keeps out of when it runs as root; "
+                       "choose a folder of your own",
+                       shown(shown_path), system.string());
+}
+
+ProtectedFolders::ProtectedFolders(std::optional<fs::path> library, std::optional<fs::path> settings,
+                                   bool system_folders)
+    : system_(system_folders) {
     if (library) library_ = resolved_folder(*library);
     if (settings) settings_ = resolved_folder(*settings);
 }
 
+std::optional<std::string> ProtectedFolders::check_previews_folder(std::string_view folder,
+                                                                   const fs::path& resolved) const {
+    if (system_)
+        if (const auto system = system_folder_holding(resolved, true)) return system_folder_refusal(folder, *system);
+    if (settings_ && within(resolved, *settings_))
+        return fmt::format("{} is inside the settings folder {}; choose another folder", shown(folder),
+                           settings_->string());
+    if (library_ && within(resolved, *library_) && !within(resolved, *library_ / SMART_PREVIEWS))
+        return fmt::format("{} is inside the library folder {}; choose another folder (or the library's own "
+                           "\"{}\")",
+                           shown(folder), library_->string(), SMART_PREVIEWS);
+    return std::nullopt;
+}
+
 std::optional<std::string> ProtectedFolders::check_folder(std::string_view folder, const fs::path& resolved) const {
+    if (system_)
+        if (const auto system = system_folder_holding(resolved, true)) return system_folder_refusal(folder, *system);
     if (library_ && within(resolved, *library_) && !within(resolved, *library_ / ORIGINALS))
         return fmt::format("{} is inside the library folder {}; choose another folder", shown(folder),
                            library_->string());
@@ -73,6 +117,8 @@ std::optional<std::string> ProtectedFolders::check_folder(std::string_view folde
 }
 
 std::optional<std::string> ProtectedFolders::check(std::string_view target, const fs::path& resolved) const {
+    if (system_)
+        if (const auto system = system_folder_holding(resolved, false)) return system_folder_refusal(target, *system);
     if (auto refused = check_folder(target, resolved)) return refused;
     struct stat st {};
     if (::stat(resolved.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

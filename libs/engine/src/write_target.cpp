@@ -18,4 +18,8 @@ std::optional<std::string> Session::check_write_folder(std::string_view folder) 
     return original_guard()->check_folder(folder);
 }
 
+std::optional<std::string> Session::check_previews_folder(std::string_view folder) const {
+    return original_guard()->check_previews_folder(folder);
+}
+
 }  // namespace zorva::engine

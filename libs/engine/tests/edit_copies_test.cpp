@@ -264,6 +264,43 @@ TEST_F(EditCopies, ADemoPhotoGoesToTheFolderGiven) {
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"Dunes-Edit.tif"});
 }
 
+// "dir" takes every copy, a photo with a folder of its own too, by the rule of every writer:
+// not into the library's own folders nor the settings folder.
+TEST_F(EditCopies, TheFolderGivenTakesTheCopyWhereAWriterMay) {
+    TempDir settings, library, elsewhere;
+    samples::EnvVar config("ZORVA_CONFIG_DIR", settings.path().string());
+    ASSERT_TRUE(s.open_library(library.path(), false));
+    adding = install_import(s);
+    const auto id = add_jpeg("Canon_40D.jpg");
+    const std::string bad = "invalid parameters for `photo.editExternal`: ";
+    struct Case {
+        const char* name;
+        fs::path dir;
+        std::string refusal;  // the start of it; empty: written there
+    };
+    const Case cases[] = {
+        {"the_library_cache", library / "thumbs", bad + (library / "thumbs").string() + " is inside the library folder"},
+        {"the_settings_folder", settings / "logs", bad + (settings / "logs").string() + " is inside the settings folder"},
+        {"a_folder_of_the_users", elsewhere.path(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.dir);
+        const auto before = names_in(dir.path());
+        const auto r = edit({id}, {{"dir", c.dir.string()}});
+        EXPECT_EQ(names_in(dir.path()), before) << "nothing beside the photo";
+        if (!c.refusal.empty()) {
+            ASSERT_FALSE(r);
+            EXPECT_TRUE(r.error().message().starts_with(c.refusal)) << r.error().message();
+            EXPECT_TRUE(fs::is_empty(c.dir));
+            continue;
+        }
+        ASSERT_TRUE(r) << message_of(r);
+        EXPECT_EQ((*r)["path"], (c.dir / "Canon_40D-Edit.tif").string());
+        EXPECT_EQ(names_in(c.dir), std::set<std::string>{"Canon_40D-Edit.tif"});
+    }
+}
+
 TEST_F(EditCopies, RepeatsSideBySideGiveOneCopyOthersOneEach) {
     const auto a = add_jpeg("Olympus_C8080WZ.jpg");
     const auto b = add_jpeg("Sony_HDR-HC3.jpg");
@@ -385,8 +422,10 @@ TEST_F(EditCopies, AFailureAtTheSecondPhotoKeepsTheFirstCopyDone) {
         EXPECT_EQ(stack->second->photos, (std::vector<zm::PhotoId>{zm::PhotoId{3}, zm::PhotoId{1}}));
         EXPECT_EQ(s.library.view.selection, std::vector<zm::PhotoId>{zm::PhotoId{3}});
         EXPECT_EQ(s.library.catalog.photos().size(), 3u);
-        // The failing photo's copy stays on disk only when it was written.
-        EXPECT_EQ(fs::exists(second_copy), !c.export_fails);
+        // The failing photo's copy, written or not, is not left beside its photo.
+        EXPECT_FALSE(fs::exists(second_copy));
+        EXPECT_EQ(names_in(run_dir.path()),
+                  (std::set<std::string>{"Canon_40D.jpg", "Canon_40D-Edit.tif", "Nikon_D70.jpg"}));
         EXPECT_EQ(sums_of({first, second}), sums);
     }
 }

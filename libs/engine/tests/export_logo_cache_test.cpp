@@ -36,8 +36,9 @@ struct Reads {
     int waiting = 0;
     std::set<std::string> failing;
 
+    // The picture at the size asked (the logo is 100 x 100), else 10 x 10.
     LogoCache::Reader reader() {
-        return [this](const std::string& path) -> std::expected<Rgba8Image, std::string> {
+        return [this](const std::string& path, std::optional<LogoSize> fit) -> std::expected<Rgba8Image, std::string> {
             std::unique_lock hold(lock);
             ++calls[path];
             if (path == held) {
@@ -46,8 +47,13 @@ struct Reads {
                 changed.wait(hold, [&] { return !holding; });
             }
             if (failing.contains(path)) return std::unexpected("can't decode " + path);
-            return Rgba8Image(10, 10, PixelVec<Rgba8>(100, Rgba8{static_cast<std::uint8_t>(calls[path]), 0, 0, 255}));
+            const std::size_t w = fit ? std::min<std::uint32_t>(fit->width, 100) : 10;
+            const std::size_t h = fit ? std::min<std::uint32_t>(fit->height, 100) : 10;
+            return Rgba8Image(w, h, PixelVec<Rgba8>(w * h, Rgba8{static_cast<std::uint8_t>(calls[path]), 0, 0, 255}));
         };
+    }
+    static LogoCache::Header header() {
+        return [](const std::string&) -> std::expected<LogoSize, std::string> { return LogoSize{100, 100}; };
     }
     void hold(const std::string& path) {
         std::lock_guard guard(lock);
@@ -87,7 +93,7 @@ TEST(LogoCache, KeepsWithinItsBudgetDroppingTheLeastRecentlyUsed) {
     for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"}) paths.push_back(logos.make(name));
     Reads reads;
     const std::size_t budget = 3 * (COST + paths[0].size());
-    LogoCache cache(budget, reads.reader());
+    LogoCache cache(budget, reads.reader(), Reads::header());
     for (const auto& path : paths) ASSERT_TRUE(cache.get(path));
     EXPECT_EQ(cache.usage(), std::pair(std::size_t{3}, budget));
     // The three most recent stay; the first two were dropped and are read again.
@@ -105,7 +111,7 @@ TEST(LogoCache, AReadOfOneLogoHoldsUpNoOtherAndOneReadServesAllWhoAskForIt) {
     const std::string slow = logos.make("slow.png"), quick = logos.make("quick.png");
     Reads reads;
     reads.hold(slow);
-    LogoCache cache(LOGO_CACHE_BUDGET, reads.reader());
+    LogoCache cache(LOGO_CACHE_BUDGET, reads.reader(), Reads::header());
     std::vector<std::future<LogoCache::Picture>> slows;
     for (int i = 0; i < 4; ++i) slows.push_back(std::async(std::launch::async, [&] { return cache.get(slow); }));
     ASSERT_TRUE(reads.wait_for_held(1));
@@ -125,7 +131,7 @@ TEST(LogoCache, AChangedFileIsReadAgainAndAFailedReadIsNotKept) {
     Logos logos;
     const std::string path = logos.make("logo.png");
     Reads reads;
-    LogoCache cache(LOGO_CACHE_BUDGET, reads.reader());
+    LogoCache cache(LOGO_CACHE_BUDGET, reads.reader(), Reads::header());
     const auto first = cache.get(path);
     ASSERT_TRUE(first);
     EXPECT_EQ(cache.get(path).get(), first.get());
@@ -143,6 +149,31 @@ TEST(LogoCache, AChangedFileIsReadAgainAndAFailedReadIsNotKept) {
     EXPECT_EQ(cache.get(broken), nullptr);
     EXPECT_EQ(cache.get(broken), nullptr);
     EXPECT_EQ(reads.count(broken), 2);
+}
+
+// A logo drawn at a size is decoded for that size and kept for every size it covers: a larger
+// one decodes it again, a smaller one does not, and its own size covers all.
+TEST(LogoCache, ALogoIsDecodedAgainOnlyForALargerSize) {
+    Logos logos;
+    const std::string path = logos.make("logo.png");
+    Reads reads;
+    LogoCache cache(LOGO_CACHE_BUDGET, reads.reader(), Reads::header());
+    const auto small = cache.get(path, LogoSize{20, 20});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->width(), 20u);
+    EXPECT_EQ(cache.get(path, LogoSize{16, 20}).get(), small.get());
+    const auto larger = cache.get(path, LogoSize{40, 30});
+    ASSERT_TRUE(larger);
+    EXPECT_EQ(larger->width(), 40u);
+    EXPECT_EQ(reads.count(path), 2);
+    // Asked larger than the logo is, it comes at its own size and covers every size after.
+    const auto whole = cache.get(path, LogoSize{400, 400});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width(), 100u);
+    EXPECT_EQ(cache.get(path, LogoSize{1000, 1000}).get(), whole.get());
+    EXPECT_EQ(cache.get(path, LogoSize{30, 30}).get(), whole.get());
+    EXPECT_EQ(reads.count(path), 3);
+    EXPECT_EQ(cache.size(path), (LogoSize{100, 100}));
 }
 
 }  // namespace

@@ -183,4 +183,29 @@ TEST(ExportMetadata, TextsDatesAndShutter) {
     EXPECT_FALSE(export_metadata(p, catalog, ExportOptions{})->copyright_status);
 }
 
+// An import records a file's modification time for a file that names no capture time: that
+// is no capture date of the photo's. A time the user or a sidecar gave stays one.
+TEST(ExportMetadata, TheFilesTimeIsNoCaptureDate) {
+    zorva::catalog::Catalog catalog;
+    const struct {
+        const char* name;
+        std::optional<std::string> captured, file_time;
+        bool dated;
+    } cases[] = {
+        {"the file's time", "2021-03-04T05:06:07", "2021-03-04T05:06:07", false},
+        {"given later", "2019-05-06T07:08:09", "2021-03-04T05:06:07", true},
+        {"file not looked at", "2021-03-04T05:06:07", std::nullopt, true},
+        {"none at all", std::nullopt, "2021-03-04T05:06:07", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Photo p = full_photo();
+        p.captured = c.captured;
+        const auto md = export_metadata(p, catalog, ExportOptions{}, c.file_time);
+        ASSERT_TRUE(md);
+        EXPECT_EQ(md->date_taken.has_value(), c.dated);
+        EXPECT_EQ(capture_time_of(p, c.file_time).has_value(), c.dated);
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine_samples.h"
 #include "folding_disk.h"
 #include "shared_tools.h"
 #include "zorva/engine/cmd/browse.h"
@@ -185,6 +186,84 @@ TEST(FolderCommands, TheLibraryFolderStaysWhereItIsAlsoThroughALink) {
     EXPECT_TRUE(fs::is_directory(lib));
     ASSERT_TRUE(s.execute("folder.rename", {{"path", (temp / "outer").string()}, {"name", "moved"}}));
     EXPECT_TRUE(fs::is_directory(temp / "moved/inner"));
+}
+
+// Originals never go into the library's cache ("thumbs", which backups skip) or the settings
+// folder, by any command that places them; a folder of photos put there before may leave.
+TEST(FolderCommands, OriginalsKeepOutOfTheLibrarysCacheAndTheSettingsFolder) {
+    zorva_test::TempDir temp, settings;
+    samples::EnvVar config("ZORVA_CONFIG_DIR", settings.path().string());
+    Session s;
+    const fs::path lib = temp / "lib", trip = temp / "shoot" / "Trip";
+    ASSERT_TRUE(s.open_library(lib, false));
+    fs::create_directories(lib / "thumbs");
+    fs::create_directories(trip);
+    zorva_test::write_text(trip / "1.jpg", "one");
+    zorva_test::write_text(temp / "shoot" / "2.jpg", "two");
+    ASSERT_TRUE(s.library.catalog.apply(zo::AddPhoto{folder_photo(1, (trip / "1.jpg").string())}));
+
+    struct Case {
+        const char* name;
+        const char* command;
+        json params;
+        std::string refusal;  // after the command's own words
+    };
+    const std::string in_library = " is inside the library folder " + fs::canonical(lib).string() +
+                                   "; choose another folder";
+    const std::string in_settings = " is inside the settings folder " + fs::canonical(settings.path()).string() +
+                                    "; choose another folder";
+    const Case cases[] = {
+        {"photos_into_the_cache", "photo.moveToFolder", {{"folder", (lib / "thumbs").string()}, {"ids", {1}}},
+         (lib / "thumbs").string() + in_library},
+        {"photos_into_the_settings", "photo.moveToFolder", {{"folder", settings.path().string()}, {"ids", {1}}},
+         settings.path().string() + in_settings},
+        {"a_folder_into_the_cache", "folder.move", {{"path", trip.string()}, {"into", (lib / "thumbs").string()}},
+         (lib / "thumbs" / "Trip").string() + in_library},
+        {"a_folder_into_the_settings", "folder.move", {{"path", trip.string()}, {"into", settings.path().string()}},
+         (settings / "Trip").string() + in_settings},
+        {"a_new_folder_in_the_cache", "folder.create", {{"parent", (lib / "thumbs").string()}, {"name", "New"}},
+         (lib / "thumbs" / "New").string() + in_library},
+        {"a_new_folder_in_the_settings", "folder.create", {{"parent", settings.path().string()}, {"name", "New"}},
+         (settings / "New").string() + in_settings},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = s.execute(c.command, c.params);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), "invalid parameters for `" + std::string(c.command) + "`: " + c.refusal);
+        EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{1})->source.as_file()->path, (trip / "1.jpg").string());
+        EXPECT_TRUE(fs::exists(trip / "1.jpg"));
+    }
+    EXPECT_TRUE(fs::is_empty(lib / "thumbs"));
+    EXPECT_TRUE(fs::is_empty(settings.path()));
+
+    // An import's destination is one more such place, for a copy and a move alike.
+    for (const char* mode : {"copy", "move"}) {
+        SCOPED_TRACE(mode);
+        const auto r = s.execute("library.import", {{"paths", {(temp / "shoot" / "2.jpg").string()}},
+                                                    {"mode", mode},
+                                                    {"destination", (lib / "thumbs").string()}});
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message(), (lib / "thumbs").string() + in_library);
+        EXPECT_TRUE(fs::is_empty(lib / "thumbs"));
+    }
+
+    // Put there by hand before: out again with its photos, while the cache itself stays.
+    fs::create_directories(lib / "thumbs" / "Strayed");
+    zorva_test::write_text(lib / "thumbs" / "Strayed" / "3.jpg", "three");
+    ASSERT_TRUE(s.library.catalog.apply(zo::AddPhoto{folder_photo(3, (lib / "thumbs" / "Strayed" / "3.jpg").string())}));
+    EXPECT_EQ(s.execute("folder.move", {{"path", (lib / "thumbs").string()}, {"into", temp.path().string()}})
+                  .error()
+                  .message(),
+              "invalid parameters for `folder.move`: the library's own folders can't be moved here");
+    const auto out = s.execute("folder.move", {{"path", (lib / "thumbs" / "Strayed").string()}, {"into", trip.string()}});
+    ASSERT_TRUE(out) << out.error().message();
+    EXPECT_EQ(s.library.catalog.find_photo(zm::PhotoId{3})->source.as_file()->path, (trip / "Strayed" / "3.jpg").string());
+    EXPECT_EQ(zorva_test::read_text(trip / "Strayed" / "3.jpg"), "three");
+    // The library's own "Originals" takes originals as ever.
+    fs::create_directories(lib / "Originals" / "2026");
+    ASSERT_TRUE(s.execute("photo.moveToFolder", {{"folder", (lib / "Originals" / "2026").string()}, {"ids", {1}}}));
+    EXPECT_TRUE(fs::exists(lib / "Originals" / "2026" / "1.jpg"));
 }
 
 TEST(MoveToFolder, RefusalsAndWhatIsSkipped) {

@@ -16,6 +16,7 @@
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/write_places.h"
 
 namespace {
 
@@ -240,6 +241,24 @@ namespace switching {
 
 namespace zm = zorva::catalog::model;
 
+// The check, a switch from the open library and an opening at start all refuse `folder`
+// with a text holding `refusal`; the open library stays, and no library is made there.
+void expect_no_library_at(Session& s, const fs::path& folder, const std::string& refusal) {
+    const fs::path open = s.library.storage->folder;
+    const auto checked = s.check_library(folder);
+    ASSERT_FALSE(checked);
+    EXPECT_THAT(checked.error().message(), HasSubstr(refusal));
+    const auto switched = s.switch_library(folder);
+    ASSERT_FALSE(switched);
+    EXPECT_THAT(switched.error().message(), HasSubstr(refusal));
+    EXPECT_EQ(s.library.storage->folder, open);
+    Session starting;
+    const auto opened = starting.open_library(folder, false);
+    ASSERT_FALSE(opened);
+    EXPECT_THAT(opened.error().message(), HasSubstr(refusal));
+    EXPECT_FALSE(library::is_library(folder));
+}
+
 TEST(SwitchLibrary, NeverIntoTheSettingsFolderNorInsideALibrary) {
     zorva_test::TempDir tmp;
     const fs::path settings = tmp / "settings", lib = tmp / "lib";
@@ -273,20 +292,68 @@ TEST(SwitchLibrary, NeverIntoTheSettingsFolderNorInsideALibrary) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto checked = s.check_library(row.folder);
-        ASSERT_FALSE(checked);
-        EXPECT_THAT(checked.error().message(), HasSubstr(row.refusal));
-        const auto switched = s.switch_library(row.folder);
-        ASSERT_FALSE(switched);
-        EXPECT_THAT(switched.error().message(), HasSubstr(row.refusal));
-        EXPECT_EQ(s.library.storage->folder, tmp / "second");
-        EXPECT_FALSE(library::is_library(row.folder));
+        expect_no_library_at(s, row.folder, row.refusal);
     }
     // The library itself, and a free folder beside it, are libraries to switch to.
     ASSERT_TRUE(s.check_library(lib));
     const auto fresh = s.switch_library(tmp / "other" / "Library");
     ASSERT_TRUE(fresh) << fresh.error().message();
     EXPECT_EQ(s.library.storage->folder, tmp / "other" / "Library");
+}
+
+// A folder holding another library or the settings folder is no library either: opening it
+// (at start, by a switch, or new) would leave the inner one and every writer under it refused.
+TEST(SwitchLibrary, NeverAroundAnotherLibraryNorTheSettingsFolder) {
+    zorva_test::TempDir tmp, home_dir;
+    const fs::path home = home_dir.path(), settings = home / ".config" / "zorva";
+    fs::create_directories(settings);
+    samples::EnvVar config("ZORVA_CONFIG_DIR", settings.string());
+    {
+        Session inner;
+        ASSERT_TRUE(inner.open_library(tmp / "Pictures" / "Trips" / "Library", false));
+    }
+    fs::create_directories(tmp / "Pictures" / "Loose");
+    Session s;
+    ASSERT_TRUE(s.open_library(tmp / "current", false));
+
+    struct Row {
+        const char* name;
+        fs::path folder;
+        std::string refusal;
+    };
+    const std::string holds = " holds the library " + (tmp / "Pictures" / "Trips" / "Library").string();
+    const std::vector<Row> rows{
+        {"a_folder_holding_a_library", tmp / "Pictures", (tmp / "Pictures").string() + holds},
+        {"two_levels_above", tmp.path(), tmp.path().string() + holds},
+        {"the_home_holding_the_settings", home,
+         home.string() + " holds the settings folder " + fs::canonical(settings).string()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        expect_no_library_at(s, row.folder, row.refusal);
+    }
+    // Beside a library, and through a link out of the folder, there is nothing in the way.
+    ASSERT_TRUE(s.switch_library(tmp / "Pictures" / "Loose"));
+    fs::create_directories(tmp / "beside");
+    fs::create_directory_symlink(tmp / "Pictures", tmp / "beside" / "to-pictures");
+    ASSERT_TRUE(s.check_library(tmp / "beside"));
+}
+
+// As root, the system's own folders are no place for a library: it is refused before a
+// folder is made there.
+TEST(SwitchLibrary, NeverInASystemFolderAsRoot) {
+    if (!zorva::engine::originals::running_as_root()) GTEST_SKIP() << "system folders are refused as root only";
+    const std::string own = "zorva-test-library-" + std::to_string(::getpid());
+    for (const fs::path folder : {fs::path("/"), fs::path("/etc") / own, fs::path("/usr/local") / own,
+                                  fs::path("/var/lib") / own, fs::path("/run") / own, fs::path("/proc") / own}) {
+        SCOPED_TRACE(folder.string());
+        Session s;
+        const auto opened = s.open_library(folder, false);
+        ASSERT_FALSE(opened);
+        EXPECT_THAT(opened.error().message(), HasSubstr("is in the system folder"));
+        EXPECT_FALSE(s.check_library(folder));
+        if (folder != "/") EXPECT_FALSE(fs::exists(folder));
+    }
 }
 
 TEST(SwitchLibrary, AFailedOpeningOpensTheLibraryBeforeAgain) {

@@ -1,12 +1,13 @@
 // "library.info", "library.compact" and "library.clearPreviews": the report of a session in
 // memory and of a library folder, its journal figures after appends, a torn log tail and a
-// snapshot, and the caches emptied while the thumbnail files stay.
+// snapshot, and the caches emptied with their thumbnail files.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
+#include "zorva/preview/disk.h"
 #include "zorva/raster/image.h"
 
 namespace library_upkeep {
@@ -160,11 +162,25 @@ TEST(LibraryCompact, RefusedDuringAnInteraction) {
     EXPECT_TRUE(s.library.interaction);
 }
 
-TEST(LibraryClearPreviews, EmptiesMemoryAndKeepsThumbnailFiles) {
+// The thumbnail files of the cache, as the disk lists them.
+std::vector<std::string> thumbnail_files(const fs::path& library) {
+    const auto r = zorva_test::run("find " + zorva_test::shell_quote(library / "thumbs") + " -name '*.bnthumb'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::vector<std::string> out;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+TEST(LibraryClearPreviews, EmptiesMemoryAndTheThumbnailFilesAndTellsTheBytesFreed) {
+    zorva_test::require_tool("find");
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     Session s;
     ASSERT_TRUE(s.open_library(folder, false));
+    // The files go at once rather than on the cache's own thread.
+    s.media.preview_cache()->disk()->run_clearings_with([](std::function<void()> deletion) { deletion(); });
     ASSERT_TRUE(samples::add_photos(s, 2));
     put_rendered(s, 1);
     put_rendered(s, 2);
@@ -178,19 +194,24 @@ TEST(LibraryClearPreviews, EmptiesMemoryAndKeepsThumbnailFiles) {
     EXPECT_EQ(cache["disk"]["writes"], 2);
     const auto on_disk = cache["disk"]["bytes"].get<std::uint64_t>();
     EXPECT_GT(on_disk, 0u);
+    ASSERT_EQ(thumbnail_files(folder).size(), 2u);
     const auto generation = s.media.preview_cache()->generation();
 
-    ASSERT_TRUE(s.execute("library.clearPreviews", json::object()));
+    const auto cleared = s.execute("library.clearPreviews", json::object());
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(*cleared, (json{{"freed", on_disk}}));
     cache = info_of(s)["cache"];
     EXPECT_EQ(cache["renderedInMemory"], 0);
     EXPECT_EQ(cache["renderedBytes"], 0);
     EXPECT_EQ(cache["sourcesInMemory"], 0);
     EXPECT_EQ(cache["sourceBytes"], 0);
     EXPECT_NE(s.media.preview_cache()->generation(), generation);
-    // The thumbnail files are still there and found again.
-    EXPECT_EQ(cache["disk"]["bytes"], on_disk);
-    EXPECT_TRUE(s.media.preview_cache()->get(zorva::preview::Hash128{{1, 0}}));
-    EXPECT_EQ(info_of(s)["cache"]["disk"]["hits"], 1);
+    EXPECT_EQ(cache["disk"]["bytes"], 0);
+    EXPECT_EQ(thumbnail_files(folder), std::vector<std::string>{});
+    EXPECT_FALSE(s.media.preview_cache()->get(zorva::preview::Hash128{{1, 0}}));
+    // The folder stays the cache's, and a cache with nothing in it frees nothing.
+    EXPECT_TRUE(fs::exists(folder / "thumbs" / "CACHEDIR.TAG"));
+    EXPECT_EQ(*s.execute("library.clearPreviews", json::object()), (json{{"freed", 0}}));
 }
 
 }  // namespace

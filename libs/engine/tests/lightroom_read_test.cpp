@@ -84,13 +84,14 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     require_tool("sqlite3");
     TempDir scratch;
     const auto packets = zorva::json::parse_text(read_text(dir() / "xmp.json"));
-    auto image = lc::bytes(catalog());
-    auto log = lc::bytes(catalog().string() + "-wal");
+    // Both files read page by page, as the catalog import reads them.
+    auto image = lc::open_catalog_file(catalog());
+    auto log = lc::open_catalog_file(catalog().string() + "-wal");
     ASSERT_TRUE(image && log);
-    ASSERT_FALSE(log->empty());
+    ASSERT_NE(log->size(), 0u);
     const auto prefix = lc::committed_wal_prefix(*image, *log);
     ASSERT_TRUE(prefix);
-    auto db = zorva::engine::lightroom_sqlite::Database::open_with_wal(std::move(*image), std::span(*log).first(*prefix));
+    auto db = zorva::engine::lightroom_sqlite::Database::open(std::move(*image), std::move(*log), *prefix);
     ASSERT_TRUE(db) << db.error();
     const lc::Reader reader(std::move(*db));
     for (const auto& table : TABLES) {

@@ -29,9 +29,9 @@ using namespace zorva_test;
 using namespace zorva_test::catalog_samples;
 
 lc::Reader open_reader(const fs::path& db) {
-    auto image = lc::bytes(db);
+    auto image = lc::open_catalog_file(db);
     EXPECT_TRUE(image) << image.error();
-    auto opened = zorva::engine::lightroom_sqlite::Database::open_with_wal(std::move(*image), {});
+    auto opened = zorva::engine::lightroom_sqlite::Database::open(std::move(*image), {}, 0);
     EXPECT_TRUE(opened) << opened.error();
     return lc::Reader(std::move(*opened));
 }
@@ -258,13 +258,18 @@ TEST(CatalogFiles, ReadWholeOrRefused) {
         SCOPED_TRACE(c.name);
         const auto rss = resident_kib();
         const auto t0 = std::chrono::steady_clock::now();
-        const auto read = lc::bytes(dir / c.name);
+        const auto opened = lc::open_catalog_file(dir / c.name);
         // Refused at once, before anything is reserved: no wait on the FIFO, no read of the device.
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
         EXPECT_LT(resident_kib(), rss + 16 * 1024);
-        ASSERT_EQ(read.has_value(), c.ok);
-        if (c.ok) EXPECT_EQ(std::string(read->begin(), read->end()), c.result);
-        else EXPECT_EQ(read.error(), c.result);
+        ASSERT_EQ(opened.has_value(), c.ok);
+        if (c.ok) {
+            std::string content(opened->size(), '\0');
+            ASSERT_TRUE(opened->read(0, std::span(reinterpret_cast<std::uint8_t*>(content.data()), content.size())));
+            EXPECT_EQ(content, c.result);
+        } else {
+            EXPECT_EQ(opened.error(), c.result);
+        }
     }
 }
 

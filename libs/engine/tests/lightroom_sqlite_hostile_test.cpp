@@ -1,16 +1,17 @@
 // Files made to cost far more memory or time than their size: each is read in a child
-// process, which must end with the expected answer within seconds and stay within a small
-// multiple of the file in resident memory.
+// process under an address-space cap, which must end with the expected answer within seconds
+// and stay within a small multiple of the file in resident memory.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
-#include "in_child.h"
+#include "lightroom_catalog_samples.h"
 #include "lightroom_sqlite_samples.h"
-#include "peak_memory.h"
+#include "limited_child.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
@@ -27,22 +28,19 @@ struct HostileOutcome {
     std::uint64_t peak_growth = 0;  // bytes above the child's resident size at its start
 };
 
-// Runs `read` in a child and reports what it answered, how long it took and its peak memory.
+// Runs `read` in a child under an address-space cap and reports what it answered, how long it
+// took and its peak memory.
 template <class Read>
-HostileOutcome hostile_run(Read read) {
-    const std::string out = in_child([&](std::string& text) {
-        const std::uint64_t start = status_kib("VmRSS:");
+HostileOutcome hostile_run(Read read, std::uint64_t headroom = std::uint64_t{2} << 30) {
+    const LimitedRun run = in_limited_child(headroom, [&] {
         const auto t0 = std::chrono::steady_clock::now();
         const std::string answer = read();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const std::uint64_t peak = static_cast<std::uint64_t>(usage.ru_maxrss);
-        text = answer + "\n" + std::to_string(seconds) + "\n" + std::to_string(peak > start ? (peak - start) * 1024 : 0);
+        return answer + "\n" + std::to_string(seconds);
     });
-    const auto lines = split(out, '\n');
-    if (lines.size() != 3) return {"child failed: " + out};
-    return {lines[0], std::stod(lines[1]), std::stoull(lines[2])};
+    const auto lines = split(run.answer, '\n');
+    if (!run.ok || lines.size() != 2) return {"child failed: " + run.answer};
+    return {lines[0], std::stod(lines[1]), run.peak_growth};
 }
 
 // The answer of reading every table of a file: the open's error, the first read's error, or
@@ -132,6 +130,70 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
     EXPECT_EQ(o.answer, "WAL has too many frames");
     EXPECT_LT(o.seconds, 10.0);
     EXPECT_LT(o.peak_growth, 48 * (image.size() + log.size()) + (64u << 20));
+}
+
+// Catalogs and logs of 3 GiB (holes past a small catalog) cost the pages of the tables read:
+// the files are read page by page, and a log is refused on its header before any frame is
+// read. Before, both files were read whole.
+TEST(SqliteHostile, GigabyteFilesCostOnlyThePagesRead) {
+    namespace cs = zorva_test::catalog_samples;
+    constexpr std::uint64_t GIB3 = std::uint64_t{3} << 30;
+    TempDir dir;
+    const auto catalog = cs::make_catalog(dir / "c.lrcat", cs::photos_sql("/photos", {"a.jpg", "b.jpg"}));
+    const auto image = read_file(catalog);
+    ASSERT_GE(image.size(), 18u);
+    // A log header that holds (the catalog's page size, its checksum), then nothing.
+    std::vector<std::uint8_t> header(32);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    };
+    put(0, 0x377F0683);
+    put(4, 3007000);
+    put(8, image[16] << 8 | image[17]);
+    put(16, 1);
+    put(20, 2);
+    const auto [s0, s1] = lc::wal_checksum(std::span(header).first(24), true, 0, 0);
+    put(24, s0);
+    put(28, s1);
+
+    const auto sparse = [](const std::filesystem::path& path, const std::vector<std::uint8_t>& head) {
+        write_file(path, head);
+        std::filesystem::resize_file(path, GIB3);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& at)> make;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"a catalog of 3 GiB", [&](const auto& at) { sparse(at, image); }, "2 photos"},
+        {"a log of 3 GiB whose header fails",
+         [&](const auto& at) {
+             write_file(at, image);
+             sparse(at.string() + "-wal", {});
+         },
+         "invalid WAL header"},
+        {"a log of 3 GiB past its header",
+         [&](const auto& at) {
+             write_file(at, image);
+             sparse(at.string() + "-wal", header);
+         },
+         "2 photos"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        const auto at = here / "big.lrcat";
+        c.make(at);
+        const HostileOutcome o = hostile_run(
+            [&] {
+                const auto read = cs::read_catalog(at);
+                return read.result ? std::to_string(read.result->photos.size()) + " photos" : read.result.error();
+            },
+            std::uint64_t{512} << 20);
+        EXPECT_EQ(o.answer, c.answer);
+        EXPECT_LT(o.peak_growth, std::uint64_t{64} << 20);
+    }
 }
 
 }  // namespace sqlite_hostile_tests

@@ -21,8 +21,10 @@
 
 #include <fmt/format.h>
 
-#include "rerun_child.h"
+#include "../../raw/tests/maker_fixture.h"
+#include "limited_child.h"
 #include "peak_memory.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/base/memory_allowance.h"
@@ -228,8 +230,9 @@ TEST(Loaders, AFileLongerThanItsKindCanNeedIsRefusedBeforeItIsRead) {
     const std::string raw_bound = std::to_string(allowance / 7 / 2 * 4 + extras);
     const std::vector<Case> cases = {
         {"photo.jpg", jpeg, "the file is too large: 4294967296 bytes, more than a Jpeg picture can need (" + jpeg_bound + " at most)"},
-        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00}, "malformed Jpeg data: missing SOI",
-         zorva::base::ErrorKind::Malformed},
+        // Its markers fail, but so does its size, what its refusal tells.
+        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00},
+         "the file is too large: 4294967296 bytes, more than a Jpeg picture can need (" + allowance_bound + " at most)"},
         {"photo.cr2", {'I', 'I', 42, 0, 16, 0, 0, 0, 'C', 'R', 2, 0, 0, 0, 0, 0},
          "the file is too large: 4294967296 bytes, more than a camera raw can need (" + raw_bound + " at most)"},
         {"photo.tif", {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0},
@@ -341,6 +344,65 @@ TEST(Loaders, TheSessionInstallsThemInItsMediaCache) {
     const auto probed = session.media.prober->call(jpeg_path());
     ASSERT_TRUE(probed);
     EXPECT_EQ(probed->meta.camera, "Canon EOS 40D");
+}
+
+// Files of 4 GiB (sparse) under an allowance of 16 GiB, as on a large machine: a NEF written as
+// cameras and converters write large files, its raw data first and its directories after, past
+// the first megabyte; and a JPEG whose second marker fails. Each reader of whole photo files
+// (the start's and the import's thumbnails among them) refuses them from their structure read
+// where it lies, in a child whose address space is capped. Before, the NEF was taken for a
+// plain TIFF from its first megabyte and read whole, and the JPEG said "missing SOI".
+TEST(Loaders, HostileFilesAreToldFromTheirStructureWhereItLies) {
+    const zorva_test::TempDir dir;
+    std::vector<std::uint8_t> header(std::size_t{2} << 20);
+    std::copy_n("II*", 4, header.begin());
+    const auto nef = zorva_raw_test::tiff_after(
+        header, {zorva_raw_test::preview_over(zorva_raw_test::raw_ifd(16, zorva_raw_test::samples12()),
+                                              "NIKON CORPORATION", "NIKON D700")});
+    ASSERT_TRUE(zorva::raw::probe(nef)) << "a NEF read whole";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> head;
+        std::string refused;  // after "{path}: " when it starts with "the file"
+    };
+    const Case cases[] = {
+        {"photo.nef", nef, "the file is too large: 4294967296 bytes, more than a camera raw can need"},
+        // Its start marker is there: the marker after it is what fails.
+        {"broken.jpg", {0xFF, 0xD8, 0xFF, 0x00, 0x00, 0x00},
+         "malformed Jpeg data: marker segment at byte 2 has a length below 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = (dir / c.name).string();
+        zorva_test::write_file(path, c.head);
+        ASSERT_EQ(::truncate(path.c_str(), std::int64_t{4} << 30), 0);
+        const auto run = zorva_test::in_limited_child(std::uint64_t{1} << 30, [&] {
+            zorva::base::set_decode_allowance(std::uint64_t{16} << 30);
+            const auto hooks = files::fs_hooks();
+            std::string said;
+            const auto note = [&](const std::string& text) { said += text + "\n"; };
+            const auto read = files::read_photo(path);
+            note(read ? "read" : read.error().message);
+            const auto loaded = hooks.loader->call(path, 512);
+            note(loaded ? "loaded" : loaded.error().message);
+            const auto paired = files::fs_pair_loader()->call(path, 2560, files::DenoiseSpec{"/nonexistent", "key", {}});
+            note(paired ? "loaded" : paired.error().message);
+            const auto probed = hooks.prober->call(path);
+            note(probed ? "probed" : probed.error().message);
+            // The thumbnails of the grid at start and of the import's scan.
+            note(files::fs_preview_loader()->call(path, 256) ? "a thumbnail" : "no thumbnail");
+            return said;
+        });
+        ASSERT_TRUE(run.ok) << run.answer;
+        const std::string refused = c.refused.starts_with("the file") ? path + ": " + c.refused : c.refused;
+        std::vector<std::string> lines;
+        for (std::size_t at = 0, end; (end = run.answer.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(run.answer.substr(at, end - at));
+        ASSERT_EQ(lines.size(), 5u) << run.answer;
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].starts_with(refused)) << lines[i];
+        EXPECT_EQ(lines[4], "no thumbnail");
+        EXPECT_LT(run.peak_growth, std::uint64_t{64} << 20) << "peak growth " << run.peak_growth << " bytes";
+    }
 }
 
 }  // namespace

@@ -158,12 +158,17 @@ TEST(LutImport, ArchivesWrittenByPython) {
                                        files / "missing.zip"}}});
     EXPECT_EQ(answer["imported"],
               json({{{"id", "lut:warm-warm-a"}, {"name", "Warm A"}, {"group", "Warm"}},
-                    {{"id", "lut:cinema-pack-b"}, {"name", "b"}, {"group", "Cinema Pack"}}}));
-    // The large and the false archive yield nothing and no failure; an archive that can't be
-    // read does fail.
-    ASSERT_EQ(answer["failed"].size(), 1u);
-    EXPECT_EQ(answer["failed"][0][0], "missing");
-    EXPECT_EQ(names_in(library / "Profiles"), (std::set<std::string>{"warm-warm-a.cube", "cinema-pack-b.cube"}));
+                    {{"id", "lut:cinema-pack-b"}, {"name", "b"}, {"group", "Cinema Pack"}},
+                    {{"id", "lut:big-small"}, {"name", "small"}, {"group", "big"}}}));
+    // The large archive's member too large to unpack is skipped and said so (what the import
+    // has left after the small one), its small one read; the false archive and the one that
+    // can't be read fail.
+    EXPECT_EQ(answer["skippedMembers"],
+              json::array({json::array({files / "big.zip" + "/huge.cube", "unpacks to more than 255 MB, too much"})}));
+    EXPECT_EQ(answer["failed"],
+              json::array({json::array({"fake", "not a zip file"}), json::array({"missing", answer["failed"][1][1]})}));
+    EXPECT_EQ(names_in(library / "Profiles"),
+              (std::set<std::string>{"warm-warm-a.cube", "cinema-pack-b.cube", "big-small.cube"}));
     EXPECT_EQ(names_in(files.dir.path()), before);
     EXPECT_FALSE(fs::exists(files.dir.path().parent_path() / "x.cube"));
     EXPECT_FALSE(fs::exists(library.path().parent_path() / "x.cube"));

@@ -261,7 +261,9 @@ TEST(PresetFiles, PathsThatAreNoFolderPassUnchangedInTheirOrder) {
     EXPECT_TRUE(presets::expand_preset_paths({}).empty());
 }
 
-TEST(PresetFiles, LinksInAFolderAreFollowedOncePerFolder) {
+// Links inside a chosen folder are followed once per folder they lead to; a link out of it
+// is not followed (a link to a file is a file, wherever it points).
+TEST(PresetFiles, LinksInAFolderAreFollowedOncePerFolderAndNeverOutOfIt) {
     zorva_test::TempDir tmp;
     const fs::path root = tmp / "in", outside = tmp / "outside";
     touch(root / "a" / "p.xmp");
@@ -276,7 +278,7 @@ TEST(PresetFiles, LinksInAFolderAreFollowedOncePerFolder) {
     fs::create_directory_symlink(outside, tmp / "given-link");
     EXPECT_EQ(presets::expand_preset_paths(std::vector<std::string>{root.string(), (tmp / "given-link").string()}),
               (std::vector<std::string>{(root / "a" / "p.xmp").string(), (root / "file-link.xmp").string(),
-                                        (root / "l1" / "o.bnpreset").string(), (root / "m1" / "p.xmp").string(),
+                                        (root / "m1" / "p.xmp").string(),
                                         (tmp / "given-link" / "o.bnpreset").string()}));
 }
 

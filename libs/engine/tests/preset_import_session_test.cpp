@@ -178,4 +178,50 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
     EXPECT_EQ(presets::PRESET_GENERATION.load(), generation + 2);
 }
 
+// What an archive holds but the import leaves out is listed with its reason, in the answers of
+// both imports: entries sharing another's bytes, a preset that does not read beside one that
+// does, and members past what one import may unpack from all its archives.
+TEST(PresetImportSession, ArchiveMembersLeftOutAreListed) {
+    namespace zip = zorva_test::zip;
+    zorva_test::TempDir files;
+    const std::string packet = pis_packet(R"(crs:Exposure2012="0.5")");
+    zip::Entry shared_xmp{"Presets/b.xmp", packet, 8};
+    shared_xmp.same_local_as = 0;
+    zip::Entry shared_cube{"b.cube", std::string(PIS_CUBE), 8};
+    shared_cube.same_local_as = 1;
+    const fs::path pack = files / "Pack.zip";
+    pis_write(pack, zip::archive({{"Presets/a.xmp", packet},
+                                  {"a.cube", std::string(PIS_CUBE)},
+                                  {"Presets/broken.xmp", "<x:xmpmeta"},
+                                  shared_xmp,
+                                  shared_cube}));
+    samples::LibraryDir library;
+    Session s;
+    library.open(s);
+    const std::string overlaps = "overlaps another member or is out of order";
+
+    const json presets = develop_samples::ok(s, "preset.import", {{"paths", {pack.string()}}});
+    ASSERT_EQ(presets["imported"].size(), 1u) << zorva::json::dump_text(presets);
+    const json& left_out = presets["skippedMembers"];
+    ASSERT_EQ(left_out.size(), 2u) << zorva::json::dump_text(presets);
+    EXPECT_EQ(left_out[0], json::array({pack.string() + "/Presets/b.xmp", overlaps}));
+    EXPECT_EQ(left_out[1][0], pack.string() + "/Presets/broken.xmp");
+    EXPECT_FALSE(left_out[1][1].get<std::string>().empty());
+    EXPECT_TRUE(presets["failed"].empty());
+
+    const json profiles = develop_samples::ok(s, "profile.import", {{"paths", {pack.string()}}});
+    EXPECT_EQ(profiles["imported"].size(), 1u);
+    EXPECT_EQ(profiles["skippedMembers"], json::array({json::array({pack.string() + "/b.cube", overlaps})}));
+
+    // Two archives of 150 MB each: the second's member is past what is left of the import's
+    // 256 MB.
+    zip::Entry big{"big.cube", {}, 8, static_cast<std::int64_t>(150) << 20};
+    big.packed = zip::deflate_raw(std::string(std::size_t{150} << 20, '\0'));
+    pis_write(files / "One.zip", zip::archive({big}));
+    pis_write(files / "Two.zip", zip::archive({big}));
+    const json both = develop_samples::ok(s, "profile.import", {{"paths", {files / "One.zip", files / "Two.zip"}}});
+    EXPECT_EQ(both["skippedMembers"],
+              json::array({json::array({(files / "Two.zip").string() + "/big.cube", "unpacks to more than 106 MB, too much"})}));
+}
+
 }  // namespace

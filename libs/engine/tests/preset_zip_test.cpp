@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "limited_child.h"
 #include "peak_memory.h"
 #include "python_ref.h"
 #include "shared_tools.h"
@@ -22,6 +23,7 @@ namespace {
 
 namespace pi = zorva::engine::preset_import;
 namespace zip = zorva_test::zip;
+constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 
 std::string zipt_read(const std::filesystem::path& path) {
     const auto bytes = zorva_test::read_file(path);
@@ -198,6 +200,116 @@ TEST(ReadZip, RealMemberLimit) {
     const std::string just_over((std::size_t{256} << 20) + 1, '\0');
     const std::string packed = zip::archive({{"huge.xmp", just_over, 8}});
     EXPECT_EQ(pi::read_zip(packed).error(), "huge.xmp: unpacks to more than 256 MB, too much");
+}
+
+// Entries that share bytes with another, lie before the one listed ahead of them, or whose
+// local header tells other sizes than the directory are refused (here always b.xmp): the
+// archive fails, or, for an import that lists what it skips, that member alone is skipped.
+TEST(ReadZip, MembersWhoseHeadersDisagreeAreRefused) {
+    const zip::Entry a{"a.xmp", "first member", 8};
+    zip::Entry shared{"b.xmp", "first member", 8};
+    shared.same_local_as = 0;
+    zip::Entry local_lies{"b.xmp", "second member", 8};
+    local_lies.local_declared = 5;
+    zip::Entry described{"b.xmp", "second member", 8};
+    described.descriptor = true;
+    zip::Entry described_lies = described;
+    described_lies.descriptor_declared = 99;
+    zip::Entry into_directory{"b.xmp", "second member", 0};
+    into_directory.packed_extra = 10;
+    const std::string refused = "overlaps another member or is out of order";
+
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string skipped;  // empty: b.xmp reads
+    } cases[] = {
+        {"two entries on one local header", zip::archive({a, shared}), refused},
+        {"directory in the other order", zip::archive({{"b.xmp", "second member", 8}, a}, {}, true), refused},
+        {"local header with another size", zip::archive({a, local_lies}), "sizes disagree with its local header"},
+        {"sizes in a data descriptor", zip::archive({a, described}), ""},
+        {"data descriptor with another size", zip::archive({a, described_lies}), "sizes disagree with its local header"},
+        {"data running into the directory", zip::archive({a, into_directory}), "overlaps the archive's directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto whole = pi::read_zip(c.archive);
+        std::vector<pi::ZipSkipped> skipped;
+        pi::ZipRead listing;
+        listing.skipped = &skipped;
+        const auto listed = pi::read_zip(c.archive, listing);
+        ASSERT_TRUE(listed) << listed.error();
+        if (c.skipped.empty()) {
+            ASSERT_TRUE(whole) << whole.error();
+            EXPECT_EQ(zipt_members(*whole),
+                      (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "first member"},
+                                                                         {"b.xmp", "second member"}}));
+            EXPECT_TRUE(skipped.empty());
+            continue;
+        }
+        ASSERT_FALSE(whole);
+        EXPECT_EQ(whole.error(), "b.xmp: " + c.skipped);
+        EXPECT_EQ(zipt_members(*listed), (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "first member"}}));
+        EXPECT_EQ(skipped, (std::vector<pi::ZipSkipped>{{"b.xmp", c.skipped}}));
+    }
+}
+
+// Members are unpacked only when the reader takes them, and an import's archives unpack from
+// one budget: what one archive took, the next cannot.
+TEST(ReadZip, AnImportsArchivesShareOneBudget) {
+    const std::string first = zip::archive({{"a.cube", std::string(3 * MIB / 2, '\0'), 8},
+                                            {"sample.jpg", std::string(3 * MIB, '\0'), 8}});
+    const std::string second = zip::archive({{"b.cube", std::string(MIB, '\0'), 8}, {"c.cube", "small", 8}});
+    pi::ZipBudget budget{2 * MIB};
+    std::vector<pi::ZipSkipped> skipped;
+    pi::ZipRead how;
+    how.budget = &budget;
+    how.skipped = &skipped;
+    how.wanted = [](std::string_view name) { return name.ends_with(".cube"); };
+    const auto one = pi::read_zip(first, how);
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ(budget.left, MIB / 2);
+    const auto two = pi::read_zip(second, how);
+    ASSERT_TRUE(two) << two.error();
+    ASSERT_EQ(two->size(), 1u);
+    EXPECT_EQ(two->front().name, "c.cube");
+    EXPECT_EQ(skipped, (std::vector<pi::ZipSkipped>{{"b.cube", "unpacks to more than 0 MB, too much"}}));
+    EXPECT_EQ(budget.left, MIB / 2 - 5);
+    // Without a list of skipped members the archive fails, as any failing member fails it.
+    pi::ZipBudget again{2 * MIB};
+    pi::ZipRead strict;
+    strict.budget = &again;
+    strict.wanted = how.wanted;
+    ASSERT_TRUE(pi::read_zip(first, strict));
+    EXPECT_EQ(pi::read_zip(second, strict).error(), "b.cube: unpacks to more than 0 MB, too much");
+}
+
+// 0.1 MB of deflated zeros that unpack to 100 MB, named by 400 directory entries: before, each
+// entry unpacked the same stream until the archive's gigabyte was spent.
+TEST(ReadZip, EntriesSharingOneStreamUnpackItOnce) {
+    zip::Entry bomb{"bomb0.xmp", {}, 8, static_cast<std::int64_t>(100 * MIB)};
+    bomb.packed = zip::deflate_raw(std::string(100 * MIB, '\0'));
+    std::vector<zip::Entry> entries{bomb};
+    for (int i = 1; i < 400; ++i) {
+        bomb.name = "bomb" + std::to_string(i) + ".xmp";
+        bomb.same_local_as = 0;
+        entries.push_back(bomb);
+    }
+    const std::string archive = zip::archive(entries);
+    ASSERT_LT(archive.size(), 400'000u);
+    const auto run = zorva_test::in_limited_child(512 * MIB, [&] {
+        std::vector<pi::ZipSkipped> skipped;
+        pi::ZipRead how;
+        how.skipped = &skipped;
+        const auto read = pi::read_zip(archive, how);
+        if (!read) return read.error();
+        return std::to_string(read->size()) + " read, " + std::to_string(skipped.size()) + " skipped: " +
+               (skipped.empty() ? std::string() : skipped.back().reason);
+    });
+    ASSERT_TRUE(run.ok) << run.answer;
+    EXPECT_EQ(run.answer, "1 read, 399 skipped: overlaps another member or is out of order");
+    EXPECT_LT(run.peak_growth, 100 * MIB + 64 * MIB);
 }
 
 }  // namespace

@@ -276,6 +276,38 @@ TEST(EmbeddedPreviews, APlainTiffIsReadWholeAsItsOwnPicture) {
     EXPECT_NEAR(grey.b, linear, 1e-3);
 }
 
+// A Phase One IIQ: a 1 x 1 placeholder first image, the maker's raw data in its own block (the
+// EXIF maker note), a larger JPEG preview in the next IFD. The placeholder is never the photo:
+// the file is a raw that is not decoded, shown from its preview.
+TEST(EmbeddedPreviews, APhaseOneRawShowsItsPreviewNotItsPlaceholder) {
+    const Blob jpeg = make_jpeg(320, 240);
+    IfdBuilder ifd0 = rgb_thumb(1, 1, 200);
+    ifd0.set(271, text("Phase One")).set(272, text("IQ180"));
+    Blob block{'I', 'I', 'I', 'I', 'T', 'w', 'a', 'R'};
+    block.resize(4096, 7);
+    IfdBuilder exif;
+    exif.set(37500, Value::Undefined{block});
+    ifd0.set_child(34665, exif);
+    IfdBuilder preview;
+    preview.set(254, longs({1})).set(256, longs({320})).set(257, longs({240})).set(258, shorts({8, 8, 8}));
+    preview.set(259, shorts({7})).set(262, shorts({6})).set(277, shorts({3}));
+    preview.set_image(StripData{240, {jpeg}});
+    const Blob file = write_tiff({ifd0, preview});
+    ASSERT_EQ(zorva::raw::probe(file), zorva::raw::RawFormat::OtherTiff);
+    EXPECT_EQ(zorva::raw::preview::embedded_preview(file), jpeg);
+
+    const auto loaded = files::load_bytes(file, 1000);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(loaded->picture.width(), 320u);
+    EXPECT_EQ(loaded->picture.height(), 240u);
+    const auto probed = files::probe_bytes("/x/a.iiq", file);
+    ASSERT_TRUE(probed) << probed.error();
+    EXPECT_TRUE(probed->raw);
+    EXPECT_EQ(probed->preview_reason, "OtherTiff files are not decoded yet");
+    EXPECT_EQ(probed->width, 320u);
+    EXPECT_EQ(probed->height, 240u);
+}
+
 TEST(EmbeddedPreviews, AnUndevelopableRawLoadsAndProbesFromItsPreview) {
     const Blob jpeg = make_jpeg(640, 427);
     const Blob file = dng_with_preview(jpeg, 640, 427, 64, 99);  // samples of 99 bits: not developable

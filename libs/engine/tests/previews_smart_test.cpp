@@ -338,6 +338,38 @@ TEST_F(Location, MovingLeavingAndDiscardingThePreviewsOfTheOldFolder) {
     EXPECT_EQ(where(json::object())["available"], false);
 }
 
+// Smart previews keep to a folder of their own: never among originals, in the settings
+// folder or in the library's other folders; nothing is made or moved when refused.
+TEST_F(Location, NeverAmongOriginalsNorInTheSettingsFolder) {
+    zorva_test::TempDir settings;
+    samples::EnvVar config("ZORVA_CONFIG_DIR", settings.path().string());
+    add_photo(1, 300, 200);
+    run();
+    std::filesystem::create_directories(folder / "Originals" / "2026");
+    struct Case {
+        const char* name;
+        std::filesystem::path target;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"the_settings_folder", settings / "previews", "is inside the settings folder"},
+        {"the_folder_of_a_photo", photos, "holds the original of 1.jpg"},
+        {"a_folder_above_the_photos", temp.path(), "holds the original of 1.jpg"},
+        {"the_librarys_originals", folder / "Originals" / "2026", "is inside the library folder"},
+        {"the_librarys_cache", folder / "thumbs", "is inside the library folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto refusal = refused({{"path", c.target.string()}, {"existing", "move"}});
+        EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
+        EXPECT_EQ(session.library.sources.smart_previews_dir, smart_dir());
+        EXPECT_EQ(smart::stats(smart_dir()).first, 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(settings / "previews"));
+    // A folder beside the photos is theirs.
+    EXPECT_EQ(where({{"path", (temp / "Previews").string()}, {"existing", "move"}})["handled"], 1);
+}
+
 TEST_F(Location, AFailedSaveOfThePreferencesKeepsBothSettings) {
     auto log = std::make_shared<samples::StoreLog>();
     log->fail_write = [](const std::string&) { return true; };

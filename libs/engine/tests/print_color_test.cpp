@@ -203,6 +203,10 @@ TEST(PrintColorJob, ManagedSpacesAndPrinterProfiles) {
         EXPECT_EQ(image->data.size(), 2 * 2 * c.channels);
         EXPECT_EQ(image->profile.get(), job.transform().profile().get());
         EXPECT_TRUE(image->check());
+        // Paper white puts no ink down: no cyan, magenta, yellow or black; full light.
+        const std::uint8_t none = c.channels == 4 ? 0x00 : 0xFF;
+        EXPECT_EQ(std::vector<std::uint8_t>(image->data.begin() + 2 * c.channels, image->data.end()),
+                  std::vector<std::uint8_t>(2 * c.channels, none));
     }
     // The managed spaces carry the profiles made for them.
     PrintColorSettings adobe;

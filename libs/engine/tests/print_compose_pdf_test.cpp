@@ -55,7 +55,9 @@ tp::PrintSettings demo_print(Style style) {
     return s;
 }
 
-void check_print(const tp::PrintSettings& settings, std::size_t photos, std::size_t want_pages) {
+// Each page holds one image: what of the page is not blank paper, `image` pixels ("WxH").
+void check_print(const tp::PrintSettings& settings, std::size_t photos, std::size_t want_pages,
+                 const std::string& image) {
     zorva::engine::Session session;
     zorva::engine::demo::load(session);
     std::vector<zm::PhotoId> ids;
@@ -81,7 +83,7 @@ void check_print(const tp::PrintSettings& settings, std::size_t photos, std::siz
     EXPECT_EQ(info.at("Page size").substr(0, info.at("Page size").find(" pts")), points(W) + " x " + points(H));
     std::vector<std::string> want_images;
     for (std::size_t k = 1; k <= want_pages; ++k)
-        want_images.push_back(std::to_string(k) + " " + std::to_string(W) + "x" + std::to_string(H) + " icc");
+        want_images.push_back(std::to_string(k) + " " + image + " icc");
     EXPECT_EQ(images(file), want_images);
     const auto fonts = zorva_test::run("pdffonts " + zorva_test::shell_quote(file));
     EXPECT_EQ(std::count(fonts.output.begin(), fonts.output.end(), '\n'), 2) << "only the heading: " << fonts.output;
@@ -126,7 +128,8 @@ TEST(PrintComposePdf, SingleImagePrint) {
     for (const char* tool : {"qpdf", "pdfinfo", "pdfimages", "pdffonts", "pdftocairo"}) zorva_test::require_tool(tool);
     auto s = demo_print(Style::SingleImage);
     s.layout.page.paper = "4x6";
-    check_print(s, 6, 6);
+    // The fitted photo, 3.5 by 2.33 inches: the paper around it is left white.
+    check_print(s, 6, 6, "525x350");
 }
 
 TEST(PrintComposePdf, ContactSheetWithPageTextsAndCropMarks) {
@@ -134,7 +137,8 @@ TEST(PrintComposePdf, ContactSheetWithPageTextsAndCropMarks) {
     auto s = demo_print(Style::ContactSheet);
     s.layout.grid = {3, 2, 0.2, 0.2, false};
     s.page = {{40, 40, 40}, true, true, true};
-    check_print(s, 6, 1);
+    // A dark page: all of it.
+    check_print(s, 6, 1, "1275x1650");
 }
 
 TEST(PrintComposePdf, PicturePackageWithBordersAndStrokes) {
@@ -149,7 +153,8 @@ TEST(PrintComposePdf, PicturePackageWithBordersAndStrokes) {
     s.image.stroke_width_pt = 2;
     s.image.stroke_color = {20, 40, 200};
     s.image.zoom_to_fill = true;
-    check_print(s, 6, 1);
+    // The three cells, from (0.5, 0.5) to (8, 8.5) inches, filled.
+    check_print(s, 6, 1, "1125x1200");
 }
 
 }  // namespace

@@ -121,4 +121,52 @@ TEST(PrintOutput, CmykSamplesAsQpdfDecodesThem) {
     EXPECT_EQ(count_of(*pdf, "/Width 61 /Height 37 /ColorSpace [/ICCBased 4 0 R] /BitsPerComponent 16"), 1u);
 }
 
+// A page's image holds what of it is not blank paper, placed where it lies: the paper is left
+// white. A blank page holds no image, a page of another background all of it.
+TEST(PrintOutput, TheImageHoldsWhatIsNotPaper) {
+    zorva_test::require_tool("qpdf");
+    PageRaster inked = grey_page(200, 100, 72, 65535);
+    // A block of 30 × 20 pixels at (50, 10) from the top left, with a white pixel of its own.
+    std::vector<std::uint16_t> block;
+    for (std::uint32_t y = 10; y < 30; ++y)
+        for (std::uint32_t x = 50; x < 80; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const std::uint16_t v = x == 60 && y == 15 ? 65535 : static_cast<std::uint16_t>(20000 + 500 * c + x);
+                inked.pixels[(std::size_t{y} * 200 + x) * 3 + c] = v;
+                block.push_back(v);
+            }
+    const std::vector<PageRaster> pages{inked, grey_page(200, 100, 72, 65535), grey_page(200, 100, 72, 60000)};
+    const auto pdf = pout::write(pages, pcol::PrintColorSettings{}, "");
+    ASSERT_TRUE(pdf) << pdf.error();
+    const zorva_test::TempDir dir;
+    const auto file = print_output_samples::save(dir, "paper.pdf", *pdf);
+    const auto check = zorva_test::run("qpdf --check " + zorva_test::shell_quote(file));
+    EXPECT_EQ(check.status, 0) << check.output;
+    const auto stream = [&](int object) {
+        const auto out = dir / ("object-" + std::to_string(object));
+        const auto r = zorva_test::run("qpdf --show-object=" + std::to_string(object) + " --filtered-stream-data " +
+                                           zorva_test::shell_quote(file) + " > " + zorva_test::shell_quote(out),
+                                       zorva_test::Stderr::dropped);
+        EXPECT_EQ(r.status, 0) << object;
+        return zorva_test::read_file(out);
+    };
+    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+
+    // 1 catalog, 2 pages, 3 information; page 4 with the profile 5, image 6 and contents 7;
+    // page 8 with its contents 9; page 10 with image 11 and contents 12.
+    const auto read = print_output_samples::read_back(file);
+    EXPECT_EQ(read.xref, "xref ok");
+    EXPECT_NE(read.dict.at(6).find("/Width 30 /Height 20 "), std::string::npos) << read.dict.at(6);
+    EXPECT_EQ(text(stream(7)), "q 30 0 0 20 50 70 cm /Im0 Do Q\n");
+    auto job = pcol::PrintColorJob::create({});
+    ASSERT_TRUE(job);
+    const auto image = job->page_image(30, 20, block);
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(stream(6) == image->data);
+    EXPECT_NE(read.dict.at(8).find("/XObject << >>"), std::string::npos) << read.dict.at(8);
+    EXPECT_EQ(text(stream(9)), "");
+    EXPECT_NE(read.dict.at(11).find("/Width 200 /Height 100 "), std::string::npos) << read.dict.at(11);
+    EXPECT_EQ(text(stream(12)), "q 200 0 0 100 0 0 cm /Im0 Do Q\n");
+}
+
 }  // namespace

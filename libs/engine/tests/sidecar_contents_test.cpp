@@ -92,9 +92,17 @@ TEST(SidecarContents, WhatEachKindOfExistingFileBecomes) {
         {"unpaired_surrogate", bytes(std::string("\xFF\xFE\x00\xD8<\x00", 6)), Outcome::BackedUp},
         {"plain_text", bytes("shopping list: eggs"), Outcome::BackedUp},
         {"latin1", bytes("caf\xE9"), Outcome::BackedUp},
-        {"unmergeable_xmp", bytes(R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>)"), Outcome::Refused,
-         "holds XMP this version can't update in place (XMP is not well-formed XML: no rdf:RDF element); left "
-         "unchanged"},
+        {"empty_xmpmeta", bytes(R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>)"), Outcome::Fresh},
+        {"empty_rdf", bytes(R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF/></x:xmpmeta>)"), Outcome::Fresh},
+        // The lenient reader takes an end tag of another name; the merge does not.
+        {"unmergeable_xmp",
+         bytes("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+               "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"><xmp:Rating>2</xmp:Label></rdf:Description>"
+               "</rdf:RDF></x:xmpmeta>"),
+         Outcome::Refused,
+         "holds XMP this version can't update in place (XMP is not well-formed XML: end tag </xmp:Label> does not "
+         "close <xmp:Rating> at byte 185); left unchanged"},
         {"one_byte_too_large",
          [](const fs::path& p) {
              zorva_test::write_text(p, FOREIGN);

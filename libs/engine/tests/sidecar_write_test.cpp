@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -16,6 +19,7 @@
 #include "exiftool_session.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
+#include "zorva/base/thread_name.h"
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
@@ -161,6 +165,30 @@ TEST(SidecarWrite, AFileThatIsNoXmpIsCopiedAsideFirst) {
     EXPECT_NE(zorva_test::read_text(shelf.at("IMG_1.xmp")).find("x:xmpmeta"), std::string::npos);
 }
 
+// A packet that holds nothing (another program's empty x:xmpmeta, with or without its wrapper
+// or an empty rdf:RDF) gives way to the photo's own: it has nothing to keep.
+TEST(SidecarWrite, AnEmptyPacketGivesWayToThePhotos) {
+    zorva_test::require_tool("exiftool");
+    const char* const empty[] = {
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>",
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0\">\n</x:xmpmeta>\n",
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>\n"
+        "<?xpacket end=\"w\"?>",
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/>"
+        "</x:xmpmeta>",
+    };
+    for (const char* packet : empty) {
+        SCOPED_TRACE(packet);
+        Shelf shelf;
+        const auto id = shelf.add("IMG_1.JPG");
+        zorva_test::write_text(shelf.at("IMG_1.xmp"), packet);
+        shelf.run("photo.rate", {{"ids", {id.value}}, {"rating", 4}});
+        EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+        EXPECT_EQ(exiftool_json(shelf.at("IMG_1.xmp")).value("XMP-xmp:Rating", json()), 4);
+        EXPECT_EQ(shelf.names(), (std::set<std::string>{"IMG_1.JPG", "IMG_1.xmp"})) << "no copy of nothing";
+    }
+}
+
 constexpr const char* OTHER_PROGRAMS_PACKET =
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
     "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:Rating=\"1\"/>"
@@ -262,6 +290,32 @@ TEST(SidecarWrite, OnlyChangesASidecarHoldsWriteAndEachCommandOnce) {
     EXPECT_EQ(writes.count, 2);
 }
 
+// A command that saves the library itself (as an import that moves files does, before the
+// originals go) takes its operations out of the queue: its end still writes their sidecars.
+TEST(SidecarWrite, ACommandThatSavesTheLibraryItselfStillWritesItsSidecars) {
+    zorva_test::require_tool("exiftool");
+    Shelf shelf;
+    ASSERT_TRUE(shelf.s.open_library(shelf.tmp / "Library", false));
+    shelf.s.library.prefs.auto_xmp = true;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    const auto rate_and_save = [](Session& s, const json& params) -> zorva::engine::cmd::Outcome {
+        const zm::PhotoId first{params.at("first").get<std::uint64_t>()}, second{params.at("second").get<std::uint64_t>()};
+        if (auto done = s.commit("Rate", zo::SetRating{first, 2}); !done) return std::unexpected(done.error());
+        if (auto saved = s.persist(); !saved) return std::unexpected(saved.error());
+        if (auto done = s.commit("Rate", zo::SetRating{second, 3}); !done) return std::unexpected(done.error());
+        return json(nullptr);
+    };
+    const zorva::engine::cmd::CommandSpec table[] = {
+        {std::nullopt, "test.rateAndSave", "Rate and save", {}, "{}", zorva::engine::cmd::always, rate_and_save, false,
+         false},
+    };
+    const auto ran = shelf.s.execute_from(table, "test.rateAndSave", {{"first", a.value}, {"second", b.value}});
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_EQ(exiftool_json(shelf.at("A.xmp")).value("XMP-xmp:Rating", json()), 2) << "saved before the command ended";
+    EXPECT_EQ(exiftool_json(shelf.at("B.xmp")).value("XMP-xmp:Rating", json()), 3);
+}
+
 TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     Shelf shelf;
     const auto a = shelf.add("A.JPG");
@@ -311,6 +365,76 @@ TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     shelf.s.library.prefs.auto_xmp = false;
     EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 0u);
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+}
+
+// On the desktop a command hands its sidecars to a thread of their own and returns: its
+// frame never waits for the disk, nor does the next rating while they are written. A command
+// that works on the files waits for them, so that what it does follows what was written.
+TEST(SidecarWrite, OnTheDesktopTheWritesRunOnTheirOwnThreadAfterTheCommand) {
+    zorva_test::require_tool("exiftool");
+    Shelf shelf;
+    shelf.s.desktop = true;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::string> threads;
+    auto real = shelf.s.file_calls.rename_over;
+    shelf.s.file_calls.rename_over = [&, real](const fs::path& from, const fs::path& to) {
+        {
+            std::lock_guard lock(mutex);
+            threads.emplace_back(zorva::base::current_thread_name());
+        }
+        // Written on the command's own thread, this would hold the command for good.
+        if (released.wait_for(std::chrono::seconds(20)) != std::future_status::ready) ADD_FAILURE() << "never let go";
+        return real(from, to);
+    };
+    shelf.run("photo.rate", {{"ids", {a.value, b.value}}, {"rating", 4}});
+    shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
+    EXPECT_FALSE(fs::exists(shelf.at("A.xmp"))) << "the commands returned before the writes";
+    EXPECT_FALSE(fs::exists(shelf.at("B.xmp")));
+    release.set_value();
+    shelf.run("photo.saveMetadataToFile", {{"ids", {a.value}}});
+    EXPECT_EQ(exiftool_json(shelf.at("A.xmp")).value("XMP-xmp:Rating", json()), 4);
+    EXPECT_EQ(exiftool_json(shelf.at("B.xmp")).value("XMP-xmp:Rating", json()), 5) << "in the order of the commands";
+    EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(threads.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(threads.begin(), threads.begin() + 3),
+              (std::vector<std::string>(3, "bn-sidecar-write")));
+    EXPECT_NE(threads[3], "bn-sidecar-write") << "a save by hand writes on the command's thread";
+}
+
+// A photo whose volume the availability check knows is gone is not asked about at all (a
+// dead mount can hold a call for minutes): it waits, and the retry writes it once it is back.
+TEST(SidecarWrite, APhotoOnAVolumeKnownGoneIsSkippedAndWaits) {
+    Shelf shelf;
+    const auto a = shelf.add("A.JPG");
+    const auto b = shelf.add("B.JPG");
+    const std::string gone = shelf.at("A.JPG").string();
+    bool back = false;
+    shelf.s.media.availability() = Availability([&](std::string_view path) { return back || path != gone; });
+    std::vector<std::string> asked;
+    auto real = shelf.s.file_calls.stat;
+    shelf.s.file_calls.stat = [&, real](const fs::path& path, struct stat& into, bool follow) {
+        asked.push_back(path.string());
+        return real(path, into, follow);
+    };
+    zorva::base::log::Capture log;
+    shelf.run("photo.rate", {{"ids", {a.value, b.value}}, {"rating", 3}});
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), gone), 0) << "the gone volume was asked";
+    EXPECT_EQ(shelf.s.library.waiting_sidecars, (std::set<zm::PhotoId>{a}));
+    EXPECT_FALSE(fs::exists(shelf.at("A.xmp")));
+    EXPECT_TRUE(fs::exists(shelf.at("B.xmp")));
+    int warnings = 0;
+    for (const auto& line : log.lines()) warnings += line.find("auto-write XMP: A.JPG: ") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+
+    back = true;
+    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 1u);
+    EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
+    EXPECT_TRUE(fs::exists(shelf.at("A.xmp")));
 }
 
 TEST(SidecarWrite, AFailureAtAnyStepOfTheWriteLeavesTheOldSidecarAsItWas) {

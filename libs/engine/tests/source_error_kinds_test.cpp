@@ -40,7 +40,7 @@ const KindFileCase KIND_FILES[] = {
     {"missing.jpg", ErrorKind::NotFound, "No such file or directory"},
     {"notes.jpg", ErrorKind::Unsupported, "unrecognised image format"},
     {"huge.jpg", ErrorKind::TooLarge, "the file is too large"},
-    {"broken.jpg", ErrorKind::Malformed, "missing SOI"},
+    {"broken.jpg", ErrorKind::Malformed, "marker segment at byte 2 has a length below 2"},
 };
 
 // Writes the case's file into `dir`: none, text, a JPEG's head made 4 GiB long (sparse), a

@@ -36,6 +36,7 @@ struct Seen {
     std::size_t entries = 0;
     bool truncated = false;
     std::vector<std::string> calls;  // folder, then each entry with its kind, then whether complete
+    std::vector<std::string> links_out;
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 
@@ -54,6 +55,7 @@ Seen walked(const fs::path& root, const std::optional<fs::path>& skip, std::size
     seen.files = out.files;
     seen.entries = out.entries;
     seen.truncated = out.truncated;
+    seen.links_out = out.links_out;
     return seen;
 }
 
@@ -102,18 +104,21 @@ TEST(WalkReading, AheadOnThePoolIsTheSameWalk) {
         for (const char* name : {"a.jpg", "b.CR3", "notes.txt", ".hidden.jpg", "sub/c.jpg", "sub/deeper/d.jpg"})
             touch(root / ("day-" + std::to_string(f)) / name);
     touch(root / ".hidden" / "h.jpg");
-    touch(tmp / "outside" / "o.jpg");
-    touch(tmp / "outside" / "more" / "m.jpg");
-    // Links: a loop to the root and one to an ancestor, two in one folder to one place, and
+    // Reached only through links: a hidden folder inside the root (a link out of it is not
+    // followed at all).
+    const fs::path linked = root / ".linked";
+    touch(linked / "o.jpg");
+    touch(linked / "more" / "m.jpg");
+    // Links: a loop to the root and one out to an ancestor, two in one folder to one place, and
     // two to one folder in folders at different depths, so that reading level by level meets
     // the shallow one first while the walk claims the deep one (day-0 comes before z-late).
     fs::create_directory_symlink(root, root / "day-1" / "to-root");
     fs::create_directory_symlink(tmp.path(), root / "day-2" / "sub" / "to-ancestor");
-    fs::create_directory_symlink(tmp / "outside", root / "day-3" / "out-a");
-    fs::create_directory_symlink(tmp / "outside", root / "day-3" / "out-b");
-    fs::create_directory_symlink(tmp / "outside" / "more", root / "day-0" / "sub" / "deeper" / "more-deep");
+    fs::create_directory_symlink(linked, root / "day-3" / "out-a");
+    fs::create_directory_symlink(linked, root / "day-3" / "out-b");
+    fs::create_directory_symlink(linked / "more", root / "day-0" / "sub" / "deeper" / "more-deep");
     fs::create_directories(root / "z-late" / "inner");
-    fs::create_directory_symlink(tmp / "outside" / "more", root / "z-late" / "inner" / "more-late");
+    fs::create_directory_symlink(linked / "more", root / "z-late" / "inner" / "more-late");
     fs::create_symlink(tmp / "nothing", root / "day-4" / "broken.jpg");
     fs::create_symlink(root / "day-5" / "a.jpg", root / "day-5" / "file-link.jpg");
     // 33 nested folders, a photo in each.
@@ -168,6 +173,7 @@ TEST(WalkReading, AheadOnThePoolIsTheSameWalk) {
     EXPECT_FALSE(has("/z-late/inner/more-late/m.jpg"));
     EXPECT_TRUE(has("/day-3/out-a/o.jpg"));
     EXPECT_FALSE(has("/day-3/out-b/o.jpg"));
+    EXPECT_EQ(whole.links_out, std::vector<std::string>{(root / "day-2" / "sub" / "to-ancestor").native()});
     EXPECT_TRUE(has("/nested/" + std::string("n1/n2/n3/n4/n5/n6/n7/n8/n9/n10/n11/n12/n13/n14/n15/n16/n17/n18/n19/n20/") +
                     "n21/n22/n23/n24/n25/n26/n27/n28/n29/n30/at-30.jpg"));
     EXPECT_FALSE(has("/at-31.jpg"));

@@ -108,59 +108,61 @@ TEST(Walk, TheFileTestChoosesAndSeesEveryFileOnce) {
     EXPECT_EQ(relative(walked.files, tmp.path()), (std::vector<std::string>{"a.jpg", "d/c.CR3"}));
 }
 
-TEST(Walk, LinksAreFollowedWithoutLooping) {
+// A link is followed only into the root, once per folder it leads to; a link out of the
+// root (to an outside folder, an ancestor, or "/" with /proc and /etc below it) is passed
+// over and told, so that nothing outside what the user chose is read, or moved.
+TEST(Walk, LinksAreFollowedOnceAndNeverOutOfTheRoot) {
     zorva_test::TempDir tmp;
     const fs::path root = tmp / "tree", outside = tmp / "outside";
     touch(root / "in.jpg");
     touch(root / "sub" / "deep.jpg");
+    touch(root / ".kept" / "k.jpg");
     touch(outside / "out.jpg");
     touch(outside / "more" / "o2.jpg");
     fs::create_directory_symlink(root, root / "sub" / "to-root");
     fs::create_directory_symlink(tmp.path(), root / "sub" / "to-ancestor");
     fs::create_directory_symlink(outside, root / "x-out");
-    // Read after the root, so the root's link to the same folder has taken it already.
     fs::create_directory_symlink(outside, root / "sub" / "y-out-again");
+    fs::create_directory_symlink("/", root / "to-slash");
+    // Into the root, to a folder the walk would not reach by itself: the first link by walk
+    // order takes it.
+    fs::create_directory_symlink(root / ".kept", root / "a-kept");
+    fs::create_directory_symlink(root / ".kept", root / "sub" / "z-kept-again");
     fs::create_symlink(tmp / "nothing.jpg", root / "broken.jpg");
     fs::create_symlink(outside / "out.jpg", root / "file-link.jpg");
 
-    Recorder rec{root, {}};
-    const auto walked = walk::walk(root, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, rec.listener(), any_file);
-    const auto files = relative(walked.files, root);
-    // The outside folder once, under the first link's path; the broken link and a link to a
-    // file are files. The ancestor is walked once through its link: inside it the tree and the
-    // outside folder come again under their own names (folders reached directly), but no link
-    // is followed a second time, so the walk ends.
-    const std::vector<std::string> expected_prefix{"broken.jpg", "file-link.jpg", "in.jpg", "sub/deep.jpg"};
-    ASSERT_GE(files.size(), expected_prefix.size());
-    EXPECT_EQ(std::vector<std::string>(files.begin(), files.begin() + 4), expected_prefix);
-    EXPECT_EQ(std::count(files.begin(), files.end(), "x-out/out.jpg"), 1);
-    EXPECT_EQ(std::count(files.begin(), files.end(), "x-out/more/o2.jpg"), 1);
-    for (const auto& f : files) {
-        EXPECT_EQ(f.find("y-out-again"), std::string::npos) << f;
-        EXPECT_EQ(f.find("to-root"), std::string::npos) << f;
+    for (const auto reading : {walk::Reading::Parallel, walk::Reading::Serial}) {
+        SCOPED_TRACE(reading == walk::Reading::Serial ? "serial" : "parallel");
+        Recorder rec{root, {}};
+        const auto walked =
+            walk::walk(root, std::nullopt, walk::MAX_DEPTH, walk::MAX_ENTRIES, rec.listener(), any_file, reading);
+        // The broken link and a link to a file are files, wherever they point.
+        EXPECT_EQ(relative(walked.files, root), (std::vector<std::string>{"a-kept/k.jpg", "broken.jpg",
+                                                                          "file-link.jpg", "in.jpg", "sub/deep.jpg"}));
+        EXPECT_EQ(walked.links_out, (std::vector<std::string>{(root / "to-slash").native(), (root / "x-out").native(),
+                                                              (root / "sub" / "to-ancestor").native(),
+                                                              (root / "sub" / "y-out-again").native()}));
+        EXPECT_FALSE(walked.truncated);
+        EXPECT_EQ(walked.entries, 14u);
+        // Links are listed as Other, whatever they point to.
+        for (const auto& e : rec.folders["sub"].entries)
+            if (e.name != "deep.jpg") EXPECT_EQ(e.kind, EntryKind::Other) << e.name;
+        std::vector<std::string> folders;
+        for (const auto& [folder, listing] : rec.folders) folders.push_back(folder);
+        EXPECT_EQ(folders, (std::vector<std::string>{".", "a-kept", "sub"}));
     }
-    EXPECT_FALSE(walked.truncated);
-    // Links are listed as Other, whatever they point to.
-    const auto& sub = rec.folders["sub"].entries;
-    for (const auto& e : sub)
-        if (e.name != "deep.jpg") EXPECT_EQ(e.kind, EntryKind::Other) << e.name;
-    EXPECT_FALSE(rec.folders.contains("sub/to-root"));
-    EXPECT_FALSE(rec.folders.contains("sub/y-out-again"));
-    EXPECT_TRUE(rec.folders.contains("sub/to-ancestor/tree"));
-    EXPECT_TRUE(rec.folders.contains("x-out"));
 }
 
 TEST(Walk, OfLinksInOneFolderToOnePlaceTheFirstByNameIsWalked) {
     // However the system orders the folder's entries: made in both orders, many times over.
     for (const bool reversed : {false, true}) {
         zorva_test::TempDir tmp;
-        touch(tmp / "target" / "t.jpg");
         const fs::path root = tmp / "root";
-        fs::create_directory(root);
+        touch(root / ".target" / "t.jpg");
         std::vector<std::string> names;
         for (int i = 0; i < 12; ++i) names.push_back("link-" + std::string(1, static_cast<char>('a' + i)));
         if (reversed) std::reverse(names.begin(), names.end());
-        for (const auto& n : names) fs::create_directory_symlink(tmp / "target", root / n);
+        for (const auto& n : names) fs::create_directory_symlink(root / ".target", root / n);
         EXPECT_EQ(relative(walk_all(root).files, root), (std::vector<std::string>{"link-a/t.jpg"})) << reversed;
     }
 }
@@ -287,6 +289,7 @@ TEST(Walk, PathsAsTextAreTheSameWalk) {
             EXPECT_EQ(texts.files, want);
             EXPECT_EQ(texts.entries, paths.entries);
             EXPECT_EQ(texts.truncated, paths.truncated);
+            EXPECT_EQ(texts.links_out, paths.links_out);
             EXPECT_EQ(by_text.folders.size(), by_path.folders.size());
         }
     }
@@ -369,6 +372,31 @@ TEST(ImportExpand, AWalkCutShortIsFlaggedAndLogged) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.find("WARN") != std::string::npos && l.find(wanted) != std::string::npos;
     })) << wanted;
+}
+
+// A link out of a chosen folder is told with its reason, in the result and the log, once per
+// link; a link into the folder is walked and needs no word.
+TEST(ImportExpand, LinksOutOfTheChosenFolderAreListedAsSkipped) {
+    zorva_test::TempDir tmp;
+    const fs::path card = tmp / "card", elsewhere = tmp / "etc";
+    touch(card / "DCIM" / "a.jpg");
+    touch(elsewhere / "secret.jpg");
+    fs::create_directory_symlink(elsewhere, card / "etc-link");
+    fs::create_directory_symlink(card / "DCIM", card / "again");
+    LogLines log;
+    const std::vector<fs::path> sources{card};
+    const auto expanded = zorva::engine::import::expand_noting(sources, std::nullopt, 32, 1'000'000, {});
+    // Inside the folder a link is a second way to the same files.
+    EXPECT_EQ(expanded.files,
+              (std::vector<std::string>{(card / "DCIM" / "a.jpg").string(), (card / "again" / "a.jpg").string()}));
+    const std::string reason = "a link to " + fs::canonical(elsewhere).string() + ", outside " + card.string() +
+                               ": a folder outside the chosen one is not looked in";
+    EXPECT_EQ(expanded.skipped,
+              (std::vector<zorva::engine::import::Skipped>{{(card / "etc-link").string(), reason}}));
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.find("import: skipped " + (card / "etc-link").string() + ": " + reason) != std::string::npos; }),
+              1);
 }
 
 }  // namespace

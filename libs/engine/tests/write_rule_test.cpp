@@ -138,6 +138,57 @@ TEST(WriteRule, ALibraryInMemoryGuardsItsOriginalsOnly) {
                    });
 }
 
+// As root every writer keeps out of the system's folders: "/" itself and the trees below
+// /etc, /usr, /proc, /sys, /dev, /boot, /var/lib and /run, also reached through a link.
+TEST(WriteRule, TheSystemFoldersAsRoot) {
+    zorva_test::TempDir tmp;
+    fs::create_directory_symlink("/etc", tmp / "to-etc");
+    const zorva::engine::originals::ProtectedFolders as_root(std::nullopt, std::nullopt, true);
+    const zorva::engine::originals::ProtectedFolders as_user(std::nullopt, std::nullopt, false);
+    struct Case {
+        const char* name;
+        fs::path place;
+        bool folder;
+        const char* system;  // the folder refused; empty: allowed
+    };
+    const Case cases[] = {
+        {"the_root_folder", "/", true, "/"},
+        {"a_file_in_the_root_folder", "/zorva.jpg", false, "/"},
+        {"etc", "/etc/zorva.conf", false, "/etc"},
+        {"usr_below", "/usr/local/share/zorva", true, "/usr"},
+        {"proc", "/proc/self/fd/9", false, "/proc"},
+        {"sys", "/sys/kernel", true, "/sys"},
+        {"dev", "/dev/sda", false, "/dev"},
+        {"boot", "/boot/grub/grub.cfg", false, "/boot"},
+        {"var_lib", "/var/lib/dpkg/status", false, "/var/lib"},
+        {"run", "/run/zorva", true, "/run"},
+        {"through_a_link", tmp / "to-etc" / "shadow", false, "/etc"},
+        {"var_but_not_lib", "/var/tmp/zorva.jpg", false, ""},
+        {"the_shared_memory_scratch", "/dev/shm/zorva/out.jpg", false, ""},
+        {"a_temporary_folder", tmp / "out.jpg", false, ""},
+        {"a_name_like_etc", "/etcetera/out.jpg", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.place.string();
+        const fs::path resolved = zorva::engine::originals::resolve_target(text);
+        const auto refused = c.folder ? as_root.check_folder(text, resolved) : as_root.check(text, resolved);
+        if (*c.system == '\0') {
+            EXPECT_EQ(refused, std::nullopt);
+        } else {
+            EXPECT_EQ(refused, zorva::engine::originals::system_folder_refusal(text, c.system));
+        }
+        EXPECT_EQ(c.folder ? as_user.check_folder(text, resolved) : as_user.check(text, resolved), std::nullopt);
+    }
+    // The session's check is the same rule, root or not as this process runs.
+    if (zorva::engine::originals::running_as_root()) {
+        Session s;
+        EXPECT_TRUE(s.check_write_target("/etc/zorva.conf"));
+        EXPECT_TRUE(s.check_write_folder("/var/lib/zorva"));
+        EXPECT_EQ(s.check_write_target((tmp / "out.jpg").string()), std::nullopt);
+    }
+}
+
 // A guard taken before an import does not see the new photo; the session's check does.
 TEST(WriteRule, AGuardIsASnapshot) {
     zorva_test::TempDir tmp;

@@ -210,7 +210,9 @@ TEST(WriteTargets, ExactPathsAreRegularFilesWithPlainNamesAndKeepTheirMode) {
     };
     const std::vector<Row> rows{
         {"fifo", out / "pipe.jpg", "is not a regular file"},
-        {"device_through_a_link", out / "null.jpg", "is not a regular file"},
+        // As root /dev is a system folder first.
+        {"device_through_a_link", out / "null.jpg",
+         zorva::engine::originals::running_as_root() ? "is in the system folder /dev" : "is not a regular file"},
         {"folder", out / "a-folder.jpg", "is not a regular file"},
         {"newline_in_name", out / "two\nlines.jpg", "control character"},
         {"tab_in_folder", out / "a\tb" / "x.jpg", "control character"},

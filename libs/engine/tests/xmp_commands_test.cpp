@@ -37,7 +37,11 @@ std::string packet(const std::string& properties) {
 )" + properties + "\n</rdf:Description></rdf:RDF></x:xmpmeta>\n";
 }
 
-constexpr const char* UNMERGEABLE = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"></x:xmpmeta>)";
+// The lenient reader takes an end tag of another name; the merge does not.
+constexpr const char* UNMERGEABLE =
+    R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+    R"(<rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/"><xmp:Rating>2</xmp:Label>)"
+    R"(</rdf:Description></rdf:RDF></x:xmpmeta>)";
 
 // Photo files in one folder, in a session whose library folder is a real one.
 struct Desk {

@@ -2,9 +2,12 @@
 // readers ask for them, in order, without building a tree first.
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <simdjson.h>
@@ -38,6 +41,51 @@ Error parse_error(simdjson::error_code code) {
     }
 }
 
+// The decimal exponent of a number's first significant digit, saturated far beyond the
+// doubles' range.
+std::int64_t decimal_exponent(std::string_view t) {
+    std::size_t i = t.starts_with('-') ? 1 : 0;
+    std::int64_t e = -1;
+    bool significant = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+        if (significant || t[i] != '0') significant = true, ++e;
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            if (significant) continue;
+            if (t[i] != '0') significant = true;
+            else --e;
+        }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool down = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+        std::int64_t x = 0;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) x = std::min<std::int64_t>(x * 10 + (t[i] - '0'), 1'000'000'000);
+        e += down ? -x : x;
+    }
+    return e;
+}
+
+// The nearest double to the text of a JSON number that simdjson has checked; none beyond the
+// largest double. simdjson 3.0.1 reads some decimals of 19 or more significant digits as 0,
+// so the value comes from the text itself.
+std::optional<double> nearest_double(std::string_view token) {
+    double d = 0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), d);
+    if (r.ec == std::errc{}) return d;
+    if (r.ec != std::errc::result_out_of_range) return std::nullopt;
+    // Below the smallest denormal the nearest double is a zero of the number's sign.
+    if (decimal_exponent(token) < 0) return token.starts_with('-') ? -0.0 : 0.0;
+    return std::nullopt;
+}
+
+// A value's token (the document's comes as a result); the white space after it is no part of it.
+std::string_view token_of(std::string_view token) { return token; }
+std::string_view token_of(simdjson::simdjson_result<std::string_view> result) {
+    std::string_view token;
+    return std::move(result).get(token) == simdjson::SUCCESS ? token : std::string_view{};
+}
+
 struct Number {
     Kind kind;
     std::uint64_t u = 0;
@@ -63,13 +111,16 @@ public:
             case od::json_type::boolean: kind_ = Kind::Bool; break;
             case od::json_type::null: kind_ = Kind::Null; break;
             case od::json_type::number: {
+                const std::string_view token = token_of(v_.raw_json_token());
                 od::number n;
                 if (auto e = v_.get_number().get(n)) {
                     // Integers beyond 64 bits read as the nearest double, like any number.
                     double d = 0;
                     if (v_.get_double().get(d) != simdjson::SUCCESS) return fail(parse_error(e));
+                    const auto nearest = nearest_double(token);
+                    if (!nearest) return fail(parse_error(simdjson::NUMBER_ERROR));
                     consumed_ = true;
-                    number_ = Number{Kind::Float, 0, 0, d};
+                    number_ = Number{Kind::Float, 0, 0, *nearest};
                     kind_ = Kind::Float;
                     break;
                 }
@@ -85,9 +136,12 @@ public:
                         number_->kind = number_->i >= 0 ? Kind::Unsigned : Kind::Signed;
                         number_->u = static_cast<std::uint64_t>(number_->i);
                         break;
-                    default:
+                    default: {
+                        const auto nearest = nearest_double(token);
+                        if (!nearest) return fail(parse_error(simdjson::NUMBER_ERROR));
                         number_->kind = Kind::Float;
-                        number_->f = n.get_double();
+                        number_->f = *nearest;
+                    }
                 }
                 kind_ = number_->kind;
                 break;

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "long_decimals.h"
+#include "sample_records.h"
 #include "zorva/json/number.h"
 #include "zorva/json/read.h"
+#include "zorva/json/value_dump.h"
 
 namespace zj = zorva::json;
 
@@ -82,4 +87,43 @@ TEST(NumberText, IntegersBeyondTheExactRangeReadAsNearestDouble) {
     auto big = zj::from_text<double>("123456789012345678901234567890");
     ASSERT_TRUE(big) << big.error().message();
     EXPECT_EQ(*big, 1.2345678901234568e29);
+}
+
+// Every way the program reads a JSON number gives the double Python's float() gives: the text
+// reader at the root, in a record's field and in a sequence, the JSON value, the record
+// content, and nlohmann's own parse; floats are the nearest float to that double.
+TEST(NumberText, LongDecimalsReadAsTheNearestDouble) {
+    const auto& texts = zorva_test::long_decimal_texts();
+    const auto want = zorva_test::python_floats(texts);
+    ASSERT_EQ(want.size(), texts.size());
+    const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const std::string& text = texts[i];
+        SCOPED_TRACE(text);
+        const auto root = zj::from_text<double>(text);
+        ASSERT_TRUE(root) << root.error().message();
+        EXPECT_EQ(bits(*root), want[i].f64);
+        const auto record = zj::from_text<sample::Balance>("{\"temp\": " + text + " , \"tint\":" + text + "}");
+        ASSERT_TRUE(record) << record.error().message();
+        EXPECT_EQ(bits(record->temp), want[i].f64);
+        EXPECT_EQ(bits(record->tint), want[i].f64);
+        const auto list = zj::from_text<std::vector<double>>("[" + text + "," + text + "]");
+        ASSERT_TRUE(list) << list.error().message();
+        EXPECT_EQ(bits(list->at(1)), want[i].f64);
+        const auto value = zj::parse_value("{\"v\":" + text + "}");
+        ASSERT_TRUE(value) << value.error().message();
+        EXPECT_EQ(bits(value->at("v").get<double>()), want[i].f64);
+        EXPECT_EQ(bits(zj::parse_text("[" + text + "]").at(0).get<double>()), want[i].f64);
+        if (want[i].f32) {
+            const auto single = zj::from_text<float>(text);
+            ASSERT_TRUE(single) << single.error().message();
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(*single), *want[i].f32);
+        }
+    }
+    // Beyond the largest double, however many digits: refused as "1e400" is.
+    for (const char* text : {"1e400", "1.0000000000000000000000001e400", "-17976931348623159000000000000e280"}) {
+        const auto r = zj::from_text<double>(text);
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error().message(), zj::from_text<double>("1e400").error().message()) << text;
+    }
 }

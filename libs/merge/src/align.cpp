@@ -98,7 +98,10 @@ Across lay_out(const std::vector<raster::WeightEntry>& table, std::size_t in_w) 
 ZORVA_AVX2_CLONES void add_box_row(const raster::Rgb* in, const Across& across, float wk, float* __restrict sum) {
     const float* base = reinterpret_cast<const float*>(in);
     float* out = sum;
-    for (const Across::Group& g : across.groups) {
+    // By index: clang 16 leaves out the vector iterators a cloned function alone uses.
+    const Across::Group* groups = across.groups.data();
+    for (std::size_t i = 0; i < across.groups.size(); ++i) {
+        const Across::Group& g = groups[i];
         const float* s = base + 3 * std::size_t{g.first};
         if (g.pair) {
             const float* t = base + 3 * std::size_t{g.second};

@@ -165,17 +165,17 @@ using OctMask = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t)
 // each; a copy for AVX2 is chosen at run time.
 ZORVA_AVX2_CLONES void row_maxima(const float* up, const float* mid, const float* down, std::size_t begin,
                                   std::size_t end, float t, std::vector<std::uint32_t>& found) {
-    auto load = [](const float* p) {
-        Oct v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
+    // Loaded into the caller's own variables: a helper returning a vector would take AVX
+    // registers that the default copy has not got.
+    const auto load = [](Oct& v, const float* p) { std::memcpy(&v, p, sizeof v); };
     std::size_t x = begin;
     for (; x + 8 <= end; x += 8) {
-        const Oct c = load(mid + x);
-        const OctMask before = (c > load(up + x - 1)) & (c > load(up + x)) & (c > load(up + x + 1)) & (c > load(mid + x - 1));
-        const OctMask after =
-            (c >= load(mid + x + 1)) & (c >= load(down + x - 1)) & (c >= load(down + x)) & (c >= load(down + x + 1));
+        Oct c, ul, u, ur, l, r, dl, d, dr;
+        load(c, mid + x);
+        load(ul, up + x - 1), load(u, up + x), load(ur, up + x + 1), load(l, mid + x - 1);
+        load(r, mid + x + 1), load(dl, down + x - 1), load(d, down + x), load(dr, down + x + 1);
+        const OctMask before = (c > ul) & (c > u) & (c > ur) & (c > l);
+        const OctMask after = (c >= r) & (c >= dl) & (c >= d) & (c >= dr);
         const OctMask keep = (c > t) & before & after;
         std::uint64_t parts[4];
         std::memcpy(parts, &keep, sizeof parts);

@@ -49,7 +49,8 @@ inline void consider(Nearest& n, std::size_t index, float d) {
 using Lanes = float __attribute__((vector_size(LANES * sizeof(float))));
 using Mask = std::int32_t __attribute__((vector_size(LANES * sizeof(std::int32_t))));
 
-inline bool any(Mask m) {
+// By reference: a vector argument would take AVX registers that the default copy has not got.
+inline bool any(const Mask& m) {
     std::uint64_t parts[LANES / 2];
     std::memcpy(parts, &m, sizeof parts);
     return (parts[0] | parts[1] | parts[2] | parts[3]) != 0;

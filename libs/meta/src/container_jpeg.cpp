@@ -10,6 +10,7 @@
 #include "bytes.h"
 #include "text.h"
 #include "zorva/meta/container.h"
+#include "zorva/meta/iptc.h"
 #include "zorva/meta/photoshop.h"
 
 namespace zorva::meta::container {
@@ -41,14 +42,19 @@ std::vector<std::uint8_t> join(std::vector<Chunk>& chunks) {
     return out;
 }
 
+// The datasets of one IPTC record appended, without the padding or damage after them.
+void append_datasets(std::vector<std::uint8_t>& out, Bytes record) {
+    out.insert(out.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(iptc::datasets_length(record)));
+}
+
 // The IPTC resources (0x0404) among Photoshop image resources, one after the other: a block
-// may hold several, some of them empty.
+// may hold several, some of them empty or only padding.
 std::optional<std::vector<std::uint8_t>> photoshop_iptc(Bytes block) {
     std::optional<std::vector<std::uint8_t>> out;
     for (const auto& r : photoshop::resources(block)) {
         if (r.id != 0x0404) continue;
         if (!out) out.emplace();
-        out->insert(out->end(), r.data.begin(), r.data.end());
+        append_datasets(*out, r.data);
     }
     return out;
 }
@@ -111,7 +117,7 @@ std::optional<std::vector<std::uint8_t>> trailer_iptc(Bytes b) {
     }
     if (found.empty()) return std::nullopt;
     std::vector<std::uint8_t> out;
-    for (auto it = found.rbegin(); it != found.rend(); ++it) out.insert(out.end(), it->begin(), it->end());
+    for (auto it = found.rbegin(); it != found.rend(); ++it) append_datasets(out, *it);
     return out;
 }
 

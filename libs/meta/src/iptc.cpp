@@ -60,29 +60,50 @@ std::string decode(std::span<const std::uint8_t> data, bool utf8) {
     return std::string(detail::trim(text));
 }
 
+namespace {
+
+struct Dataset {
+    unsigned record = 0, number = 0;
+    std::span<const std::uint8_t> data;
+};
+
+// The dataset at `p`, which then moves past it; none (and `p` kept) where no whole dataset
+// starts: another marker, NUL padding, a length beyond the bytes.
+std::optional<Dataset> next_dataset(std::span<const std::uint8_t> b, std::size_t& p) {
+    if (b.size() - p < 5 || b[p] != 0x1C) return std::nullopt;
+    std::uint64_t length = (std::uint64_t{b[p + 3]} << 8) | b[p + 4];
+    std::size_t start = p + 5;
+    if (length & 0x8000) {
+        std::size_t n = length & 0x7FFF;
+        if (n == 0 || n > 4 || n > b.size() - start) return std::nullopt;
+        length = 0;
+        for (std::size_t i = 0; i < n; ++i) length = (length << 8) | b[start + i];
+        start += n;
+    }
+    if (length > b.size() - start) return std::nullopt;
+    Dataset d{b[p + 1], b[p + 2], b.subspan(start, static_cast<std::size_t>(length))};
+    p = start + static_cast<std::size_t>(length);
+    return d;
+}
+
+}  // namespace
+
+std::size_t datasets_length(std::span<const std::uint8_t> b) {
+    std::size_t p = 0;
+    while (next_dataset(b, p)) {
+    }
+    return p;
+}
+
 Metadata parse_iptc(std::span<const std::uint8_t> b) {
     Metadata md;
     if (b.size() <= 4) return md;
     bool utf8 = false;
     std::optional<std::string> date, time;
     std::size_t p = 0;
-    while (b.size() - p >= 5) {
-        if (b[p] != 0x1C) break;
-        unsigned record = b[p + 1];
-        unsigned dataset = b[p + 2];
-        std::uint64_t length = (std::uint64_t{b[p + 3]} << 8) | b[p + 4];
-        std::size_t start = p + 5;
-        if (length & 0x8000) {
-            std::size_t n = length & 0x7FFF;
-            if (n == 0 || n > 4 || n > b.size() - start) break;
-            length = 0;
-            for (std::size_t i = 0; i < n; ++i) length = (length << 8) | b[start + i];
-            start += n;
-        }
-        if (length > b.size() - start) break;
-        auto data = b.subspan(start, static_cast<std::size_t>(length));
-        p = start + static_cast<std::size_t>(length);
-
+    while (const auto d = next_dataset(b, p)) {
+        const unsigned record = d->record, dataset = d->number;
+        const auto data = d->data;
         if (record == 1 && dataset == 90) {
             utf8 = data.size() == 3 && data[0] == 0x1B && data[1] == 0x25 && data[2] == 0x47;
         } else if (record == 2) {

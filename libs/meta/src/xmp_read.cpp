@@ -92,14 +92,6 @@ std::optional<std::uint32_t> count_of(std::optional<double> v) {
     return saturate<std::uint32_t>(*v, 4294967295.0);
 }
 
-std::vector<std::string> non_empty(const std::vector<std::string>* values) {
-    std::vector<std::string> out;
-    if (!values) return out;
-    for (const auto& v : *values)
-        if (!v.empty()) out.push_back(v);
-    return out;
-}
-
 // Four numbers, each a decimal or a fraction.
 std::optional<std::array<double, 4>> four_numbers(const std::vector<std::string>& values) {
     if (values.size() != 4) return std::nullopt;
@@ -212,13 +204,34 @@ Metadata metadata(const Props& p, const ValueMap& values) {
     if (!m.iso) m.iso = count_of(p.positive("exifEX:PhotographicSensitivity"));
     m.lens_spec = lens_spec(p);
     m.creator = creator(p);
-    m.keywords = non_empty(p.all("dc:subject"));
-    m.hierarchical_keywords = non_empty(p.all("lr:hierarchicalSubject"));
     m.date_taken = date_taken(p);
     m.flash = flash(p);
     m.gps = gps(p);
     m.regions = parse_regions(values);
     return m;
+}
+
+// A keyword bag stated more than once in a packet (twice in a description, or in two of
+// them): the union of the statements in document order, without the keywords an earlier
+// statement holds; each statement keeps its own items as stored, empty ones left out.
+std::vector<std::string> keyword_union(const std::vector<const Node*>& descriptions, std::string_view name) {
+    std::vector<std::string> out;
+    const auto add = [&](const std::vector<std::string>& statement) {
+        const auto earlier = static_cast<std::ptrdiff_t>(out.size());
+        for (const auto& v : statement)
+            if (!v.empty() && std::find(out.begin(), out.begin() + earlier, v) == out.begin() + earlier) out.push_back(v);
+    };
+    for (const Node* desc : descriptions) {
+        for (const auto& [attr, value] : desc->attrs)
+            if (attr == name) add({value});
+        for (const Node& c : desc->children) {
+            if (c.name != name) continue;
+            PropertyMap one;
+            collect_property(c, "", one);
+            add(one[std::string(name)]);
+        }
+    }
+    return out;
 }
 
 // The packet read; with `all_values` false, `props` holds only the properties the record,
@@ -251,6 +264,8 @@ std::expected<XmpData, XmpError> read(std::string_view text, bool all_values) {
     }
     Props props(out.props);
     out.meta = metadata(props, out.values);
+    out.meta.keywords = keyword_union(descriptions, "dc:subject");
+    out.meta.hierarchical_keywords = keyword_union(descriptions, "lr:hierarchicalSubject");
     if (const auto* settings = props.all("bn:settings"); settings && !settings->empty()) out.settings = settings->front();
     return out;
 }

@@ -44,6 +44,14 @@ Bytes icc_chunk(std::uint8_t seq, const std::string& data) {
     return p;
 }
 
+// An IPTC object name dataset (2:05).
+Bytes title_dataset(const std::string& text) {
+    Bytes d{0x1C, 2, 5};
+    testing::put_be16(d, static_cast<std::uint32_t>(text.size()));
+    append(d, text);
+    return d;
+}
+
 Bytes resource(std::uint16_t id, const std::string& name, const Bytes& data) {
     Bytes r = bytes_of("8BIM");
     put_be16(r, id);
@@ -75,8 +83,8 @@ TEST(Jpeg, FirstExifXmpAndIptcWinChunksAccumulate) {
         {0xE2, icc_chunk(1, "aa")},
         {0xE1, extended_chunk(0, "head")},
         {0xED, app13({resource(0x0409, "", Bytes(3, 7))})},
-        {0xED, app13({resource(0x0403, "ab", Bytes(5, 1)), resource(0x0404, "x", bytes_of("IPTC"))})},
-        {0xED, app13({resource(0x0404, "", bytes_of("LATE"))})},
+        {0xED, app13({resource(0x0403, "ab", Bytes(5, 1)), resource(0x0404, "x", title_dataset("IPTC"))})},
+        {0xED, app13({resource(0x0404, "", title_dataset("LATE"))})},
     });
     Embedded e = jpeg_segments(f);
     EXPECT_EQ(e.exif, bytes_of("first"));
@@ -84,7 +92,9 @@ TEST(Jpeg, FirstExifXmpAndIptcWinChunksAccumulate) {
     EXPECT_EQ(e.icc, bytes_of("AAaaBBCC"));
     EXPECT_EQ(e.xmp_extended, "headtail");
     // Every IPTC resource of the block, in order: one may hold what another lacks.
-    EXPECT_EQ(e.iptc, bytes_of("IPTCLATE"));
+    Bytes both = title_dataset("IPTC");
+    append(both, title_dataset("LATE"));
+    EXPECT_EQ(e.iptc, both);
     EXPECT_EQ(embedded(f), e);
 }
 
@@ -119,7 +129,7 @@ TEST(Jpeg, WalkEnds) {
     EXPECT_EQ(jpeg_segments(fill).xmp, "<f/>");
     EXPECT_EQ(jpeg_segments(Bytes{0xFF, 0xD8, 0xFF, 0xE1, 0x00}), Embedded{});
     // A Photoshop resource whose size runs past its segment gives nothing.
-    Bytes bad = app13({resource(0x0404, "", bytes_of("IPTCDATA"))});
+    Bytes bad = app13({resource(0x0404, "", title_dataset("IPT"))});
     bad[bad.size() - 9] = 0x7F;
     EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, bad}})).iptc);
 }
@@ -127,8 +137,9 @@ TEST(Jpeg, WalkEnds) {
 // A resource block longer than a segment continues in the next APP13 segment; resources of
 // other programs' signatures are stepped over by their size.
 TEST(Jpeg, PhotoshopResourcesAcrossSegmentsAndSignatures) {
-    Bytes iptc(300, 0);
-    for (std::size_t i = 0; i < iptc.size(); ++i) iptc[i] = static_cast<std::uint8_t>(i);
+    std::string title(295, ' ');
+    for (std::size_t i = 0; i < title.size(); ++i) title[i] = static_cast<char>('a' + i % 26);
+    const Bytes iptc = title_dataset(title);
     Bytes block = resource(0x0403, "", Bytes(10, 1));
     append(block, resource(0x0404, "", iptc));
     const Bytes id = bytes_of(std::string("Photoshop 3.0") + '\0');
@@ -141,10 +152,10 @@ TEST(Jpeg, PhotoshopResourcesAcrossSegmentsAndSignatures) {
 
     Bytes other = resource(0x0404, "", bytes_of("not IPTC"));
     std::copy_n("PHUT", 4, other.begin());
-    EXPECT_EQ(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", bytes_of("IPTC"))})}})).iptc,
-              bytes_of("IPTC"));
+    EXPECT_EQ(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", title_dataset("IPTC"))})}})).iptc,
+              title_dataset("IPTC"));
     std::copy_n("ZZZZ", 4, other.begin());
-    EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", bytes_of("IPTC"))})}})).iptc);
+    EXPECT_FALSE(jpeg_segments(testing::jpeg({{0xED, app13({other, resource(0x0404, "", title_dataset("IPTC"))})}})).iptc);
 }
 
 TEST(Jpeg, InvalidUtf8InXmpIsReplaced) {

@@ -53,6 +53,12 @@ Bytes iptc(const std::string& title, const std::string& by_line) {
     return out;
 }
 
+// The datasets followed by NULs up to a multiple of 16 bytes.
+Bytes padded(Bytes datasets) {
+    datasets.resize((datasets.size() + 16) / 16 * 16, 0);
+    return datasets;
+}
+
 // A small real picture, as ImageMagick writes it.
 Bytes base_jpeg(const testing::TempDir& dir) {
     const fs::path p = dir / "base.jpg";
@@ -121,6 +127,11 @@ TEST(ExiftoolPlaces, IptcInTrailersAndInSeveralResources) {
          "Harbour at dawn"},
         {"three-resources.jpg", with_app13(base, {iptc("Harbour at dawn", ""), Bytes{}, iptc("", "Ada Zorva")}),
          "Harbour at dawn"},
+        // The middle record holds nothing but the NULs some programs pad with; the first ends in them.
+        {"three-resources-padded.jpg", with_app13(base, {iptc("Harbour at dawn", ""), Bytes(4, 0), iptc("", "Ada Zorva")}),
+         "Harbour at dawn"},
+        {"three-resources-first-padded.jpg",
+         with_app13(base, {padded(iptc("Harbour at dawn", "")), Bytes{}, iptc("", "Ada Zorva")}), "Harbour at dawn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

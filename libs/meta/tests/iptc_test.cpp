@@ -118,6 +118,24 @@ TEST(Iptc, DamageEndsTheScan) {
     EXPECT_EQ(parse_iptc(stream({Bytes{0x1D}, dataset(2, 5, "x")})), Metadata{});
     EXPECT_EQ(parse_iptc(Bytes{0x1C, 2, 5, 0}), Metadata{});
     EXPECT_EQ(parse_iptc(dataset(2, 5, "")), Metadata{});
+
+    // Where a reader stops: the length of the whole datasets at the start.
+    const Bytes two = stream({dataset(2, 5, "kept"), dataset(2, 80, "also")});
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", Bytes{}, 0},
+        {"two datasets", two, two.size()},
+        {"NUL padding after them", stream({two, Bytes(6, 0)}), two.size()},
+        {"only NULs", Bytes(8, 0), 0},
+        {"a damaged one after them", stream({two, ext}), two.size()},
+        {"a cut one after them", stream({two, Bytes{0x1C, 2, 5, 0}}), two.size()},
+        {"a valid extended length", ok, ok.size()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(datasets_length(c.bytes), c.length) << c.what;
 }
 
 }  // namespace

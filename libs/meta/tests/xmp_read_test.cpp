@@ -88,6 +88,14 @@ TEST(XmpRead, Rules) {
          [](const Metadata& m) { EXPECT_EQ(m.lens_spec, (std::array<double, 4>{1, 2, 3, 4})); }},
         {seq("dc:creator", {"A", "B"}), [](const Metadata& m) { EXPECT_EQ(m.creator, "A; B"); }},
         {seq("dc:subject", {"a", "", "a"}, "Bag"), [](const Metadata& m) { EXPECT_EQ(m.keywords, (std::vector<std::string>{"a", "a"})); }},
+        // A bag stated twice: the union in order, the second adding what the first lacks
+        // (exiftool keeps the last).
+        {seq("dc:subject", {"a", "b"}, "Bag") + seq("dc:subject", {"b", "c", "c", "a"}, "Bag"),
+         [](const Metadata& m) { EXPECT_EQ(m.keywords, (std::vector<std::string>{"a", "b", "c", "c"})); }},
+        {el("dc:subject", "b") + seq("dc:subject", {"a", "b"}, "Bag"),
+         [](const Metadata& m) { EXPECT_EQ(m.keywords, (std::vector<std::string>{"b", "a"})); }},
+        {seq("lr:hierarchicalSubject", {"x|y"}, "Bag") + seq("lr:hierarchicalSubject", {"x|y", "x|z"}, "Bag"),
+         [](const Metadata& m) { EXPECT_EQ(m.hierarchical_keywords, (std::vector<std::string>{"x|y", "x|z"})); }},
         {el("exif:DateTimeOriginal", "2023:07:14 09:30:05") + el("xmp:CreateDate", "2023-07-15T10:00:00+02:00"),
          [](const Metadata& m) { EXPECT_EQ(m.date_taken->to_iso(), "2023-07-15T10:00:00+02:00"); }},
         {el("exif:DateTimeOriginal", "2023-07-14T09:30:05.25") + el("photoshop:DateCreated", "2020"),
@@ -227,7 +235,7 @@ TEST(XmpRead, Regions) {
 
 TEST(XmpRead, TwoDescriptions) {
     const std::string second =
-        "<rdf:Description>" + el("bn:settings", "{\"b\":2}") + el("xmp:Rating", "2") + seq("dc:subject", {"c"}, "Bag") +
+        "<rdf:Description>" + el("bn:settings", "{\"b\":2}") + el("xmp:Rating", "2") + seq("dc:subject", {"b", "c"}, "Bag") +
         seq("exifEX:LensSpecification", {"1", "2", "3", "4"}) +
         regions({region("stArea:x='0.5' stArea:y='0.5' stArea:w='0.2' stArea:h='0.2'", el("mwg-rs:Name", "later"))}) +
         "</rdf:Description>";

@@ -2,10 +2,14 @@
 // a sensor shows: how many of them are found, and what is found on the clean photos.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <random>
 
+#include "python_session.h"
 #include "retouch_photos.h"
 #include "settings_handle.h"
 #include "zorva/pipeline/dust.h"
@@ -76,22 +80,30 @@ Rgba8Image with_specks(Rgba8Image picture, const std::vector<Speck>& specks) {
     return picture;
 }
 
-std::size_t found_specks(const std::vector<Speck>& specks, const std::vector<dust::DustSpot>& finds, double W,
-                         double H) {
-    std::size_t n = 0;
-    for (const Speck& s : specks) {
-        bool hit = false;
-        for (const auto& f : finds) hit |= std::hypot(f.x * W - s.x, f.y * H - s.y) <= s.r;
-        n += hit;
+// The specks some find lies on (recall), and the finds lying on some speck (precision).
+struct Hits {
+    std::size_t specks = 0, finds = 0;
+};
+
+Hits hits(const std::vector<Speck>& specks, const std::vector<dust::DustSpot>& finds, double W, double H) {
+    std::vector<bool> speck_hit(specks.size(), false);
+    Hits out;
+    for (const auto& f : finds) {
+        bool on = false;
+        for (std::size_t k = 0; k < specks.size(); ++k) {
+            if (std::hypot(f.x * W - specks[k].x, f.y * H - specks[k].y) <= specks[k].r) on = speck_hit[k] = true;
+        }
+        out.finds += on;
     }
-    return n;
+    out.specks = static_cast<std::size_t>(std::count(speck_hit.begin(), speck_hit.end(), true));
+    return out;
 }
 
 TEST(DustPhotos, SoftSpecksOnSmoothAreasOfRealPhotos) {
     const auto photos = retouch_photos();
     ASSERT_EQ(photos.size(), 15u);
     std::mt19937 rng(103);
-    std::size_t specks_laid = 0, found[3] = {0, 0, 0}, clean_finds = 0;
+    std::size_t specks_laid = 0, found[3] = {0, 0, 0}, clean_finds = 0, finds = 0, true_finds = 0;
     std::printf("photo                          specks  found@0  found@50  found@100  clean@50\n");
     for (const RetouchPhoto& photo : photos) {
         RenderRequest req;
@@ -105,8 +117,14 @@ TEST(DustPhotos, SoftSpecksOnSmoothAreasOfRealPhotos) {
         const double W = static_cast<double>(clean.width()), H = static_cast<double>(clean.height());
         std::size_t here[3];
         for (int i = 0; i < 3; ++i) {
-            here[i] = found_specks(specks, dust::detect(dusty, 50.0f * static_cast<float>(i)), W, H);
+            const auto at = dust::detect(dusty, 50.0f * static_cast<float>(i));
+            const Hits hit = hits(specks, at, W, H);
+            here[i] = hit.specks;
             found[i] += here[i];
+            if (i == 1) {
+                finds += at.size();
+                true_finds += hit.finds;
+            }
         }
         const std::size_t clean_here = dust::detect(clean, 50).size();
         clean_finds += clean_here;
@@ -117,10 +135,74 @@ TEST(DustPhotos, SoftSpecksOnSmoothAreasOfRealPhotos) {
     const double n = static_cast<double>(specks_laid);
     std::printf("recall at 0, 50, 100: %.3f %.3f %.3f of %zu specks; %zu finds on the clean photos\n", found[0] / n,
                 found[1] / n, found[2] / n, specks_laid, clean_finds);
+    std::printf("precision at 50: %zu of %zu finds on the photos with specks lie on one\n", true_finds, finds);
     ASSERT_GE(specks_laid, 40u) << "too few smooth places to lay specks on";
     EXPECT_GE(static_cast<double>(found[1]), 0.9 * n);
     EXPECT_GE(found[2], found[1]);
     EXPECT_GE(found[1], found[0]);
+}
+
+// The finds of numpy's step-by-step writing of the finder (py/dust_ref.py) on the same picture.
+struct ReferenceFinds {
+    std::vector<dust::DustSpot> spots;
+    double dust_pixels = 0, regions = 0;
+};
+
+ReferenceFinds reference_finds(const Rgba8Image& picture, float sensitivity, const std::filesystem::path& scratch) {
+    const auto file = scratch / "picture.rgba";
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(picture.pixels().data()),
+               static_cast<std::streamsize>(picture.pixels().size() * sizeof(Rgba8)));
+    std::string out;
+    ReferenceFinds ref;
+    if (!shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/dust_ref.py",
+                             "find '" + file.string() + "' " + std::to_string(picture.width()) + " " +
+                                 std::to_string(picture.height()) + " " + std::to_string(sensitivity),
+                             out)) {
+        return ref;
+    }
+    std::istringstream lines(out);
+    std::string word;
+    while (lines >> word) {
+        if (word == "spot") {
+            dust::DustSpot s;
+            lines >> s.x >> s.y >> s.radius >> s.strength;
+            ref.spots.push_back(s);
+        } else if (word == "pixels") {
+            lines >> ref.dust_pixels;
+        } else if (word == "regions") {
+            lines >> ref.regions;
+        }
+    }
+    return ref;
+}
+
+// The clean photos' finds are the finder's rule itself, not a slip of ours: numpy, going through
+// the same steps, finds the same specks on the photos with the most regions and the most finds.
+TEST(DustPhotos, CleanPhotosGiveTheFindsOfTheStepsWrittenOut) {
+    TempDir scratch;
+    for (const RetouchPhoto& photo : retouch_photos()) {
+        if (photo.name != "Canon_PowerShot_S40" && photo.name != "flower" && photo.name != "u76c0g_bliznaca_srgb8")
+            continue;
+        SCOPED_TRACE(photo.name);
+        RenderRequest req;
+        req.width = RETOUCH_W;
+        req.height = RETOUCH_H;
+        const auto source = std::make_shared<const zorva::raster::RgbImage>(photo.linear);
+        const Rgba8Image clean = render(*source, SourceInfo{}, handle({}), req).image.get();
+        const auto ours = dust::detect(clean, 50);
+        const auto ref = reference_finds(clean, 50, scratch.path());
+        EXPECT_GT(ref.regions, 100);
+        ASSERT_EQ(ours.size(), ref.spots.size());
+        for (std::size_t i = 0; i < ours.size(); ++i) {
+            SCOPED_TRACE(i);
+            // A pixel right at a threshold may fall the other way in 64-bit floats.
+            EXPECT_NEAR(ours[i].x, ref.spots[i].x, 1.0 / RETOUCH_W);
+            EXPECT_NEAR(ours[i].y, ref.spots[i].y, 1.0 / RETOUCH_H);
+            EXPECT_NEAR(ours[i].radius, ref.spots[i].radius, 0.8 / RETOUCH_W);
+            EXPECT_NEAR(ours[i].strength, ref.spots[i].strength, 1e-5);
+        }
+    }
 }
 
 }  // namespace

@@ -130,11 +130,10 @@ inline void interleave_block(const float* const* rows, std::size_t i, float* out
 // rows run on zeros and are dropped. A whole group goes in and out by 8 x 8 transposes. A
 // copy for AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
 template <std::size_t C>
-ZORVA_AVX2_CLONES void box_h_group(const float* const* rows, float* const* out, std::size_t count, std::size_t width,
-                                   const BoxRadii& radii) {
+[[gnu::always_inline]] inline void box_h_group_in(const float* const* rows, float* const* out, std::size_t count,
+                                                  std::size_t width, const BoxRadii& radii, float* both) {
     const std::size_t n = width * C;
-    const auto both = std::make_unique_for_overwrite<float[]>(2 * n * ROW_LANES);
-    float* lanes = both.get();
+    float* lanes = both;
     float* scratch = lanes + n * ROW_LANES;
     const std::size_t blocks = count == ROW_LANES ? n / ROW_LANES * ROW_LANES : 0;
     if (count < ROW_LANES) std::fill(lanes, lanes + n * ROW_LANES, 0.0f);
@@ -157,6 +156,31 @@ ZORVA_AVX2_CLONES void box_h_group(const float* const* rows, float* const* out, 
     }
     for (std::size_t g = 0; g < count; ++g)
         for (std::size_t i = blocks; i < n; ++i) out[g][i] = lanes[i * ROW_LANES + g];
+}
+
+// One copy per channel count, each with its AVX2 clone (clang clones no function templates),
+// working in `both`: 2 x width x C x 8 floats that the caller owns (clang 16 leaves out the
+// template helpers that only a cloned function uses, the buffer's unique_ptr among them).
+ZORVA_AVX2_CLONES void box_h_group_1(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
+    box_h_group_in<1>(rows, out, count, width, radii, both);
+}
+ZORVA_AVX2_CLONES void box_h_group_3(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
+    box_h_group_in<3>(rows, out, count, width, radii, both);
+}
+ZORVA_AVX2_CLONES void box_h_group_4(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
+    box_h_group_in<4>(rows, out, count, width, radii, both);
+}
+
+template <std::size_t C>
+void box_h_group(const float* const* rows, float* const* out, std::size_t count, std::size_t width, const BoxRadii& radii) {
+    static_assert(C == 1 || C == 3 || C == 4);
+    const auto both = std::make_unique_for_overwrite<float[]>(2 * width * C * ROW_LANES);
+    if constexpr (C == 1) box_h_group_1(rows, out, count, width, radii, both.get());
+    else if constexpr (C == 3) box_h_group_3(rows, out, count, width, radii, both.get());
+    else box_h_group_4(rows, out, count, width, radii, both.get());
 }
 
 // The vertical pass's row steps, lane by lane (so the same bits at any vector width; a copy

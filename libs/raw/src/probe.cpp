@@ -34,6 +34,16 @@ std::optional<RawFormat> by_magic(std::span<const std::uint8_t> b) {
     return std::nullopt;
 }
 
+// Phase One keeps its raw data in a block of its own, the EXIF maker note ("IIII" and a byte
+// then "waR", or "MMMMRaw" and a byte), in front of a placeholder first image.
+bool has_phase_one_block(const tiff::Tiff& t, std::span<const std::uint8_t> bytes) {
+    const tiff::Ifd* exif = t.exif();
+    const tiff::Entry* note = exif ? exif->get(37500) : nullptr;
+    if (!note || note->offset > bytes.size()) return false;
+    const auto rest = bytes.subspan(note->offset);
+    return (at(rest, 0, "IIII") && at(rest, 5, "waR")) || at(rest, 0, "MMMMRaw");
+}
+
 std::string upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -78,6 +88,7 @@ std::optional<RawFormat> by_structure(const tiff::Tiff& t, std::span<const std::
     if (thumbnail_shell(t, bytes.size())) return RawFormat::OtherTiff;
     if (is_preview_container(ifd0)) return RawFormat::OtherTiff;
     if (is_leaf_mosaic(ifd0)) return RawFormat::OtherTiff;
+    if (has_phase_one_block(t, bytes)) return RawFormat::OtherTiff;
     return std::nullopt;
 }
 

@@ -121,6 +121,17 @@ TEST(Probe, MakerRules) {
     leaf.set(34310, bytes_value({0}));
     leaf.set(277, shorts({1})).set(258, shorts({8}));
     leaf.set_image(StripData{4, {std::vector<std::uint8_t>(16, 1)}});
+    // Phase One: a 1 x 1 placeholder in front of the maker's own raw block, the maker note.
+    const auto phase_one = [](std::string_view note) {
+        IfdBuilder placeholder = rgb_ifd("Phase One");
+        placeholder.set(256, longs({1})).set(257, longs({1}));
+        placeholder.set_image(StripData{1, {std::vector<std::uint8_t>(3, 0)}});
+        IfdBuilder e;
+        std::vector<std::uint8_t> block(note.begin(), note.end());
+        block.resize(64, 0);
+        e.set(37500, Value::Undefined{block});
+        return with_exif(placeholder, e);
+    };
 
     struct Case {
         const char* name;
@@ -147,6 +158,10 @@ TEST(Probe, MakerRules) {
         {"other tiff raw", {other}, RawFormat::OtherTiff},
         {"preview container", {container}, RawFormat::OtherTiff},
         {"leaf mosaic", {leaf}, RawFormat::OtherTiff},
+        {"phase one", {phase_one("IIIITwaR")}, RawFormat::OtherTiff},
+        {"phase one, another version", {phase_one("IIIICwaR")}, RawFormat::OtherTiff},
+        {"phase one, big-endian", {phase_one("MMMMRawT")}, RawFormat::OtherTiff},
+        {"another maker note", {phase_one("IIIIxxxx")}, std::nullopt},
         {"ordinary tiff", {rgb_ifd("Scanner")}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -162,6 +177,7 @@ TEST(Probe, MakerRules) {
     EXPECT_EQ(err(nef), RawError::unsupported("Nef" + libraw));
     EXPECT_EQ(err(epson), RawError::unsupported("Erf" + libraw));
     EXPECT_EQ(err(other), RawError::unsupported("OtherTiff files are not decoded yet"));
+    EXPECT_EQ(err(phase_one("IIIITwaR")), RawError::unsupported("OtherTiff files are not decoded yet"));
     const auto tiff = write_tiff({cfa_tiff});
     const auto decoded = decode(tiff);
     ASSERT_TRUE(decoded) << decoded.error().message();

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <string>
 
+#include "long_decimals.h"
 #include "quarn/ui/docking/json.h"
 #include "random_layouts.h"
 #include "zorva/json/read.h"
@@ -124,6 +126,25 @@ TEST(DockJsonWrittenForm, AnswersAsTheRecordLayer) {
         SCOPED_TRACE(c.text);
         expect_same_answer(c.text);
         EXPECT_EQ(layout_in_written_form(c.text).has_value(), c.written_form);
+    }
+}
+
+// Long decimals, exponents and negative zero as a split's ratio: the nearest float to Python's
+// float() of the text, from the quick reader (where it takes the number) and the record layer.
+TEST(DockJsonWrittenForm, LongDecimalsReadAsTheNearestFloat) {
+    const auto& texts = zorva_test::long_decimal_texts();
+    const auto want = zorva_test::python_floats(texts);
+    ASSERT_EQ(want.size(), texts.size());
+    const auto ratio = [](const L& l) { return std::bit_cast<std::uint32_t>(std::get<Split<Id>>(l.root->value).size.value); };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (!want[i].f32) continue;  // beyond the floats
+        const std::string text = with_size(texts[i]);
+        SCOPED_TRACE(text);
+        expect_same_answer(text);
+        const auto read = from_dock_text<L>(text);
+        ASSERT_TRUE(read) << read.error().message();
+        EXPECT_EQ(ratio(*read), *want[i].f32);
+        if (const auto quick = layout_in_written_form(text)) EXPECT_EQ(ratio(*quick), *want[i].f32);
     }
 }
 

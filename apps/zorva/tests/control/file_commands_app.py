@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, need, start, toast_words, until, words_in  # noqa: E402
+from drive import Client, environment, fail, listed_widget, need, start, toast_words, until, words_in  # noqa: E402
 
 
 def command(client, id, params):
@@ -55,6 +55,11 @@ def main():
                 if not reply["ok"] or reply["result"] != {"scanning": True}:
                     fail(f"{id} {params}: {reply}, not a scan")
                 until(lambda: client.ok("ui.inspect")["scan"] is None, f"the scan of {id} to end")
+                # The scan ends in the Import dialog holding the one photo scanned.
+                until(lambda: listed_widget(client, "dialog:window"), f"the Import dialog after {id}")
+                cells = {w["id"] for w in client.ok("ui.widgets", {"filter": "import:"})}
+                if "import:0" not in cells or "import:1" in cells:
+                    fail(f"{id}: the dialog shows {sorted(cells)}, not the one photo")
                 client.ok("ui.dialog.cancel")
             refused(client, "file.findMissing", {"folder": scratch, "timeout": "10"},
                     'file.findMissing: `timeout` must be a number of seconds, not "10"')

@@ -4,12 +4,13 @@
 def lzw(indices, min_size=8, clear_when_full=False):
     clear = 1 << min_size
     eoi = clear + 1
-    table = {bytes([i]): i for i in range(clear)}
+    # Strings as tuples: the indices of minimum code sizes above 8 do not fit a byte.
+    table = {(i,): i for i in range(clear)}
     nxt, width = eoi + 1, min_size + 1
     codes = [(clear, width)]
-    w = bytes([indices[0]])
+    w = (indices[0],)
     for k in indices[1:]:
-        wk = w + bytes([k])
+        wk = w + (k,)
         if wk in table:
             w = wk
             continue
@@ -21,9 +22,9 @@ def lzw(indices, min_size=8, clear_when_full=False):
                 width += 1
         elif clear_when_full:
             codes.append((clear, width))
-            table = {bytes([i]): i for i in range(clear)}
+            table = {(i,): i for i in range(clear)}
             nxt, width = eoi + 1, min_size + 1
-        w = bytes([k])
+        w = (k,)
     codes += [(table[w], width), (eoi, width)]
     acc = n = 0
     out = bytearray()

@@ -10,6 +10,8 @@
 #   transparent: a full-size block, then a smaller block with a transparent hole, the hole
 #                letting the first block through; no second frame
 #   disposal:    a block disposed to the background before the next is drawn
+#   unmarked:    four blocks over the whole screen, opaque, without control or looping
+#                extensions: an animation, whose first block is the first frame
 import struct
 import sys
 
@@ -72,8 +74,13 @@ def disposal():
     return gif(16, 16, parts), 2
 
 
+def unmarked():
+    parts = [block(0, 0, 12, 10, [(i + 29 * b) % 256 for i in range(120)], flat(ramp(b + 6))) for b in range(4)]
+    return gif(12, 10, parts), 0
+
+
 def main(out_dir):
-    for name, make in [("tiles", tiles), ("transparent", transparent), ("disposal", disposal)]:
+    for name, make in [("tiles", tiles), ("transparent", transparent), ("disposal", disposal), ("unmarked", unmarked)]:
         data, frame = make()
         path = f"{out_dir}/{name}.gif"
         with open(path, "wb") as f:

@@ -34,6 +34,24 @@ bool overlap(const std::string& a, const std::string& b) {
     return catalog::query::folder_within(a, b) || catalog::query::folder_within(b, a);
 }
 
+// The library's own folders beside "Originals": they hold what the library made.
+constexpr std::string_view OWN_FOLDERS[] = {"Originals", "thumbs", "Smart Previews", "denoise", "Interop"};
+
+// A folder of photos that was put inside the library folder where originals don't belong (its
+// cache, say): it may leave again. The library's own folders, and "Originals" with what is
+// below it, stay where they are.
+bool strayed_into(const Session& session, const std::string& library_folder, const std::string& from) {
+    if (from == library_folder || !catalog::query::folder_within(from, library_folder)) return false;
+    if (catalog::query::folder_within(from, (fs::path(library_folder) / "Originals").string())) return false;
+    if (parent_of(from) == library_folder)
+        for (const std::string_view own : OWN_FOLDERS)
+            if (fs::path(from).filename() == own) return false;
+    for (const auto& [id, photo] : session.library.catalog.photos())
+        if (const auto* file = photo->source.as_file(); file && catalog::query::folder_within(file->path, from))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 std::string lexical_path(const std::string& path) {
@@ -158,9 +176,13 @@ std::expected<std::size_t, std::string> move_folder(Session& session, const std:
     if (!disk.is_dir(from)) return std::unexpected(from + " is not a folder");
     if (session.library.storage && session.library.storage->persistent) {
         const auto library_folder = lexical_path(session.library.storage->folder.string());
-        if (overlap(library_folder, from) || overlap(canonical_or_plain(library_folder), canonical_or_plain(from)))
+        const auto real_library = canonical_or_plain(library_folder), real_from = canonical_or_plain(from);
+        const bool strayed = strayed_into(session, library_folder, from) || strayed_into(session, real_library, real_from);
+        if (!strayed && (overlap(library_folder, from) || overlap(real_library, real_from)))
             return std::unexpected(std::string("the library's own folders can't be moved here"));
     }
+    // Where the photos go is a place for originals, by the rule of every writer.
+    if (auto refused = session.check_write_folder(to)) return std::unexpected(std::move(*refused));
     if (auto repaired = session.repair_sidecars_with(disk); !repaired)
         return std::unexpected(repaired.error().message());
     auto intent = session.note_folder_move(disk, from, to);

@@ -73,6 +73,7 @@ Outcome create_folder(Session& s, const json& params) {
     if (!disk.is_dir(parent))
         return std::unexpected(bad(CREATE, fmt::format("{} is not a folder (offline, moved or deleted?)", parent)));
     const auto path = (fs::path(parent) / name).string();
+    if (auto refused = s.check_write_folder(path)) return std::unexpected(bad(CREATE, std::move(*refused)));
     if (disk.exists(path)) return std::unexpected(bad(CREATE, fmt::format("{} already exists: choose another name", path)));
     if (auto failed = folder_on_disk(disk, "", path)) return std::unexpected(bad(CREATE, std::move(*failed)));
     auto committed = s.commit_with_folder(fmt::format("Create Folder \u201c{}\u201d", name),
@@ -92,6 +93,7 @@ Outcome move_to_folder(Session& s, const json& params) {
     if (!disk.is_dir(folder))
         return std::unexpected(
             bad(MOVE_PHOTOS, fmt::format("{} is not a folder (create it first with folder.create)", folder)));
+    if (auto refused = s.check_write_folder(folder)) return std::unexpected(bad(MOVE_PHOTOS, std::move(*refused)));
     auto ids = s.targets(params);
     if (!ids) return std::unexpected(std::move(ids.error()));
     if (ids->empty()) return std::unexpected(bad(MOVE_PHOTOS, "no photos to move: select some or give ids"));

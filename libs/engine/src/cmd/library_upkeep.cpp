@@ -1,6 +1,6 @@
 // "library.info" reports the open library and the session's caches; "library.compact" writes
-// a snapshot now; "library.clearPreviews" empties the in-memory previews and decoded sources
-// (the thumbnail files on disk stay).
+// a snapshot now; "library.clearPreviews" empties the previews and decoded sources, the
+// thumbnail files on disk with them, and tells the bytes freed on disk.
 
 #include <nlohmann/json.hpp>
 
@@ -88,9 +88,12 @@ Outcome compact(Session& s, const Json&) {
 }
 
 Outcome clear_previews(Session& s, const Json&) {
-    s.media.preview_cache()->clear_memory();
+    const auto& previews = s.media.preview_cache();
+    const std::uint64_t freed = previews->disk() ? previews->disk()->size() : 0;
+    // The files go in the background; from now on they are neither found nor counted.
+    previews->clear();
     s.library.sources.clear_sources();
-    return nullptr;
+    return Json{{"freed", freed}};
 }
 
 }  // namespace zorva::engine::cmd::library

@@ -14,8 +14,14 @@ using meta_fields::text;
 
 }  // namespace
 
+std::optional<std::string> capture_time_of(const catalog::model::Photo& photo,
+                                           const std::optional<std::string>& file_time) {
+    if (photo.captured && file_time && *photo.captured == *file_time) return std::nullopt;
+    return photo.captured;
+}
+
 std::optional<meta::Metadata> export_metadata(const catalog::model::Photo& photo, const catalog::Catalog& catalog,
-                                              const ExportOptions& options) {
+                                              const ExportOptions& options, const std::optional<std::string>& file_time) {
     if (options.metadata == MetadataPolicy::None) return std::nullopt;
     const catalog::model::Meta& m = photo.meta;
     meta::Metadata md;
@@ -41,7 +47,8 @@ std::optional<meta::Metadata> export_metadata(const catalog::model::Photo& photo
     auto keywords = catalog::keywords::export_keywords(catalog, m.keywords);
     md.keywords = std::move(keywords.flat);
     md.hierarchical_keywords = std::move(keywords.hierarchical);
-    if (photo.captured) md.date_taken = meta::datetime::DateTime::parse_iso(*photo.captured);
+    if (const auto captured = capture_time_of(photo, file_time))
+        md.date_taken = meta::datetime::DateTime::parse_iso(*captured);
     if (photo.rating != 0) md.rating = static_cast<std::int8_t>(photo.rating);
     md.orientation = base::Orientation::Normal;
     if (!options.remove_location && m.gps) md.gps = meta::GpsPosition{m.gps->first.get(), m.gps->second.get(), {}};

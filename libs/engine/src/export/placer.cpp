@@ -113,6 +113,7 @@ std::expected<Placer::Outcome, Placer::Failure> Placer::write_all(const std::str
                          {"bytes", out.bytes.size()},
                          {"sidecars", std::move(sidecars)}};
     if (out.gpu_fallback) entry["gpuFallback"] = *out.gpu_fallback;
+    if (out.without_denoise) entry["withoutDenoise"] = true;
     entries_->push_back(std::move(entry));
     return Outcome::Written;
 }

@@ -1,5 +1,7 @@
 #include "zorva/engine/export/prepare.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +17,9 @@
 #include "zorva/engine/camera_preview.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/metadata.h"
+#include "zorva/engine/file_calls.h"
+#include "zorva/engine/files/fs.h"
+#include "zorva/engine/export/place.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/originals.h"
@@ -38,12 +43,6 @@ constexpr std::uint64_t PIXEL_LIMIT = MEGAPIXEL_LIMIT * 1'000'000;
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
     return a != 0 && b > UINT64_MAX / a ? UINT64_MAX : a * b;
-}
-
-// Rounded to the nearest integer, at least 1.
-std::uint64_t side(double v) {
-    const double r = std::round(v);
-    return r >= 1.0 ? static_cast<std::uint64_t>(r) : 1;
 }
 
 std::optional<std::string> original_folder(const catalog::model::Photo& photo) {
@@ -87,6 +86,16 @@ Exported file_of(Bytes bytes, std::optional<std::string> gpu, std::uint64_t widt
     out.width = width;
     out.height = height;
     return out;
+}
+
+// The source file's modification time in the text an import records in place of a capture
+// time the file does not name; none without a file or when it can't be looked at.
+std::optional<std::string> file_time(const Session& session, const catalog::model::Photo& photo) {
+    const auto* file = photo.source.as_file();
+    if (!file || !photo.captured) return std::nullopt;
+    struct stat st {};
+    if (session.file_calls.stat(file->path, st, true) != 0) return std::nullopt;
+    return files::file_date_of(st.st_mtime);
 }
 
 // An encoder's failure: its words, of no kind a lower library named.
@@ -163,6 +172,11 @@ std::optional<std::string> memory_refusal(std::uint64_t out_w, std::uint64_t out
         doing, out_w, out_h, needed, work, static_cast<double>(limits.allowance) / 0x1p30);
 }
 
+bool without_denoise(const Session& session, const catalog::model::Photo& photo) {
+    return photo.develop->denoise_amount() > 0 && photo.kind == catalog::model::MediaKind::Raw &&
+           !(session.media.pair_loader && session.library.sources.denoise_index.spec(photo.id));
+}
+
 std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session, PhotoId id,
                                                                 const ExportOptions& given, std::uint64_t position,
                                                                 std::shared_ptr<const originals::OriginalGuard> guard) {
@@ -179,10 +193,12 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
     ExportOptions options = given;
     if (options.hdr && !photo.develop->hdr.enabled) options.hdr = false;
 
+    const std::optional<std::string> modified = file_time(session, photo);
+
     const auto [native_wd, native_hd] = pipeline::native_output_size(
         std::max<std::uint32_t>(photo.width, 1), std::max<std::uint32_t>(photo.height, 1), *photo.develop);
-    const std::uint64_t native_w = side(native_wd);
-    const std::uint64_t native_h = side(native_hd);
+    const std::uint64_t native_w = pixel_side(native_wd);
+    const std::uint64_t native_h = pixel_side(native_hd);
 
     if (options.format == ExportFormat::Original || options.format == ExportFormat::Dng) {
         const auto* file = photo.source.as_file();
@@ -197,7 +213,13 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         SourceWork work;
         work.path = file->path;
         work.reader = session.media.file_reader;
-        work.xmp = sidecar::sidecar_packet_with(photo, session.library.catalog, options.remove_location);
+        if (capture_time_of(photo, modified) == photo.captured) {
+            work.xmp = sidecar::sidecar_packet_with(photo, session.library.catalog, options.remove_location);
+        } else {
+            catalog::model::Photo undated = photo;
+            undated.captured.reset();
+            work.xmp = sidecar::sidecar_packet_with(undated, session.library.catalog, options.remove_location);
+        }
         work.file_name = photo.file_name;
         if (options.resize) {
             const auto [w, h] = apply(*options.resize, static_cast<double>(native_w), static_cast<double>(native_h));
@@ -227,7 +249,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
                         photo.file_name, out_w, out_h,
                         std::round(static_cast<double>(out_w) * static_cast<double>(out_h) / 1e6), MEGAPIXEL_LIMIT)});
 
-    auto metadata = export_metadata(photo, session.library.catalog, options);
+    auto metadata = export_metadata(photo, session.library.catalog, options, modified);
     const RenderTarget target = render_target(options);
     auto main = session.export_job(id, out_w, out_h, static_cast<std::uint8_t>(target.space),
                                    static_cast<std::uint8_t>(target.kind));
@@ -247,8 +269,8 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
         if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(job.error())});
         hdr = std::move(*job);
     }
-    auto work = std::make_unique<RenderWork>(
-        RenderWork{std::move(*main), std::move(hdr), std::move(metadata), std::move(options)});
+    auto work = std::make_unique<RenderWork>(RenderWork{std::move(*main), std::move(hdr), std::move(metadata),
+                                                        std::move(options), without_denoise(session, photo)});
     prepared.work = [work = std::move(work), name = prepared.name]() mutable {
         auto result = run_render(std::move(*work));
         if (result) result->name = name;
@@ -297,14 +319,18 @@ std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
     if (!work.hdr) {
         auto bytes = encode_rendered(rendered, work.options, work.metadata);
         if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
-        return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+        Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+        out.without_denoise = work.without_denoise;
+        return out;
     }
     RenderResult hdr = std::move(*work.hdr).run();
     if (!hdr.rendered) return std::unexpected(std::move(hdr.rendered.error()));
     if (!hdr.rendered->deep) return std::unexpected(encoding_failed("the HDR render has no float samples"));
     auto bytes = encode_gain_map_jpeg(rendered.image, *hdr.rendered->deep, work.options, work.metadata);
     if (!bytes) return std::unexpected(encoding_failed(std::move(bytes.error())));
-    return file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+    Exported out = file_of(std::move(*bytes), std::move(main.gpu_error), w, h);
+    out.without_denoise = work.without_denoise;
+    return out;
 }
 
 std::expected<Exported, base::ErrorCause> run_source(SourceWork work) {

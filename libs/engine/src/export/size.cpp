@@ -10,13 +10,12 @@ namespace zorva::engine::export_ {
 namespace {
 constexpr double MAX_PIXELS = 512'000'000.0;
 constexpr double MAX_SIDE = 65'535.0;
+}  // namespace
 
-// Halves away from zero; at least 1 (a NaN too).
-std::uint64_t side(double v) {
+std::uint64_t pixel_side(double v) {
     const double r = std::round(v);
     return r >= 1.0 ? static_cast<std::uint64_t>(r) : 1;
 }
-}  // namespace
 
 std::pair<std::uint64_t, std::uint64_t> apply(const Resize& resize, double w, double h) {
     const double w1 = std::isnan(w) ? 1.0 : std::max(w, 1.0);
@@ -43,15 +42,15 @@ std::pair<std::uint64_t, std::uint64_t> apply(const Resize& resize, double w, do
     scale = std::min(scale, std::max(std::sqrt(MAX_PIXELS / (w1 * h1)), 1.0));
     scale = std::max(scale, 1.0 / short_side);
     scale = std::min(scale, MAX_SIDE / long_side);
-    return {side(w * scale), side(h * scale)};
+    return {pixel_side(w * scale), pixel_side(h * scale)};
 }
 
 std::pair<std::uint64_t, std::uint64_t> output_size(const catalog::model::Photo& photo, const ExportOptions& options) {
     const auto [w, h] =
         pipeline::native_output_size(std::max<std::uint32_t>(photo.width, 1), std::max<std::uint32_t>(photo.height, 1),
                                      *photo.develop);
-    const std::uint64_t nw = side(w);
-    const std::uint64_t nh = side(h);
+    const std::uint64_t nw = pixel_side(w);
+    const std::uint64_t nh = pixel_side(h);
     if (!options.resize) return {nw, nh};
     return apply(*options.resize, static_cast<double>(nw), static_cast<double>(nh));
 }

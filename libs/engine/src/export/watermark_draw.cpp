@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "zorva/base/log.h"
@@ -12,7 +10,11 @@
 #include "zorva/codecs/decode.h"
 #include "zorva/color/matrix.h"
 #include "zorva/color/transfer.h"
+#include "../files/picture.h"
 #include "zorva/engine/export/logo_cache.h"
+#include "zorva/engine/files/load.h"
+#include "zorva/engine/files/read.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/text.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/json/function_ref.h"
@@ -26,6 +28,19 @@ using pipeline::output::DeepImage;
 namespace {
 
 constexpr std::string_view TARGET = "zorva_engine::export";
+
+// Never destroyed: an export thread may still draw while the program ends.
+LogoCache& logo_cache() {
+    static LogoCache* const cache = new LogoCache(
+        LOGO_CACHE_BUDGET, [](const std::string& path, std::optional<LogoSize> fit) { return read_graphic(path, fit); },
+        [](const std::string& path) {
+            // Told once per file and modification time: the size is asked at every frame.
+            auto size = graphic_size(path);
+            if (!size) base::log::warn(TARGET, size.error());
+            return size;
+        });
+    return *cache;
+}
 constexpr float MIN_TEXT = 6.0f;
 
 // Halves away from zero.
@@ -119,19 +134,26 @@ void draw_text(const Watermark& m, std::string_view words, const Frame& f, Pixel
 }
 
 void draw_logo(const Watermark& m, const Frame& f, PixelRule write) {
-    const auto logo = watermark_logo(std::string(base::trim_white(m.image)));
-    if (!logo) {
+    const std::string path(base::trim_white(m.image));
+    const auto size = logo_size(path);
+    if (!size) {
         base::log::warn(TARGET, "watermark: can't read " + m.image);
         return;
     }
-    if (f.w <= 0 || f.h <= 0 || logo->width() == 0 || logo->height() == 0) return;
+    if (f.w <= 0 || f.h <= 0) return;
     const int turn = turn_of(m.rotation);
     const float a = std::clamp(m.opacity, 0.0f, 1.0f);
     float lw = round_away(std::clamp(m.image_width, 0.01f, 1.0f) * f.w);
     lw = std::min(std::max(lw, 1.0f), f.w);
-    float lh = round_away(lw * (static_cast<float>(logo->height()) / static_cast<float>(logo->width())));
+    float lh = round_away(lw * (static_cast<float>(size->height) / static_cast<float>(size->width)));
     lh = std::min(std::max(lh, 1.0f), f.h);
     const auto cw = static_cast<std::size_t>(lw), ch = static_cast<std::size_t>(lh);
+    // Decoded no larger than it is drawn.
+    const auto logo = watermark_logo(path, LogoSize{static_cast<std::uint32_t>(cw), static_cast<std::uint32_t>(ch)});
+    if (!logo || logo->width() == 0 || logo->height() == 0) {
+        base::log::warn(TARGET, "watermark: can't read " + m.image);
+        return;
+    }
     const raster::Image<raster::Rgba> coverage =
         raster::resize(logo_coverage(*logo), cw, ch, raster::ResampleFilter::Mitchell);
     const bool swap = turn == 1 || turn == 3;
@@ -248,30 +270,94 @@ raster::Image<raster::Rgba> logo_coverage(const raster::Rgba8Image& logo) {
     });
 }
 
-std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path) {
-    std::string bytes;
-    {
-        errno = 0;
-        std::ifstream in(path, std::ios::binary);
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.is_open() || in.bad()) {
-            const int err = errno != 0 ? errno : EIO;
-            return std::unexpected("can't read " + path + ": " + std::generic_category().message(err) + " (os error " +
-                                   std::to_string(err) + ")");
-        }
-    }
-    codecs::DecodeOptions options;
-    options.max_pixels = std::uint64_t{1} << 30;
-    const auto decoded = codecs::decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), options);
-    if (!decoded) return std::unexpected("can't decode " + path + ": " + decoded.error().message());
-    return decoded->to_srgb8();
+namespace {
+
+// What a decode of a w x h picture takes at the least a pixel: its float RGB and the colour
+// engine's samples, its own samples and the 8-bit result.
+constexpr std::uint64_t DECODE_BYTES_PER_PIXEL = 32;
+
+std::string os_error(int err) {
+    return std::generic_category().message(err) + " (os error " + std::to_string(err) + ")";
 }
 
-std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path) {
-    // Never destroyed: an export thread may still draw while the program ends.
-    static LogoCache* const cache = new LogoCache(LOGO_CACHE_BUDGET, read_graphic);
-    return cache->get(path);
+// The file opened and its first bytes admitted as a photo's are, with its header's size
+// within a photo's limits.
+struct Admitted {
+    files::OpenFile file;
+    std::vector<std::uint8_t> head;
+    std::optional<LogoSize> size;  // none where the header lies past the first bytes
+};
+
+std::expected<Admitted, std::string> admit(const std::string& path) {
+    errno = 0;
+    auto file = files::OpenFile::open(path);
+    if (!file) {
+        const int err = errno != 0 ? errno : EIO;
+        if (file.error().kind == base::ErrorKind::Unsupported) return std::unexpected("can't read " + path + ": not a regular file");
+        return std::unexpected("can't read " + path + ": " + os_error(err));
+    }
+    auto head = files::admit_photo(*file, path);
+    if (!head) {
+        std::string_view why = head.error().message;
+        if (why.starts_with(path + ": ")) why.remove_prefix(path.size() + 2);
+        return std::unexpected("can't decode " + path + ": " + std::string(why));
+    }
+    std::optional<LogoSize> size;
+    if (const auto header = codecs::read_header(*head)) {
+        if (std::uint64_t{header->width} * header->height > files::DECODE_PIXEL_LIMIT)
+            return std::unexpected("can't decode " + path + ": " +
+                                   codecs::Error::too_large(header->width, header->height).message());
+        size = LogoSize{header->width, header->height};
+    }
+    return Admitted{std::move(*file), std::move(*head), size};
+}
+
+}  // namespace
+
+std::expected<LogoSize, std::string> graphic_size(const std::string& path) {
+    auto admitted = admit(path);
+    if (!admitted) return std::unexpected(std::move(admitted.error()));
+    if (admitted->size) return *admitted->size;
+    // A header past the first bytes: the picture itself tells.
+    auto read = read_graphic(path);
+    if (!read) return std::unexpected(std::move(read.error()));
+    return LogoSize{static_cast<std::uint32_t>(read->width()), static_cast<std::uint32_t>(read->height())};
+}
+
+std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path, std::optional<LogoSize> fit) {
+    auto admitted = admit(path);
+    if (!admitted) return std::unexpected(std::move(admitted.error()));
+    // The decode's share of the memory gate, at the size it keeps.
+    std::uint64_t pixels = admitted->size ? std::uint64_t{admitted->size->width} * admitted->size->height
+                                          : admitted->file.size() * 4;
+    if (fit && admitted->size && fit->width > 0 && fit->height > 0) {
+        const std::uint64_t shrink = std::max<std::uint64_t>(
+            1, std::min(admitted->size->width / fit->width, admitted->size->height / fit->height));
+        pixels /= shrink * shrink;
+    }
+    const memory::Permit permit = files::detail::gate_permit(pixels * DECODE_BYTES_PER_PIXEL);
+    auto bytes = files::read_rest(admitted->file, path, std::move(admitted->head));
+    if (!bytes) return std::unexpected("can't read " + path + ": " + bytes.error().message);
+    codecs::DecodeOptions options;
+    options.max_pixels = files::DECODE_PIXEL_LIMIT;
+    if (fit && fit->width > 0 && fit->height > 0) options.fit_within = std::pair{fit->width, fit->height};
+    const auto decoded = codecs::decode(*bytes, options);
+    if (!decoded) return std::unexpected("can't decode " + path + ": " + decoded.error().message());
+    bytes->clear();
+    bytes->shrink_to_fit();
+    auto picture = decoded->to_srgb8();
+    memory::release();
+    return picture;
+}
+
+std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path, std::optional<LogoSize> fit) {
+    return logo_cache().get(path, fit);
+}
+
+std::optional<LogoSize> logo_size(const std::string& path) {
+    const auto size = logo_cache().size(path);
+    if (!size || size->width == 0 || size->height == 0) return std::nullopt;
+    return *size;
 }
 
 std::uint32_t srgb8_in(OutputSpace space, std::uint32_t rgb) {

@@ -1,7 +1,5 @@
 #include "zorva/engine/files/preview.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "picture.h"
 #include "saturating.h"
+#include "sparse_buffer.h"
 #include "zorva/base/large_pages_scope.h"
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
@@ -45,36 +44,13 @@ bool whole_file_is_preview(Bytes file) {
     return tiff_like && codecs::sniff::sniff(file) == codecs::Format::Tiff;
 }
 
-// A zero-filled buffer as long as the file, in an anonymous mapping: only the pages read
-// into cost memory.
-class Sparse {
-public:
-    explicit Sparse(std::uint64_t length) : length_(length) {
-        if (length == 0) return;
-        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p != MAP_FAILED) data_ = static_cast<std::uint8_t*>(p);
-    }
-    ~Sparse() {
-        if (data_) ::munmap(data_, length_);
-    }
-    Sparse(const Sparse&) = delete;
-    Sparse& operator=(const Sparse&) = delete;
-    bool ok() const { return length_ == 0 || data_; }
-    std::uint8_t* data() { return data_; }
-    Bytes bytes() const { return {data_, static_cast<std::size_t>(length_)}; }
-
-private:
-    std::uint8_t* data_ = nullptr;
-    std::uint64_t length_;
-};
-
 bool has_orientation(Bytes b) { return meta::extract(b).orientation.has_value(); }
 
 std::expected<std::optional<PreviewWindow>, std::string> planned(const OpenFile& file, const std::string& path,
                                                                  std::uint64_t limit) {
     const std::uint64_t length = file.size();
     if (length > MAX_PLANNED_FILE) return std::nullopt;
-    Sparse buffer(length);
+    detail::SparseBuffer buffer(length);
     if (!buffer.ok()) return std::nullopt;
     const std::uint64_t head = std::min(length, HEADER);
     if (auto r = file.read_at(path, 0, buffer.data(), head); !r) return std::unexpected(std::move(r.error().message));

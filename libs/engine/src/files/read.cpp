@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "tiff_structure.h"
 #include "zorva/base/read_at.h"
 #include "zorva/codecs/file_bound.h"
 #include "zorva/codecs/sniff.h"
@@ -108,19 +109,26 @@ std::expected<std::vector<std::uint8_t>, base::ErrorCause> admit_photo(const Ope
     bytes.resize(*head);
     // A camera raw is bounded by the samples its decode may unpack.
     std::optional<codecs::Format> format = codecs::sniff::sniff(bytes);
-    const bool is_raw = format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes);
+    bool is_raw = format == codecs::Format::RawTiffLike || format == codecs::Format::RawOther || raw::probe(bytes);
+    // A TIFF's directories may lie past its first bytes (written after the data they describe):
+    // what kind of file it is comes from them, read where they lie.
+    if (!is_raw && format == codecs::Format::Tiff && size > bytes.size()) {
+        const auto structure = detail::read_tiff_structure(file, path, bytes);
+        if (!structure) return std::unexpected(structure.error());
+        if (*structure && raw::probe((*structure)->bytes())) is_raw = true;
+    }
     if (is_raw) format.reset();
-    auto bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
-    if (!bound) return std::unexpected(base::ErrorCause::of(bound.error()));
-    if (is_raw) *bound = std::min(*bound, raw::largest_file());
-    if (size > *bound) {
+    std::uint64_t bound = codecs::largest_file(bytes, format, DECODE_PIXEL_LIMIT);
+    if (is_raw) bound = std::min(bound, raw::largest_file());
+    if (size > bound) {
         const std::string kind = format ? fmt::format("a {} picture", codecs::sniff::name(*format))
                                  : is_raw ? "a camera raw"
                                           : "a photo";
         return std::unexpected(base::ErrorCause{
             base::ErrorKind::TooLarge,
-            fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, *bound)});
+            fmt::format("{}: the file is too large: {} bytes, more than {} can need ({} at most)", path, size, kind, bound)});
     }
+    if (auto fault = codecs::head_fault(bytes, format)) return std::unexpected(base::ErrorCause::of(*fault));
     return bytes;
 }
 

@@ -17,6 +17,7 @@
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/walk.h"
 #include "zorva/engine/write_places.h"
 
 namespace zorva::engine {
@@ -44,10 +45,29 @@ std::expected<std::unique_ptr<catalog::store::Store>, EngineError> store_on(cons
     return std::make_unique<catalog::store::FsStore>(folder);
 }
 
+// The first library found below `folder` (the folder itself left aside), in walk order. The
+// walk keeps to the folder and its limits, and leaves out the library's own cache.
+std::optional<fs::path> library_below(const fs::path& folder) {
+    std::optional<fs::path> found;
+    (void)walk::walk(folder, folder / "thumbs", walk::MAX_DEPTH, walk::MAX_ENTRIES, {}, [&](const fs::path& file) {
+        const auto name = file.filename();
+        if (!found && (name == "catalog.snap" || name == "catalog.log") && file.parent_path() != folder &&
+            library::is_library(file.parent_path()))
+            found = file.parent_path();
+        return false;
+    });
+    return found;
+}
+
 // A library is never kept in the settings folder, nor inside another library (its thumbnails,
-// its originals): the two would write over each other's files.
+// its originals), nor around either: the two would write over each other's files, and every
+// writer under the inner one would be refused. As root the system's own folders are refused.
 std::expected<void, EngineError> refuse_place(const fs::path& folder) {
     const fs::path resolved = originals::resolve_target(folder.string());
+    if (originals::running_as_root())
+        if (const auto system = originals::system_folder_holding(resolved, true))
+            return std::unexpected(EngineError::Message{
+                originals::system_folder_refusal(folder.string(), *system) + "; a library can't be kept there"});
     if (const auto settings = config::config_dir()) {
         const fs::path settings_at = originals::resolve_target(settings->string());
         if (originals::within(resolved, settings_at))
@@ -55,7 +75,16 @@ std::expected<void, EngineError> refuse_place(const fs::path& folder) {
                 fmt::format("{} is inside the settings folder {}; a library can't be kept there (choose another "
                             "folder)",
                             folder.string(), settings_at.string())});
+        if (originals::within(settings_at, resolved))
+            return std::unexpected(EngineError::Message{
+                fmt::format("{} holds the settings folder {}; a library can't be kept around it (choose another "
+                            "folder)",
+                            folder.string(), settings_at.string())});
     }
+    if (const auto inner = library_below(resolved))
+        return std::unexpected(EngineError::Message{
+            fmt::format("{} holds the library {}; a library can't be kept around another one (choose another folder)",
+                        folder.string(), inner->string())});
     for (fs::path above = resolved.parent_path(); !above.empty(); above = above.parent_path()) {
         if (library::is_library(above))
             return std::unexpected(EngineError::Message{
@@ -121,6 +150,8 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
     auto folder = library::resolve_dir(path);
     if (!folder) return std::unexpected(std::move(folder.error()));
+    // Checked before the folder is made: a library started in the wrong place is refused too.
+    if (auto refused = refuse_place(*folder); !refused) return std::unexpected(std::move(refused.error()));
 
     auto journal_store = store_on(*folder);
     if (!journal_store) return std::unexpected(std::move(journal_store.error()));

@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/sidecar.h"
 #include "zorva/preview/cache.h"
 
 namespace zorva::engine {
@@ -77,6 +78,7 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
 }
 
 std::expected<void, EngineError> Session::settle_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     const auto wait = [&] {
         if (auto waited = library.storage->journal->wait(); !waited)
@@ -184,6 +186,13 @@ std::expected<void, EngineError> Session::persist() {
         lib.unsaved_error.reset();
         lib.retry_at.reset();
         lib.last_error.reset();
+        // Saved inside a command: the command's end still writes the sidecars they touched.
+        if (depth_ > 0) {
+            for (std::size_t i = command_from_; i < library.queued.size(); ++i)
+                sidecar::op_photos(library.queued[i], stale_in_command_);
+            saved_in_command_ = saved_in_command_ || library.queued.size() > command_from_;
+            command_from_ = 0;
+        }
         library.queued.clear();
     }
     // The moves whose catalog changes are now written need no reconciling any more.
@@ -234,6 +243,7 @@ std::expected<void, EngineError> Session::compact_library() {
 }
 
 std::expected<void, EngineError> Session::close_library() {
+    settle_sidecar_writes();
     if (!library.storage || !library.storage->journal) return {};
     (void)end_interaction();
     auto persisted = persist();

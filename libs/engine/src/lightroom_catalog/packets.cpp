@@ -1,9 +1,13 @@
-// The catalog's compressed XMP packets, its files read whole, and the deferred-adjustment
+// The catalog's compressed XMP packets, its files opened for reading, and the deferred-adjustment
 // marker removed from develop settings.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <new>
+#include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -11,7 +15,6 @@
 #include "zorva/base/utf8_fault.h"
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/lua_settings.h"
-#include "zorva/fsx/read.h"
 
 namespace zorva::engine::lightroom_catalog {
 
@@ -72,32 +75,25 @@ std::expected<void, std::string> check_file_size(std::uint64_t size) {
     return {};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> bytes(const std::filesystem::path& path) {
-    // The size is checked before the file is opened, so that nothing is reserved for a file
-    // over the limit; a FIFO or device is refused by the reader without waiting on it.
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec) return std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
-    if (std::filesystem::is_regular_file(status)) {
-        const auto size = std::filesystem::file_size(path, ec);
-        if (ec) return std::unexpected(ec.message());
-        if (auto ok = check_file_size(size); !ok) return std::unexpected(std::move(ok.error()));
+std::expected<lightroom_sqlite::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path) {
+    // Never blocks on a FIFO or device: it is refused once it is seen not to be a file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(err)));
     }
-    try {
-        auto read = fsx::read_regular_bytes(path, FILE_LIMIT);
-        if (read) return std::move(*read);
-        const auto& e = read.error();
-        if (e.code() == 0 && e.message() == "not a regular file")
-            return std::unexpected(fmt::format("{}: not a regular file", path.string()));
-        // Checked above, so past the limit now means it grew while it was read.
-        if (e.code() == 0 && e.reason() == fsx::IoKind::InvalidInput)
-            return std::unexpected(std::string("catalog grew beyond import limit"));
-        return std::unexpected(fmt::format("{}: {}", path.string(), e.message()));
-    } catch (const std::bad_alloc&) {
-        return std::unexpected(std::string("not enough memory to read the catalog"));
-    } catch (const std::length_error&) {
-        return std::unexpected(std::string("not enough memory to read the catalog"));
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(fmt::format("{}: not a regular file", path.string()));
     }
+    if (auto ok = check_file_size(static_cast<std::uint64_t>(st.st_size)); !ok) {
+        ::close(fd);
+        return std::unexpected(std::move(ok.error()));
+    }
+    return lightroom_sqlite::ByteSource::file(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
 std::size_t strip_lua_sentinels(preset_import::Lua& value) {

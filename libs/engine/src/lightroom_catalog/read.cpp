@@ -1,5 +1,5 @@
-// The whole catalog read at one moment: both files taken whole, refused when either changed
-// meanwhile, then its tables joined into one photo record each. Progress is one step per
+// The whole catalog read at one moment: both files read page by page as the tables need them,
+// refused when either changed meanwhile, then its tables joined into one photo record each. Progress is one step per
 // table; a cancel is seen before every table, keyword assignment and photo.
 #include <sys/stat.h>
 
@@ -116,6 +116,8 @@ private:
         return ensure_read_active(cancel_);
     }
     std::expected<Reader, std::string> open();
+    // The files are read as their tables are: neither may have changed since the read began.
+    std::expected<void, std::string> unchanged() const;
     std::expected<Rows, std::string> table(const Reader& reader, std::string_view name, bool required);
     std::expected<void, std::string> keyword_paths(const Rows& keywords, const Rows& assignments);
     std::expected<void, std::string> photos(Rows images, const Rows& files, const Rows& folders,
@@ -123,6 +125,7 @@ private:
                                             const Rows& settings, const Rows& xmp_rows);
 
     const std::filesystem::path& path_;
+    std::optional<FileStamp> catalog_before_, log_before_;
     const std::atomic<bool>& cancel_;
     std::atomic<std::uint64_t>& done_;
     const ReadWatch& watch_;
@@ -132,40 +135,41 @@ private:
     std::unordered_map<std::int64_t, Rows> snapshots_;
 };
 
+std::expected<void, std::string> CatalogRead::unchanged() const {
+    const auto catalog_after = stamp_of(path_);
+    if (!catalog_after) return std::unexpected(std::string(std::strerror(catalog_after.error())));
+    if (*catalog_after != catalog_before_ || stamp_if_any(path_.native() + "-wal") != log_before_)
+        return std::unexpected(std::string(CHANGED));
+    return {};
+}
+
 std::expected<Reader, std::string> CatalogRead::open() {
     const auto catalog_before = stamp_of(path_);
     if (!catalog_before) return std::unexpected(std::string(std::strerror(catalog_before.error())));
+    catalog_before_ = *catalog_before;
     const std::filesystem::path log_path = path_.native() + "-wal";
-    const auto log_before = stamp_if_any(log_path);
+    log_before_ = stamp_if_any(log_path);
 
-    auto image = bytes(path_);
+    auto image = open_catalog_file(path_);
     if (!image) return std::unexpected(std::move(image.error()));
     if (auto ok = point(ReadPoint::CatalogRead); !ok) return std::unexpected(std::move(ok.error()));
 
-    std::vector<std::uint8_t> log;
+    sq::ByteSource log;
     if (const auto now = stamp_of(log_path); now || now.error() != ENOENT) {
         if (!now) return std::unexpected(std::string(std::strerror(now.error())));
-        auto read = bytes(log_path);
-        if (!read) return std::unexpected(std::move(read.error()));
-        log = std::move(*read);
+        auto opened = open_catalog_file(log_path);
+        if (!opened) return std::unexpected(std::move(opened.error()));
+        log = std::move(*opened);
     }
-    std::size_t committed = 0;
-    if (!log.empty()) {
-        auto prefix = committed_wal_prefix(*image, log);
-        if (!prefix) return std::unexpected(std::move(prefix.error()));
-        committed = *prefix;
-    }
+    auto committed = committed_wal_prefix(*image, log);
+    if (!committed) return std::unexpected(std::move(committed.error()));
     if (auto ok = point(ReadPoint::LogRead); !ok) return std::unexpected(std::move(ok.error()));
 
-    auto database = sq::Database::open_with_wal(std::move(*image), std::span(log).first(committed));
+    auto database = sq::Database::open(std::move(*image), std::move(log), *committed);
     if (!database) return std::unexpected("invalid SQLite catalog: " + quoted_message(database.error()));
-    log = {};
     if (watch_) watch_(ReadPoint::Opened, {});
 
-    const auto catalog_after = stamp_of(path_);
-    if (!catalog_after) return std::unexpected(std::string(std::strerror(catalog_after.error())));
-    if (*catalog_after != *catalog_before || stamp_if_any(log_path) != log_before)
-        return std::unexpected(std::string(CHANGED));
+    if (auto ok = unchanged(); !ok) return std::unexpected(std::move(ok.error()));
     return Reader(std::move(*database));
 }
 
@@ -311,6 +315,7 @@ std::expected<CatalogImport, std::string> CatalogRead::run() {
     auto images = table(*reader, "Adobe_images", true);
     if (!images) return std::unexpected(std::move(images.error()));
     reader.reset();
+    if (auto ok = unchanged(); !ok) return std::unexpected(std::move(ok.error()));
 
     if (auto ok = photos(std::move(*images), *files, *folders, roots, *settings, xmp_rows); !ok)
         return std::unexpected(std::move(ok.error()));

@@ -82,7 +82,7 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
     auto fetched = page(page_number);
     if (!fetched) return std::unexpected(fetched.error());
     const std::size_t usable = page_size_ - reserved_bytes_;
-    const Bytes bytes = fetched->first(usable);
+    const Bytes bytes = fetched->bytes().first(usable);
     const std::size_t header = page_number == 1 ? 100 : 0;
     if (bytes.size() < header + 8) return tree_fail("truncated SQLite integer");
     const std::uint8_t type = bytes[header];
@@ -187,7 +187,7 @@ std::expected<Bytes, std::string> Database::payload(Bytes cell_page, std::size_t
         out.insert(out.end(), overflow->begin() + 4, overflow->begin() + 4 + static_cast<std::ptrdiff_t>(take));
         remaining -= take;
         if (remaining == 0) break;
-        next = *be_u32(*overflow, 0);
+        next = *be_u32(overflow->bytes(), 0);
     }
     return Bytes(out);
 }

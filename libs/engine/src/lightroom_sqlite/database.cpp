@@ -1,11 +1,16 @@
 // Opening: the database header, the log's pages laid over the file's, the visible page count
-// and page access.
+// and page access; the bytes read at an offset, from memory or a file.
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
+#include "zorva/base/read_at.h"
 #include "zorva/engine/lightroom_sqlite.h"
 
 namespace zorva::engine::lightroom_sqlite {
@@ -19,6 +24,8 @@ constexpr std::uint32_t WAL_MAGIC_BE = 0x377F0683;
 constexpr std::uint32_t WAL_VERSION = 3007000;
 constexpr std::size_t WAL_HEADER = 32;
 constexpr std::size_t FRAME_HEADER = 24;
+// The log is read this many bytes of whole frames at a time.
+constexpr std::uint64_t WAL_RUN = std::uint64_t{1} << 20;
 
 std::unexpected<std::string> db_fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
@@ -96,76 +103,153 @@ std::expected<std::size_t, std::string> validate_header_fields(Bytes header, std
     return reserved;
 }
 
-std::expected<WalOverlay, std::string> parse_wal(Bytes wal, std::size_t page_size, const Limits& limits) {
-    if (wal.size() < WAL_HEADER) return db_fail("truncated WAL header");
-    const std::uint32_t magic = *be_u32(wal, 0);
+struct ByteSource::Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+ByteSource ByteSource::borrowed(Bytes bytes) {
+    ByteSource b;
+    b.view_ = bytes;
+    b.size_ = bytes.size();
+    return b;
+}
+
+ByteSource ByteSource::owned(std::vector<std::uint8_t> bytes) {
+    ByteSource b;
+    b.owned_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    b.view_ = *b.owned_;
+    b.size_ = b.view_.size();
+    return b;
+}
+
+ByteSource ByteSource::file(int fd, std::uint64_t size) {
+    ByteSource b;
+    auto d = std::make_shared<Descriptor>();
+    d->fd = fd;
+    b.fd_ = std::move(d);
+    b.size_ = size;
+    return b;
+}
+
+std::optional<Bytes> ByteSource::view(std::uint64_t offset, std::size_t length) const noexcept {
+    if (fd_ || offset > size_ || size_ - offset < length) return std::nullopt;
+    return view_.subspan(static_cast<std::size_t>(offset), length);
+}
+
+std::expected<void, std::string> ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (offset > size_ || size_ - offset < out.size()) return std::unexpected(std::string("the file ends early"));
+    if (!fd_) {
+        std::memcpy(out.data(), view_.data() + offset, out.size());
+        return {};
+    }
+    const auto got = base::read_at(fd_->fd, out.data(), out.size(), offset);
+    if (!got) return std::unexpected(std::string(std::strerror(got.error())));
+    if (*got < out.size()) return std::unexpected(std::string("the file ends early"));
+    return {};
+}
+
+std::optional<std::uint64_t> WalOverlay::offset_of(std::uint32_t n) const noexcept {
+    const auto it = std::lower_bound(pages.begin(), pages.end(), n, [](const auto& p, std::uint32_t v) { return p.first < v; });
+    if (it == pages.end() || it->first != n) return std::nullopt;
+    return it->second;
+}
+
+std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
+                                                 const Limits& limits) {
+    if (length < WAL_HEADER) return db_fail("truncated WAL header");
+    std::array<std::uint8_t, WAL_HEADER> head{};
+    if (auto r = wal.read(0, head); !r) return std::unexpected("cannot read the WAL: " + r.error());
+    const Bytes header(head);
+    const std::uint32_t magic = *be_u32(header, 0);
     if (magic != WAL_MAGIC_LE && magic != WAL_MAGIC_BE) return db_fail("invalid WAL magic");
-    if (*be_u32(wal, 4) != WAL_VERSION || *be_u32(wal, 8) != page_size)
+    if (*be_u32(header, 4) != WAL_VERSION || *be_u32(header, 8) != page_size)
         return db_fail("invalid WAL page size or format version");
-    const std::size_t frame_size = page_size + FRAME_HEADER;
-    const std::size_t body = wal.size() - WAL_HEADER;
+    const std::uint64_t frame_size = page_size + FRAME_HEADER;
+    const std::uint64_t body = length - WAL_HEADER;
     if (body % frame_size != 0) return db_fail("WAL ends with a partial frame");
     const std::uint64_t frames = body / frame_size;
     if (frames > limits.max_wal_frames) return db_fail("WAL has too many frames");
 
-    const std::uint32_t salt1 = *be_u32(wal, 16);
-    const std::uint32_t salt2 = *be_u32(wal, 20);
+    const std::uint32_t salt1 = *be_u32(header, 16);
+    const std::uint32_t salt2 = *be_u32(header, 20);
     WalOverlay overlay;
     overlay.page_size = page_size;
     overlay.frame_count = frames;
-    // The last frame of each page wins: find them first, then copy each page once.
-    std::unordered_map<std::uint32_t, std::uint64_t> last_frame;
-    for (std::uint64_t f = 0; f < frames; ++f) {
-        const std::size_t at = WAL_HEADER + f * frame_size;
-        const std::uint32_t page_number = *be_u32(wal, at);
-        const std::uint32_t commit = *be_u32(wal, at + 4);
-        if (page_number == 0 || page_number > limits.max_pages || *be_u32(wal, at + 8) != salt1 ||
-            *be_u32(wal, at + 12) != salt2)
-            return db_fail("invalid WAL frame page or salt");
-        if (commit != 0) {
-            if (commit > limits.max_pages) return db_fail("WAL commit database size is too large");
-            overlay.committed = true;
-            overlay.commit_page_count = commit;
+    // The frames' headers only, a run of frames at a time; the pages stay in the log.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> seen;
+    seen.reserve(static_cast<std::size_t>(frames));
+    const std::uint64_t per_run = std::max<std::uint64_t>(1, WAL_RUN / frame_size);
+    std::vector<std::uint8_t> run;
+    for (std::uint64_t first = 0; first < frames; first += per_run) {
+        const std::uint64_t count = std::min(per_run, frames - first);
+        run.resize(static_cast<std::size_t>(count * frame_size));
+        if (auto r = wal.read(WAL_HEADER + first * frame_size, run); !r)
+            return std::unexpected("cannot read the WAL: " + r.error());
+        for (std::uint64_t f = 0; f < count; ++f) {
+            const Bytes frame = Bytes(run).subspan(static_cast<std::size_t>(f * frame_size), FRAME_HEADER);
+            const std::uint32_t page_number = *be_u32(frame, 0);
+            const std::uint32_t commit = *be_u32(frame, 4);
+            if (page_number == 0 || page_number > limits.max_pages || *be_u32(frame, 8) != salt1 ||
+                *be_u32(frame, 12) != salt2)
+                return db_fail("invalid WAL frame page or salt");
+            if (commit != 0) {
+                if (commit > limits.max_pages) return db_fail("WAL commit database size is too large");
+                overlay.committed = true;
+                overlay.commit_page_count = commit;
+            }
+            seen.emplace_back(page_number, WAL_HEADER + (first + f) * frame_size + FRAME_HEADER);
         }
-        last_frame[page_number] = f;
     }
-    overlay.pages.resize(last_frame.size() * page_size);
-    overlay.slots.reserve(last_frame.size());
-    std::uint32_t slot = 0;
-    for (const auto& [page_number, frame] : last_frame) {
-        const std::size_t at = WAL_HEADER + frame * frame_size + FRAME_HEADER;
-        std::memcpy(overlay.pages.data() + std::size_t{slot} * page_size, wal.data() + at, page_size);
-        overlay.slots.emplace(page_number, slot++);
-    }
+    // The last frame of each page wins.
+    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        if (i + 1 == seen.size() || seen[i + 1].first != seen[i].first) overlay.pages.push_back(seen[i]);
     return overlay;
 }
 
 std::expected<Database, std::string> Database::open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
                                                              const Limits& limits) {
+    const std::uint64_t length = wal.size();
+    return open(ByteSource::owned(std::move(image)), ByteSource::owned({wal.begin(), wal.end()}), length, limits);
+}
+
+std::expected<Database, std::string> Database::open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
+                                                    const Limits& limits) {
     Database db;
     db.limits_ = limits;
-    const Bytes file(image);
-    if (file.size() < 100) return db_fail("truncated SQLite header");
-    if (!has_header_string(file)) return db_fail("invalid SQLite header signature");
-    auto page_size = sqlite_page_size(*be_u16(file, 16));
+    if (image.size() < 100) return db_fail("truncated SQLite header");
+    std::array<std::uint8_t, 100> first{};
+    if (auto r = image.read(0, first); !r) return std::unexpected("cannot read the SQLite header: " + r.error());
+    const Bytes file_header(first);
+    if (!has_header_string(file_header)) return db_fail("invalid SQLite header signature");
+    auto page_size = sqlite_page_size(*be_u16(file_header, 16));
     if (!page_size) return std::unexpected(page_size.error());
-    auto reserved = validate_header_fields(file.first(100), *page_size);
+    auto reserved = validate_header_fields(file_header, *page_size);
     if (!reserved) return std::unexpected(reserved.error());
-    if (file.size() < *page_size || file.size() % *page_size != 0)
+    if (image.size() < *page_size || image.size() % *page_size != 0)
         return db_fail("SQLite image is not a whole number of pages");
-    const std::uint64_t image_pages = file.size() / *page_size;
+    const std::uint64_t image_pages = image.size() / *page_size;
     if (image_pages >= (std::uint64_t{1} << 32)) return db_fail("SQLite image is too large");
     if (image_pages > limits.max_pages) return db_fail("invalid SQLite image page count");
 
-    if (!wal.empty()) {
-        auto overlay = parse_wal(wal, *page_size, limits);
+    if (wal_length > 0) {
+        auto overlay = parse_wal(wal, wal_length, *page_size, limits);
         if (!overlay) return std::unexpected(overlay.error());
         db.wal_ = std::move(*overlay);
     }
+    db.image_ = std::move(image);
+    db.wal_bytes_ = std::move(wal);
+    db.page_size_ = *page_size;
 
-    Bytes header = file.first(100);
-    if (auto it = db.wal_.slots.find(1); it != db.wal_.slots.end()) {
-        header = Bytes(db.wal_.pages).subspan(std::size_t{it->second} * *page_size, *page_size);
+    std::vector<std::uint8_t> logged_header;
+    Bytes header = file_header;
+    if (const auto at = db.wal_.offset_of(1)) {
+        logged_header.resize(*page_size);
+        if (auto r = db.wal_bytes_.read(*at, logged_header); !r) return std::unexpected("cannot read the WAL: " + r.error());
+        header = logged_header;
         if (!has_header_string(header)) return db_fail("invalid SQLite header page in WAL");
         auto logged_size = sqlite_page_size(*be_u16(header, 16));
         if (!logged_size) return std::unexpected(logged_size.error());
@@ -192,29 +276,36 @@ std::expected<Database, std::string> Database::open_with_wal(std::vector<std::ui
     if (visible < 1 || visible > limits.max_pages) return db_fail("invalid visible SQLite page count");
     if (counts->encoding > 3) return db_fail("unsupported SQLite text encoding");
 
-    db.page_size_ = *page_size;
     db.reserved_bytes_ = *header_reserved;
     db.page_count_ = static_cast<std::uint32_t>(visible);
     db.encoding_ = counts->encoding == 2   ? TextEncoding::Utf16Le
                    : counts->encoding == 3 ? TextEncoding::Utf16Be
                                            : TextEncoding::Utf8;
     std::uint64_t held = std::min<std::uint64_t>(visible, image_pages);
-    for (const auto& [page_number, slot] : db.wal_.slots)
+    for (const auto& [page_number, offset] : db.wal_.pages)
         if (page_number > image_pages && page_number <= visible) ++held;
     db.held_bytes_ = held * *page_size;
-    db.image_ = std::move(image);
 
     if (auto schema = db.parse_schema(); !schema) return std::unexpected(schema.error());
     return db;
 }
 
-std::expected<Bytes, std::string> Database::page(std::uint32_t n) const {
+std::expected<Page, std::string> Database::page(std::uint32_t n) const {
     if (n == 0 || n > page_count_) return std::unexpected(fmt::format("page {} is outside database", n));
-    if (auto it = wal_.slots.find(n); it != wal_.slots.end())
-        return Bytes(wal_.pages).subspan(std::size_t{it->second} * page_size_, page_size_);
-    const std::uint64_t end = std::uint64_t{n} * page_size_;
-    if (image_.size() < end) return std::unexpected(fmt::format("page {} is truncated", n));
-    return Bytes(image_).subspan(end - page_size_, page_size_);
+    const ByteSource* from = &image_;
+    std::uint64_t at = 0;
+    if (const auto logged = wal_.offset_of(n)) {
+        from = &wal_bytes_;
+        at = *logged;
+    } else {
+        const std::uint64_t end = std::uint64_t{n} * page_size_;
+        if (image_.size() < end) return std::unexpected(fmt::format("page {} is truncated", n));
+        at = end - page_size_;
+    }
+    if (const auto bytes = from->view(at, page_size_)) return Page(*bytes);
+    std::vector<std::uint8_t> read(page_size_);
+    if (auto r = from->read(at, read); !r) return std::unexpected(fmt::format("page {} can't be read: {}", n, r.error()));
+    return Page(std::move(read));
 }
 
 const LiveTable* Database::table(std::string_view name) const noexcept {

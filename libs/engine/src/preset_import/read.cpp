@@ -82,41 +82,71 @@ std::string extension_of(const std::filesystem::path& path) {
     return ext.empty() ? std::string() : base::ascii_lower(std::string_view(ext).substr(1));
 }
 
-Records archive_presets(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
-    auto members = read_zip(bytes);
-    if (!members) return Fail(std::move(members.error()));
+}  // namespace
+
+bool archive_member_read(std::string_view name) {
+    return read_in_archive(extension_of(std::filesystem::path{std::string(name)}));
+}
+
+Records records_or_failure(std::vector<Imported> records, std::vector<ZipSkipped> unread,
+                           std::vector<ZipSkipped>* skipped, std::string_view nothing) {
+    if (!records.empty()) {
+        if (skipped) skipped->insert(skipped->end(), std::make_move_iterator(unread.begin()),
+                                     std::make_move_iterator(unread.end()));
+        return records;
+    }
+    if (unread.empty()) return Fail(std::string(nothing));
+    std::string notes;
+    for (const auto& [name, reason] : unread) {
+        if (!notes.empty()) notes += "; ";
+        notes += name + ": " + reason;
+    }
+    return Fail(std::move(notes));
+}
+
+Records read_archive(std::string_view path, const std::vector<ZipMember>& members,
+                     std::optional<std::string_view> group, ZipBudget* budget, std::vector<ZipSkipped>* skipped) {
+    std::string stem = base::to_valid_utf8(std::filesystem::path{std::string(path)}.stem().native());
+    if (stem.empty()) stem = "Preset";
     const auto archive_group = group_from_dir(stem);
     std::vector<Imported> records;
-    std::string notes;
-    for (const auto& member : *members) {
+    std::vector<ZipSkipped> unread;
+    for (const auto& member : members) {
         if (!read_in_archive(extension_of(std::filesystem::path{member.name}))) continue;
         std::optional<std::string> member_group;
         if (const auto slash = member.name.rfind('/'); slash != std::string::npos)
             member_group = group_from_dir(std::string_view(member.name).substr(0, slash));
         if (!member_group) member_group = archive_group;
         const auto chosen = member_group ? std::optional<std::string_view>(*member_group) : group;
-        auto read = read_presets(member.name, member.bytes, chosen);
+        // A collection inside the archive lists its own members that do not read as this one's.
+        std::vector<ZipSkipped> inner;
+        auto read = read_presets(member.name, member.bytes, chosen, budget, &inner);
+        for (auto& [name, reason] : inner) unread.push_back({member.name + "/" + name, std::move(reason)});
         if (read) {
             for (auto& record : *read) records.push_back(std::move(record));
         } else {
-            if (!notes.empty()) notes += "; ";
-            notes += member.name + ": " + read.error();
+            unread.push_back({member.name, std::move(read.error())});
         }
     }
-    if (!records.empty()) return records;
-    if (!notes.empty()) return Fail(std::move(notes));
-    return Fail("no presets in this archive");
+    return records_or_failure(std::move(records), std::move(unread), skipped, "no presets in this archive");
 }
 
-}  // namespace
-
 std::expected<std::vector<Imported>, std::string> read_presets(std::string_view path, std::string_view bytes,
-                                                               std::optional<std::string_view> default_group) {
+                                                               std::optional<std::string_view> default_group,
+                                                               ZipBudget* budget, std::vector<ZipSkipped>* skipped) {
     const std::filesystem::path where{std::string(path)};
     std::string stem = base::to_valid_utf8(where.stem().native());
     if (stem.empty()) stem = "Preset";
     const std::string ext = extension_of(where);
-    if (ext == "zip") return archive_presets(bytes, stem, default_group);
+    if (ext == "zip") {
+        ZipRead how;
+        how.budget = budget;
+        how.skipped = skipped;
+        how.wanted = archive_member_read;
+        auto members = read_zip(bytes, how);
+        if (!members) return Fail(std::move(members.error()));
+        return read_archive(path, *members, default_group, budget, skipped);
+    }
     if (ext == "lmp") {
         auto look = preset_luminar::read_lmp(path, bytes, default_group);
         if (!look) return Fail(std::move(look.error()));
@@ -124,7 +154,7 @@ std::expected<std::vector<Imported>, std::string> read_presets(std::string_view 
         out.push_back(std::move(*look));
         return out;
     }
-    if (ext == "mplumpack") return preset_luminar::read_mplumpack(path, bytes);
+    if (ext == "mplumpack") return preset_luminar::read_mplumpack(path, bytes, budget, skipped);
     if (ext == "xmp") return xmp_preset(bytes, stem, default_group);
     if (ext == "lrtemplate") return template_preset(bytes, stem, default_group);
     if (ext == "dng" || ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff")

@@ -17,6 +17,8 @@ namespace {
 constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
 constexpr std::uint32_t ENTRY_SIGNATURE = 0x02014b50;
 constexpr std::uint32_t LOCAL_SIGNATURE = 0x04034b50;
+constexpr std::uint32_t DESCRIPTOR_SIGNATURE = 0x08074b50;
+constexpr std::uint64_t ZIP64_MARK = 0xffffffff;
 constexpr std::size_t END_SIZE = 22;
 constexpr std::size_t ENTRY_SIZE = 46;
 constexpr std::size_t LOCAL_SIZE = 30;
@@ -31,9 +33,7 @@ std::uint32_t zip_u32(std::string_view b, std::size_t at) {
     return std::uint32_t(zip_u16(b, at)) | std::uint32_t(zip_u16(b, at + 2)) << 16;
 }
 
-std::string too_much(std::string_view name, std::uint64_t budget) {
-    return fmt::format("{}: unpacks to more than {} MB, too much", name, budget >> 20);
-}
+std::string too_much(std::uint64_t budget) { return fmt::format("unpacks to more than {} MB, too much", budget >> 20); }
 
 // Folders, hidden entries and the resource forks macOS adds are not presets. An empty
 // component (a doubled "/") is no component.
@@ -119,18 +119,103 @@ std::size_t end_record(std::string_view a) {
     return std::string_view::npos;
 }
 
+// Where a member's bytes lie in the archive, from its local header on, checked against what
+// the directory declares.
+struct Placed {
+    std::uint64_t data_at = 0;
+    std::uint64_t end = 0;  // past the data and any data descriptor
+};
+
+// The local header's sizes must be the directory's; a member written with a data descriptor
+// (flag bit 3) may leave them 0 there and must give them after its data instead.
+bool sizes_agree(std::string_view a, std::uint64_t local, std::uint64_t data_end, std::uint64_t packed,
+                 std::uint64_t declared, std::uint64_t& end) {
+    end = data_end;
+    std::uint64_t local_packed = zip_u32(a, local + 18), local_size = zip_u32(a, local + 22);
+    if (local_packed == ZIP64_MARK || local_size == ZIP64_MARK) {
+        // The 64-bit sizes stand in the local header's extra field (id 1): the uncompressed
+        // size first, each only where its 32-bit field is marked.
+        const std::uint64_t name_len = zip_u16(a, local + 26), extra_len = zip_u16(a, local + 28);
+        std::string_view extra = a.substr(local + LOCAL_SIZE + name_len, extra_len);
+        while (extra.size() >= 4) {
+            const std::size_t length = zip_u16(extra, 2);
+            if (extra.size() - 4 < length) break;
+            if (zip_u16(extra, 0) == 1) {
+                std::size_t at = 4;
+                const auto wide = [&](std::uint64_t& field) {
+                    if (field != ZIP64_MARK) return;
+                    if (at + 8 > 4 + length) return;
+                    field = zip_u32(extra, at) | std::uint64_t{zip_u32(extra, at + 4)} << 32;
+                    at += 8;
+                };
+                wide(local_size);
+                wide(local_packed);
+                break;
+            }
+            extra.remove_prefix(4 + length);
+        }
+    }
+    if (local_packed == packed && local_size == declared) return true;
+    if (!(zip_u16(a, local + 6) & 0x08) || local_packed != 0 || local_size != 0) return false;
+    const auto described = [&](std::uint64_t at) {
+        return a.size() - at >= 12 && zip_u32(a, at + 4) == packed && zip_u32(a, at + 8) == declared;
+    };
+    if (a.size() - data_end >= 16 && zip_u32(a, data_end) == DESCRIPTOR_SIGNATURE && described(data_end + 4)) {
+        end = data_end + 16;
+        return true;
+    }
+    if (described(data_end)) {
+        end = data_end + 12;
+        return true;
+    }
+    return false;
+}
+
+// The member's place, or why its header cannot be followed; `previous_end` is where the
+// member before it in the directory ended.
+std::expected<Placed, std::string> place(std::string_view a, std::uint64_t local, std::uint64_t packed,
+                                         std::uint64_t declared, std::uint64_t previous_end, std::uint64_t directory) {
+    if (local > a.size() || a.size() - local < 4 || zip_u32(a, local) != LOCAL_SIGNATURE) return std::unexpected("bad local header");
+    if (a.size() - local < LOCAL_SIZE) return std::unexpected(std::string());
+    Placed p;
+    p.data_at = local + LOCAL_SIZE + zip_u16(a, local + 26) + zip_u16(a, local + 28);
+    if (p.data_at > a.size() || a.size() - p.data_at < packed) return std::unexpected("truncated");
+    if (!sizes_agree(a, local, p.data_at + packed, packed, declared, p.end))
+        return std::unexpected("sizes disagree with its local header");
+    // Members that share bytes would unpack one stream many times over: each lies after the
+    // one before it and ahead of the directory.
+    if (local < previous_end) return std::unexpected("overlaps another member or is out of order");
+    if (p.end > directory) return std::unexpected("overlaps the archive's directory");
+    return p;
+}
+
 }  // namespace
 
-std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, ZipLimits limits) {
+std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view archive, ZipLimits limits) {
+    return read_zip(archive, ZipRead{limits});
+}
+
+std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, const ZipRead& how) {
+    ZipLimits limits = how.limits;
+    ZipBudget* const budget = how.budget;
+    std::vector<ZipSkipped>* const skipped = how.skipped;
     using Fail = std::unexpected<std::string>;
     if (a.size() < END_SIZE) return Fail("not a zip file");
     const std::size_t end = end_record(a);
     if (end == std::string_view::npos) return Fail("not a zip file");
     const std::size_t count = zip_u16(a, end + 10);
-    std::uint64_t at = zip_u32(a, end + 16);
+    const std::uint64_t directory = zip_u32(a, end + 16);
+    std::uint64_t at = directory;
+    if (budget) limits.total = std::min(limits.total, budget->left);
 
     std::vector<ZipMember> members;
-    std::uint64_t total = 0;
+    std::uint64_t total = 0, previous_end = 0;
+    // A member that cannot be read fails the archive, unless the caller lists it as skipped.
+    const auto refuse = [&](std::string name, std::string reason) -> std::optional<std::string> {
+        if (!skipped) return fmt::format("{}: {}", name, reason);
+        skipped->push_back({std::move(name), std::move(reason)});
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         if (at > a.size() || a.size() - at < 4 || zip_u32(a, at) != ENTRY_SIGNATURE)
             return Fail("bad zip central directory");
@@ -146,33 +231,41 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
         std::string name = base::to_valid_utf8(a.substr(at + ENTRY_SIZE, name_len));
         std::replace(name.begin(), name.end(), '\\', '/');
         at += ENTRY_SIZE + name_len + extra_len + comment_len;
-        if (skipped_member(name)) continue;
+        if (skipped_member(name) || (how.wanted && !how.wanted(name))) continue;
 
-        if (local > a.size() || a.size() - local < 4 || zip_u32(a, local) != LOCAL_SIGNATURE)
-            return Fail(fmt::format("{}: bad local header", name));
-        if (a.size() - local < LOCAL_SIZE) return Fail("bad zip");
-        const std::uint64_t data_at = local + LOCAL_SIZE + zip_u16(a, local + 26) + zip_u16(a, local + 28);
-        if (data_at > a.size() || a.size() - data_at < packed) return Fail(fmt::format("{}: truncated", name));
-        const auto data = a.substr(data_at, packed);
-        const std::uint64_t budget = std::min(limits.member, total >= limits.total ? 0 : limits.total - total);
+        const auto placed = place(a, local, packed, declared, previous_end, directory);
+        if (!placed) {
+            if (placed.error().empty()) return Fail("bad zip");
+            if (auto failed = refuse(std::move(name), placed.error())) return Fail(std::move(*failed));
+            continue;
+        }
+        previous_end = placed->end;
+        const auto data = a.substr(placed->data_at, packed);
+        const std::uint64_t budget_now = std::min(limits.member, total >= limits.total ? 0 : limits.total - total);
 
         ZipMember member{std::move(name), {}};
+        std::optional<std::string> problem;
         if (method == STORED) {
-            if (packed > budget) return Fail(too_much(member.name, budget));
-            member.bytes.assign(data);
+            if (packed > budget_now) problem = too_much(budget_now);
+            else member.bytes.assign(data);
         } else if (method == DEFLATED) {
-            const std::uint64_t allowance = std::min(budget, 2 * std::max<std::uint64_t>(declared, 1) + 1024);
+            const std::uint64_t allowance = std::min(budget_now, 2 * std::max<std::uint64_t>(declared, 1) + 1024);
             std::string why;
             switch (inflate_member(data, allowance, declared, member.bytes, why)) {
                 case Inflated::Done: break;
-                case Inflated::Over: return Fail(too_much(member.name, budget));
-                case Inflated::Damaged: return Fail(fmt::format("{}: {}", member.name, why));
+                case Inflated::Over: problem = too_much(budget_now); break;
+                case Inflated::Damaged: problem = std::move(why); break;
             }
         } else {
-            return Fail(fmt::format("{}: unsupported compression method {}", member.name, method));
+            problem = fmt::format("unsupported compression method {}", method);
+        }
+        if (problem) {
+            if (auto failed = refuse(std::move(member.name), std::move(*problem))) return Fail(std::move(*failed));
+            continue;
         }
         const std::uint64_t got = member.bytes.size();
         total = got > UINT64_MAX - total ? UINT64_MAX : total + got;
+        if (budget) budget->left -= std::min(budget->left, got);
         members.push_back(std::move(member));
     }
     return members;

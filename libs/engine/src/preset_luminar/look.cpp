@@ -79,8 +79,17 @@ std::expected<preset_import::Imported, std::string> read_lmp(std::string_view pa
 }
 
 std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(std::string_view path,
-                                                                                std::string_view bytes) {
-    auto members = preset_import::read_zip(bytes);
+                                                                                std::string_view bytes,
+                                                                                preset_import::ZipBudget* budget,
+                                                                                std::vector<preset_import::ZipSkipped>* skipped) {
+    preset_import::ZipRead how;
+    how.budget = budget;
+    how.skipped = skipped;
+    how.wanted = [](std::string_view name) {
+        return base::ascii_iequals(std::filesystem::path(std::string(name)).extension().native(), ".lmp") ||
+               base::ascii_iequals(last_component(name), "PresetsInfo.plist");
+    };
+    auto members = preset_import::read_zip(bytes, how);
     if (!members) return Fail(std::move(members.error()));
     auto group = collection_group(*members);
     if (!group) {
@@ -90,20 +99,15 @@ std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(
     if (!group) group = "Luminar Looks";
 
     std::vector<preset_import::Imported> records;
-    std::string failures;
+    std::vector<preset_import::ZipSkipped> unread;
     for (const auto& member : *members) {
         if (!base::ascii_iequals(std::filesystem::path(member.name).extension().native(), ".lmp")) continue;
         auto look = read_lmp(member.name, member.bytes, *group);
-        if (look) {
-            records.push_back(std::move(*look));
-        } else {
-            if (!failures.empty()) failures += "; ";
-            failures += member.name + ": " + look.error();
-        }
+        if (look) records.push_back(std::move(*look));
+        else unread.push_back({member.name, std::move(look.error())});
     }
-    if (!records.empty()) return records;
-    if (!failures.empty()) return Fail(std::move(failures));
-    return Fail("no looks in this collection");
+    return preset_import::records_or_failure(std::move(records), std::move(unread), skipped,
+                                             "no looks in this collection");
 }
 
 }  // namespace zorva::engine::preset_luminar

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "profile_file.h"
+#include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 
 namespace zorva::engine::print_color {
@@ -48,6 +49,20 @@ std::expected<cp::ProfileBytes, std::string> read_printer_profile(const std::str
 }
 
 }  // namespace
+
+// Paper white is left to the paper, whatever the transform's rounding gave: no cyan, magenta,
+// yellow or black, or every channel full on the other devices.
+void PrintColorJob::leave_paper_white(std::uint32_t width, std::uint32_t height, std::span<const std::uint16_t> page,
+                                      std::vector<std::uint16_t>& device) const {
+    const std::size_t channels = transform_.channels();
+    const std::uint16_t none = transform_.layout() == codecs::print::DeviceLayout::Cmyk ? 0 : 65535;
+    (void)base::par_for(height, [&](std::size_t y) {
+        const std::uint16_t* in = page.data() + y * width * 3;
+        std::uint16_t* out = device.data() + y * width * channels;
+        for (std::size_t x = 0; x < width; ++x, in += 3, out += channels)
+            if ((in[0] & in[1] & in[2]) == 65535) std::fill(out, out + channels, none);
+    });
+}
 
 std::expected<PrintColorJob, std::string> PrintColorJob::create(const PrintColorSettings& settings) {
     const auto options = transform_options(settings);
@@ -93,6 +108,7 @@ std::expected<print_pdf::PdfImage, std::string> PrintColorJob::page_image(std::u
     auto device = transform_.apply(samples);
     if (!device) return std::unexpected(device.error().message());
     const auto components = static_cast<std::uint8_t>(transform_.channels());
+    leave_paper_white(width, height, samples, *device);
     if (sixteen_bit_) return print_pdf::PdfImage::from_u16(width, height, components, *device, transform_.profile());
     print_pdf::PdfImage image;
     image.kind = print_pdf::PdfImage::Kind::Samples;
@@ -116,6 +132,11 @@ std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::ve
         page.images.emplace_back(std::move(image), print_pdf::Placement{0, 0, size.first, size.second});
         out.push_back(std::move(page));
     }
+    return std::move(*this).pdf(std::move(out), title);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> PrintColorJob::pdf(std::vector<print_pdf::PdfPage> out,
+                                                                         std::string_view title) && {
     print_pdf::PdfInfo info;
     if (!base::trim_white(title).empty()) info.title = std::string(title);
     info.output_intent = std::move(output_intent_);

@@ -162,11 +162,15 @@ fsx::IoResult<Contents> sidecar_contents(const fs::path& sidecar, std::string_vi
         auto merged = meta::xmp_merge::merge_xmp(*text, packet, rules);
         if (merged) return Contents{std::move(*merged), true, std::nullopt};
         const auto parsed = meta::xmp::parse_xmp(*text);
-        if (parsed && holds_xmp(*text))
+        if (parsed && holds_xmp(*text)) {
+            // A packet with no property at all (an empty x:xmpmeta) has nothing to keep:
+            // refusing it would leave the photo without a sidecar for good.
+            if (parsed->props.empty() && parsed->values.empty()) return Contents{std::string(packet), false, std::nullopt};
             return std::unexpected(IoError::make(
                 IoKind::InvalidInput,
                 fmt::format("holds XMP this version can't update in place ({}); left unchanged",
                             merged.error().message())));
+        }
         reason = parsed ? "no XMP packet in it" : parsed.error().message();
     } else {
         reason = "not UTF-8 or UTF-16 text";

@@ -175,7 +175,8 @@ void draw_stars(Rgba8Image& img, const SlideOverlays& o, const Layout& L) {
 
 // The last plate logo scaled, for the whole process: a slideshow draws one plate on every
 // slide. Keyed by the logo's own shared pointer, which no newer logo can reuse.
-std::shared_ptr<const raster::RgbaImage> scaled_logo(const std::string& path, const PlateImage& plate) {
+std::shared_ptr<const raster::RgbaImage> scaled_logo(const std::string& path, const PlateImage& plate,
+                                                     const std::shared_ptr<const Rgba8Image>& logo) {
     struct Slot {
         std::string path;
         std::uint32_t width = 0, height = 0;
@@ -185,17 +186,19 @@ std::shared_ptr<const raster::RgbaImage> scaled_logo(const std::string& path, co
     static std::mutex lock;
     static Slot slot;
     std::lock_guard hold(lock);
-    if (slot.scaled && slot.path == path && slot.width == plate.width && slot.height == plate.height &&
-        slot.logo == plate.logo)
+    if (slot.scaled && slot.path == path && slot.width == plate.width && slot.height == plate.height && slot.logo == logo)
         return slot.scaled;
-    auto scaled = std::make_shared<const raster::RgbaImage>(raster::resize(
-        export_::logo_coverage(*plate.logo), plate.width, plate.height, raster::ResampleFilter::Mitchell));
-    slot = {path, plate.width, plate.height, plate.logo, scaled};
+    auto scaled = std::make_shared<const raster::RgbaImage>(
+        raster::resize(export_::logo_coverage(*logo), plate.width, plate.height, raster::ResampleFilter::Mitchell));
+    slot = {path, plate.width, plate.height, logo, scaled};
     return scaled;
 }
 
 void draw_logo(Rgba8Image& img, const PlateImage& plate, const std::string& path, Spot at, double opacity) {
-    const auto scaled = scaled_logo(path, plate);
+    // Decoded here, on the render's thread, no larger than the plate.
+    const auto logo = export_::watermark_logo(path, export_::LogoSize{plate.width, plate.height});
+    if (!logo || logo->width() == 0 || logo->height() == 0) return;
+    const auto scaled = scaled_logo(path, plate, logo);
     const auto x0 = static_cast<std::int64_t>(std::round(at.x)), y0 = static_cast<std::int64_t>(std::round(at.y));
     for (std::size_t j = 0; j < scaled->height(); ++j)
         for (std::size_t i = 0; i < scaled->width(); ++i) {
@@ -252,13 +255,14 @@ PlateContent SlideOverlays::plate(const Layout& L) const {
     const double h = std::max(p.size * f.s1, 1.0);
     const std::string_view image = base::trim_white(p.image);
     if (!image.empty()) {
-        auto logo = export_::watermark_logo(std::string(image));
-        if (!logo || logo->width() == 0 || logo->height() == 0) return {};
+        // Its header alone sizes the plate: placing it never decodes it.
+        const auto logo = export_::logo_size(std::string(image));
+        if (!logo) return {};
         const double ph = std::clamp(std::round(h), 1.0, std::max(f.h, 1.0));
         const double pw = std::clamp(
-            std::round(ph * static_cast<double>(logo->width()) / static_cast<double>(logo->height())), 1.0,
+            std::round(ph * static_cast<double>(logo->width) / static_cast<double>(logo->height)), 1.0,
             std::max(f.w, 1.0));
-        return PlateImage{std::move(logo), static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
+        return PlateImage{logo->width, logo->height, static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)};
     }
     if (auto layout = lay_out(p.text, h)) return std::move(*layout);
     return {};

@@ -90,7 +90,7 @@ std::vector<std::string> unknown_tokens(std::string_view template_text) {
 std::vector<std::string> OverlaySettings::warnings() const {
     std::vector<std::string> out;
     const std::string_view image = base::trim_white(identity_plate.image);
-    if (identity_plate.enabled && !image.empty() && !export_::watermark_logo(std::string(image)))
+    if (identity_plate.enabled && !image.empty() && !export_::logo_size(std::string(image)))
         out.push_back(fmt::format("identity plate image {} can't be read; nothing is drawn", image));
     for (std::size_t i = 0; i < texts.size(); ++i)
         for (const std::string& token : unknown_tokens(texts[i].text))

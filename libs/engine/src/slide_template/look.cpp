@@ -73,7 +73,7 @@ std::vector<std::string> SlideLook::warnings(const Session& s) const {
     for (auto& w : overlays.warnings()) out.push_back(std::move(w));
     if (overlays.show_watermark) {
         const std::string image(base::trim_white(overlays.watermark.image));
-        if (!image.empty() && !export_::watermark_logo(image))
+        if (!image.empty() && !export_::logo_size(image))
             out.push_back(fmt::format("watermark image {} can't be read; nothing is drawn", image));
     }
     for (auto& w : titles.warnings(overlays.identity_plate))

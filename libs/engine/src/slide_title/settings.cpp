@@ -139,7 +139,7 @@ std::vector<std::string> TitleSettings::warnings(const slide_overlay::IdentityPl
         if (!s->enabled) continue;
         if (s->content == TitleContent::IdentityPlate) {
             const std::string_view image = base::trim_white(plate.image);
-            if (!image.empty() && !export_::watermark_logo(std::string(image)))
+            if (!image.empty() && !export_::logo_size(std::string(image)))
                 out.push_back(fmt::format("{} screen: identity plate image {} can't be read; only the colour shows", name,
                                           image));
             else if (image.empty() && base::trim_white(plate.text).empty())

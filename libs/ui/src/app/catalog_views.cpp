@@ -9,6 +9,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/dates/views.h"
 #include "zorva/catalog/keywords/library.h"
+#include "zorva/catalog/keywords/paths.h"
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/ui/i18n/i18n.h"
 
@@ -85,6 +86,8 @@ FilterValues CatalogViews::filter_values(const Catalog& catalog) const {
         lenses.push_back(photo->meta.lens);
     }
     for (auto& [keyword, count] : catalog::keywords::keywords(catalog)) keywords.push_back(std::move(keyword));
+    // The keyword filter ignores letter case: "Dog" and "dog" pick the same photos.
+    catalog::keywords::dedupe(keywords);
     return filter_values_of(std::move(cameras), std::move(lenses), std::move(keywords));
 }
 
@@ -152,7 +155,11 @@ std::vector<keywording::Offer> CatalogViews::completions(const Catalog& catalog,
 
 std::vector<std::string> CatalogViews::suggestions(const Catalog& catalog, std::span<const std::string> keywords,
                                                    std::string_view prefix, std::size_t limit) const {
-    return catalog::keywords::keyword_suggestions(catalog, keywords, prefix, limit);
+    // Photos may carry one keyword in two letter cases: it is offered once, in its better place.
+    auto out = catalog::keywords::keyword_suggestions(catalog, keywords, prefix, 2 * limit);
+    catalog::keywords::dedupe(out);
+    if (out.size() > limit) out.resize(limit);
+    return out;
 }
 
 }  // namespace zorva::ui

@@ -18,6 +18,8 @@ void crop_rotate_aspect(ZorvaApp& app, const nlohmann::json& sent, const nlohman
 void mask_adjust(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 // Confirmation toasts.
 void clear_previews(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
+// Saving sidecars by hand says it is done, or which failed and why.
+void save_metadata(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 void compact(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 void auto_sync(ZorvaApp& app, const nlohmann::json& sent, const nlohmann::json& answer);
 // The label's toast in its colour, or "Color label cleared".

@@ -179,10 +179,12 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         fullscreen_ = *wanted;
     }
     if (!injected_events.empty()) shell::request_repaint();
-    // 9. Polls: the import's scan, its batches, the folder synchronisation's scan and run, the
-    // Lightroom catalog import, the recheck of preview-only raws, background tasks, then the
-    // render bridge collects its finished renders.
+    // 9. Polls: the import's scan, the failures services told late, the import's batches, the
+    // folder synchronisation's scan and run, the Lightroom catalog import, the recheck of
+    // preview-only raws, background tasks, then the render bridge collects its finished renders.
     import::poll_scan(*this);
+    if (services.late_failures)
+        for (auto& text : services.late_failures->take()) toast_error(std::move(text));
     import::tick(*this);
     sync::poll(*this, *kit);
     sync::poll_run(*this, *kit);
@@ -208,13 +210,15 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);
     import::watch_cards(*this);
-    // 15. Sidecars waiting to be written, tried again at most every ten seconds.
+    // 15. The sidecar writes finished since, and those waiting tried again at most every ten
+    // seconds, on the writer's thread.
+    session.take_sidecar_writes();
     if (!session.library.waiting_sidecars.empty()) {
         auto& last = state.runtime.last_sidecar_retry;
         const double now = input_time();
         if (!last || now < *last || now - *last >= 10.0) {
             last = now;
-            (void)session.retry_unsaved_sidecars();
+            session.retry_unsaved_sidecars_in_background();
         }
     }
     const std::size_t waiting = session.library.waiting_sidecars.size();

@@ -14,6 +14,7 @@
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/ui/menus/menus.h"
+#include "zorva/ui/panels/dialogs/texts.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
@@ -139,8 +140,28 @@ void crop_rotate_aspect(ZorvaApp& app, const json&, const json&) { remember_crop
 
 void mask_adjust(ZorvaApp& app, const json&, const json&) { app.state.mask_overlay = false; }
 
-void clear_previews(ZorvaApp& app, const json&, const json&) {
-    app.toast_for(fmt::format("\u2713 {}", tr("Clear Preview Cache")), panels::toast::SHORT_SECONDS);
+void clear_previews(ZorvaApp& app, const json&, const json& answer) {
+    std::string text = fmt::format("\u2713 {}", tr("Clear Preview Cache"));
+    const json& freed = member(answer, "freed");
+    if (freed.is_number_unsigned() && freed.get<std::uint64_t>() > 0)
+        text += fmt::format(" · {}", fmt::format(fmt::runtime(tr("{} freed")),
+                                                  panels::dialogs::size_text(freed.get<std::uint64_t>())));
+    app.toast_for(std::move(text), panels::toast::SHORT_SECONDS);
+}
+
+void save_metadata(ZorvaApp& app, const json&, const json& answer) {
+    const json& written = member(answer, "written");
+    const json& failed = member(answer, "failed");
+    const std::size_t ok = written.is_array() ? written.size() : 0;
+    const std::size_t bad = failed.is_array() ? failed.size() : 0;
+    if (bad > 0) {
+        // A save the user asked for that wrote nothing must not pass for one that did.
+        const json& why = member(failed[0], "error");
+        app.toast_error(fmt::format(fmt::runtime(tr("{} of {} XMP sidecars could not be written: {}")), bad, ok + bad,
+                                    why.is_string() ? why.get<std::string>() : std::string()));
+        return;
+    }
+    if (ok > 0) app.toast_for(fmt::format("\u2713 {}", tr("Save Metadata to File")), panels::toast::SHORT_SECONDS);
 }
 
 void compact(ZorvaApp& app, const json&, const json&) {

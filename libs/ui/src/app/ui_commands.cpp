@@ -219,7 +219,7 @@ const std::array<UiCommand, 188> UI_COMMANDS = {{
     {"photo.tagFromTracklog", "Auto-Tag from Tracklog…", "", "Photo", arm::photo_tag_from_tracklog, when::tracklog_choosable},
     {"app.exportPrevious", "Export with Previous", "Cmd+Alt+Shift+E", "File", arm::app_export_previous, when::previous_export},}};
 
-const std::array<UiCommand, 15> ENGINE_PARTS = {{
+const std::array<UiCommand, 16> ENGINE_PARTS = {{
     {"library.browse", "", "", "", arm::library_browse},
     {"library.importLightroom", "", "", "", arm::lightroom_catalog},
     {"library.inspectLightroom", "", "", "", arm::lightroom_catalog},
@@ -229,6 +229,7 @@ const std::array<UiCommand, 15> ENGINE_PARTS = {{
     {"mask.adjust", "", "", "", nullptr, nullptr, follow_up::mask_adjust},
     {"library.clearPreviews", "", "", "", nullptr, nullptr, follow_up::clear_previews},
     {"library.compact", "", "", "", nullptr, nullptr, follow_up::compact},
+    {"photo.saveMetadataToFile", "", "", "", nullptr, nullptr, follow_up::save_metadata},
     {"develop.autoSync", "", "", "", nullptr, nullptr, follow_up::auto_sync},
     {"photo.label", "", "", "", nullptr, nullptr, follow_up::photo_label},
     {"faces.renamePerson", "", "", "", nullptr, nullptr, follow_up::rename_person},

@@ -156,12 +156,11 @@ shell::Modifiers modifiers(const json& params) {
     const auto held = [&](std::string_view key) { return param(params, key) == json(true); };
     shell::Modifiers out;
     out.alt = held("alt");
-    out.ctrl = held("ctrl");
     out.shift = held("shift");
     out.super = held("super");
-    // The shortcut modifier; on Linux it is Ctrl.
-    out.command = held("cmd");
-    if (out.command) out.ctrl = true;
+    // On Linux Ctrl is the shortcut modifier: the window reports the Ctrl key as both, and a
+    // "ctrl" or "cmd" here is that key.
+    out.ctrl = out.command = held("ctrl") || held("cmd");
     return out;
 }
 

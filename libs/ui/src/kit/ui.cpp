@@ -43,6 +43,7 @@ Ui Ui::child(Rect max_rect, Direction direction, bool wrap) {
     c.enabled_ = enabled_;
     c.spacing_ = spacing_;
     c.layer_hovered_ = layer_hovered_;
+    c.scroll_ = scroll_;
     return c;
 }
 
@@ -229,7 +230,20 @@ struct ScrollKept {
     float offset = 0;
 };
 Id kept_id(Id area) { return area.with("scroll-kept"); }
+// The points an area scrolls down once its content is laid out, asked for by scroll_into_view.
+Id reveal_id(Id area) { return area.with("scroll-reveal"); }
 }  // namespace
+
+void Ui::scroll_into_view(Rect rect) {
+    if (!scroll_) return;
+    const Rect view = scroll_->view;
+    // Its bottom into sight, but never its top out of it.
+    const float down = std::min(rect.max.y - view.max.y, rect.min.y - view.min.y);
+    if (!(down > 0.5f)) return;
+    const float* asked = ctx_->get_temp<float>(reveal_id(scroll_->id));
+    ctx_->insert_temp(reveal_id(scroll_->id), std::max(down, asked ? *asked : 0.0f));
+    ctx_->request_repaint();
+}
 
 void Ui::scroll_area(std::string_view salt, float max_height, const std::function<void(Ui&)>& add) {
     (void)scroll_area(salt, max_height, ScrollOptions{}, add);
@@ -260,6 +274,7 @@ Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions&
     inner.spacing_ = spacing_;
     const Rect shown = Rect::from_min_size(cursor_, size);
     inner.painter_ = Painter(ImGui::GetWindowDrawList(), shown);
+    inner.scroll_ = ScrollView{id, shown};
     add(inner);
     const float height = inner.min_rect_.height();
     ImGui::SetCursorScreenPos(top);
@@ -270,6 +285,11 @@ Id Ui::scroll_area(std::string_view salt, float max_height, const ScrollOptions&
     if (pointer && inner.layer_hovered_ && shown.contains(*pointer) && ctx_->input().scroll_delta().y != 0) {
         const float dy = ctx_->input().consume_scroll().y;
         next = std::clamp(ImGui::GetScrollY() - dy, 0.0f, std::max(0.0f, height - size.y));
+        ImGui::SetScrollY(next);
+    }
+    if (const float* down = ctx_->get_temp<float>(reveal_id(id))) {
+        next = std::clamp(next + *down, 0.0f, std::max(0.0f, height - size.y));
+        ctx_->remove_temp(reveal_id(id));
         ImGui::SetScrollY(next);
     }
     ImGui::EndChild();
@@ -389,6 +409,28 @@ void Ui::on_disabled_hover_text(const Response& response, std::string_view text)
     ImGui::EndTooltip();
 }
 
+void Ui::on_hover_text_beside(const Response& response, std::string_view text, Rect keep, Beside side) {
+    if (!response.hovered() || !response.enabled) return;
+    note_drawn(text);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float wrap = ImGui::GetFontSize() * 26;
+    const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+    const Vec2 size{text_size.x + 2 * style.WindowPadding.x, text_size.y + 2 * style.WindowPadding.y};
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    constexpr float GAP = 4;
+    const float above = keep.min.y - GAP - size.y, below = keep.max.y + GAP;
+    const bool room_above = above >= 0, room_below = below + size.y <= display.y;
+    const bool up = side == Beside::Above ? room_above || !room_below : !room_below && room_above;
+    const auto pointer = ctx_->input().pointer();
+    const float x = std::clamp(pointer ? pointer->x : keep.min.x, 0.0f, std::max(0.0f, display.x - size.x));
+    ImGui::SetNextWindowPos({x, up ? above : below});
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
 // ---- popups and menus -------------------------------------------------------------------------
 
 namespace {
@@ -422,15 +464,26 @@ bool Ui::popup_below(Id id, const Response& anchor, const std::function<void(Ui&
 
 bool Ui::popup_below_fitting(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {
     Pos2 at{anchor.rect.min.x, anchor.rect.max.y};
-    // Moved left by as much as its last frame's width overhangs the window's right edge.
-    // The toolkit names a popup's window after the id of its name in the current window.
+    float pivot_y = 0;
+    // Moved left by as much as its last frame's width overhangs the window's right edge, and
+    // above the anchor when its height would run past the bottom edge (as far up as the
+    // window's top allows). The toolkit names a popup's window after the id of its name in
+    // the current window.
     char window[32];
     ImFormatString(window, sizeof window, "##Popup_%08x", ImGui::GetCurrentWindow()->GetID(popup_name(id).c_str()));
     if (const ImGuiWindow* shown = ImGui::FindWindowByName(window)) {
-        const float right = ImGui::GetIO().DisplaySize.x;
-        at.x = std::max(0.0f, std::min(at.x, right - shown->Size.x - 2 * ImGui::GetStyle().WindowPadding.x));
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        at.x = std::max(0.0f, std::min(at.x, display.x - shown->Size.x - 2 * ImGui::GetStyle().WindowPadding.x));
+        if (at.y + shown->Size.y > display.y) {
+            if (anchor.rect.min.y >= shown->Size.y) {
+                at.y = anchor.rect.min.y;
+                pivot_y = 1;
+            } else {
+                at.y = std::max(0.0f, display.y - shown->Size.y);
+            }
+        }
     }
-    return popup_at(id, at, 0, add);
+    return popup_at(id, at, pivot_y, add);
 }
 
 bool Ui::popup_above(Id id, const Response& anchor, const std::function<void(Ui&)>& add) {

@@ -28,7 +28,11 @@ namespace kinds = state::dialogs;
 
 std::expected<json, std::string> reveal(ZorvaApp& app, const std::string& path) {
     if (!app.services.reveal) return std::unexpected(std::string("not available here"));
-    if (auto shown = app.services.reveal(path); !shown) return std::unexpected(shown.error());
+    // Said on screen however the command came, as a failure the opener tells later is.
+    if (auto shown = app.services.reveal(path); !shown) {
+        app.toast_error(shown.error());
+        return std::unexpected(shown.error());
+    }
     return json{{"path", path}};
 }
 

@@ -97,6 +97,26 @@ std::string summary(const std::vector<std::string>& messages, const std::vector<
     return said + fmt::format(fmt::runtime(words().some_failed), errors.size(), part);
 }
 
+// "archive/member: reason" of every member an import's answer lists as skipped.
+void skipped_members(const json& answer, std::vector<std::string>& out) {
+    for (const auto& entry : list_at(answer, "skippedMembers")) {
+        const json none;
+        const json& member = entry.is_array() && entry.size() > 0 ? entry[0] : none;
+        const json& reason = entry.is_array() && entry.size() > 1 ? entry[1] : none;
+        // A zip goes to both imports, which skip the same members.
+        std::string said = fmt::format("{}: {}", text_or_empty(member), text_or_empty(reason));
+        if (std::find(out.begin(), out.end(), said) == out.end()) out.push_back(std::move(said));
+    }
+}
+
+// " · 3 skipped in archives: a; b…", or nothing.
+std::string skipped_part(const std::vector<std::string>& skipped) {
+    if (skipped.empty()) return {};
+    const std::string first = skipped.size() > 2 ? fmt::format("{}; {}\u2026", skipped[0], skipped[1])
+                                                 : fmt::format("{}", fmt::join(skipped, "; "));
+    return fmt::format(fmt::runtime(words().some_skipped), skipped.size(), first);
+}
+
 std::string preset_message(const json& imported_list, std::uint64_t imported, std::uint64_t failed) {
     std::string text = counted(words().presets_imported, imported);
     if (failed > 0) text += counted(words().files_unreadable, failed);
@@ -127,10 +147,11 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
         if (is_profile_path(path)) profile_paths.push_back(path);
         if (!base::ascii_lower(path).ends_with(".cube")) preset_paths.push_back(path);
     }
-    std::vector<std::string> messages, errors;
+    std::vector<std::string> messages, errors, skipped;
     json profiles;
     if (!profile_paths.empty()) {
         if (auto done = engine(app, "profile.import", json{{"paths", profile_paths}})) {
+            skipped_members(*done, skipped);
             if (const auto n = list_at(*done, "imported").size(); n > 0)
                 messages.push_back(counted(words().profiles_imported, n));
             for (const auto& failure : list_at(*done, "failed")) {
@@ -150,6 +171,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
         auto done = engine(app, "preset.import", json{{"paths", preset_paths}});
         if (!done) return refuse(std::move(done.error()));
         presets = std::move(*done);
+        skipped_members(presets, skipped);
     }
     const json& imported_list = list_at(presets, "imported");
     const std::uint64_t imported = imported_list.size(), failed = list_at(presets, "failed").size();
@@ -160,8 +182,9 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     } else if (messages.empty() && errors.empty()) {
         messages.emplace_back(words().no_new_presets);
     }
-    const std::string text = summary(messages, errors);
-    if (!errors.empty()) {
+    // Members left out of an archive are told as failures are: what and why, long enough to read.
+    const std::string text = summary(messages, errors) + skipped_part(skipped);
+    if (!errors.empty() || !skipped.empty()) {
         app.toast_error(text);
     } else if (!messages.empty()) {
         toast(app, text);

@@ -27,6 +27,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"Exported {} preset", "Exported {} presets", "Exported {} presets"},
         {"Exported {} point curve preset", "Exported {} point curve presets", "Exported {} point curve presets"},
         {"Exported {} effect preset", "Exported {} effect presets", "Exported {} effect presets"},
+        " \u00B7 {} skipped in archives: {}",
     },
     {
         {"已导入 {} 个配置文件（配置文件浏览器 \u25B8 其分组）", "已导入 {} 个配置文件（配置文件浏览器 \u25B8 其分组）",
@@ -46,6 +47,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"已导出 {} 个预设", "已导出 {} 个预设", "已导出 {} 个预设"},
         {"已导出 {} 个点曲线预设", "已导出 {} 个点曲线预设", "已导出 {} 个点曲线预设"},
         {"已导出 {} 个效果预设", "已导出 {} 个效果预设", "已导出 {} 个效果预设"},
+        " \u00B7 压缩包中跳过 {} 项：{}",
     },
     {
         {"已匯入 {} 個描述檔（描述檔瀏覽器 \u25B8 其群組）", "已匯入 {} 個描述檔（描述檔瀏覽器 \u25B8 其群組）",
@@ -65,6 +67,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"已匯出 {} 個預設集", "已匯出 {} 個預設集", "已匯出 {} 個預設集"},
         {"已匯出 {} 個點曲線預設集", "已匯出 {} 個點曲線預設集", "已匯出 {} 個點曲線預設集"},
         {"已匯出 {} 個效果預設集", "已匯出 {} 個效果預設集", "已匯出 {} 個效果預設集"},
+        " \u00B7 壓縮檔中略過 {} 項：{}",
     },
     {
         {"{} 個のプロファイルを読み込みました（プロファイルブラウザ \u25B8 各グループ）",
@@ -88,6 +91,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
          "{} 個のポイントカーブプリセットを書き出しました"},
         {"{} 個のエフェクトプリセットを書き出しました", "{} 個のエフェクトプリセットを書き出しました",
          "{} 個のエフェクトプリセットを書き出しました"},
+        " \u00B7 アーカイブ内で {} 件をスキップ: {}",
     },
     {
         {"{} perfil importado (Navegador de perfis \u25B8 seus grupos)",
@@ -111,6 +115,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
          "{} predefinições de curva de pontos exportadas"},
         {"{} predefinição de efeito exportada", "{} predefinições de efeito exportadas",
          "{} predefinições de efeito exportadas"},
+        " \u00B7 {} ignorados nos arquivos: {}",
     },
     {
         {"{} perfil importado (Navegador de perfiles \u25B8 sus grupos)",
@@ -135,6 +140,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"{} ajuste de curva de puntos exportado", "{} ajustes de curva de puntos exportados",
          "{} ajustes de curva de puntos exportados"},
         {"{} ajuste de efecto exportado", "{} ajustes de efecto exportados", "{} ajustes de efecto exportados"},
+        " \u00B7 {} omitidos en los archivos: {}",
     },
     {
         {"{} Profil importiert (Profilbrowser \u25B8 ihre Gruppen)", "{} Profile importiert (Profilbrowser \u25B8 ihre Gruppen)",
@@ -154,6 +160,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"{} Vorgabe exportiert", "{} Vorgaben exportiert", "{} Vorgaben exportiert"},
         {"{} Punktkurven-Vorgabe exportiert", "{} Punktkurven-Vorgaben exportiert", "{} Punktkurven-Vorgaben exportiert"},
         {"{} Effektvorgabe exportiert", "{} Effektvorgaben exportiert", "{} Effektvorgaben exportiert"},
+        " \u00B7 {} in Archiven übersprungen: {}",
     },
     {
         {"Импортирован {} профиль (Обозреватель профилей \u25B8 их группы)",
@@ -176,6 +183,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"Экспортирован {} пресет точечной кривой", "Экспортировано {} пресета точечной кривой",
          "Экспортировано {} пресетов точечной кривой"},
         {"Экспортирован {} пресет эффекта", "Экспортировано {} пресета эффектов", "Экспортировано {} пресетов эффектов"},
+        " \u00B7 пропущено в архивах — {}: {}",
     },
     {
         {"{} profil importé (Navigateur de profils \u25B8 leurs groupes)",
@@ -198,6 +206,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"{} préréglage de courbe de points exporté", "{} préréglages de courbe de points exportés",
          "{} préréglages de courbe de points exportés"},
         {"{} préréglage d’effet exporté", "{} préréglages d’effet exportés", "{} préréglages d’effet exportés"},
+        " \u00B7 {} ignorés dans les archives : {}",
     },
     {
         {"Імпортовано {} профіль (Оглядач профілів \u25B8 їхні групи)",
@@ -220,6 +229,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"Експортовано {} пресет точкової кривої", "Експортовано {} пресети точкової кривої",
          "Експортовано {} пресетів точкової кривої"},
         {"Експортовано {} пресет ефекту", "Експортовано {} пресети ефектів", "Експортовано {} пресетів ефектів"},
+        " \u00B7 пропущено в архівах — {}: {}",
     },
     {
         {"Zaimportowano {} profil (Przeglądarka profili \u25B8 ich grupy)",
@@ -245,6 +255,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
          "Wyeksportowano {} ustawień krzywej punktowej"},
         {"Wyeksportowano {} ustawienie efektu", "Wyeksportowano {} ustawienia efektów",
          "Wyeksportowano {} ustawień efektów"},
+        " \u00B7 pominięte w archiwach — {}: {}",
     },
     {
         {"Importován {} profil (Prohlížeč profilů \u25B8 jejich skupiny)",
@@ -267,6 +278,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"Exportována {} předvolba bodové křivky", "Exportovány {} předvolby bodové křivky",
          "Exportováno {} předvoleb bodové křivky"},
         {"Exportována {} předvolba efektu", "Exportovány {} předvolby efektů", "Exportováno {} předvoleb efektů"},
+        " \u00B7 přeskočeno v archivech {}: {}",
     },
     {
         {"{} profilo importato (Browser dei profili \u25B8 i loro gruppi)",
@@ -289,6 +301,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
         {"{} predefinito curva per punti esportato", "{} predefiniti curva per punti esportati",
          "{} predefiniti curva per punti esportati"},
         {"{} predefinito effetto esportato", "{} predefiniti effetto esportati", "{} predefiniti effetto esportati"},
+        " \u00B7 {} saltati negli archivi: {}",
     },
     {
         {"იმპორტირებულია {} პროფილი (პროფილების ბრაუზერი \u25B8 მათი ჯგუფები)",
@@ -313,6 +326,7 @@ constexpr std::array<ExchangeWords, i18n::Locale::COUNT> WORDS = {{
          "ექსპორტირებულია {} წერტილოვანი მრუდის პრესეტი"},
         {"ექსპორტირებულია {} ეფექტის პრესეტი", "ექსპორტირებულია {} ეფექტის პრესეტი",
          "ექსპორტირებულია {} ეფექტის პრესეტი"},
+        " \u00B7 არქივებში გამოტოვებულია {}: {}",
     },
 }};
 

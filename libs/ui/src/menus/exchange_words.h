@@ -21,6 +21,7 @@ struct ExchangeWords {
     Counted keywords_exported;
     std::string_view capture_one_refuses, unwritable;  // appended, with the keywords
     Counted curves_imported, presets_exported, curves_exported, effects_exported;
+    std::string_view some_skipped;  // appended: the count of archive members skipped and the first ones
 };
 
 const ExchangeWords& exchange_words(i18n::Locale language);

@@ -46,9 +46,17 @@ std::vector<std::string> texts_of(const json& value) {
     return out;
 }
 
+// A scan that can't start is said on screen, as the Import dialog's own is; one that ran ends
+// in the dialog or its toast.
+Outcome scanned_for_import(ZorvaApp& app, const json& params, std::expected<json, base::ErrorCause> scanned) {
+    auto answered = import_into_album(app, params, std::move(scanned));
+    if (!answered) app.toast_error(answered.error().message);
+    return answered;
+}
+
 Outcome scan_for_import(ZorvaApp& app, const json& params, std::vector<std::string> paths) {
     if (paths.empty()) return answer(nullptr);
-    return import_into_album(app, params, import::scan(app, std::move(paths), false, false));
+    return scanned_for_import(app, params, import::scan(app, std::move(paths), false, false));
 }
 
 Outcome add_photos(ZorvaApp& app, const json& params) {
@@ -107,7 +115,7 @@ Outcome add_from_device(ZorvaApp& app, const json& params) {
     if (!card) return refuse("no camera or memory card found");
     auto scanned = import::scan(app, {*card}, false, false);
     if (scanned && app.scan) app.scan->from_card = true;
-    return import_into_album(app, params, std::move(scanned));
+    return scanned_for_import(app, params, std::move(scanned));
 }
 
 Outcome import_lightroom(ZorvaApp& app, const json& params) {

@@ -92,21 +92,32 @@ std::string gpu_row(i18n::Locale language, const std::optional<std::string>& ada
     return fmt::format(fmt::runtime(NO_GPU[static_cast<std::size_t>(language)]), *reason);
 }
 
+std::string gpu_rendering_row(bool setting, bool ready, bool usable, const std::optional<std::string>& reason) {
+    if (!setting) return "off";
+    if (usable) return "on";
+    // What the GPU row names is why the CPU renders: "no GPU found" beside the adapter it
+    // skipped read as a contradiction.
+    if (!ready) return "off: the GPU is still starting (the setting is on)";
+    return fmt::format("off: {} (the setting is on)", reason.value_or("no GPU found"));
+}
+
 std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app) {
     auto info = app.session.execute("library.info", json::object());
     const json library = info ? std::move(*info) : json(nullptr);
     // The processors this process may run on, which its workers are planned from.
     const auto threads = base::usable_processors();
-    const bool usable = gpu::ready() && gpu::available();
+    const bool ready = gpu::ready();
+    const bool usable = ready && gpu::available();
+    const auto reason = gpu::unavailable_reason();
     const auto& perf = app.perf;
     const auto& settings = app.state.settings;
     std::vector<std::pair<std::string, std::string>> rows{
         {"Version", std::string(catalog::model::version_stamp())},
         {"System", fmt::format("{} ({})", BUILD_OS, BUILD_CPU)},
         {"CPU threads", std::to_string(threads)},
-        {"GPU", gpu_row(i18n::language(), usable ? gpu::adapter_name() : std::nullopt, gpu::unavailable_reason())},
+        {"GPU", gpu_row(i18n::language(), usable ? gpu::adapter_name() : std::nullopt, reason)},
         // The setting alone said "on" beside GPU "none": what renders is told.
-        {"GPU rendering", !settings.gpu ? "off" : usable ? "on" : "off: no GPU found (the setting is on)"},
+        {"GPU rendering", gpu_rendering_row(settings.gpu, ready, usable, reason)},
         {"Memory budget", fmt::format("{:.0f} MB", static_cast<double>(engine::memory::default_budget()) / 1048576.0)},
         {"Preview size",
          settings.preview_limit == 0 ? std::string("automatic") : fmt::format("{} px", settings.preview_limit)},

@@ -80,11 +80,12 @@ std::string apple_photos_note(i18n::Locale language, const json& result) {
 std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t total) {
     static const json NONE = json::array();
     const json& items = result.items.is_array() ? result.items : NONE;
-    std::uint64_t written = 0, failed = 0, skipped = 0;
+    std::uint64_t written = 0, failed = 0, skipped = 0, undenoised = 0;
     const json* first_failed = nullptr;
     for (const json& item : items) {
         if (field(item, "path")) ++written;
         if (field(item, "skipped")) ++skipped;
+        if (flag(item, "withoutDenoise")) ++undenoised;
         if (const json* error = field(item, "error")) {
             if (!first_failed) first_failed = error;
             ++failed;
@@ -101,6 +102,8 @@ std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t 
     else
         out = filled(i18n::tr_in(language, "Exported {} of {} photo{}"), written, total, plural_s(total));
     if (skipped > 0) out += filled(i18n::tr_in(language, " · {} skipped (file exists)"), skipped);
+    if (undenoised > 0)
+        out += filled(i18n::tr_in(language, " · {} without Denoise, which this version can't apply yet"), undenoised);
     if (failed > 0) {
         const std::string reason = first_failed->is_string() ? first_failed->get<std::string>() : std::string("error");
         out += filled(i18n::tr_in(language, " · {} failed: {}"), failed, reason);
@@ -136,13 +139,16 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
     const bool some_failed = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
                                                                      [](const json& item) { return field(item, "error"); });
     const bool hand_over_failed = outcome.apple_photos && field(*outcome.apple_photos, "error");
+    // Long enough to be read: a photo came out other than its settings say.
+    const bool undenoised = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
+                                                                    [](const json& item) { return flag(item, "withoutDenoise"); });
     app.last_export = json{{"files", outcome.items},
                            {"cancelled", outcome.cancelled},
                            {"applePhotos", outcome.apple_photos ? *outcome.apple_photos : json(nullptr)}};
     if (some_failed)
         app.export_report = words;
     else
-        app.toast_for(words, hand_over_failed ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
+        app.toast_for(words, hand_over_failed || undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
 }
 
 void show_report(ZorvaApp& app, kit::Context& ctx) {

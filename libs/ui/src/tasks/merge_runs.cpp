@@ -66,6 +66,11 @@ bool running(const ZorvaApp& app) {
 
 bool batch_running(const ZorvaApp& app) { return app.merge && app.merge->final_task && app.merge->batch_running; }
 
+std::optional<std::string> refusal(const ZorvaApp& app, const MergeDialog& options) {
+    if (!app.merge || !app.merge->preview_error || app.merge->failed_preview != options) return std::nullopt;
+    return app.merge->preview_error;
+}
+
 std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& options, const PhotoIds& sources,
                                             bool preview) {
     auto request = engine::merge::parse(options.command, to_json(options));

@@ -378,13 +378,17 @@ SliderOut slider(kit::Ui& ui, const ControlSpec& spec, bool enabled_arg, std::op
     if (track_r.hovered() || track_r.dragged()) ctx.set_cursor(kit::CursorIcon::ResizeHorizontal);
 
     // Texts for hovering and the accessibility list.
-    if (enabled && label_r.hovered() && !value_r.hovered()) ui.on_hover_text(label_r, reset_hint(i18n::language(), label));
+    // Above the row, so that the value it tells of (and the next row, often the same value in
+    // a field) stays in sight.
+    constexpr auto ABOVE = kit::Ui::Beside::Above;
+    if (enabled && label_r.hovered() && !value_r.hovered())
+        ui.on_hover_text_beside(label_r, reset_hint(i18n::language(), label), row, ABOVE);
     if (enabled && track_r.hovered() && !track_r.dragged() && pointer && std::abs(pointer->x - knob_x) <= 8)
-        ui.on_hover_text(track_r, reset_hint(i18n::language(), label));
+        ui.on_hover_text_beside(track_r, reset_hint(i18n::language(), label), row, ABOVE);
     const std::string_view value_hint = i18n::tr("Click to type a value, drag to change it");
     drawn->label_texts(i18n::language(), label, value_hint);
     announce(ctx, label_r, drawn->announcement);
-    if (enabled && !typing_open && value_r.hovered()) ui.on_hover_text(value_r, value_hint);
+    if (enabled && !typing_open && value_r.hovered()) ui.on_hover_text_beside(value_r, value_hint, row, ABOVE);
     ctx.register_widget_view(
         {value_id, kit::Role::Button, drawn->value_text, std::nullopt, false, enabled, std::nullopt, value_box});
     ctx.register_widget_view({track_id, kit::Role::Slider, label, shown_text, false, enabled,

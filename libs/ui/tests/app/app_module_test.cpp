@@ -12,6 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <thread>
+
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/settings/settings.h"
@@ -188,6 +191,23 @@ TEST(Summaries, ConvertingDemoPhotosToDngSaysWhy) {
     ASSERT_TRUE(app.run_typed("photo.convertToDng", json::object()));
     ASSERT_TRUE(app.state.runtime.toast);
     EXPECT_EQ(app.state.runtime.toast->text, "Not converted to DNG: not a file");
+}
+
+// A file manager that fails after the command answered (its opener reaped on another
+// thread) is shown in the next frame, and only once.
+TEST(LateFailures, ShowInTheNextFrame) {
+    auto app = demo_app();
+    app.services.late_failures = std::make_shared<LateFailures>();
+    std::thread([late = app.services.late_failures] { late->add("reveal failed: exit status: 3"); }).join();
+    shell::Frame frame;
+    frame.time = 1.0;
+    app.logic(frame);
+    ASSERT_TRUE(app.state.runtime.toast);
+    EXPECT_EQ(app.state.runtime.toast->text, "reveal failed: exit status: 3");
+    app.state.runtime.toast.reset();
+    frame.time = 1.1;
+    app.logic(frame);
+    EXPECT_FALSE(app.state.runtime.toast);
 }
 
 TEST(Links, OpenedThroughThePlatform) {

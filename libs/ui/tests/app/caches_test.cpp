@@ -468,5 +468,17 @@ TEST_F(CachesTest, FilterValuesOfTheLibrary) {
     EXPECT_EQ(values->keywords, (std::vector<std::string>{"hills", "sea", "travel|spain"}));
 }
 
+// The keyword filter ignores letter case, so a keyword photos carry in two cases is one
+// value, and one suggestion.
+TEST_F(CachesTest, AKeywordInTwoLetterCasesIsOneValueAndOneSuggestion) {
+    auto sea = *session.library.catalog.find_photo(zm::PhotoId{1});
+    sea.meta.keywords = {"Sea", "Travel|Spain"};
+    apply(zo::SetMeta{zm::PhotoId{1}, sea.meta});
+    EXPECT_EQ(caches.filter_values(session.library.catalog)->keywords,
+              (std::vector<std::string>{"Sea", "Travel|Spain", "hills"}));
+    EXPECT_EQ(*caches.suggestions(session.library.catalog, {}, "", 12),
+              (std::vector<std::string>{"travel|spain", "hills", "sea"}));
+}
+
 }  // namespace
 }  // namespace zorva::ui

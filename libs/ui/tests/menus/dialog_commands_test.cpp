@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Application, DialogCommands, testing::Values(
                 both(on_disk, reveal_into(REVEALED)), revealed(REVEALED, {"/photos/IMG_1.dng"})},
     CommandCase{"reveal_failing", "app.showInFinder", "{}", "{}", "", "the file manager did not answer", "{}",
                 both(on_disk, reveal_into(FAILED, "the file manager did not answer")),
-                revealed(FAILED, {"/photos/IMG_1.dng"})},
+                revealed(FAILED, {"/photos/IMG_1.dng"}), "the file manager did not answer", 6.0},
     CommandCase{"log_folder_of_a_run_without_one", "app.openLogFolder", "{}", "{}", "", "this session keeps no log file",
                 "{}", reveal_into(std::make_shared<Revealed>())},
     CommandCase{"log_folder_without_the_service", "app.openLogFolder", "{}", "{}", "", "not available here", "{}",

@@ -138,6 +138,16 @@ INSTANTIATE_TEST_SUITE_P(ImportPresets, ExchangeCommands, testing::Values(
              {{{"profile.import", R"({"imported": [{"id": "a"}], "failed": []})"}, {"preset.import", "!b.xmp: not a preset"}},
               {{"profile.import", R"({"paths": ["/in/a.cube"]})"}, {"preset.import", R"({"paths": ["/in/b.xmp"]})"}}},
              "", "b.xmp: not a preset", "{}", std::nullopt),
+    // A zip goes to both imports, which list the same member once.
+    exchange("members_skipped_in_archives_are_said_with_their_reasons", "file.importPresets",
+             R"({"paths": ["/in/Pack.zip"]})",
+             {{{"profile.import", R"({"imported": [], "failed": [], "skippedMembers": [["/in/Pack.zip/b.cube", "overlaps another member or is out of order"]]})"},
+               {"preset.import", R"({"imported": [{"name": "A"}], "failed": [], "skippedMembers": [["/in/Pack.zip/b.cube", "overlaps another member or is out of order"], ["/in/Pack.zip/c.xmp", "sizes disagree with its local header"], 7]})"}},
+              {{"profile.import", R"({"paths": ["/in/Pack.zip"]})"}, {"preset.import", R"({"paths": ["/in/Pack.zip"]})"}}},
+             "?", "", R"({"presets": true})",
+             "Imported 1 preset \u00B7 3 skipped in archives: /in/Pack.zip/b.cube: overlaps another member or is out of "
+             "order; /in/Pack.zip/c.xmp: sizes disagree with its local header\u2026",
+             6.0),
     exchange("an_empty_list_runs_nothing", "file.importPresets", R"({"paths": []})", {}, "null", "", "{}", std::nullopt),
     exchange("no_picker", "file.importPresets", "{}", {}, "", "no file dialog on this platform", "{}", std::nullopt)),
     testing_support::case_name);
@@ -293,6 +303,10 @@ TEST(ExchangeToasts, EveryLanguageFillsEveryTemplate) {
         {"file.importPresets", R"({"paths": ["/in/p.zip"]})",
          {{"profile.import", "!p.zip: cut short"}, {"preset.import", NOTHING_IMPORTED}}, {"p.zip: cut short"}},
         {"file.importPresets", R"({"paths": ["/in/a.cube"]})", {{"profile.import", R"({"imported": []})"}}, {}},
+        {"file.importPresets", R"({"paths": ["/in/p.zip"]})",
+         {{"profile.import", R"({"imported": [], "skippedMembers": [["p.zip/a.cube", "too much"]]})"},
+          {"preset.import", NOTHING_IMPORTED}},
+         {"1", "p.zip/a.cube: too much"}},
         {"file.importPresets", R"({"paths": ["/in/fx.bneffect"]})",
          {{"preset.import", R"({"effects": [{"group": "G1"}, {"group": "G2", "unmapped": ["glow", "haze"]}, {}, {}]})"}},
          {"4", "2", "glow, haze"}},

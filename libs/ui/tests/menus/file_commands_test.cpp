@@ -61,6 +61,9 @@ std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::option
 
 void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
 
+// A refusal of a scan is said on screen too, as the Import dialog's own is.
+constexpr const char* BUSY = "a scan is already running";
+
 // Drops the running scan and waits for its thread to end: a scan thread still at work when the
 // process ends runs into the thread pool's teardown.
 void drop_scan(ZorvaApp& app) {
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"add_photos_negative_album_is_none", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": -7})",
                 "{}", SCANNING, "", "{}", {}, scans({"/in/a.jpg"}, std::nullopt)},
     CommandCase{"add_photos_while_a_scan_runs", "file.addPhotos", R"({"paths": ["/in/a.jpg"], "album": 9})", "{}", "",
-                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true), BUSY, 6.0},
     CommandCase{"add_photos_with_no_chooser_at_all", "file.addPhotos", "{}", "{}", "null", "", "{}", {}, no_scan},
     CommandCase{"add_photos_opens_the_import_dialog_where_the_platform_has_dialogs", "file.addPhotos",
                 R"({"paths": "/in/a.jpg"})", "{}", R"({"dialog": "import"})", "", "{}",
@@ -120,11 +123,11 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"add_folder_with_no_chooser_at_all", "file.addFolder", R"({"path": 5})", "{}", "null", "", "{}", {},
                 no_scan},
     CommandCase{"add_folder_while_a_scan_runs", "file.addFolder", R"({"path": "/in/trip"})", "{}", "",
-                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+                "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true), BUSY, 6.0},
     CommandCase{"add_from_the_card_given", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM", "album": 4})", "{}",
                 SCANNING, "", "{}", {}, scans({"/Volumes/EOS/DCIM"}, 4, true)},
     CommandCase{"add_from_a_card_while_a_scan_runs", "file.addFromDevice", R"({"path": "/Volumes/EOS/DCIM"})", "{}",
-                "", "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true)},
+                "", "a scan is already running", "{}", scanning, scans({"/cards/first"}, 3, true), BUSY, 6.0},
     CommandCase{"backup_on_the_desktop", "file.backupLibrary", "{}", "{}", "",
                 "not available here: on the desktop the library is a folder; back it up with your other files"},
     CommandCase{"restore_on_the_desktop", "file.restoreLibrary", "{}", "{}", "",

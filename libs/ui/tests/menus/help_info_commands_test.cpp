@@ -68,6 +68,26 @@ TEST(SystemInfo, TheGpuRowSaysWhyInTheCurrentLanguage) {
         EXPECT_EQ(menus::gpu_row(c.language, c.adapter, c.reason), c.row) << c.language.code();
 }
 
+struct RenderingRowCase {
+    bool setting, ready, usable;
+    std::optional<std::string> reason;
+    std::string row;
+};
+
+// The row never contradicts the GPU row beside it: the reason there is the reason here.
+TEST(SystemInfo, TheGpuRenderingRowSaysWhatRenders) {
+    const std::string skipped = "software adapter (llvmpipe) skipped: the CPU pipeline is faster";
+    const std::vector<RenderingRowCase> cases{
+        {false, true, false, "disabled by the GPU rendering preference (app.gpu)", "off"},
+        {true, true, true, std::nullopt, "on"},
+        {true, true, false, skipped, "off: " + skipped + " (the setting is on)"},
+        {true, true, false, std::nullopt, "off: no GPU found (the setting is on)"},
+        {true, false, false, std::nullopt, "off: the GPU is still starting (the setting is on)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(menus::gpu_rendering_row(c.setting, c.ready, c.usable, c.reason), c.row) << c.row;
+}
+
 std::vector<std::string> labels_of(const json& rows) {
     std::vector<std::string> labels;
     for (const auto& row : rows) {
@@ -104,8 +124,10 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     EXPECT_EQ(value_of(*rows, "Version"), "0.9.1");
     EXPECT_EQ(value_of(*rows, "System"), "linux (x86_64)");
     EXPECT_EQ(value_of(*rows, "CPU threads"), std::to_string(base::usable_processors()));
-    EXPECT_THAT(value_of(*rows, "GPU"), testing::StartsWith("none (CPU rendering): ")) << "no GPU device, and why";
-    EXPECT_EQ(value_of(*rows, "GPU rendering"), "off: no GPU found (the setting is on)") << "not \"on\" beside none";
+    const std::string gpu = value_of(*rows, "GPU"), lead = "none (CPU rendering): ";
+    ASSERT_THAT(gpu, testing::StartsWith(lead)) << "no GPU device, and why";
+    EXPECT_EQ(value_of(*rows, "GPU rendering"), "off: " + gpu.substr(lead.size()) + " (the setting is on)")
+        << "not \"on\" beside none, and the same why";
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
     EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");
     EXPECT_EQ(value_of(*rows, "Photos"), "24") << "the demo library's photos";

@@ -18,6 +18,7 @@
 #include "fixtures/demo_app.h"
 #include "panels/right/app_window.h"
 #include "shared_tools.h"
+#include "../../src/tasks/export_finish.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
@@ -52,6 +53,8 @@ TEST(ExportWords, SummariesCountWhatTheItemsSay) {
         {"one photo, singular", R"([{"path": "/o/a.jpg"}])", 1, false, {}, "Exported 1 of 1 photo"},
         {"skipped counts apart", R"([{"path": "/o/a"}, {"path": "/o/b"}, {"skipped": true}])", 3, false, {},
          "Exported 2 of 3 photos · 1 skipped (file exists)"},
+        {"rendered without Denoise", R"([{"path": "/o/a", "withoutDenoise": true}, {"path": "/o/b"}])", 2, false, {},
+         "Exported 2 of 2 photos · 1 without Denoise, which this version can't apply yet"},
         {"first failure's reason", R"([{"path": "/o/a"}, {"error": "gone"}, {"error": "late"}])", 3, false, {},
          "Exported 1 of 3 photos · 2 failed: gone"},
         {"a reason that is no text", R"([{"error": 7}])", 1, false, {}, "Exported 0 of 1 photo · 1 failed: error"},
@@ -216,6 +219,21 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
         EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << zorva::json::dump_text(item);
     EXPECT_FALSE(app.export_report);
     EXPECT_TRUE(app.run_typed("app.export", params)) << "the slot is free again";
+}
+
+// A photo that came out without its Denoise is told long enough to be read.
+TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
+    auto app = demo_app();
+    for (const bool undenoised : {false, true}) {
+        export_task::Outcome outcome;
+        outcome.items = json::array({json{{"path", "/o/a.jpg"}}});
+        if (undenoised) outcome.items[0]["withoutDenoise"] = true;
+        export_task::finish(app, *app.kit, std::move(outcome), false, 1);
+        EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without Denoise, which this version can't apply yet"
+                                         : "Exported 1 of 1 photo");
+        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
+        EXPECT_FALSE(app.export_report);
+    }
 }
 
 TEST(ExportJobs, ACancelStopsTheBatchAndSaysSo) {

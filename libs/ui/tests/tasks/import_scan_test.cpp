@@ -64,6 +64,37 @@ TEST(ImportScan, OpensTheDialogWithTicksAndRecentlyDeletedMarks) {
     EXPECT_FALSE(f.app.session.probe_cache.empty()) << "the scan's probes are the session's cache";
 }
 
+// "file.addPhotos" with paths ends where the dialog's own scan does: the Import dialog with
+// the scanned photos, a link out of a chosen folder among them as a file that can't be taken,
+// with its reason; nothing found is said on screen.
+TEST(ImportScan, AddingPhotosByCommandEndsInTheDialogOrOnScreen) {
+    ImportLibrary f;
+    const auto files = f.jpegs("card", 2);
+    f.jpegs("elsewhere", 1);
+    std::filesystem::create_directory_symlink(f.photos / "elsewhere", f.photos / "card" / "link-out");
+    const auto started =
+        f.app.run_typed("file.addPhotos", json{{"paths", {(f.photos / "card").string()}}, {"album", 3}});
+    ASSERT_TRUE(started) << started.error().message;
+    EXPECT_EQ(*started, (json{{"scanning", true}}));
+    ASSERT_TRUE(f.scan_done());
+    auto* d = f.dialog();
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->candidates().size(), 3u);
+    EXPECT_EQ(d->candidates()[0].path, files[0].string());
+    EXPECT_EQ(d->candidates()[1].path, files[1].string());
+    EXPECT_EQ(d->candidates()[2].path, (f.photos / "card" / "link-out").string());
+    ASSERT_TRUE(d->candidates()[2].error);
+    EXPECT_NE(d->candidates()[2].error->find("outside " + (f.photos / "card").string()), std::string::npos);
+    EXPECT_EQ(d->checked(), (Ticks{true, true, false}));
+
+    f.app.state.dialog.reset();
+    std::filesystem::create_directories(f.photos / "empty");
+    ASSERT_TRUE(f.app.run_typed("file.addPhotos", json{{"paths", {(f.photos / "empty").string()}}}));
+    ASSERT_TRUE(f.scan_done());
+    EXPECT_FALSE(f.dialog());
+    EXPECT_EQ(f.toast(), "No photos found");
+}
+
 TEST(ImportScan, RescansKeepReplaceOrSwitchSubfoldersAndKeepTheChoices) {
     ImportLibrary f;
     f.jpegs("one", 2);

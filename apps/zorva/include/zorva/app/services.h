@@ -46,8 +46,9 @@ inline constexpr std::string_view OPENER = "xdg-open";
 // Opens an https link in the browser; the opener's exit status is not examined.
 std::expected<void, std::string> open_link(std::string_view url);
 // Opens the folder holding `path` (never the file itself, which the opener would open or
-// run); "reveal failed: exit status: N" when the opener fails.
-std::expected<void, std::string> reveal(std::string_view path);
+// run), without waiting for the opener: the system's error when it can't be started; when it
+// ends with a failure, "reveal failed: exit status: N" goes to `later`, on another thread.
+std::expected<void, std::string> reveal(std::string_view path, std::function<void(std::string)> later);
 // PNG bytes of an RGBA8 picture, no metadata; empty when it cannot be encoded (a zero side).
 std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image);
 // The parent folders, then the bytes replaced atomically; "{path}: {error}" on failure.

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,9 +26,10 @@ std::expected<pid_t, std::string> start(const std::filesystem::path& program, co
                                         Options options = {});
 
 // Starts the program and reaps it on a thread of its own when it ends, so it never lingers
-// as a zombie.
+// as a zombie; `ended`, when given, then gets its raw wait status on that thread.
 std::expected<void, std::string> start_detached(const std::filesystem::path& program,
-                                                const std::vector<std::string>& args, Options options = {});
+                                                const std::vector<std::string>& args, Options options = {},
+                                                std::function<void(int status)> ended = {});
 
 // Starts the program and waits: the raw wait status, or the system's error text.
 std::expected<int, std::string> run(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -57,6 +57,9 @@ struct Frame {
     std::uint64_t scan_data = 0;
 };
 std::optional<Frame> frame_of(std::span<const std::uint8_t> bytes);
+// Why parse_markers and frame_of give none: "missing SOI" when the bytes do not start with
+// FF D8, else "marker segment at byte {} has a length below 2".
+std::string markers_fault(std::span<const std::uint8_t> bytes);
 
 // What header reading and decoding both ask of a file: a whole scan header with image data
 // after it (`readable` needs only the file's length beside the markers). A file cut later (no end-of-image marker, or cut inside its entropy-coded data)

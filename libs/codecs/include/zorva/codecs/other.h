@@ -1,4 +1,5 @@
-// GIF (the first frame on its logical screen, through giflib) and BMP (our own reader).
+// GIF (the first frame on its logical screen: giflib reads the file's structure, our own decoder
+// its image blocks) and BMP (our own reader).
 #pragma once
 
 #include <cstdint>

@@ -180,6 +180,7 @@ struct ImportReport {
     json::Boxed duplicates;  // [{path, existing, reason, existingDeleted?}]
     json::Boxed moved;       // [{from, to, sidecars?}]
     json::Boxed kept;        // [{path, reason}]
+    json::Boxed skipped;     // [{path, reason}]: links the expansion did not follow
     json::Boxed failed;      // [[path, message]]
     json::Boxed warnings;    // [{path, code, ...}]
     std::uint64_t scanned = 0;

@@ -92,7 +92,8 @@ struct ScanOutput {
 
 // The candidates of already expanded files.
 ScanOutput scan_files(ScanInput input, std::span<const std::string> files, const ScanProgress& progress);
-// Expands the paths (leaving out the library folder) and scans the files.
+// Expands the paths (leaving out the library folder) and scans the files; each link the
+// expansion did not follow ends the list as a candidate whose error says why.
 ScanOutput scan_with(ScanInput input, std::span<const std::string> paths, const ScanProgress& progress);
 // The scan of the paths for the session: its probes become the session's whole probe cache.
 std::vector<ImportCandidate> scan_session(Session& s, std::span<const std::string> paths);

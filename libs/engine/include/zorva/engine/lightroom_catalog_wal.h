@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "zorva/engine/lightroom_sqlite.h"
+
 namespace zorva::engine::lightroom_catalog {
 
 // The log's checksum over 32-bit words (big-endian when `big_endian`), carried on from
@@ -20,5 +22,9 @@ std::pair<std::uint32_t, std::uint32_t> wal_checksum(std::span<const std::uint8_
 // empty log or one without such a frame.
 std::expected<std::size_t, std::string> committed_wal_prefix(std::span<const std::uint8_t> image,
                                                              std::span<const std::uint8_t> wal);
+// The same over the files, the log read a run of frames at a time: refused on its header before
+// any frame is read.
+std::expected<std::uint64_t, std::string> committed_wal_prefix(const lightroom_sqlite::ByteSource& image,
+                                                               const lightroom_sqlite::ByteSource& wal);
 
 }  // namespace zorva::engine::lightroom_catalog

@@ -130,8 +130,9 @@ std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::u
 // A file's size against the import's limit (exactly 4 GiB is accepted).
 std::expected<void, std::string> check_file_size(std::uint64_t size);
 
-// The whole content of a regular file of at most 4 GiB.
-std::expected<std::vector<std::uint8_t>, std::string> bytes(const std::filesystem::path& path);
+// A regular file of at most 4 GiB, opened to be read page by page: "{path}: {system text}",
+// "{path}: not a regular file" or the size limit's refusal otherwise.
+std::expected<lightroom_sqlite::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path);
 
 // Deferred markers in Lua settings become nil (keyed entries left nil are removed); the
 // number replaced.

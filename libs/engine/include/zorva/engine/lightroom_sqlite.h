@@ -1,13 +1,15 @@
 #pragma once
 // A read-only reader of SQLite database files (the other program's catalogs) and the committed
-// frames of their write-ahead log, held whole in memory. No SQL: ordinary tables are read
-// whole, in B-tree order, under fixed limits; errors are plain English texts. Nothing here
-// links or calls the SQLite library.
+// frames of their write-ahead log. The files are read page by page as the tables need them
+// (through `pread`, or from bytes in memory), so a catalog costs the pages of the tables read,
+// never the size of its files. No SQL: ordinary tables are read whole, in B-tree order, under
+// fixed limits; errors are plain English texts. Nothing here links or calls the SQLite library.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,14 +82,64 @@ struct PayloadBudget {
     std::uint64_t remaining = 0;
 };
 
+// Bytes read at an offset: a file's through `pread`, or bytes in memory. Copies share what
+// they read from; a file's descriptor is closed with the last copy.
+class ByteSource {
+public:
+    ByteSource() = default;
+    // The caller keeps the bytes alive as long as any copy.
+    static ByteSource borrowed(Bytes bytes);
+    static ByteSource owned(std::vector<std::uint8_t> bytes);
+    // Takes the descriptor of a regular file `size` bytes long.
+    static ByteSource file(int fd, std::uint64_t size);
+
+    std::uint64_t size() const noexcept { return size_; }
+    // The bytes at [offset, offset + length) when they lie in memory; none for a file.
+    std::optional<Bytes> view(std::uint64_t offset, std::size_t length) const noexcept;
+    // Exactly out.size() bytes from `offset`; the system's text when they cannot be read, "the
+    // file ends early" when it is shorter than it was.
+    std::expected<void, std::string> read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+
+private:
+    struct Descriptor;
+    std::shared_ptr<const std::vector<std::uint8_t>> owned_;
+    std::shared_ptr<const Descriptor> fd_;
+    Bytes view_;
+    std::uint64_t size_ = 0;
+};
+
+// One page: borrowed from bytes in memory, or read from the file.
+class Page {
+public:
+    explicit Page(Bytes borrowed) : view_(borrowed) {}
+    explicit Page(std::vector<std::uint8_t> read) : read_(std::move(read)), view_(read_) {}
+    Page(Page&& o) noexcept : read_(std::move(o.read_)), view_(read_.empty() ? o.view_ : Bytes(read_)) {}
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    Page& operator=(Page&&) = delete;
+
+    Bytes bytes() const noexcept { return view_; }
+    operator Bytes() const noexcept { return view_; }  // NOLINT: a page is its bytes
+    std::uint8_t operator[](std::size_t i) const noexcept { return view_[i]; }
+    auto begin() const noexcept { return view_.begin(); }
+    auto end() const noexcept { return view_.end(); }
+    std::size_t size() const noexcept { return view_.size(); }
+
+private:
+    std::vector<std::uint8_t> read_;
+    Bytes view_;
+};
+
 struct WalOverlay {
     bool committed = false;
     std::uint32_t commit_page_count = 0;  // the last commit frame's database size
-    // Page number to the page's last image in `pages` (a slot of `page_size` bytes).
-    std::unordered_map<std::uint32_t, std::uint32_t> slots;
-    std::vector<std::uint8_t> pages;
+    // (page number, offset in the log of the page's last image), by page number.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> pages;
     std::size_t page_size = 0;
     std::uint64_t frame_count = 0;
+
+    // Where the log holds page `n`'s last image.
+    std::optional<std::uint64_t> offset_of(std::uint32_t n) const noexcept;
 };
 
 class Database {
@@ -96,9 +148,13 @@ public:
     // there is none). Reads the table definitions as well.
     static std::expected<Database, std::string> open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
                                                               const Limits& limits = {});
+    // The same over the database file and the first `wal_length` bytes of its log (its
+    // committed prefix; 0 when there is none), read as their pages are needed.
+    static std::expected<Database, std::string> open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
+                                                     const Limits& limits = {});
 
     // Page `n`, from the log when it holds the page, else from the file.
-    std::expected<Bytes, std::string> page(std::uint32_t n) const;
+    std::expected<Page, std::string> page(std::uint32_t n) const;
 
     // Every record of the table at `root_page`, read as `column_count` columns. The table's
     // payload may not pass the bytes the database holds; `budget`, when given, bounds several
@@ -134,7 +190,7 @@ private:
                                               std::vector<std::uint8_t>& assembled) const;
     std::expected<void, std::string> parse_schema();
 
-    std::vector<std::uint8_t> image_;
+    ByteSource image_, wal_bytes_;
     std::vector<LiveTable> tables_;
     WalOverlay wal_;
     std::map<std::uint32_t, std::uint32_t> rowid_aliases_;
@@ -155,7 +211,9 @@ std::expected<std::size_t, std::string> sqlite_page_size(std::uint16_t raw);
 // The reserved bytes per page, after the header's version, fraction, usable-size and schema
 // format checks.
 std::expected<std::size_t, std::string> validate_header_fields(Bytes header, std::size_t page_size);
-std::expected<WalOverlay, std::string> parse_wal(Bytes wal, std::size_t page_size, const Limits& limits = {});
+// The first `length` bytes of a log (which must not be 0).
+std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
+                                                 const Limits& limits = {});
 
 // One to nine bytes; `offset` is moved past the varint.
 std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset);

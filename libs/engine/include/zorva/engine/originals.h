@@ -46,6 +46,9 @@ public:
     std::optional<std::string> check_file(std::string_view target) const;
     // None when files may be written into the folder, else the refusal.
     std::optional<std::string> check_folder(std::string_view folder) const;
+    // None when the folder may hold the smart previews: not a folder with originals in it, nor
+    // the settings folder or the library folder outside its own "Smart Previews".
+    std::optional<std::string> check_previews_folder(std::string_view folder) const;
 
 private:
     struct Entry {

@@ -70,8 +70,11 @@ private:
 std::expected<preset_import::Imported, std::string> read_lmp(std::string_view path, std::string_view bytes,
                                                              std::optional<std::string_view> group);
 
-// Every look of a collection that reads (at least one), in the collection's group.
-std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(std::string_view path,
-                                                                                std::string_view bytes);
+// Every look of a collection that reads (at least one), in the collection's group. With
+// `skipped`, the members that do not read are listed there when others do (see read_zip for
+// `budget` and the members it leaves out).
+std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(
+    std::string_view path, std::string_view bytes, preset_import::ZipBudget* budget = nullptr,
+    std::vector<preset_import::ZipSkipped>* skipped = nullptr);
 
 }  // namespace zorva::engine::preset_luminar

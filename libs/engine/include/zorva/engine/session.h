@@ -93,6 +93,9 @@ struct SidecarData;
 struct SidecarRead;
 struct SidecarSaved;
 class StemOwners;
+struct Write;
+struct Written;
+class Writer;
 }
 namespace slide {
 struct BackdropSlot;
@@ -328,6 +331,9 @@ public:
     // The browser's list, computed once per change of view or catalog.
     const std::vector<PhotoId>& visible();
     std::vector<PhotoId> visible_cloned();
+    // How many photos the list stands for: its own, and the members of its collapsed stacks
+    // that the view holds.
+    std::size_t visible_photos();
     // The list's generation (another one whenever the list was computed anew) and a share.
     std::pair<std::uint64_t, std::shared_ptr<const std::vector<PhotoId>>> visible_shared();
     // The visible list, after making its first photo the selection when the active photo
@@ -486,8 +492,12 @@ public:
     // name of one of their files, whether or not a file is there yet; it is not a regular
     // file; or its name holds a control character.
     std::optional<std::string> check_write_target(std::string_view path) const;
-    // The same for a folder that output files go into.
+    // The same for a folder that output files go into, and for the folder an original is put
+    // in (an import's destination, a move's): the library's "Originals" may take them, the
+    // rest of the library folder (its "thumbs" cache above all) and the settings folder not.
     std::optional<std::string> check_write_folder(std::string_view folder) const;
+    // The same for the folder of the smart previews, which is no folder of originals.
+    std::optional<std::string> check_previews_folder(std::string_view folder) const;
 
     // ---- XMP sidecars written from the library (sidecar_write.cpp; include sidecar.h) ----
     // Writes the photo's sidecar from its record, merged into the sidecar already there; the
@@ -504,6 +514,13 @@ public:
     // Writes the waiting sidecars whose files answer present now; how many were written.
     // With automatic writing off the waiting set is emptied.
     std::size_t retry_unsaved_sidecars();
+    // The same handed to the sidecar writer (on the desktop, whose frames must not wait for
+    // a disk), unless it is still busy with earlier ones.
+    void retry_unsaved_sidecars_in_background();
+    // On the desktop the automatic writes go to a thread of their own; these wait for all of
+    // them, or take those finished, and note what they wrote (or that a photo waits).
+    void settle_sidecar_writes();
+    void take_sidecar_writes();
 
     // ---- XMP read back into the library (sidecar_ops.cpp; include sidecar_read.h) ----
     // The name form the photo's sidecar takes: "full" when the library prefers it or when
@@ -668,6 +685,13 @@ private:
     std::expected<void, EngineError> restore_start(const Interaction& open);
     // Ends the open library's interaction and writes what it queued, before another opens.
     std::expected<void, EngineError> settle_library();
+    // One photo's sidecar write as worked out on this thread: the target, repaired moves
+    // first, the packet; the writes themselves and what they leave noted.
+    std::expected<sidecar::Write, EngineError> sidecar_write_for(PhotoId photo, const sidecar::StemOwners& owners);
+    void write_sidecars(std::vector<sidecar::Write> batch);
+    void sidecar_written(sidecar::Written written);
+    // The waiting photos whose files answer present now; the others stay, the gone ones go.
+    std::vector<PhotoId> sidecars_ready_again();
     // A snapshot covering `count` applied operations that are not in the log.
     std::expected<void, EngineError> save_unlogged(std::size_t count, std::optional<EngineError> append_failure);
 
@@ -675,6 +699,13 @@ private:
     InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };
     std::deque<JournalEntry> journal_;
     std::uint32_t depth_ = 0;
+    // The automatic sidecar writes of the desktop; made with the first.
+    std::shared_ptr<sidecar::Writer> sidecar_writer_;
+    // Where the outermost command's operations begin in the queue; the photos whose sidecars
+    // its operations made stale, noted when it saved the library itself, and whether it did.
+    std::size_t command_from_ = 0;
+    std::vector<PhotoId> stale_in_command_;
+    bool saved_in_command_ = false;
     // The texts of the documents a commit's storability check wrote, for the append of the
     // same operations at the end of the command; emptied once the command is over.
     json::RepeatedTexts written_texts_;

@@ -21,6 +21,8 @@ struct VisibleCache {
     std::uint64_t generation = 0;
     catalog::ViewStamp stamp;  // of the catalog the list was made from
     std::string key;           // of the view it shows
+    // Photos the list stands for: a collapsed stack's top stands for its members in view too.
+    std::size_t photos = 0;
 };
 
 // The last computation's list before any source's own ordering: what the next one

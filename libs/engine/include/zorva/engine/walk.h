@@ -46,14 +46,17 @@ struct Walked {
     std::vector<std::filesystem::path> files;  // accepted by the file test, in walk order
     std::size_t entries = 0;                   // directory entries read
     bool truncated = false;                    // a limit left something unread
+    // The links to folders outside the root, not followed, as reached, in walk order.
+    std::vector<std::string> links_out;
 };
 
 // Depth first, each folder's children in ascending name order, a subfolder's content before
-// its next sibling. Files reached through a link are reported under the link's path; a link
-// to a folder already walked through a link (or to the root) is dropped, links of one folder
-// taken in name order. A broken link is offered to the file test as a file. `skip` leaves
-// out that folder and everything below it, also when reached under another spelling or
-// through a link.
+// its next sibling. The walk never leaves the root: a link to a folder is followed only when
+// its target lies inside the root (both resolved), and then only once per target (the root
+// counts as walked), links of one folder taken in name order; files reached through a link
+// are reported under the link's path. A broken link is offered to the file test as a file,
+// as is a link to a file wherever it points. `skip` leaves out that folder and everything
+// below it, also when reached under another spelling or through a link.
 Walked walk(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
             std::size_t max_depth, std::size_t max_entries, const Listener& listener, const FileTest& test,
             Reading reading = Reading::Parallel);
@@ -65,6 +68,7 @@ struct WalkedPaths {
     std::vector<std::string> files;  // accepted by the test, in walk order
     std::size_t entries = 0;
     bool truncated = false;
+    std::vector<std::string> links_out;
 };
 WalkedPaths walk_paths(const std::filesystem::path& root, const std::optional<std::filesystem::path>& skip,
                        std::size_t max_depth, std::size_t max_entries, const Listener& listener, const PathTest& test,

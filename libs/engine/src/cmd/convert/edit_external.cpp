@@ -1,6 +1,7 @@
 // Edit copies for another program: each photo rendered with its edits into a 16-bit (or
-// 8-bit) TIFF or PSD beside its file, added to the library and stacked on the photo. The
-// paths are answered; opening them in the other program is the caller's business.
+// 8-bit) TIFF or PSD beside its file (or in the folder given), added to the library and
+// stacked on the photo. The paths are answered; opening them in the other program is the
+// caller's business. A copy that fails on its way is removed again.
 //
 // Copies are written only through the export's placer with its unique names and its
 // protection of originals, and every file is placed without replacing anything: a name that
@@ -102,19 +103,31 @@ std::expected<std::vector<PhotoId>, EngineError> edit_targets(const Session& s, 
     return ids;
 }
 
-std::expected<std::string, EngineError> copy_folder(const model::Photo& photo, const Json& params) {
+// The folder given, for every photo, when it may take output files; else beside the photo's
+// file. A generated demo photo has no folder of its own.
+std::expected<std::string, EngineError> copy_folder(const Session& s, const model::Photo& photo, const Json& params) {
+    if (const auto dir = str_param(params, "dir"); dir && !base::trim_white(*dir).empty()) {
+        if (auto refused = s.check_write_folder(*dir)) return std::unexpected(bad(EDIT_ID, std::move(*refused)));
+        return std::string(*dir);
+    }
     if (const auto* file = photo.source.as_file())
         return base::to_valid_utf8(std::filesystem::path(file->path).parent_path().native());
-    const auto dir = str_param(params, "dir");
-    if (!dir) return std::unexpected(bad(EDIT_ID, "a generated demo photo has no folder: give `dir`"));
-    return std::string(*dir);
+    return std::unexpected(bad(EDIT_ID, "a generated demo photo has no folder: give `dir`"));
 }
 
-// Renders and writes one photo's copy; answers its path.
+// What a failed copy wrote goes again: a copy the library doesn't hold is only in the way.
+void remove_written(const std::vector<std::string>& written) {
+    for (const auto& path : written) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+}
+
+// Renders and writes one photo's copy; answers its path. Every file written is in
+// `written`, also when the run fails.
 std::expected<std::string, EngineError> write_copy(Session& s, PhotoId id, const std::string& folder,
                                                    const export_::ExportOptions& options, std::string_view extension,
-                                                   const EditWriter& write) {
-    std::vector<std::string> written;
+                                                   const EditWriter& write, std::vector<std::string>& written) {
     const export_::OutputWriter writer = [&](const std::string& path, std::string_view bytes,
                                              bool) -> std::expected<export_::Written, std::string> {
         // Never with leave to replace: the placer's test and this write are not one step.
@@ -165,12 +178,19 @@ Outcome edit_external_with(Session& s, const Json& params, const EditWriter& wri
     for (const PhotoId id : *ids) {
         const auto* photo = s.library.catalog.find_photo(id);
         if (!photo) return std::unexpected(bad(EDIT_ID, fmt::format("no photo {}", id.value)));
-        auto folder = copy_folder(*photo, params);
+        auto folder = copy_folder(s, *photo, params);
         if (!folder) return std::unexpected(std::move(folder.error()));
-        auto path = write_copy(s, id, *folder, options, format->extension, write);
-        if (!path) return std::unexpected(std::move(path.error()));
+        std::vector<std::string> written;
+        auto path = write_copy(s, id, *folder, options, format->extension, write, written);
+        if (!path) {
+            remove_written(written);
+            return std::unexpected(std::move(path.error()));
+        }
         auto copy = import_copy(s, *path);
-        if (!copy) return std::unexpected(std::move(copy.error()));
+        if (!copy) {
+            remove_written(written);
+            return std::unexpected(std::move(copy.error()));
+        }
         // A stack that cannot be made leaves the copy beside its photo, still usable.
         (void)s.execute("stack.group", Json{{"ids", {copy->value, id.value}}, {"top", copy->value}, {"collapsed", false}});
         copies.push_back(Json{{"path", *path}, {"id", copy->value}, {"original", id.value}});

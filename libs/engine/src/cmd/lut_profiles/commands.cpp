@@ -155,7 +155,10 @@ Outcome import(Session& session, const nlohmann::json& params) {
     }
     if (!saved) return std::unexpected(std::move(saved.error()));
     profile_refs::refresh(session);
-    return nlohmann::json{{"imported", std::move(imported)}, {"failed", std::move(failed)}};
+    auto skipped = nlohmann::json::array();
+    for (auto& [member, reason] : gathered.skipped) skipped.push_back({member, reason});
+    return nlohmann::json{{"imported", std::move(imported)}, {"failed", std::move(failed)},
+                          {"skippedMembers", std::move(skipped)}};
 }
 
 void register_all(Session& session) {

@@ -49,18 +49,30 @@ void read_text(Gathered& out, const fs::path& path, std::optional<std::string> g
     out.items.push_back({stem, std::move(*bytes), std::move(group_source)});
 }
 
-void read_archive(Gathered& out, const fs::path& path) {
+bool cube_member(std::string_view name) {
+    return name.size() >= 5 && base::to_lower(std::string(name.substr(name.size() - 5))) == ".cube";
+}
+
+void read_archive(Gathered& out, const fs::path& path, preset_import::ZipBudget& budget) {
     const auto archive_stem = text_of(path.stem());
     const auto bytes = fsx::read_regular(path, CUBE_CAP);
     if (!bytes) {
         out.failed.emplace_back(archive_stem, bytes.error().message());
         return;
     }
-    auto members = preset_import::read_zip(*bytes);
-    if (!members) return;
+    std::vector<preset_import::ZipSkipped> skipped;
+    preset_import::ZipRead how;
+    how.budget = &budget;
+    how.skipped = &skipped;
+    how.wanted = cube_member;
+    auto members = preset_import::read_zip(*bytes, how);
+    for (auto& [name, reason] : skipped) out.skipped.emplace_back(text_of(path) + "/" + name, std::move(reason));
+    if (!members) {
+        out.failed.emplace_back(archive_stem, std::move(members.error()));
+        return;
+    }
     for (auto& member : *members) {
         const auto& name = member.name;
-        if (name.size() < 5 || base::to_lower(name.substr(name.size() - 5)) != ".cube") continue;
         // The member's name only ever gives a stem and a group, never a path to write.
         const auto cut = name.find_last_of("/\\");
         const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
@@ -78,6 +90,7 @@ void read_archive(Gathered& out, const fs::path& path) {
 
 Gathered cube_files(std::span<const std::string> paths) {
     Gathered out;
+    preset_import::ZipBudget budget;
     for (const auto& given : paths) {
         const fs::path path(given);
         std::error_code ec;
@@ -90,7 +103,7 @@ Gathered cube_files(std::span<const std::string> paths) {
                 });
             for (const auto& file : walked.files) read_text(out, file, text_of(file.parent_path().filename()));
         } else if (has_extension(path, ".zip")) {
-            read_archive(out, path);
+            read_archive(out, path, budget);
         } else {
             read_text(out, path, std::nullopt);
         }

@@ -81,9 +81,14 @@ bool found_in(std::string_view file, std::string_view bytes, std::optional<std::
     // An unreadable archive is no mask-effect material; why it is unreadable is not told.
     const auto members = preset_import::read_zip(bytes);
     if (!members) return false;
+    return found_in_members(file, *members, std::move(group), found, failed);
+}
+
+bool found_in_members(std::string_view file, const std::vector<preset_import::ZipMember>& members,
+                      std::optional<std::string> group, std::vector<Found>& found, std::vector<Failure>& failed) {
     const std::optional<std::string> archive_group = effect_group_from_dir(stem_of(file)).or_else([&] { return group; });
     bool counted = false;
-    for (const auto& member : *members) {
+    for (const auto& member : members) {
         const auto slash = member.name.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string() : member.name.substr(0, slash);
         const auto member_group = effect_group_from_dir(folder).or_else([&] { return archive_group; });

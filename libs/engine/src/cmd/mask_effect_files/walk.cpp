@@ -17,6 +17,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/engine/write_places.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {
@@ -80,8 +81,17 @@ std::optional<fs::path> relative_to(const fs::path& dir, const fs::path& root) {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void walk_into(const fs::path& dir, const fs::path& root, int depth, std::vector<FolderId>& entered,
-               std::vector<effect_files::Entry>& out) {
+// Whether the walk may enter `folder`: a link is followed only to a folder inside the chosen
+// one, so that a link to "/" does not hand the walk the whole system.
+bool stays_inside(const fs::path& folder, const std::optional<fs::path>& real_root) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(folder, ec))) return true;
+    const fs::path target = fs::canonical(folder, ec);
+    return !ec && real_root && originals::within(target, *real_root);
+}
+
+void walk_into(const fs::path& dir, const fs::path& root, const std::optional<fs::path>& real_root, int depth,
+               std::vector<FolderId>& entered, std::vector<effect_files::Entry>& out) {
     struct stat st{};
     if (::stat(dir.c_str(), &st) != 0) return;
     const FolderId id{st.st_dev, st.st_ino};
@@ -99,7 +109,7 @@ void walk_into(const fs::path& dir, const fs::path& root, int depth, std::vector
     entered.push_back(id);
     for (const fs::path& p : paths) {
         if (fs::is_directory(p, ec)) {
-            if (depth < WALK_DEPTH) walk_into(p, root, depth + 1, entered, out);
+            if (depth < WALK_DEPTH && stays_inside(p, real_root)) walk_into(p, root, real_root, depth + 1, entered, out);
             continue;
         }
         if (!worth_reading(p)) continue;
@@ -173,7 +183,9 @@ namespace effect_files {
 
 void walk(const fs::path& dir, const fs::path& root, std::vector<Entry>& out) {
     std::vector<FolderId> entered;
-    walk_into(dir, root, 0, entered, out);
+    std::error_code ec;
+    fs::path real_root = fs::canonical(dir, ec);
+    walk_into(dir, root, ec ? std::nullopt : std::optional(std::move(real_root)), 0, entered, out);
 }
 
 }  // namespace effect_files

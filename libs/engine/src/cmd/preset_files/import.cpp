@@ -29,6 +29,11 @@ bool mask_effect_candidate(std::string_view file) {
            lower.ends_with(".bneffect");
 }
 
+// The archive members either reader takes: presets, and the mask effects' own files.
+bool read_in_import(std::string_view name) {
+    return preset_import::archive_member_read(name) || base::ascii_lower(name).ends_with(".bneffect");
+}
+
 // The folder of `file` below the parent of the chosen folder: "Film Pack/Warm".
 std::optional<std::string> folder_part(const fs::path& chosen, const fs::path& file) {
     std::string trimmed = chosen.native();
@@ -82,10 +87,12 @@ Outcome import(Session& s, const Json& params) {
     const Json* dry = param(params, "dryRun");
     const bool dry_run = dry && dry->is_boolean() && dry->get<bool>();
 
-    Json imported = Json::array(), failed = Json::array();
+    Json imported = Json::array(), failed = Json::array(), passed_over = Json::array();
     std::vector<effects::Found> found;
     std::vector<effects::Failure> effect_failures;
     std::size_t skipped = 0;
+    // Every archive of the import unpacks from one budget, each once for both readers.
+    preset_import::ZipBudget budget;
     for (const std::string& given : paths) {
         std::error_code ec;
         const fs::path chosen(given);
@@ -98,16 +105,33 @@ Outcome import(Session& s, const Json& params) {
                 continue;
             }
             const bool zip = base::ascii_lower(file).ends_with(".zip");
-            bool effect_file = false, effects_added = false;
-            if (mask_effect_candidate(file)) {
-                const std::size_t before = found.size() + effect_failures.size();
-                effect_file = effects::found_in(file, *bytes, part ? effects::effect_group_from_dir(*part) : std::nullopt,
-                                                found, effect_failures);
-                effects_added = found.size() + effect_failures.size() > before;
-                if (effect_file && !zip) continue;
-            }
+            const auto effect_group = part ? effects::effect_group_from_dir(*part) : std::nullopt;
             const auto group = part ? preset_import::group_from_dir(*part) : std::nullopt;
-            auto read = preset_import::read_presets(file, *bytes, group ? std::optional<std::string_view>(*group) : std::nullopt);
+            const auto chosen_group = group ? std::optional<std::string_view>(*group) : std::nullopt;
+            std::vector<preset_import::ZipSkipped> members_skipped;
+            bool effect_file = false, effects_added = false;
+            std::expected<std::vector<preset_import::Imported>, std::string> read;
+            if (zip) {
+                preset_import::ZipRead how;
+                how.budget = &budget;
+                how.skipped = &members_skipped;
+                how.wanted = read_in_import;
+                auto members = preset_import::read_zip(*bytes, how);
+                if (members) {
+                    const std::size_t before = found.size() + effect_failures.size();
+                    effect_file = effects::found_in_members(file, *members, effect_group, found, effect_failures);
+                    effects_added = found.size() + effect_failures.size() > before;
+                    read = preset_import::read_archive(file, *members, chosen_group, &budget, &members_skipped);
+                } else {
+                    read = std::unexpected(std::move(members.error()));
+                }
+            } else {
+                if (mask_effect_candidate(file) && effects::found_in(file, *bytes, effect_group, found, effect_failures))
+                    continue;
+                read = preset_import::read_presets(file, *bytes, chosen_group, &budget, &members_skipped);
+            }
+            for (auto& [name, reason] : members_skipped)
+                passed_over.push_back(Json::array({file + "/" + name, std::move(reason)}));
             if (!read) {
                 // An archive of mask effects only is no failure of the presets.
                 if (!(zip && effect_file && effects_added)) failed.push_back(Json::array({file, std::move(read.error())}));
@@ -139,7 +163,8 @@ Outcome import(Session& s, const Json& params) {
                 {"effects", std::move(lists->first)},
                 {"failed", std::move(failed)},
                 {"imported", std::move(imported)},
-                {"skipped", skipped}};
+                {"skipped", skipped},
+                {"skippedMembers", std::move(passed_over)}};
 }
 
 }  // namespace zorva::engine::cmd::preset_files

@@ -63,6 +63,9 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
 
     const std::filesystem::path current = *session.library.sources.smart_previews_dir;
     if (target == current) return location_json(session);
+    // Checked before the folder is made: previews never go among originals or settings.
+    if (auto refused = session.check_previews_folder(target.string()))
+        return std::unexpected(bad(LOCATION, std::move(*refused)));
     if (auto writable = smart::check_writable(target); !writable)
         return std::unexpected(bad(LOCATION, std::move(writable.error())));
     if (catalog::safe_file::same_file(target, current)) return location_json(session);

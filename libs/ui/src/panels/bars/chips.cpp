@@ -15,25 +15,27 @@
 namespace zorva::ui::panels::chips {
 namespace {
 
-// Per language, in locale order: "{n} photos" and "{visible} of {total} photos".
+// Per language, in locale order: "{} photo(s)", in the forms its plural rule picks from, and
+// "{visible} of {total} photos".
 struct CountForms {
-    std::string_view photos, of_total;
+    i18n::Counted photos;
+    std::string_view of_total;
 };
 constexpr std::array<CountForms, i18n::Locale::COUNT> COUNT_FORMS = {{
-    {"{n} photos", "{visible} of {total} photos"},
-    {"{n} 张照片", "{total} 张照片中的 {visible} 张"},
-    {"{n} 張照片", "{total} 張照片中的 {visible} 張"},
-    {"{n}枚の写真", "{total}枚中{visible}枚の写真"},
-    {"{n} fotos", "{visible} de {total} fotos"},
-    {"{n} fotos", "{visible} de {total} fotos"},
-    {"{n} Fotos", "{visible} von {total} Fotos"},
-    {"Фото: {n}", "Фото: {visible} из {total}"},
-    {"{n} photos", "{visible} photos sur {total}"},
-    {"Фото: {n}", "Фото: {visible} з {total}"},
-    {"Zdjęcia: {n}", "Zdjęcia: {visible} z {total}"},
-    {"Fotografie: {n}", "Fotografie: {visible} z {total}"},
-    {"{n} foto", "{visible} di {total} foto"},
-    {"ფოტო: {n}", "ფოტო: {visible} / {total}"},
+    {{"{} photo", "{} photos", "{} photos"}, "{visible} of {total} photos"},
+    {{"{} 张照片", "{} 张照片", "{} 张照片"}, "{total} 张照片中的 {visible} 张"},
+    {{"{} 張照片", "{} 張照片", "{} 張照片"}, "{total} 張照片中的 {visible} 張"},
+    {{"{}枚の写真", "{}枚の写真", "{}枚の写真"}, "{total}枚中{visible}枚の写真"},
+    {{"{} foto", "{} fotos", "{} fotos"}, "{visible} de {total} fotos"},
+    {{"{} foto", "{} fotos", "{} fotos"}, "{visible} de {total} fotos"},
+    {{"{} Foto", "{} Fotos", "{} Fotos"}, "{visible} von {total} Fotos"},
+    {{"Фото: {}", "Фото: {}", "Фото: {}"}, "Фото: {visible} из {total}"},
+    {{"{} photo", "{} photos", "{} photos"}, "{visible} photos sur {total}"},
+    {{"Фото: {}", "Фото: {}", "Фото: {}"}, "Фото: {visible} з {total}"},
+    {{"Zdjęcia: {}", "Zdjęcia: {}", "Zdjęcia: {}"}, "Zdjęcia: {visible} z {total}"},
+    {{"Fotografie: {}", "Fotografie: {}", "Fotografie: {}"}, "Fotografie: {visible} z {total}"},
+    {{"{} foto", "{} foto", "{} foto"}, "{visible} di {total} foto"},
+    {{"ფოტო: {}", "ფოტო: {}", "ფოტო: {}"}, "ფოტო: {visible} / {total}"},
 }};
 
 // "+{n} more", the number inside the phrase where the language puts it there.
@@ -93,7 +95,7 @@ std::string display_label(const engine::view::FilterChip& chip, const catalog::q
     return std::string(tr(english));
 }
 
-std::string photos_text(std::size_t n) { return fmt::format(fmt::runtime(forms().photos), fmt::arg("n", n)); }
+std::string photos_text(std::size_t n) { return i18n::counted(i18n::language(), forms().photos, n); }
 
 std::string count_text(std::size_t visible, std::optional<std::size_t> total, bool active) {
     if (total && *total > visible && active)

@@ -88,6 +88,7 @@ void button_strip(ZorvaApp& app, kit::Ui& ui, const state::Dialog& working, Host
         ok.label = std::string_view(row.ok);
         ok.min_width = BUTTON_MIN_WIDTH;
         ok.enabled = row.enabled;
+        if (!row.enabled && !row.why_disabled.empty()) ok.hover = std::string_view(row.why_disabled);
         ok.kind = row.primary && row.enabled ? button::ButtonKind::Primary : button::ButtonKind::Secondary;
     }
     const auto width_of = [&](const button::Button& b) {

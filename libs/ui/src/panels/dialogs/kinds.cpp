@@ -16,6 +16,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/tasks/merge_runs.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -177,7 +178,12 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
                                        .empty();
                 return ok_row(Label::tr("OK"), true, sound);
             },
-            [](const Merge&) { return ok_row(Label::tr("Merge")); },
+            [&](const Merge& d) {
+                const auto refused = merge::refusal(app, d.state);
+                ButtonRow row = ok_row(Label::tr("Merge"), true, !refused);
+                row.why_disabled = refused.value_or("");
+                return row;
+            },
             [](const Settings&) { return close_row(); },
             [&](const SamModel& d) {
                 const SamState s = sam_state(app);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -43,8 +44,10 @@ constexpr std::array<Choice, 4> PROJECTIONS{{{"Auto Select", "auto"},
 // translated
 constexpr std::array<Choice, 4> DEGHOSTS{{{"None", "none"}, {"Low", "low"}, {"Med", "medium"}, {"High", "high"}}};
 
-void text_at(kit::Ui& ui, kit::Pos2 centre, std::string_view text, float size, kit::Color32 colour) {
-    const kit::Galley g = kit::Galley::layout(text, {.size = size, .family = kit::PROPORTIONAL_FAMILY});
+// Centred on `centre`, in lines no wider than `wrap`.
+void text_at(kit::Ui& ui, kit::Pos2 centre, std::string_view text, float size, kit::Color32 colour,
+             float wrap = std::numeric_limits<float>::infinity()) {
+    const kit::Galley g = kit::Galley::layout(text, {.size = size, .family = kit::PROPORTIONAL_FAMILY, .wrap_width = wrap});
     ui.painter().galley({centre.x - g.size().x / 2, centre.y - g.size().y / 2}, g, colour);
     kit::note_drawn(text);
 }
@@ -101,7 +104,8 @@ void preview_column(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     } else if (runs.preview_waiting) {
         text_at(ui, {area.center().x, area.max.y - 14}, fmt::format("{}… 0%", i18n::tr("Starting")), 12, tokens.text);
     }
-    if (runs.preview_error) text_at(ui, area.center(), *runs.preview_error, 13, tokens.text);
+    // A long reason (a file's whole path) is read in full.
+    if (runs.preview_error) text_at(ui, area.center(), *runs.preview_error, 13, tokens.text, PREVIEW_WIDTH - 32);
     if (runs.preview_result)
         line(ui, preview_label(runs.preview_result->options.command, runs.preview_result->details), 12,
              tokens.text_weak, kit::PROPORTIONAL_FAMILY);

@@ -86,11 +86,12 @@ void light_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoI
     }
     sliders(app, ui, shown, LIGHT_SLIDERS);
     gap(ui, 6);
-    if (hdr && flyout(app, ui, "sdrRendition", "SDR Rendition", icons::Icon::Sun)) {
-        sliders(app, ui, shown, SDR_SLIDERS);
-        gap(ui, 6);
-    }
-    if (flyout(app, ui, "curve", "Curve", icons::Icon::Curve)) curve_editor(app, ui, photo, shown);
+    if (hdr)
+        flyout(app, ui, "sdrRendition", "SDR Rendition", icons::Icon::Sun, [&](kit::Ui& ui) {
+            sliders(app, ui, shown, SDR_SLIDERS);
+            gap(ui, 6);
+        });
+    flyout(app, ui, "curve", "Curve", icons::Icon::Curve, [&](kit::Ui& ui) { curve_editor(app, ui, photo, shown); });
     gap(ui, 8);
 }
 
@@ -148,7 +149,7 @@ void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const
     control(app, ui, shown, "optics.vignetting", true);
     control(app, ui, shown, "optics.vignettingMidpoint", shown.optics.vignetting != 0);
     gap(ui, 6);
-    if (flyout(app, ui, "defringe", "Defringe", icons::Icon::Eyedropper)) {
+    flyout(app, ui, "defringe", "Defringe", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
         static constexpr std::array<std::string_view, 2> PURPLE{"optics.defringePurpleHueLo",
                                                                 "optics.defringePurpleHueHi"};
         static constexpr std::array<std::string_view, 2> GREEN{"optics.defringeGreenHueLo", "optics.defringeGreenHueHi"};
@@ -159,7 +160,7 @@ void optics_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const
         sliders(app, ui, shown, GREEN, shown.optics.defringe_green_amount > 0);
         sub_title(ui, "Lateral Chromatic Aberration");
         sliders(app, ui, shown, CA);
-    }
+    });
     gap(ui, 8);
 }
 

@@ -86,6 +86,23 @@ void title_row(kit::Ui& ui) {
     ui.painter().galley({row.min.x + 24, row.max.y - 10 - g.size().y / 2}, g, t.text);
 }
 
+// Whether a block was open in the last frame that drew it.
+struct SeenOpen {
+    std::uint64_t pass = 0;
+    bool open = false;
+};
+
+// The block under `key` drawn (its header at `top`) and open now: when the frame before drew it
+// closed, it was opened since, and it is scrolled into sight down to what it drew. The lower
+// blocks (the curve, the grading wheels) opened below the window's bottom.
+void reveal_when_opened(kit::Ui& ui, kit::Id key, bool open, float top) {
+    kit::Context& ctx = ui.ctx();
+    const SeenOpen* seen = ctx.get_temp<SeenOpen>(key);
+    const bool opened = open && seen && !seen->open && seen->pass + 1 == ctx.pass();
+    ctx.insert_temp(key, SeenOpen{ctx.pass(), open});
+    if (opened) ui.scroll_into_view({{ui.max_rect().min.x, top}, {ui.max_rect().max.x, ui.min_rect().max.y}});
+}
+
 void solo_menu(ZorvaApp& app, kit::Ui& menu, std::string_view id, std::string_view title) {
     if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", app.state.single_panel)) {
         if (auto r = app.run_typed("view.soloSections", {{"on", *on}}); !r)
@@ -169,6 +186,7 @@ void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view t
     const auto& open_list = app.state.open_sections;
     const bool open = std::ranges::find(open_list, id) != open_list.end();
     const bool enabled = shown.section_enabled(id);
+    const float top = ui.cursor().y;
     const widgets::SectionHeader header = widgets::section_header(ui, id, title, open, enabled);
     if (header.eye) {
         (void)app.run_typed("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
@@ -179,14 +197,18 @@ void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view t
     }
     ui.context_menu(header.response, [&](kit::Ui& menu) { solo_menu(app, menu, id, title); });
     if (open) body(ui);
+    reveal_when_opened(ui, kit::Id::of("edit-section-open").with(id), open, top);
     widgets::divider(ui);
 }
 
-bool flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon) {
+void flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon,
+            const std::function<void(kit::Ui&)>& body) {
     const auto& list = app.state.open_flyouts;
     const bool open = std::ranges::find(list, id) != list.end();
+    const float top = ui.cursor().y;
     if (widgets::flyout_row(ui, id, label, icon, open).clicked()) app.state.toggle_flyout(id);
-    return open;
+    if (open) body(ui);
+    reveal_when_opened(ui, kit::Id::of("edit-flyout-open").with(id), open, top);
 }
 
 void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {

@@ -120,7 +120,9 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     widgets::announce(ctx, r, fmt::format("{} {}", i18n::tr("Color wheel"), id));
     widgets::register_widget(ctx, "wheel:", id, square);
     // One literal: the key of the translation.
-    ui.on_hover_text(r, i18n::tr("Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the saturation, Alt/Option to fine-adjust. Double-click to reset."));  // NOLINT
+    // Below the wheel, clear of it and of its readout above.
+    ui.on_hover_text_beside(r, i18n::tr("Drag to set hue and saturation. Hold Shift to keep the hue, Cmd/Ctrl to keep the saturation, Alt/Option to fine-adjust. Double-click to reset."),  // NOLINT
+                            square.expand(10), kit::Ui::Beside::Below);
 
     kit::Painter& p = ui.painter();
     const DiscMesh disc = disc_mesh(c, radius);
@@ -187,49 +189,50 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
 }
 
 void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
-    if (!flyout(app, ui, "grading", "Color Grading", icons::Icon::ThreeWay)) return;
-    const std::string_view view = grading_view(app.state.grading_mode);
-    ui.frame({.margin = kit::Margin{24, 22, 6, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-        f.horizontal([&](kit::Ui& row) {
-            row.set_spacing({4, 4});
-            struct ViewButton {
-                std::string_view view, hover;
-                icons::Icon icon;
-            };
-            // The hover texts (icon_button translates them).
-            // translated
-            static constexpr std::array<std::string_view, 4> HOVERS{"3-Way", "Shadows", "Midtones", "Highlights"};
-            static constexpr std::array<ViewButton, 4> BUTTONS{{{"3way", HOVERS[0], icons::Icon::ThreeWay},
-                                                                {"shadows", HOVERS[1], icons::Icon::Shadows},
-                                                                {"midtones", HOVERS[2], icons::Icon::Midtones},
-                                                                {"highlights", HOVERS[3], icons::Icon::Highlights}}};
-            for (const ViewButton& b : BUTTONS)
-                if (widgets::icon_button(row, fmt::format("grading-{}", b.view), b.icon, view == b.view, true, b.hover,
-                                         28, 28)
-                        .clicked())
-                    app.state.grading_mode = std::string(b.view);
-            if (widgets::text_button(row, "gradingView-global", "Global", view == "global").clicked())
-                app.state.grading_mode = "global";
+    flyout(app, ui, "grading", "Color Grading", icons::Icon::ThreeWay, [&](kit::Ui& ui) {
+        const std::string_view view = grading_view(app.state.grading_mode);
+        ui.frame({.margin = kit::Margin{24, 22, 6, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+            f.horizontal([&](kit::Ui& row) {
+                row.set_spacing({4, 4});
+                struct ViewButton {
+                    std::string_view view, hover;
+                    icons::Icon icon;
+                };
+                // The hover texts (icon_button translates them).
+                // translated
+                static constexpr std::array<std::string_view, 4> HOVERS{"3-Way", "Shadows", "Midtones", "Highlights"};
+                static constexpr std::array<ViewButton, 4> BUTTONS{{{"3way", HOVERS[0], icons::Icon::ThreeWay},
+                                                                    {"shadows", HOVERS[1], icons::Icon::Shadows},
+                                                                    {"midtones", HOVERS[2], icons::Icon::Midtones},
+                                                                    {"highlights", HOVERS[3], icons::Icon::Highlights}}};
+                for (const ViewButton& b : BUTTONS)
+                    if (widgets::icon_button(row, fmt::format("grading-{}", b.view), b.icon, view == b.view, true, b.hover,
+                                             28, 28)
+                            .clicked())
+                        app.state.grading_mode = std::string(b.view);
+                if (widgets::text_button(row, "gradingView-global", "Global", view == "global").clicked())
+                    app.state.grading_mode = "global";
+            });
         });
+        const float w = ui.available_width();
+        if (view == "3way") {
+            const kit::Rect area = ui.allocate_space({w, 276});
+            grading_wheel(app, ui, shown, photo, 1, true, area.center().x, area.min.y + 70, 40);
+            grading_wheel(app, ui, shown, photo, 0, true, area.min.x + 0.28f * w, area.min.y + 196, 40);
+            grading_wheel(app, ui, shown, photo, 2, true, area.min.x + 0.72f * w, area.min.y + 196, 40);
+            for (const std::string_view key : {"grading.shadows.lum", "grading.midtones.lum", "grading.highlights.lum"})
+                control(app, ui, shown, key, true);
+        } else {
+            const std::size_t index = static_cast<std::size_t>(std::ranges::find(WHEEL_IDS, view) - WHEEL_IDS.begin());
+            const float radius = single_wheel_radius(w);
+            const kit::Rect area = ui.allocate_space({w, 2 * radius + 40});
+            grading_wheel(app, ui, shown, photo, index, false, area.center().x, area.min.y + radius + 10, radius);
+            for (const std::string_view part : {"hue", "sat", "lum"})
+                control(app, ui, shown, fmt::format("grading.{}.{}", view, part), true);
+        }
+        control(app, ui, shown, "grading.blending", true);
+        control(app, ui, shown, "grading.balance", true);
     });
-    const float w = ui.available_width();
-    if (view == "3way") {
-        const kit::Rect area = ui.allocate_space({w, 276});
-        grading_wheel(app, ui, shown, photo, 1, true, area.center().x, area.min.y + 70, 40);
-        grading_wheel(app, ui, shown, photo, 0, true, area.min.x + 0.28f * w, area.min.y + 196, 40);
-        grading_wheel(app, ui, shown, photo, 2, true, area.min.x + 0.72f * w, area.min.y + 196, 40);
-        for (const std::string_view key : {"grading.shadows.lum", "grading.midtones.lum", "grading.highlights.lum"})
-            control(app, ui, shown, key, true);
-    } else {
-        const std::size_t index = static_cast<std::size_t>(std::ranges::find(WHEEL_IDS, view) - WHEEL_IDS.begin());
-        const float radius = single_wheel_radius(w);
-        const kit::Rect area = ui.allocate_space({w, 2 * radius + 40});
-        grading_wheel(app, ui, shown, photo, index, false, area.center().x, area.min.y + radius + 10, radius);
-        for (const std::string_view part : {"hue", "sat", "lum"})
-            control(app, ui, shown, fmt::format("grading.{}.{}", view, part), true);
-    }
-    control(app, ui, shown, "grading.blending", true);
-    control(app, ui, shown, "grading.balance", true);
 }
 
 }  // namespace zorva::ui::panels::edit

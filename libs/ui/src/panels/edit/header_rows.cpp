@@ -126,7 +126,8 @@ void profile_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const
             row, "profile", name, {.size = 15, .family = kit::PROPORTIONAL_FAMILY}, t.text, width);
         const kit::Id popup = drop.id.with("profileMenu");
         if (drop.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
-        row.popup_below(popup, drop, [&](kit::Ui& menu) { profile_menu(app, menu, stored); });
+        // Beside the window's right edge: moved in rather than cut off.
+        row.popup_below_fitting(popup, drop, [&](kit::Ui& menu) { profile_menu(app, menu, stored); });
         row.allocate_space({std::max(row.available_width() - 28, 0.0f), 0});
         if (widgets::icon_button(row, "profileBrowser", icons::Icon::Browse, false, true, "Browse Profiles", 28, 28)
                 .clicked()) {

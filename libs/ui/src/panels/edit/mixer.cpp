@@ -30,10 +30,13 @@ void band_row(ZorvaApp& app, kit::Ui& ui, std::string_view shown_band) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
-            row.set_spacing({5, 5});
+            // Closer together in a panel too narrow for the usual gaps, so the last band shows.
+            constexpr float SWATCH = 22, GAPS = MIXER_BANDS.size() - 1;
+            const float room = (row.available_width() - SWATCH * MIXER_BANDS.size()) / GAPS;
+            row.set_spacing({std::clamp(room, 0.0f, 5.0f), 5});
             for (std::size_t i = 0; i < MIXER_BANDS.size(); ++i) {
                 const MixerBand& band = MIXER_BANDS[i];
-                const kit::Response r = row.allocate_response({22, 22}, kit::Sense::click_only());
+                const kit::Response r = row.allocate_response({SWATCH, SWATCH}, kit::Sense::click_only());
                 const bool on = band.id == shown_band;
                 widgets::announce_selected(row.ctx(), r, i18n::tr(BAND_NAMES[i]), on);
                 widgets::register_widget(row.ctx(), "mixerBand:", band.id, r.rect);
@@ -60,7 +63,8 @@ void tat_row(ZorvaApp& app, kit::Ui& ui, bool bw) {
     static constexpr std::array<Mode, 1> MONO{{{"lum", LABELS[3]}}};
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.frame({.margin = kit::Margin{24, 22, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-        f.horizontal([&](kit::Ui& row) {
+        // A button that does not fit the panel's width goes to the next line, not past its edge.
+        f.horizontal_wrapped([&](kit::Ui& row) {
             row.set_spacing({6, 6});
             const kit::Rect icon = row.allocate_space({20, 20});
             icons::paint_with(row.painter(), icon, icons::Icon::TargetAdjust, t.icon);
@@ -92,62 +96,64 @@ void sample_swatch(ZorvaApp& app, kit::Ui& row, const develop::settings::PointCo
 
 void mixer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     const bool bw = black_and_white(shown);
-    if (!flyout(app, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles)) return;
-    const std::string_view band = mixer_band(app.state.mixer_mode);
-    band_row(app, ui, band);
-    tat_row(app, ui, bw);
-    if (bw) {
-        ui.frame({.margin = kit::Margin{24, 0, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-            const kit::Response r = widgets::text_button(f, "bwAuto", "Auto", false);
-            f.on_hover_text(r, i18n::tr("Set the mix from the photo's colours"));
-            if (r.clicked()) (void)app.run_typed("develop.autoBwMix", json::object());
-        });
-        control(app, ui, shown, fmt::format("bw.{}", band), true);
-        return;
-    }
-    for (const std::string_view part : {"hue", "sat", "lum"})
-        control(app, ui, shown, fmt::format("mixer.{}.{}", band, part), true);
+    flyout(app, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles, [&](kit::Ui& ui) {
+        const std::string_view band = mixer_band(app.state.mixer_mode);
+        band_row(app, ui, band);
+        tat_row(app, ui, bw);
+        if (bw) {
+            ui.frame({.margin = kit::Margin{24, 0, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+                const kit::Response r = widgets::text_button(f, "bwAuto", "Auto", false);
+                f.on_hover_text(r, i18n::tr("Set the mix from the photo's colours"));
+                if (r.clicked()) (void)app.run_typed("develop.autoBwMix", json::object());
+            });
+            control(app, ui, shown, fmt::format("bw.{}", band), true);
+            return;
+        }
+        for (const std::string_view part : {"hue", "sat", "lum"})
+            control(app, ui, shown, fmt::format("mixer.{}.{}", band, part), true);
+    });
 }
 
 void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     if (black_and_white(shown)) return;
-    if (!flyout(app, ui, "pointColor", "Point Color", icons::Icon::Eyedropper)) return;
-    const std::size_t n = shown.point_colors.size();
-    if (n > 0 && app.state.point_color > n - 1) app.state.point_color = n - 1;
-    const std::size_t sel = app.state.point_color;
-    ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-        f.horizontal([&](kit::Ui& row) {
-            row.set_spacing({5, 5});
-            const bool picking = app.state.tool == "pointColor";
-            if (widgets::icon_button(row, "pointColorPicker", icons::Icon::Eyedropper, picking,
-                                     n < develop::settings::PointColor::MAX_ENTRIES, "Sample a colour on the photo", 26,
-                                     26)
-                    .clicked())
-                app.state.tool = picking ? std::string() : std::string("pointColor");
-            for (std::size_t i = 0; i < n; ++i) sample_swatch(app, row, shown.point_colors[i], i, i == sel);
+    flyout(app, ui, "pointColor", "Point Color", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
+        const std::size_t n = shown.point_colors.size();
+        if (n > 0 && app.state.point_color > n - 1) app.state.point_color = n - 1;
+        const std::size_t sel = app.state.point_color;
+        ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+            f.horizontal([&](kit::Ui& row) {
+                row.set_spacing({5, 5});
+                const bool picking = app.state.tool == "pointColor";
+                if (widgets::icon_button(row, "pointColorPicker", icons::Icon::Eyedropper, picking,
+                                         n < develop::settings::PointColor::MAX_ENTRIES, "Sample a colour on the photo", 26,
+                                         26)
+                        .clicked())
+                    app.state.tool = picking ? std::string() : std::string("pointColor");
+                for (std::size_t i = 0; i < n; ++i) sample_swatch(app, row, shown.point_colors[i], i, i == sel);
+            });
         });
-    });
-    if (n == 0) {
-        const theme::Tokens t = theme::tokens(ui.ctx());
-        ui.frame({.margin = kit::Margin{24, 22, 2, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-            const kit::Galley g = kit::Galley::layout(i18n::tr("Pick a colour on the photo with the eyedropper."),
-                                                      {.size = 12, .wrap_width = f.available_width()});
-            f.painter().galley(f.allocate_space({f.available_width(), g.size().y}).min, g, t.text_weak);
-        });
-        return;
-    }
-    for (const std::string_view part : {"hueShift", "satShift", "lumShift", "variance"})
-        control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
-    sub_title(ui, "Range");
-    for (const std::string_view part : {"range", "hueRange", "satRange", "lumRange"})
-        control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
-    ui.frame({.margin = kit::Margin{24, 22, 4, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
-        f.horizontal([&](kit::Ui& row) {
-            if (const auto on = widgets::check_box(row, "", "Visualize range", app.state.point_color_visualize))
-                app.state.point_color_visualize = *on;
-            at_right_end(row, {text_button_width("Delete"), 24}, [&](kit::Ui& end) {
-                if (widgets::text_button(end, "pointColorDelete", "Delete", false).clicked())
-                    (void)app.run_typed("pointColor.delete", {{"index", sel}});
+        if (n == 0) {
+            const theme::Tokens t = theme::tokens(ui.ctx());
+            ui.frame({.margin = kit::Margin{24, 22, 2, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+                const kit::Galley g = kit::Galley::layout(i18n::tr("Pick a colour on the photo with the eyedropper."),
+                                                          {.size = 12, .wrap_width = f.available_width()});
+                f.painter().galley(f.allocate_space({f.available_width(), g.size().y}).min, g, t.text_weak);
+            });
+            return;
+        }
+        for (const std::string_view part : {"hueShift", "satShift", "lumShift", "variance"})
+            control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
+        sub_title(ui, "Range");
+        for (const std::string_view part : {"range", "hueRange", "satRange", "lumRange"})
+            control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
+        ui.frame({.margin = kit::Margin{24, 22, 4, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
+            f.horizontal([&](kit::Ui& row) {
+                if (const auto on = widgets::check_box(row, "", "Visualize range", app.state.point_color_visualize))
+                    app.state.point_color_visualize = *on;
+                at_right_end(row, {text_button_width("Delete"), 24}, [&](kit::Ui& end) {
+                    if (widgets::text_button(end, "pointColorDelete", "Delete", false).clicked())
+                        (void)app.run_typed("pointColor.delete", {{"index", sel}});
+                });
             });
         });
     });

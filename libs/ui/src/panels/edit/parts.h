@@ -45,8 +45,10 @@ float text_button_width(std::string_view label);
 // A collapsible section: header with its eye, context menu, the body while open, divider.
 void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
              const std::function<void(kit::Ui&)>& body);
-// A flyout row; whether it was open at the start of the frame (its block is drawn then).
-bool flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon);
+// A flyout row, and its block `body` when it was open at the start of the frame. A section or
+// flyout opened since the last frame is scrolled into sight with its block.
+void flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon,
+            const std::function<void(kit::Ui&)>& body);
 
 // The section bodies.
 void hdr_row(ZorvaApp& app, kit::Ui& ui);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <imgui.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/lut_profiles.h"
@@ -64,6 +65,7 @@ void id_section(ZorvaApp& app, kit::Ui& menu, MenuChoice& choice, const std::vec
 void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     menu.allocate_space({200, 0});
     MenuChoice choice;
+    bool done = false;
     const std::string& current = doc.profile.id;
     const auto& library = app.session.library;
     id_section(app, menu, choice, library.profile_favorites, i18n::tr("Favorites"), "fav", current);
@@ -97,11 +99,17 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
         const std::string text = i18n::favorite_toggle(i18n::profile_label(current, info->first), favorite);
         const kit::Response r = menu.selectable(false, text);
         widgets::register_widget(menu.ctx(), "profileMenu:toggleFavorite", r.rect);
-        if (r.clicked()) (void)app.run_typed("profile.favorite", {{"id", current}});
+        if (r.clicked()) {
+            (void)app.run_typed("profile.favorite", {{"id", current}});
+            done = true;
+        }
     }
     const kit::Response browse = menu.selectable(false, i18n::tr("Browse…"));
     widgets::register_widget(menu.ctx(), "profileMenu:browse", browse.rect);
-    if (browse.clicked()) (void)app.run_typed("panel.profiles", json::object());
+    if (browse.clicked()) {
+        (void)app.run_typed("panel.profiles", json::object());
+        done = true;
+    }
 
     if (choice.hovered && *choice.hovered != current) {
         if (const auto info = app.session.profile_info(*choice.hovered)) {
@@ -110,7 +118,12 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));
         }
     }
-    if (choice.chosen) (void)app.run_typed("develop.profile", {{"id", *choice.chosen}});
+    if (choice.chosen) {
+        (void)app.run_typed("develop.profile", {{"id", *choice.chosen}});
+        done = true;
+    }
+    // A choice closes the menu and its open group with it, as a menu closes on its item.
+    if (done) ImGui::CloseCurrentPopup();
 }
 
 }  // namespace zorva::ui::panels::edit

@@ -408,7 +408,7 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const auto [stamp, list] = s.visible_shared();
     const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
     const bool filtered = !chips.empty();
-    const std::string count = count_text(list->size(), s.source_total(), filtered, s.library.view.selection.size());
+    const std::string count = count_text(s.visible_photos(), s.source_total(), filtered, s.library.view.selection.size());
     ui.set_spacing({0, 0});
     if (s.library.view.source.kind == Kind::Folder && s.library.view.browse) {
         folder_header(app, ui, count, local_count(app, stamp, *list), *list);

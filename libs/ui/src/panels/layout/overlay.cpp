@@ -109,7 +109,9 @@ void draw_error(kit::Context& ctx, kit::Painter& painter, const std::string& err
 }  // namespace
 
 std::variant<raster::Rgba8Image, std::string> read_layout_image(const std::string& path, std::size_t max_side) {
-    auto read = engine::export_::read_graphic(path);
+    // Decoded no larger than it can be shown.
+    const auto side = static_cast<std::uint32_t>(std::min<std::size_t>(max_side, UINT32_MAX));
+    auto read = engine::export_::read_graphic(path, engine::export_::LogoSize{side, side});
     if (!read) return std::move(read.error());
     auto fitted = fit_within(std::move(*read), max_side);
     if (!fitted) return std::move(fitted.error());

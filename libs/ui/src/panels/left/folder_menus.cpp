@@ -263,7 +263,8 @@ void perform(ZorvaApp& app, const Act& act) {
                                  });
             return;
         case K::Reveal:
-            if (app.services.reveal) (void)app.services.reveal(act.path);
+            if (app.services.reveal)
+                if (auto shown = app.services.reveal(act.path); !shown) app.toast_error(shown.error());
             return;
         case K::MoveSelected: {
             const auto moved = move_photos(app, std::nullopt, act.path);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -195,6 +196,20 @@ TEST(ChipTexts, CountsPerLanguage) {
     }
     InLanguage in(Locale::German);
     EXPECT_EQ(count_text(7, 9, true), "7 von 9 Fotos");
+}
+
+TEST(ChipTexts, OnePhotoIsOnePhotoInEachLanguage) {
+    using panels::chips::count_text;
+    const std::tuple<Locale, std::size_t, std::string> cases[] = {
+        {Locale::English, 1, "1 photo"},         {Locale::English, 0, "0 photos"},
+        {Locale::English, 2, "2 photos"},        {Locale::German, 1, "1 Foto"},
+        {Locale::Spanish, 1, "1 foto"},          {Locale::French, 1, "1 photo"},
+        {Locale::Russian, 1, "Фото: 1"},         {Locale::Italian, 1, "1 foto"},
+    };
+    for (const auto& [language, n, text] : cases) {
+        InLanguage in(language);
+        EXPECT_EQ(count_text(n, 5, false), text) << n;
+    }
 }
 
 TEST(ChipTexts, EveryFormUnderAGermanCatalogue) {

@@ -47,18 +47,22 @@ struct CubeItem {
 
 struct Gathered {
     std::vector<CubeItem> items;
-    std::vector<std::pair<std::string, std::string>> failed;  // [stem, message]
+    std::vector<std::pair<std::string, std::string>> failed;   // [stem, message]
+    std::vector<std::pair<std::string, std::string>> skipped;  // ["archive/member", reason]
 };
 
 // The LUT texts of the paths in order: every ".cube" file of a folder's tree, every ".cube"
-// member of a ".zip" archive, any other path read as it is.
+// member of a ".zip" archive, any other path read as it is. The archives unpack within one
+// budget together; their members that cannot be unpacked are skipped, an archive that cannot
+// be read at all fails.
 Gathered cube_files(std::span<const std::string> paths);
 
 // Makes the session's set of tables from the stored profiles' files; profiles whose file
 // can't be read or parsed stay listed without one.
 void register_all(Session& session);
 
-// "profile.import" {paths} → {"imported": [{id, name, group}], "failed": [[stem, message]]}.
+// "profile.import" {paths} → {"imported": [{id, name, group}], "failed": [[stem, message]],
+// "skippedMembers": [["archive/member", reason]]}.
 Outcome import(Session& session, const nlohmann::json& params);
 
 }  // namespace zorva::engine::cmd::lut_profiles

@@ -27,6 +27,7 @@ struct XmpData;
 }
 namespace zorva::engine::preset_import {
 struct Lua;
+struct ZipMember;
 }
 
 namespace zorva::engine::cmd::mask_effect_files {
@@ -99,6 +100,9 @@ using Failure = std::pair<std::string, std::string>;
 // refusals to `failed`; false (nothing appended) when it is no such material.
 bool found_in(std::string_view file, std::string_view bytes, std::optional<std::string> group,
               std::vector<Found>& found, std::vector<Failure>& failed);
+// The same for the members of the zip archive `file`, already unpacked.
+bool found_in_members(std::string_view file, const std::vector<preset_import::ZipMember>& members,
+                      std::optional<std::string> group, std::vector<Found>& found, std::vector<Failure>& failed);
 
 // Gives the found presets their groups and, unless a dry run or nothing was found, stores them
 // (old empty presets named like the dividers removed) and saves prefs.json. Returns the reply's

@@ -9,7 +9,8 @@
 
 namespace zorva::engine::cmd::preset_files {
 
-// {paths, group?, dryRun?} -> {imported, skipped, failed, effects, effectDividers}.
+// {paths, group?, dryRun?} -> {imported, skipped, skippedMembers, failed, effects, effectDividers};
+// skippedMembers lists the archive members passed over as ["archive/member", reason].
 Outcome import(Session& session, const nlohmann::json& params);
 // {path, ids? | group?} -> {count, path}. ("export" is a keyword.)
 Outcome export_(Session& session, const nlohmann::json& params);

@@ -38,6 +38,9 @@ namespace zorva::engine::export_ {
 
 using catalog::model::PhotoId;
 
+// A side in pixels from a size: rounded, halves away from zero, at least 1 (a NaN too).
+std::uint64_t pixel_side(double v);
+
 // The size of a w × h picture under a size rule: each side at least 1, the long side at
 // most 65,535, at most 512 MP unless the picture is already larger.
 std::pair<std::uint64_t, std::uint64_t> apply(const Resize& resize, double w, double h);
@@ -100,6 +103,7 @@ struct Exported {
     std::vector<std::uint8_t> bytes;
     std::vector<std::pair<std::string, std::string>> sidecars;
     std::optional<std::string> gpu_fallback;
+    bool without_denoise = false;  // reported, so that no one takes the file for denoised
     std::uint64_t width = 0;
     std::uint64_t height = 0;
 };

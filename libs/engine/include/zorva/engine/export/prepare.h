@@ -33,7 +33,12 @@ struct RenderWork {
     std::optional<RenderJob> hdr;  // the gain map's HDR render (HDR JPEG only)
     std::optional<meta::Metadata> metadata;
     ExportOptions options;  // hdr off when the photo has no HDR output
+    bool without_denoise = false;  // Denoise is on, but the render can't apply it
 };
+
+// Denoise is on for a raw that has no denoised picture to render from (this version makes
+// none yet): its export renders it without.
+bool without_denoise(const Session& session, const catalog::model::Photo& photo);
 
 // The DNG mode of an "original" copy; "dng" carries its DngCompression.
 inline constexpr std::uint8_t ORIGINAL_MODE = 255;

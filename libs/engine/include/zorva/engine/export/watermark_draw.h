@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "zorva/engine/export/logo_cache.h"
 #include "zorva/engine/export/watermark.h"
 #include "zorva/raster/image.h"
 
@@ -31,11 +33,24 @@ void draw_watermark_deep(pipeline::output::DeepImage& picture, const Watermark& 
 // A preview of an export whose output's short edge is `output_short_edge` (0: scale 1).
 void draw_watermark_preview(raster::Rgba8Image& picture, const Watermark& mark, std::uint32_t output_short_edge);
 
-// A logo file decoded once per path and modification time for the whole process, kept
-// within LOGO_CACHE_BUDGET (logo_cache.h).
-std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path);
-// A picture file as 8-bit sRGB RGBA, or "can't read …" / "can't decode …".
-std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path);
+// A logo file decoded for the whole process, once per path, modification time and size drawn
+// at (`fit`: no smaller than that box allows; none: its own size), kept within
+// LOGO_CACHE_BUDGET (logo_cache.h).
+std::shared_ptr<const raster::Rgba8Image> watermark_logo(const std::string& path,
+                                                         std::optional<LogoSize> fit = std::nullopt);
+// The logo's own width and height, from its header; none when it cannot be read, decoded or
+// is over a photo's limits (logged).
+std::optional<LogoSize> logo_size(const std::string& path);
+
+// A picture file as 8-bit sRGB RGBA, decoded to fit within `fit` when given (reduced as it is
+// decoded where the format allows), or "can't read …" / "can't decode …". It is admitted as a
+// photo is: its header is read first and a picture over a photo's limits is refused with the
+// decoders' own message ("image too large: {w}×{h}") before the rest is read, and its decode
+// takes its share of the work gate's memory.
+std::expected<raster::Rgba8Image, std::string> read_graphic(const std::string& path,
+                                                            std::optional<LogoSize> fit = std::nullopt);
+// The file's own width and height from its header, with read_graphic's refusals.
+std::expected<LogoSize, std::string> graphic_size(const std::string& path);
 // Premultiplied colour on a 0..255 scale, alpha 0..1.
 raster::Image<raster::Rgba> logo_coverage(const raster::Rgba8Image& logo);
 

@@ -1,7 +1,9 @@
 #pragma once
 // A composed print as the bytes of one PDF 1.6 file: each page converted through the print
-// colour job, compressed, and checked against the limits of a print. Nothing here touches the
-// file system; the caller writes the bytes.
+// colour job, compressed, and checked against the limits of a print. A page's image holds
+// what of it is not blank paper, placed where it lies; the paper around it is left white (a
+// blank page holds no image). Nothing here touches the file system; the caller writes the
+// bytes.
 
 #include <cstdint>
 #include <expected>

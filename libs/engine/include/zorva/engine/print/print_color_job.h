@@ -34,11 +34,15 @@ public:
     static std::expected<PrintColorJob, std::string> create(const PrintColorSettings& settings);
 
     // `samples`: 16-bit RGB in the page encoding, row-major from the top row. The image has
-    // the device's components and carries the destination profile.
+    // the device's components and carries the destination profile. Paper white (65535 in
+    // every channel) puts no ink down: the device's white, whatever the transform's rounding.
     std::expected<print_pdf::PdfImage, std::string> page_image(std::uint32_t width, std::uint32_t height,
                                                                std::span<const std::uint16_t> samples) const;
     // Each image fills its page; a title of only white space leaves the document untitled.
     std::expected<std::vector<std::uint8_t>, std::string> pdf(std::vector<PageOut> pages, std::string_view title) &&;
+    // Pages whose images are placed by the caller.
+    std::expected<std::vector<std::uint8_t>, std::string> pdf(std::vector<print_pdf::PdfPage> pages,
+                                                              std::string_view title) &&;
 
     const codecs::print::PrintTransform& transform() const noexcept { return transform_; }
     const std::optional<std::string>& profile_path() const noexcept { return profile_path_; }
@@ -53,6 +57,8 @@ public:
 
 private:
     explicit PrintColorJob(codecs::print::PrintTransform transform) : transform_(std::move(transform)) {}
+    void leave_paper_white(std::uint32_t width, std::uint32_t height, std::span<const std::uint16_t> page,
+                           std::vector<std::uint16_t>& device) const;
 
     codecs::print::PrintTransform transform_;
     std::optional<std::string> profile_path_;

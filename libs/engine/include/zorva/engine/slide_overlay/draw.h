@@ -24,9 +24,10 @@ namespace zorva::engine::slide_overlay {
 using ::zorva::slideshow::compose::Layout;
 using ::zorva::slideshow::compose::Rect;
 
-// A logo drawn as the plate, at its size in whole pixels.
+// A logo drawn as the plate, at its size in whole pixels; the picture itself is decoded when it
+// is drawn (on the render's thread), at that size.
 struct PlateImage {
-    std::shared_ptr<const raster::Rgba8Image> logo;
+    std::uint32_t logo_width = 0, logo_height = 0;  // the file's own
     std::uint32_t width = 0, height = 0;
 };
 // What the identity plate draws.

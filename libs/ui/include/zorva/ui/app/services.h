@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,21 @@ using ChoosePaths = std::function<PathList()>;
 using ChoosePath = std::function<std::optional<std::string>()>;
 using ChooseSavePath = std::function<std::optional<std::string>(std::string_view default_name)>;
 using Outcome = std::expected<void, std::string>;
+
+// Failures told after a service's call returned, such as a file manager that gave up once it
+// was started: any thread adds one, the UI takes them every frame and shows them.
+class LateFailures {
+public:
+    // `wake` (any thread) lets the UI know there is something to take; may be empty.
+    explicit LateFailures(std::function<void()> wake = {});
+    void add(std::string text);
+    std::vector<std::string> take();
+
+private:
+    std::function<void()> wake_;
+    std::mutex lock_;
+    std::vector<std::string> texts_;
+};
 
 struct Services {
     // The dialog shown on a thread of its own; the chosen paths arrive on the receiver.
@@ -58,8 +74,10 @@ struct Services {
     std::shared_ptr<const WriteFile> write_file_shared;
     // PNG bytes of an RGBA8 picture; empty on failure.
     std::function<std::vector<std::uint8_t>(const raster::Rgba8Image&)> png_encoder;
-    // Shows the file or folder in the file manager.
+    // Shows the file or folder in the file manager, never waiting for it: a failure to start
+    // it is the answer, a failure it tells later comes in `late_failures`.
     std::function<Outcome(std::string_view path)> reveal;
+    std::shared_ptr<LateFailures> late_failures;
     // The folder of this run's log file, when it keeps one.
     std::optional<std::string> log_path;
     ChoosePath pick_library_folder;

@@ -49,7 +49,7 @@ extern const std::array<UiCommand, 14> LANGUAGE_COMMANDS;
 extern const std::array<UiCommand, 188> UI_COMMANDS;
 // Engine commands whose parameters the UI may ask for first, or that the UI follows up; no
 // label or menu of their own (the engine's table has them).
-extern const std::array<UiCommand, 15> ENGINE_PARTS;
+extern const std::array<UiCommand, 16> ENGINE_PARTS;
 // Matched after the rows, in this order.
 extern const std::array<Family, 5> FAMILIES;
 

@@ -109,6 +109,9 @@ public:
     // The vertical offset the area with `id` shows next (the wheel's last move included);
     // none before it was shown.
     static std::optional<float> scroll_offset(const Context& ctx, Id id);
+    // Scrolls the scroll area this region lies in (from the next frame) so that `rect` comes
+    // into sight: its bottom edge, as far as its top stays in sight. Nothing outside an area.
+    void scroll_into_view(Rect rect);
     // Content in a box with a margin, fill and outline; the box's rectangle.
     Rect frame(const FrameStyle& style, const std::function<void(Ui&)>& add);
     void separator(Stroke stroke = {1, Color32{90, 90, 90, 255}});
@@ -123,13 +126,19 @@ public:
     // A hover text shown while `response` is hovered (enabled or not).
     void on_hover_text(const Response& response, std::string_view text);
     void on_disabled_hover_text(const Response& response, std::string_view text);
+    // A hover text shown while `response` is hovered and enabled, clear of `keep` (what it
+    // tells of, which stays in sight): on the `side` of it, on the other when the window has
+    // no room there. A long text wraps.
+    enum class Beside : std::uint8_t { Above, Below };
+    void on_hover_text_beside(const Response& response, std::string_view text, Rect keep, Beside side);
     // A popup under `anchor`, open while `open` (kept in memory) says so; returns whether shown.
     static bool is_popup_open(Context& ctx, Id id);
     static void toggle_popup(Context& ctx, Id id);
     // Opens the popup `id`, in place of any other open at its level.
     static void open_popup(Context& ctx, Id id);
     bool popup_below(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
-    // The same, moved left where it would reach past the window's right edge.
+    // The same, moved left where it would reach past the window's right edge, and above the
+    // anchor where it would reach past the bottom edge.
     bool popup_below_fitting(Id id, const Response& anchor, const std::function<void(Ui&)>& add);
     // The same with the popup's bottom edge on the anchor's top (for controls along the
     // window's bottom).
@@ -169,6 +178,12 @@ private:
     bool enabled_ = true;
     bool layer_hovered_ = false;
     Vec2 spacing_{8, 4};
+    // The scroll area being filled: its id and the part of the screen it shows.
+    struct ScrollView {
+        Id id;
+        Rect view;
+    };
+    std::optional<ScrollView> scroll_;
 };
 
 class Grid {

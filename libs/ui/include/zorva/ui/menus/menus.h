@@ -85,6 +85,9 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
 // Its "GPU" row: the adapter in use, else why there is none in `language`'s words.
 std::string gpu_row(i18n::Locale language, const std::optional<std::string>& adapter,
                     const std::optional<std::string>& reason);
+// Its "GPU rendering" row: the setting, and when it is on but the CPU renders, why (`reason`,
+// the GPU row's).
+std::string gpu_rendering_row(bool setting, bool ready, bool usable, const std::optional<std::string>& reason);
 
 // "on": none when missing or null, else a boolean or the refusal naming its JSON text.
 std::expected<std::optional<bool>, std::string> bool_param(std::string_view id, const nlohmann::json& params);

@@ -87,6 +87,9 @@ MergeState& state(ZorvaApp& app);
 bool running(const ZorvaApp& app);
 // A batch is being merged: the merge commands are off meanwhile.
 bool batch_running(const ZorvaApp& app);
+// Why a merge of `options` cannot be made: the error their preview failed with. None while
+// it may still succeed, so that the dialog's Merge stays on only where it can merge.
+std::optional<std::string> refusal(const ZorvaApp& app, const MergeDialog& options);
 
 // Plans a run of `options` over `sources` and starts its worker; the engine's refusal or the
 // system's reason the thread could not start.

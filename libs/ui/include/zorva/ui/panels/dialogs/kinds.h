@@ -26,6 +26,7 @@ struct ButtonRow {
     std::string ok = "OK";        // empty: no OK button
     bool primary = true;          // the OK's look: accent, else plain
     bool enabled = true;
+    std::string why_disabled;     // the disabled OK's hover text, already in the UI language
     friend bool operator==(const ButtonRow&, const ButtonRow&) = default;
 };
 
