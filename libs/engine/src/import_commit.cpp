@@ -21,6 +21,7 @@
 #include "zorva/engine/cmd/missing.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import_record.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 
@@ -292,6 +293,15 @@ Json Kept::to_json() const { return Json{{"path", path}, {"reason", reason}}; }
 std::expected<ImportReport, EngineError> commit_prepared(Session& s, const ImportJob& job, std::string_view import_time,
                                                          Prepared prepared) {
     Gathered g = Committer(s, job, import_time).run(prepared);
+    // The batch leaves the import's record once the catalog holding its photos is written.
+    const auto settled_later = [&] {
+        if (!prepared.record) return;
+        prepared.record->committed(prepared.batch);
+        if (auto& storage = s.library.storage) {
+            auto& kept = storage->import_records;
+            if (std::find(kept.begin(), kept.end(), prepared.record) == kept.end()) kept.push_back(prepared.record);
+        }
+    };
     if (!g.purge.empty()) {
         // The photos an import replaces go in the same step, before the new ones come.
         auto deletion = s.library.catalog.delete_photos_permanently_ops(g.purge);
@@ -306,10 +316,12 @@ std::expected<ImportReport, EngineError> commit_prepared(Session& s, const Impor
         if (auto done = s.commit(undo_label(g.imported.size(), g.restored.size()), ops::Op(ops::Batch{std::move(g.ops)}));
             !done) {
             for (const auto& placed : g.placements) import_move::rollback(placed, job.calls);
+            if (prepared.record) prepared.record->dropped(prepared.batch);
             return std::unexpected(std::move(done.error()));
         }
     }
     if (!g.placements.empty()) finish_moves(s, job, g);
+    settled_later();
     return report_of(g, prepared.scanned);
 }
 
@@ -351,6 +363,7 @@ void Prepared::rollback(const FileCalls& calls) {
     for (const auto& item : items)
         if (const auto* add = std::get_if<AddItem>(&item); add && add->file.placed)
             import_move::rollback(*add->file.placed, calls);
+    if (record) record->dropped(batch);
 }
 
 std::expected<ImportReport, EngineError> import_files(Session& s, std::span<const std::string> paths,

@@ -1,7 +1,11 @@
 #include "zorva/engine/import_job.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
+
+#include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/convert.h"
@@ -65,10 +69,15 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
     job.calls = s.file_calls;
     job.write_dng = [](const fs::path& placed) { return cmd::convert::write_dng_with(placed, std::string()); };
     job.options = std::move(options);
+    if (job.library_folder && job.mode != ImportMode::Add)
+        job.record = std::make_shared<ImportRecord>(
+            *job.library_folder / fmt::format("{}{}-{}{}", RECORD_PREFIX, ::getpid(), s.library.storage->next_import++, RECORD_SUFFIX),
+            job.import_time, job.mode == ImportMode::Move);
     return job;
 }
 
 Expanded ImportJob::expand(std::span<const std::string> paths) {
+    if (record) record->note_sources(paths);
     const std::vector<fs::path> sources(paths.begin(), paths.end());
     Expanded out = import::expand(sources, library_folder);
     counters.found->fetch_add(out.files.size());
@@ -78,7 +87,9 @@ Expanded ImportJob::expand(std::span<const std::string> paths) {
 FileBatches::FileBatches(const ImportJob& job, std::vector<std::string> paths, std::size_t batch_files)
     : paths_(std::move(paths)), batch_files_(std::max<std::size_t>(batch_files, 1)),
       expander_(job.library_folder, EXPAND_DEPTH, EXPAND_ENTRIES, {}, paths_.size() > 1),
-      found_(job.counters.found) {}
+      found_(job.counters.found) {
+    if (job.record) job.record->note_sources(paths_);
+}
 
 std::vector<std::string> FileBatches::next(const base::CancelFlag& cancel) {
     if (pending_.size() - given_ < batch_files_ && next_path_ < paths_.size()) {

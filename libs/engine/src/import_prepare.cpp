@@ -34,6 +34,7 @@ using catalog::model::PhotoId;
 
 // The items of the files decided so far, an empty slot for each waiting transfer's result.
 struct Plan {
+    std::uint64_t batch = 0;  // of the import's record
     std::vector<std::optional<PreparedItem>> slots;
     std::vector<Transfer> transfers;
     std::unordered_set<std::string> hashes;  // of the waiting transfers
@@ -51,6 +52,9 @@ namespace {
 
 constexpr std::string_view PREPARE_LOG = "zorva_engine::import";
 constexpr std::string_view INSIDE_NOTE = "already inside the destination or the library: added where it is";
+constexpr std::string_view NOT_NOTED =
+    "the library folder could not note the import before copying (is it full or read-only?); nothing was copied "
+    "and the original is untouched";
 constexpr std::string_view LINK_NOTE =
     "a symbolic link: the file it points to was copied, the link and its target stay";
 constexpr std::string_view THROUGH_LINK_NOTE =
@@ -118,6 +122,8 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
     }
     Prepared out;
     out.scanned = files.size();
+    out.record = record;
+    if (record) out.batch = record->next_batch();
 
     // Pass 1: what the library holds by path is never probed.
     std::vector<std::string> rest;
@@ -165,6 +171,7 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
     // Pass 2, in file order.
     Plan plan;
     LinkedFolders linked(calls);
+    plan.batch = out.batch;
     const bool placing = destination && mode != ImportMode::Add;
     const auto decided = [&] { counters.decided->fetch_add(1, std::memory_order_relaxed); };
     for (std::size_t i = 0; i < rest.size(); ++i) {
@@ -260,7 +267,20 @@ void ImportJob::run_plan(Plan& plan, std::vector<PreparedItem>& into, const base
     auto transfers = std::exchange(plan.transfers, {});
     plan.hashes.clear();
     plan.keys.clear();
-    auto results = run_transfers(std::move(transfers), TransferRun{cancel, *counters.decided, calls, write_dng});
+    std::vector<std::optional<PreparedItem>> results;
+    // What a crash would leave half done is noted first; without the note nothing starts.
+    fsx::IoResult<void> noted;
+    if (record && !transfers.empty() && !cancel.load(std::memory_order_relaxed)) noted = record->plan(plan.batch, transfers);
+    if (noted) {
+        results = run_transfers(std::move(transfers), TransferRun{cancel, *counters.decided, calls, write_dng});
+    } else {
+        base::log::warn(PREPARE_LOG, fmt::format("import: the record beside the library could not be written: {}",
+                                                 noted.error().message()));
+        for (const auto& t : transfers) {
+            results.emplace_back(FailedItem{base::to_valid_utf8(t.source.native()), std::string(NOT_NOTED)});
+            counters.decided->fetch_add(1, std::memory_order_relaxed);
+        }
+    }
     std::size_t next = 0;
     for (auto& slot : slots) {
         std::optional<PreparedItem> item;

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
@@ -268,6 +269,38 @@ TEST(EmptyTrash, FailuresKeepTheFileAndSayWhy) {
     }
 }
 
+// The catalog lets the photos go before their files leave: while it can't be written, every
+// file stays, and so do the photos in Recently Deleted.
+TEST(EmptyTrash, NoFileGoesWhileTheCatalogCantBeWritten) {
+    zorva_test::TempDir tmp;
+    auto files = std::make_shared<samples::MemFiles>();
+    fs::create_directories(tmp / "lib");
+    Session s;
+    ASSERT_TRUE(s.open_stores(zorva::engine::library::LibraryStores{tmp / "lib", std::make_unique<samples::MemStore>(files),
+                                                                    std::make_unique<samples::MemStore>(files), true},
+                              false, std::nullopt));
+    for (const auto* name : {"a.jpg", "b.jpg"}) {
+        const auto at = tmp / name;
+        zorva_test::write_text(at, std::string("photo ") + name);
+        zorva_test::write_text(fs::path(at).replace_extension("xmp"), "packet");
+        auto p = zm::Photo::create(s.library.catalog.alloc_photo_id(), zm::Source::file(at.string()), name, "JPG", 60, 40,
+                                   "2026-09-28T09:30:00");
+        p.file_size = fs::file_size(at);
+        p.content_hash = hash_of(at);
+        p.deleted = true;
+        ASSERT_TRUE(s.commit("Add", zo::AddPhoto{std::move(p)}));
+    }
+    ASSERT_TRUE(s.persist());
+    files->fail_append = true;
+    const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
+    for (const auto* name : {"a.jpg", "a.xmp", "b.jpg", "b.xmp"}) EXPECT_TRUE(fs::exists(tmp / name)) << name;
+    ASSERT_FALSE(r) << "the user is told";
+    EXPECT_NE(r.error().message().find("the disk is full"), std::string::npos) << r.error().message();
+    for (const auto& [id, photo] : s.library.catalog.photos()) EXPECT_TRUE(photo->deleted);
+    EXPECT_EQ(s.library.catalog.photos().size(), 2u) << "both photos are still in Recently Deleted";
+    EXPECT_FALSE(fs::exists(tmp / "lib" / "recently-deleted.pending"));
+}
+
 TEST(EmptyTrash, AFileOnAnotherVolumeIsDeletedTheSameWay) {
     ASSERT_TRUE(fs::is_directory("/dev/shm")) << "this test needs a second volume at /dev/shm";
     std::string pattern = "/dev/shm/zorva-trash-XXXXXX";
@@ -305,7 +338,7 @@ TEST(EmptyTrash, TheSelectionLosesRemovedPhotosAndTheRemoverRefusesOtherFiles) {
 }
 
 // A child empties Recently Deleted with file deletion and is killed at its n-th unlink; after
-// reopening, nothing that stays changed and each deleted photo is gone or still deleted.
+// reopening, nothing that stays changed and every deleted photo is gone with its files.
 TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
     constexpr int PHOTOS = 50;
     const auto make = [](const fs::path& folder) {
@@ -366,30 +399,17 @@ TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
             EXPECT_EQ(after.at("IMG_" + n + ".jpg"), before.at("IMG_" + n + ".jpg"));
             EXPECT_EQ(after.at("IMG_" + n + ".xmp"), before.at("IMG_" + n + ".xmp"));
         }
-        for (int i = 1; i <= PHOTOS; ++i) {
-            const auto* photo = s.library.catalog.find_photo(zm::PhotoId{std::uint64_t(i)});
-            if (photo) EXPECT_TRUE(photo->deleted) << i;
-            // A file still there is whole.
-            const auto name = "IMG_" + std::to_string(i) + ".jpg";
-            if (after.contains(name)) EXPECT_EQ(after.at(name), before.at(name));
-        }
-        const auto again = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
+        // The catalog let every photo go before the first unlink, and the opening finished
+        // what the kill cut short: no record of a photo whose file is gone, no sidecar left
+        // without its photo, nothing left to empty.
+        for (int i = 1; i <= PHOTOS; ++i) EXPECT_FALSE(s.library.catalog.find_photo(zm::PhotoId{std::uint64_t(i)})) << i;
+        EXPECT_EQ(after.size(), 4u) << "the two photos that stay and their sidecars";
+        EXPECT_FALSE(fs::exists(folder / "library" / "recently-deleted.pending"));
+        EXPECT_FALSE(s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}})) << "nothing is left to empty";
         if (finished) {
-            EXPECT_FALSE(again) << "nothing is left to empty";
             unlinks_in_a_full_run = kill_at - 1;
             break;
         }
-        ASSERT_TRUE(again) << again.error().message();
-        EXPECT_EQ((*again)["failed"], json::array());
-        EXPECT_EQ((*again)["kept"], json::array());
-        for (int i = 1; i <= PHOTOS; ++i) EXPECT_FALSE(s.library.catalog.find_photo(zm::PhotoId{std::uint64_t(i)})) << i;
-        // Every original is gone. A kill between an original and its sidecars leaves those
-        // sidecars behind: the next run finds the original gone and has nothing to check them by.
-        const auto left = tree(folder / "photos");
-        std::size_t originals = 0, sidecars = 0;
-        for (const auto& [name, bytes] : left) (name.ends_with(".jpg") ? originals : sidecars) += 1;
-        EXPECT_EQ(originals, 2u);
-        EXPECT_LE(sidecars, 3u);
     }
     // Each photo's file and its two sidecar names.
     EXPECT_EQ(unlinks_in_a_full_run, PHOTOS * 4);

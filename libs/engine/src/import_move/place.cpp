@@ -21,15 +21,6 @@ namespace {
 
 constexpr std::string_view LOG_TARGET = "zorva_engine::import";
 
-// Where a sidecar goes beside the new photo: the photo's stem or its whole name, then the
-// sidecar's own extension as written.
-fs::path sidecar_target(const fs::path& photo, const fs::path& sidecar, bool by_stem) {
-    auto ext = sidecar.extension().native();
-    if (ext.size() > 1) ext.erase(0, 1); else ext = "xmp";
-    if (by_stem) return fs::path(photo).replace_extension(ext);
-    return fs::path(photo.native() + "." + ext);
-}
-
 bool regular_file(const fs::path& path, const FileCalls& calls) {
     struct stat st {};
     return calls.stat(path, st, true) == 0 && S_ISREG(st.st_mode);
@@ -51,6 +42,13 @@ void take_back(const fs::path& from, const fs::path& to, const FileCalls& calls)
 }
 
 }  // namespace
+
+fs::path sidecar_beside(const fs::path& photo, const fs::path& sidecar, bool by_stem) {
+    auto ext = sidecar.extension().native();
+    if (ext.size() > 1) ext.erase(0, 1); else ext = "xmp";
+    if (by_stem) return fs::path(photo).replace_extension(ext);
+    return fs::path(photo.native() + "." + ext);
+}
 
 std::expected<Placed, std::string> place(const fs::path& source, const fs::path& folder, std::string_view name,
                                          const FileCalls& calls) {
@@ -83,7 +81,7 @@ std::expected<Placed, std::string> place(const fs::path& source, const fs::path&
         return std::unexpected(std::move(message));
     };
     for (const auto& [sidecar, by_stem] : sidecars) {
-        const fs::path target = sidecar_target(*chosen, sidecar, by_stem);
+        const fs::path target = sidecar_beside(*chosen, sidecar, by_stem);
         struct stat st {};
         if (calls.stat(target, st, false) != 0) {
             if (auto linked = link_or_copy(sidecar, target, calls); !linked)
@@ -114,7 +112,10 @@ std::expected<std::vector<KeptSidecar>, std::string> finish(const Placed& placed
     if (auto synced = sync_folder(calls, new_folder); !synced) return keep_original(synced.error());
     if (calls.unlink(placed.from) != 0) return keep_original(os_error(errno));
     (void)sync_folder(calls, detail::folder_of(placed.from));  // removed already; a late failure undoes nothing
+    return finish_sidecars(placed, calls);
+}
 
+std::vector<KeptSidecar> finish_sidecars(const Placed& placed, const FileCalls& calls) {
     std::vector<KeptSidecar> kept;
     bool removed = false;
     for (const auto& sidecar : placed.sidecars) {

@@ -9,7 +9,10 @@
 #include "library/log_target.h"
 #include "zorva/base/log.h"
 #include "zorva/catalog/local/forget.h"
+#include "cmd/trash_record.h"
 #include "zorva/engine/demo.h"
+#include "zorva/engine/import_record.h"
+#include "zorva/engine/import_recovery.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/settings.h"
@@ -24,6 +27,12 @@ namespace {
 
 
 void log_error(const std::string& text) { base::log::error(LIBRARY_LOG, text); }
+
+// The catalog is written: the imports' committed batches need no settling at a next opening.
+void settle_imports(library::Storage& lib) {
+    for (const auto& record : lib.import_records) record->settle();
+    std::erase_if(lib.import_records, [](const auto& record) { return !record->pending(); });
+}
 
 // 0 means the default of 2 GiB.
 std::uint64_t thumbnail_cache_bytes(std::uint32_t mb) {
@@ -68,7 +77,10 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
         library.storage->retry_at.reset();
         library.storage->last_error.reset();
     }
-    if (snapshot) return {};
+    if (snapshot) {
+        if (library.queued.empty()) settle_imports(*library.storage);
+        return {};
+    }
     const auto* not_saved = append_failure ? append_failure->get_if<EngineError::NotSaved>() : nullptr;
     if (not_saved && journal.seq() == before) {
         return std::unexpected(
@@ -151,6 +163,8 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.lock = std::move(lock);
     library.storage = std::move(installed);
     reconcile_file_moves();
+    library.storage->interrupted = import::recover_interrupted(*this);
+    cmd::trash::finish_interrupted(*this);
 
     if (library.prefs.forget_local_days != 0) {
         auto forgot = forget_local(false, library.prefs.forget_local_days);
@@ -199,6 +213,7 @@ std::expected<void, EngineError> Session::persist() {
     if (std::erase_if(lib.intents, [](const rename::IntentEntry& e) { return e.done; }) > 0)
         if (auto written = rename::write_intent(lib.folder, lib.intents); !written)
             log_error(fmt::format("library: {}", written.error().message()));
+    settle_imports(lib);
     library::poll_compaction(lib);
     if (lib.journal->snapshot_due() && !library.interaction) {
         if (auto started = lib.journal->snapshot_in_background(library.catalog); !started) {

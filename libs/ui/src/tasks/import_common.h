@@ -2,14 +2,24 @@
 // What the import's sources share: the slots' tests of what runs, the open import dialog,
 // the result toasts and the start of a detached worker thread.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {
 class ZorvaApp;
+}
+
+namespace zorva::engine::import {
+struct Interrupted;
 }
 
 namespace zorva::ui::import {
@@ -30,6 +40,24 @@ bool lightroom_running(const ZorvaApp& app);
 
 // The open dialog's import record, when the import dialog is open.
 ImportDialog* open_import_dialog(ZorvaApp& app);
+
+// The English template in the UI's language with its arguments (in English when a translation
+// does not take them).
+template <class... A>
+std::string said(std::string_view english, A&&... args) {
+    const std::string_view translated = i18n::tr(english);
+    try {
+        return fmt::format(fmt::runtime(translated), std::forward<A>(args)...);
+    } catch (const fmt::format_error&) {
+        return fmt::format(fmt::runtime(english), std::forward<A>(args)...);
+    }
+}
+
+// The plural ending of an English count.
+inline std::string_view ending(std::uint64_t n) { return n == 1 ? "" : "s"; }
+
+// What the user is told of an import a crash cut short, once its library opened again.
+std::string interrupted_notice(const engine::import::Interrupted& import);
 
 // The text in the UI's language shown for `seconds`.
 void toast_translated(ZorvaApp& app, std::string_view english, double seconds);

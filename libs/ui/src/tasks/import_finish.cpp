@@ -21,19 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string_view ending(std::uint64_t n) { return n == 1 ? "" : "s"; }
-
-// The English template in the UI's language with its arguments.
-template <class... A>
-std::string said(std::string_view english, A&&... args) {
-    const std::string_view translated = i18n::tr(english);
-    try {
-        return fmt::format(fmt::runtime(translated), std::forward<A>(args)...);
-    } catch (const fmt::format_error&) {
-        return fmt::format(fmt::runtime(english), std::forward<A>(args)...);
-    }
-}
-
 std::string undo_label(const ImportTask& t) {
     if (t.imported == 0 && t.restored != 0) return fmt::format("Restore {} Photo{}", t.restored, ending(t.restored));
     if (t.restored != 0) return fmt::format("Add {} Photo{}, restore {}", t.imported, ending(t.imported), t.restored);

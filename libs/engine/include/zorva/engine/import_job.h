@@ -24,6 +24,7 @@
 #include "zorva/engine/import_cache.h"
 #include "zorva/engine/import_expand.h"
 #include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import_record.h"
 #include "zorva/engine/sidecar_naming.h"
 
 namespace zorva::engine::import {
@@ -68,6 +69,9 @@ struct ImportJob {
     ImportMode mode = ImportMode::Add;  // as run: a copy or move without a library on disk adds
     FileCalls calls = FileCalls::system();  // the session's, for the copies and moves
     DngWriter write_dng;                    // "Copy as DNG"; set by create
+    // The record of the files under way beside the library, for a copy or move into a library
+    // on disk; each prepared batch shares it.
+    std::shared_ptr<ImportRecord> record;
 
     // The job for the options, or why they can't run: "browsing a folder never moves its
     // files", "copying or moving needs a destination folder or an open library". Nothing of

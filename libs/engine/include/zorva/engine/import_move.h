@@ -70,6 +70,15 @@ std::expected<Placed, std::string> place(const std::filesystem::path& source, co
 std::expected<std::vector<KeptSidecar>, std::string> finish(const Placed& placed,
                                                             const FileCalls& calls = FileCalls::system());
 
+// The sidecar part of finish, for a photo whose original is gone already: each sidecar that
+// arrived unchanged leaves the old place. Those that stay, with why.
+std::vector<KeptSidecar> finish_sidecars(const Placed& placed, const FileCalls& calls = FileCalls::system());
+
+// Where a sidecar goes beside a moved photo: the photo's stem or its whole name, then the
+// sidecar's own extension as written.
+std::filesystem::path sidecar_beside(const std::filesystem::path& photo, const std::filesystem::path& sidecar,
+                                     bool by_stem);
+
 // Removes what the placement made, but never the last name of a file whose original is gone
 // or changed (that one is kept and logged). Never fails.
 void rollback(const Placed& placed, const FileCalls& calls = FileCalls::system());

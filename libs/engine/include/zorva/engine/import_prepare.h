@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@
 #include "zorva/engine/sidecar_read.h"
 
 namespace zorva::engine::import {
+
+class ImportRecord;
 
 // A file that becomes a new photo at commit.
 struct ReadyFile {
@@ -63,11 +66,15 @@ using PreparedItem = std::variant<DuplicateItem, AdoptItem, FailedItem, KeptItem
 struct Prepared {
     std::vector<PreparedItem> items;
     std::uint64_t scanned = 0;  // files given to the preparation
+    // The import's record noting the batch's copies and moves, when it keeps one.
+    std::shared_ptr<ImportRecord> record;
+    std::uint64_t batch = 0;
 
     // Every add found in the catalog by path (the final path, then the source) or by content
     // becomes a duplicate, its placement taken back.
     void revalidate_add(const catalog::Catalog& catalog, const FileCalls& calls = FileCalls::system());
-    // Takes back the placement of every add that has one; copies stay.
+    // Takes back the placement of every add that has one; copies stay. The batch leaves the
+    // record.
     void rollback(const FileCalls& calls = FileCalls::system());
 };
 

@@ -68,12 +68,16 @@ std::uint64_t percent_of(std::uint64_t done, std::uint64_t total) {
     return scaled / total;
 }
 
+// What the popup's buttons listen to: they lie over the panels drawn before them (the
+// sidebar's pinned headers, the loupe's marks), which would otherwise take the press.
+constexpr kit::Sense POPUP_CLICK = kit::Sense::click_only().above();
+
 // The cancel icon: 16 points square, the icon inset by 2. Keyed by its task: a task above that
 // ends between a press and its release leaves the press with this task's button, not with
 // the next task's button moving into its place.
 bool cancel_button(kit::Ui& ui, const theme::Tokens& tokens, const engine::TaskInfo& task) {
     const Rect rect = ui.allocate_space({CANCEL_SIDE, CANCEL_SIDE});
-    const kit::Response response = ui.interact(rect, kit::Id::of("activity-cancel").with(task.id), kit::Sense::click_only());
+    const kit::Response response = ui.interact(rect, kit::Id::of("activity-cancel").with(task.id), POPUP_CLICK);
     const std::string_view text = tr("Cancel");
     icons::paint_with(ui.painter(), rect.shrink(2), icons::Icon::Close, response.hovered() ? tokens.text : tokens.icon);
     widgets::announce(ui.ctx(), response, text);
@@ -199,7 +203,7 @@ BodyOutcome body(kit::Ui& ui, const theme::Tokens& tokens, std::span<const engin
     if (!link.empty()) {
         ui.add_space(4);
         const kit::Galley g = kit::Galley::layout(link, {.size = 11, .family = theme::PROPORTIONAL});
-        auto [rect, response] = ui.allocate_exact_size(g.size(), kit::Sense::click_only());
+        auto [rect, response] = ui.allocate_exact_size(g.size(), POPUP_CLICK);
         ui.painter().galley(rect.min, g, tokens.accent);
         ui.ctx().register_widget({response.id, kit::Role::Link, link, std::nullopt, false, true, std::nullopt, rect});
         widgets::register_widget(ui.ctx(), "activity:more", rect);

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "tasks/import_common.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
@@ -124,6 +125,9 @@ std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_v
 
 void logic(ZorvaApp& app) {
     for (auto& warning : app.session.take_library_warnings()) app.notices.push_back(std::move(warning));
+    if (auto& storage = app.session.library.storage)
+        for (const auto& import : std::exchange(storage->interrupted, {}))
+            app.notices.push_back(import::interrupted_notice(import));
     if (app.gpu_check && app.pushed_gpu() == true && app.gpu.ready && app.gpu.ready()) {
         app.gpu_check = false;
         const auto reason = app.gpu.unavailable_reason ? app.gpu.unavailable_reason() : std::nullopt;

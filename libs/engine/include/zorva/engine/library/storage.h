@@ -18,10 +18,15 @@
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/store.h"
+#include "zorva/engine/import_recovery.h"
 #include "zorva/engine/rename/intent.h"
 
 namespace zorva::engine {
 class Session;
+}
+
+namespace zorva::engine::import {
+class ImportRecord;
 }
 
 namespace zorva::engine::library {
@@ -62,6 +67,12 @@ struct Storage {
     // The file moves under way or waiting for their append, as "file-moves.pending" holds them.
     std::vector<rename::IntentEntry> intents;
     std::uint64_t next_intent = 1;
+    // The imports with batches committed and not yet written; each record lets them go once the
+    // catalog is written.
+    std::vector<std::shared_ptr<import::ImportRecord>> import_records;
+    std::uint64_t next_import = 1;
+    // The imports a crash cut short, settled at opening, until the user is told.
+    std::vector<import::Interrupted> interrupted;
 
     bool protects(std::string_view name) const {
         return std::find(keep_unwritten.begin(), keep_unwritten.end(), name) != keep_unwritten.end();
