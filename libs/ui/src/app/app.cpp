@@ -10,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/preview/cache.h"
+#include "zorva/preview/disk.h"
 #include "zorva/ui/app/headless.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"
@@ -74,12 +75,15 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
     import_task.reset();
     // A stopped preview build still finishes the photos it holds, thumbnails still being
-    // written must be whole (and in place) before the process ends, and a detached thread (a
-    // cancelled scan still probing) must not run while the libraries it uses are torn down.
+    // written must be whole (and in place) before the process ends, a clearing of the
+    // thumbnails deletes all it hides (the old files would be found at the next start), and a
+    // detached thread (a cancelled scan still probing) must not run while the libraries it
+    // uses are torn down.
     const auto busy = [this, &import_ended] {
         const auto& cache = session.media.preview_cache();
+        const bool clearing = cache && cache->disk() && !cache->disk()->end_clearing();
         return (session.preview_build && session.preview_build->running()) || (cache && cache->pending() > 0) ||
-               (import_ended && !import_ended->load()) || tasks.live_threads->load() > 0;
+               clearing || (import_ended && !import_ended->load()) || tasks.live_threads->load() > 0;
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
