@@ -9,6 +9,7 @@
 
 #include "heif_test_util.h"
 #include "zorva/base/error.h"
+#include "zorva/base/system_words.h"
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/error.h"
 #include "zorva/catalog/lock/library_lock.h"
@@ -202,6 +203,41 @@ TEST(ErrorKinds, CodecsKeepsTheCauseOfAnotherLibrarysFailure) {
     EXPECT_EQ(d.error().cause()->kind, ErrorKind::TooLarge);
     EXPECT_EQ(d.error().cause()->message, "the coded pictures hold 2359296 pixels, over the 1000000-pixel limit");
     EXPECT_TRUE(d.error().is<zorva::codecs::Error::Malformed>());
+}
+
+// A system error number as the library reporting it names its kind, and as the user reads it:
+// why, and what to do; numbers of one kind may read differently (a full disk, a read-only one).
+TEST(ErrorKinds, SystemErrorsHaveAKindAndWordsForTheUser) {
+    struct SystemRow {
+        int err;
+        ErrorKind kind;
+        std::string_view why;
+    };
+    const SystemRow rows[] = {
+        {EACCES, ErrorKind::Io, "permission was refused"},
+        {EPERM, ErrorKind::Io, "permission was refused"},
+        {EROFS, ErrorKind::Io, "its disk is read-only"},
+        {ENOSPC, ErrorKind::Io, "the disk is full"},
+        {ENOENT, ErrorKind::NotFound, "it isn't there any more"},
+        {ENOTDIR, ErrorKind::NotFound, "a part of its path isn't a folder"},
+        {EEXIST, ErrorKind::Io, "something of that name is already there"},
+        {EXDEV, ErrorKind::Io, "it is on another disk"},
+        {EIO, ErrorKind::Io, "the disk reported an error"},
+        {ENOMEM, ErrorKind::TooLarge, "there isn't enough memory"},
+        {EOPNOTSUPP, ErrorKind::Unsupported, "its disk doesn't support this"},
+        {ENOTCONN, ErrorKind::Io, "its disk or server isn't available"},
+    };
+    for (const SystemRow& r : rows) {
+        EXPECT_EQ(zorva::base::kind_name(zorva::base::kind_of_errno(r.err)), zorva::base::kind_name(r.kind)) << r.err;
+        EXPECT_EQ(zorva::base::system_words(r.err).why, r.why) << r.err;
+    }
+    // Every number, and none, says why and what to do.
+    for (int err = 0; err < 134; ++err) {
+        const auto words = zorva::base::system_words(err);
+        EXPECT_FALSE(words.why.empty()) << err;
+        EXPECT_TRUE(words.remedy.ends_with(".")) << err << ": " << words.remedy;
+    }
+    EXPECT_EQ(zorva::base::system_words(std::nullopt).why, "the system refused it");
 }
 
 }  // namespace

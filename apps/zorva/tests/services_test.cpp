@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,64 +21,6 @@ namespace zorva::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A stub opener first on PATH: writes each argument on a line of its own, NUL-separated
-// arguments kept apart, and exits with the status in STUB_STATUS.
-class StubOpener {
-public:
-    StubOpener() {
-        old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-        const auto stub = dir_ / "xdg-open";
-        std::ofstream(stub) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
-                            << (dir_ / "calls").string() << "'\necho --- >> '" << (dir_ / "calls").string()
-                            << "'\nexit ${STUB_STATUS:-0}\n";
-        fs::permissions(stub, fs::perms::owner_all);
-        ::setenv("PATH", (dir_.path().string() + ":" + old_path_).c_str(), 1);
-    }
-    ~StubOpener() {
-        ::setenv("PATH", old_path_.c_str(), 1);
-        ::unsetenv("STUB_STATUS");
-    }
-    std::string calls() const { return zorva_test::read_text(dir_ / "calls"); }
-    const fs::path& dir() const { return dir_.path(); }
-
-private:
-    zorva_test::TempDir dir_;
-    std::string old_path_;
-};
-
-TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
-    StubOpener stub;
-    struct Case {
-        const char* name;
-        std::string url;
-        bool opened;
-    };
-    const Case cases[] = {
-        {"plain_http", "http://example.com", false},
-        {"capital_scheme", "HTTPS://example.com", false},
-        {"too_short", "https:/", false},
-        {"file_url", "file:///etc/passwd", false},
-        {"bare_scheme", "https://", true},
-        {"https", "https://example.com/a b", true},
-    };
-    std::string expected;
-    for (const auto& c : cases) {
-        const auto opened = open_link(c.url);
-        EXPECT_EQ(opened.has_value(), c.opened) << c.name;
-        if (c.opened) {
-            expected += c.url + "\n---\n";
-        } else {
-            EXPECT_EQ(opened.error(), "only https links are opened") << c.name;
-        }
-    }
-    EXPECT_EQ(stub.calls(), expected);
-    // An opener that gives up (no browser on the desktop) opened nothing: that is a failure.
-    ::setenv("STUB_STATUS", "3", 1);
-    const auto refused = open_link("https://example.com");
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "xdg-open couldn't open https://example.com: exit status: 3");
-}
 
 // What the opener told after the call returned.
 struct Told {
@@ -100,6 +43,61 @@ struct Told {
     }
 };
 
+TEST(PlatformServices, OnlyHttpsLinksReachTheOpener) {
+    zorva_test::StubPrograms stubs({std::string(OPENER)});
+    struct Case {
+        const char* name;
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"plain_http", "http://example.com", false},
+        {"capital_scheme", "HTTPS://example.com", false},
+        {"too_short", "https:/", false},
+        {"file_url", "file:///etc/passwd", false},
+        {"bare_scheme", "https://", true},
+        {"https", "https://example.com/a b", true},
+    };
+    std::vector<std::vector<std::string>> expected;
+    Told told;
+    for (const auto& c : cases) {
+        const auto opened = open_link(c.url, told.sink());
+        EXPECT_EQ(opened.has_value(), c.opened) << c.name;
+        if (c.opened) {
+            expected.push_back({c.url});
+        } else {
+            EXPECT_EQ(opened.error(), "only https links are opened") << c.name;
+        }
+    }
+    // Started detached, the runs may finish in any order.
+    auto calls = stubs.wait_calls(expected.size(), std::string(OPENER));
+    std::ranges::sort(calls);
+    std::ranges::sort(expected);
+    EXPECT_EQ(calls, expected);
+    EXPECT_TRUE(told.now().empty());
+}
+
+// An opener that gives up (no browser on the desktop) opened nothing: that is a failure, told
+// in the user's words once it ends; the call itself never waits for it.
+TEST(PlatformServices, LinkOpenerFailuresAreToldLater) {
+    zorva_test::StubPrograms stubs({std::string(OPENER)});
+    const std::pair<int, std::string> statuses[] = {
+        {3, "Couldn't open https://example.com: no web browser was found. Install one, or copy the link into a browser yourself."},
+        {4, "Couldn't open https://example.com: the web browser didn't open it. Copy the link into a browser yourself."},
+    };
+    for (const auto& [status, said] : statuses) {
+        stubs.hold(true);
+        stubs.answer("", status);
+        Told told;
+        ASSERT_TRUE(open_link("https://example.com", told.sink())) << status;
+        EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u) << status;
+        EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
+        stubs.hold(false);
+        EXPECT_EQ(told.wait(), std::vector<std::string>{said}) << status;
+    }
+}
+
+
 TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
     zorva_test::StubPrograms stubs({std::string(OPENER)});
     const fs::path odd = stubs.dir() / "a b 'c' \"d\"; $(touch pwned) `id`";
@@ -112,17 +110,26 @@ TEST(PlatformServices, RevealHandsOverTheFolderAsOneArgument) {
 }
 
 // A file manager may keep the opener until its window closes: the call returns while the
-// opener runs (the window's frames go on), and the opener's failure is told when it ends.
+// opener runs (the window's frames go on), and the opener's failure is told when it ends, in
+// the user's words (xdg-open's exit statuses), naming the folder.
 TEST(PlatformServices, RevealNeverWaitsForTheOpenerAndTellsItsFailureLater) {
     zorva_test::StubPrograms stubs({std::string(OPENER)});
-    stubs.hold(true);
-    stubs.answer("", 3);
-    Told told;
-    ASSERT_TRUE(reveal((stubs.dir() / "missing" / "x.jpg").string(), told.sink()));
-    EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u);
-    EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
-    stubs.hold(false);
-    EXPECT_EQ(told.wait(), std::vector<std::string>{"reveal failed: exit status: 3"});
+    const fs::path folder = stubs.dir() / "missing";
+    const std::pair<int, std::string> statuses[] = {
+        {2, "Couldn't show “missing” in the file manager: the folder isn't there any more. Check that it wasn't moved or deleted, and that its disk is connected."},
+        {3, "Couldn't show “missing” in the file manager: no file manager was found. Install one, or open the folder yourself: " + folder.string()},
+        {4, "Couldn't show “missing” in the file manager: the file manager didn't open it. Open the folder yourself: " + folder.string()},
+    };
+    for (const auto& [status, said] : statuses) {
+        stubs.hold(true);
+        stubs.answer("", status);
+        Told told;
+        ASSERT_TRUE(reveal((folder / "x.jpg").string(), told.sink())) << status;
+        EXPECT_EQ(stubs.wait_calls(1, std::string(OPENER)).size(), 1u) << status;
+        EXPECT_TRUE(told.now().empty()) << "told before the opener ended";
+        stubs.hold(false);
+        EXPECT_EQ(told.wait(), std::vector<std::string>{said}) << status;
+    }
     for (int i = 0; i < 1000 && zorva_test::zombie_children() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(zorva_test::zombie_children(), 0);
@@ -144,23 +151,23 @@ TEST(PlatformServices, RevealingTheLogOpensTheLogsFolder) {
         late = s.late_failures->take();
         if (late.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(late, std::vector<std::string>{"reveal failed: exit status: 4"});
+    EXPECT_EQ(late, std::vector<std::string>{"Couldn't show “logs” in the file manager: the file manager didn't open it. Open the folder yourself: " + logs.string()});
     EXPECT_EQ(services(std::nullopt).log_path, std::nullopt);
 }
 
-TEST(PlatformServices, WithoutTheOpenerTheSystemsErrorIsGiven) {
+TEST(PlatformServices, WithoutTheOpenerTheUserIsToldWhatToInstall) {
     const std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
     zorva_test::TempDir empty;
     ::setenv("PATH", empty.path().c_str(), 1);
     Told told;
     const auto revealed = reveal("/tmp/x.jpg", told.sink());
-    const auto opened = open_link("https://example.com");
+    const auto opened = open_link("https://example.com", told.sink());
     ::setenv("PATH", old.c_str(), 1);
     ASSERT_FALSE(revealed);
-    EXPECT_EQ(revealed.error(), "No such file or directory");
+    EXPECT_EQ(revealed.error(), "Couldn't show “tmp” in the file manager: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a file manager, or open the folder yourself: /tmp");
     EXPECT_TRUE(told.now().empty());
     ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.error(), "No such file or directory");
+    EXPECT_EQ(opened.error(), "Couldn't open https://example.com: the desktop's opener (xdg-open) isn't installed. Install xdg-utils and a web browser, or copy the link into a browser yourself.");
 }
 
 TEST(PlatformServices, WriteFileMakesTheFoldersAndReplacesWhole) {

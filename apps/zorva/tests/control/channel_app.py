@@ -111,13 +111,13 @@ def main():
             fail("the opener was let go before the frames were seen")
         print(f"frames while the opener stays: {frames}")
         os.remove(hold)
-        # Its failure, told when it ends, is shown in the window.
+        # Its failure, told when it ends, is shown in the window in the user's words.
         for attempt in range(6):
             words = toast_words(client, home, None, f"reveal-{attempt}")
-            if "reveal failed" in words:
+            if "file manager" in words:
                 break
             time.sleep(0.2)
-        if "reveal failed" not in words:
+        if "file manager" not in words:
             fail(f"the opener's failure is not shown; tesseract read: {words!r}")
 
         usual = min(round_trip(port) for _ in range(5))

@@ -327,13 +327,12 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
         ImGui::TextUnformatted(missing.c_str());
     }
     const auto record = [this](const char* id) { record_item(id); };
-    if (ImGui::Button(tr("Undo").data())) (void)run("edit.undo", nlohmann::json::object());
+    if (ImGui::Button(tr("Undo").data())) (void)run_for_user("edit.undo", nlohmann::json::object());
     record("edit.undo");
     ImGui::SameLine();
-    if (ImGui::Button(tr("Redo").data())) (void)run("edit.redo", nlohmann::json::object());
+    if (ImGui::Button(tr("Redo").data())) (void)run_for_user("edit.redo", nlohmann::json::object());
     record("edit.redo");
-    kit::note_drawn(state.runtime.status);
-    if (!state.runtime.status.empty()) ImGui::TextWrapped("%s", state.runtime.status.c_str());
+    // A failure shows as the toast, which clears; the status text would stay after it.
     ImGui::EndGroup();
 }
 

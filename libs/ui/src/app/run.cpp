@@ -1,12 +1,16 @@
 // The typed command runner, the toast, and the crop aspect the crop tool remembers.
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/model/labels.h"
+#include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"
 #include "app/follow_ups.h"
 #include "zorva/ui/docking/docking.h"
@@ -18,6 +22,7 @@
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/ui/texts/system_errors.h"
 
 namespace zorva::ui {
 
@@ -25,6 +30,7 @@ namespace {
 
 using nlohmann::json;
 using i18n::tr;
+using catalog::model::PhotoId;
 
 constexpr double ERROR_TOAST = 6.0;
 
@@ -56,18 +62,124 @@ const json& member(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
+// What a command was given to work on, kept before the parameters go to the runner: the
+// first photos of its "ids" (or its "id") and its "path" (or "folder").
+struct FailureSubject {
+    std::vector<PhotoId> photos;
+    std::size_t count = 0;
+    std::optional<std::string> path;
+};
+
+constexpr std::size_t NAMED_PHOTOS = 256;
+
+FailureSubject failure_subject(const json& params) {
+    FailureSubject s;
+    if (const json& ids = member(params, "ids"); ids.is_array()) {
+        s.count = ids.size();
+        for (const json& id : ids) {
+            if (s.photos.size() == NAMED_PHOTOS) break;
+            if (id.is_number_unsigned()) s.photos.push_back(PhotoId{id.get<std::uint64_t>()});
+        }
+    } else if (const json& id = member(params, "id"); id.is_number_unsigned()) {
+        s.photos.push_back(PhotoId{id.get<std::uint64_t>()});
+        s.count = 1;
+    }
+    for (const char* key : {"path", "folder"})
+        if (const json& path = member(params, key); path.is_string() && !s.path) s.path = path.get<std::string>();
+    return s;
+}
+
+// The name a failure gives what it failed on: the photo whose file the message names (of
+// those the command was given, else of the selection), else the first photo given ("and 2
+// more" for several), the path's last part, or the active photo's file name.
+std::optional<std::string> failure_subject_name(const ZorvaApp& app, const FailureSubject& s,
+                                                std::string_view message) {
+    const auto& catalog = app.session.library.catalog;
+    const auto& view = app.session.library.view;
+    const auto named = [&](PhotoId id) -> std::optional<std::string> {
+        const auto* photo = catalog.find_photo(id);
+        if (!photo || photo->file_name.empty()) return std::nullopt;
+        return photo->file_name;
+    };
+    std::vector<PhotoId> candidates = s.photos;
+    if (candidates.empty()) {
+        const std::size_t n = std::min(view.selection.size(), NAMED_PHOTOS);
+        candidates.assign(view.selection.begin(), view.selection.begin() + static_cast<std::ptrdiff_t>(n));
+        if (view.active) candidates.insert(candidates.begin(), *view.active);
+    }
+    for (const PhotoId id : candidates)
+        if (auto name = named(id); name && message.find("/" + *name) != std::string_view::npos) return name;
+    if (!s.photos.empty())
+        if (auto name = named(s.photos.front())) {
+            if (s.count <= 1) return name;
+            return fmt::format(fmt::runtime(tr("{} and {} more")), *name, s.count - 1);
+        }
+    if (s.path) {
+        const std::filesystem::path p = std::filesystem::path(*s.path).lexically_normal();
+        const std::string last = (p.has_filename() ? p.filename() : p.parent_path().filename()).string();
+        if (!last.empty()) return last;
+    }
+    if (view.active) return named(*view.active);
+    return std::nullopt;
+}
+
+// Whether the UI's tables or the engine's know the command.
+bool known_command(std::string_view id) {
+    if (commands::row(id) || commands::family(id)) return true;
+    const auto specs = engine::cmd::command_specs();
+    return std::ranges::any_of(specs, [&](const engine::cmd::CommandSpec& spec) { return spec.id == id; });
+}
+
+// Whether the command works on the active photo or the selection when it names none.
+bool photo_command(std::string_view id) {
+    namespace cmd = engine::cmd;
+    for (const auto& spec : cmd::command_specs())
+        if (spec.id == id)
+            return spec.by_ids || spec.enabled == &cmd::has_active || spec.enabled == &cmd::has_selection ||
+                   spec.enabled == &cmd::has_library_selection || spec.enabled == &cmd::has_clipboard;
+    return false;
+}
+
+// The command's label as the menus show it, without its trailing "…"; its id when it has none.
+std::string failure_command_label(std::string_view id) {
+    if (const auto* row = commands::row(id); row && !row->label.empty()) return std::string(tr(row->label));
+    for (const auto& spec : engine::cmd::command_specs())
+        if (spec.id == id && !spec.label.empty()) return std::string(tr(spec.label));
+    return std::string(id);
+}
+
+// The failure as the user reads it (see ZorvaApp::shown_failure).
+std::string failure_text(const ZorvaApp& app, std::string_view id, const FailureSubject& subject,
+                         const CommandError& error) {
+    const std::string& message = error.message;
+    // Named when the command's photo, file or folder is what failed.
+    using K = base::ErrorKind;
+    const bool of_a_file = error.kind == K::NotFound || error.kind == K::Io || error.kind == K::TooLarge ||
+                           error.kind == K::Corrupt || error.kind == K::Malformed;
+    const bool given = !subject.photos.empty() || subject.path || photo_command(id);
+    const bool named = texts::holds_system_error(message) || (of_a_file && known_command(id) && given);
+    return texts::failure_for_user(failure_command_label(id),
+                                   named ? failure_subject_name(app, subject, message) : std::nullopt, message);
+}
+
 }  // namespace
 
 void ZorvaApp::toast_for(std::string text, double seconds) {
-    state.runtime.toast = state::Toast{std::move(text), input_time_ + seconds, state::NO_LABEL};
+    // The system's own words stay in the log.
+    state.runtime.toast = state::Toast{texts::in_words(text), input_time_ + seconds, state::NO_LABEL};
 }
 
 void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }
 
 std::expected<json, CommandError> ZorvaApp::run_for_user(std::string_view id, json params) {
+    const FailureSubject subject = failure_subject(params);
     auto result = run_typed(id, std::move(params));
-    if (!result) toast_error(result.error().message);
+    if (!result) toast_error(failure_text(*this, id, subject, result.error()));
     return result;
+}
+
+std::string ZorvaApp::shown_failure(std::string_view id, const json& params, const CommandError& error) const {
+    return failure_text(*this, id, failure_subject(params), error);
 }
 
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {

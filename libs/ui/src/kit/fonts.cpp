@@ -6,6 +6,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "zorva/ui/kit/shown_text.h"
+
 namespace zorva::ui::kit {
 
 ImFont* InstalledFonts::find(std::string_view family, float size) const {
@@ -54,6 +56,7 @@ void set_installed_fonts(InstalledFonts* fonts) {
 }
 
 void note_drawn(std::string_view text) {
+    note_shown(text);
     if (InstalledFonts* fonts = installed_fonts()) fonts->note(ImGui::GetFont(), text);
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "zorva/ui/kit/fonts.h"
+#include "zorva/ui/kit/shown_text.h"
 
 namespace zorva::ui::kit {
 namespace {
@@ -62,6 +63,7 @@ Galley Galley::layout(std::string_view text, const TextLayout& layout) {
         g.font_size_ = wanted;
     }
     if (InstalledFonts* installed = installed_fonts()) installed->note(g.font_, text);
+    note_shown(text);
     ImFont* font = g.font_;
     const float size = g.font_size_;
     const float line_height = size;

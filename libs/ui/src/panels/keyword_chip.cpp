@@ -186,11 +186,11 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
         return chosen;
     };
     if (c.partial() && item("add", tr("Add to All Selected Photos")))
-        (void)app.run_typed("photo.setMeta", json{{"addKeywords", {c.name}}});
+        (void)app.run_for_user("photo.setMeta", json{{"addKeywords", {c.name}}});
     if (item("remove", tr("Remove from Selected Photos"))) remove(app, ui, c);
     if (item("show", tr("Show Photos with Keyword"))) {
         panels::left::browse_all_photos(app, true);
-        (void)app.run_typed("library.filter", json{{"keyword", c.name}});
+        (void)app.run_for_user("library.filter", json{{"keyword", c.name}});
     }
     widgets::menu_separator(ui);
     if (item("edit", tr("Edit Keyword Tag…")))
@@ -198,11 +198,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
 }
 
 void remove(ZorvaApp& app, kit::Ui&, const Chip& c) {
-    const auto done = app.run_typed("photo.setMeta", json{{"removeKeywords", {c.name}}});
-    if (!done) {
-        app.toast_error(done.error().message);
-        return;
-    }
+    const auto done = app.run_for_user("photo.setMeta", json{{"removeKeywords", {c.name}}});
+    if (!done) return;
     if (c.count >= 2) app.toast_for(removed_text_in(i18n::language(), shown(c.name), c.count), REMOVAL_SECONDS);
 }
 

@@ -94,6 +94,9 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         if (!is_stage(slot) || stamp == stamps.end() || result.stamp < stamp_floor || !result.rendered || !newer) return;
     }
 
+    // What the load found wrong with the file, before the session takes the source.
+    std::optional<std::string> damage;
+    if (result.source && result.source->info) damage = result.source->info->damage;
     session.accept(result);
     if (is_stage(slot)) shown[slot] = result.stamp;
     // Converted only now: the worker's colour image shows the sRGB pixels.
@@ -148,6 +151,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.cpu_copy = keep_cpu_copies ? picture : nullptr;
         tex.embedded = result.quick == engine::FROM_EMBEDDED;
         tex.quick = result.quick;
+        tex.damage = damage;
     };
     // Storage made at the request, when the picture has its size, is written over in place.
     kit::Texture ready = take_reserved(slot, w, h);

@@ -66,6 +66,12 @@ std::optional<std::string> Renderer::failure_of(const Slot& slot, PhotoId photo)
     return it->second.message;
 }
 
+std::optional<std::string> Renderer::thumb_failure(PhotoId photo) const {
+    if (auto full = failure_of(Slot::thumb(photo), photo)) return full;
+    if (requested.contains(Slot::thumb(photo))) return std::nullopt;
+    return failure_of(Slot::thumb_quick(photo), photo);
+}
+
 bool Renderer::retrying(const Slot& slot) const {
     const auto f = failures.find(slot);
     const auto r = requested.find(slot);

@@ -16,6 +16,7 @@
 #include "zorva/ui/panels/notices/notices.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/shell/shell.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/theme/theme.h"
 
 namespace zorva::ui::export_task {
@@ -168,7 +169,7 @@ void show_report(ZorvaApp& app, kit::Context& ctx) {
     bool acknowledged = false;
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     panels::notices::in_window(ctx, kit::Id::of("export-report"), width, [&](kit::Ui& ui) {
-        ui.label(*app.export_report, tokens.text);
+        ui.label(texts::in_words(*app.export_report), tokens.text);
         ui.add_space(8);
         const panels::notices::Button ok[] = {{"exportReportOk", i18n::tr("OK")}};
         acknowledged = panels::notices::button_row(ui, ok).has_value();

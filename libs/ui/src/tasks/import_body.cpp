@@ -20,6 +20,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/kit/ui.h"
+#include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/import_dialog.h"
@@ -42,6 +43,7 @@ constexpr kit::Color32 CELL_FILL{30, 30, 30, 255}, DIMMED{110, 110, 110, 255}, B
 kit::Id grid_bottom_id() { return kit::Id::of("import-grid-bottom"); }
 kit::Id content_bottom_id() { return kit::Id::of("import-content-bottom"); }
 kit::Id room_bottom_id() { return kit::Id::of("import-room-bottom"); }
+kit::Id scroll_to_id() { return kit::Id::of("import-grid-scroll-to"); }
 
 // The badges, in the order of `Badge`.
 // translated
@@ -93,24 +95,34 @@ bool in_recently_deleted(const ZorvaApp& app, const ImportCandidate& c) {
     return photo && photo->deleted;
 }
 
-void request_thumb(ZorvaApp& app, const ImportCandidate& c, std::size_t i, const render::Slot& slot) {
-    auto& r = app.renderer;
-    if (r.requested.contains(slot) || r.failures.contains(slot)) return;
-    auto job = app.session.candidate_thumb_job(c, THUMB_EDGE, i);
-    if (!job) return;
+void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob job) {
     engine::QuickJob quick;
-    if (job->cache) quick.candidates.push_back(*job->cache);
-    quick.key = job->key;
-    quick.photo = job->photo;
-    quick.fallback = std::make_unique<engine::RenderJob>(std::move(*job));
-    r.request_quick(slot, std::move(quick), THUMB_PRIORITY);
+    if (job.cache) quick.candidates.push_back(*job.cache);
+    quick.key = job.key;
+    quick.photo = job.photo;
+    quick.fallback = std::make_unique<engine::RenderJob>(std::move(job));
+    app.renderer.request_quick(slot, std::move(quick), THUMB_PRIORITY);
 }
 
-void draw_picture(ZorvaApp& app, kit::Painter& p, kit::Rect square, const ImportCandidate& c, std::size_t i,
+// The file's picture; "!" amid the square when none could be made, and the damage badge in
+// the picture's lower corner (the tick box holds the upper one) when the file was read only
+// in part, each telling why on hover.
+void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
                   bool tickable) {
     const auto slot = render::Slot::import(static_cast<std::uint32_t>(i));
     const auto it = app.renderer.textures.find(slot);
-    if (it == app.renderer.textures.end()) return request_thumb(app, c, i, slot);
+    if (it == app.renderer.textures.end()) {
+        auto& r = app.renderer;
+        if (r.requested.contains(slot)) return;
+        auto job = app.session.candidate_thumb_job(c, THUMB_EDGE, i);
+        if (!job) return;
+        // A failure stays with its slot: it is this file's when its job is this one.
+        if (const auto failure = r.failures.find(slot); failure != r.failures.end() && failure->second.key == job->key)
+            return panels::grid::failure_mark_at(area, square.shrink(4), failure->second.message,
+                                                 kit::Id::of("import-failed").with(std::string_view(c.path)),
+                                                 fmt::format("import-failed:{}", i));
+        return request_thumb(app, slot, std::move(*job));
+    }
     const auto& tex = it->second;
     const kit::Rect inner = square.shrink(4);
     const float w = static_cast<float>(std::max<std::uint64_t>(tex.width, 1));
@@ -118,7 +130,13 @@ void draw_picture(ZorvaApp& app, kit::Painter& p, kit::Rect square, const Import
     const float scale = std::min(inner.width() / w, inner.height() / h);
     const kit::Vec2 size{w * scale, h * scale};
     const kit::Pos2 at = inner.center() - size * 0.5f;
-    p.image(tex.texture, kit::Rect{at, at + size}, {{0, 0}, {1, 1}}, tickable ? WHITE : DIMMED);
+    area.painter().image(tex.texture, kit::Rect{at, at + size}, {{0, 0}, {1, 1}}, tickable ? WHITE : DIMMED);
+    if (tex.damage) {
+        const float inset = 5 + panels::grid::DAMAGE_RADIUS;
+        panels::grid::damage_mark_at(area, at + size - kit::Vec2{inset, inset}, *tex.damage,
+                                     kit::Id::of("import-damaged").with(std::string_view(c.path)),
+                                     fmt::format("import-damaged:{}", i));
+    }
 }
 
 void draw_tick_box(kit::Painter& p, kit::Rect square, bool ticked, const theme::Tokens& t) {
@@ -160,7 +178,7 @@ void draw_cell(ZorvaApp& app, kit::Ui& area, ImportDialog& d, std::size_t i, kit
 
     kit::Painter& p = area.painter();
     p.rect_filled(square, 3, CELL_FILL);
-    draw_picture(app, p, square, c, i, tickable);
+    draw_picture(app, area, square, c, i, tickable);
     if (tickable && ticked) p.rect_stroke(square, 3, {2, t.accent});
     draw_tick_box(p, square, ticked, t);
     if (badge) draw_badge(p, square, *badge);
@@ -176,7 +194,22 @@ void candidate_grid(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::To
     kit::Context& ctx = ui.ctx();
     const float* room_bottom = ctx.get_temp<float>(room_bottom_id());
     const float height = grid_max_height(ctx, room_bottom ? *room_bottom - ui.cursor().y : ui.available_size().y);
-    ui.scroll_area("import-grid", height, kit::ScrollOptions{}, [&](kit::Ui& area) {
+    // A notch of the wheel moves the grid a row of cells (from the next frame on, as the area
+    // takes its offset before it is drawn); a trackpad scrolls it by its points.
+    const kit::Id grid_id = ui.make_persistent_id("import-grid");
+    kit::ScrollOptions options;
+    if (const float* to = ctx.get_temp<float>(scroll_to_id())) {
+        options.offset = *to;
+        ctx.remove_temp(scroll_to_id());
+    }
+    ui.scroll_area("import-grid", height, options, [&](kit::Ui& area) {
+        const kit::Vec2 wheel = panels::grid::wheel_step(area, kit::Id::of("import-grid-wheel"), area.painter().clip_rect(),
+                                                         false, 3 * CELL_PITCH_Y);
+        if (wheel.y != 0) {
+            const float now = kit::Ui::scroll_offset(ctx, grid_id).value_or(0);
+            ctx.insert_temp<float>(scroll_to_id(), std::max(now - wheel.y, 0.0f));
+            ctx.request_repaint();
+        }
         const std::size_t found = d.candidates().size();
         const std::size_t columns = grid_columns(area.available_width());
         const std::size_t rows = (found + columns - 1) / columns;

@@ -14,6 +14,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
+#include "zorva/ui/texts/system_errors.h"
 
 namespace zorva::ui::import {
 
@@ -71,6 +72,46 @@ bool show_duplicates(ZorvaApp& app, const ImportTask& task) {
     return true;
 }
 
+// Why a file was not imported, in words: the system's refusal as its reason, else the
+// engine's message with the file's path left out.
+std::string failure_why(const std::pair<std::string, std::string>& failure) {
+    const auto& [name, message] = failure;
+    if (texts::holds_system_error(message)) return texts::system_words(texts::system_error_number(message)).why;
+    // "/…/IMG_1.jpg: not a picture" reads "not a picture" beside the file's name.
+    const std::string lead = "/" + name + ": ";
+    if (const auto at = message.find(lead); !name.empty() && at != std::string::npos) return message.substr(at + lead.size());
+    return message;
+}
+
+// " · “IMG_1.jpg” wasn't imported: {why}", or for several the first named and the rest
+// counted; what the user can do after a refusal of the system. Empty without failures.
+std::string failures_text(const ImportTask& t) {
+    if (t.failed == 0) return {};
+    std::string text;
+    if (t.failed == 1 && t.failures.size() == 1 && !t.failures.front().first.empty()) {
+        text = said(" \u00b7 “{}” wasn't imported: {}", t.failures.front().first, failure_why(t.failures.front()));
+    } else {
+        std::string named;
+        std::uint64_t listed = 0;
+        for (const auto& f : t.failures) {
+            if (f.first.empty()) continue;
+            if (!named.empty()) named += ", ";
+            named += said("“{}” ({})", f.first, failure_why(f));
+            ++listed;
+        }
+        text = t.failed == 1 ? said(" \u00b7 1 file wasn't imported") : said(" \u00b7 {} files weren't imported", t.failed);
+        if (!named.empty()) text += ": " + named;
+        if (t.failed > listed && listed > 0) text += said(" and {} more", t.failed - listed);
+        if (named.empty() && !t.failures.empty()) text += ": " + failure_why(t.failures.front());
+    }
+    for (const auto& f : t.failures)
+        if (texts::holds_system_error(f.second)) {
+            text += ". " + texts::system_words(texts::system_error_number(f.second)).remedy;
+            break;
+        }
+    return text;
+}
+
 std::string summary(ZorvaApp& app, const ImportTask& t) {
     std::string text;
     if (t.cancelled)
@@ -89,7 +130,7 @@ std::string summary(ZorvaApp& app, const ImportTask& t) {
         if (const auto deleted = deleted_of(app, t.duplicate_ids); !deleted.empty())
             text += said(" ({} in Recently Deleted)", deleted.size());
     }
-    if (t.failed != 0) text += said(" \u00b7 {} not readable", t.failed);
+    text += failures_text(t);
     return text;
 }
 
@@ -103,6 +144,9 @@ void finish(ZorvaApp& app, ImportTask task) {
     if (task.is_auto || task.local) {
         if (!task.warnings.empty())
             app.toast_for(xmp_warnings_text(task.warnings), WARNING_SECONDS);
+        else if (task.is_auto && task.failed != 0)
+            app.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)) + failures_text(task),
+                          WARNING_SECONDS);
         else if (task.is_auto && task.imported != 0)
             app.toast_for(said("Auto Import: added {} photo{}", task.imported, ending(task.imported)), RESULT_SECONDS);
         else if (task.local && task.failed != 0)
@@ -120,7 +164,8 @@ void finish(ZorvaApp& app, ImportTask task) {
     if (nothing_new && show_duplicates(app, task)) return;
     std::string text = summary(app, task);
     if (task.warnings.empty()) {
-        app.toast_for(std::move(text), RESULT_SECONDS);
+        // A failure stays long enough to be read.
+        app.toast_for(std::move(text), task.failed != 0 ? WARNING_SECONDS : RESULT_SECONDS);
         return;
     }
     text += "\n\n" + xmp_warnings_text(task.warnings);

@@ -36,6 +36,8 @@ namespace {
 
 constexpr std::string_view RUN_TARGET = "zorva_ui";
 constexpr std::size_t BATCHES_PER_FRAME = 4;
+// The failed files the report names; the rest are counted.
+constexpr std::size_t NAMED_FAILURES = 3;
 
 }  // namespace
 
@@ -199,6 +201,14 @@ void fold_result(ImportTask& task, ImportRun& run, const json& result) {
     task.restored += list_size(result, "restored");
     task.duplicates += list_size(result, "duplicates");
     task.failed += list_size(result, "failed");
+    if (const auto failed = result.find("failed"); failed != result.end() && failed->is_array())
+        for (const auto& f : *failed) {
+            if (task.failures.size() >= NAMED_FAILURES) break;
+            if (!f.is_array() || f.size() < 2 || !f[0].is_string() || !f[1].is_string()) continue;
+            const std::string path = f[0].get<std::string>();
+            const auto slash = path.find_last_of('/');
+            task.failures.emplace_back(slash == std::string::npos ? path : path.substr(slash + 1), f[1].get<std::string>());
+        }
     task.moved += list_size(result, "moved");
     task.kept += list_size(result, "kept");
     if (const auto dups = result.find("duplicates"); dups != result.end() && dups->is_array())
@@ -240,6 +250,7 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
     } else {
         base::log::warn(RUN_TARGET, fmt::format("import: {}", outcome.error().message()));
         task.failed += items;
+        if (task.failures.size() < NAMED_FAILURES) task.failures.emplace_back(std::string(), outcome.error().message());
     }
     auto& view = session.library.view;
     if (task.keep_selection) {

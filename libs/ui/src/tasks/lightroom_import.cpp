@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/tasks.h"
@@ -128,7 +130,7 @@ void failed(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
     if (cancelled)
         app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
     else
-        app.toast_error(text);
+        app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"), std::filesystem::path(task->path).filename().string(), text));
     end(app, task,
         {{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", false}, {"error", text},
          {"cancelled", cancelled}});

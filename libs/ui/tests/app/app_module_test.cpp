@@ -198,12 +198,13 @@ TEST(Summaries, ConvertingDemoPhotosToDngSaysWhy) {
 TEST(LateFailures, ShowInTheNextFrame) {
     auto app = demo_app();
     app.services.late_failures = std::make_shared<LateFailures>();
-    std::thread([late = app.services.late_failures] { late->add("reveal failed: exit status: 3"); }).join();
+    const std::string told = "Couldn't show “logs” in the file manager: no file manager was found. Install one, or open the folder yourself: /tmp/logs";
+    std::thread([late = app.services.late_failures, told] { late->add(told); }).join();
     shell::Frame frame;
     frame.time = 1.0;
     app.logic(frame);
     ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "reveal failed: exit status: 3");
+    EXPECT_EQ(app.state.runtime.toast->text, told);
     app.state.runtime.toast.reset();
     frame.time = 1.1;
     app.logic(frame);

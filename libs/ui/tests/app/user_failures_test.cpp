@@ -7,6 +7,8 @@
 
 #include "fixtures/bars_fixture.h"
 #include "fixtures/loupe_tool_frames.h"
+#include "shown_texts_checked.h"
+#include "zorva/ui/kit/shown_text.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -95,7 +97,8 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     f.frame();
     ASSERT_EQ(f.sent_of("photo.reload").size(), 1u);
     ASSERT_FALSE(f.app.state.runtime.status.empty());
-    EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
+    // What failed, on which photo, why in words and what to do; the system's words stay in the log.
+    EXPECT_EQ(toast_text(f.app), "Reload from Disk didn't work for “2.jpg”: permission was refused. Check the permissions of the file and of its folder, then try again.");
 }
 
 TEST(UserFailures, TheMenuBarsItemRunnerShowsTheFailureAndAnswersIt) {
@@ -115,6 +118,48 @@ TEST(UserFailures, TheControlChannelsOwnCommandsShowNothing) {
     ASSERT_FALSE(ran);
     EXPECT_EQ(f.app.state.runtime.status, ran.error().message);
     EXPECT_EQ(toast_text(f.app), "");
+}
+
+}  // namespace
+}  // namespace zorva::ui
+
+namespace zorva::ui {
+namespace {
+
+// The texts laid out while a recorder is set, for the test that asks what a frame shows.
+std::vector<std::string>& laid_out() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+void record_laid_out(std::string_view text) {
+    laid_out().emplace_back(text);
+    zorva_test::shown_texts::watch(text);
+}
+
+// A view not built yet shows its Undo and Redo: a failure of theirs shows as the toast and is
+// gone with it; the status text, which keeps the last failure, is not drawn there to linger.
+TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
+    BarsFixture f(testing_support::bar_session(6));
+    f.app.state.view = state::ViewMode::People;
+    f.frame();
+    // The toolkit's own button: pressed in one frame, released in the next.
+    const NamedRect undo = f.widget("edit.undo");
+    const float x = undo.x + undo.width / 2, y = undo.y + undo.height / 2;
+    f.frame({shell::PointerMoved{x, y}});
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, true, {}}});
+    f.frame({shell::PointerButton{x, y, shell::Button::primary, false, {}}});
+    f.frame();
+    const std::string failure = toast_text(f.app);
+    ASSERT_FALSE(failure.empty()) << "the failed Undo is shown";
+    EXPECT_EQ(failure, f.app.state.runtime.status);
+    f.wait(6.5);
+    kit::watch_shown_text(record_laid_out);
+    laid_out().clear();
+    f.frame();
+    kit::watch_shown_text(zorva_test::shown_texts::watch);
+    EXPECT_EQ(toast_text(f.app), "");
+    ASSERT_FALSE(laid_out().empty()) << "the frame laid nothing out";
+    EXPECT_EQ(std::ranges::count(laid_out(), failure), 0) << "the failure still shows after its toast: " << failure;
 }
 
 }  // namespace

@@ -67,8 +67,31 @@ TEST(ImportFinish, ReportToastsAndTheirDurations) {
          std::string("Imported 1 photo") + DOT + "1 moved", 1.4},
         {"copy_says_nothing_of_moves", [](auto& t) { t.imported = 2; t.kept = 2; t.options = json{{"mode", "copy"}}; },
          "Imported 2 photos", 1.4},
-        {"unreadable", [](auto& t) { t.imported = 1; t.failed = 2; },
-         std::string("Imported 1 photo") + DOT + "2 not readable", 1.4},
+        // Failures name their files with why, in words, and stay to be read.
+        {"failed_one", [](auto& t) { t.imported = 3; t.failed = 1; t.failures = {{"a.jpg", "/in/a.jpg: not a picture"}}; },
+         std::string("Imported 3 photos") + DOT + "“a.jpg” wasn't imported: not a picture", 8.0},
+        {"failed_several",
+         [](auto& t) {
+             t.imported = 1;
+             t.failed = 2;
+             t.failures = {{"a.jpg", "unrecognised image format"}, {"b.jpg", "/out/b.jpg: Permission denied (os error 13)"}};
+         },
+         std::string("Imported 1 photo") + DOT +
+             "2 files weren't imported: “a.jpg” (unrecognised image format), “b.jpg” (permission was refused). Check the "
+             "permissions of the file and of its folder, then try again.",
+         8.0},
+        {"failed_more_than_named",
+         [](auto& t) {
+             t.failed = 5;
+             t.failures = {{"a.jpg", "x"}, {"b.jpg", "y"}, {"c.jpg", "z"}};
+         },
+         std::string("Imported 0 photos") + DOT + "5 files weren't imported: “a.jpg” (x), “b.jpg” (y), “c.jpg” (z) and 2 more",
+         8.0},
+        {"failed_batch", [](auto& t) { t.failed = 16; t.failures = {{"", "catalog storage: No space left on device (os error 28)"}}; },
+         std::string("Imported 0 photos") + DOT + "16 files weren't imported: the disk is full. Free some space on the disk, then try again.",
+         8.0},
+        {"failed_unnamed", [](auto& t) { t.imported = 1; t.failed = 1; },
+         std::string("Imported 1 photo") + DOT + "1 file wasn't imported", 8.0},
         {"warnings_stay_longer", [](auto& t) { t.imported = 1; t.warnings = {upright(ImportUprightMode::Vertical)}; },
          "Imported 1 photo\n\n" + warning_text, 8.0},
         {"duplicates_gone_for_good", [](auto& t) { t.duplicates = 2; t.duplicate_ids = {PhotoId{900}, PhotoId{901}}; },
@@ -76,7 +99,9 @@ TEST(ImportFinish, ReportToastsAndTheirDurations) {
         {"auto_added", [](auto& t) { t.is_auto = true; t.imported = 3; }, "Auto Import: added 3 photos", 1.4},
         {"auto_warnings", [](auto& t) { t.is_auto = true; t.imported = 3; t.warnings = {upright(ImportUprightMode::Vertical)}; },
          warning_text, 8.0},
-        {"auto_nothing", [](auto& t) { t.is_auto = true; t.failed = 1; }, "(none)", 0},
+        {"auto_failed", [](auto& t) { t.is_auto = true; t.failed = 1; t.failures = {{"a.jpg", "not a picture"}}; },
+         std::string("Auto Import: added 0 photos") + DOT + "“a.jpg” wasn't imported: not a picture", 8.0},
+        {"auto_nothing", [](auto& t) { t.is_auto = true; }, "(none)", 0},
         {"local_unreadable", [](auto& t) { t.local = true; t.imported = 4; t.failed = 1; }, "1 photo not readable", 1.4},
         {"local_fine", [](auto& t) { t.local = true; t.imported = 4; }, "(none)", 0},
     };

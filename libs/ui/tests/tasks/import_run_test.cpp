@@ -170,6 +170,21 @@ TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
     ASSERT_EQ(f.app.session.library.view.selection.size(), 1u) << "the first new photo is selected";
 }
 
+// Copies the destination refuses (a file stands where its folder goes): the report names the
+// files, says why in words and what to do, and stays to be read.
+TEST(ImportRun, FilesThatFailAreNamedWithWhyOnScreen) {
+    ImportLibrary f;
+    const auto files = f.jpegs("card", 2);
+    zorva_test::write_text(f.temp / "blocked", "a file where the folder goes");
+    import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", (f.temp / "blocked").string()}}));
+    ASSERT_TRUE(f.import_done());
+    EXPECT_EQ(f.photo_count(), 0u);
+    EXPECT_EQ(f.toast(), "Imported 0 photos \u00b7 2 files weren't imported: “IMG_1000.jpg” (a part of its path isn't a "
+                         "folder), “IMG_1001.jpg” (a part of its path isn't a folder). Check that it wasn't moved, renamed "
+                         "or deleted, and that its disk is connected.");
+    EXPECT_NEAR(f.toast_seconds(), 8.0, 1e-9);
+}
+
 TEST(ImportRun, ACancelAfterTheFirstBatchKeepsIt) {
     ImportLibrary f;
     const auto files = f.jpegs("card", 40);

@@ -217,7 +217,8 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
     EXPECT_TRUE(missing.error().message.starts_with("invalid parameters for `library.importLightroom`: "))
         << missing.error().message;
     ASSERT_TRUE(app().state.runtime.toast) << "a failure the user started shows";
-    EXPECT_EQ(app().state.runtime.toast->text, missing.error().message);
+    // In the user's words, naming the catalog; the system's own are in the answer and the log.
+    EXPECT_EQ(app().state.runtime.toast->text, "Import Lightroom Catalog didn't work for “none.lrcat”: it isn't there any more. Check that it wasn't moved, renamed or deleted, and that its disk is connected.");
     EXPECT_EQ(status()["error"], missing.error().message);
 
     const auto inspected = run("library.inspectLightroom", {{"path", catalog()}, {"wait", true}});

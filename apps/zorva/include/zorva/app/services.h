@@ -43,11 +43,13 @@ std::optional<std::vector<std::uint8_t>> icc(int monitor = 0);
 // The external tools, by name (found on PATH); tests put stubs first on PATH.
 inline constexpr std::string_view OPENER = "xdg-open";
 
-// Opens an https link in the browser; the opener's exit status is not examined.
-std::expected<void, std::string> open_link(std::string_view url);
+// Opens an https link in the browser, without waiting for the opener. An opener that can't
+// start is told now, one that gives up later through `later` (on another thread), in the
+// user's words (what to install, or to open it by hand); its own words go to the log.
+std::expected<void, std::string> open_link(std::string_view url, std::function<void(std::string)> later);
 // Opens the folder holding `path` (never the file itself, which the opener would open or
-// run), without waiting for the opener: the system's error when it can't be started; when it
-// ends with a failure, "reveal failed: exit status: N" goes to `later`, on another thread.
+// run), without waiting for the opener: a failure to start it is told now, a failure it ends
+// with goes to `later`, on another thread; both in the user's words, naming the folder.
 std::expected<void, std::string> reveal(std::string_view path, std::function<void(std::string)> later);
 // PNG bytes of an RGBA8 picture, no metadata; empty when it cannot be encoded (a zero side).
 std::vector<std::uint8_t> png_bytes(const raster::Rgba8Image& image);

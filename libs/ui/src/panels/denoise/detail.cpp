@@ -19,8 +19,7 @@ void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bo
     ui.frame({.margin = kit::Margin{24, 22, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         f.set_enabled(applicable);
         if (const auto want = widgets::check_box(f, "denoise:enabled", "AI Denoise", ticked)) {
-            if (auto r = app.run_typed("denoise.toggle", {{"id", photo.value}, {"enabled", *want}}); !r)
-                app.toast_error(r.error().message);
+            (void)app.run_for_user("denoise.toggle", {{"id", photo.value}, {"enabled", *want}});
         }
     });
 }

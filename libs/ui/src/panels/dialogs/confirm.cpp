@@ -51,9 +51,10 @@ json optional_id(const std::optional<kinds::Id>& id) { return id ? json(*id) : j
 // A 32-bit value as the records write it (5.5, 0.1), not widened to a double's digits.
 json f32(float v) { return zorva::json::parse_text(zorva::json::f32_text(v)); }
 
+// A refusal comes back as the user reads it: in words, naming the photo or folder.
 Result run(ZorvaApp& app, std::string_view command, json params) {
-    auto result = app.run_typed(command, std::move(params));
-    if (!result) return std::unexpected(result.error().message);
+    auto result = app.run_typed(command, params);
+    if (!result) return std::unexpected(app.shown_failure(command, params, result.error()));
     return std::move(*result);
 }
 

@@ -89,7 +89,7 @@ void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
                         const kit::Response del = menu.button(i18n::tr("Delete Preset…"));
                         widgets::register_widget(menu.ctx(), "exportPresetMenu:", "delete", del.rect);
                         if (del.clicked()) {
-                            (void)app.run_typed("dialog.deletePreset", {{"kind", "export"}, {"name", name}});
+                            (void)app.run_for_user("dialog.deletePreset", {{"kind", "export"}, {"name", name}});
                         }
                     });
             }

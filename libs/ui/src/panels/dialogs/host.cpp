@@ -109,14 +109,14 @@ void button_strip(ZorvaApp& app, kit::Ui& ui, const state::Dialog& working, Host
 void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
                    const std::expected<json, std::string>& result) {
     if (!result) {
+        // Every failure shows, long enough to be read: a dialog that closes on it too.
         switch (on_error(working)) {
-            case OnError::Toast: app.toast_for(result.error(), toast::SHORT_SECONDS); break;
+            case OnError::Toast: app.toast_error(result.error()); break;
             case OnError::Store: working.as<kinds::SamModel>()->error = result.error(); break;
-            case OnError::ToastClose:
-                app.toast_for(result.error(), toast::SHORT_SECONDS);
+            case OnError::Close:
+                app.toast_error(result.error());
                 frame.close = true;
                 break;
-            case OnError::Close: frame.close = true; break;
         }
         return;
     }

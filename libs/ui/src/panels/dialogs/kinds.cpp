@@ -120,7 +120,6 @@ OnError on_error(const state::Dialog& dialog) {
     using namespace kinds;
     const auto& v = dialog.value;
     if (std::holds_alternative<SamModel>(v)) return OnError::Store;
-    if (std::holds_alternative<MovePhotos>(v)) return OnError::ToastClose;
     if (std::holds_alternative<Print>(v) || std::holds_alternative<ContactSheet>(v) ||
         std::holds_alternative<SlideshowExport>(v) || std::holds_alternative<NewAlbum>(v) ||
         std::holds_alternative<Import>(v) || std::holds_alternative<KeywordTag>(v) ||

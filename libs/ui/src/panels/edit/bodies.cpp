@@ -41,7 +41,7 @@ void vignette_style(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     ui.frame({.margin = kit::Margin{24, 22, 2, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
         const auto current = static_cast<std::size_t>(shown.vignette.style);
         if (const auto picked = widgets::segmented(f, "vignetteStyle", OPTIONS, current, OPTIONS.size()))
-            (void)app.run_typed("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
+            (void)app.run_for_user("develop.merge", {{"settings", {{"vignette", {{"style", OPTIONS[*picked].id}}}}}});
     });
 }
 
@@ -51,11 +51,11 @@ void lens_corrections(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, 
         f.allocate_space({f.available_width(), 0});
         if (const auto on = widgets::check_box(f, "check:optics.removeCa", "Remove Chromatic Aberration",
                                                shown.optics.remove_ca))
-            (void)app.run_typed("develop.merge",
+            (void)app.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"remove_ca", *on}}}}}, {"label", "Remove CA"}});
         if (const auto on = widgets::check_box(f, "check:optics.lensProfile", "Enable Lens Corrections",
                                                shown.optics.lens_profile))
-            (void)app.run_typed("develop.merge",
+            (void)app.run_for_user("develop.merge",
                                 {{"settings", {{"optics", {{"lens_profile", *on}}}}}, {"label", "Lens Corrections"}});
         if (shown.optics.lens_profile && !facts.embedded_lens) {
             const kit::Galley g = kit::Galley::layout(i18n::tr("No lens data embedded in this file."),

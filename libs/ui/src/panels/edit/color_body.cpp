@@ -69,7 +69,7 @@ void wb_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
                 const kit::Response e = menu.selectable(m.mode == shown.wb.mode, i18n::tr(m.label));
                 widgets::register_widget(menu.ctx(), fmt::format("menu:wbMode-{}", m.name), e.rect);
                 if (e.clicked()) {
-                    (void)app.run_typed("develop.wb", {{"mode", m.name}});
+                    (void)app.run_for_user("develop.wb", {{"mode", m.name}});
                     ImGui::CloseCurrentPopup();
                 }
             }
@@ -91,11 +91,11 @@ void relative_sliders(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) 
     const double temp_shown = std::clamp(relative_temp(shown.wb.temp), -100.0, 100.0);
     const widgets::SliderOut temp = widgets::slider(ui, TEMP_REL, true, std::nullopt, temp_shown);
     apply_slider_out(app, TEMP_REL, temp, [&](double v) {
-        (void)app.run_typed("develop.set", {{"control", "wb.temp"}, {"value", kelvin_of_relative(v)}});
+        (void)app.run_for_user("develop.set", {{"control", "wb.temp"}, {"value", kelvin_of_relative(v)}});
     });
     const widgets::SliderOut tint = widgets::slider(ui, TINT_REL, true, std::nullopt, std::clamp(shown.wb.tint, -100.0, 100.0));
     apply_slider_out(app, TINT_REL, tint, [&](double v) {
-        (void)app.run_typed("develop.set", {{"control", "wb.tint"}, {"value", v}});
+        (void)app.run_for_user("develop.set", {{"control", "wb.tint"}, {"value", v}});
     });
 }
 

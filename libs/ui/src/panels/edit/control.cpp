@@ -19,7 +19,7 @@ void control(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& settings, std::s
     if (!enabled) return;
     // The label goes untranslated: it becomes the undo step's name.
     apply_slider_out(app, *spec, out, [&](double v) {
-        (void)app.run_typed("develop.set", {{"control", key}, {"value", v}});
+        (void)app.run_for_user("develop.set", {{"control", key}, {"value", v}});
     });
 }
 

@@ -87,7 +87,7 @@ void channel_button(ZorvaApp& app, kit::Ui& row, std::size_t index) {
     if (selected)
         p.line_segment({r.rect.min.x + 4, r.rect.max.y + 1}, {r.rect.max.x - 4, r.rect.max.y + 1}, {2, t.text});
     if (r.clicked()) app.state.curve_channel = std::string(name);
-    if (r.double_clicked()) (void)app.run_typed("curve.reset", {{"channel", name}});
+    if (r.double_clicked()) (void)app.run_for_user("curve.reset", {{"channel", name}});
 }
 
 void channel_row(ZorvaApp& app, kit::Ui& ui) {
@@ -159,18 +159,18 @@ void parametric_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, c
                          lit ? t.text : t.text_dim);
         if (lit) ui.ctx().set_cursor(kit::CursorIcon::ResizeHorizontal);
         if (r.double_clicked()) {
-            (void)app.run_typed("develop.resetControl", {{"control", SPLIT_KEYS[k]}});
+            (void)app.run_for_user("develop.resetControl", {{"control", SPLIT_KEYS[k]}});
             continue;
         }
-        if (r.drag_started()) (void)app.run_typed("develop.beginInteraction", {{"label", spec->label}});
+        if (r.drag_started()) (void)app.run_for_user("develop.beginInteraction", {{"label", spec->label}});
         const auto pointer = ui.ctx().input().pointer();
         if (r.dragged() && plot.w > 0 && pointer) {
             const curve::Range range = curve::split_range(k, values, spec->min, spec->max);
             const double next = curve::split_value(plot, pointer->x, range);
             if (std::abs(next - v) > 1e-9)
-                (void)app.run_typed("develop.set", {{"control", SPLIT_KEYS[k]}, {"value", next}});
+                (void)app.run_for_user("develop.set", {{"control", SPLIT_KEYS[k]}, {"value", next}});
         }
-        if (r.drag_stopped()) (void)app.run_typed("develop.endInteraction", json::object());
+        if (r.drag_stopped()) (void)app.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -221,7 +221,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
     }
 
     const auto send = [&](const std::vector<Point>& list_now) {
-        (void)app.run_typed("develop.curve", {{"channel", list}, {"points", points_json(list_now)}});
+        (void)app.run_for_user("develop.curve", {{"channel", list}, {"points", points_json(list_now)}});
     };
     bool acted = false;
     if (r.double_clicked() && pointer) {
@@ -236,7 +236,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
         const auto origin = ctx.input().press_origin(kit::Button::primary);
         if (const auto press = origin ? origin : pointer) {
             acted = true;
-            (void)app.run_typed("develop.beginInteraction", {{"label", "Tone Curve"}});
+            (void)app.run_for_user("develop.beginInteraction", {{"label", "Tone Curve"}});
             if (const auto near = curve::nearest(plot, points, at(*press))) {
                 dragged = *near;
             } else {
@@ -264,7 +264,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
     }
     if (r.drag_stopped()) {
         dragged.reset();
-        (void)app.run_typed("develop.endInteraction", json::object());
+        (void)app.run_for_user("develop.endInteraction", json::object());
     }
     if (dragged) ctx.insert_temp(drag_id, *dragged);
     else ctx.remove_temp(drag_id);

@@ -57,13 +57,13 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
         }
         kit::Response entry;
         if (menu_entry(menu, preset_shown(p), matching == p.name, true, fmt::format("curvePreset:{}", p.name), &entry)) {
-            (void)app.run_typed("curve.applyPreset", {{"name", p.name}});
+            (void)app.run_for_user("curve.applyPreset", {{"name", p.name}});
             ImGui::CloseCurrentPopup();
         }
         if (p.builtin) continue;
         menu.context_menu(entry, [&](kit::Ui& sub) {
             if (sub.selectable(false, i18n::tr("Delete Preset")).clicked()) {
-                (void)app.run_typed("curve.deletePreset", {{"name", p.name}});
+                (void)app.run_for_user("curve.deletePreset", {{"name", p.name}});
                 ImGui::CloseCurrentPopup();
             }
         });
@@ -76,12 +76,12 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
     }
     if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services.pick_curve_presets),
                    "curvePresetMenu:import")) {
-        (void)app.run_typed("file.importCurvePresets", json::object());
+        (void)app.run_for_user("file.importCurvePresets", json::object());
         ImGui::CloseCurrentPopup();
     }
     if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(app.services.save_curve_presets) && any_user,
                    "curvePresetMenu:export")) {
-        (void)app.run_typed("file.exportCurvePresets", json::object());
+        (void)app.run_for_user("file.exportCurvePresets", json::object());
         ImGui::CloseCurrentPopup();
     }
     if (any_user) {
@@ -137,7 +137,7 @@ void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             at_right_end(row, {text_button_width("Reset"), 24}, [&](kit::Ui& end) {
                 const kit::Response r = widgets::text_button(end, "curveReset", "Reset", false);
                 end.on_hover_text(r, i18n::tr("Reset all curves: point curves (all channels) and parametric (double-click a channel to reset only that one)"));  // NOLINT
-                if (r.clicked() || r.activated()) (void)app.run_typed("curve.reset", {{"channel", "all"}});
+                if (r.clicked() || r.activated()) (void)app.run_for_user("curve.reset", {{"channel", "all"}});
             });
         });
     });
@@ -154,11 +154,11 @@ void curve_reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view channel) {
         first = reset_channel_text(i18n::tr(NAMES[i]));
     }
     if (menu_entry(menu, first, false, true, "curveMenu:resetChannel")) {
-        (void)app.run_typed("curve.reset", {{"channel", channel}});
+        (void)app.run_for_user("curve.reset", {{"channel", channel}});
         ImGui::CloseCurrentPopup();
     }
     if (menu_entry(menu, i18n::tr("Reset All Curves"), false, true, "curveMenu:resetAll")) {
-        (void)app.run_typed("curve.reset", {{"channel", "all"}});
+        (void)app.run_for_user("curve.reset", {{"channel", "all"}});
         ImGui::CloseCurrentPopup();
     }
 }

@@ -170,10 +170,7 @@ std::string reset_tip(ZorvaApp& app, bool mac) {
 
 void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
     (void)ctx;  // the toasts are the application's
-    if (auto r = app.run_typed("photo.reload", {{"ids", json::array({photo.value})}}); !r) {
-        app.toast_error(r.error().message);
-        return;
-    }
+    if (auto r = app.run_for_user("photo.reload", {{"ids", json::array({photo.value})}}); !r) return;
     const auto* p = app.session.library.catalog.find_photo(photo);
     const bool decoded = p && !p->preview_only;
     app.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"
@@ -189,7 +186,7 @@ void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view t
     const float top = ui.cursor().y;
     const widgets::SectionHeader header = widgets::section_header(ui, id, title, open, enabled);
     if (header.eye) {
-        (void)app.run_typed("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
+        (void)app.run_for_user("develop.sectionEnabled", {{"section", id}, {"enabled", *header.eye}});
     } else if (header.response.clicked()) {
         const bool solo = header.response.modifiers().alt;
         if (auto r = app.run_typed(fmt::format("section.{}", id), {{"solo", solo}}); !r)
@@ -260,7 +257,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         });
     }
     gap(ui, 40);
-    if (reset_request) (void)app.run_typed("develop.reset", json::object());
+    if (reset_request) (void)app.run_for_user("develop.reset", json::object());
 }
 
 }  // namespace zorva::ui::panels::edit

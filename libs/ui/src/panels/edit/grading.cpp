@@ -172,14 +172,14 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     // The gesture.
     const std::string key_hue = fmt::format("grading.{}.hue", id), key_sat = fmt::format("grading.{}.sat", id);
     if (r.drag_started())
-        (void)app.run_typed("develop.beginInteraction", {{"label", grading_label(WHEEL_LABELS[index])}});
+        (void)app.run_for_user("develop.beginInteraction", {{"label", grading_label(WHEEL_LABELS[index])}});
     if (grab && at) {
         const HueSat v = pointer_hue_sat(*grab, mods, *at - c, radius);
-        (void)app.run_typed("develop.set", {{"values", {{key_hue, v.hue}, {key_sat, v.sat}}}});
+        (void)app.run_for_user("develop.set", {{"values", {{key_hue, v.hue}, {key_sat, v.sat}}}});
     }
-    if (r.drag_stopped() || r.clicked()) (void)app.run_typed("develop.endInteraction", json::object());
+    if (r.drag_stopped() || r.clicked()) (void)app.run_for_user("develop.endInteraction", json::object());
     if (r.clicked() && r.double_clicked())
-        (void)app.run_typed("develop.set", {{"values", {{key_hue, 0}, {key_sat, 0}}}});
+        (void)app.run_for_user("develop.set", {{"values", {{key_hue, 0}, {key_sat, 0}}}});
 
     if (compact && (hovered || r.dragged())) {
         const kit::Galley g = kit::Galley::layout(fmt::format("H {}°  S {}", std::lround(h), std::lround(s)), {.size = 11});

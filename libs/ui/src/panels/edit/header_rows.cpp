@@ -64,13 +64,13 @@ std::string profile_display_name(const ZorvaApp& app, std::string_view id) {
 void quick_actions(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, bool& reset_request) {
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({8, 8});
-        if (widgets::text_button(row, "auto", "Auto", false).clicked() && app.run_typed("develop.auto", json::object()))
+        if (widgets::text_button(row, "auto", "Auto", false).clicked() && app.run_for_user("develop.auto", json::object()))
             app.toast_for(std::string(i18n::tr("Auto settings applied")), toast::SHORT_SECONDS);
         const bool bw = develop::settings::renders_black_and_white(shown.treatment, shown.profile.id);
-        if (widgets::text_button(row, "bw", "B&W", bw).clicked()) (void)app.run_typed("develop.treatment", json::object());
+        if (widgets::text_button(row, "bw", "B&W", bw).clicked()) (void)app.run_for_user("develop.treatment", json::object());
         const kit::Response hdr = widgets::text_button(row, "hdr", "HDR", shown.hdr.enabled);
         row.on_hover_text(hdr, i18n::tr("Edit in HDR: highlights above SDR white, for HDR exports and displays"));
-        if (hdr.clicked()) (void)app.run_typed("develop.hdr", {{"enabled", !shown.hdr.enabled}});
+        if (hdr.clicked()) (void)app.run_for_user("develop.hdr", {{"enabled", !shown.hdr.enabled}});
         row.scope([&](kit::Ui& last) {
             const kit::Response reset = widgets::text_button(last, "reset", "Reset", false);
             last.on_hover_text(reset, reset_tip(app, false));
@@ -86,7 +86,7 @@ void sync_row(ZorvaApp& app, kit::Ui& ui) {
         row.on_hover_text(sync, i18n::tr("Sync the active photo's settings to the other selected photos"));
         if (sync.clicked()) (void)menus::run_ui_command(app, "dialog.syncSettings", json::object());
         if (widgets::text_button(row, "autoSyncOn", "Auto Sync", false).clicked())
-            (void)app.run_typed("develop.autoSync", {{"on", true}});
+            (void)app.run_for_user("develop.autoSync", {{"on", true}});
     });
 }
 
@@ -96,7 +96,7 @@ void auto_sync_notice(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
     const auto turn_off = [&](kit::Ui& at) {
         at.scope([&](kit::Ui& last) {
             if (widgets::text_button(last, "autoSyncOff", "Turn Off", false).clicked())
-                (void)app.run_typed("develop.autoSync", {{"on", false}});
+                (void)app.run_for_user("develop.autoSync", {{"on", false}});
         });
     };
     // The button follows the text on its line when both fit, else under it.
@@ -141,7 +141,7 @@ void camera_local_tone_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& sh
     if (const auto on = widgets::check_box(
             ui, "check:profile.cameraLocalTone", "Camera local tone mapping", shown.profile.camera_local_tone,
             "Apply the local tone mapping stored in the raw (Apple ProRAW), as the camera renders it"))
-        (void)app.run_typed("develop.merge", {{"settings", {{"profile", {{"camera_local_tone", *on}}}}},
+        (void)app.run_for_user("develop.merge", {{"settings", {{"profile", {{"camera_local_tone", *on}}}}},
                                               {"label", "Camera Local Tone Mapping"}});
 }
 

@@ -229,7 +229,7 @@ void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     bool clicked = response.clicked();
     clicked |= clipping_button(app, ui, "shadows", CLIPPING_LABELS[0], box.min.x + inset, g.top, shadows, t);
     clicked |= clipping_button(app, ui, "highlights", CLIPPING_LABELS[1], box.max.x - inset, g.top, highlights, t);
-    if (clicked) (void)app.run_typed("view.clipping", nlohmann::json::object());
+    if (clicked) (void)app.run_for_user("view.clipping", nlohmann::json::object());
 
     if (const auto* p = app.session.library.catalog.find_photo(photo)) {
         const std::string line = hp::shooting_line(p->meta);

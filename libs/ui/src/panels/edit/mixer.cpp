@@ -104,7 +104,7 @@ void mixer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             ui.frame({.margin = kit::Margin{24, 0, 2, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
                 const kit::Response r = widgets::text_button(f, "bwAuto", "Auto", false);
                 f.on_hover_text(r, i18n::tr("Set the mix from the photo's colours"));
-                if (r.clicked()) (void)app.run_typed("develop.autoBwMix", json::object());
+                if (r.clicked()) (void)app.run_for_user("develop.autoBwMix", json::object());
             });
             control(app, ui, shown, fmt::format("bw.{}", band), true);
             return;
@@ -152,7 +152,7 @@ void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
                     app.state.point_color_visualize = *on;
                 at_right_end(row, {text_button_width("Delete"), 24}, [&](kit::Ui& end) {
                     if (widgets::text_button(end, "pointColorDelete", "Delete", false).clicked())
-                        (void)app.run_typed("pointColor.delete", {{"index", sel}});
+                        (void)app.run_for_user("pointColor.delete", {{"index", sel}});
                 });
             });
         });

@@ -100,14 +100,14 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
         const kit::Response r = menu.selectable(false, text);
         widgets::register_widget(menu.ctx(), "profileMenu:toggleFavorite", r.rect);
         if (r.clicked()) {
-            (void)app.run_typed("profile.favorite", {{"id", current}});
+            (void)app.run_for_user("profile.favorite", {{"id", current}});
             done = true;
         }
     }
     const kit::Response browse = menu.selectable(false, i18n::tr("Browse…"));
     widgets::register_widget(menu.ctx(), "profileMenu:browse", browse.rect);
     if (browse.clicked()) {
-        (void)app.run_typed("panel.profiles", json::object());
+        (void)app.run_for_user("panel.profiles", json::object());
         done = true;
     }
 
@@ -119,7 +119,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
         }
     }
     if (choice.chosen) {
-        (void)app.run_typed("develop.profile", {{"id", *choice.chosen}});
+        (void)app.run_for_user("develop.profile", {{"id", *choice.chosen}});
         done = true;
     }
     // A choice closes the menu and its open group with it, as a menu closes on its item.

@@ -76,7 +76,7 @@ void quick_develop(ZorvaApp& app, kit::Ui& ui, std::size_t selected) {
                             widgets::register_widget(cell.ctx(), fmt::format("button:quick-{}-{}", step.key, b.glyph),
                                                      r.rect);
                             if (r.clicked())
-                                (void)app.run_typed("develop.quickAdjust", {{"control", step.key}, {"delta", amount}});
+                                (void)app.run_for_user("develop.quickAdjust", {{"control", step.key}, {"delta", amount}});
                         });
                     }
                 }

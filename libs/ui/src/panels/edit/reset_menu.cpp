@@ -47,13 +47,13 @@ void reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view key, std::string_
     const std::span<const std::string_view> parts = panel_sections(key);
     if (entry(menu, key, title)) {
         if (parts.size() == 1) {
-            (void)app.run_typed("develop.resetSection", {{"section", parts.front()}});
+            (void)app.run_for_user("develop.resetSection", {{"section", parts.front()}});
         } else if (parts.size() > 1) {
             // The English title: it names the undo step.
             const bool begun = app.run_typed("develop.beginInteraction", {{"label", fmt::format("Reset {}", title)}})
                                    .has_value();
-            for (const std::string_view part : parts) (void)app.run_typed("develop.resetSection", {{"section", part}});
-            if (begun) (void)app.run_typed("develop.endInteraction", json::object());
+            for (const std::string_view part : parts) (void)app.run_for_user("develop.resetSection", {{"section", part}});
+            if (begun) (void)app.run_for_user("develop.endInteraction", json::object());
         }
         ImGui::CloseCurrentPopup();
     }
@@ -61,7 +61,7 @@ void reset_menu(ZorvaApp& app, kit::Ui& menu, std::string_view key, std::string_
     widgets::menu_separator(menu);
     for (const std::string_view part : parts.subspan(1)) {
         if (entry(menu, part, develop_title(part))) {
-            (void)app.run_typed("develop.resetSection", {{"section", part}});
+            (void)app.run_for_user("develop.resetSection", {{"section", part}});
             ImGui::CloseCurrentPopup();
         }
     }

@@ -87,7 +87,7 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                 if (red) dest = !dest;
                 if (blue) display = !display;
                 if (red || blue)
-                    (void)app.run_typed("view.softProof", {{"destWarning", dest}, {"displayWarning", display}});
+                    (void)app.run_for_user("view.softProof", {{"destWarning", dest}, {"displayWarning", display}});
             });
         });
         f.add_space(6);
@@ -103,7 +103,7 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                 menu.allocate_space({170, 0});
                 for (const NamedSpace& n : PROOF_SPACES)
                     if (menu.selectable(!profile && proof.space == n.space, n.shown).clicked())
-                        (void)app.run_typed("view.softProof", {{"space", n.json_name}});
+                        (void)app.run_for_user("view.softProof", {{"space", n.json_name}});
                 if (profile) (void)menu.selectable(true, profile->name);
                 if (app.services.pick_icc_profile && menu.selectable(false, i18n::tr("Other…")).clicked()) {
                     other = true;
@@ -123,18 +123,18 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             f.horizontal([&](kit::Ui& row) {
                 proof_label(row, i18n::tr("Intent:"), 12, t.text_dim);
                 if (widgets::text_button(row, "proofIntent-perceptual", "Perceptual", !relative).clicked())
-                    (void)app.run_typed("view.softProof", {{"intent", "perceptual"}});
+                    (void)app.run_for_user("view.softProof", {{"intent", "perceptual"}});
                 if (widgets::text_button(row, "proofIntent-relative", "Relative", relative).clicked())
-                    (void)app.run_typed("view.softProof", {{"intent", "relative"}});
+                    (void)app.run_for_user("view.softProof", {{"intent", "relative"}});
             });
             f.add_space(4);
             if (const auto on = widgets::check_box(f, "button:proofPaperInk", PROOF_TEXTS[2], paper_ink))
-                (void)app.run_typed("view.softProof", {{"paperInk", *on}});
+                (void)app.run_for_user("view.softProof", {{"paperInk", *on}});
         }
         f.add_space(8);
         if (widgets::text_button(f, "createProofCopy", "Create Proof Copy", false).clicked()) {
             const std::string_view target = profile ? std::string_view(profile->name) : space_name(proof.space);
-            if (app.run_typed("photo.virtualCopy",
+            if (app.run_for_user("photo.virtualCopy",
                               {{"ids", json::array({photo.value})}, {"name", i18n::proof_copy_name(target)}}))
                 app.toast_for(std::string(i18n::tr("Proof copy created")), toast::SHORT_SECONDS);
         }

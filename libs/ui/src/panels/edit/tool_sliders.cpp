@@ -19,12 +19,12 @@ void apply_slider_out(ZorvaApp& app, const widgets::ControlSpec& spec, const wid
     // Each step runs whatever the one before answered: a failed begin still sends the value
     // and the end, and the dragged key never outlives the gesture.
     if (out.started && !out.reset) {
-        (void)app.run_typed("develop.beginInteraction", {{"label", spec.label}});
+        (void)app.run_for_user("develop.beginInteraction", {{"label", spec.label}});
         app.state.runtime.dragged_control = std::string(spec.id);
     }
     if (out.changed) action(*out.changed);
     if (out.ended || out.reset) {
-        (void)app.run_typed("develop.endInteraction", nlohmann::json::object());
+        (void)app.run_for_user("develop.endInteraction", nlohmann::json::object());
         app.state.runtime.dragged_control.reset();
     }
 }
@@ -74,7 +74,7 @@ Command develop_set(std::string key, double value) {
 void apply(ZorvaApp& app, const ToolSlider& slider, const widgets::SliderOut& out) {
     apply_slider_out(app, slider.spec, out, [&](double value) {
         Command c = slider.command(value);
-        (void)app.run_typed(c.id, std::move(c.params));
+        (void)app.run_for_user(c.id, std::move(c.params));
     });
 }
 

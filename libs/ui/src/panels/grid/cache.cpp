@@ -184,7 +184,8 @@ kit::Vec2 wheel_step(kit::Ui& ui, kit::Id id, kit::Rect rect, bool horizontal, f
     kit::Context& ctx = ui.ctx();
     kit::Input& input = ctx.input();
     const auto pointer = input.pointer();
-    if (!std::isfinite(step) || !pointer || !rect.contains(*pointer)) {
+    // A window above (a dialog over the view) takes the wheel itself.
+    if (!std::isfinite(step) || !pointer || !rect.contains(*pointer) || !ui.layer_hovered()) {
         ctx.remove_temp(id);
         return {};
     }

@@ -237,7 +237,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         reset_all.size = button::ButtonSize::Small;
         reset_all.enabled = !app.state.settings.keymap.empty();
         if (reset_all.show(line).clicked()) {
-            (void)app.run_typed("app.resetShortcuts", json::object());
+            (void)app.run_for_user("app.resetShortcuts", json::object());
             app.recording_shortcut.reset();
         }
     });

@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -94,7 +95,7 @@ void refresh(ZorvaApp& app, Cache& cache) {
 
 void draw_error(kit::Context& ctx, kit::Painter& painter, const std::string& error) {
     const Rect c = painter.clip_rect();
-    const kit::Galley message = kit::Galley::layout(error, {.size = 12});
+    const kit::Galley message = kit::Galley::layout(texts::in_words(error), {.size = 12});
     const kit::Galley title =
         kit::Galley::layout(i18n::tr("The layout image can't be shown"), {.size = 13, .family = theme::SEMIBOLD_FAMILY});
     const kit::Pos2 message_at{c.min.x + 14, c.max.y - 14 - message.size().y};

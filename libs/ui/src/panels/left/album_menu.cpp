@@ -57,8 +57,8 @@ Entry submenu(std::string_view label, std::vector<Entry> children, bool enabled 
     return e;
 }
 
-Choice run(std::string id, json params, bool show_failure = false) {
-    return Choice{{Step{std::move(id), std::move(params)}}, show_failure};
+Choice run(std::string id, json params) {
+    return Choice{{Step{std::move(id), std::move(params)}}};
 }
 
 Entry named(Entry e, std::string name) {
@@ -86,13 +86,13 @@ void import_entries(const Album& album, std::span<const engine::devices::Device>
     for (std::size_t i = 0; i < devices.size(); ++i) {
         Entry card;
         card.label = devices[i].name + "…";
-        card.choice = run("file.addFromDevice", json{{"path", devices[i].path}, {"album", album.id.value}}, true);
+        card.choice = run("file.addFromDevice", json{{"path", devices[i].path}, {"album", album.id.value}});
         cards.push_back(named(std::move(card), "button:albumImportDevice:" + std::to_string(i)));
     }
     if (cards.empty()) cards.push_back(Entry{.label = std::string(tr("No Camera or Card Found")), .enabled = false});
     std::vector<Entry> kinds;
-    kinds.push_back(named(button(tr("Import Photos…"), run("file.addPhotos", into, true)), "button:albumImportPhotos"));
-    kinds.push_back(named(button(tr("Import from Folder…"), run("file.addFolder", into, true)), "button:albumImportFolder"));
+    kinds.push_back(named(button(tr("Import Photos…"), run("file.addPhotos", into)), "button:albumImportPhotos"));
+    kinds.push_back(named(button(tr("Import from Folder…"), run("file.addFolder", into)), "button:albumImportFolder"));
     kinds.push_back(named(submenu(tr("Import from Device"), std::move(cards)), "button:albumImportDevice"));
     out.push_back(named(submenu(tr("Import"), std::move(kinds)), "button:albumImport"));
 }
@@ -106,7 +106,7 @@ void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::
         return photo && photo->local;
     });
     Entry add =
-        button(tr("Add Selected Photos"), run("album.addPhotos", json{{"id", album.id.value}}, true), !only_local);
+        button(tr("Add Selected Photos"), run("album.addPhotos", json{{"id", album.id.value}}), !only_local);
     add.choice->skipped = true;
     if (only_local) add.hover = grid::albums_hint();
     out.push_back(std::move(add));
@@ -132,7 +132,7 @@ void export_entries(const catalog::Catalog& catalog, const Album& album,
     out.push_back(button(tr("Export Album…"), std::move(dialog), has_photos));
     std::vector<Entry> listed;
     for (const auto& listed_preset : presets) {
-        Choice now{show, true};
+        Choice now{show};
         now.steps.push_back({"app.export", json{{"preset", listed_preset.preset.name}, {"background", true}}});
         Entry e;
         e.label = listed_preset.preset.name;
@@ -218,12 +218,12 @@ std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const en
     if (album.smart) {
         out.push_back(button(tr("Edit Smart Album…"), run("dialog.smartAlbum", json{{"id", album.id.value}})));
         out.push_back(button(tr("Update Rules from Current Filter"),
-                             run("album.setRules", json{{"id", album.id.value}, {"fromView", true}}, true)));
+                             run("album.setRules", json{{"id", album.id.value}, {"fromView", true}})));
     }
     if (!album.folder) export_entries(catalog, album, presets, out);
     move_entries(catalog, album, out);
     out.push_back(named(button(tr("Rename…"), Choice{.rename = true}), "albumRename:" + std::to_string(album.id.value)));
-    Entry remove = named(button(tr("Delete"), run("album.delete", json{{"id", album.id.value}}, true)),
+    Entry remove = named(button(tr("Delete"), run("album.delete", json{{"id", album.id.value}})),
                          "albumDelete:" + std::to_string(album.id.value));
     remove.hover = std::string(tr("Photos stay in All Photos. Deleting a folder also deletes its albums. You can undo this."));
     out.push_back(std::move(remove));
@@ -236,10 +236,9 @@ void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
         return;
     }
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
-        auto done = app.run_typed(choice.steps[i].id, choice.steps[i].params.get());
-        if (i + 1 < choice.steps.size()) continue;
-        if (!done && choice.show_failure) app.toast_for(done.error().message, toast::SHORT_SECONDS);
-        if (done && choice.skipped) grid::toast_skipped(app, *app.kit, *done);
+        auto done = app.run_for_user(choice.steps[i].id, choice.steps[i].params.get());
+        if (!done) return;
+        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(app, *app.kit, *done);
     }
 }
 

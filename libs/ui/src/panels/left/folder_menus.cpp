@@ -79,8 +79,8 @@ Entry entry(std::string_view label, Act act, std::string_view hover = {}, std::s
 
 Entry separator() { return Entry{.separator = true}; }
 
-Act run(std::string id, json params, bool show_failure) {
-    return Act{.kind = K::Run, .id = std::move(id), .params = std::move(params), .show_failure = show_failure};
+Act run(std::string id, json params) {
+    return Act{.kind = K::Run, .id = std::move(id), .params = std::move(params)};
 }
 
 Act on_path(K kind, std::string_view path, std::string_view name = {}) {
@@ -108,7 +108,7 @@ Entry label_entry(const FolderNode& node) {
 }
 
 Entry locate_entry(const FolderNode& node) {
-    return entry(tr("Locate Missing Files…"), run("file.findMissing", json{{"within", node.path}}, true), {},
+    return entry(tr("Locate Missing Files…"), run("file.findMissing", json{{"within", node.path}}), {},
                  "folderLocateMissing");
 }
 
@@ -134,9 +134,6 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
     return out;
 }
 
-void show_failure(ZorvaApp& app, const std::expected<json, CommandError>& done) {
-    if (!done) app.toast_for(done.error().message, toast::SHORT_SECONDS);
-}
 
 // The label submenu: the grid's label items with the folder's label marked.
 void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
@@ -147,7 +144,7 @@ void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
     const kit::Response r = widgets::menu_button(menu, e.label, [&](kit::Ui& sub) {
         const auto chosen = grid::label_items(app, sub, current, "folderLabel");
         if (!chosen) return;
-        show_failure(app, app.run_typed("folder.label", json{{"path", e.act.path}, {"label", grid::label_param(*chosen)}}));
+        (void)app.run_for_user("folder.label", json{{"path", e.act.path}, {"label", grid::label_param(*chosen)}});
         kit::close_current_menu();
     });
     widgets::register_widget(menu.ctx(), e.name, r.rect);
@@ -191,11 +188,11 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
     std::vector<Entry> out;
     const std::string_view listing = tr("List this folder in Local from now on");
     if (temporary_root)
-        out.push_back(entry(tr("Keep in Local"), run("local.addRoot", json{{"path", path}}, false), listing));
+        out.push_back(entry(tr("Keep in Local"), run("local.addRoot", json{{"path", path}}), listing));
     else if (indent > 0)
-        out.push_back(entry(tr("Add to Local"), run("local.addRoot", json{{"path", path}}, false), listing));
+        out.push_back(entry(tr("Add to Local"), run("local.addRoot", json{{"path", path}}), listing));
     if (indent == 0)
-        out.push_back(entry(tr("Remove from Local"), run("local.hide", json{{"path", path}}, false),
+        out.push_back(entry(tr("Remove from Local"), run("local.hide", json{{"path", path}}),
                             tr("Hides this shortcut only; the folder and its photos stay as they are")));
     out.push_back(rename_entry(path, label, label));
     optional_entries(app, path, out, true);
@@ -236,11 +233,8 @@ std::vector<Entry> row_entries(ZorvaApp& app, const FolderNode& node) {
 
 void move_folder_chosen(ZorvaApp& app, std::string_view path, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
-    const auto done = app.run_typed("folder.move", json{{"path", path}, {"into", chosen.front()}});
-    if (!done) {
-        app.toast_for(done.error().message, toast::SHORT_SECONDS);
-        return;
-    }
+    const auto done = app.run_for_user("folder.move", json{{"path", path}, {"into", chosen.front()}});
+    if (!done) return;
     const json relinked = done->is_object() && done->contains("relinked") ? done->at("relinked") : json(nullptr);
     app.toast_for(relinked_text_in(i18n::language(), zorva::json::dump_text(relinked)), toast::SHORT_SECONDS);
 }
@@ -248,8 +242,8 @@ void move_folder_chosen(ZorvaApp& app, std::string_view path, const std::vector<
 void perform(ZorvaApp& app, const Act& act) {
     switch (act.kind) {
         case K::Run: {
-            const auto done = app.run_typed(act.id, act.params.get());
-            if (act.show_failure) show_failure(app, done);
+            // A refusal shows, in the user's words.
+            (void)app.run_for_user(act.id, act.params.get());
             return;
         }
         case K::Prompt:
@@ -264,11 +258,14 @@ void perform(ZorvaApp& app, const Act& act) {
             return;
         case K::Reveal:
             if (app.services.reveal)
-                if (auto shown = app.services.reveal(act.path); !shown) app.toast_error(shown.error());
+                if (auto shown = app.services.reveal(act.path); !shown) app.toast_error(std::move(shown.error()));
             return;
         case K::MoveSelected: {
+            // Asks first as a drop on the folder does.
+            if (confirm_move_first(app, app.session.library.view.selection, act.path, act.name)) return;
             const auto moved = move_photos(app, std::nullopt, act.path);
-            app.toast_for(moved ? moved_text(*moved, act.name) : moved.error(), toast::SHORT_SECONDS);
+            if (moved) app.toast_for(moved_text(*moved, act.name), toast::SHORT_SECONDS);
+            else app.toast_error(moved.error());
             return;
         }
         case K::Remove:

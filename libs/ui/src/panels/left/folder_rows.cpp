@@ -164,14 +164,9 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
     ui.painter().rect_stroke(outline, 4, {1.5f, theme::tokens(ctx).accent});
     if (!released) return;
     const std::vector<std::uint64_t> ids = std::exchange(dragged, {});
-    if (app.state.settings.ask_before_move) {
-        // The library of the drop: confirmed after another library opened, nothing moves.
-        app.state.dialog = state::Dialog(
-            state::dialogs::MovePhotos{ids, node.path, name, app.session.library_generation(), false});
-        return;
-    }
     std::vector<catalog::model::PhotoId> moved;
     for (const std::uint64_t id : ids) moved.push_back(catalog::model::PhotoId{id});
+    if (confirm_move_first(app, moved, node.path, name)) return;
     move_photos_here(app, ctx, moved, node.path, name);
 }
 
@@ -202,7 +197,7 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const FolderNode& node, std::string_
                             : node.path + " (" + std::string(i18n::tr("includes the folders inside it")) + ")");
     if ((r.clicked() || r.activated()) && !toggled) {
         if (node.selectable) {
-            (void)app.run_typed("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
+            (void)app.run_for_user("library.source", json{{"kind", "libraryFolder"}, {"path", node.path}});
         } else {
             open = !open;
             ui.ctx().insert_temp<bool>(open_id, open);

@@ -97,7 +97,7 @@ void browse_row(ZorvaApp& app, kit::Ui& ui) {
                              }
                              const bool named = browsed->is_object() && browsed->contains("path") &&
                                                 browsed->at("path").is_string();
-                             (void)a.run_typed("local.addRoot",
+                             (void)a.run_for_user("local.addRoot",
                                                json{{"path", named ? browsed->at("path").get<std::string>() : chosen}});
                          });
 }
@@ -108,7 +108,7 @@ void restore_row(ZorvaApp& app, kit::Ui& ui) {
     const kit::Response r =
         row_sensed(app.state.show_counts, ui, {.id = "local:restoreHidden", .icon = icons::Icon::Folder, .label = label});
     ui.on_hover_text(r, i18n::tr("Put the locations you removed from Local back (no files change)"));
-    if (r.clicked() || r.activated()) (void)app.run_typed("local.restoreHidden", json::object());
+    if (r.clicked() || r.activated()) (void)app.run_for_user("local.restoreHidden", json::object());
 }
 
 }  // namespace

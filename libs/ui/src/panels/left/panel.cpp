@@ -99,7 +99,7 @@ kit::Response smart_row(ZorvaApp& app, kit::Ui& list, const SmartRow& row, std::
     const kit::Response r =
         row_sensed(app.state.show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
                                                  .selected = selected});
-    if (r.clicked() || r.activated()) (void)app.run_typed("library.source", json{{"kind", row.id}});
+    if (r.clicked() || r.activated()) (void)app.run_for_user("library.source", json{{"kind", row.id}});
     return r;
 }
 
@@ -325,7 +325,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (!view.is_positive()) return;
 
     ListScroll& scroll = ctx.get_temp_mut_or<ListScroll>(key("left-scroll"), {});
-    if (const auto pointer = ctx.input().pointer(); pointer && view.contains(*pointer)) {
+    // Not under a window above it (a dialog), which takes the wheel itself.
+    if (const auto pointer = ctx.input().pointer(); pointer && view.contains(*pointer) && ui.layer_hovered()) {
         const Vec2 wheel = ctx.input().scroll_delta();
         if (wheel.x != 0 || wheel.y != 0) {
             (void)ctx.input().consume_scroll();
@@ -423,7 +424,7 @@ std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), row
 
 void browse_all_photos(ZorvaApp& app, bool when) {
     if (when && app.session.library.view.source.kind != Kind::All)
-        (void)app.run_typed("library.source", json{{"kind", "all"}});
+        (void)app.run_for_user("library.source", json{{"kind", "all"}});
 }
 
 }  // namespace zorva::ui::panels::left

@@ -17,6 +17,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -126,10 +127,8 @@ void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const cat
     ui.painter().rect_stroke(outline, 4, {1.5f, theme::tokens(ctx).accent});
     widgets::register_widget(ctx, "albumDropInto:", std::to_string(album.id.value), outline);
     if (!released) return;
-    const auto done = app.run_typed("album.addPhotos", json{{"id", album.id.value}, {"ids", dragged}});
-    if (!done) {
-        app.toast_for(done.error().message, toast::SHORT_SECONDS);
-    } else {
+    const auto done = app.run_for_user("album.addPhotos", json{{"id", album.id.value}, {"ids", dragged}});
+    if (done) {
         app.toast_for(added_text_in(i18n::language(), count_in(done, "added"), count_in(done, "skipped"), album.name),
                       toast::SHORT_SECONDS);
     }
@@ -144,8 +143,9 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
         for (const PhotoId id : *ids) list.push_back(id.value);
         params["ids"] = std::move(list);
     }
-    const auto done = app.run_typed("photo.moveToFolder", std::move(params));
-    if (!done) return std::unexpected(done.error().message);
+    const auto done = app.run_typed("photo.moveToFolder", params);
+    // In the user's words, naming the photo the disk refused.
+    if (!done) return std::unexpected(app.shown_failure("photo.moveToFolder", params, done.error()));
     auto& session = app.session;
     const std::vector<PhotoId> visible = session.visible_cloned();
     const auto shown = [&](PhotoId id) { return std::find(visible.begin(), visible.end(), id) != visible.end(); };
@@ -156,10 +156,21 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     return count_in(done, "moved");
 }
 
+bool confirm_move_first(ZorvaApp& app, const std::vector<PhotoId>& ids, std::string_view folder, std::string_view name) {
+    if (!app.state.settings.ask_before_move || ids.empty()) return false;
+    std::vector<std::uint64_t> raw;
+    for (const PhotoId id : ids) raw.push_back(id.value);
+    // The library of the ask: confirmed after another library opened, nothing moves.
+    app.state.dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
+                                                                app.session.library_generation(), false});
+    return true;
+}
+
 void move_photos_here(ZorvaApp& app, kit::Context&, const std::optional<std::vector<PhotoId>>& ids,
                       std::string_view folder, std::string_view name) {
     const auto moved = move_photos(app, ids, folder);
-    app.toast_for(moved ? moved_text(*moved, name) : moved.error(), toast::SHORT_SECONDS);
+    if (moved) app.toast_for(moved_text(*moved, name), toast::SHORT_SECONDS);
+    else app.toast_error(moved.error());
 }
 
 }  // namespace zorva::ui::panels::left

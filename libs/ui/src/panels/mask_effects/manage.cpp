@@ -204,7 +204,7 @@ void manage_move_to_group(ManageFrame& f, kit::Ui& row, const ManageNames& selec
     const kit::Id popup = r.id.with("groups");
     if (r.clicked() && b.enabled) kit::Ui::toggle_popup(ctx, popup);
     const auto move = [&](std::string group) {
-        (void)f.app.run_typed("mask.setEffectGroup", {{"names", selected}, {"group", std::move(group)}});
+        (void)f.app.run_for_user("mask.setEffectGroup", {{"names", selected}, {"group", std::move(group)}});
         kit::close_current_menu();
     };
     row.popup_below(popup, r, [&](kit::Ui& menu) {
@@ -235,11 +235,11 @@ void manage_action_bar(ManageFrame& f, const std::vector<MaskEffect>& effects, b
         if (action_button("Apply", "Apply", single && f.mask).show(row).clicked() && single && f.mask)
             apply(f.app, ctx, *single, {{"id", *f.mask}});
         if (action_button("Update with Mask", "Update", single && f.mask).show(row).clicked() && single && f.mask)
-            (void)f.app.run_typed("mask.updateEffect", {{"name", *single}, {"id", *f.mask}});
+            (void)f.app.run_for_user("mask.updateEffect", {{"name", *single}, {"id", *f.mask}});
         if (action_button("Rename", "Rename", single.has_value()).show(row).clicked() && single)
             f.form.renaming = std::pair{*single, *single};
         if (action_button("Duplicate", "Duplicate", single.has_value()).show(row).clicked() && single) {
-            const auto copy = f.app.run_typed("mask.duplicateEffect", {{"name", *single}});
+            const auto copy = f.app.run_for_user("mask.duplicateEffect", {{"name", *single}});
             if (copy && copy->is_object() && copy->contains("name") && (*copy)["name"].is_string())
                 f.form.selected = {(*copy)["name"].get<std::string>()};
         }
@@ -247,12 +247,12 @@ void manage_action_bar(ManageFrame& f, const std::vector<MaskEffect>& effects, b
             const bool all_starred = std::ranges::all_of(selected, [&](const std::string& name) {
                 return std::ranges::any_of(effects, [&](const MaskEffect& e) { return e.name == name && e.favorite; });
             });
-            (void)f.app.run_typed("mask.favoriteEffect", {{"names", selected}, {"favorite", !all_starred}});
+            (void)f.app.run_for_user("mask.favoriteEffect", {{"names", selected}, {"favorite", !all_starred}});
         }
         manage_move_to_group(f, row, selected);
         const bool can_export = any && static_cast<bool>(f.app.services.pick);
         if (action_button("Export…", "Export", can_export).show(row).clicked() && can_export)
-            (void)f.app.run_typed("file.exportMaskEffects", {{"names", selected}});
+            (void)f.app.run_for_user("file.exportMaskEffects", {{"names", selected}});
         if (action_button("Delete…", "Delete", any).show(row).clicked() && any) confirm_delete = true;
     });
 }
@@ -269,7 +269,7 @@ void manage_delete_question(ManageFrame& f, bool& confirm_delete) {
         cancel.label = "Cancel";
         cancel.widget("button:effectDeleteCancel");
         if (del.show(row).clicked()) {
-            (void)f.app.run_typed("mask.deleteEffect", {{"names", f.form.selected}});
+            (void)f.app.run_for_user("mask.deleteEffect", {{"names", f.form.selected}});
             f.form.selected.clear();
             confirm_delete = false;
         }
@@ -307,17 +307,12 @@ void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets
     // The list draws a copy: this frame's commands change the stored one.
     const std::vector<MaskEffect> effects = stored;
     const ManageOutcome out = manage_list(f, effects, query);
-    if (out.star) (void)app.run_typed("mask.favoriteEffect", {{"name", out.star->first}, {"favorite", out.star->second}});
+    if (out.star) (void)app.run_for_user("mask.favoriteEffect", {{"name", out.star->first}, {"favorite", out.star->second}});
     if (out.renamed) {
         form.renaming.reset();
         const auto& [old_name, to] = *out.renamed;
         if (!to.empty() && to != old_name) {
-            const auto done = app.run_typed("mask.renameEffect", {{"name", old_name}, {"to", to}});
-            if (done) {
-                form.selected = {to};
-            } else {
-                app.toast_error(done.error().message);
-            }
+            if (app.run_for_user("mask.renameEffect", {{"name", old_name}, {"to", to}})) form.selected = {to};
         }
     }
     ui.separator();

@@ -125,8 +125,8 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     if (entry(ui, "maskEffectMenu:reset", std::string(i18n::tr("Reset Sliders")), width, true)) {
         json values = json::object();
         for (const auto field : fx::EFFECT_FIELDS) values[std::string(field)] = 0.0;
-        (void)app.run_typed("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
-        if (const auto kind = fx::mask_tool(mask)) (void)app.run_typed("mask.toolEffect", {{"tool", *kind}});
+        (void)app.run_for_user("mask.adjust", {{"id", mask.id}, {"values", std::move(values)}});
+        if (const auto kind = fx::mask_tool(mask)) (void)app.run_for_user("mask.toolEffect", {{"tool", *kind}});
         close();
     }
     if (entry(ui, "maskEffectMenu:save", std::string(i18n::tr("Save Current Settings as New Preset…")), width, true)) {
@@ -136,7 +136,7 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     if (const MaskEffect* found = remembered_effect(app, mask)) {
         const bool enabled = !current || *current != found->name;
         if (entry(ui, "maskEffectMenu:update", composed(UPDATE_LABEL, found->name), width, enabled)) {
-            (void)app.run_typed("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
+            (void)app.run_for_user("mask.updateEffect", {{"name", found->name}, {"id", mask.id}});
             close();
         }
     }
@@ -146,12 +146,12 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
               static_cast<bool>(app.services.pick_preset_files))) {
-        (void)app.run_typed("file.importPresets", json::object());
+        (void)app.run_for_user("file.importPresets", json::object());
         close();
     }
     const bool can_export = !app.session.library.prefs.mask_effects.empty() && app.services.save_preset_file;
     if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
-        (void)app.run_typed("file.exportMaskEffects", json::object());
+        (void)app.run_for_user("file.exportMaskEffects", json::object());
         close();
     }
 }
@@ -398,11 +398,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
 
 void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
     params["name"] = name;
-    const auto answer = app.run_typed("mask.applyEffect", std::move(params));
-    if (!answer) {
-        app.toast_error(answer.error().message);
-        return;
-    }
+    const auto answer = app.run_for_user("mask.applyEffect", std::move(params));
+    if (!answer) return;
     const auto brush = answer->find("brush");
     if (brush == answer->end() || !brush->is_object()) return;
     auto& s = app.state;

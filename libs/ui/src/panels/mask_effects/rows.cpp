@@ -62,7 +62,7 @@ void command_entry(ZorvaApp& app, kit::Ui& ui, std::string_view english, float w
     const kit::Response r = widgets::menu_row(ui, std::string(i18n::tr(english)), width);
     widgets::register_widget(ui.ctx(), "maskEffectRow:", english, r.rect);
     if (!r.clicked()) return;
-    if (const auto done = app.run_typed(id, std::move(params)); !done) app.toast_error(done.error().message);
+    (void)app.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
@@ -166,7 +166,7 @@ void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& name
     float width = entries_width({i18n::tr("None"), i18n::tr("New Group…")});
     for (const auto& g : groups) width = std::max(width, kit::Galley::layout(g).size().x + 24);
     const auto move_to = [&](std::string group) {
-        (void)app.run_typed("mask.setEffectGroup", {{"names", names}, {"group", std::move(group)}});
+        (void)app.run_for_user("mask.setEffectGroup", {{"names", names}, {"group", std::move(group)}});
         kit::close_current_menu();
     };
     for (const auto& g : groups)

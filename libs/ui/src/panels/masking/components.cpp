@@ -79,7 +79,7 @@ void muted_label(kit::Ui& ui, std::string_view text, float size, kit::Color32 co
 }
 
 void send_update(ZorvaApp& app, std::size_t i, json shape) {
-    (void)app.run_typed("mask.update", {{"component", i}, {"shape", std::move(shape)}});
+    (void)app.run_for_user("mask.update", {{"component", i}, {"shape", std::move(shape)}});
 }
 
 // The rename field of component `i`; ends on Escape (nothing sent) or when it loses focus.
@@ -101,7 +101,7 @@ void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, 
     renaming.reset();
     // A component without a name of its own takes even its display name as one.
     if (!c.name || name != *c.name)
-        (void)app.run_typed("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
+        (void)app.run_for_user("mask.component", {{"id", id}, {"component", i}, {"action", "rename"}, {"name", name}});
 }
 
 void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, std::size_t count,
@@ -173,7 +173,7 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
     if (r.drag_started()) {
         if (const auto press = ctx.input().press_origin(kit::Button::primary))
             ctx.insert_temp(held, nearer_low_handle(shape.lo, shape.hi, along(*press)));
-        (void)app.run_typed("develop.beginInteraction", {{"label", "Luminance Range"}});
+        (void)app.run_for_user("develop.beginInteraction", {{"label", "Luminance Range"}});
     }
     if (r.clicked() || r.dragged()) {
         if (const auto pointer = ctx.input().pointer()) {
@@ -188,7 +188,7 @@ void luminance_bar(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Luminanc
     }
     if (r.drag_stopped()) {
         ctx.remove_temp(held);
-        (void)app.run_typed("develop.endInteraction", json::object());
+        (void)app.run_for_user("develop.endInteraction", json::object());
     }
 }
 
@@ -226,9 +226,9 @@ void button_row(ZorvaApp& app, kit::Ui& ui, bool invert) {
         combine("maskSubComp", "Subtract", "subtract");
         combine("maskIntComp", "Intersect", "intersect");
         if (widgets::text_button(row, "maskInvert", "Invert", invert).clicked())
-            (void)app.run_typed("mask.invert", json::object());
+            (void)app.run_for_user("mask.invert", json::object());
         if (widgets::icon_button(row, "maskDelete", icons::Icon::Trash, false, true, "Delete mask", 26, 24).clicked())
-            (void)app.run_typed("mask.delete", json::object());
+            (void)app.run_for_user("mask.delete", json::object());
     });
 }
 

@@ -64,7 +64,7 @@ void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
         if (widgets::icon_button(b, "maskDeleteAll", Icon::Trash, false, has_masks, "Delete All Masks", HEADER_BUTTON,
                                  HEADER_BUTTON)
                 .clicked())
-            (void)app.run_typed("mask.deleteAll", nlohmann::json::object());
+            (void)app.run_for_user("mask.deleteAll", nlohmann::json::object());
     });
     next([&](kit::Ui& b) {
         if (widgets::icon_button(b, "maskOverlay", Icon::Eye, s.mask_overlay, true, "Show overlay (O)", HEADER_BUTTON,
@@ -96,7 +96,7 @@ void rename_row(ZorvaApp& app, kit::Ui& ui, const Mask& mask) {
     if (shown.outcome != text_field::FieldOutcome::Left && shown.outcome != text_field::FieldOutcome::Submitted) return;
     const std::string name(base::trim_white(renaming->text));
     renaming.reset();
-    if (!name.empty() && name != mask.name) (void)app.run_typed("mask.rename", {{"id", mask.id}, {"name", name}});
+    if (!name.empty() && name != mask.name) (void)app.run_for_user("mask.rename", {{"id", mask.id}, {"name", name}});
 }
 
 void mask_row(ZorvaApp& app, kit::Ui& ui, kit::Id photo_id, const Mask& mask, std::size_t index, std::size_t count,
@@ -131,9 +131,9 @@ void mask_row(ZorvaApp& app, kit::Ui& ui, kit::Id photo_id, const Mask& mask, st
         widgets::register_widget(ctx, "maskVisible:", std::to_string(mask.id), toggle_rect);
         icons::paint_with(p, toggle_rect.shrink(3), mask.visible ? Icon::Eye : Icon::EyeOff,
                           toggle->hovered() ? t.text : t.text_weak);
-        if (toggle->clicked()) (void)app.run_typed("mask.visible", {{"id", mask.id}});
+        if (toggle->clicked()) (void)app.run_for_user("mask.visible", {{"id", mask.id}});
     }
-    if (row.clicked()) (void)app.run_typed("mask.select", {{"id", mask.id}});
+    if (row.clicked()) (void)app.run_for_user("mask.select", {{"id", mask.id}});
     if (row.double_clicked())
         app.state.runtime.library.renaming_mask =
             state::RenamingMask{app.session.active().value_or(catalog::model::PhotoId{0}).value, mask.id, mask.name};

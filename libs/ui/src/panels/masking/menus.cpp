@@ -46,7 +46,7 @@ bool entry(kit::Ui& menu, const std::string& label, float width, bool enabled = 
 
 // Runs `id` for the menu, then closes it: the answer is the runner's to log.
 void run_and_close(ZorvaApp& app, std::string_view id, json params) {
-    (void)app.run_typed(id, std::move(params));
+    (void)app.run_for_user(id, std::move(params));
     kit::close_current_menu();
 }
 
@@ -69,7 +69,7 @@ constexpr std::array<ComponentKind, 8> COMPONENT_KINDS{{
 }};
 
 void add_component(ZorvaApp& app, std::string_view op, std::string_view kind) {
-    const auto added = app.run_typed("mask.addComponent", {{"op", op}, {"kind", kind}});
+    const auto added = app.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
     if (!added) return;
     if (kind == "linear" || kind == "radial") app.state.tool = std::string(kind);
     detail::mark_fresh_gradient(app);
@@ -157,7 +157,7 @@ void component_menu(ZorvaApp& app, kit::Ui& menu, std::string_view op) {
         } else if (k.kind == "prompt") {
             start_describe(app, op);
         } else if (k.kind == "brush") {
-            (void)app.run_typed("tool.brush", {{"op", op}});
+            (void)app.run_for_user("tool.brush", {{"op", op}});
         } else {
             add_component(app, op, k.kind);
         }

@@ -131,7 +131,7 @@ TileGrid fit_tiles(float width, const std::function<float(float size)>& widest) 
 void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
     using nlohmann::json;
     if (kind == "brush") {
-        (void)app.run_typed("tool.brush", {{"new", true}});
+        (void)app.run_for_user("tool.brush", {{"new", true}});
     } else if (kind == "object") {
         start_object(app, ctx, "new");
     } else if (kind == "prompt") {
@@ -139,14 +139,14 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
         app.state.tool = std::string(kind);
-        if (app.run_typed("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
+        if (app.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
     } else if (kind == "colorRange") {
-        (void)app.run_typed("mask.add", {{"kind", kind}});
+        (void)app.run_for_user("mask.add", {{"kind", kind}});
         app.state.tool = std::string(kind);
         app.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
                       COLOR_HINT_SECONDS);
     } else {
-        (void)app.run_typed("mask.add", {{"kind", kind}});
+        (void)app.run_for_user("mask.add", {{"kind", kind}});
     }
 }
 

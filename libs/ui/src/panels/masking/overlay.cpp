@@ -68,7 +68,7 @@ void mode_row(ZorvaApp& app, kit::Ui& ui, const OverlayMode& current) {
                 const kit::Response entry = menu.selectable(m.view == current.view, i18n::tr(m.label));
                 widgets::register_widget(ctx, "maskOverlayMode:", m.id, entry.rect);
                 if (entry.clicked()) {
-                    (void)app.run_typed("view.maskOverlayMode", {{"mode", m.id}});
+                    (void)app.run_for_user("view.maskOverlayMode", {{"mode", m.id}});
                     chosen = true;
                 }
             }
@@ -89,7 +89,7 @@ void swatch_row(ZorvaApp& app, kit::Ui& ui) {
             const std::string digits = hex6(rgb);
             widgets::announce(ctx, r, fmt::format("{} #{}", i18n::tr("Overlay color"), digits));
             widgets::register_widget(ctx, "maskOverlayColor:", digits, rect);
-            if (r.clicked()) (void)app.run_typed("view.maskOverlayColor", {{"color", {rgb[0], rgb[1], rgb[2]}}});
+            if (r.clicked()) (void)app.run_for_user("view.maskOverlayColor", {{"color", {rgb[0], rgb[1], rgb[2]}}});
         }
     });
 }
@@ -108,7 +108,7 @@ void overlay_options(ZorvaApp& app, kit::Ui& ui) {
         widgets::slider(ui, OVERLAY_OPACITY, s.mask_overlay && colours, std::nullopt, s.mask_overlay_opacity);
     if (opacity.changed) s.mask_overlay_opacity = static_cast<float>(*opacity.changed);
     if (const auto show = widgets::check_box(ui, "check:maskPins", "Show Pins", s.mask_pins))
-        (void)app.run_typed("view.maskPins", {{"show", *show}});
+        (void)app.run_for_user("view.maskPins", {{"show", *show}});
     if (s.mask_pins) right::tool_overlay_options(app, ui);
 }
 

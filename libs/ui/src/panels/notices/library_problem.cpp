@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/notices/notices.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::library_problem {
@@ -116,7 +117,7 @@ void show(ZorvaApp& app) {
                 problem.path, {.size = 12.5f, .family = theme::SEMIBOLD_FAMILY, .wrap_width = BODY_WIDTH});
             ui.painter().galley(ui.allocate_space(path.size()).min, path, tokens.text);
         }
-        ui.label(problem.error, tokens.warning);
+        ui.label(texts::in_words(problem.error), tokens.warning);
         ui.label(EXPLANATION, tokens.text_weak);
         ui.add_space(4);
         // In their order, two a row: the four do not fit in one.

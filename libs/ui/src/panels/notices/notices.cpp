@@ -18,6 +18,7 @@
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
+#include "zorva/ui/texts/system_errors.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::notices {
@@ -212,7 +213,8 @@ std::optional<std::size_t> button_row(kit::Ui& ui, std::span<const Button> butto
 std::optional<std::size_t> body(kit::Ui& ui, std::string_view message, kit::Color32 colour,
                                 std::span<const Button> buttons) {
     ui.set_spacing({8, 8});
-    ui.label(message, colour);
+    // What the system said stays in the log; the notice says it in words.
+    ui.label(texts::in_words(message), colour);
     ui.add_space(4);
     return button_row(ui, buttons);
 }

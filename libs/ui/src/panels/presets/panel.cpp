@@ -120,7 +120,7 @@ void row(PanelFrame& f, kit::Ui& ui, const Preset& p, float height) {
         f.app.library_view.hover_preview_next = HoverPreview::of(std::move(*preview), std::move(caption));
         f.hover_set = true;
     }
-    if (response.clicked() && f.app.run_typed("preset.apply", {{"id", p.id}, {"amount", 100}})) {
+    if (response.clicked() && f.app.run_for_user("preset.apply", {{"id", p.id}, {"amount", 100}})) {
         ctx.insert_temp(amount_id(), AppliedPreset::make(f.app.session, p.id, 100));
         ctx.remove_temp(preset_hover_id());
         f.app.toast_for(i18n::preset_caption(name), toast::SHORT_SECONDS);
@@ -143,7 +143,7 @@ void group(PanelFrame& f, kit::Ui& ui, const Group& g) {
     if (response.clicked()) ctx.insert_temp(state, !open);
     ui.context_menu(response, [&](kit::Ui& menu) {
         if (menu.selectable(false, i18n::tr("Export Group…")).clicked()) {
-            (void)f.app.run_typed("file.exportPresets", {{"group", g.name}});
+            (void)f.app.run_for_user("file.exportPresets", {{"group", g.name}});
             ImGui::CloseCurrentPopup();
         }
     });
@@ -170,12 +170,12 @@ std::shared_ptr<const std::vector<Group>> groups_of(kit::Context& ctx, const eng
 }  // namespace
 
 void reapply(ZorvaApp& app, kit::Context& ctx, const std::string& id, double amount) {
-    if (!app.run_typed("edit.undo", json::object())) return;
-    if (app.run_typed("preset.apply", {{"id", id}, {"amount", amount}})) {
+    if (!app.run_for_user("edit.undo", json::object())) return;
+    if (app.run_for_user("preset.apply", {{"id", id}, {"amount", amount}})) {
         ctx.insert_temp(amount_id(), AppliedPreset::make(app.session, id, amount));
         return;
     }
-    (void)app.run_typed("edit.redo", json::object());
+    (void)app.run_for_user("edit.redo", json::object());
     ctx.remove_temp(amount_id());
 }
 

@@ -182,7 +182,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
             const kit::Response del = menu.selectable(false, i18n::tr("Delete Imported Profile…"));
             widgets::register_widget(menu.ctx(), "profileMenu:deleteImported", del.rect);
             if (del.clicked()) {
-                (void)f.app.run_typed("dialog.deletePreset", {{"kind", "profile"}, {"id", e.id}});
+                (void)f.app.run_for_user("dialog.deletePreset", {{"kind", "profile"}, {"id", e.id}});
                 ImGui::CloseCurrentPopup();
             }
         });
@@ -190,9 +190,9 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     if (r.clicked()) {
         const kit::Pos2 at = click_position(ctx).value_or(pointer.value_or(thumb.center()));
         if (on_star(star, at)) {
-            (void)f.app.run_typed("profile.favorite", {{"id", e.id}});
+            (void)f.app.run_for_user("profile.favorite", {{"id", e.id}});
         } else if (!current) {
-            (void)f.app.run_typed("develop.profile", {{"id", e.id}, {"amount", 100}});
+            (void)f.app.run_for_user("develop.profile", {{"id", e.id}, {"amount", 100}});
             ctx.remove_temp(last_hover_id());
         }
     }

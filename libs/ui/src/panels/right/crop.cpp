@@ -131,14 +131,14 @@ void angle_field(ZorvaApp& app, kit::Ui& f, const DevelopSettings& doc, const wi
             .parse = [](std::string_view text) { return typed_angle(text); }};
         const kit::Response r = kit::drag_value(row, "cropAngleField", shown, options);
         widgets::register_widget(ctx, "cropAngleField", r.rect);
-        if (r.drag_started()) (void)app.run_typed("develop.beginInteraction", {{"label", spec.label}});
+        if (r.drag_started()) (void)app.run_for_user("develop.beginInteraction", {{"label", spec.label}});
         const kit::Id escaped_id = kit::Id::of("cropAngleFieldEscaped");
         const bool escaped = ctx.get_temp<bool>(escaped_id) && *ctx.get_temp<bool>(escaped_id);
         ctx.remove_temp(escaped_id);
         if (escape && r.lost_focus()) ctx.insert_temp(escaped_id, true);
         if (r.changed() && !escaped && std::isfinite(shown) && shown != stored)
             crop_run(app, "crop.straighten", {{"angle", std::round(std::clamp(shown, spec.min, spec.max) * 100) / 100}});
-        if (r.drag_stopped()) (void)app.run_typed("develop.endInteraction", json::object());
+        if (r.drag_stopped()) (void)app.run_for_user("develop.endInteraction", json::object());
     });
 }
 
@@ -211,7 +211,7 @@ void develop_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, cons
     const double value = develop::controls::get(doc, spec.id).value_or(spec.default_value);
     const widgets::SliderOut out = widgets::slider(ui, spec, true, std::nullopt, value);
     edit::apply_slider_out(app, spec, out, [&](double v) {
-        (void)app.run_typed("develop.set", {{"control", spec.id}, {"value", v}});
+        (void)app.run_for_user("develop.set", {{"control", spec.id}, {"value", v}});
     });
 }
 

@@ -73,7 +73,7 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
             const kit::Response r = menu.selectable(name == current, set_title(name));
             if (r.clicked() || r.activated()) {
                 kit::close_current_menu();
-                (void)app.run_typed("keyword.useSet", json{{"name", name}});
+                (void)app.run_for_user("keyword.useSet", json{{"name", name}});
             }
         }
     widgets::menu_separator(menu);
@@ -92,7 +92,7 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
     const kit::Response remove = menu.selectable(false, delete_set_text(current));
     if (remove.clicked() || remove.activated()) {
         kit::close_current_menu();
-        (void)app.run_typed("keyword.deleteSet", json{{"name", current}});
+        (void)app.run_for_user("keyword.deleteSet", json{{"name", current}});
     }
 }
 
@@ -126,7 +126,7 @@ void slot_button(ZorvaApp& app, kit::Ui& ui, std::size_t n, const std::string& k
     widgets::register_widget(ctx, "kwSet:", number, rect);
     if (state == SlotState::All) widgets::register_widget(ctx, "kwSetOn:", number, rect);
     if (state == SlotState::Some) widgets::register_widget(ctx, "kwSetSome:", number, rect);
-    if (r.clicked() || r.activated()) (void)app.run_typed("keyword.toggleFromSet", json{{"index", n}});
+    if (r.clicked() || r.activated()) (void)app.run_for_user("keyword.toggleFromSet", json{{"index", n}});
 }
 
 // The drop-down choosing the current set, with the set menu as its list. The list opens under

@@ -70,7 +70,7 @@ void painter_row(ZorvaApp& app, kit::Ui& ui) {
         start_or_stop = button.clicked() || button.activated() || submitted;
     });
     if (start_or_stop)
-        (void)app.run_typed("tool.keywordPainter", json{{"keyword", painting ? json(nullptr) : json(text)}});
+        (void)app.run_for_user("tool.keywordPainter", json{{"keyword", painting ? json(nullptr) : json(text)}});
     ctx.insert_temp(memory, std::move(text));
 }
 
@@ -89,7 +89,7 @@ void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> sh
             const std::string label = "+ " + (i < names.size() ? names[i] : shown_path);
             const kit::Response r = suggestion_button(row, "kwSuggest:", path, label);
             if (grouped) row.on_hover_text(r, shown_path);
-            if (r.clicked() || r.activated()) (void)app.run_typed("photo.setMeta", json{{"addKeywords", {path}}});
+            if (r.clicked() || r.activated()) (void)app.run_for_user("photo.setMeta", json{{"addKeywords", {path}}});
         }
     });
 }

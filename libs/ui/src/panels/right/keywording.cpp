@@ -138,11 +138,8 @@ void add_keywords(ZorvaApp& app, kit::Context& ctx, std::string& text, const Fie
             keywords = typed_keywords(catalog, text);
             break;
     }
-    const auto done = app.run_typed("photo.setMeta", json{{"addKeywords", keywords}});
-    if (!done) {
-        app.toast_error(done.error().message);
-        return;
-    }
+    const auto done = app.run_for_user("photo.setMeta", json{{"addKeywords", keywords}});
+    if (!done) return;
     text.clear();
     kit::end_text_edit(text_field::field_id(KEYWORD_FIELD));
     // After a choice in the list the user goes on typing in the field.

@@ -55,7 +55,7 @@ void tool_overlay_options(ZorvaApp& app, kit::Ui& ui) {
                 widgets::register_widget(ctx, "toolOverlay:", c.name, entry.rect);
                 if (entry.clicked()) {
                     // The current choice is sent too: the command is what the menu does.
-                    (void)app.run_typed("view.toolOverlay", {{"mode", c.name}});
+                    (void)app.run_for_user("view.toolOverlay", {{"mode", c.name}});
                     chosen = true;
                 }
             }

@@ -34,7 +34,7 @@ void eye_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, const st
     const double value = develop::controls::get(doc, key).value_or(spec->default_value);
     const widgets::SliderOut out = widgets::slider(ui, *spec, true, std::nullopt, value);
     edit::apply_slider_out(app, *spec, out,
-                           [&](double v) { (void)app.run_typed("develop.set", {{"control", key}, {"value", v}}); });
+                           [&](double v) { (void)app.run_for_user("develop.set", {{"control", key}, {"value", v}}); });
 }
 
 }  // namespace
@@ -67,14 +67,14 @@ void red_eye_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& do
     content_frame(ui, [&](kit::Ui& f) {
         if (eye.pet) {
             if (const auto on = widgets::check_box(f, "check:catchlight", "Add Catchlight", eye.catchlight.has_value()))
-                (void)app.run_typed("redeye.catchlight", {{"index", i}, {"on", *on}});
+                (void)app.run_for_user("redeye.catchlight", {{"index", i}, {"on", *on}});
             f.add_space(4);
         }
         f.horizontal([&](kit::Ui& row) {
             if (widgets::text_button(row, "eyeDelete", "Delete", false).clicked())
-                (void)app.run_typed("redeye.delete", {{"index", i}});
+                (void)app.run_for_user("redeye.delete", {{"index", i}});
             if (n > 1 && widgets::text_button(row, "eyeDeleteAll", "Delete all", false).clicked())
-                for (std::size_t k = n; k-- > 0;) (void)app.run_typed("redeye.delete", {{"index", k}});
+                for (std::size_t k = n; k-- > 0;) (void)app.run_for_user("redeye.delete", {{"index", k}});
         });
     });
 }

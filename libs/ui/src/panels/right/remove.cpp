@@ -128,9 +128,9 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
             f.horizontal_wrapped([&](kit::Ui& row) {
                 row.set_spacing({8, 4});  // wrapped rows apart
                 if (widgets::text_button(row, "spotRefresh", "Refresh Source (/)", false).clicked())
-                    (void)app.run_typed("spot.refreshSource", json::object());
+                    (void)app.run_for_user("spot.refreshSource", json::object());
                 if (widgets::text_button(row, "spotDelete", key_text(i18n::tr(SPOT_DELETE_LABEL[0])), false).clicked())
-                    (void)app.run_typed("spot.delete", json::object());
+                    (void)app.run_for_user("spot.delete", json::object());
             });
         });
     }
@@ -144,7 +144,7 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
         tool_overlay_options(app, f);
         f.add_space(4);
         if (n > 0 && widgets::text_button(f, "removeClear", "Delete all spots", false).clicked())
-            for (std::size_t i = n; i-- > 0;) (void)app.run_typed("spot.delete", {{"index", i}});
+            for (std::size_t i = n; i-- > 0;) (void)app.run_for_user("spot.delete", {{"index", i}});
     });
 }
 

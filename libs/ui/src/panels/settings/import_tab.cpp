@@ -54,7 +54,7 @@ std::optional<std::string> preset_name(const ZorvaApp& app, std::string_view id)
     return std::nullopt;
 }
 
-void send(ZorvaApp& app, std::string_view command, json params) { (void)app.run_typed(command, std::move(params)); }
+void send(ZorvaApp& app, std::string_view command, json params) { (void)app.run_for_user(command, std::move(params)); }
 
 void send_import(ZorvaApp& app, std::string_view key, json value) {
     send(app, "library.preferences", json{{"import", json{{std::string(key), std::move(value)}}}});

@@ -246,7 +246,7 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         std::array<std::string, 5> labels;
         for (std::size_t i = 0; i < 5; ++i) labels[i] = SIZE_LABELS[i + 1];
         if (auto v = value_choices(line, "settingsCache", CACHE_MB, labels, shown_cache_limit(prefs.cache_mb)))
-            (void)app.run_typed("library.preferences", json{{"cacheMb", *v}});
+            (void)app.run_for_user("library.preferences", json{{"cacheMb", *v}});
     });
     row(ui, tokens, "In use", [&](kit::Ui& line) {
         const auto& cache = app.session.media.preview_cache();
@@ -259,14 +259,14 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         clear.widget("button:settingsClearCache");
         clear.label = "Clear Cache";
         clear.size = button::ButtonSize::Small;
-        if (clear.show(line).clicked()) (void)app.run_typed("library.clearPreviews", json::object());
+        if (clear.show(line).clicked()) (void)app.run_for_user("library.clearPreviews", json::object());
     });
     heading(ui, tokens, "Local folders");
     row(ui, tokens, "Forget unchanged photos", [&](kit::Ui& line) {
         std::array<std::string, 5> labels;
         for (std::size_t i = 0; i < 5; ++i) labels[i] = FORGET_LABELS[i];
         if (auto v = value_choices(line, "settingsForgetLocal", FORGET_DAYS, labels, prefs.forget_local_days))
-            (void)app.run_typed("library.preferences", json{{"forgetLocalDays", *v}});
+            (void)app.run_for_user("library.preferences", json{{"forgetLocalDays", *v}});
     });
     hint(ui, tokens, "Photos seen in Local but never added or changed leave the catalog when their folder hasn't been browsed for this long (checked when the library opens). Files stay on disk; browsing the folder shows them again.");
     smart_previews(app, ui, tokens);

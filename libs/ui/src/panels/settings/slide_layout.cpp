@@ -42,7 +42,7 @@ constexpr double LAYOUT_MARGIN_MAX = 0.45;
 SlideSettings& layout_held(ZorvaApp& app) { return app.session.library.prefs.slide_layout; }
 
 void send_layout(ZorvaApp& app, std::string_view key, json value) {
-    (void)app.run_typed(LAYOUT_COMMAND, json{{std::string(key), std::move(value)}});
+    (void)app.run_for_user(LAYOUT_COMMAND, json{{std::string(key), std::move(value)}});
 }
 
 void layout_slider_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, std::string_view label, std::string_view id,
@@ -174,6 +174,6 @@ bool toggle(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view ke
     return flag;
 }
 
-void reset(ZorvaApp& app) { (void)app.run_typed(LAYOUT_COMMAND, SlideSettings{}.to_json()); }
+void reset(ZorvaApp& app) { (void)app.run_for_user(LAYOUT_COMMAND, SlideSettings{}.to_json()); }
 
 }  // namespace zorva::ui::panels::slide_layout

@@ -31,7 +31,7 @@ constexpr std::string_view OVERLAYS_COMMAND = "slideshow.overlays";
 constexpr std::string_view OVERLAY_RELATIVE_LABELS[] = {"Slide", "Photo"};
 constexpr double OVERLAY_OFFSET_LIMIT = 0.5;
 
-void send_overlays(ZorvaApp& app, json patch) { (void)app.run_typed(OVERLAYS_COMMAND, std::move(patch)); }
+void send_overlays(ZorvaApp& app, json patch) { (void)app.run_for_user(OVERLAYS_COMMAND, std::move(patch)); }
 
 }  // namespace
 

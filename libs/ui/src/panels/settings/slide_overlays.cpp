@@ -37,7 +37,7 @@ namespace settings = panels::settings;
 constexpr std::string_view PLATE_STYLE_LABELS[] = {"Text", "Image"};
 
 OverlaySettings& overlays_held(ZorvaApp& app) { return app.session.library.prefs.slide_overlays; }
-void send_overlay_patch(ZorvaApp& app, json patch) { (void)app.run_typed("slideshow.overlays", std::move(patch)); }
+void send_overlay_patch(ZorvaApp& app, json patch) { (void)app.run_for_user("slideshow.overlays", std::move(patch)); }
 
 json plate_patch(json inner) { return json{{"identityPlate", std::move(inner)}}; }
 json stars_patch(json inner) { return json{{"ratingStars", std::move(inner)}}; }

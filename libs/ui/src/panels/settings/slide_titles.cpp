@@ -114,7 +114,7 @@ void screen(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which
 }
 
 void set(ZorvaApp& app, kit::Context& ctx, Title which, std::string_view key, json value) {
-    (void)app.run_typed(TITLES_COMMAND, title_screen_patch(which, key, std::move(value)));
+    (void)app.run_for_user(TITLES_COMMAND, title_screen_patch(which, key, std::move(value)));
     set_preview_shows(ctx, which);
 }
 

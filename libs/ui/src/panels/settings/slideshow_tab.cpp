@@ -45,7 +45,7 @@ constexpr float SLIDESHOW_MIN_HEIGHT = 200;
 constexpr std::string_view FADE_LABELS[] = {"Crossfade", "Through black", "Through white", "Through a colour"};
 
 void send_playback(ZorvaApp& app, std::string_view key, json value) {
-    (void)app.run_typed(PLAYBACK_COMMAND, json{{std::string(key), std::move(value)}});
+    (void)app.run_for_user(PLAYBACK_COMMAND, json{{std::string(key), std::move(value)}});
 }
 
 void fade_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
@@ -139,7 +139,7 @@ void export_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, boo
         const auto button = [&](std::string_view id, std::string_view label, std::string_view format) {
             const auto r = widgets::text_button(line, id, label, false);
             if (!running && (r.clicked() || r.activated()))
-                (void)app.run_typed("dialog.slideshowExport", json{{"format", std::string(format)}});
+                (void)app.run_for_user("dialog.slideshowExport", json{{"format", std::string(format)}});
         };
         button("slideshowExportPdf", "Export PDF…", "pdf");
         button("slideshowExportJpeg", "Export JPEG…", "jpeg");

@@ -46,7 +46,7 @@ constexpr std::array<std::string_view, 11> STRIP_HOVERS{
 void command_button(ZorvaApp& app, kit::Ui& ui, float width, std::string_view id, Icon icon, bool selected, bool enabled,
                     std::string_view hover, std::string_view command) {
     if (widgets::icon_button(ui, id, icon, selected, enabled, hover, width, BUTTON_HEIGHT).clicked() && enabled)
-        (void)app.run_typed(command, nlohmann::json::object());
+        (void)app.run_for_user(command, nlohmann::json::object());
 }
 
 }  // namespace

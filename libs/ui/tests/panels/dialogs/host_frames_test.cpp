@@ -198,10 +198,11 @@ TEST(DialogHostFrames, WhatAConfirmationsResultDoes) {
         {"move_toasts_the_moved_photos",
          [&](ZorvaApp& app) { return state::Dialog(kinds::MovePhotos{{1, 2}, "/p/b", "b", generation(app)}); },
          "photo.moveToFolder", json{{"moved", 2}}, false, panels::left::moved_text(2, "b")},
-        {"delete_photos_fails_silently", [](ZorvaApp&) { return state::Dialog(kinds::DeletePhotos{1}); }, "photo.delete",
-         std::unexpected(CommandError::ui("nothing selected")), false, std::nullopt},
-        {"rename_album_closes_whatever", [](ZorvaApp&) { return state::Dialog(kinds::RenameAlbum{"X", 3}); },
-         "album.rename", std::unexpected(CommandError::ui("no album 3")), false, std::nullopt},
+        // A dialog that closes on a failure still shows it.
+        {"delete_photos_fails_and_says_so", [](ZorvaApp&) { return state::Dialog(kinds::DeletePhotos{1}); }, "photo.delete",
+         std::unexpected(CommandError::ui("nothing selected")), false, "nothing selected"},
+        {"rename_album_fails_closes_and_says_so", [](ZorvaApp&) { return state::Dialog(kinds::RenameAlbum{"X", 3}); },
+         "album.rename", std::unexpected(CommandError::ui("no album 3")), false, "no album 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,7 +216,9 @@ TEST(DialogHostFrames, WhatAConfirmationsResultDoes) {
         if (c.stays_open) EXPECT_TRUE(*h.app.state.dialog == opened) << "the input is kept";
         const auto& toast = h.app.state.runtime.toast;
         EXPECT_EQ(toast ? std::optional(toast->text) : std::nullopt, c.toast);
-        if (toast) EXPECT_NEAR(toast->until - h.app.input_time(), 1.4, 0.11);
+        // A failure stays to be read, a report of what was done is short.
+        const bool failed = !c.answer || c.name.starts_with("move_after");
+        if (toast) EXPECT_NEAR(toast->until - h.app.input_time(), failed ? 6.0 : 1.4, 0.11);
     }
 }
 

@@ -325,7 +325,8 @@ TEST(EditFrame, WithoutAnActivePhotoTheResetsFailAndNoEndIsSent) {
                                                       "develop.resetSection", "develop.resetSection"}));
     // The engine's refusal of a photo command without an active photo.
     EXPECT_TRUE(f.app.state.runtime.status.ends_with("no photo selected")) << f.app.state.runtime.status;
-    EXPECT_FALSE(f.app.state.runtime.toast) << "no toast";
+    ASSERT_TRUE(f.app.state.runtime.toast) << "the refusal is shown";
+    EXPECT_EQ(f.app.state.runtime.toast->text, f.app.state.runtime.status);
     EXPECT_FALSE(f.has("sectionMenu:solo")) << "the menu closed";
 }
 
@@ -380,7 +381,9 @@ TEST(EditFrame, QuickActions) {
     EditPanel f;
     f.click("button:auto");
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"develop.auto", json::object()}));
-    EXPECT_FALSE(f.app.state.runtime.toast) << "no toast when it failed";
+    // The photo has no file to work out the settings from: the failure is told, not a success.
+    ASSERT_TRUE(f.app.state.runtime.toast) << "the failure shows";
+    EXPECT_NE(f.app.state.runtime.toast->text, "Auto settings applied");
 }
 
 }  // namespace

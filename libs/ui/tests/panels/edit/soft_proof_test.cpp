@@ -157,7 +157,8 @@ TEST(SoftProofing, ProofCopyIsNamedAfterTheTarget) {
     Proof failing;
     failing.copy_fails = true;
     failing.click("button:createProofCopy");
-    EXPECT_FALSE(failing.app.state.runtime.toast) << "a failed copy shows nothing";
+    ASSERT_TRUE(failing.app.state.runtime.toast) << "a failed copy shows its failure";
+    EXPECT_NE(failing.app.state.runtime.toast->text, "Proof copy created");
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ std::string describe(const am::Choice& c) {
     if (c.rename) return "rename";
     std::string out;
     for (const auto& step : c.steps) out += (out.empty() ? "" : " | ") + step.id + " " + zorva::json::dump_text(*step.params);
-    if (c.show_failure) out += " (shown)";
     if (c.skipped) out += " (skipped)";
     return out;
 }
@@ -87,7 +86,7 @@ TEST(AlbumMenu, EntriesOfAFolder) {
         "Move to >",
         "  Top Level [off] = album.move {\"id\":1,\"parent\":null}",
         "Rename… #albumRename:1 = rename",
-        "Delete #albumDelete:1 = album.delete {\"id\":1} (shown) ? " + DELETE_HOVER,
+        "Delete #albumDelete:1 = album.delete {\"id\":1} ? " + DELETE_HOVER,
     };
     EXPECT_EQ(lines_of(s, 1), folder);
 
@@ -103,22 +102,22 @@ TEST(AlbumMenu, EntriesOfAPlainAlbum) {
     SidebarApp s;
     const std::string source = R"(library.source {"id":6,"kind":"album"} | library.selectAll {})";
     const Lines garden{
-        "Add Selected Photos = album.addPhotos {\"id\":6} (shown) (skipped)",
+        "Add Selected Photos = album.addPhotos {\"id\":6} (skipped)",
         "Import > #button:albumImport",
-        "  Import Photos… #button:albumImportPhotos = file.addPhotos {\"album\":6} (shown)",
-        "  Import from Folder… #button:albumImportFolder = file.addFolder {\"album\":6} (shown)",
+        "  Import Photos… #button:albumImportPhotos = file.addPhotos {\"album\":6}",
+        "  Import from Folder… #button:albumImportFolder = file.addFolder {\"album\":6}",
         "  Import from Device > #button:albumImportDevice",
         "    No Camera or Card Found [off]",
         "Set as Target Album (B adds to it) = album.setTarget {\"id\":6}",
         "Export Album… = " + source + " | dialog.export {}",
         "Export Album with Preset >",
-        "  Web = " + source + R"( | app.export {"background":true,"preset":"Web"} (shown))",
+        "  Web = " + source + R"( | app.export {"background":true,"preset":"Web"})",
         "---",
         "Move to >",
         "  Top Level [off] = album.move {\"id\":6,\"parent\":null}",
         "  Travel 2026 = album.move {\"id\":6,\"parent\":1}",
         "Rename… #albumRename:6 = rename",
-        "Delete #albumDelete:6 = album.delete {\"id\":6} (shown) ? " + DELETE_HOVER,
+        "Delete #albumDelete:6 = album.delete {\"id\":6} ? " + DELETE_HOVER,
     };
     EXPECT_EQ(lines_of(s, 6), garden);
 
@@ -171,7 +170,7 @@ TEST(AlbumMenu, SmartAndEmptyAlbumsAndLocalSelections) {
     const Lines smart = lines_of(s, 50);
     ASSERT_GE(smart.size(), 3u);
     EXPECT_EQ(smart[0], "Edit Smart Album… = dialog.smartAlbum {\"id\":50}");
-    EXPECT_EQ(smart[1], "Update Rules from Current Filter = album.setRules {\"fromView\":true,\"id\":50} (shown)");
+    EXPECT_EQ(smart[1], "Update Rules from Current Filter = album.setRules {\"fromView\":true,\"id\":50}");
     EXPECT_TRUE(smart[2].starts_with("Export Album… = ")) << "a smart album with photos exports";
     for (const auto& line : smart) {
         EXPECT_FALSE(line.starts_with("Add Selected Photos")) << line;
@@ -188,12 +187,12 @@ TEST(AlbumMenu, SmartAndEmptyAlbumsAndLocalSelections) {
     // Nothing selected: the command decides. Only Local photos selected: disabled, and why.
     s.app.session.library.view.selection.clear();
     s.app.session.library.view.active.reset();
-    EXPECT_EQ(lines_of(s, 51)[0], "Add Selected Photos = album.addPhotos {\"id\":51} (shown) (skipped)");
+    EXPECT_EQ(lines_of(s, 51)[0], "Add Selected Photos = album.addPhotos {\"id\":51} (skipped)");
     ASSERT_TRUE(c.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
     ASSERT_TRUE(c.apply(catalog::ops::SetLocal{zm::PhotoId{2}, true}));
     s.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     EXPECT_EQ(lines_of(s, 51)[0],
-              "Add Selected Photos [off] = album.addPhotos {\"id\":51} (shown) (skipped) ? " + grid::albums_hint());
+              "Add Selected Photos [off] = album.addPhotos {\"id\":51} (skipped) ? " + grid::albums_hint());
     s.app.session.library.view.selection.push_back(zm::PhotoId{3});
     EXPECT_TRUE(lines_of(s, 51)[0].starts_with("Add Selected Photos = ")) << "one library photo among them";
 }
@@ -206,8 +205,8 @@ TEST(AlbumMenu, ImportFromTwoDevices) {
     const auto device = std::find(lines.begin(), lines.end(), "  Import from Device > #button:albumImportDevice");
     ASSERT_NE(device, lines.end());
     EXPECT_EQ(Lines(device + 1, device + 3),
-              (Lines{R"(    EOS_DIGITAL… #button:albumImportDevice:0 = file.addFromDevice {"album":6,"path":"/media/ada/EOS_DIGITAL/DCIM"} (shown))",
-                     R"(    NIKON… #button:albumImportDevice:1 = file.addFromDevice {"album":6,"path":"/media/ada/NIKON/DCIM"} (shown))"}));
+              (Lines{R"(    EOS_DIGITAL… #button:albumImportDevice:0 = file.addFromDevice {"album":6,"path":"/media/ada/EOS_DIGITAL/DCIM"})",
+                     R"(    NIKON… #button:albumImportDevice:1 = file.addFromDevice {"album":6,"path":"/media/ada/NIKON/DCIM"})"}));
 }
 
 TEST(AlbumMenu, MoveToLeavesOutTheAlbumAndWhatIsInsideIt) {
@@ -230,7 +229,7 @@ TEST(AlbumMenu, MoveToLeavesOutTheAlbumAndWhatIsInsideIt) {
 }
 
 // Each choice through the application, its command answered by the test: what is sent and
-// the toast shown for a success and for a failure.
+// the toast shown for a success and for a failure (every failure shows, for 6 s).
 TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
     struct Case {
         const char* what;
@@ -245,16 +244,16 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
         {"adding the selection", 6, "Add Selected Photos", json{{"added", 0}, {"skipped", 1}},
          {R"(album.addPhotos {"id":6})"}, grid::skipped_text(1), failed},
         {"importing", 6, "  Import Photos…", json::object(), {R"(file.addPhotos {"album":6})"}, std::nullopt, failed},
-        {"the target", 6, "Set as Target Album", json::object(), {R"(album.setTarget {"id":6})"}, std::nullopt, std::nullopt},
+        {"the target", 6, "Set as Target Album", json::object(), {R"(album.setTarget {"id":6})"}, std::nullopt, failed},
         {"exporting with a preset", 6, "  Web", json::object(),
          {R"(library.source {"id":6,"kind":"album"})", "library.selectAll {}", R"(app.export {"background":true,"preset":"Web"})"},
          std::nullopt, failed},
         {"the export dialog", 6, "Export Album…", json::object(),
-         {R"(library.source {"id":6,"kind":"album"})", "library.selectAll {}", "dialog.export {}"}, std::nullopt, std::nullopt},
+         {R"(library.source {"id":6,"kind":"album"})", "library.selectAll {}", "dialog.export {}"}, std::nullopt, failed},
         {"deleting", 6, "Delete", json::object(), {R"(album.delete {"id":6})"}, std::nullopt, failed},
-        {"moving", 2, "  Top Level", json::object(), {R"(album.move {"id":2,"parent":null})"}, std::nullopt, std::nullopt},
+        {"moving", 2, "  Top Level", json::object(), {R"(album.move {"id":2,"parent":null})"}, std::nullopt, failed},
         {"a new folder inside", 1, "  Create Folder…", json::object(), {R"(dialog.newFolder {"parent":1})"}, std::nullopt,
-         std::nullopt},
+         failed},
     };
     for (const auto& c : cases) {
         for (const bool fail : {false, true}) {
@@ -290,7 +289,7 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
             if (want) {
                 ASSERT_TRUE(s.app.state.runtime.toast);
                 EXPECT_EQ(s.app.state.runtime.toast->text, *want);
-                EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
+                EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), fail ? 6.0 : 1.4, 1e-6);
             } else {
                 EXPECT_FALSE(s.app.state.runtime.toast) << s.app.state.runtime.toast->text;
             }

@@ -45,7 +45,7 @@ const std::vector<std::string> MENU_PATHS = {"/photos/2024/trip/a.jpg", "/photos
 
 std::string describe(const fm::Act& a) {
     switch (a.kind) {
-        case K::Run: return a.id + " " + zorva::json::dump_text(*a.params) + (a.show_failure ? " (shown)" : "");
+        case K::Run: return a.id + " " + zorva::json::dump_text(*a.params);
         case K::Prompt: return fmt::format("prompt “{}” [{}] “{}” → {} {} +{}", a.title, a.field, a.text, a.id, zorva::json::dump_text(*a.params), a.key);
         case K::MoveFolder: return "pick, then folder.move " + a.path;
         case K::Reveal: return "reveal " + a.path;
@@ -138,7 +138,7 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
                      "folder.create {\"parent\":\"/photos/2024/trip\"} +name",
                      "Show in File Manager = reveal /photos/2024/trip",
                      "Set Color Label = labels of /photos/2024/trip #folderLabelMenu",
-                     "Locate Missing Files… = file.findMissing {\"within\":\"/photos/2024/trip\"} (shown) #folderLocateMissing",
+                     "Locate Missing Files… = file.findMissing {\"within\":\"/photos/2024/trip\"} #folderLocateMissing",
                      "Synchronize Folder… = scan /photos/2024/trip “2024/trip” disk=false #folderSynchronize ? " + SYNC_HOVER,
                      "---",
                      "Remove from Library… = confirm removal /photos/2024/trip “trip” 2 disk=false #folderRemove ? Moves the photos "
@@ -152,7 +152,7 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
     FolderNode disk{.name = "CARD", .path = "/media/ann/CARD", .count = 4, .volume = true};
     EXPECT_EQ(flatten(fm::row_entries(m.app, disk)),
               (Lines{"Set Color Label = labels of /media/ann/CARD #folderLabelMenu",
-                     "Locate Missing Files… = file.findMissing {\"within\":\"/media/ann/CARD\"} (shown) #folderLocateMissing",
+                     "Locate Missing Files… = file.findMissing {\"within\":\"/media/ann/CARD\"} #folderLocateMissing",
                      "Synchronize Folder… = scan /media/ann/CARD “CARD” disk=true #folderSynchronize ? " + SYNC_HOVER,
                      "---",
                      "Remove Disk from Library… = confirm removal /media/ann/CARD “CARD” 4 disk=true #folderRemove ? Moves every photo "
@@ -198,6 +198,15 @@ TEST(FolderMenus, TheSimpleActs) {
 
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
+    EXPECT_FALSE(m.app.state.runtime.toast);
+    // The file manager's refusal shows.
+    const auto reveal = m.app.services.reveal;
+    m.app.services.reveal = [](std::string_view) -> Outcome { return std::unexpected(std::string("no file manager was found")); };
+    fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
+    ASSERT_TRUE(m.app.state.runtime.toast) << "a failed reveal is told";
+    EXPECT_EQ(m.app.state.runtime.toast->text, "no file manager was found");
+    m.app.state.runtime.toast.reset();
+    m.app.services.reveal = reveal;
 
     // The scan runs in the background while the dialog waits for it; these photos' folder is
     // not on this disk.
@@ -233,6 +242,30 @@ TEST(FolderMenus, TheSimpleActs) {
     ASSERT_NE(locate, entries.end());
     fm::perform(m.app, locate->act);
     EXPECT_EQ(m.app.state.runtime.toast->text, "no such folder");
+}
+
+// As a drop on the folder: while "Confirm before moving photos to another folder on disk" is on,
+// the menu's move asks first and moves nothing; off, it moves.
+TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
+    MenuApp m;
+    std::vector<Sent> sent;
+    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    m.app.session.library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
+    const fm::Act move{.kind = K::MoveSelected, .path = "/photos/2024/trip", .name = "trip"};
+    ASSERT_TRUE(m.app.state.settings.ask_before_move);
+    fm::perform(m.app, move);
+    ASSERT_TRUE(m.app.state.dialog);
+    const auto* ask = std::get_if<state::dialogs::MovePhotos>(&m.app.state.dialog->value);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(*ask, (state::dialogs::MovePhotos{{3, 1}, "/photos/2024/trip", "trip", m.app.session.library_generation(), false}));
+    EXPECT_TRUE(std::ranges::none_of(sent, [](const Sent& s) { return s.id == "photo.moveToFolder"; })) << "nothing moves yet";
+
+    m.app.state.dialog.reset();
+    m.app.state.settings.ask_before_move = false;
+    fm::perform(m.app, move);
+    EXPECT_FALSE(m.app.state.dialog);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Sent{"photo.moveToFolder", {{"folder", "/photos/2024/trip"}}}));
 }
 
 TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {

@@ -241,13 +241,19 @@ TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
         const char* what;
         std::expected<json, CommandError> answer;
         std::string toast;
+        double seconds = 1.4;
     };
     const Case cases[] = {
         {"three moved", json{{"moved", 3}}, "Moved 3 photos to “2026”. Edit → Undo moves them back."},
         {"one moved", json{{"moved", 1}}, "Moved 1 photo to “2026”. Edit → Undo moves them back."},
         {"already there", json{{"moved", 0}}, "Already in “2026”"},
         {"no count in the answer", json::object(), "Already in “2026”"},
-        {"refused", std::unexpected(CommandError("the folder is read-only")), "the folder is read-only"},
+        // A failure stays to be read; the system's refusal is told in words.
+        {"refused", std::unexpected(CommandError("the folder is read-only")), "the folder is read-only", 6.0},
+        {"refused_by_the_disk",
+         std::unexpected(CommandError("rename /photos/a.jpg: /photos/2026/a.jpg: Read-only file system (os error 30)",
+                                      base::ErrorKind::Io, command_error::Origin::Engine)),
+         "Move to Folder didn't work for “2026”: its disk is read-only. Choose a folder on a disk you can write to.", 6.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,7 +265,7 @@ TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
         move_photos_here(s.app, *s.app.kit, std::nullopt, "/photos/2026", "2026");
         ASSERT_TRUE(s.app.state.runtime.toast);
         EXPECT_EQ(s.app.state.runtime.toast->text, c.toast);
-        EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
+        EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), c.seconds, 1e-6);
     }
 }
 

@@ -555,7 +555,8 @@ TEST(MaskEffectRowMenu, FailuresRenameDeleteAndGroups) {
         p.right_click("maskEffect:Warm");
         p.hover_entry("Move to Group");
         p.click_entry("None");
-        EXPECT_FALSE(p.app.state.runtime.toast) << "a failing group change shows nothing";
+        ASSERT_TRUE(p.app.state.runtime.toast) << "a failing group change is shown";
+        EXPECT_EQ(p.app.state.runtime.toast->text, "No mask-effect preset named Warm");
         EXPECT_EQ(p.sent.back(), (Sent{"mask.setEffectGroup", {{"names", {"Warm"}}, {"group", ""}}}));
     }
     {

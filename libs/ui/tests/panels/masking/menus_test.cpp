@@ -107,7 +107,8 @@ TEST(MaskingMaskMenu, RenameStartsTheRenameOfThatMaskAndARefusedCommandStillClos
     refused.click_entry("Invert Mask");
     EXPECT_EQ(refused.sent_ids(), std::vector<std::string>{"mask.invert"});
     EXPECT_TRUE(refused.menu_entries().empty());
-    EXPECT_FALSE(refused.app.state.runtime.toast) << "a menu's refusal is shown nowhere";
+    ASSERT_TRUE(refused.app.state.runtime.toast) << "a menu's refusal is shown";
+    EXPECT_EQ(refused.app.state.runtime.toast->text, "no such mask");
 }
 
 // The kinds menu of the "+" and "−" buttons under the selected mask.
@@ -213,7 +214,8 @@ TEST(MaskingComponentMenu, ARefusedComponentSetsNoToolAndNoFreshGradient) {
     EXPECT_EQ(p.app.state.tool, "");
     EXPECT_FALSE(p.app.library_view.fresh_gradient);
     EXPECT_TRUE(p.menu_entries().empty());
-    EXPECT_FALSE(p.app.state.runtime.toast);
+    ASSERT_TRUE(p.app.state.runtime.toast) << "the refusal is shown";
+    EXPECT_EQ(p.app.state.runtime.toast->text, "refused for the test");
 }
 
 // A component row of mask 1 (brush, linear, sky) with the row menu of component `index`.

@@ -176,9 +176,12 @@ TEST(MaskingTiles, TheGradientAndColourTilesMakeTheirMasksThroughTheEngine) {
 TEST(MaskingTiles, ARefusedMaskStillSetsTheGradientOrPickingTool) {
     struct Case {
         const char* kind;
-        bool toast;
+        std::string toast;
     };
-    for (const auto& c : std::vector<Case>{{"linear", false}, {"radial", false}, {"colorRange", true}}) {
+    // The refusal shows; the colour pick's hint comes after it.
+    for (const auto& c : std::vector<Case>{{"linear", "refused for the test"},
+                                           {"radial", "refused for the test"},
+                                           {"colorRange", "Click the photo to pick a colour · Shift-click adds more"}}) {
         SCOPED_TRACE(c.kind);
         Tab p;
         p.refuse("mask.add");
@@ -186,8 +189,8 @@ TEST(MaskingTiles, ARefusedMaskStillSetsTheGradientOrPickingTool) {
         EXPECT_TRUE(p.doc_of(1).masks.empty());
         EXPECT_EQ(p.app.state.tool, c.kind);
         EXPECT_FALSE(p.app.library_view.fresh_gradient) << "no handles for a gradient that is not there";
-        ASSERT_EQ(p.app.state.runtime.toast.has_value(), c.toast);
-        if (c.toast) EXPECT_EQ(p.app.state.runtime.toast->text, "Click the photo to pick a colour · Shift-click adds more");
+        ASSERT_TRUE(p.app.state.runtime.toast);
+        EXPECT_EQ(p.app.state.runtime.toast->text, c.toast);
     }
 }
 

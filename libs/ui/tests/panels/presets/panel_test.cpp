@@ -136,7 +136,8 @@ TEST(PresetsPanel, ApplyingShowsAToastAndRecordsNothingOnFailure) {
     failing.click("preset:user.p");
     failing.frames(1);
     EXPECT_FALSE(failing.has("slider:presetAmount"));
-    EXPECT_FALSE(failing.app.state.runtime.toast);
+    ASSERT_TRUE(failing.app.state.runtime.toast) << "the failure is shown, not the preset's name";
+    EXPECT_EQ(failing.app.state.runtime.toast->text, "no");
 }
 
 TEST(PresetsPanel, EachConditionOfTheRecordHidesTheSlider) {

@@ -225,6 +225,9 @@ public:
     // as the error toast. The one place that decides this for the views, the menus and the
     // keys; a caller reading the answer for its own message shows it after this one.
     std::expected<nlohmann::json, CommandError> run_for_user(std::string_view id, nlohmann::json params);
+    // A failure of the command as `run_for_user` shows it: in the user's words, naming the photo,
+    // file or folder it failed on (`params` are those it was run with).
+    std::string shown_failure(std::string_view id, const nlohmann::json& params, const CommandError& error) const;
     // The toast for 6 seconds.
     void toast_error(std::string text);
     // The toast for `seconds`.

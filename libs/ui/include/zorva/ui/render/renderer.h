@@ -61,6 +61,8 @@ struct Tex {
     ColourImage cpu_copy;  // only while the bridge keeps CPU copies
     bool embedded = false;  // a file's embedded preview rather than a render
     std::uint8_t quick = engine::NOT_QUICK;  // where a quick picture came from
+    // What loading found wrong with the file (cut short, say): its picture is what was read.
+    std::optional<std::string> damage;
 };
 
 // What a worker hands back for one job; the picture is absent for errors and for jobs that
@@ -184,6 +186,9 @@ public:
     bool thumb_quick_pending(const PhotoPtr& photo, std::uint64_t bucket) const;
     bool thumb_quick_is_final(const PhotoPtr& photo, std::uint64_t bucket, std::uint32_t priority) const;
     std::optional<std::string> failure_of(const Slot& slot, PhotoId photo) const;
+    // Why the photo's thumbnail failed: its Thumb slot's failure, else (no full render on its
+    // way) its quick one's, which tried the full render when the file had no preview to show.
+    std::optional<std::string> thumb_failure(PhotoId photo) const;
     bool retrying(const Slot& slot) const;
     // Every texture that keeps a CPU copy, by the toolkit's texture id, filtered linearly.
     std::unordered_map<softpaint::TextureId, softpaint::CpuTexture, softpaint::TextureIdHash> cpu_textures() const;

@@ -72,6 +72,9 @@ struct ImportTask {
     zorva::json::Boxed options;  // "library.import"'s parameters without "paths"
     std::uint64_t total = 0, done = 0;
     std::uint64_t imported = 0, restored = 0, duplicates = 0, failed = 0, moved = 0, kept = 0;
+    // The first files that failed, for the report to name: file name (empty when a whole batch
+    // failed) and the engine's message.
+    std::vector<std::pair<std::string, std::string>> failures;
     std::uint64_t undo_mark = 0;
     std::optional<engine::TaskGuard> activity;
     bool local = false;

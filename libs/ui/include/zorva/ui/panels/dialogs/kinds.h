@@ -41,10 +41,9 @@ float default_width(const state::Dialog& dialog);
 
 // What the host does with a confirmation's error.
 enum class OnError : std::uint8_t {
-    Toast,       // shown for 1.4 s; the dialog stays open with its input
-    Store,       // kept in the dialog, which shows it
-    ToastClose,  // shown for 1.4 s, then the dialog closes
-    Close,       // the dialog closes; the command runner has logged it
+    Toast,  // shown as the error toast; the dialog stays open with its input
+    Store,  // kept in the dialog, which shows it
+    Close,  // shown as the error toast, and the dialog closes
 };
 OnError on_error(const state::Dialog& dialog);
 

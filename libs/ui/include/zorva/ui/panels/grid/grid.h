@@ -176,6 +176,11 @@ std::string info_line(const catalog::model::Photo& photo, std::string_view grid_
 // picture's corner while the file is known to be damaged (decoded only in part).
 void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole);
 void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture);
+// The same marks for any picture (an import's file, say), with their hover text, interaction
+// id and registered name; the damage badge is a circle of DAMAGE_RADIUS around `centre`.
+inline constexpr float DAMAGE_RADIUS = 9;
+void failure_mark_at(kit::Ui& ui, kit::Rect hole, std::string_view why, kit::Id id, const std::string& name);
+void damage_mark_at(kit::Ui& ui, kit::Pos2 centre, std::string_view why, kit::Id id, const std::string& name);
 // The cell's accessibility label: name, stars, flag and colour label.
 std::string cell_label(const catalog::Catalog& catalog, const catalog::model::Photo& photo);
 // The sticky header's top: the band's top, pushed up by the next header.

@@ -71,6 +71,10 @@ void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const cat
 std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app,
                                                       const std::optional<std::vector<catalog::model::PhotoId>>& ids,
                                                       std::string_view folder);
+// While "askBeforeMove" is on, opens the Move Photos confirmation for moving `ids` into
+// `folder` (shown as `name`) in the open library, and says so; off, or with nothing to move, false.
+bool confirm_move_first(ZorvaApp& app, const std::vector<catalog::model::PhotoId>& ids, std::string_view folder,
+                        std::string_view name);
 // The same, its outcome shown as a short toast.
 void move_photos_here(ZorvaApp& app, kit::Context& ctx, const std::optional<std::vector<catalog::model::PhotoId>>& ids,
                       std::string_view folder, std::string_view name);

@@ -40,12 +40,11 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-// What an entry does: its commands in order (failures of all but the last are ignored), or
-// the rename dialog.
+// What an entry does: its commands in order, up to the first that fails (its failure shows as
+// the error toast), or the rename dialog.
 struct Choice {
     std::vector<Step> steps;
-    bool show_failure = false;  // the last command's failure is a short toast
-    bool skipped = false;       // its answer tells of skipped Local photos
+    bool skipped = false;  // its answer tells of skipped Local photos
     bool rename = false;
     bool operator==(const Choice&) const = default;
 };

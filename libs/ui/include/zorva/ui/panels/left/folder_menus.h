@@ -25,10 +25,10 @@ namespace folder_menus {
 // What an entry does when clicked.
 struct Act {
     enum class Kind : std::uint8_t {
-        Run,           // `id` with `params`; its failure a short toast when `show_failure`
+        Run,           // `id` with `params`; its failure shows as the error toast
         Prompt,        // the one-field prompt: `title`, `field`, `text`, then `id` with `params` + `key`
         MoveFolder,    // a folder picker, then "folder.move" of `path` into the choice
-        Reveal,        // `path` in the file manager; the outcome is not shown
+        Reveal,        // `path` in the file manager; a failure shows as the error toast
         MoveSelected,  // the selection into `path`, its outcome as a toast naming `name`
         Remove,        // the remove confirmation: `path`, `name`, `count`, `disk`
         Synchronize,   // the folder scan of `path` labelled `name`, a whole disk when `disk`
@@ -37,7 +37,6 @@ struct Act {
     Kind kind = Kind::Run;
     std::string id;
     zorva::json::Boxed params = zorva::json::Boxed::object();
-    bool show_failure = false;
     std::string path, name, title, field, text, key;
     std::uint64_t count = 0;
     bool disk = false;
