@@ -64,8 +64,8 @@ TEST(PrintImage16, FilledAndItsErrors) {
 }
 
 TEST(PrintImage16, FilledBeyondMemoryIsAnError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer's operator new ends the program on an allocation it cannot make, where "
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's operator new ends the program on an allocation it cannot make, where "
                     "the standard one throws std::bad_alloc";
 #endif
     // Possible to count, impossible to have: the failed allocation is an answer.
