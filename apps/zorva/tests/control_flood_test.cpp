@@ -14,11 +14,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <latch>
 #include <set>
 #include <thread>
 
 #include "control_sockets.h"
 #include "zorva/app/control_server.h"
+#include "zorva/base/log.h"
 #include "zorva/base/log_capture.h"
 
 namespace zorva::control_server {
@@ -246,14 +248,39 @@ double process_cpu_seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+std::string reply_line(int fd) {
+    timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string reply;
+    char c;
+    while (!reply.ends_with('\n') && ::recv(fd, &c, 1, 0) == 1) reply += c;
+    return reply;
+}
+
 // Runs in a child of the test: it lowers its own descriptor limit.
 [[noreturn]] void accept_out_of_descriptors() {
+    const PeerLookup owner = [](int) { return std::optional<uid_t>(::getuid()); };
+    base::log::Capture capture;
+    // UBSan checks each type of object once, reading it through a pipe of its own, which it
+    // cannot open once descriptors have run out: a loop on a listener of its own serves a
+    // request and a line is logged first, so the loop under test meets only types seen before.
+    Listener rehearsal;
+    std::thread([fd = rehearsal.fd, owner] { accept_loop(fd, echo_handler(), ServerLimits{}, owner); }).detach();
+    const int first = rehearsal.connect();
+    (void)::send(first, OWNER_REQUEST.data(), OWNER_REQUEST.size(), MSG_NOSIGNAL);
+    const std::string first_reply = reply_line(first);
+    base::log::warn("test", "descriptors run out now");
+
     Listener listener;
     const int client = listener.connect();
     (void)::send(client, OWNER_REQUEST.data(), OWNER_REQUEST.size(), MSG_NOSIGNAL);
-    timeval limit{10, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    base::log::Capture capture;
+    // Started now, accepting once descriptors have run out (an accept already waiting holds
+    // the descriptor it will return).
+    std::latch lowered(1);
+    std::thread([fd = listener.fd, owner, &lowered] {
+        lowered.wait();
+        accept_loop(fd, echo_handler(), ServerLimits{}, owner);
+    }).detach();
     rlimit descriptors{};
     ::getrlimit(RLIMIT_NOFILE, &descriptors);
     const rlimit normal = descriptors;
@@ -263,21 +290,17 @@ double process_cpu_seconds() {
     descriptors.rlim_cur = static_cast<rlim_t>(lowest);
     ::setrlimit(RLIMIT_NOFILE, &descriptors);
     const double cpu_before = process_cpu_seconds();
-    std::thread([fd = listener.fd] {
-        accept_loop(fd, echo_handler(), ServerLimits{}, [](int) { return std::optional<uid_t>(::getuid()); });
-    }).detach();
+    lowered.count_down();
     std::this_thread::sleep_for(1s);
     const double busy = process_cpu_seconds() - cpu_before;
     ::setrlimit(RLIMIT_NOFILE, &normal);
     // Once descriptors are free again the waiting connection is served.
-    std::string reply;
-    char c;
-    while (!reply.ends_with('\n') && ::recv(client, &c, 1, 0) == 1) reply += c;
+    const std::string reply = reply_line(client);
     std::size_t said = 0;
     for (const auto& line : capture.lines()) said += line.find("Too many open files") != std::string::npos;
-    std::fprintf(stderr, "%.3f s of processor time in 1 s of failing accepts; said %zu times; reply %s", busy, said,
-                 reply.c_str());
-    std::exit(busy < 0.2 && said == 1 && reply == OWNER_REPLY ? 0 : 3);
+    std::fprintf(stderr, "%.3f s of processor time in 1 s of failing accepts; said %zu times; replies %s%s", busy,
+                 said, first_reply.c_str(), reply.c_str());
+    std::exit(busy < 0.2 && said == 1 && first_reply == OWNER_REPLY && reply == OWNER_REPLY ? 0 : 3);
 }
 
 TEST(AcceptPause, GrowsWhileDescriptorsOrMemoryLackAndNeverForOneConnectionsError) {

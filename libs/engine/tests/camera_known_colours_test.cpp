@@ -96,7 +96,8 @@ TEST(KnownColours, CoverTheUsablePixelsInOrderAndOnlyTheFlatOnesAwayFromEdges) {
     raw(17, 3) = {0.5f, 0.0001f, 0.5f};
     raw(18, 3) = {0.3f, 0.3f, 1.5f};
     raw(19, 3) = {-0.2f, 0.3f, 0.3f};
-    const cp::HueSat hue_sat(turning_hue_table());
+    const HsvTable table = turning_hue_table();
+    const cp::HueSat hue_sat(table);
     const cp::ColourModel model = cp::fit_pairs_on(KNOWN_MATRIX, &hue_sat);
     for (const bool away : {false, true}) {
         const cp::KnownColours known = cp::known_colours(model, raw, preview, away);

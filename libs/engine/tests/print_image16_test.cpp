@@ -61,6 +61,13 @@ TEST(PrintImage16, FilledAndItsErrors) {
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->pixels.empty());
     EXPECT_EQ(Image16::filled(std::size_t{1} << 62, 4, {0, 0, 0}).error().message(), "image too large");
+}
+
+TEST(PrintImage16, FilledBeyondMemoryIsAnError) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's operator new ends the program on an allocation it cannot make, where "
+                    "the standard one throws std::bad_alloc";
+#endif
     // Possible to count, impossible to have: the failed allocation is an answer.
     EXPECT_EQ(Image16::filled(std::size_t{1} << 40, std::size_t{1} << 20, {0, 0, 0}).error().message(),
               "not enough memory for the page");

@@ -185,8 +185,9 @@ inline Bytes sps_nal(const SpsFields& f) {
     return out;
 }
 
+// n bytes of v, most significant first; bytes above its 64 bits are zero.
 inline void be(Bytes& b, std::uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = n - 1; i >= 0; --i) b.push_back(i < 8 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 inline void text(Bytes& b, const std::string& s, bool nul = true) {
     b.insert(b.end(), s.begin(), s.end());

@@ -1,6 +1,8 @@
 // Files built by the test box writer: every limit refuses before any picture is decoded
 // (the slice data here is not decodable, so reaching the decoder shows as another error),
 // and the fixed refusals of unsupported structures.
+#include <algorithm>
+
 #include "heif_test_util.h"
 
 namespace zorva::heif::test {
@@ -162,6 +164,29 @@ TEST(HeifStructure, ProbeReportsTheShownSize) {
     const auto p = probe(cut);
     ASSERT_FALSE(p);
     EXPECT_EQ(p.error().message(), "truncated file: ran out of bytes reading item 1 data");
+}
+
+// The writer the other cases build their files with: a field wider than 8 bytes (the handler's
+// reserved words) holds the number in its last bytes and zeros before them.
+TEST(HeifStructure, TheFileWriterFillsWideFields) {
+    Bytes wide;
+    be(wide, 0x0102, 12);
+    Bytes expected(10, 0);
+    expected.push_back(1);
+    expected.push_back(2);
+    EXPECT_EQ(wide, expected);
+
+    TestFile f;
+    f.items.push_back(hevc_item(1, 64, 64));
+    const Bytes file = build(f);
+    const Bytes type{'h', 'd', 'l', 'r'};
+    const auto at = std::search(file.begin(), file.end(), type.begin(), type.end());
+    ASSERT_NE(at, file.end());
+    // Size 33: version and flags, pre_defined, "pict", three reserved words, an empty name.
+    Bytes hdlr{0, 0, 0, 33, 'h', 'd', 'l', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 'p', 'i', 'c', 't'};
+    hdlr.resize(hdlr.size() + 13, 0);
+    ASSERT_GE(at - file.begin(), 4);
+    EXPECT_EQ(Bytes(at - 4, std::min(at - 4 + 33, file.end())), hdlr);
 }
 
 TEST(HeifStructure, DamagedBoxes) {

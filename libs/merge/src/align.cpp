@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pixel_max.h"
+#include "zorva/base/simd.h"
 #include "zorva/merge/features.h"
 #include "zorva/merge/order.h"
 #include "zorva/merge/ransac.h"
@@ -94,8 +95,7 @@ Across lay_out(const std::vector<raster::WeightEntry>& table, std::size_t in_w) 
 // vector also reads the pixel after each window's last (its fourth lanes, dropped), which the
 // layout only allows inside the row. A copy for AVX2 is chosen at run time; with no fused
 // multiply-add both give the same bits.
-[[gnu::target_clones("avx2", "default")]] void add_box_row(const raster::Rgb* in, const Across& across, float wk,
-                                                           float* __restrict sum) {
+ZORVA_AVX2_CLONES void add_box_row(const raster::Rgb* in, const Across& across, float wk, float* __restrict sum) {
     const float* base = reinterpret_cast<const float*>(in);
     float* out = sum;
     // By index: clang 16 leaves out the vector iterators a cloned function alone uses.

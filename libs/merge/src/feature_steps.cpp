@@ -10,6 +10,7 @@
 
 #include "bilinear_sample.h"
 #include "zorva/base/parallel.h"
+#include "zorva/base/simd.h"
 #include "zorva/merge/order.h"
 #include "zorva/raster/blur.h"
 #include "zorva/raster/resample.h"
@@ -49,8 +50,7 @@ inline float parabola_offset(float a, float c, float b) {
 // The smallest squared distance from (x, y) to the first n points, +inf for none. The minimum
 // is exact in any order, so it runs eight lanes at a time (a copy for AVX2 chosen at run time;
 // no instruction fuses the products and sums, so both copies give the same bits).
-[[gnu::target_clones("avx2", "default")]] float nearest_square(const float* xs, const float* ys, std::size_t n, float x,
-                                                               float y) {
+ZORVA_AVX2_CLONES float nearest_square(const float* xs, const float* ys, std::size_t n, float x, float y) {
     float lanes[8];
     for (float& l : lanes) l = INFINITY;
     std::size_t j = 0;
@@ -163,9 +163,8 @@ using OctMask = std::int32_t __attribute__((vector_size(8 * sizeof(std::int32_t)
 // met before it in row-major order and at least equal to the ones after (a plateau keeps its
 // first pixel), in order. The nine tests are taken eight places at a time, with no branch on
 // each; a copy for AVX2 is chosen at run time.
-[[gnu::target_clones("avx2", "default")]] void row_maxima(const float* up, const float* mid, const float* down,
-                                                          std::size_t begin, std::size_t end, float t,
-                                                          std::vector<std::uint32_t>& found) {
+ZORVA_AVX2_CLONES void row_maxima(const float* up, const float* mid, const float* down, std::size_t begin,
+                                  std::size_t end, float t, std::vector<std::uint32_t>& found) {
     // Loaded into the caller's own variables: a helper returning a vector would take AVX
     // registers that the default copy has not got.
     const auto load = [](Oct& v, const float* p) { std::memcpy(&v, p, sizeof v); };

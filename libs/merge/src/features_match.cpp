@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "zorva/base/parallel.h"
+#include "zorva/base/simd.h"
 #include "zorva/merge/features.h"
 
 namespace zorva::merge::features {
@@ -69,9 +70,8 @@ struct Closest {
 // a block with no distance below d2 leaves it as it is, and is passed over with one comparison
 // per eight. The candidates' nearest are kept eight lanes at a time, by selects. A copy for
 // AVX2 is chosen at run time; with no fused multiply-add both give the same bits.
-[[gnu::target_clones("avx2", "default")]] void search_chunk(const std::vector<Descriptor>& queries, std::size_t begin,
-                                                            std::size_t end, const Blocks& blocks, Nearest* rows,
-                                                            Closest columns) {
+ZORVA_AVX2_CLONES void search_chunk(const std::vector<Descriptor>& queries, std::size_t begin, std::size_t end,
+                                    const Blocks& blocks, Nearest* rows, Closest columns) {
     for (std::size_t i0 = begin; i0 < end; i0 += QUERIES) {
         const std::size_t q = std::min(QUERIES, end - i0);
         const float* query[QUERIES];

@@ -282,6 +282,15 @@ bool DiskCache::clearing() const {
     return placing_->clearing;
 }
 
+bool DiskCache::end_clearing() {
+    // Under the thread's lock first: a clearing asked for after the look below waits for it,
+    // so the join never waits for a deletion that has just begun.
+    std::lock_guard guard(clearer_lock_);
+    if (clearing()) return false;
+    if (clearer_.joinable()) clearer_.join();
+    return true;
+}
+
 void DiskCache::wait_for_placing() const { std::lock_guard guard(placing_->lock); }
 
 // Deletes what a clearing found, one file at a time under the size lock, so that a write

@@ -400,6 +400,25 @@ TEST_F(DiskCacheTest, AClearingIsFinishedWhenItsCacheGoes) {
     EXPECT_TRUE(DiskCache(root, LARGE).scan().empty());
 }
 
+// A program that ends without destroying the cache ends its clearing this way: not while it
+// deletes, then with the old files gone and its thread joined.
+TEST_F(DiskCacheTest, EndingAClearingWaitsUntilItsDeletionIsThrough) {
+    DiskCache cache(root, LARGE);
+    EXPECT_TRUE(cache.end_clearing()) << "none ran";
+    for (std::uint64_t i = 0; i < 300; ++i) cache.put(hash::Hasher128().u64(i).finish(), picture(8, 8));
+    cache.clear_in_background();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return cache.end_clearing(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+    EXPECT_FALSE(cache.clearing());
+    EXPECT_TRUE(cache.scan().empty());
+    // Asked for again, a clearing runs on a thread of its own once more.
+    cache.put(KEY_0A, picture(8, 8));
+    cache.clear_in_background();
+    ASSERT_TRUE(zorva_test::wait_until([&] { return cache.end_clearing(); }, std::chrono::seconds(60),
+                                       std::chrono::milliseconds(1)));
+    EXPECT_TRUE(cache.scan().empty());
+}
+
 TEST_F(DiskCacheTest, AWriteCalledOffAtItsPlacingLeavesNothing) {
     DiskCache cache(root, LARGE);
     int asked = 0;

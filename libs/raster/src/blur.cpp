@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "zorva/base/simd.h"
+
 namespace zorva::raster {
 
 namespace {
@@ -159,19 +161,16 @@ template <std::size_t C>
 // One copy per channel count, each with its AVX2 clone (clang clones no function templates),
 // working in `both`: 2 x width x C x 8 floats that the caller owns (clang 16 leaves out the
 // template helpers that only a cloned function uses, the buffer's unique_ptr among them).
-[[gnu::target_clones("avx2", "default")]] void box_h_group_1(const float* const* rows, float* const* out,
-                                                             std::size_t count, std::size_t width, const BoxRadii& radii,
-                                                             float* both) {
+ZORVA_AVX2_CLONES void box_h_group_1(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
     box_h_group_in<1>(rows, out, count, width, radii, both);
 }
-[[gnu::target_clones("avx2", "default")]] void box_h_group_3(const float* const* rows, float* const* out,
-                                                             std::size_t count, std::size_t width, const BoxRadii& radii,
-                                                             float* both) {
+ZORVA_AVX2_CLONES void box_h_group_3(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
     box_h_group_in<3>(rows, out, count, width, radii, both);
 }
-[[gnu::target_clones("avx2", "default")]] void box_h_group_4(const float* const* rows, float* const* out,
-                                                             std::size_t count, std::size_t width, const BoxRadii& radii,
-                                                             float* both) {
+ZORVA_AVX2_CLONES void box_h_group_4(const float* const* rows, float* const* out, std::size_t count,
+                                     std::size_t width, const BoxRadii& radii, float* both) {
     box_h_group_in<4>(rows, out, count, width, radii, both);
 }
 
@@ -187,12 +186,12 @@ void box_h_group(const float* const* rows, float* const* out, std::size_t count,
 // The vertical pass's row steps, lane by lane (so the same bits at any vector width; a copy
 // for AVX2 is chosen at run time): acc += s, then for each output row d = acc × q and
 // acc = (acc + add) - sub.
-[[gnu::target_clones("avx2", "default")]] void add_rows(float* __restrict acc, const float* __restrict s, std::size_t n) {
+ZORVA_AVX2_CLONES void add_rows(float* __restrict acc, const float* __restrict s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) acc[i] = acc[i] + s[i];
 }
 
-[[gnu::target_clones("avx2", "default")]] void slide_rows(float* __restrict d, float* __restrict acc, const float* add,
-                                                          const float* sub, std::size_t n, float q) {
+ZORVA_AVX2_CLONES void slide_rows(float* __restrict d, float* __restrict acc, const float* add, const float* sub,
+                                  std::size_t n, float q) {
     for (std::size_t i = 0; i < n; ++i) {
         d[i] = acc[i] * q;
         acc[i] = (acc[i] + add[i]) - sub[i];

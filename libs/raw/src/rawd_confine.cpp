@@ -3,7 +3,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-#ifdef ZORVA_SANITIZED
+#if defined(ZORVA_SANITIZED) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -93,7 +93,7 @@ bool install_filter() {
 bool confine() {
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
-#ifdef ZORVA_SANITIZED
+#if defined(ZORVA_SANITIZED) || defined(__SANITIZE_THREAD__)
     // The sanitizers read the memory map through /proc to report what they find, and the
     // filter closes /proc: they keep what they need of it now.
     __sanitizer_sandbox_on_notify(nullptr);

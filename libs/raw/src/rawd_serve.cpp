@@ -27,10 +27,10 @@ namespace {
 
 std::uint64_t add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
-// AddressSanitizer reserves terabytes of address space for its shadow memory, far beyond any
-// address-space limit: a sanitizer build bounds the helper by processor time alone (its
-// decoders still refuse what the request's allowance does not cover).
-#ifdef ZORVA_SANITIZED
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their shadow
+// memory, far beyond any address-space limit: a sanitizer build bounds the helper by processor
+// time alone (its decoders still refuse what the request's allowance does not cover).
+#if defined(ZORVA_SANITIZED) || defined(__SANITIZE_THREAD__)
 constexpr bool LIMIT_ADDRESS_SPACE = false;
 #else
 constexpr bool LIMIT_ADDRESS_SPACE = true;

@@ -151,7 +151,7 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
          "limit exceeded: the raw decoder took longer than 1000 ms on this file"},
         {"a file LibRaw opens without end, past the processor time", 60'000ms, 1, 2ull << 30, looping_cr3(),
          "limit exceeded: the raw decoder used more than 1 s of processor time on this file"},
-#ifndef ZORVA_SANITIZED
+#if !defined(ZORVA_SANITIZED) && !defined(__SANITIZE_THREAD__)
         // No file found makes LibRaw allocate without bound: a test request does. (A sanitizer
         // build's helper has no address-space limit.)
         {"allocations past the address space", 60'000ms, 60, 512ull << 20, std::nullopt,
@@ -259,6 +259,10 @@ TEST(RawHelper, CallersDecodeAtOnce) {
 // A damaged CR2 on which LibRaw leaves pixels unwritten without a word: through the helper they
 // are zeros, the same in a fresh helper as in one that decoded other files before.
 TEST(RawHelper, PixelsLibRawLeavesUnwrittenAreZeros) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator serves LibRaw's allocations and fills none of them: the zeros "
+                    "come from the C library's malloc, which the helper sets to fill what it hands out";
+#endif
     zorva_raw_test::Bytes f = cr2_file(samples14());
     for (const auto& [at, value] : {std::pair{163, 51}, {201, 78}, {423, 58}, {461, 207}})
         f[at] = static_cast<std::uint8_t>(value);

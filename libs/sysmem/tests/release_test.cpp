@@ -24,6 +24,10 @@ long resident_bytes() {
 }
 
 TEST(ReleaseFreeMemory, FreedSmallBlocksGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's own allocator serves new and delete and keeps what is freed (in quarantine "
+                    "or for reuse): the C library's heap that release_free_memory trims holds none of it";
+#endif
     // In a child: the allocator's state of the test program is left alone.
     const std::string seen = zorva_test::in_child([](std::string& out) {
         constexpr std::size_t count = 200'000, size = 1000;  // about 200 MB below the mmap threshold

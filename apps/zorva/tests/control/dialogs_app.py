@@ -17,8 +17,8 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (dialog_rect, fail, listed_widget, need, quit_app, start_on_library, until, words_in,  # noqa: E402
-                   write_photos)
+from drive import (dialog_rect, fail, listed_widget, need, quit_app, start_on_library, steady_widget,  # noqa: E402
+                   until, words_in, write_photos)
 from drive import run as engine_run  # noqa: E402
 from drive import manifest  # noqa: E402
 
@@ -118,20 +118,8 @@ def sidebar_openers(client, lib, scratch, keep, album, unchanged_by):
     client.ok("ui.set", {"leftPanel": True})
     shown = lambda name: until(lambda: listed_widget(client, name), name)  # noqa: E731
 
-    def steady(name):
-        """The widget once two frames in a row place it alike: the sidebar lays itself out over
-        a few frames after it appears or changes."""
-        last = {}
-
-        def same():
-            now = listed_widget(client, name)
-            agreed = now is not None and now == last.get("seen")
-            last["seen"] = now
-            return now if agreed else None
-        return until(same, name)
-
     def click(name, **how):
-        steady(name)
+        steady_widget(client, name)
         client.ok("ui.clickWidget", {"id": name, **how})
 
     def menu_entry(row, entry):
@@ -159,8 +147,8 @@ def sidebar_openers(client, lib, scratch, keep, album, unchanged_by):
     shown(folder_row)
 
     def drag_onto_folder():
-        steady("thumb:1")
-        x, y, width, height = steady(folder_row)["rect"]
+        steady_widget(client, "thumb:1")
+        x, y, width, height = steady_widget(client, folder_row)["rect"]
         client.ok("ui.dragWidget", {"id": "thumb:1", "toX": x + width / 2, "toY": y + height / 2, "steps": 20})
 
     unchanged_by("move-photos", "Move Photos", drag_onto_folder, "cancel")

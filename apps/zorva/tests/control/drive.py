@@ -414,6 +414,20 @@ def listed_widget(client, name):
     return next((w for w in client.ok("ui.widgets", {"filter": name}) if w["id"] == name), None)
 
 
+def steady_widget(client, name, seconds=120):
+    """The widget once two frames in a row place it alike: a click goes where the last frame
+    drew it, and the sidebar and a menu lay themselves out over a few frames after they appear
+    or change (sooner or later as the machine is loaded)."""
+    last = {}
+
+    def same():
+        now = listed_widget(client, name)
+        agreed = now is not None and now == last.get("seen")
+        last["seen"] = now
+        return now if agreed else None
+    return until(same, f"{name} on screen and still", seconds=seconds)
+
+
 def dialog_rect(client, pause=0, frames=800):
     """The open dialog's rectangle (x, y, width, height) once two looks in a row agree (it
     sizes itself to its body), `pause` seconds apart; each look draws a frame, `frames` of

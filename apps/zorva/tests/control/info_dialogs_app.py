@@ -17,7 +17,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive import (dialog_rect, fail, kept_screenshot, listed_widget, need, quit_app, start_on_library,  # noqa: E402
-                   until, words_in)
+                   steady_widget, until, words_in)
 from drive import run, write_photos  # noqa: E402
 
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../.."))
@@ -54,7 +54,7 @@ def closed(client, what):
 
 
 def click(client, name, **how):
-    shown(client, name)
+    steady_widget(client, name, seconds=60)
     client.ok("ui.clickWidget", {"id": name, **how})
 
 

@@ -5,6 +5,7 @@
 
 #include "hooks.h"
 #include "vk/vk.h"
+#include "zorva/base/keep_libraries.h"
 #include "zorva/base/log.h"
 
 namespace zorva::gpu::vk {
@@ -130,6 +131,7 @@ std::expected<std::shared_ptr<Instance>, std::string> Instance::create(bool vali
     }
     if (const VkResult r = vkCreateInstance(&info, nullptr, &self->instance_); r != VK_SUCCESS)
         return std::unexpected(fmt::format("vkCreateInstance: {}", result_name(r)));
+    base::keep_libraries_loaded();
     if (self->debug_utils_) {
         const auto make = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
             vkGetInstanceProcAddr(self->instance_, "vkCreateDebugUtilsMessengerEXT"));

@@ -10,6 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/preview/cache.h"
+#include "zorva/preview/disk.h"
 #include "zorva/ui/app/headless.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"
@@ -83,10 +84,13 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
     if (!session.long_threads.wait_idle(left()) || !tasks.gate.wait_idle(left())) return false;
-    // Thumbnails still being written must be whole (and in place) before the process ends.
+    // Thumbnails still being written must be whole (and in place) before the process ends, and
+    // a clearing of the thumbnails deletes all it hides (the old files would be found at the
+    // next start).
     const auto busy = [this, &import_ended] {
         const auto& cache = session.media.preview_cache();
-        return (cache && cache->pending() > 0) || (import_ended && !import_ended->load());
+        const bool clearing = cache && cache->disk() && !cache->disk()->end_clearing();
+        return (cache && cache->pending() > 0) || clearing || (import_ended && !import_ended->load());
     };
     while (busy()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -19,6 +19,7 @@
 #include <X11/Xutil.h>
 
 #include "imgui_impl_opengl3.h"
+#include "zorva/base/keep_libraries.h"
 #include "zorva/base/processors.h"
 #include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/shell/window_system.h"
@@ -418,6 +419,7 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     w.handle = glfwCreateWindow(static_cast<int>(size[0]), static_cast<int>(size[1]), options.title.c_str(), nullptr,
                                 nullptr);
     if (!w.handle) return std::unexpected("the window could not open: " + glfw_error());
+    base::keep_libraries_loaded();
     if (options.icon.width > 0 && options.icon.height > 0 &&
         options.icon.pixels.size() == options.icon.width * options.icon.height) {
         GLFWimage icon{static_cast<int>(options.icon.width), static_cast<int>(options.icon.height),

@@ -1,6 +1,6 @@
 // Quitting ends the renders that run: the application's closing flag reaches their jobs; it
 // waits for the long-lived threads (a task, a preview build, the focus reader, a device scan)
-// within its budget, and none starts once it has begun.
+// and for a clearing of the thumbnails within its budget, and none starts once it has begun.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,17 +8,22 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "shared_tools.h"
 #include "wait_until.h"
 #include "zorva/engine/cmd/previews.h"
 #include "zorva/engine/devices.h"
 #include "zorva/engine/focus_scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/meta/focus_read.h"
+#include "zorva/preview/cache.h"
+#include "zorva/preview/hash.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/tasks/tasks.h"
@@ -181,6 +186,27 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
         << built.error().message();
     EXPECT_THROW(tasks::run_detached(app.tasks.gate, std::nullopt, [file] { file->hold(); }), std::system_error);
     EXPECT_FALSE(file->loading);
+}
+
+// The old thumbnails a clearing hides are still on disk until it has deleted them: quitting
+// before that left them to be found at the next start.
+TEST(Closing, QuittingWaitsForAClearingOfTheThumbnailsWithinItsBudget) {
+    zorva_test::TempDir dir;
+    engine::Session session;
+    session.media.attach_disk_cache(dir / "thumbs", 1ull << 30);
+    const auto disk = session.media.preview_cache()->disk();
+    ASSERT_TRUE(disk);
+    for (std::uint64_t i = 0; i < 20; ++i)
+        disk->put(preview::hash::Hasher128().u64(i).finish(), raster::Rgba8Image::filled(8, 8, raster::Rgba8{9, 8, 7, 255}));
+    std::vector<std::function<void()>> held;
+    disk->run_clearings_with([&](std::function<void()> deletion) { held.push_back(std::move(deletion)); });
+    disk->clear_in_background();
+    ASSERT_EQ(held.size(), 1u);
+    ZorvaApp app(std::move(session), Services{});
+    EXPECT_FALSE(app.shutdown(std::chrono::milliseconds(50))) << "a clearing still deleting is not through";
+    held.front()();
+    EXPECT_TRUE(app.shutdown(std::chrono::seconds(60)));
+    EXPECT_TRUE(disk->scan().empty());
 }
 
 }  // namespace

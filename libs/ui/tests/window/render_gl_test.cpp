@@ -185,8 +185,14 @@ TEST(RenderGl, ATracedRunCreatesAndDeletesTheSameTextures) {
     const fs::path probe = self.parent_path() / "zorva_ui_render_trace_probe";
     ASSERT_TRUE(fs::exists(probe)) << probe;
     const fs::path trace = fs::temp_directory_path() / ("zorva-render-" + std::to_string(::getpid()) + ".trace");
-    const std::string printed =
-        output_of("apitrace trace --output='" + trace.string() + "' '" + probe.string() + "' 2>/dev/null");
+#ifdef ZORVA_SANITIZED
+    // apitrace preloads its wrapper ahead of AddressSanitizer's runtime, which then refuses to start.
+    const std::string sanitizer = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-} verify_asan_link_order=0\" ";
+#else
+    const std::string sanitizer;
+#endif
+    const std::string printed = output_of(sanitizer + "apitrace trace --output='" + trace.string() + "' '" +
+                                          probe.string() + "' 2>/dev/null");
     std::istringstream numbers(printed.substr(printed.find_last_of('\n', printed.size() - 2) + 1));
     std::size_t baseline = 0, live = 0, bridge = 0;
     ASSERT_TRUE(numbers >> baseline >> live >> bridge) << printed;

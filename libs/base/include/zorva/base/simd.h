@@ -1,6 +1,20 @@
 // The widest vector registers this processor has, and loops compiled once more for them.
 #pragma once
 
+// A function compiled twice, for AVX2 and for any x86-64, one of them chosen when the program
+// loads. ThreadSanitizer instruments the function that chooses, which runs before its runtime
+// is set up, so every such program crashed at start: that build keeps the portable copy alone.
+#if defined(__SANITIZE_THREAD__)
+#define ZORVA_AVX2_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORVA_AVX2_CLONES
+#endif
+#endif
+#ifndef ZORVA_AVX2_CLONES
+#define ZORVA_AVX2_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 namespace zorva::base {
 
 // 4 (any x86-64), 8 (AVX2) or 16 (AVX-512) float lanes, asked once.

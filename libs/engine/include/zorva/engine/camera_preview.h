@@ -39,6 +39,8 @@ class HueSat {
 public:
     // No table when the matrix into the table's space is degenerate.
     explicit HueSat(const HsvTable& table);
+    // It keeps the table's address: a temporary table would be gone before the first colour.
+    explicit HueSat(HsvTable&&) = delete;
 
     const HsvTable* table() const noexcept { return table_; }
     const color::Mat3f& to_table() const noexcept { return to_table_; }

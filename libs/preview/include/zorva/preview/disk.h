@@ -80,6 +80,10 @@ public:
     void run_clearings_with(Runner runner) { runner_ = std::move(runner); }
     // Whether a background clearing is still deleting.
     bool clearing() const;
+    // False while a background clearing still deletes; otherwise joins the cache's own thread
+    // that ran it. A process that ends without destroying the cache (the program's quit) calls
+    // it last, so the deletion is through and no finished thread is left unjoined.
+    bool end_clearing();
     // Returns once no write that was being placed when it was called still is.
     void wait_for_placing() const;
     // Deletes cache files, files not read since this value was made first and the oldest first

@@ -139,7 +139,10 @@ TEST(SlideshowSettingsDrags, ATypedAngleIsSentWithinItsRange) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].id, "slideshow.layout");
         ASSERT_EQ(sent[0].params.size(), 1u);
-        const auto& [key, value] = *c.sent.items().begin();
+        // Named: the pair an iterator dereferences to is the iterator itself.
+        const auto first = c.sent.begin();
+        const std::string& key = first.key();
+        const json& value = first.value();
         EXPECT_NEAR(sent[0].params[key].get<double>(), value.get<double>(), 1e-12) << zorva::json::dump_text(sent[0].params);
     }
 }
