@@ -186,7 +186,7 @@ PrintResult<Sheet> Prepared::run(const Progress& progress) && {
             return std::unexpected(std::move(drawn.error()));
         if (i + 1 == n || slot + 1 == per_page) {
             auto jpeg = export_::encode_with_metadata(page, encoding, std::nullopt);
-            if (!jpeg) return std::unexpected(std::move(jpeg.error()));
+            if (!jpeg) return std::unexpected(PrintError(std::move(jpeg.error())));
             if (saturating_sum(pdf->position(), jpeg->size()) > MAX_PDF_BYTES)
                 return too_large("contact sheet exceeds 256 MiB; select fewer photos");
             if (auto added = pdf->image_page(*jpeg, g.width, g.height, "", g.page_width, g.page_height); !added)
