@@ -21,7 +21,8 @@ struct GifInput {
 inline int read_gif_input(GifFileType* gif, GifByteType* buf, int n) {
     auto* in = static_cast<GifInput*>(gif->UserData);
     const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(std::max(n, 0)), in->bytes.size() - in->pos);
-    std::memcpy(buf, in->bytes.data() + in->pos, k);
+    // An empty file's span has no data pointer, which memcpy must not get even for no bytes.
+    if (k > 0) std::memcpy(buf, in->bytes.data() + in->pos, k);
     in->pos += k;
     return static_cast<int>(k);
 }
