@@ -57,7 +57,8 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
         return std::unexpected(std::string("Choose an export folder first."));
 
     auto after = session.after_export(*request);
-    if (!after) return std::unexpected(CommandError::from_engine(after.error()));
+    // The UI's own check before anything runs, of the engine's kind.
+    if (!after) return std::unexpected(CommandError(after.error().message(), after.error().kind()));
 
     const auto background = params.is_object() ? params.find("background") : params.end();
     if (params.is_object() && background != params.end() && background->is_boolean() && background->get<bool>() &&
