@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "agent_fixtures.h"
@@ -50,9 +51,18 @@ struct Step {
 
 TEST(ConsoleSession, MidiBytesBecomeTheApplicationsCommands) {
     LogCapture log;
+    // The view is read on the server's thread while the session below changes it.
+    std::mutex view_lock;
     std::string view = "detail";
     TestServer server;
-    server.listen([&view](const std::string& line) { return application(view)(line); });
+    server.listen([&view, &view_lock](const std::string& line) {
+        std::string now;
+        {
+            const std::lock_guard hold(view_lock);
+            now = view;
+        }
+        return application(now)(line);
+    });
     auto link = std::make_shared<Link>(server.port());
 
     auto midi = std::make_shared<FakeMidi>();
@@ -89,7 +99,10 @@ TEST(ConsoleSession, MidiBytesBecomeTheApplicationsCommands) {
     std::vector<Input> inputs;
     for (const auto& step : session) {
         if (!step.view.empty()) {
-            view = step.view;
+            {
+                const std::lock_guard hold(view_lock);
+                view = step.view;
+            }
             const auto result = link->request("ui.inspect", Json::object(), 2s);
             ASSERT_TRUE(result);
             auto ui = drv::UiSnapshot::from_inspect(*result);
