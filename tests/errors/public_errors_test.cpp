@@ -42,7 +42,7 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/focus_scan.h",
     "libs/engine/include/zorva/engine/guard.h",
     "libs/engine/include/zorva/engine/import_move.h",
-    "libs/engine/include/zorva/engine/import_record.h",
+    "libs/engine/include/zorva/engine/import_record/record.h",
     "libs/engine/include/zorva/engine/import_prepare.h",
     "libs/engine/include/zorva/engine/import_probe.h",
     "libs/engine/include/zorva/engine/library/auto_import.h",

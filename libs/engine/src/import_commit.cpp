@@ -21,7 +21,7 @@
 #include "zorva/engine/cmd/missing.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/import_prepare.h"
-#include "zorva/engine/import_record.h"
+#include "zorva/engine/import_record/record.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
 

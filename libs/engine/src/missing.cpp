@@ -20,7 +20,7 @@
 #include "zorva/catalog/query/paths.h"
 #include "zorva/catalog/query/text.h"
 #include "zorva/engine/availability.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/import_expand.h"
 #include "zorva/engine/import_move.h"
 

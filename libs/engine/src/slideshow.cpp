@@ -1,4 +1,4 @@
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/slideshow.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/guard.h"
 
 namespace zorva::engine::apple_photos {

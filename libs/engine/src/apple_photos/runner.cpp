@@ -20,7 +20,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 extern char** environ;
 

@@ -15,7 +15,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/fsx/read.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::keywords {
 namespace {

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd {

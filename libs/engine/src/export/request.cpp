@@ -6,7 +6,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::export_::request {

@@ -12,7 +12,7 @@
 #include "zorva/color/transfer.h"
 #include "../files/picture.h"
 #include "zorva/engine/export/logo_cache.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/memory.h"

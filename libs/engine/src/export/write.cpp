@@ -9,7 +9,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::export_ {
 namespace fs = std::filesystem;

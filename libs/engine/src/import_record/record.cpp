@@ -1,7 +1,7 @@
 // The import's record beside the library: its text, and the batches noted, committed and
 // settled as the import goes.
 
-#include "zorva/engine/import_record.h"
+#include "zorva/engine/import_record/record.h"
 
 #include <unistd.h>
 

@@ -21,8 +21,8 @@
 #include "zorva/fsx/sweep.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/import_move.h"
-#include "zorva/engine/import_record.h"
-#include "zorva/engine/import_recovery.h"
+#include "zorva/engine/import_record/record.h"
+#include "zorva/engine/import_record/recovery.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::import {

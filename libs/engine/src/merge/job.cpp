@@ -9,7 +9,7 @@
 
 #include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/merge/output.h"

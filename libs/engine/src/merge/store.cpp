@@ -11,7 +11,7 @@
 #include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::merge {
 

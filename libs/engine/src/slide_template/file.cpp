@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"

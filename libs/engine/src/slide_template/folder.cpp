@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/fsx/read.h"

@@ -8,7 +8,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/json/value_dump.h"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/slide_template.h"
 
 namespace zorva::engine::slide_template {

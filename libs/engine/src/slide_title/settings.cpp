@@ -6,7 +6,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/slideshow/settings.h"

@@ -124,7 +124,7 @@ TEST(KitAlone, ASliderEditsAPlainSpec) {
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_EQ(frames->size(), 1u);
 
-    // The track in the spec's colours: red where it starts, blue where it ends.
+    // The track in the description's colours: red where it starts, blue where it ends.
     const raster::Rgba8Image& frame = frames->front();
     const raster::Rgba8 start = frame.at(40, 51), end = frame.at(205, 51);
     EXPECT_GT(int{start.r}, int{start.b} + 60);

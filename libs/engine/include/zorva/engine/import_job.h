@@ -24,7 +24,7 @@
 #include "zorva/engine/import_cache.h"
 #include "zorva/engine/import_expand.h"
 #include "zorva/engine/import_prepare.h"
-#include "zorva/engine/import_record.h"
+#include "zorva/engine/import_record/record.h"
 #include "zorva/engine/sidecar_naming.h"
 
 namespace zorva::engine::import {

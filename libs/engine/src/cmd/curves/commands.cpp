@@ -14,7 +14,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/write.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::curves {
 namespace {

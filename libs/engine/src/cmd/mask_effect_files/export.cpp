@@ -14,7 +14,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {

@@ -11,7 +11,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::preset_files {
 namespace {

@@ -10,7 +10,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_overlay/draw.h"
 #include "zorva/engine/slide_template.h"

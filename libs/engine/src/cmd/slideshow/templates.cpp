@@ -10,7 +10,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_template.h"
 #include "zorva/json/value_dump.h"
-#include "zorva/engine/failure.h"
+#include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::slideshow {
 

@@ -20,7 +20,7 @@
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/store.h"
-#include "zorva/engine/import_recovery.h"
+#include "zorva/engine/import_record/recovery.h"
 #include "zorva/engine/rename/intent.h"
 
 namespace zorva::engine {

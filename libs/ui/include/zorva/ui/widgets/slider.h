@@ -4,8 +4,8 @@
 // text sideways, clicking the track, typing a number, the arrow keys, a sideways swipe, the
 // wheel once the track has focus, and the accessibility steps; a double-click resets it.
 // Nothing of the value is kept: each call returns the new value with flags that group one
-// gesture into one undo step. What it edits comes as a plain spec, so the toolkit knows no
-// setting; the develop controls' form is panels/control_slider.h.
+// gesture into one undo step. What it edits comes as a plain description, so the toolkit
+// knows no setting; the develop controls' form is panels/control_slider.h.
 
 #include <array>
 #include <optional>
@@ -59,7 +59,7 @@ struct SliderOut {
     bool reset = false;    // double-clicked back to the default
 };
 
-// One slider row for `spec` showing `value`; `label` (English) replaces the spec's own label.
+// One slider row showing `value`; `label` (English) replaces the described setting's own label.
 SliderOut slider(kit::Ui& ui, const SliderSpec& spec, bool enabled, std::optional<std::string_view> label, double value);
 
 // The value as the slider shows it.
@@ -69,7 +69,7 @@ std::string shown_value(const SliderSpec& spec, double value);
 std::optional<double> typed_value(const SliderSpec& spec, std::string_view text);
 // The value moved by `steps` nudge units, snapped and clamped.
 double nudged(const SliderSpec& spec, double value, double steps);
-// Rounded to the spec's step (halves away from zero) and clamped to its range.
+// Rounded to the description's step (halves away from zero) and clamped to its range.
 double snapped(const SliderSpec& spec, double value);
 // "#rrggbb" as an opaque colour; mid grey for anything else.
 kit::Color32 hex(std::string_view text);

@@ -1,6 +1,6 @@
 #pragma once
 // Opening a library after a crash cut imports short: every file their records list is settled
-// (import_record.h) and what each import came to is kept for the user to be told.
+// (record.h) and what each import came to is kept for the user to be told.
 
 #include <cstdint>
 #include <string>

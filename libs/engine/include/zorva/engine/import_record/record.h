@@ -3,7 +3,7 @@
 // written before its first file is copied or placed, it lists the files under way until the
 // catalog holding their photos is on disk (and, for a move, the originals are gone) or their
 // placements were taken back. A process killed in between leaves it behind, and the next
-// opening settles every file it lists (import_recovery.h); one listed after it was settled
+// opening settles every file it lists (recovery.h); one listed after it was settled
 // (the record is written again only with the next batch) is found to need nothing.
 //
 // The thread preparing the import and the session's thread share one record.
