@@ -9,12 +9,34 @@ set(ZORVA_SUITE_LISTER "${CMAKE_CURRENT_LIST_DIR}/ZorvaListSuites.cmake")
 
 function(zorva_suite_tests target prefix)
   cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  if(NOT ZORVA_TEST_TIME_SCALE EQUAL 1)
+    list(APPEND ARG_ENVIRONMENT "ZORVA_TEST_TIME_SCALE=${ZORVA_TEST_TIME_SCALE}")
+  endif()
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "include(\"${ZORVA_SUITE_LISTER}\")
 zorva_add_suites(\"$<TARGET_FILE:${target}>\" \"${prefix}\" \"${ARG_ENVIRONMENT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# The time limits of the tests added so far in the calling folder with add_test, scaled by
+# ZORVA_TEST_TIME_SCALE (see the top CMakeLists.txt): their TIMEOUT, and the scale in their
+# environment for their own waits. Called last in each folder that adds tests so, after their
+# properties are set (the suites of zorva_suite_tests get the scale themselves).
+function(zorva_scale_test_times)
+  if(ZORVA_TEST_TIME_SCALE EQUAL 1)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set_property(TEST "${test}" APPEND PROPERTY ENVIRONMENT "ZORVA_TEST_TIME_SCALE=${ZORVA_TEST_TIME_SCALE}")
+    get_property(timeout TEST "${test}" PROPERTY TIMEOUT)
+    if(timeout)
+      math(EXPR timeout "${timeout} * ${ZORVA_TEST_TIME_SCALE}")
+      set_property(TEST "${test}" PROPERTY TIMEOUT "${timeout}")
+    endif()
+  endforeach()
 endfunction()
 
 # ctest starts the tests it expects to take longest first, from the seconds of the earlier runs

@@ -7,13 +7,15 @@
 #include <functional>
 #include <thread>
 
+#include "time_scale.h"
+
 namespace zorva_test {
 
-// Asks `done` every `pause` until it answers true (true) or `limit` has passed (what it
-// answers then).
+// Asks `done` every `pause` until it answers true (true) or `limit` (scaled, see
+// time_scale.h) has passed (what it answers then).
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),
                        std::chrono::milliseconds pause = std::chrono::milliseconds(50)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + scaled(limit);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(pause);

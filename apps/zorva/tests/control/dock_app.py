@@ -7,7 +7,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, frames_until, start  # noqa: E402
+from drive import Client, environment, fail, frames_until, start, scaled  # noqa: E402
 
 OPERATIONS = ("operation must be open, close, activate, float, move, moveFloating, resizeSplit, "
               "setStackOpen or resizeStack")
@@ -92,7 +92,7 @@ def main():
 
         if client.ok("app.quit") is not None:
             fail("app.quit gives null")
-        if process.wait(timeout=30) != 0:
+        if process.wait(timeout=scaled(30)) != 0:
             fail("exit status")
     print("ok")
 

@@ -17,6 +17,15 @@ import time
 
 from ocr import text_in
 
+# How many times longer the waits are: the build sets it for sanitized code, which runs several
+# times slower (ZORVA_TEST_TIME_SCALE in CMakeLists.txt).
+TIME_SCALE = max(1, int(os.environ.get("ZORVA_TEST_TIME_SCALE", "1")))
+
+
+def scaled(seconds):
+    """A time limit of `seconds` in a plain build, in this one."""
+    return seconds * TIME_SCALE
+
 
 def fail(message):
     print("FAIL:", message)
@@ -100,7 +109,7 @@ def refused_within_memory(client, process, method, params, wanted):
 
 class Client:
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=scaled(30))
         self.file = self.sock.makefile("rb")
         self.next_id = 0
 
@@ -203,6 +212,7 @@ def start(program, args, env, log=None):
 def frames_until(client, what, test, limit=120):
     """ui.inspect until `test` holds of it; each request draws a frame. The time limit only
     guards against a hang."""
+    limit = scaled(limit)
     deadline = time.monotonic() + limit
     pause = 0.025
     while True:
@@ -359,7 +369,7 @@ def write_photos(folder, count):
 def quit_app(client, process, timeout=120):
     """Quits the program over the channel; it must end, and with status 0."""
     client.ok("app.quit")
-    if process.wait(timeout=timeout) != 0:
+    if process.wait(timeout=scaled(timeout)) != 0:
         fail(f"exit status {process.returncode}")
 
 
@@ -400,7 +410,7 @@ def manifest(root):
 
 def until(check, what, seconds=120):
     """Polls `check` until it gives something true; a guard against hangs, not a timing."""
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + scaled(seconds)
     while time.monotonic() < deadline:
         value = check()
         if value:
@@ -734,7 +744,7 @@ def main():
 
         if client.ok("app.quit") is not None:
             fail("app.quit gives null")
-        status = process.wait(timeout=30)
+        status = process.wait(timeout=scaled(30))
         if status != 0:
             fail(f"exit status {status}")
     print("ok")

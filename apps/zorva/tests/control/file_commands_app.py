@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, listed_widget, need, start, toast_words, until, words_in  # noqa: E402
+from drive import Client, environment, fail, listed_widget, need, start, toast_words, until, words_in, scaled  # noqa: E402
 
 
 def command(client, id, params):
@@ -108,7 +108,7 @@ def main():
         finally:
             client.call("app.quit", {})
             try:
-                status = process.wait(timeout=120)
+                status = process.wait(timeout=scaled(120))
             except subprocess.TimeoutExpired:
                 process.kill()
                 fail("the program did not end")

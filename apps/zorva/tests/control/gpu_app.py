@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, frames_until, need, quit_app, start, widget  # noqa: E402
+from drive import Client, environment, fail, frames_until, need, quit_app, start, widget, scaled  # noqa: E402
 
 # Channels more than one level apart, as a share of all, and the largest difference allowed.
 SHARE_OFF_BY_ONE = 0.001
@@ -45,7 +45,7 @@ def run(program, home, name, extra):
     env = dict(environment(home), **extra)
     process, port = start(program, ["--memory"], env)
     client = Client(port)
-    client.sock.settimeout(300)
+    client.sock.settimeout(scaled(300))
     client.ok("ui.resize", {"width": 1280, "height": 800})
     frames_until(client, "the loupe shows a photo", lambda s: s["imageRect"] is not None and s["loupe"], limit=600)
     client.ok("ui.set", {"right": "edit"})

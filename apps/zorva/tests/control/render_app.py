@@ -9,7 +9,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, quit_app, refused_within_memory, start, written_library  # noqa: E402
+from drive import Client, environment, fail, quit_app, refused_within_memory, start, written_library, scaled  # noqa: E402
 
 
 def main():
@@ -21,7 +21,7 @@ def main():
         _, library = written_library(home, write_library, 2)
         process, port = start(program, ["--library", library], env)
         client = Client(port)
-        client.sock.settimeout(300)
+        client.sock.settimeout(scaled(300))
         client.ok("ui.resize", {"width": 1280, "height": 800})
 
         # 16384 × 12288 would need about 7 GB.
@@ -33,7 +33,7 @@ def main():
         # idle machine with many cores the render can be over in a fifth of a second, so the
         # first look comes at once.
         other = Client(port)
-        other.sock.settimeout(300)
+        other.sock.settimeout(scaled(300))
         client.next_id += 1
         client.sock.sendall(b'{"id": %d, "method": "ui.render", "params": {"id": 1, "size": 9000}}\n' % client.next_id)
         time.sleep(0.02)

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, StubZenity, dialog_rect, environment, fail, listed_widget, need, quit_app, start,  # noqa: E402
+from drive import (scaled, Client, StubZenity, dialog_rect, environment, fail, listed_widget, need, quit_app, start,  # noqa: E402
                    until, words_in, written_library)
 from drive import run  # noqa: E402
 
@@ -305,7 +305,7 @@ def killed_during_edits(program, env, library, rounds=3):
             client.call("ui.clickWidget", {"id": "check:settings.perCamera"})
             client.call("ui.clickWidget", {"id": f"button:settingsXmpNaming-{i % 2}"})
         process.send_signal(signal.SIGKILL)
-        process.wait(timeout=60)
+        process.wait(timeout=scaled(60))
         try:
             data, _ = library_prefs(library)
         except json.JSONDecodeError as e:

@@ -14,7 +14,7 @@ import tempfile
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import (Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
+from drive import (scaled, Client, environment, fail, hold_lock, kept_screenshot as screenshot,  # noqa: E402
                    listed_widget as widget, lock_is_free, need, press_close_button, start, until, written_library)
 from ocr import text_in  # noqa: E402
 
@@ -28,7 +28,7 @@ def start_logged(program, args, env):
 
 def exits(process, name):
     try:
-        status = process.wait(timeout=120)
+        status = process.wait(timeout=scaled(120))
     except subprocess.TimeoutExpired:
         process.kill()
         fail(f"{name}: the program did not end")

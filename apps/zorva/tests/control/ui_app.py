@@ -9,7 +9,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, lock_is_free, need, start, words_in, written_library  # noqa: E402
+from drive import Client, environment, fail, lock_is_free, need, start, words_in, written_library, scaled  # noqa: E402
 
 
 # The band at the top of the document view that holds a view's stand-in: its name, the line
@@ -77,7 +77,7 @@ def session(program, args, env, scratch, name, library=None, switch_languages=Fa
 
     if client.ok("app.quit") is not None:
         fail("app.quit gives null")
-    status = process.wait(timeout=30)
+    status = process.wait(timeout=scaled(30))
     if status != 0:
         fail(f"{name}: exit status {status}")
     if library and not lock_is_free(library):

@@ -9,7 +9,7 @@ import tempfile
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, frames_until, need, start, words_in  # noqa: E402
+from drive import Client, environment, fail, frames_until, need, start, words_in, scaled  # noqa: E402
 
 
 def run(client, command, params=None):
@@ -120,7 +120,7 @@ def main():
         check_views(client, scratch)
         check_lights_out(client, scratch)
         client.ok("app.quit")
-        if process.wait(timeout=30) != 0:
+        if process.wait(timeout=scaled(30)) != 0:
             fail("exit status")
     print("ok")
 

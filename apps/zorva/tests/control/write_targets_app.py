@@ -24,7 +24,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import Client, environment, fail, quit_app, start, words_in, written_library  # noqa: E402
+from drive import Client, environment, fail, quit_app, start, words_in, written_library, scaled  # noqa: E402
 
 REFUSALS = ("inside the library folder", "inside the settings folder", "which the library keeps for itself")
 LATER = ("not implemented yet", "is not available yet")
@@ -256,7 +256,7 @@ class Run:
     def photo_lists(self):
         log = os.path.join(self.library, "catalog.log")
         size = os.path.getsize(log)
-        self.client.sock.settimeout(300)
+        self.client.sock.settimeout(scaled(300))
         reply = self.execute("develop.set", {"ids": [1] * 100_000, "control": "light.exposure", "value": 1})
         if not reply["ok"]:
             fail(f"develop.set naming one photo 100,000 times: {reply}")
@@ -269,7 +269,7 @@ class Run:
         reply = self.execute("library.select", {"ids": [1, 2, 3]})
         if reply["ok"] or "`ids` names more photos than the library holds (2)" not in reply["error"]:
             fail(f"library.select of more photos than the library holds: {reply}")
-        self.client.sock.settimeout(30)
+        self.client.sock.settimeout(scaled(30))
 
     def profile_walk(self):
         work = os.path.join(self.home, "work")
