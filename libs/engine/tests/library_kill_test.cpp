@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "engine_samples.h"
 #include "library_stores.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 
@@ -111,27 +113,36 @@ Model read_back(const fs::path& folder) {
     return out;
 }
 
-// A child process with the library open, running `body` (which writes its acknowledgements
-// to the descriptor it is given, and answers the exit status); the parent reads them from
-// `acks`.
+// A child process with the library open, running the running test's `body` (see as_child)
+// on `part`; the parent reads the acknowledgements it writes from `acks`. It is this test
+// program again rather than a fork: the child runs a whole library, and a forked copy of a
+// program with threads can find a lock of theirs (the sanitizers' allocator's) held for ever.
 struct Child {
     pid_t pid = -1;
     int acks = -1;
 };
 
+constexpr int ACKS = 3;  // the child's descriptor for its acknowledgements
+
+Child start_child(const fs::path& folder, const std::string& part) {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const auto started =
+        zorva_test::start_test_in_child(std::string(test->test_suite_name()) + "." + test->name(),
+                                        {{"ZORVA_KILLED_LIBRARY", folder.string()}, {"ZORVA_KILLED_PART", part}}, ACKS);
+    return {started.pid, started.out};
+}
+
+// In the child start_child started, and only there: opens the library and ends the process
+// with the status `body` answers, given the library, its part and the descriptor for its
+// acknowledgements.
 template <class Body>
-Child start_child(const fs::path& folder, Body body) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        Session s;
-        if (!s.open_library(folder, false)) _exit(3);
-        _exit(body(s, fds[1]));
-    }
-    close(fds[1]);
-    return {pid, fds[0]};
+void as_child(Body body) {
+    const char* folder = std::getenv("ZORVA_KILLED_LIBRARY");
+    const char* part = std::getenv("ZORVA_KILLED_PART");
+    if (folder == nullptr || part == nullptr) return;
+    Session s;
+    if (!s.open_library(folder, false)) _exit(3);
+    _exit(body(s, std::string(part), ACKS));
 }
 
 // Killed now: whether it ended so, or had finished with success; never failed.
@@ -143,6 +154,16 @@ bool killed_or_done(const Child& child) {
 }
 
 TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
+    // The part: the seed of the commands' script.
+    as_child([](Session& s, const std::string& part, int ack) {
+        const auto commands = script(static_cast<std::uint32_t>(std::stoul(part)));
+        for (int i = 0; i < COMMANDS; ++i) {
+            if (!run(s, commands[i])) return 4;
+            const std::string line = std::to_string(i) + "\n";
+            if (write(ack, line.data(), line.size()) < 0) return 5;
+        }
+        return 0;
+    });
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     {
@@ -157,14 +178,7 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
     for (int round = 0; round < ROUNDS; ++round) {
         const auto commands = script(static_cast<std::uint32_t>(round + 1));
         const int wait_for = static_cast<int>(rng() % (COMMANDS + 1));
-        const Child child = start_child(folder, [&](Session& s, int ack) {
-            for (int i = 0; i < COMMANDS; ++i) {
-                if (!run(s, commands[i])) return 4;
-                const std::string line = std::to_string(i) + "\n";
-                if (write(ack, line.data(), line.size()) < 0) return 5;
-            }
-            return 0;
-        });
+        const Child child = start_child(folder, std::to_string(round + 1));
         ASSERT_GE(child.pid, 0);
         FILE* acks = fdopen(child.acks, "r");
         int acknowledged = 0;
@@ -189,6 +203,14 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
 // append included) leaves none or all of them rated on reopening, and all once it answered.
 TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
     constexpr std::uint64_t BATCH = 10'000;
+    // The part: the rating given.
+    as_child([](Session& s, const std::string& part, int ack) {
+        for (std::uint64_t id = 1; id <= BATCH; ++id) s.library.view.selection.push_back(PhotoId{id});
+        if (write(ack, "r", 1) != 1) return 5;
+        if (!s.execute("photo.rate", nlohmann::json{{"rating", std::stoi(part)}})) return 4;
+        if (write(ack, "d", 1) != 1) return 5;
+        return 0;
+    });
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     {
@@ -211,13 +233,7 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
     std::set<bool> seen;  // whether a kill came before the batch was on disk
     for (const int delay_us : {0, 500, 2000, 5000, 10000, 20000, 40000, 80000, 160000, 640000}) {
         const int next = rating % 5 + 1;
-        const Child child = start_child(folder, [&](Session& s, int ack) {
-            for (std::uint64_t id = 1; id <= BATCH; ++id) s.library.view.selection.push_back(PhotoId{id});
-            if (write(ack, "r", 1) != 1) return 5;
-            if (!s.execute("photo.rate", nlohmann::json{{"rating", next}})) return 4;
-            if (write(ack, "d", 1) != 1) return 5;
-            return 0;
-        });
+        const Child child = start_child(folder, std::to_string(next));
         ASSERT_GE(child.pid, 0);
         char got = 0;
         ASSERT_EQ(read(child.acks, &got, 1), 1);  // opened and about to run the command
@@ -246,6 +262,14 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
 // and no file is lost or doubled.
 TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
     constexpr std::uint64_t RENAMED = 20;
+    // The part: the names' template.
+    as_child([](Session& s, const std::string& part, int ack) {
+        for (std::uint64_t id = 1; id <= RENAMED; ++id) s.library.view.selection.push_back(PhotoId{id});
+        if (write(ack, "r", 1) != 1) return 5;
+        if (!s.execute("photo.rename", nlohmann::json{{"template", part}})) return 4;
+        if (write(ack, "d", 1) != 1) return 5;
+        return 0;
+    });
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     const auto shoot = tmp / "Shoot";
@@ -277,13 +301,7 @@ TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
     bool saw_none = false, saw_all = false;
     for (std::size_t round = 0; round < delays_us.size(); ++round) {
         const std::string name_template = round % 2 ? "Day-{seq:3}" : "Trip-{seq:3}";
-        const Child child = start_child(folder, [&](Session& s, int ack) {
-            for (std::uint64_t id = 1; id <= RENAMED; ++id) s.library.view.selection.push_back(PhotoId{id});
-            if (write(ack, "r", 1) != 1) return 5;
-            if (!s.execute("photo.rename", nlohmann::json{{"template", name_template}})) return 4;
-            if (write(ack, "d", 1) != 1) return 5;
-            return 0;
-        });
+        const Child child = start_child(folder, name_template);
         ASSERT_GE(child.pid, 0);
         char got = 0;
         ASSERT_EQ(read(child.acks, &got, 1), 1);

@@ -11,6 +11,7 @@
 
 #include "render_fixture.h"
 #include "same_picture.h"
+#include "time_scale.h"
 #include "zorva/gpu/render/stages.h"
 #include "zorva/gpu/testing.h"
 #include "zorva/pipeline/stage_cache.h"
@@ -220,8 +221,9 @@ TEST_P(GpuRenderTwin, DisplayPicturesEqualTheCpuRender) {
     test::process_gpu();
     // The software device shares two cores with the other tests on a small machine, where the
     // masks' full-size render took longer than the product's minute for submitted work; what
-    // is checked here is the picture, so the wait is longer, and the product's again after.
-    testing::set_waits(std::chrono::minutes(10), std::chrono::seconds(10));
+    // is checked here is the picture, so the wait is longer (more so in a sanitized build), and
+    // the product's again after.
+    testing::set_waits(zorva_test::scaled(std::chrono::minutes(10)), zorva_test::scaled(std::chrono::seconds(10)));
     struct WaitsBack {
         ~WaitsBack() { testing::reset(); }
     } waits_back;
