@@ -118,11 +118,17 @@ class Client:
         request = {"id": self.next_id, "method": method}
         if params is not None:
             request["params"] = params
-        self.sock.sendall(json.dumps(request).encode() + b"\n")
-        line = self.file.readline()
-        if not line:
-            fail(f"{method}: connection closed")
-        reply = json.loads(line)
+        # A request the program did not run because it drew no frame for 5 s (so its reply
+        # says) is sent again, up to the time scale's number of times in all: a sanitized
+        # program's frame on a loaded machine can take longer.
+        for _ in range(TIME_SCALE):
+            self.sock.sendall(json.dumps(request).encode() + b"\n")
+            line = self.file.readline()
+            if not line:
+                fail(f"{method}: connection closed")
+            reply = json.loads(line)
+            if reply.get("ok") is not False or not str(reply.get("error")).startswith("the app drew no frame"):
+                break
         if reply.get("id") != self.next_id:
             fail(f"{method}: reply id {reply.get('id')!r}")
         def sorted_pairs(pairs):
