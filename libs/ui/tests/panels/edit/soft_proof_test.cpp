@@ -5,6 +5,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_soft_proof {
 namespace {
@@ -25,11 +26,11 @@ Services picking(std::optional<std::string> path, bool with_picker = true) {
 struct Proof : EditPanel {
     explicit Proof(Services services = picking(std::nullopt)) : EditPanel(session_of({Kind::Jpeg}), std::move(services)) {
         app.state.soft_proof = true;
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "photo.virtualCopy") return std::nullopt;
             if (copy_fails) return std::unexpected(CommandError{"photo.virtualCopy: not implemented yet"});
             return json{{"ids", json::array({9})}};
-        };
+        });
         draw_with([this](kit::Ui& ui) { panels::edit::soft_proofing(app, ui, photo); });
         frames(2);
         sent.clear();
