@@ -392,13 +392,11 @@ TEST(FileCommandsRouting, BrowseWithoutAPathAndLightroomReachTheirOwners) {
     EXPECT_EQ(browsed.error().origin, command_error::Origin::Engine) << "the engine's own library.browse answers";
 
     ran.clear();
-    testing_support::answer_commands(app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "library.importLightroom") return json{{"started", true}};
-        return std::nullopt;
-    });
     auto imported = app.run_typed("file.importLightroom", json{{"path", "/lr/Catalog.lrcat"}, {"wait", true}});
     ASSERT_TRUE(imported) << imported.error().message;
-    EXPECT_EQ(*imported, json({{"started", true}}));
+    // The UI's Lightroom import started on the catalog.
+    EXPECT_EQ((*imported)["kind"], "import");
+    EXPECT_EQ((*imported)["path"], "/lr/Catalog.lrcat");
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[1].first, "library.importLightroom");
     EXPECT_EQ(ran[1].second, json({{"path", "/lr/Catalog.lrcat"}})) << "only the path is handed on";

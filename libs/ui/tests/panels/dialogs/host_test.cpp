@@ -130,18 +130,19 @@ TEST(DialogHost, AQuestionAskedOverADialogTakesItsTurnAndGivesItBack) {
 
 TEST(DialogHost, APromptSendsWhatIsTyped) {
     Host h;
-    testing_support::answer_commands(h.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "metadata.savePreset") return json(nullptr);
-        return std::nullopt;
-    });
     panels::dialogs::prompt(h.app.state, "Save Metadata Preset", "Preset name", "  Studio ", "metadata.savePreset",
-                            json{{"group", "Mine"}}, "name");
+                            json{{"only", {"creator"}}}, "name");
     h.show();
     ASSERT_TRUE(h.find("field:prompt"));
     ASSERT_TRUE(h.find("button:dialogOk"));
     ASSERT_TRUE(panels::dialogs::confirm_open(h.app));
-    EXPECT_EQ(h.sent, (std::vector<Sent>{{"metadata.savePreset", {{"group", "Mine"}, {"name", "Studio"}}}}));
+    EXPECT_EQ(h.sent, (std::vector<Sent>{{"metadata.savePreset", {{"name", "Studio"}, {"only", {"creator"}}}}}));
     EXPECT_FALSE(h.app.state.dialog);
+    // The engine kept the preset under the typed name.
+    const auto presets = h.app.session.execute("metadata.presets", json::object());
+    ASSERT_TRUE(presets) << presets.error().message();
+    ASSERT_EQ(presets->size(), 1u);
+    EXPECT_EQ((*presets)[0]["name"], "Studio");
 }
 
 }  // namespace
