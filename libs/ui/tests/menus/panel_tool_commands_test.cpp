@@ -75,11 +75,12 @@ TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
 TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> sent;
-    testing_support::answer_commands(app, [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
-        if (!id.starts_with("mask.")) return std::nullopt;
-        sent.emplace_back(id, params);
-        return json{{"mask", 1}};
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
+        if (id.starts_with("mask.")) sent.emplace_back(id, params);
     });
+    const auto active = app.session.active();
+    ASSERT_TRUE(active);
+    const auto masks_before = (*app.session.develop_of(*active))->masks.size();
     const auto started = [&](const json& params) {
         app.state.brush_erase = true;
         app.state.mask_overlay = false;
@@ -102,6 +103,11 @@ TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, json>>{
                         {"mask.add", json{{"kind", "brush"}}},
                         {"mask.addComponent", json{{"kind", "brush"}, {"op", "subtract"}}}}));
+    // One new brush mask, and a subtracting brush added to it.
+    const auto& masks = (*app.session.develop_of(*active))->masks;
+    ASSERT_EQ(masks.size(), masks_before + 1);
+    ASSERT_FALSE(masks.back().components.empty());
+    EXPECT_EQ(masks.back().components.back().op, develop::settings::MaskOp::Subtract);
 }
 
 TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {
