@@ -477,11 +477,9 @@ TEST(InfoRows, TheFileButtonsRunTheirDialogs) {
     };
     for (const auto& c : cases) {
         InfoTab f(session_of(1));
-        testing_support::answer_commands(f.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
-            return json(nullptr);
-        });
         f.click(c.button);
         EXPECT_EQ(f.sent_ids(), std::vector<std::string>{c.command}) << c.button;
+        EXPECT_TRUE(f.app.state.dialog) << c.button << ": " << f.app.state.runtime.status;
     }
 }
 
