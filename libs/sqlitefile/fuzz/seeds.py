@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Seeds of the SQLite reader's fuzzer, made from the tests' database files.
 
-usage: lightroom_sqlite_seeds.py OUTDIR
+usage: seeds.py OUTDIR
 
 Each seed is the fuzzer's input form: the image's length (little-endian u32), the image, then
 its log. Only files of up to 256 KB are kept, so that runs stay quick.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace zorva::engine::lightroom_sqlite::detail {
+namespace zorva::sqlitefile::detail {
 
 // False when the bytes end before the varint does; `offset` moves past it otherwise.
 inline bool varint_at(std::span<const std::uint8_t> bytes, std::size_t& offset, std::uint64_t& value) {
@@ -31,4 +31,4 @@ inline bool varint_at(std::span<const std::uint8_t> bytes, std::size_t& offset, 
     return false;
 }
 
-}  // namespace zorva::engine::lightroom_sqlite::detail
+}  // namespace zorva::sqlitefile::detail

@@ -1,13 +1,12 @@
 #pragma once
-// A read-only reader of SQLite database files (the other program's catalogs) and the committed
-// frames of their write-ahead log. The files are read page by page as the tables need them
-// (through `pread`, or from bytes in memory), so a catalog costs the pages of the tables read,
-// never the size of its files. No SQL: ordinary tables are read whole, in B-tree order, under
-// fixed limits; errors are plain English texts. Nothing here links or calls the SQLite library.
+// A read-only reader of SQLite database files and the committed frames of their write-ahead
+// log. The files are read page by page as the tables need them (through `pread`, or from
+// bytes in memory), so a database costs the pages of the tables read, never the size of its
+// files. No SQL: ordinary tables are read whole, in B-tree order, under fixed limits; failures
+// are `Error` values with kinds. Nothing here links or calls the SQLite library.
 
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,7 +17,9 @@
 #include <variant>
 #include <vector>
 
-namespace zorva::engine::lightroom_sqlite {
+#include "zorva/sqlitefile/error.h"
+
+namespace zorva::sqlitefile {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -96,9 +97,9 @@ public:
     std::uint64_t size() const noexcept { return size_; }
     // The bytes at [offset, offset + length) when they lie in memory; none for a file.
     std::optional<Bytes> view(std::uint64_t offset, std::size_t length) const noexcept;
-    // Exactly out.size() bytes from `offset`; the system's text when they cannot be read, "the
-    // file ends early" when it is shorter than it was.
-    std::expected<void, std::string> read(std::uint64_t offset, std::span<std::uint8_t> out) const;
+    // Exactly out.size() bytes from `offset`; an Io error with the system's text when they
+    // cannot be read, "the file ends early" when it is shorter than it was.
+    Result<void> read(std::uint64_t offset, std::span<std::uint8_t> out) const;
 
 private:
     struct Descriptor;
@@ -146,21 +147,21 @@ class Database {
 public:
     // `image` is the whole database file; `wal` the committed prefix of its log (empty when
     // there is none). Reads the table definitions as well.
-    static std::expected<Database, std::string> open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
-                                                              const Limits& limits = {});
+    static Result<Database> open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
+                                          const Limits& limits = {});
     // The same over the database file and the first `wal_length` bytes of its log (its
     // committed prefix; 0 when there is none), read as their pages are needed.
-    static std::expected<Database, std::string> open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
-                                                     const Limits& limits = {});
+    static Result<Database> open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
+                                 const Limits& limits = {});
 
     // Page `n`, from the log when it holds the page, else from the file.
-    std::expected<Page, std::string> page(std::uint32_t n) const;
+    Result<Page> page(std::uint32_t n) const;
 
     // Every record of the table at `root_page`, read as `column_count` columns. The table's
     // payload may not pass the bytes the database holds; `budget`, when given, bounds several
     // tables together.
-    std::expected<std::vector<Record>, std::string> read_table(std::uint32_t root_page, std::uint32_t column_count,
-                                                               PayloadBudget* budget = nullptr) const;
+    Result<std::vector<Record>> read_table(std::uint32_t root_page, std::uint32_t column_count,
+                                           PayloadBudget* budget = nullptr) const;
 
     // The table named exactly `name`, if the schema has it.
     const LiveTable* table(std::string_view name) const noexcept;
@@ -178,17 +179,17 @@ public:
 
 private:
     struct WalkState;
-    std::expected<void, std::string> visit_table(std::uint32_t page_number, std::uint32_t column_count,
-                                                 std::optional<std::uint32_t> rowid_alias, std::uint32_t depth,
-                                                 WalkState& state) const;
-    std::expected<std::vector<Record>, std::string> walk(std::uint32_t root_page, std::uint32_t column_count,
-                                                         std::optional<std::uint32_t> rowid_alias,
-                                                         PayloadBudget* budget) const;
+    Result<void> visit_table(std::uint32_t page_number, std::uint32_t column_count,
+                             std::optional<std::uint32_t> rowid_alias, std::uint32_t depth,
+                             WalkState& state) const;
+    Result<std::vector<Record>> walk(std::uint32_t root_page, std::uint32_t column_count,
+                                     std::optional<std::uint32_t> rowid_alias,
+                                     PayloadBudget* budget) const;
     // A cell's whole payload: on the page itself when it is all there, else assembled in
     // `assembled` (reused from cell to cell).
-    std::expected<Bytes, std::string> payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
-                                              std::vector<std::uint8_t>& assembled) const;
-    std::expected<void, std::string> parse_schema();
+    Result<Bytes> payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
+                          std::vector<std::uint8_t>& assembled) const;
+    Result<void> parse_schema();
 
     ByteSource image_, wal_bytes_;
     std::vector<LiveTable> tables_;
@@ -204,22 +205,22 @@ private:
 
 // --- the steps of opening and reading, for tests and the fuzzer ---
 
-std::expected<std::uint16_t, std::string> be_u16(Bytes bytes, std::size_t offset);
-std::expected<std::uint32_t, std::string> be_u32(Bytes bytes, std::size_t offset);
+Result<std::uint16_t> be_u16(Bytes bytes, std::size_t offset);
+Result<std::uint32_t> be_u32(Bytes bytes, std::size_t offset);
 // The raw header value 1 means 65,536.
-std::expected<std::size_t, std::string> sqlite_page_size(std::uint16_t raw);
+Result<std::size_t> sqlite_page_size(std::uint16_t raw);
 // The reserved bytes per page, after the header's version, fraction, usable-size and schema
 // format checks.
-std::expected<std::size_t, std::string> validate_header_fields(Bytes header, std::size_t page_size);
+Result<std::size_t> validate_header_fields(Bytes header, std::size_t page_size);
 // The first `length` bytes of a log (which must not be 0).
-std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
-                                                 const Limits& limits = {});
+Result<WalOverlay> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
+                             const Limits& limits = {});
 
 // One to nine bytes; `offset` is moved past the varint.
-std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset);
+Result<std::uint64_t> read_varint(Bytes bytes, std::size_t& offset);
 // The values the record stores (at most `column_count`; none added for missing columns).
-std::expected<Record, std::string> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding);
-std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding);
+Result<Record> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding);
+Result<std::string> decode_text(Bytes text, TextEncoding encoding);
 
 struct TableDefinition {
     std::vector<std::string> columns;
@@ -227,7 +228,7 @@ struct TableDefinition {
 };
 // The columns of a CREATE TABLE text, or why it cannot be followed. More than `max_columns`
 // columns are refused as soon as they are seen.
-std::expected<TableDefinition, std::string> parse_create_table(std::string_view sql,
-                                                               std::uint32_t max_columns = Limits{}.max_columns);
+Result<TableDefinition> parse_create_table(std::string_view sql,
+                                           std::uint32_t max_columns = Limits{}.max_columns);
 
-}  // namespace zorva::engine::lightroom_sqlite
+}  // namespace zorva::sqlitefile

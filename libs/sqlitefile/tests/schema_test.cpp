@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
 namespace sqlite_schema_tests {
 
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 
 // "a|b @1" for columns a and b with the rowid alias at 1; the refusal reason otherwise.
 std::string parsed_table(std::string_view sql, std::uint32_t max_columns = 16'384) {
     auto def = sq::parse_create_table(sql, max_columns);
-    if (!def) return def.error();
+    if (!def) return def.error().message();
     std::string out;
     for (const auto& c : def->columns) out += (out.empty() ? "" : "|") + c;
     if (def->rowid_alias) out += " @" + std::to_string(*def->rowid_alias);

@@ -6,13 +6,15 @@
 
 #include "varint.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::lightroom_sqlite {
+namespace zorva::sqlitefile {
 
 namespace {
 
-std::unexpected<std::string> record_fail(std::string_view message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> record_fail(std::string_view message) {
+    return std::unexpected(Error::malformed(std::string(message)));
+}
 
 // Bytes a serial type's value takes in the body.
 std::uint64_t serial_width(std::uint64_t serial) {
@@ -65,20 +67,20 @@ const char* append_text(Bytes text, TextEncoding encoding, std::string& out) {
 
 }  // namespace
 
-std::expected<std::uint64_t, std::string> read_varint(Bytes bytes, std::size_t& offset) {
+Result<std::uint64_t> read_varint(Bytes bytes, std::size_t& offset) {
     std::uint64_t v = 0;
     if (!detail::varint_at(bytes, offset, v)) return record_fail("truncated SQLite varint");
     return v;
 }
 
-std::expected<std::string, std::string> decode_text(Bytes text, TextEncoding encoding) {
+Result<std::string> decode_text(Bytes text, TextEncoding encoding) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
     if (const char* refused = append_text(text, encoding, out)) return record_fail(refused);
     return out;
 }
 
-std::expected<Record, std::string> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding) {
+Result<Record> decode_record(Bytes payload, std::uint32_t column_count, TextEncoding encoding) {
     std::size_t offset = 0;
     auto header_length = read_varint(payload, offset);
     if (!header_length) return std::unexpected(header_length.error());
@@ -142,4 +144,4 @@ std::expected<Record, std::string> decode_record(Bytes payload, std::uint32_t co
     return record;
 }
 
-}  // namespace zorva::engine::lightroom_sqlite
+}  // namespace zorva::sqlitefile

@@ -4,13 +4,18 @@
 
 #include <unordered_set>
 
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::lightroom_sqlite {
+namespace zorva::sqlitefile {
 
 namespace {
 
-std::unexpected<std::string> schema_refuse(std::string_view message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> schema_refuse(std::string_view message) {
+    return std::unexpected(Error::malformed(std::string(message)));
+}
+std::unexpected<Error> schema_unsupported(std::string_view message) {
+    return std::unexpected(Error::unsupported(std::string(message)));
+}
 
 enum class TokenKind : std::uint8_t { Word, QuotedIdent, StringLit, Punct, End };
 
@@ -54,7 +59,7 @@ public:
     explicit Lexer(std::string_view sql, std::size_t from = 0) : sql_(sql), pos_(from) {}
     std::size_t position() const { return pos_; }
 
-    std::expected<Token, std::string> next() {
+    Result<Token> next() {
         for (;;) {
             while (pos_ < sql_.size() && is_separator(sql_[pos_])) ++pos_;
             if (pos_ >= sql_.size()) return Token{};
@@ -194,7 +199,7 @@ struct PrimaryScan {
 
 }  // namespace
 
-std::expected<TableDefinition, std::string> parse_create_table(std::string_view sql, std::uint32_t max_columns) {
+Result<TableDefinition> parse_create_table(std::string_view sql, std::uint32_t max_columns) {
     // Pass 1: every token must scan.
     for (Lexer lex(sql);;) {
         auto t = lex.next();
@@ -208,7 +213,7 @@ std::expected<TableDefinition, std::string> parse_create_table(std::string_view 
     Token keyword = *lex.next();
     if (keyword.word_is("TEMP") || keyword.word_is("TEMPORARY")) keyword = *lex.next();
     if (keyword.kind == TokenKind::End) return schema_refuse("malformed CREATE TABLE SQL");
-    if (keyword.word_is("VIRTUAL")) return schema_refuse("virtual tables are unsupported");
+    if (keyword.word_is("VIRTUAL")) return schema_unsupported("virtual tables are unsupported");
     if (!keyword.word_is("TABLE")) return schema_refuse("malformed CREATE TABLE SQL");
     for (Token t = *lex.next();; t = *lex.next()) {
         if (t.kind == TokenKind::End) return schema_refuse("CREATE TABLE has no column list");
@@ -222,7 +227,7 @@ std::expected<TableDefinition, std::string> parse_create_table(std::string_view 
         if (t.punct_is(')')) --depth;
     }
     for (Token t = *lex.next(), previous; t.kind != TokenKind::End; previous = t, t = *lex.next())
-        if (previous.word_is("WITHOUT") && t.word_is("ROWID")) return schema_refuse("WITHOUT ROWID tables are unsupported");
+        if (previous.word_is("WITHOUT") && t.word_is("ROWID")) return schema_unsupported("WITHOUT ROWID tables are unsupported");
 
     // Pass 3: the definitions, split at commas outside nested parentheses.
     TableDefinition def;
@@ -236,7 +241,7 @@ std::expected<TableDefinition, std::string> parse_create_table(std::string_view 
         const bool constraint = is_table_constraint(head);
         if (!constraint) {
             if (!head.is_name()) return schema_refuse("column name is not an identifier");
-            if (def.columns.size() >= max_columns) return schema_refuse("CREATE TABLE has too many columns");
+            if (def.columns.size() >= max_columns) return std::unexpected(Error::limit("CREATE TABLE has too many columns"));
             std::string name = head.name();
             if (!names.insert(name).second) return schema_refuse("duplicate SQLite column name");
             def.columns.push_back(std::move(name));
@@ -277,7 +282,7 @@ std::expected<TableDefinition, std::string> parse_create_table(std::string_view 
     return def;
 }
 
-std::expected<void, std::string> Database::parse_schema() {
+Result<void> Database::parse_schema() {
     auto rows = walk(1, 5, std::nullopt, nullptr);
     if (!rows) return std::unexpected(rows.error());
     std::unordered_set<std::uint32_t> roots;
@@ -302,4 +307,4 @@ std::expected<void, std::string> Database::parse_schema() {
     return {};
 }
 
-}  // namespace zorva::engine::lightroom_sqlite
+}  // namespace zorva::sqlitefile

@@ -13,12 +13,12 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_catalog_wal.h"
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/wal.h"
+#include "zorva/sqlitefile/database.h"
 
 namespace zorva_test::sqlite_samples {
 
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 
 inline std::string fixture_script() { return std::string(ZORVA_TEST_DIR) + "/py/sqlite_fixtures.py"; }
 inline std::string patch_script() { return std::string(ZORVA_TEST_DIR) + "/py/sqlite_patch.py"; }
@@ -93,13 +93,13 @@ inline std::string quoted(const sq::Value& v) {
 }
 
 // The database as the catalog read opens it: the committed part of the log only.
-inline std::expected<sq::Database, std::string> open_files(const std::filesystem::path& db,
-                                                           const std::filesystem::path& wal = {},
-                                                           const sq::Limits& limits = {}) {
+inline sq::Result<sq::Database> open_files(const std::filesystem::path& db,
+                                           const std::filesystem::path& wal = {},
+                                           const sq::Limits& limits = {}) {
     auto image = read_file(db);
     std::vector<std::uint8_t> log;
     if (!wal.empty()) log = read_file(wal);
-    auto prefix = zorva::engine::lightroom_catalog::committed_wal_prefix(image, log);
+    auto prefix = sq::committed_wal_prefix(image, log);
     if (!prefix) return std::unexpected(prefix.error());
     return sq::Database::open_with_wal(std::move(image), std::span(log).first(*prefix), limits);
 }

@@ -9,13 +9,13 @@
 #include <map>
 #include <set>
 
-#include "lightroom_sqlite_samples.h"
+#include "database_samples.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
 namespace sqlite_oracle_tests {
 
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 using namespace zorva_test;
 using namespace zorva_test::sqlite_samples;
 
@@ -124,7 +124,7 @@ TEST_F(SqliteOracle, EveryTableReadsAsTheProgramSelectsIt) {
         if (f.name == "added-column") continue;  // asserted apart below
         SCOPED_TRACE(f.name);
         auto db = open_files(f.db, f.wal);
-        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db) << db.error().message();
         const auto copy = oracle_copy(f);
 
         const auto names = split(sqlite_cli(copy, "SELECT name FROM sqlite_schema WHERE type = 'table' AND rootpage > 0 "
@@ -141,7 +141,7 @@ TEST_F(SqliteOracle, EveryTableReadsAsTheProgramSelectsIt) {
         sq::PayloadBudget budget{db->held_bytes()};
         for (const auto& t : db->tables()) {
             auto rows = db->read_table(t.root_page, static_cast<std::uint32_t>(t.columns.size()), &budget);
-            ASSERT_TRUE(rows) << t.name << ": " << rows.error();
+            ASSERT_TRUE(rows) << t.name << ": " << rows.error().message();
             expect_table_equal(t, *rows, theirs.at(t.name));
         }
     }
@@ -150,12 +150,12 @@ TEST_F(SqliteOracle, EveryTableReadsAsTheProgramSelectsIt) {
 TEST_F(SqliteOracle, RowsOlderThanAnAddedColumnReadNullWhereTheProgramShowsTheDefault) {
     const auto& f = fixture("added-column");
     auto db = open_files(f.db);
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     const auto* people = db->table("people");
     ASSERT_NE(people, nullptr);
     EXPECT_EQ(people->columns, (std::vector<std::string>{"id", "name", "city"}));
     auto rows = db->read_table(people->root_page, 3);
-    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_TRUE(rows) << rows.error().message();
     const auto theirs = split(sqlite_cli(oracle_copy(f), "SELECT quote(city) FROM people ORDER BY rowid;", dir_->path()),
                               '\x1e');
     const std::vector<std::string> program = {"'Oslo'", "'Oslo'", "'Oslo'", "'Bergen'", "NULL"};
@@ -184,8 +184,8 @@ TEST_F(SqliteOracle, LogsAreCutToTheirLastValidCommitFrame) {
         const auto& f = fixture(c.fixture);
         const auto image = read_file(f.db);
         const auto log = read_file(f.wal);
-        auto prefix = zorva::engine::lightroom_catalog::committed_wal_prefix(image, log);
-        ASSERT_TRUE(prefix) << prefix.error();
+        auto prefix = sq::committed_wal_prefix(image, log);
+        ASSERT_TRUE(prefix) << prefix.error().message();
         EXPECT_GT(*prefix, 32u);
         EXPECT_EQ(*prefix == log.size(), c.whole);
         EXPECT_EQ((*prefix - 32) % (c.page_size + 24), 0u);

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "lightroom_sqlite_samples.h"
+#include "database_samples.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
 namespace sqlite_tables_tests {
 
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 using namespace zorva_test;
 using namespace zorva_test::sqlite_samples;
 
@@ -36,11 +36,11 @@ protected:
     // The rows of table "t" as quoted values, one text per row, or the first error.
     static std::string read_t(const std::string& name, const sq::Limits& limits = {}) {
         auto db = open_files(patched(name), {}, limits);
-        if (!db) return "open: " + db.error();
+        if (!db) return "open: " + db.error().message();
         const auto* t = db->table("t");
         if (!t) return "no table t";
         auto rows = db->read_table(t->root_page, static_cast<std::uint32_t>(t->columns.size()));
-        if (!rows) return rows.error();
+        if (!rows) return rows.error().message();
         std::string out;
         for (const auto& r : *rows) {
             if (!out.empty()) out += " | ";
@@ -109,7 +109,7 @@ TEST_F(SqlitePatched, SchemaRowsThatFailTheOpenAndRowsLeftOut) {
         auto db = open_files(patched(c.file));
         std::string got;
         if (!db) {
-            got = db.error();
+            got = db.error().message();
         } else {
             for (const auto& t : db->tables()) got += (got.empty() ? "" : " ") + t.name;
         }
@@ -119,9 +119,9 @@ TEST_F(SqlitePatched, SchemaRowsThatFailTheOpenAndRowsLeftOut) {
 
 TEST_F(SqlitePatched, RecordCountLimit) {
     auto many = open_files(patched("rows-1000000"));
-    ASSERT_TRUE(many) << many.error();
+    ASSERT_TRUE(many) << many.error().message();
     auto rows = many->read_table(many->table("t")->root_page, 2);
-    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_TRUE(rows) << rows.error().message();
     ASSERT_EQ(rows->size(), 1'000'000u);
     EXPECT_EQ(quoted(rows->back()[0]), "1000000");
     EXPECT_EQ(read_t("rows-1000001"), "SQLite table contains more than one million records");
@@ -157,51 +157,51 @@ TEST_F(SqlitePatched, LimitsPassedInAreTheOnesApplied) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto db = open_files(patched(c.file));
-        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db) << db.error().message();
         auto limited = open_files(patched(c.file), {}, c.limits);
         // The schema is read under the same limits; a refusal there is the same refusal.
-        const std::string got = limited ? read_t(c.file, c.limits) : limited.error();
+        const std::string got = limited ? read_t(c.file, c.limits) : limited.error().message();
         EXPECT_EQ(got, c.result);
     }
     sq::Limits columns;
     columns.max_columns = 6;
     auto db = open_files(patched("seven-columns"), {}, columns);
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     ASSERT_EQ(db->tables().size(), 1u) << "a table of more columns than the limit is left out";
     EXPECT_EQ(db->tables()[0].name, "u");
 }
 
 TEST_F(SqlitePatched, RootPageAndColumnCountOfARead) {
     auto db = open_files(patched("plain"));
-    ASSERT_TRUE(db) << db.error();
-    EXPECT_EQ(db->read_table(0, 2).error(), "table root page is outside database");
-    EXPECT_EQ(db->read_table(3, 2).error(), "table root page is outside database");
-    EXPECT_EQ(db->read_table(2, 16'385).error(), "table has too many columns");
-    EXPECT_EQ(db->read_table(2, 1).error(), "SQLite record has more columns than table schema");
+    ASSERT_TRUE(db) << db.error().message();
+    EXPECT_EQ(db->read_table(0, 2).error().message(), "table root page is outside database");
+    EXPECT_EQ(db->read_table(3, 2).error().message(), "table root page is outside database");
+    EXPECT_EQ(db->read_table(2, 16'385).error().message(), "table has too many columns");
+    EXPECT_EQ(db->read_table(2, 1).error().message(), "SQLite record has more columns than table schema");
     auto wide = db->read_table(2, 5);
-    ASSERT_TRUE(wide) << wide.error();
+    ASSERT_TRUE(wide) << wide.error().message();
     EXPECT_EQ(quoted((*wide)[0][4]), "NULL") << "columns past the stored ones read Null";
     EXPECT_EQ((*wide)[0].stored_count(), 2u);
 
     auto empty = open_files(patched("alias-empty-record"));
-    ASSERT_TRUE(empty) << empty.error();
-    EXPECT_EQ(empty->read_table(2, 0).error(), "INTEGER PRIMARY KEY column is missing from record");
+    ASSERT_TRUE(empty) << empty.error().message();
+    EXPECT_EQ(empty->read_table(2, 0).error().message(), "INTEGER PRIMARY KEY column is missing from record");
 }
 
 TEST_F(SqlitePatched, SharedBudgetBoundsSeveralReads) {
     auto db = open_files(patched("plain"));
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     sq::PayloadBudget measure{1000};
     ASSERT_TRUE(db->read_table(2, 2, &measure));
     const std::uint64_t table = 1000 - measure.remaining;
     EXPECT_GT(table, 0u);
     sq::PayloadBudget short_by_one{table - 1};
-    EXPECT_EQ(db->read_table(2, 2, &short_by_one).error(), "SQLite table payload exceeds bounded import size");
+    EXPECT_EQ(db->read_table(2, 2, &short_by_one).error().message(), "SQLite table payload exceeds bounded import size");
     sq::PayloadBudget twice{2 * table};
     EXPECT_TRUE(db->read_table(2, 2, &twice));
     EXPECT_TRUE(db->read_table(2, 2, &twice));
     EXPECT_EQ(twice.remaining, 0u);
-    EXPECT_EQ(db->read_table(2, 2, &twice).error(), "SQLite table payload exceeds bounded import size");
+    EXPECT_EQ(db->read_table(2, 2, &twice).error().message(), "SQLite table payload exceeds bounded import size");
 }
 
 TEST_F(SqlitePatched, LocalPayloadEdgeWithFullPages) {
@@ -211,9 +211,9 @@ TEST_F(SqlitePatched, LocalPayloadEdgeWithFullPages) {
         SCOPED_TRACE(file);
         EXPECT_EQ(std::filesystem::file_size(patched(file)), pages * 4096);
         auto db = open_files(patched(file));
-        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db) << db.error().message();
         auto rows = db->read_table(db->table("t")->root_page, 1);
-        ASSERT_TRUE(rows) << rows.error();
+        ASSERT_TRUE(rows) << rows.error().message();
         const auto text = std::get<std::string_view>((*rows)[0][0]);
         EXPECT_EQ(text.size(), pages == 2 ? 4058u : 4059u);
         EXPECT_EQ(text.find_first_not_of('0'), std::string::npos);
@@ -242,7 +242,7 @@ TEST(SqliteRecord, VarintsOfOneToNineBytes) {
     }
     std::size_t offset = 0;
     const ByteVector cut = {0x81, 0x80};
-    EXPECT_EQ(sq::read_varint(cut, offset).error(), "truncated SQLite varint");
+    EXPECT_EQ(sq::read_varint(cut, offset).error().message(), "truncated SQLite varint");
 }
 
 TEST(SqliteRecord, HeaderAndBodyRules) {
@@ -275,7 +275,7 @@ TEST(SqliteRecord, HeaderAndBodyRules) {
         auto values = sq::decode_record(c.payload, c.columns, sq::TextEncoding::Utf8);
         std::string got;
         if (!values) {
-            got = values.error();
+            got = values.error().message();
         } else {
             for (std::size_t i = 0; i < values->stored_count(); ++i) got += (i ? "," : "") + quoted((*values)[i]);
         }
@@ -308,7 +308,7 @@ TEST(SqliteRecord, TextsInEachEncoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto text = sq::decode_text(c.bytes, c.encoding);
-        EXPECT_EQ(text ? *text : text.error(), c.result);
+        EXPECT_EQ(text ? *text : text.error().message(), c.result);
     }
 }
 

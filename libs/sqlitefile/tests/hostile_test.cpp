@@ -9,16 +9,14 @@
 #include <filesystem>
 #include <functional>
 
-#include "lightroom_catalog_samples.h"
-#include "lightroom_sqlite_samples.h"
+#include "database_samples.h"
 #include "limited_child.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
 namespace sqlite_hostile_tests {
 
-namespace sq = zorva::engine::lightroom_sqlite;
-namespace lc = zorva::engine::lightroom_catalog;
+namespace sq = zorva::sqlitefile;
 using namespace zorva_test;
 using namespace zorva_test::sqlite_samples;
 
@@ -47,12 +45,12 @@ HostileOutcome hostile_run(Read read, std::uint64_t headroom = std::uint64_t{2} 
 // the tables with their row counts.
 std::string hostile_read_all(const std::filesystem::path& file, const sq::Limits& limits = {}) {
     auto db = open_files(file, {}, limits);
-    if (!db) return db.error();
+    if (!db) return db.error().message();
     std::string out = "opened";
     sq::PayloadBudget budget{db->held_bytes()};
     for (const auto& t : db->tables()) {
         auto rows = db->read_table(t.root_page, static_cast<std::uint32_t>(t.columns.size()), &budget);
-        if (!rows) return rows.error();
+        if (!rows) return rows.error().message();
         out += " " + t.name + ":" + std::to_string(rows->size());
     }
     return out;
@@ -102,7 +100,7 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
     put(8, 512);
     put(16, 1);
     put(20, 2);
-    auto [s0, s1] = lc::wal_checksum(std::span(log).first(24), true, 0, 0);
+    auto [s0, s1] = sq::wal_checksum(std::span(log).first(24), true, 0, 0);
     put(24, s0);
     put(28, s1);
     for (std::uint32_t f = 0; f < 4'001; ++f) {
@@ -113,87 +111,23 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
         put(at + 8, 1);
         put(at + 12, 2);
         std::memcpy(log.data() + at + 24, image.data() + 512, 512);
-        std::tie(s0, s1) = lc::wal_checksum(std::span(log).subspan(at, 8), true, s0, s1);
-        std::tie(s0, s1) = lc::wal_checksum(std::span(log).subspan(at + 24, 512), true, s0, s1);
+        std::tie(s0, s1) = sq::wal_checksum(std::span(log).subspan(at, 8), true, s0, s1);
+        std::tie(s0, s1) = sq::wal_checksum(std::span(log).subspan(at + 24, 512), true, s0, s1);
         put(at + 16, s0);
         put(at + 20, s1);
     }
     sq::Limits limits;
     limits.max_wal_frames = 4'000;
     const HostileOutcome o = hostile_run([&] {
-        auto prefix = lc::committed_wal_prefix(image, log);
-        if (!prefix) return prefix.error();
+        auto prefix = sq::committed_wal_prefix(image, log);
+        if (!prefix) return prefix.error().message();
         if (*prefix != log.size()) return std::string("not every frame committed");
         auto db = sq::Database::open_with_wal(image, std::span(log).first(*prefix), limits);
-        return db ? std::string("opened") : db.error();
+        return db ? std::string("opened") : db.error().message();
     });
     EXPECT_EQ(o.answer, "WAL has too many frames");
     EXPECT_LT(o.seconds, 10.0);
     EXPECT_LT(o.peak_growth, 48 * (image.size() + log.size()) + (64u << 20));
-}
-
-// Catalogs and logs of 3 GiB (holes past a small catalog) cost the pages of the tables read:
-// the files are read page by page, and a log is refused on its header before any frame is
-// read. Before, both files were read whole.
-TEST(SqliteHostile, GigabyteFilesCostOnlyThePagesRead) {
-    namespace cs = zorva_test::catalog_samples;
-    constexpr std::uint64_t GIB3 = std::uint64_t{3} << 30;
-    TempDir dir;
-    const auto catalog = cs::make_catalog(dir / "c.lrcat", cs::photos_sql("/photos", {"a.jpg", "b.jpg"}));
-    const auto image = read_file(catalog);
-    ASSERT_GE(image.size(), 18u);
-    // A log header that holds (the catalog's page size, its checksum), then nothing.
-    std::vector<std::uint8_t> header(32);
-    const auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-    };
-    put(0, 0x377F0683);
-    put(4, 3007000);
-    put(8, image[16] << 8 | image[17]);
-    put(16, 1);
-    put(20, 2);
-    const auto [s0, s1] = lc::wal_checksum(std::span(header).first(24), true, 0, 0);
-    put(24, s0);
-    put(28, s1);
-
-    const auto sparse = [](const std::filesystem::path& path, const std::vector<std::uint8_t>& head) {
-        write_file(path, head);
-        std::filesystem::resize_file(path, GIB3);
-    };
-    struct Case {
-        const char* what;
-        std::function<void(const std::filesystem::path& at)> make;
-        std::string answer;
-    };
-    const Case cases[] = {
-        {"a catalog of 3 GiB", [&](const auto& at) { sparse(at, image); }, "2 photos"},
-        {"a log of 3 GiB whose header fails",
-         [&](const auto& at) {
-             write_file(at, image);
-             sparse(at.string() + "-wal", {});
-         },
-         "invalid WAL header"},
-        {"a log of 3 GiB past its header",
-         [&](const auto& at) {
-             write_file(at, image);
-             sparse(at.string() + "-wal", header);
-         },
-         "2 photos"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir here;
-        const auto at = here / "big.lrcat";
-        c.make(at);
-        const HostileOutcome o = hostile_run(
-            [&] {
-                const auto read = cs::read_catalog(at);
-                return read.result ? std::to_string(read.result->photos.size()) + " photos" : read.result.error();
-            },
-            std::uint64_t{512} << 20);
-        EXPECT_EQ(o.answer, c.answer);
-        EXPECT_LT(o.peak_growth, std::uint64_t{64} << 20);
-    }
 }
 
 }  // namespace sqlite_hostile_tests

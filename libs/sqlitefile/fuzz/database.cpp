@@ -1,4 +1,4 @@
-// libFuzzer target over the SQLite catalog reader. The input is a database image and a log:
+// libFuzzer target over the SQLite file reader. The input is a database image and a log:
 // a little-endian u32 with the image's length, the image, then the log. The log's committed
 // prefix is found, the database opened with it (and with the whole log, so that uncommitted
 // frames reach the log parser too) and every table read under one payload budget. Any input
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/lightroom_catalog_wal.h"
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
+#include "zorva/sqlitefile/wal.h"
 
 namespace {
 
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -40,7 +40,7 @@ void check_rows(const std::vector<sq::Record>& rows, std::uint32_t columns, cons
 void read_all(std::span<const std::uint8_t> image, std::span<const std::uint8_t> log, const sq::Limits& limits) {
     auto db = sq::Database::open_with_wal(std::vector<std::uint8_t>(image.begin(), image.end()), log, limits);
     if (!db) {
-        check(!db.error().empty());
+        check(!db.error().message().empty());
         return;
     }
     check(db->page_count() >= 1 && db->page_count() <= limits.max_pages);
@@ -50,7 +50,7 @@ void read_all(std::span<const std::uint8_t> image, std::span<const std::uint8_t>
         const auto columns = static_cast<std::uint32_t>(t.columns.size());
         auto rows = db->read_table(t.root_page, columns, &budget);
         if (rows) check_rows(*rows, columns, limits);
-        else check(!rows.error().empty());
+        else check(!rows.error().message().empty());
     }
 }
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.max_cell_payload = 8 << 20;
     limits.max_table_payload = 32 << 20;
 
-    auto prefix = zorva::engine::lightroom_catalog::committed_wal_prefix(image, log);
+    auto prefix = sq::committed_wal_prefix(image, log);
     if (prefix) {
         check(*prefix <= log.size());
         read_all(image, log.first(*prefix), limits);

@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <array>
 #include <cstring>
 
-#include "lightroom_sqlite_samples.h"
+#include "database_samples.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
 namespace sqlite_header_tests {
 
-namespace sq = zorva::engine::lightroom_sqlite;
-namespace lc = zorva::engine::lightroom_catalog;
+namespace sq = zorva::sqlitefile;
 using namespace zorva_test;
 using namespace zorva_test::sqlite_samples;
 
@@ -60,7 +62,7 @@ ByteVector make_wal_log(const std::vector<LogFrame>& frames, std::size_t page_si
     wal_put_u32(log, 8, static_cast<std::uint32_t>(page_size));
     wal_put_u32(log, 16, LOG_SALT1);
     wal_put_u32(log, 20, LOG_SALT2);
-    auto [s0, s1] = lc::wal_checksum(std::span(log).first(24), true, 0, 0);
+    auto [s0, s1] = sq::wal_checksum(std::span(log).first(24), true, 0, 0);
     wal_put_u32(log, 24, s0);
     wal_put_u32(log, 28, s1);
     for (const LogFrame& f : frames) {
@@ -71,8 +73,8 @@ ByteVector make_wal_log(const std::vector<LogFrame>& frames, std::size_t page_si
         wal_put_u32(header, 12, LOG_SALT2);
         ByteVector page = f.bytes;
         page.resize(page_size);
-        std::tie(s0, s1) = lc::wal_checksum(std::span(header).first(8), true, s0, s1);
-        std::tie(s0, s1) = lc::wal_checksum(page, true, s0, s1);
+        std::tie(s0, s1) = sq::wal_checksum(std::span(header).first(8), true, s0, s1);
+        std::tie(s0, s1) = sq::wal_checksum(page, true, s0, s1);
         wal_put_u32(header, 16, s0);
         wal_put_u32(header, 20, s1);
         log.insert(log.end(), header.begin(), header.end());
@@ -87,7 +89,7 @@ ByteVector plain_page(const ByteVector& image, std::uint32_t n) {
 
 std::string sqlite_open_error(ByteVector image, const ByteVector& log = {}, const sq::Limits& limits = {}) {
     auto db = sq::Database::open_with_wal(std::move(image), log, limits);
-    return db ? "opened" : db.error();
+    return db ? "opened" : db.error().message();
 }
 
 TEST(SqliteHeader, EveryHeaderRuleRefusesWithItsMessage) {
@@ -96,26 +98,29 @@ TEST(SqliteHeader, EveryHeaderRuleRefusesWithItsMessage) {
         std::size_t offset;
         std::vector<std::uint8_t> bytes;
         const char* message;
+        zorva::base::ErrorKind kind;
     };
+    using K = zorva::base::ErrorKind;
     const std::vector<Case> cases = {
-        {"sixteenth byte not zero", 15, {'!'}, "invalid SQLite header signature"},
-        {"signature", 0, {'s'}, "invalid SQLite header signature"},
-        {"page size 0", 16, {0, 0}, "invalid SQLite page size"},
-        {"page size 768", 16, {3, 0}, "invalid SQLite page size"},
-        {"write version 3", 18, {3}, "unsupported SQLite file format version"},
-        {"read version 0", 19, {0}, "unsupported SQLite file format version"},
-        {"maximum fraction", 21, {65}, "invalid SQLite payload fractions"},
-        {"minimum fraction", 22, {31}, "invalid SQLite payload fractions"},
-        {"leaf fraction", 23, {33}, "invalid SQLite payload fractions"},
-        {"usable size 479", 20, {33}, "SQLite usable page size is below 480 bytes"},
-        {"schema format 5", 44, {0, 0, 0, 5}, "unsupported SQLite schema format"},
-        {"text encoding 4", 56, {0, 0, 0, 4}, "unsupported SQLite text encoding"},
+        {"sixteenth byte not zero", 15, {'!'}, "invalid SQLite header signature", K::Malformed},
+        {"signature", 0, {'s'}, "invalid SQLite header signature", K::Malformed},
+        {"page size 0", 16, {0, 0}, "invalid SQLite page size", K::Malformed},
+        {"page size 768", 16, {3, 0}, "invalid SQLite page size", K::Malformed},
+        {"write version 3", 18, {3}, "unsupported SQLite file format version", K::Unsupported},
+        {"read version 0", 19, {0}, "unsupported SQLite file format version", K::Unsupported},
+        {"maximum fraction", 21, {65}, "invalid SQLite payload fractions", K::Malformed},
+        {"minimum fraction", 22, {31}, "invalid SQLite payload fractions", K::Malformed},
+        {"leaf fraction", 23, {33}, "invalid SQLite payload fractions", K::Malformed},
+        {"usable size 479", 20, {33}, "SQLite usable page size is below 480 bytes", K::Malformed},
+        {"schema format 5", 44, {0, 0, 0, 5}, "unsupported SQLite schema format", K::Unsupported},
+        {"text encoding 4", 56, {0, 0, 0, 4}, "unsupported SQLite text encoding", K::Unsupported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ByteVector image = plain_image();
         std::copy(c.bytes.begin(), c.bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(c.offset));
         EXPECT_EQ(sqlite_open_error(image), c.message);
+        EXPECT_EQ(sq::Database::open_with_wal(image, {}).error().kind(), c.kind);
     }
     const ByteVector image = plain_image();
     EXPECT_EQ(sqlite_open_error(ByteVector(image.begin(), image.begin() + 99)), "truncated SQLite header");
@@ -125,17 +130,17 @@ TEST(SqliteHeader, PageSizesAndReservedBytes) {
     EXPECT_EQ(sq::sqlite_page_size(1).value(), 65'536u);
     EXPECT_EQ(sq::sqlite_page_size(512).value(), 512u);
     for (std::uint16_t raw : {0, 100, 768, 256, 1000})
-        EXPECT_EQ(sq::sqlite_page_size(raw).error(), "invalid SQLite page size") << raw;
+        EXPECT_EQ(sq::sqlite_page_size(raw).error().message(), "invalid SQLite page size") << raw;
     ByteVector header = plain_image();
     header.resize(100);
     header[20] = 32;
     EXPECT_EQ(sq::validate_header_fields(header, 512).value(), 32u);
     header[20] = 33;
-    EXPECT_EQ(sq::validate_header_fields(header, 512).error(), "SQLite usable page size is below 480 bytes");
+    EXPECT_EQ(sq::validate_header_fields(header, 512).error().message(), "SQLite usable page size is below 480 bytes");
     header[20] = 0;
-    EXPECT_EQ(sq::validate_header_fields(std::span(header).first(30), 512).error(), "truncated SQLite header");
-    EXPECT_EQ(sq::be_u32(header, 98).error(), "truncated SQLite integer");
-    EXPECT_EQ(sq::be_u16(header, 99).error(), "truncated SQLite integer");
+    EXPECT_EQ(sq::validate_header_fields(std::span(header).first(30), 512).error().message(), "truncated SQLite header");
+    EXPECT_EQ(sq::be_u32(header, 98).error().message(), "truncated SQLite integer");
+    EXPECT_EQ(sq::be_u16(header, 99).error().message(), "truncated SQLite integer");
 }
 
 TEST(SqliteHeader, ImageLengthAndPageCount) {
@@ -147,6 +152,7 @@ TEST(SqliteHeader, ImageLengthAndPageCount) {
     sq::Limits few;
     few.max_pages = 7;
     EXPECT_EQ(sqlite_open_error(plain_image(8), {}, few), "invalid SQLite image page count");
+    EXPECT_EQ(sq::Database::open_with_wal(plain_image(8), {}, few).error().kind(), zorva::base::ErrorKind::TooLarge);
     EXPECT_EQ(sqlite_open_error(plain_image(8)), "opened");
 
     // In-header size 10 in a file of 8 pages: trusted only when the change counter is set
@@ -165,16 +171,50 @@ TEST(SqliteHeader, ImageLengthAndPageCount) {
         wal_put_u32(padded, 24, c.counter);
         wal_put_u32(padded, 92, c.valid_for);
         auto db = sq::Database::open_with_wal(padded, {});
-        EXPECT_EQ(db ? "opened" : db.error(), c.result);
+        EXPECT_EQ(db ? "opened" : db.error().message(), c.result);
         if (db) EXPECT_EQ(db->page_count(), c.visible);
     }
     ByteVector smaller = plain_image(8);
     wal_put_u32(smaller, 28, 5);
     auto db = sq::Database::open_with_wal(smaller, {});
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     EXPECT_EQ(db->page_count(), 5u);
-    EXPECT_EQ(db->page(6).error(), "page 6 is outside database");
-    EXPECT_EQ(db->page(0).error(), "page 0 is outside database");
+    EXPECT_EQ(db->page(6).error().message(), "page 6 is outside database");
+    EXPECT_EQ(db->page(0).error().message(), "page 0 is outside database");
+}
+
+// A file that ends before the bytes it was opened with (it shrank after it was measured): the
+// read fails as an i/o error that says where, whichever read meets the end.
+TEST(SqliteHeader, AFileThatEndsEarlyFailsAsARead) {
+    TempDir dir;
+    const ByteVector image = plain_image();
+    ASSERT_GE(image.size(), 1024u);
+    const auto opened = [&](const ByteVector& bytes, std::uint64_t size) {
+        const auto path = dir / "shrunk.db";
+        write_file(path, bytes);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        return sq::ByteSource::file(fd, size);
+    };
+    std::array<std::uint8_t, 16> some{};
+    const auto short_read = opened({}, 4096).read(0, some);
+    ASSERT_FALSE(short_read);
+    EXPECT_EQ(short_read.error(), sq::Error::io("the file ends early"));
+    EXPECT_EQ(short_read.error().kind(), zorva::base::ErrorKind::Io);
+
+    const auto header = sq::Database::open(opened({}, image.size()), {}, 0);
+    ASSERT_FALSE(header);
+    EXPECT_EQ(header.error(), sq::Error::io("cannot read the SQLite header: the file ends early"));
+
+    // The schema on page 1 is there; the table's page 2 is not.
+    auto db = sq::Database::open(opened(ByteVector(image.begin(), image.begin() + 512), image.size()), {}, 0);
+    ASSERT_TRUE(db) << db.error();
+    const sq::LiveTable* t = db->table("t");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->root_page, 2u);
+    const auto rows = db->read_table(t->root_page, 2);
+    ASSERT_FALSE(rows);
+    EXPECT_EQ(rows.error(), sq::Error::io("page 2 can't be read: the file ends early"));
 }
 
 TEST(SqliteHeader, TextEncodingFieldZeroAndOneAreUtf8) {
@@ -182,7 +222,7 @@ TEST(SqliteHeader, TextEncodingFieldZeroAndOneAreUtf8) {
         ByteVector image = plain_image();
         image[59] = field;
         auto db = sq::Database::open_with_wal(image, {});
-        ASSERT_TRUE(db) << db.error();
+        ASSERT_TRUE(db) << db.error().message();
         EXPECT_EQ(db->encoding(), sq::TextEncoding::Utf8);
     }
 }
@@ -192,13 +232,13 @@ TEST(SqliteWal, CommittedPrefixRules) {
     const ByteVector p2 = plain_page(image, 2);
     const ByteVector whole = make_wal_log({{2, 0, p2}, {2, 2, p2}, {2, 0, p2}});
     const std::size_t frame = 512 + 24;
-    EXPECT_EQ(lc::committed_wal_prefix(image, {}).value(), 0u);
-    EXPECT_EQ(lc::committed_wal_prefix(image, whole).value(), 32 + 2 * frame) << "the frame after the commit is dropped";
-    EXPECT_EQ(lc::committed_wal_prefix(image, make_wal_log({{2, 0, p2}})).value(), 0u) << "no commit frame";
+    EXPECT_EQ(sq::committed_wal_prefix(image, {}).value(), 0u);
+    EXPECT_EQ(sq::committed_wal_prefix(image, whole).value(), 32 + 2 * frame) << "the frame after the commit is dropped";
+    EXPECT_EQ(sq::committed_wal_prefix(image, make_wal_log({{2, 0, p2}})).value(), 0u) << "no commit frame";
     {
         ByteVector cut = whole;
         cut.resize(32 + frame + frame / 2);
-        EXPECT_EQ(lc::committed_wal_prefix(image, cut).value(), 0u) << "a partial commit frame is never read";
+        EXPECT_EQ(sq::committed_wal_prefix(image, cut).value(), 0u) << "a partial commit frame is never read";
     }
     struct Damage {
         const char* what;
@@ -214,7 +254,7 @@ TEST(SqliteWal, CommittedPrefixRules) {
         SCOPED_TRACE(d.what);
         ByteVector log = whole;
         log[d.offset] ^= d.byte == 0 ? log[d.offset] : d.byte;
-        EXPECT_EQ(lc::committed_wal_prefix(image, log).value(), d.prefix);
+        EXPECT_EQ(sq::committed_wal_prefix(image, log).value(), d.prefix);
     }
 
     struct Refusal {
@@ -231,23 +271,23 @@ TEST(SqliteWal, CommittedPrefixRules) {
         SCOPED_TRACE(r.what);
         ByteVector log = whole;
         log[r.offset] = r.byte;
-        EXPECT_EQ(lc::committed_wal_prefix(image, log).error(), r.message);
+        EXPECT_EQ(sq::committed_wal_prefix(image, log).error().message(), r.message);
     }
-    EXPECT_EQ(lc::committed_wal_prefix(image, std::span(whole).first(31)).error(), "truncated WAL header");
-    EXPECT_EQ(lc::committed_wal_prefix(std::span(image).first(17), whole).error(), "truncated SQLite header");
+    EXPECT_EQ(sq::committed_wal_prefix(image, std::span(whole).first(31)).error().message(), "truncated WAL header");
+    EXPECT_EQ(sq::committed_wal_prefix(std::span(image).first(17), whole).error().message(), "truncated SQLite header");
     ByteVector other_size = image;
     other_size[16] = 4;  // 1024 in the file, 512 in the log
-    EXPECT_EQ(lc::committed_wal_prefix(other_size, whole).error(), "WAL page size mismatch");
+    EXPECT_EQ(sq::committed_wal_prefix(other_size, whole).error().message(), "WAL page size mismatch");
 }
 
 TEST(SqliteWal, ChecksumWordsAndOrder) {
     const ByteVector bytes = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 9, 9, 9};
     // s0 += 1 + 0 = 1, s1 += 2 + 1 = 3; s0 += 3 + 3 = 7, s1 += 4 + 7 = 14; the 3 bytes left out.
-    EXPECT_EQ(lc::wal_checksum(bytes, true, 0, 0), std::make_pair(7u, 14u));
+    EXPECT_EQ(sq::wal_checksum(bytes, true, 0, 0), std::make_pair(7u, 14u));
     const ByteVector little = {1, 0, 0, 0, 2, 0, 0, 0};
-    EXPECT_EQ(lc::wal_checksum(little, false, 10, 20), std::make_pair(31u, 53u));
+    EXPECT_EQ(sq::wal_checksum(little, false, 10, 20), std::make_pair(31u, 53u));
     const ByteVector wrap = {0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0};
-    EXPECT_EQ(lc::wal_checksum(wrap, true, 1, 0), std::make_pair(0u, 0u));
+    EXPECT_EQ(sq::wal_checksum(wrap, true, 1, 0), std::make_pair(0u, 0u));
 }
 
 TEST(SqliteWal, LogRulesOfTheOpen) {
@@ -302,27 +342,27 @@ TEST(SqliteWal, LoggedPagesOverlayTheFile) {
     // Pages 9, 10 and 12 only in the log; page 11 nowhere; the log says 12 pages.
     const ByteVector log = make_wal_log({{5, 0, first}, {9, 0, past}, {5, 0, second}, {10, 0, past}, {12, 12, past}});
     auto db = sq::Database::open_with_wal(image, log);
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     EXPECT_EQ(db->page_count(), 12u);
     EXPECT_EQ((*db->page(5))[0], 0xb2) << "the later frame of a page wins";
     EXPECT_EQ((*db->page(9))[0], 0xc3);
     EXPECT_EQ((*db->page(12))[0], 0xc3);
-    EXPECT_EQ(db->page(11).error(), "page 11 is truncated");
-    EXPECT_EQ(db->page(13).error(), "page 13 is outside database");
+    EXPECT_EQ(db->page(11).error().message(), "page 11 is truncated");
+    EXPECT_EQ(db->page(13).error().message(), "page 13 is outside database");
     EXPECT_TRUE(std::equal(db->page(3)->begin(), db->page(3)->end(), image.begin() + 1024));
     EXPECT_EQ(db->held_bytes(), 11u * 512) << "page 11 is not held";
 
     // A log without a commit frame leaves the file's own count.
     auto uncommitted = sq::Database::open_with_wal(image, make_wal_log({{9, 0, past}}));
-    ASSERT_TRUE(uncommitted) << uncommitted.error();
+    ASSERT_TRUE(uncommitted) << uncommitted.error().message();
     EXPECT_EQ(uncommitted->page_count(), 8u);
-    EXPECT_EQ(uncommitted->page(9).error(), "page 9 is outside database") << "even though the log holds it";
+    EXPECT_EQ(uncommitted->page(9).error().message(), "page 9 is outside database") << "even though the log holds it";
 
     // A log copy of page 1 is the header the counts come from.
     ByteVector page1 = plain_page(image, 1);
     wal_put_u32(page1, 28, 6);
     auto relogged = sq::Database::open_with_wal(image, make_wal_log({{1, 0, page1}, {3, 0, plain_page(image, 3)}}));
-    ASSERT_TRUE(relogged) << relogged.error();
+    ASSERT_TRUE(relogged) << relogged.error().message();
     EXPECT_EQ(relogged->page_count(), 6u);
 }
 

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::lightroom_sqlite {
+namespace zorva::sqlitefile {
 
 namespace {
 
-std::unexpected<std::string> tree_fail(std::string_view message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> tree_fail(std::string_view message) {
+    return std::unexpected(Error::malformed(std::string(message)));
+}
+std::unexpected<Error> tree_limit(std::string_view message) {
+    return std::unexpected(Error::limit(std::string(message)));
+}
 
 constexpr const char* TABLE_PAYLOAD_TOO_LARGE = "SQLite table payload exceeds bounded import size";
 
@@ -46,20 +51,20 @@ struct Database::WalkState {
     std::vector<std::uint8_t> assembled;  // the payload of a cell that overflows
 };
 
-std::expected<std::vector<Record>, std::string> Database::read_table(std::uint32_t root_page,
-                                                                     std::uint32_t column_count,
-                                                                     PayloadBudget* budget) const {
+Result<std::vector<Record>> Database::read_table(std::uint32_t root_page,
+                                                 std::uint32_t column_count,
+                                                 PayloadBudget* budget) const {
     std::optional<std::uint32_t> alias;
     if (auto it = rowid_aliases_.find(root_page); it != rowid_aliases_.end()) alias = it->second;
     return walk(root_page, column_count, alias, budget);
 }
 
-std::expected<std::vector<Record>, std::string> Database::walk(std::uint32_t root_page, std::uint32_t column_count,
-                                                               std::optional<std::uint32_t> rowid_alias,
-                                                               PayloadBudget* budget) const {
+Result<std::vector<Record>> Database::walk(std::uint32_t root_page, std::uint32_t column_count,
+                                           std::optional<std::uint32_t> rowid_alias,
+                                           PayloadBudget* budget) const {
     if (root_page == 0 || root_page > page_count_ || root_page > limits_.max_pages)
         return tree_fail("table root page is outside database");
-    if (column_count > limits_.max_columns) return tree_fail("table has too many columns");
+    if (column_count > limits_.max_columns) return tree_limit("table has too many columns");
     WalkState state;
     state.visited.resize(std::size_t{page_count_} + 1);
     // Cells may share overflow pages, so the declared sizes alone could add up to far more
@@ -71,10 +76,10 @@ std::expected<std::vector<Record>, std::string> Database::walk(std::uint32_t roo
     return std::move(state.records);
 }
 
-std::expected<void, std::string> Database::visit_table(std::uint32_t page_number, std::uint32_t column_count,
-                                                       std::optional<std::uint32_t> rowid_alias, std::uint32_t depth,
-                                                       WalkState& state) const {
-    if (depth > limits_.max_depth) return tree_fail("SQLite B-tree is too deep");
+Result<void> Database::visit_table(std::uint32_t page_number, std::uint32_t column_count,
+                                   std::optional<std::uint32_t> rowid_alias, std::uint32_t depth,
+                                   WalkState& state) const {
+    if (depth > limits_.max_depth) return tree_limit("SQLite B-tree is too deep");
     if (page_number < state.visited.size()) {
         if (state.visited[page_number]) return tree_fail("SQLite B-tree contains a cycle or shared page");
         state.visited[page_number] = true;
@@ -87,7 +92,7 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
     if (bytes.size() < header + 8) return tree_fail("truncated SQLite integer");
     const std::uint8_t type = bytes[header];
     const std::uint16_t cells = *be_u16(bytes, header + 3);
-    if (state.records.size() + cells > limits_.max_cells) return tree_fail("SQLite B-tree contains too many cells");
+    if (state.records.size() + cells > limits_.max_cells) return tree_limit("SQLite B-tree contains too many cells");
 
     if (type == 13) {
         const std::size_t array = header + 8;
@@ -99,13 +104,13 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
             std::size_t offset = at;
             auto size = read_varint(bytes, offset);
             if (!size) return std::unexpected(size.error());
-            if (*size > limits_.max_cell_payload) return tree_fail("SQLite record payload is too large");
+            if (*size > limits_.max_cell_payload) return tree_limit("SQLite record payload is too large");
             auto rowid = read_varint(bytes, offset);
             if (!rowid) return std::unexpected(rowid.error());
             state.payload_total += *size;
-            if (state.payload_total > state.payload_limit) return tree_fail(TABLE_PAYLOAD_TOO_LARGE);
+            if (state.payload_total > state.payload_limit) return tree_limit(TABLE_PAYLOAD_TOO_LARGE);
             if (state.budget) {
-                if (*size > state.budget->remaining) return tree_fail(TABLE_PAYLOAD_TOO_LARGE);
+                if (*size > state.budget->remaining) return tree_limit(TABLE_PAYLOAD_TOO_LARGE);
                 state.budget->remaining -= *size;
             }
             auto body = payload(bytes, offset, *size, state.assembled);
@@ -125,7 +130,7 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
                 }
             }
             if (state.records.size() >= limits_.max_records)
-                return tree_fail("SQLite table contains more than one million records");
+                return tree_limit("SQLite table contains more than one million records");
             state.records.push_back(std::move(record));
         }
         return {};
@@ -148,13 +153,14 @@ std::expected<void, std::string> Database::visit_table(std::uint32_t page_number
         if (right == 0) return tree_fail("interior B-tree has null right child");
         return visit_table(right, column_count, rowid_alias, depth + 1, state);
     }
-    if (type == 2 || type == 10) return tree_fail("SQLite index B-trees are unsupported");
+    if (type == 2 || type == 10) return std::unexpected(Error::unsupported("SQLite index B-trees are unsupported"));
     static constexpr char HEX[] = "0123456789abcdef";
-    return std::unexpected(std::string("unsupported SQLite B-tree page type 0x") + HEX[type >> 4] + HEX[type & 15]);
+    return std::unexpected(
+        Error::unsupported(std::string("unsupported SQLite B-tree page type 0x") + HEX[type >> 4] + HEX[type & 15]));
 }
 
-std::expected<Bytes, std::string> Database::payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
-                                                   std::vector<std::uint8_t>& assembled) const {
+Result<Bytes> Database::payload(Bytes cell_page, std::size_t offset, std::uint64_t size,
+                                std::vector<std::uint8_t>& assembled) const {
     const std::size_t usable = page_size_ - reserved_bytes_;
     const std::uint64_t max_local = usable - 35;
     const std::int64_t min_signed = static_cast<std::int64_t>((usable - 12) * 32 / 255) - 23;
@@ -192,4 +198,4 @@ std::expected<Bytes, std::string> Database::payload(Bytes cell_page, std::size_t
     return Bytes(out);
 }
 
-}  // namespace zorva::engine::lightroom_sqlite
+}  // namespace zorva::sqlitefile

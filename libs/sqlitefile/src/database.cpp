@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "zorva/base/read_at.h"
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::lightroom_sqlite {
+namespace zorva::sqlitefile {
 
 namespace {
 
@@ -27,7 +27,15 @@ constexpr std::size_t FRAME_HEADER = 24;
 // The log is read this many bytes of whole frames at a time.
 constexpr std::uint64_t WAL_RUN = std::uint64_t{1} << 20;
 
-std::unexpected<std::string> db_fail(std::string_view message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> db_fail(std::string_view message) {
+    return std::unexpected(Error::malformed(std::string(message)));
+}
+std::unexpected<Error> db_unsupported(std::string_view message) {
+    return std::unexpected(Error::unsupported(std::string(message)));
+}
+std::unexpected<Error> db_limit(std::string_view message) {
+    return std::unexpected(Error::limit(std::string(message)));
+}
 
 bool has_header_string(Bytes bytes) {
     return bytes.size() >= 16 && std::memcmp(bytes.data(), HEADER_STRING, 16) == 0;
@@ -41,7 +49,7 @@ struct HeaderCounts {
     std::uint32_t encoding = 0;
 };
 
-std::expected<HeaderCounts, std::string> header_counts(Bytes header) {
+Result<HeaderCounts> header_counts(Bytes header) {
     HeaderCounts c;
     auto n = be_u32(header, 28);
     auto cc = be_u32(header, 24);
@@ -73,33 +81,33 @@ Value Record::operator[](std::size_t i) const noexcept {
     return Null{};
 }
 
-std::expected<std::uint16_t, std::string> be_u16(Bytes bytes, std::size_t offset) {
+Result<std::uint16_t> be_u16(Bytes bytes, std::size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < 2) return db_fail("truncated SQLite integer");
     return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
 }
 
-std::expected<std::uint32_t, std::string> be_u32(Bytes bytes, std::size_t offset) {
+Result<std::uint32_t> be_u32(Bytes bytes, std::size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < 4) return db_fail("truncated SQLite integer");
     return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
            (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
 }
 
-std::expected<std::size_t, std::string> sqlite_page_size(std::uint16_t raw) {
+Result<std::size_t> sqlite_page_size(std::uint16_t raw) {
     const std::size_t size = raw == 1 ? 65'536 : raw;
     if (size < 512 || !std::has_single_bit(size)) return db_fail("invalid SQLite page size");
     return size;
 }
 
-std::expected<std::size_t, std::string> validate_header_fields(Bytes header, std::size_t page_size) {
+Result<std::size_t> validate_header_fields(Bytes header, std::size_t page_size) {
     if (header.size() < 24) return db_fail("truncated SQLite header");
     const auto version_ok = [](std::uint8_t v) { return v == 1 || v == 2; };
-    if (!version_ok(header[18]) || !version_ok(header[19])) return db_fail("unsupported SQLite file format version");
+    if (!version_ok(header[18]) || !version_ok(header[19])) return db_unsupported("unsupported SQLite file format version");
     if (header[21] != 64 || header[22] != 32 || header[23] != 32) return db_fail("invalid SQLite payload fractions");
     const std::size_t reserved = header[20];
     if (page_size < reserved || page_size - reserved < 480) return db_fail("SQLite usable page size is below 480 bytes");
     const auto schema_format = be_u32(header, 44);
     if (!schema_format) return db_fail("truncated SQLite header");
-    if (*schema_format > 4) return db_fail("unsupported SQLite schema format");
+    if (*schema_format > 4) return db_unsupported("unsupported SQLite schema format");
     return reserved;
 }
 
@@ -139,15 +147,15 @@ std::optional<Bytes> ByteSource::view(std::uint64_t offset, std::size_t length) 
     return view_.subspan(static_cast<std::size_t>(offset), length);
 }
 
-std::expected<void, std::string> ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
-    if (offset > size_ || size_ - offset < out.size()) return std::unexpected(std::string("the file ends early"));
+Result<void> ByteSource::read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (offset > size_ || size_ - offset < out.size()) return std::unexpected(Error::io("the file ends early"));
     if (!fd_) {
         std::memcpy(out.data(), view_.data() + offset, out.size());
         return {};
     }
     const auto got = base::read_at(fd_->fd, out.data(), out.size(), offset);
-    if (!got) return std::unexpected(std::string(std::strerror(got.error())));
-    if (*got < out.size()) return std::unexpected(std::string("the file ends early"));
+    if (!got) return std::unexpected(Error::io(std::strerror(got.error())));
+    if (*got < out.size()) return std::unexpected(Error::io("the file ends early"));
     return {};
 }
 
@@ -157,11 +165,11 @@ std::optional<std::uint64_t> WalOverlay::offset_of(std::uint32_t n) const noexce
     return it->second;
 }
 
-std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
-                                                 const Limits& limits) {
+Result<WalOverlay> parse_wal(const ByteSource& wal, std::uint64_t length, std::size_t page_size,
+                             const Limits& limits) {
     if (length < WAL_HEADER) return db_fail("truncated WAL header");
     std::array<std::uint8_t, WAL_HEADER> head{};
-    if (auto r = wal.read(0, head); !r) return std::unexpected("cannot read the WAL: " + r.error());
+    if (auto r = wal.read(0, head); !r) return std::unexpected(std::move(r.error()).within("cannot read the WAL: "));
     const Bytes header(head);
     const std::uint32_t magic = *be_u32(header, 0);
     if (magic != WAL_MAGIC_LE && magic != WAL_MAGIC_BE) return db_fail("invalid WAL magic");
@@ -171,7 +179,7 @@ std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uin
     const std::uint64_t body = length - WAL_HEADER;
     if (body % frame_size != 0) return db_fail("WAL ends with a partial frame");
     const std::uint64_t frames = body / frame_size;
-    if (frames > limits.max_wal_frames) return db_fail("WAL has too many frames");
+    if (frames > limits.max_wal_frames) return db_limit("WAL has too many frames");
 
     const std::uint32_t salt1 = *be_u32(header, 16);
     const std::uint32_t salt2 = *be_u32(header, 20);
@@ -187,7 +195,7 @@ std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uin
         const std::uint64_t count = std::min(per_run, frames - first);
         run.resize(static_cast<std::size_t>(count * frame_size));
         if (auto r = wal.read(WAL_HEADER + first * frame_size, run); !r)
-            return std::unexpected("cannot read the WAL: " + r.error());
+            return std::unexpected(std::move(r.error()).within("cannot read the WAL: "));
         for (std::uint64_t f = 0; f < count; ++f) {
             const Bytes frame = Bytes(run).subspan(static_cast<std::size_t>(f * frame_size), FRAME_HEADER);
             const std::uint32_t page_number = *be_u32(frame, 0);
@@ -196,7 +204,7 @@ std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uin
                 *be_u32(frame, 12) != salt2)
                 return db_fail("invalid WAL frame page or salt");
             if (commit != 0) {
-                if (commit > limits.max_pages) return db_fail("WAL commit database size is too large");
+                if (commit > limits.max_pages) return db_limit("WAL commit database size is too large");
                 overlay.committed = true;
                 overlay.commit_page_count = commit;
             }
@@ -210,19 +218,20 @@ std::expected<WalOverlay, std::string> parse_wal(const ByteSource& wal, std::uin
     return overlay;
 }
 
-std::expected<Database, std::string> Database::open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
-                                                             const Limits& limits) {
+Result<Database> Database::open_with_wal(std::vector<std::uint8_t> image, Bytes wal,
+                                         const Limits& limits) {
     const std::uint64_t length = wal.size();
     return open(ByteSource::owned(std::move(image)), ByteSource::owned({wal.begin(), wal.end()}), length, limits);
 }
 
-std::expected<Database, std::string> Database::open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
-                                                    const Limits& limits) {
+Result<Database> Database::open(ByteSource image, ByteSource wal, std::uint64_t wal_length,
+                                const Limits& limits) {
     Database db;
     db.limits_ = limits;
     if (image.size() < 100) return db_fail("truncated SQLite header");
     std::array<std::uint8_t, 100> first{};
-    if (auto r = image.read(0, first); !r) return std::unexpected("cannot read the SQLite header: " + r.error());
+    if (auto r = image.read(0, first); !r)
+        return std::unexpected(std::move(r.error()).within("cannot read the SQLite header: "));
     const Bytes file_header(first);
     if (!has_header_string(file_header)) return db_fail("invalid SQLite header signature");
     auto page_size = sqlite_page_size(*be_u16(file_header, 16));
@@ -232,8 +241,8 @@ std::expected<Database, std::string> Database::open(ByteSource image, ByteSource
     if (image.size() < *page_size || image.size() % *page_size != 0)
         return db_fail("SQLite image is not a whole number of pages");
     const std::uint64_t image_pages = image.size() / *page_size;
-    if (image_pages >= (std::uint64_t{1} << 32)) return db_fail("SQLite image is too large");
-    if (image_pages > limits.max_pages) return db_fail("invalid SQLite image page count");
+    if (image_pages >= (std::uint64_t{1} << 32)) return db_limit("SQLite image is too large");
+    if (image_pages > limits.max_pages) return db_limit("invalid SQLite image page count");
 
     if (wal_length > 0) {
         auto overlay = parse_wal(wal, wal_length, *page_size, limits);
@@ -248,7 +257,8 @@ std::expected<Database, std::string> Database::open(ByteSource image, ByteSource
     Bytes header = file_header;
     if (const auto at = db.wal_.offset_of(1)) {
         logged_header.resize(*page_size);
-        if (auto r = db.wal_bytes_.read(*at, logged_header); !r) return std::unexpected("cannot read the WAL: " + r.error());
+        if (auto r = db.wal_bytes_.read(*at, logged_header); !r)
+            return std::unexpected(std::move(r.error()).within("cannot read the WAL: "));
         header = logged_header;
         if (!has_header_string(header)) return db_fail("invalid SQLite header page in WAL");
         auto logged_size = sqlite_page_size(*be_u16(header, 16));
@@ -274,7 +284,7 @@ std::expected<Database, std::string> Database::open(ByteSource image, ByteSource
         visible = counts->in_header_pages;
     }
     if (visible < 1 || visible > limits.max_pages) return db_fail("invalid visible SQLite page count");
-    if (counts->encoding > 3) return db_fail("unsupported SQLite text encoding");
+    if (counts->encoding > 3) return db_unsupported("unsupported SQLite text encoding");
 
     db.reserved_bytes_ = *header_reserved;
     db.page_count_ = static_cast<std::uint32_t>(visible);
@@ -290,8 +300,8 @@ std::expected<Database, std::string> Database::open(ByteSource image, ByteSource
     return db;
 }
 
-std::expected<Page, std::string> Database::page(std::uint32_t n) const {
-    if (n == 0 || n > page_count_) return std::unexpected(fmt::format("page {} is outside database", n));
+Result<Page> Database::page(std::uint32_t n) const {
+    if (n == 0 || n > page_count_) return db_fail(fmt::format("page {} is outside database", n));
     const ByteSource* from = &image_;
     std::uint64_t at = 0;
     if (const auto logged = wal_.offset_of(n)) {
@@ -299,12 +309,13 @@ std::expected<Page, std::string> Database::page(std::uint32_t n) const {
         at = *logged;
     } else {
         const std::uint64_t end = std::uint64_t{n} * page_size_;
-        if (image_.size() < end) return std::unexpected(fmt::format("page {} is truncated", n));
+        if (image_.size() < end) return db_fail(fmt::format("page {} is truncated", n));
         at = end - page_size_;
     }
     if (const auto bytes = from->view(at, page_size_)) return Page(*bytes);
     std::vector<std::uint8_t> read(page_size_);
-    if (auto r = from->read(at, read); !r) return std::unexpected(fmt::format("page {} can't be read: {}", n, r.error()));
+    if (auto r = from->read(at, read); !r)
+        return std::unexpected(std::move(r.error()).within(fmt::format("page {} can't be read: ", n)));
     return Page(std::move(read));
 }
 
@@ -314,4 +325,4 @@ const LiveTable* Database::table(std::string_view name) const noexcept {
     return nullptr;
 }
 
-}  // namespace zorva::engine::lightroom_sqlite
+}  // namespace zorva::sqlitefile

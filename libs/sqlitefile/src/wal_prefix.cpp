@@ -7,13 +7,11 @@
 #include <tuple>
 #include <vector>
 
-#include "zorva/engine/lightroom_catalog_wal.h"
+#include "zorva/sqlitefile/wal.h"
 
-namespace zorva::engine::lightroom_catalog {
+namespace zorva::sqlitefile {
 
 namespace {
-
-namespace sq = lightroom_sqlite;
 
 std::uint32_t wal_word(const std::uint8_t* p, bool big_endian) {
     return big_endian ? (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3]
@@ -24,7 +22,7 @@ std::uint32_t wal_be32(std::span<const std::uint8_t> bytes, std::size_t offset) 
     return wal_word(bytes.data() + offset, true);
 }
 
-std::unexpected<std::string> wal_fail(const char* message) { return std::unexpected(std::string(message)); }
+std::unexpected<Error> wal_fail(const char* message) { return std::unexpected(Error::malformed(message)); }
 
 }  // namespace
 
@@ -39,25 +37,26 @@ std::pair<std::uint32_t, std::uint32_t> wal_checksum(std::span<const std::uint8_
     return {s0, s1};
 }
 
-std::expected<std::size_t, std::string> committed_wal_prefix(std::span<const std::uint8_t> image,
-                                                             std::span<const std::uint8_t> wal) {
-    auto end = committed_wal_prefix(sq::ByteSource::borrowed(image), sq::ByteSource::borrowed(wal));
+Result<std::size_t> committed_wal_prefix(std::span<const std::uint8_t> image,
+                                         std::span<const std::uint8_t> wal) {
+    auto end = committed_wal_prefix(ByteSource::borrowed(image), ByteSource::borrowed(wal));
     if (!end) return std::unexpected(std::move(end.error()));
     return static_cast<std::size_t>(*end);
 }
 
-std::expected<std::uint64_t, std::string> committed_wal_prefix(const sq::ByteSource& image, const sq::ByteSource& wal) {
+Result<std::uint64_t> committed_wal_prefix(const ByteSource& image, const ByteSource& wal) {
     if (wal.size() == 0) return 0;
     if (wal.size() < 32) return wal_fail("truncated WAL header");
     std::array<std::uint8_t, 32> head{};
-    if (auto r = wal.read(0, head); !r) return std::unexpected("cannot read the WAL: " + r.error());
+    if (auto r = wal.read(0, head); !r) return std::unexpected(std::move(r.error()).within("cannot read the WAL: "));
     const std::span<const std::uint8_t> header(head);
     const std::uint32_t magic = wal_be32(header, 0);
     if ((magic != 0x377F0682 && magic != 0x377F0683) || wal_be32(header, 4) != 3007000)
         return wal_fail("invalid WAL header");
     if (image.size() < 18) return wal_fail("truncated SQLite header");
     std::array<std::uint8_t, 2> raw_size{};
-    if (auto r = image.read(16, raw_size); !r) return std::unexpected("cannot read the SQLite header: " + r.error());
+    if (auto r = image.read(16, raw_size); !r)
+        return std::unexpected(std::move(r.error()).within("cannot read the SQLite header: "));
     const std::uint32_t raw = (std::uint32_t{raw_size[0]} << 8) | raw_size[1];
     const std::uint32_t page_size = raw == 1 ? 65'536 : raw;
     if (page_size < 512 || !std::has_single_bit(page_size) || wal_be32(header, 8) != page_size)
@@ -77,7 +76,7 @@ std::expected<std::uint64_t, std::string> committed_wal_prefix(const sq::ByteSou
     for (std::uint64_t first = 0; first < frames; first += per_run) {
         const std::uint64_t count = std::min(per_run, frames - first);
         run.resize(static_cast<std::size_t>(count * frame_size));
-        if (auto r = wal.read(32 + first * frame_size, run); !r) return std::unexpected("cannot read the WAL: " + r.error());
+        if (auto r = wal.read(32 + first * frame_size, run); !r) return std::unexpected(std::move(r.error()).within("cannot read the WAL: "));
         for (std::uint64_t f = 0; f < count; ++f) {
             const auto frame = std::span<const std::uint8_t>(run).subspan(static_cast<std::size_t>(f * frame_size),
                                                                           static_cast<std::size_t>(frame_size));
@@ -91,4 +90,4 @@ std::expected<std::uint64_t, std::string> committed_wal_prefix(const sq::ByteSou
     return end;
 }
 
-}  // namespace zorva::engine::lightroom_catalog
+}  // namespace zorva::sqlitefile
