@@ -166,12 +166,12 @@ TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
     int renders = 0;
     const ze::contact_sheet::Preparer stand_in = [&](ze::Session&, const json&) {
         ze::contact_sheet::Prepared prepared;
-        prepared.photos.push_back({"a.jpg", [&]() -> zorva::engine::print::PrintResult<zorva::raster::SharedPicture> {
+        prepared.photos.push_back({"a.jpg", [&]() -> zorva::print::PrintResult<zorva::raster::SharedPicture> {
                                        ++renders;
                                        return zorva::raster::SharedPicture(zorva::raster::Rgba8Image::filled(
                                            12, 9, zorva::raster::Rgba8{200, 10, 10, 255}));
                                    }});
-        return zorva::engine::print::PrintResult<ze::contact_sheet::Prepared>(std::move(prepared));
+        return zorva::print::PrintResult<ze::contact_sheet::Prepared>(std::move(prepared));
     };
     const auto answer = zorva::engine::cmd::export_::contact_sheet_with(s, json{{"path", out}}, stand_in);
     ASSERT_TRUE(answer) << answer.error().message();

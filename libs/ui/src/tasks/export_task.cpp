@@ -10,8 +10,8 @@
 #include "tasks/export_finish.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/contact_sheet.h"
-#include "zorva/engine/originals.h"
 #include "zorva/engine/memory.h"
+#include "zorva/engine/originals.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -163,7 +163,7 @@ std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
     auto photos = app.session.targets(params);
     if (!photos) return refused(photos.error().message(), photos.error().kind());
     auto job =
-        engine::print::prepare_pdf_print(app.session, std::move(target->path), app.session.print_settings, *photos);
+        engine::print_job::prepare_pdf_print(app.session, std::move(target->path), app.session.print_settings, *photos);
     if (!job) return std::unexpected(ErrorCause::of(job.error()));
     const Shared shared;
     const std::uint64_t total = job->prepared.items.size();
