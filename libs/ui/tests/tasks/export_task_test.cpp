@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "panels/right/app_window.h"
 #include "shared_tools.h"
 #include "../../src/tasks/export_finish.h"
+#include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
@@ -422,7 +424,8 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
         if (id != "slideshow.export") return std::nullopt;
         engine_runs.push_back(params);
         app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
-            "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4);
+            "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4,
+            app.session.library_generation());
         return json{{"taskId", 1}};
     };
     app.slideshow_export_reported = true;
@@ -447,6 +450,26 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
     app.state.runtime.toast.reset();
     slideshow_export::poll(app);
     EXPECT_FALSE(app.state.runtime.toast) << "told once";
+}
+
+// A slideshow export that ends after another library was opened is the library left's: its
+// end is not told in the new one (the file is still written where it was asked).
+TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
+    zorva_test::TempDir dir;
+    auto app = demo_app();
+    std::move_only_function<void()> held;
+    const json params = {{"format", "pdf"}, {"size", 64}, {"ids", {1, 2}}, {"path", (dir / "show.pdf").string()}};
+    ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session, params,
+                                                    [&](std::move_only_function<void()> body) { held = std::move(body); }));
+    app.slideshow_export_reported = false;
+    ASSERT_TRUE(app.session.open_library(dir / "Other", false));
+    std::thread(std::move(held)).join();
+    ASSERT_FALSE(app.session.slideshow_export->running());
+    ASSERT_TRUE(app.session.slideshow_export->result() && *app.session.slideshow_export->result());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "show.pdf"));
+    slideshow_export::poll(app);
+    EXPECT_EQ(toast(app), "");
+    EXPECT_TRUE(app.slideshow_export_reported) << "looked at once, as an end that was told";
 }
 
 }  // namespace
