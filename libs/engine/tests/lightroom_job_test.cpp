@@ -403,7 +403,8 @@ TEST_F(CatalogJobInSteps, StoppedAfterTheFirstBatch) {
     ASSERT_TRUE(apply);
     ASSERT_EQ(step(s_, *apply), 2u);
     EXPECT_EQ(apply->committed(), 2u);
-    EXPECT_FALSE(apply->worked_out());
+    ASSERT_TRUE(apply->next()) << "worked out, then dropped, as a cancel does";
+    EXPECT_EQ(apply->committed(), 2u);
     auto finished = apply->finish();
     ASSERT_TRUE(finished);
     const json& report = finished->report.get();
