@@ -11,7 +11,8 @@
 //   plain     images_per_s, import_ms (scan, probe, commit), save_ms
 //   ratio     catalog images_per_s over plain's (target: at least 0.5)
 //   steps     the window's commit in steps, in another fresh library: begin_ms (the photos
-//             added, on the session's thread), batch_commit_max_ms and batch_commit_ms (the
+//             added, on the session's thread, with their save; begin_commit_ms without the
+//             save), batch_commit_max_ms and batch_commit_ms (the
 //             batches' commits there, the longest and all), batch_work_ms (the batches worked
 //             out, on the task thread), and ui_block_max_ms: the longest of the session
 //             thread's blocks, which is what the user waits for at once
@@ -82,7 +83,7 @@ Session fresh_library(const std::string& name) {
 
 void BM_Import(benchmark::State& state) {
     double prepare = 0, commit = 0, save = 0, index = 0, plain_import = 0, plain_save = 0, read = 0, archive = 0;
-    double begin = 0, batch_max = 0, batch_all = 0, batch_work = 0, block_max = 0;
+    double begin = 0, begin_commit = 0, batch_max = 0, batch_all = 0, batch_work = 0, block_max = 0;
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root() / "photos"))
         if (e.is_regular_file()) files.push_back(e.path().string());
@@ -117,7 +118,9 @@ void BM_Import(benchmark::State& state) {
             auto start = Clock::now();
             std::optional<lj::LightroomApply> apply;
             auto begun = s.run_command("library.importLightroom", std::nullopt, [&](Session& session) -> zorva::engine::cmd::Outcome {
+                const auto at = Clock::now();
                 auto b = lj::begin_commit(session, std::move(*prepared));
+                begin_commit += ms_since(at);
                 if (!b) return std::unexpected(std::move(b.error()));
                 apply.emplace(std::move(*b));
                 return nlohmann::json::object();
@@ -187,6 +190,7 @@ void BM_Import(benchmark::State& state) {
     state.counters["plain_import_ms"] = plain_import / rounds;
     state.counters["plain_save_ms"] = plain_save / rounds;
     state.counters["begin_ms"] = begin / rounds;
+    state.counters["begin_commit_ms"] = begin_commit / rounds;
     state.counters["batch_commit_ms"] = batch_all / rounds;
     state.counters["batch_commit_max_ms"] = batch_max;
     state.counters["batch_work_ms"] = batch_work / rounds;

@@ -250,7 +250,8 @@ struct BatchedApply::State {
     std::size_t per_batch = 0;
     std::size_t next = 0;
     bool albums_done = false;
-    std::unique_ptr<ApplyRun> run;
+    std::string clock;               // the session's, read once at the start
+    std::unique_ptr<ApplyRun> run;  // made by the first batch, off the session's thread
     // The ids the library keeps for the batch being worked out: from, to.
     std::pair<std::uint64_t, std::uint64_t> photo_ids, album_ids;
 
@@ -353,7 +354,7 @@ std::expected<BatchedApply, EngineError> BatchedApply::start(Session& session, C
     for (const CatalogPhoto& p : st->import.photos)
         if (p.master() != 0) st->order.push_back(&p);
     st->per_batch = std::max<std::size_t>(per_batch, 1);
-    st->run = std::make_unique<ApplyRun>(st->library, st->import, st->input, session.now());
+    st->clock = session.now();
 
     // The photo import's steps are the start of the import's own.
     const std::size_t steps = session.library.stacks.undo.size();
@@ -369,6 +370,7 @@ std::expected<BatchedApply, EngineError> BatchedApply::start(Session& session, C
 
 std::expected<ApplyBatch, EngineError> BatchedApply::next() {
     State& st = *state_;
+    if (!st.run) st.run = std::make_unique<ApplyRun>(st.library, st.import, st.input, st.clock);
     ApplyBatch batch;
     st.run->fill(batch);
     const std::size_t end = std::min(st.order.size(), st.next + st.per_batch);
