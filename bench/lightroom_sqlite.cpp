@@ -40,14 +40,14 @@
 
 #include "scratch_dir.h"
 #include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_catalog_wal.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
+#include "zorva/sqlitefile/wal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace sq = zorva::engine::lightroom_sqlite;
+namespace sq = zorva::sqlitefile;
 
 const std::vector<std::string> TABLES = {
     "AgLibraryRootFolder", "AgLibraryFolder", "AgLibraryFile", "Adobe_imageDevelopSettings", "Adobe_AdditionalMetadata",
@@ -115,11 +115,11 @@ std::size_t read_catalog(const fs::path& db, Phases& phases) {
     }
     phases.files_ms += since(t0);
     t0 = std::chrono::steady_clock::now();
-    auto prefix = lc::committed_wal_prefix(*image, log);
+    auto prefix = sq::committed_wal_prefix(*image, log);
     if (!prefix) std::abort();
     auto opened = sq::Database::open(std::move(*image), std::move(log), *prefix);
     if (!opened) {
-        fmt::print(stderr, "open: {}\n", opened.error());
+        fmt::print(stderr, "open: {}\n", opened.error().message());
         std::abort();
     }
     phases.open_ms += since(t0);
@@ -131,7 +131,7 @@ std::size_t read_catalog(const fs::path& db, Phases& phases) {
         if (!t) std::abort();
         auto records = opened->read_table(t->root_page, static_cast<std::uint32_t>(t->columns.size()), &budget);
         if (!records) {
-            fmt::print(stderr, "{}: {}\n", name, records.error());
+            fmt::print(stderr, "{}: {}\n", name, records.error().message());
             std::abort();
         }
         rows += records->size();

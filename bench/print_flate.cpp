@@ -4,7 +4,7 @@
 // single-threaded writer does). Both report MiB of samples per second and the stream's size.
 // Targets: several times the one-call rate on more than one core; size within 1 % of it.
 //
-//   build/libs/engine/bench_print_flate
+//   build/libs/print/bench_print_flate
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "zorva/engine/print/flate.h"
+#include "zorva/print/flate.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void BM_PrintFlateChunked(benchmark::State& state) {
     const auto& page = page_samples();
     std::size_t size = 0;
     for (auto _ : state) {
-        auto z = zorva::engine::print_pdf::flate(page);
+        auto z = zorva::print::print_pdf::flate(page);
         if (!z) state.SkipWithError(z.error().message().c_str());
         size = z->size();
         benchmark::DoNotOptimize(z->data());

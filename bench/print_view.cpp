@@ -27,7 +27,7 @@ namespace {
 
 using namespace zorva;
 using namespace zorva::ui;
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 
 void print_view_frame(benchmark::State& st) {
     const bench::WindowlessGui gui;

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The libraries checked, by their public header folders.
-constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include"};
+constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include",
+                                        "libs/print/include", "libs/sqlitefile/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
@@ -49,10 +50,8 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/lightroom_ahead.h",
     "libs/engine/include/zorva/engine/lightroom_archive.h",
     "libs/engine/include/zorva/engine/lightroom_catalog.h",
-    "libs/engine/include/zorva/engine/lightroom_catalog_wal.h",
     "libs/engine/include/zorva/engine/lightroom_develop.h",
     "libs/engine/include/zorva/engine/lightroom_rows.h",
-    "libs/engine/include/zorva/engine/lightroom_sqlite.h",
     "libs/engine/include/zorva/engine/lua_flatten.h",
     "libs/engine/include/zorva/engine/lua_settings.h",
     "libs/engine/include/zorva/engine/open_path.h",

@@ -1,7 +1,5 @@
 #include "zorva/engine/proof.h"
 
-#include "print/profile_file.h"
-
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -9,6 +7,7 @@
 #include "zorva/base/siphash.h"
 #include "zorva/base/unicode.h"
 #include "zorva/pipeline/proof.h"
+#include "zorva/print/profile_file.h"
 
 namespace zorva::engine::proof {
 

@@ -22,59 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cs = zorva::engine::contact_sheet;
+namespace pcs = zorva::print::contact_sheet;
 namespace ze = zorva::engine;
 using nlohmann::json;
 using zorva::raster::Rgba8;
 using zorva::raster::Rgba8Image;
 
-// ---- geometry and options ----
-
-struct GeometryCase {
-    const char* name;
-    json params;
-    std::uint64_t width, height, cell_width, cell_height, render_width, render_height;
-    std::size_t caption_limit;
-    double page_width, page_height;
-};
-
-class SheetGeometry : public testing::TestWithParam<GeometryCase> {};
-
-TEST_P(SheetGeometry, FollowsThePaperAndTheGrid) {
-    const auto& c = GetParam();
-    const auto options = cs::Options::parse(c.params);
-    ASSERT_TRUE(options) << options.error().message();
-    const auto g = options->layout();
-    ASSERT_TRUE(g) << g.error().message();
-    EXPECT_EQ(g->width, c.width);
-    EXPECT_EQ(g->height, c.height);
-    EXPECT_EQ(g->cell_width, c.cell_width);
-    EXPECT_EQ(g->cell_height, c.cell_height);
-    EXPECT_EQ(g->render_width(), c.render_width);
-    EXPECT_EQ(g->render_height(), c.render_height);
-    EXPECT_EQ(g->caption_limit(), c.caption_limit);
-    EXPECT_DOUBLE_EQ(g->page_width, c.page_width);
-    EXPECT_DOUBLE_EQ(g->page_height, c.page_height);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Papers, SheetGeometry,
-    testing::Values(GeometryCase{"a4_defaults", json::object(), 1240, 1754, 373, 408, 357, 360, 25, 595.28, 841.89},
-                    GeometryCase{"letter_landscape_8_by_10",
-                                 {{"paper", "letter"}, {"landscape", true}, {"columns", 8}, {"rows", 10}},
-                                 1650, 1275, 191, 115, 175, 67, 12, 792, 612},
-                    GeometryCase{"a4_landscape_1_by_1",
-                                 {{"landscape", true}, {"columns", 1}, {"rows", 1}, {"path", "/tmp/x.pdf"}},
-                                 1754, 1240, 1634, 1120, 1618, 1072, 115, 841.89, 595.28}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SheetOptions, DefaultsAndTheCallersKeys) {
-    const auto options = cs::Options::parse(json{{"path", "/tmp/a.pdf"}, {"ids", {1, 2}}, {"id", 3}, {"columns", 4}});
-    ASSERT_TRUE(options) << options.error().message();
-    cs::Options expected;
-    expected.columns = 4;
-    EXPECT_EQ(*options, expected);
-    EXPECT_EQ(*cs::Options::parse(json::object()), cs::Options{});
-}
+// ---- options ----
 
 struct RefusalCase {
     const char* name;
@@ -102,7 +56,7 @@ class SheetRefusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SheetRefusals, NameWhatIsWrong) {
     const auto& c = GetParam();
-    const auto options = cs::Options::parse(c.params);
+    const auto options = pcs::Options::parse(c.params);
     ASSERT_FALSE(options);
     EXPECT_NE(options.error().message().find(c.message), std::string::npos) << options.error().message();
     // prepare refuses the same before it looks at any photo.
@@ -165,12 +119,12 @@ TEST(SheetPhotos, LimitsAndWrongIds) {
 }
 
 // Stand-in photos: solid pictures of a size, counting their renders.
-cs::Prepared sheet_of(std::size_t count, cs::Options options, std::size_t w, std::size_t h, int* renders,
+cs::Prepared sheet_of(std::size_t count, pcs::Options options, std::size_t w, std::size_t h, int* renders,
                       Rgba8 colour = {200, 20, 20, 255}) {
     cs::Prepared prepared{std::move(options), {}};
     for (std::size_t i = 0; i < count; ++i)
         prepared.photos.push_back(
-            {"photo " + std::to_string(i) + ".jpg", [=]() -> zorva::engine::print::PrintResult<zorva::raster::SharedPicture> {
+            {"photo " + std::to_string(i) + ".jpg", [=]() -> zorva::print::PrintResult<zorva::raster::SharedPicture> {
                  if (renders) ++*renders;
                  return zorva::raster::SharedPicture(Rgba8Image::filled(w, h, colour));
              }});
@@ -194,7 +148,7 @@ std::vector<std::vector<std::uint8_t>> page_jpegs(const std::string& pdf) {
 
 TEST(SheetRun, PagesFollowTheGrid) {
     int renders = 0;
-    auto sheet = sheet_of(13, cs::Options{}, 100, 80, &renders).run(GO_ON);
+    auto sheet = sheet_of(13, pcs::Options{}, 100, 80, &renders).run(GO_ON);
     ASSERT_TRUE(sheet) << sheet.error().message();
     EXPECT_EQ(sheet->pages, 2u);
     EXPECT_EQ(sheet->photos, 13u);
@@ -215,7 +169,7 @@ TEST(SheetRun, PagesFollowTheGrid) {
         EXPECT_GT(at(x, y).r, 0.95f) << x << "," << y;
     }
     // A hundred photos on a 1 × 1 grid make a hundred pages.
-    cs::Options single;
+    pcs::Options single;
     single.columns = single.rows = 1;
     single.captions = false;
     auto hundred = sheet_of(100, single, 40, 30, nullptr).run(GO_ON);
@@ -235,7 +189,7 @@ TEST(SheetRun, StopsWhereItShould) {
         SCOPED_TRACE(c.name);
         int renders = 0;
         std::vector<std::string> labels;
-        auto sheet = sheet_of(5, cs::Options{}, 50, 50, &renders).run([&](std::uint64_t i, std::string_view name) {
+        auto sheet = sheet_of(5, pcs::Options{}, 50, 50, &renders).run([&](std::uint64_t i, std::string_view name) {
             labels.emplace_back(name);
             return i != c.stop_at;
         });
@@ -245,60 +199,16 @@ TEST(SheetRun, StopsWhereItShould) {
         if (c.stop_at == 5) EXPECT_EQ(labels.back(), "PDF");
     }
     // A render larger than its cell and a failed render end the sheet with their texts.
-    auto large = sheet_of(2, cs::Options{}, 358, 10, nullptr).run(GO_ON);
+    auto large = sheet_of(2, pcs::Options{}, 358, 10, nullptr).run(GO_ON);
     ASSERT_FALSE(large);
     EXPECT_EQ(large.error().message(), "render exceeded contact sheet cell");
-    cs::Prepared failing{cs::Options{}, {}};
-    failing.photos.push_back({"x.jpg", []() -> zorva::engine::print::PrintResult<zorva::raster::SharedPicture> {
-                                  return std::unexpected(zorva::engine::print::PrintError(zorva::base::ErrorKind::Malformed, "x.jpg: damaged file"));
+    cs::Prepared failing{pcs::Options{}, {}};
+    failing.photos.push_back({"x.jpg", []() -> zorva::print::PrintResult<zorva::raster::SharedPicture> {
+                                  return std::unexpected(zorva::print::PrintError(zorva::base::ErrorKind::Malformed, "x.jpg: damaged file"));
                               }});
     EXPECT_EQ(std::move(failing).run(GO_ON).error().message(), "x.jpg: damaged file");
     // The largest render fits.
-    EXPECT_TRUE(sheet_of(1, cs::Options{}, 357, 360, nullptr).run(GO_ON));
-}
-
-// ---- captions ----
-
-TEST(SheetCaptions, ControlCharactersAndShortening) {
-    struct Case {
-        const char* name;
-        std::string file_name;
-        std::size_t limit;
-        std::string caption;
-    };
-    const std::string a25(25, 'a');
-    const std::string letters = "abcdefghijklmnopqrstuvwxyz";  // 26 clusters
-    const std::string e_acute = "e\u0301";                       // one cluster of two code points
-    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one emoji ZWJ sequence
-    std::string marks, emoji;
-    for (int i = 0; i < 26; ++i) marks += e_acute, emoji += family;
-    const std::vector<Case> cases{
-        {"tab_becomes_space", "a\tb.jpg", 25, "a b.jpg"},
-        {"c0_c1_and_delete", std::string("a\x01\x7f") + "\u0085" + "b", 25, "a   b"},
-        {"ill_formed_bytes", "a\xff" "b", 25, "a\uFFFDb"},
-        {"exactly_the_limit", a25, 25, a25},
-        {"one_over_the_limit", letters, 25, "abcdefghijkl\u2026opqrstuvwxyz"},
-        {"letter_landscape_limit", letters, 12, "abcdef\u2026vwxyz"},
-        {"combining_marks", marks, 25, [&] {
-             std::string s;
-             for (int i = 0; i < 12; ++i) s += e_acute;
-             s += "\u2026";
-             for (int i = 0; i < 12; ++i) s += e_acute;
-             return s;
-         }()},
-        {"emoji_sequences_kept_at_the_limit", emoji.substr(0, family.size() * 25), 25, emoji.substr(0, family.size() * 25)},
-        {"emoji_sequences_shortened", emoji, 25, [&] {
-             std::string s;
-             for (int i = 0; i < 12; ++i) s += family;
-             s += "\u2026";
-             for (int i = 0; i < 12; ++i) s += family;
-             return s;
-         }()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(cs::shorten_caption(cs::caption_text(c.file_name), c.limit), c.caption);
-    }
+    EXPECT_TRUE(sheet_of(1, pcs::Options{}, 357, 360, nullptr).run(GO_ON));
 }
 
 // ---- blit ----

@@ -14,7 +14,7 @@
 
 #include "lightroom_catalog_samples.h"
 #include "python_ref.h"
-#include "zorva/engine/lightroom_catalog_wal.h"
+#include "zorva/sqlitefile/wal.h"
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
@@ -89,9 +89,9 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     auto log = lc::open_catalog_file(catalog().string() + "-wal");
     ASSERT_TRUE(image && log);
     ASSERT_NE(log->size(), 0u);
-    const auto prefix = lc::committed_wal_prefix(*image, *log);
+    const auto prefix = zorva::sqlitefile::committed_wal_prefix(*image, *log);
     ASSERT_TRUE(prefix);
-    auto db = zorva::engine::lightroom_sqlite::Database::open(std::move(*image), std::move(*log), *prefix);
+    auto db = zorva::sqlitefile::Database::open(std::move(*image), std::move(*log), *prefix);
     ASSERT_TRUE(db) << db.error();
     const lc::Reader reader(std::move(*db));
     for (const auto& table : TABLES) {

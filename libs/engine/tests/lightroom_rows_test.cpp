@@ -31,7 +31,7 @@ using namespace zorva_test::catalog_samples;
 lc::Reader open_reader(const fs::path& db) {
     auto image = lc::open_catalog_file(db);
     EXPECT_TRUE(image) << image.error();
-    auto opened = zorva::engine::lightroom_sqlite::Database::open(std::move(*image), {}, 0);
+    auto opened = zorva::sqlitefile::Database::open(std::move(*image), {}, 0);
     EXPECT_TRUE(opened) << opened.error();
     return lc::Reader(std::move(*opened));
 }

@@ -20,7 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace pr = zorva::engine::print;
+namespace pr = zorva::print;
+namespace pj = zorva::engine::print_job;
 namespace memory = zorva::engine::memory;
 using zorva::base::ErrorKind;
 using zorva::engine::Session;
@@ -40,11 +41,11 @@ std::vector<std::uintmax_t> others(const fs::path& folder, const fs::path& targe
     return sizes;
 }
 
-pr::PdfPrint print_for(Session& s, const fs::path& target, std::size_t photos) {
+pj::PdfPrint print_for(Session& s, const fs::path& target, std::size_t photos) {
     auto ids = s.visible_cloned();
     EXPECT_GE(ids.size(), photos);
     ids.resize(photos);
-    auto job = pr::prepare_pdf_print(s, target.string(), s.print_settings, ids);
+    auto job = pj::prepare_pdf_print(s, target.string(), s.print_settings, ids);
     EXPECT_TRUE(job) << job.error();
     return std::move(*job);
 }
@@ -107,7 +108,7 @@ TEST(PdfPrint, AStoppedOrFailedPrintLeavesTheTargetAsItWas) {
         zorva_test::write_file(target, kept);
         auto job = print_for(s, target, 3);
         if (c.second_render_fails)
-            job.prepared.items[1].render = []() -> zorva::engine::print::compose::RenderOutcome {
+            job.prepared.items[1].render = []() -> pj::RenderOutcome {
                 return std::unexpected(pr::PrintError(ErrorKind::NotFound, "the file is gone"));
             };
         std::size_t calls = 0;
@@ -127,7 +128,7 @@ TEST(PdfPrint, APageIsWrittenWithinTheExportGate) {
     const fs::path target = dir / "gated.pdf";
     auto job = print_for(s, target, 2);
     const auto [w, h] = job.prepared.page_sizes.front();
-    EXPECT_EQ(job.gate_bytes(), std::uint64_t{w} * h * pr::PAGE_WORK_BYTES_PER_PIXEL);
+    EXPECT_EQ(job.gate_bytes(), std::uint64_t{w} * h * pj::PAGE_WORK_BYTES_PER_PIXEL);
     const std::uint64_t before = memory::export_gate().usage().first;
     std::vector<std::uint64_t> held;
     {
@@ -139,7 +140,7 @@ TEST(PdfPrint, APageIsWrittenWithinTheExportGate) {
         ASSERT_TRUE(printed) << printed.error();
     }
     ASSERT_EQ(held.size(), 3u);
-    for (const std::uint64_t bytes : held) EXPECT_GE(bytes, std::uint64_t{w} * h * pr::PAGE_WORK_BYTES_PER_PIXEL);
+    for (const std::uint64_t bytes : held) EXPECT_GE(bytes, std::uint64_t{w} * h * pj::PAGE_WORK_BYTES_PER_PIXEL);
     EXPECT_EQ(memory::export_gate().usage().first, before) << "the permit goes with the run";
 }
 

@@ -11,13 +11,13 @@
 
 #include "shared_tools.h"
 #include "zorva/engine/export/encode.h"
-#include "zorva/engine/print/pdf.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/print/pdf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace pdf = zorva::engine::pdf;
+namespace pdf = zorva::print::pdf;
 namespace ex = zorva::engine::export_;
 using nlohmann::json;
 
@@ -37,7 +37,7 @@ struct PageSpec {
 };
 
 template <class Sink>
-zorva::engine::print::PrintResult<typename Sink::Output> write_pages(Sink sink, const std::vector<PageSpec>& pages,
+zorva::print::PrintResult<typename Sink::Output> write_pages(Sink sink, const std::vector<PageSpec>& pages,
                                                               std::string_view catalog_extra) {
     auto doc = pdf::Pdf<Sink>::create(std::move(sink));
     if (!doc) return std::unexpected(doc.error());

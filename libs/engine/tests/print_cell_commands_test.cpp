@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace layout = zorva::engine::print::layout;
+namespace layout = zorva::print::layout;
 using nlohmann::json;
 using print_command_samples::refusal;
 using print_samples::at;

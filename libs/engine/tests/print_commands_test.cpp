@@ -19,8 +19,8 @@
 
 namespace {
 
-namespace layout = zorva::engine::print::layout;
-namespace tp = zorva::engine::print::template_;
+namespace layout = zorva::print::layout;
+namespace tp = zorva::print::template_;
 using nlohmann::json;
 using print_command_samples::answer;
 using print_command_samples::outcome;
@@ -71,14 +71,14 @@ TEST(PrintSetCommand, MergesIntoTheCurrentSettings) {
 
     // A colour array is replaced whole, never element by element.
     answer(s, "print.set", {{"image", {{"borderColor", {0, 0, 0}}}}});
-    EXPECT_EQ(s.print_settings.image.border_color, (zorva::engine::print::compose::Srgb8{0, 0, 0}));
+    EXPECT_EQ(s.print_settings.image.border_color, (zorva::print::compose::Srgb8{0, 0, 0}));
     EXPECT_FALSE(s.execute("print.set", {{"image", {{"borderColor", {9, 9}}}}}));
-    EXPECT_EQ(s.print_settings.image.border_color, (zorva::engine::print::compose::Srgb8{0, 0, 0}));
+    EXPECT_EQ(s.print_settings.image.border_color, (zorva::print::compose::Srgb8{0, 0, 0}));
 
     answer(s, "print.set", {{"job", {{"ppi", 300}, {"color", {{"sharpen", "high"}}}}}});
     EXPECT_EQ(s.print_settings.job.ppi, 300.0f);
-    EXPECT_EQ(s.print_settings.job.color.sharpen, zorva::engine::print_color::PrintSharpen::High);
-    EXPECT_EQ(s.print_settings.image.border_color, (zorva::engine::print::compose::Srgb8{0, 0, 0}));
+    EXPECT_EQ(s.print_settings.job.color.sharpen, zorva::print::print_color::PrintSharpen::High);
+    EXPECT_EQ(s.print_settings.image.border_color, (zorva::print::compose::Srgb8{0, 0, 0}));
 
     answer(s, "print.reset");
     EXPECT_EQ(s.print_settings, tp::PrintSettings{});

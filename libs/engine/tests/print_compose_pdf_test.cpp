@@ -16,21 +16,22 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/demo.h"
-#include "zorva/engine/print/output.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/print/print_color_job.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/output.h"
+#include "zorva/print/print_color_job.h"
+#include "zorva/print/template.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace pcx = zorva::engine::print::compose;
-namespace pcol = zorva::engine::print_color;
-namespace tp = zorva::engine::print::template_;
+namespace pcx = zorva::print::compose;
+namespace pj = zorva::engine::print_job;
+namespace pcol = zorva::print::print_color;
+namespace tp = zorva::print::template_;
 namespace zm = zorva::catalog::model;
 using print_samples::at;
-using zorva::engine::print::layout::Style;
+using zorva::print::layout::Style;
 
 // "page width height color" of every image.
 std::vector<std::string> images(const fs::path& file) {
@@ -62,12 +63,12 @@ void check_print(const tp::PrintSettings& settings, std::size_t photos, std::siz
     zorva::engine::demo::load(session);
     std::vector<zm::PhotoId> ids;
     for (std::uint64_t i = 1; i <= photos; ++i) ids.push_back(zm::PhotoId{i});
-    auto prepared = pcx::prepare(session, settings, ids);
+    auto prepared = pj::prepare(session, settings, ids);
     ASSERT_TRUE(prepared) << prepared.error().message();
     auto pages = std::move(*prepared).run([](std::size_t, std::string_view) { return true; });
     ASSERT_TRUE(pages) << pages.error().message();
     ASSERT_EQ(pages->size(), want_pages);
-    const auto pdf = zorva::engine::print::output::write(*pages, settings.job.color, "Demo print");
+    const auto pdf = zorva::print::output::write(*pages, settings.job.color, "Demo print");
     ASSERT_TRUE(pdf) << pdf.error().message();
 
     const zorva_test::TempDir dir;

@@ -15,26 +15,27 @@
 #include "print_samples.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/template.h"
 
 namespace {
 
-namespace pcx = zorva::engine::print::compose;
-namespace tp = zorva::engine::print::template_;
+namespace pcx = zorva::print::compose;
+namespace pj = zorva::engine::print_job;
+namespace tp = zorva::print::template_;
 namespace zm = zorva::catalog::model;
 namespace po = zorva::pipeline::output;
 using print_samples::at;
 using zorva::base::ErrorKind;
-using zorva::engine::print::PrintError;
+using zorva::print::PrintError;
 
 struct Asked {
     std::uint64_t photo, width, height;
 };
 
 // Renders a gradient at the asked size, noting each call.
-pcx::RenderCall counting(std::shared_ptr<std::vector<Asked>> log, const pcx::Item& item) {
-    return [log, photo = item.photo.value, w = item.render_width, h = item.render_height]() -> pcx::RenderOutcome {
+pj::RenderCall counting(std::shared_ptr<std::vector<Asked>> log, const pj::Item& item) {
+    return [log, photo = item.photo.value, w = item.render_width, h = item.render_height]() -> pj::RenderOutcome {
         log->push_back({photo, w, h});
         po::DeepImage deep;
         std::vector<std::uint16_t> v(w * h * 3);
@@ -47,11 +48,11 @@ pcx::RenderCall counting(std::shared_ptr<std::vector<Asked>> log, const pcx::Ite
     };
 }
 
-void fake_renders(pcx::Prepared& p, const std::shared_ptr<std::vector<Asked>>& log) {
+void fake_renders(pj::Prepared& p, const std::shared_ptr<std::vector<Asked>>& log) {
     for (auto& item : p.items) item.render = counting(log, item);
 }
 
-pcx::Progress always() {
+pj::Progress always() {
     return [](std::size_t, std::string_view) { return true; };
 }
 
@@ -66,7 +67,7 @@ tp::PrintSettings small_print() {
     tp::PrintSettings settings;
     settings.layout.page.paper = "4x6";
     settings.job.ppi = 72;
-    settings.job.color.sharpen = zorva::engine::print_color::PrintSharpen::Off;
+    settings.job.color.sharpen = zorva::print::print_color::PrintSharpen::Off;
     return settings;
 }
 
@@ -83,7 +84,7 @@ TEST(PrintComposeRun, EqualCellsRenderOnce) {
         1, {at(1, 0, {0.5, 0.5, 1.5, 1}), at(2, 0, {2, 0.5, 1.5, 1}), at(3, 0, {0.5, 2, 1.5, 1}), at(4, 0, {2, 2, 1.5, 1})},
         5);
     settings.layout.page.paper = "4x6";
-    auto prepared = pcx::prepare(*s, settings, photo_ids({1}));
+    auto prepared = pj::prepare(*s, settings, photo_ids({1}));
     ASSERT_TRUE(prepared) << prepared.error().message();
     ASSERT_EQ(prepared->items.size(), 4u);
     auto log = std::make_shared<std::vector<Asked>>();
@@ -102,9 +103,9 @@ TEST(PrintComposeRun, EqualCellsRenderOnce) {
 TEST(PrintComposeRun, RenderCacheOfFourByInsertion) {
     auto s = session_with(5);
     auto settings = small_print();
-    settings.layout.style = zorva::engine::print::layout::Style::ContactSheet;
+    settings.layout.style = zorva::print::layout::Style::ContactSheet;
     settings.layout.grid = {7, 1, 0.1, 0.1, false};
-    auto prepared = pcx::prepare(*s, settings, photo_ids({1, 2, 3, 4, 1, 5, 1}));
+    auto prepared = pj::prepare(*s, settings, photo_ids({1, 2, 3, 4, 1, 5, 1}));
     ASSERT_TRUE(prepared) << prepared.error().message();
     auto log = std::make_shared<std::vector<Asked>>();
     fake_renders(*prepared, log);
@@ -116,8 +117,8 @@ TEST(PrintComposeRun, RenderCacheOfFourByInsertion) {
 
 TEST(PrintComposeRun, ProgressAndCancelling) {
     auto s = session_with(2);
-    const auto run_with = [&](pcx::Progress progress) {
-        auto prepared = pcx::prepare(*s, small_print(), photo_ids({1, 2}));
+    const auto run_with = [&](pj::Progress progress) {
+        auto prepared = pj::prepare(*s, small_print(), photo_ids({1, 2}));
         EXPECT_TRUE(prepared);
         fake_renders(*prepared, std::make_shared<std::vector<Asked>>());
         return std::move(*prepared).run(progress);
@@ -152,7 +153,7 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
     floats.space = po::OutputSpace::Rec2020;
     struct Case {
         const char* name;
-        pcx::RenderOutcome outcome;
+        pj::RenderOutcome outcome;
         const char* error;
     };
     std::vector<Case> cases;
@@ -166,8 +167,8 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
         SCOPED_TRACE(c.name);
         auto s = session_with(1);
         auto settings = small_print();
-        settings.job.color.sharpen = zorva::engine::print_color::PrintSharpen::High;  // not over short samples
-        auto prepared = pcx::prepare(*s, settings, photo_ids({1}));
+        settings.job.color.sharpen = zorva::print::print_color::PrintSharpen::High;  // not over short samples
+        auto prepared = pj::prepare(*s, settings, photo_ids({1}));
         ASSERT_TRUE(prepared);
         prepared->items[0].render = [outcome = std::move(c.outcome)]() mutable { return std::move(outcome); };
         const auto pages = std::move(*prepared).run(always());
@@ -176,7 +177,7 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
     }
 
     // A page that cannot be counted, and one that cannot be had: no file name.
-    pcx::Prepared uncountable, unaffordable;
+    pj::Prepared uncountable, unaffordable;
     uncountable.page_sizes = {{4000000000u, 4000000000u}};
     unaffordable.page_sizes = {{2147483648u, 2147483648u}};
     EXPECT_EQ(std::move(uncountable).run(always()).error().message(), "image too large");
@@ -184,7 +185,7 @@ TEST(PrintComposeRun, RenderFailuresNameThePhoto) {
 }
 
 TEST(PrintComposeRun, PagesWithoutPhotosKeepBackgroundAndNumber) {
-    pcx::Prepared p;
+    pj::Prepared p;
     p.page_sizes = {{200, 300}, {200, 300}};
     p.background = {1000, 2000, 3000};
     p.marks.page_numbers = true;
@@ -221,7 +222,7 @@ TEST(PrintComposeRun, AFilledStripStaysWithinThePage) {
     settings.layout = print_samples::package(1, {at(1, 0, {0.5, 0.5, 0.5, 10})}, 2);
     settings.image.zoom_to_fill = true;
     settings.job.ppi = 300;
-    auto prepared = pcx::prepare(s, settings, photo_ids({1}));
+    auto prepared = pj::prepare(s, settings, photo_ids({1}));
     ASSERT_TRUE(prepared) << prepared.error().message();
     ASSERT_EQ(prepared->items.size(), 1u);
     EXPECT_EQ(prepared->items[0].width, 150u);
@@ -248,18 +249,18 @@ TEST(PrintComposeRun, RunsOnAnotherThreadAfterTheSessionIsGone) {
     auto s = std::make_unique<zorva::engine::Session>();
     zorva::engine::demo::load(*s);
     auto settings = small_print();
-    settings.layout.style = zorva::engine::print::layout::Style::ContactSheet;
+    settings.layout.style = zorva::print::layout::Style::ContactSheet;
     settings.layout.grid = {2, 2, 0.1, 0.1, false};
-    settings.job.color.sharpen = zorva::engine::print_color::PrintSharpen::Standard;
+    settings.job.color.sharpen = zorva::print::print_color::PrintSharpen::Standard;
     settings.page.crop_marks = true;
     const auto ids = photo_ids({1, 2, 3, 4, 5});
-    auto here = pcx::prepare(*s, settings, ids);
-    auto there = pcx::prepare(*s, settings, ids);
+    auto here = pj::prepare(*s, settings, ids);
+    auto there = pj::prepare(*s, settings, ids);
     ASSERT_TRUE(here && there);
     const auto pages_here = std::move(*here).run(always());
     ASSERT_TRUE(pages_here) << pages_here.error().message();
     s.reset();
-    zorva::engine::print::PrintResult<std::vector<zorva::engine::print::PageRaster>> pages_there;
+    zorva::print::PrintResult<std::vector<zorva::print::PageRaster>> pages_there;
     std::thread worker([&] { pages_there = std::move(*there).run(always()); });
     worker.join();
     ASSERT_TRUE(pages_there) << pages_there.error().message();

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace layout = zorva::engine::print::layout;
+namespace layout = zorva::print::layout;
 namespace zm = zorva::catalog::model;
 using nlohmann::json;
 using print_command_samples::answer;
@@ -79,7 +79,7 @@ TEST(PrintToPdf, RefusedParametersWriteNothing) {
     // A printer profile that can't be read is reported before the print is prepared.
     Session s;
     demo_print(s);
-    s.print_settings.job.color.profile = zorva::engine::print_color::PrintProfile::icc((dir / "none.icc").string());
+    s.print_settings.job.color.profile = zorva::print::print_color::PrintProfile::icc((dir / "none.icc").string());
     const auto unreadable = s.execute(EXPORT, {{"path", path}, {"id", 1}});
     ASSERT_FALSE(unreadable);
     EXPECT_TRUE(unreadable.error().message().starts_with(refusal(EXPORT, ""))) << unreadable.error().message();

@@ -10,16 +10,17 @@
 
 #include "engine_samples.h"
 #include "print_samples.h"
-#include "zorva/engine/print/plan.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/plan.h"
+#include "zorva/print/template.h"
 
 namespace {
 
-namespace pcx = zorva::engine::print::compose;
-namespace layout = zorva::engine::print::layout;
-namespace tp = zorva::engine::print::template_;
+namespace pcx = zorva::print::compose;
+namespace pj = zorva::engine::print_job;
+namespace layout = zorva::print::layout;
+namespace tp = zorva::print::template_;
 namespace zm = zorva::catalog::model;
 using layout::Rect;
 using layout::Style;
@@ -231,10 +232,10 @@ TEST(PrintMarks, DecorationsInPixels) {
 }
 
 TEST(PrintPageInfo, TextOfTheSettings) {
-    using zorva::engine::print_color::ManagedSpace;
-    using zorva::engine::print_color::PrintMedia;
-    using zorva::engine::print_color::PrintProfile;
-    using zorva::engine::print_color::PrintSharpen;
+    using zorva::print::print_color::ManagedSpace;
+    using zorva::print::print_color::PrintMedia;
+    using zorva::print::print_color::PrintProfile;
+    using zorva::print::print_color::PrintSharpen;
     struct Case {
         const char* name;
         PrintSharpen sharpen;
@@ -304,7 +305,7 @@ TEST(PrintPrepare, PageAndMemoryLimits) {
         tp::PrintSettings settings;
         settings.layout.page.paper = c.paper;
         settings.job.ppi = c.ppi;
-        const auto prepared = pcx::prepare(s, settings, ids(1, c.photos));
+        const auto prepared = pj::prepare(s, settings, ids(1, c.photos));
         if (c.error) {
             ASSERT_FALSE(prepared);
             EXPECT_EQ(prepared.error().message(), *c.error);
@@ -321,13 +322,13 @@ TEST(PrintPrepare, ChecksInOrder) {
     add_photos(s, 2);
     tp::PrintSettings bad_ppi;
     bad_ppi.job.ppi = 20;
-    const auto refused = pcx::prepare(s, bad_ppi, ids(1, 1));
+    const auto refused = pj::prepare(s, bad_ppi, ids(1, 1));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "ppi must be a number from 72 to 720");
 
     tp::PrintSettings fine;
-    EXPECT_EQ(pcx::prepare(s, fine, {}).error().message(), "select at least one photo to print");
-    EXPECT_EQ(pcx::prepare(s, fine, std::vector<zm::PhotoId>{{1}, {77}}).error().message(), "no photo 77");
+    EXPECT_EQ(pj::prepare(s, fine, {}).error().message(), "select at least one photo to print");
+    EXPECT_EQ(pj::prepare(s, fine, std::vector<zm::PhotoId>{{1}, {77}}).error().message(), "no photo 77");
 }
 
 TEST(PrintPrepare, ItemsOfASingleImagePrint) {
@@ -338,8 +339,8 @@ TEST(PrintPrepare, ItemsOfASingleImagePrint) {
     settings.page.background = {0, 0, 0};
     settings.page.page_info = true;
     settings.image.rotate_to_fit = true;
-    settings.job.color.sharpen = zorva::engine::print_color::PrintSharpen::High;
-    const auto prepared = pcx::prepare(s, settings, ids(1, 2));
+    settings.job.color.sharpen = zorva::print::print_color::PrintSharpen::High;
+    const auto prepared = pj::prepare(s, settings, ids(1, 2));
     ASSERT_TRUE(prepared) << prepared.error().message();
     EXPECT_EQ(prepared->page_sizes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>(2, {2550, 3300})));
     EXPECT_EQ(prepared->ppi, 300.0f);
@@ -348,7 +349,7 @@ TEST(PrintPrepare, ItemsOfASingleImagePrint) {
     EXPECT_EQ(prepared->marks, pcx::Marks::of(settings, 2550, 3300, 300));
     ASSERT_EQ(prepared->items.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
-        const pcx::Item& item = prepared->items[k];
+        const pj::Item& item = prepared->items[k];
         SCOPED_TRACE(k);
         EXPECT_EQ(item.page, k);
         EXPECT_EQ(item.file_name, std::to_string(k + 1) + ".jpg");
@@ -366,7 +367,7 @@ TEST(PrintCappedRenderSize, KeepsTheProportions) {
     };
     for (const Case& c : {Case{300, 200, 60000, 300, 200}, Case{300000, 3000, 8415000, 29008, 290},
                           Case{4000000000, 1, 1000, 1000, 1}, Case{10, 10, 50, 7, 7}}) {
-        EXPECT_EQ(pcx::capped_render_size(c.w, c.h, c.pixels), std::make_pair(c.rw, c.rh)) << c.w << "x" << c.h;
+        EXPECT_EQ(pj::capped_render_size(c.w, c.h, c.pixels), std::make_pair(c.rw, c.rh)) << c.w << "x" << c.h;
     }
 }
 

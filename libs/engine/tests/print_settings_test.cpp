@@ -13,19 +13,19 @@
 #include "print_samples.h"
 #include "python_ref.h"
 #include "zorva/engine/library/prefs.h"
-#include "zorva/engine/print/compose.h"
-#include "zorva/engine/print/print_json.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
+#include "zorva/print/compose.h"
+#include "zorva/print/print_json.h"
+#include "zorva/print/template.h"
 
 namespace {
 
-namespace compose = zorva::engine::print::compose;
-namespace tp = zorva::engine::print::template_;
-namespace layout = zorva::engine::print::layout;
+namespace compose = zorva::print::compose;
+namespace tp = zorva::print::template_;
+namespace layout = zorva::print::layout;
 using compose::Srgb8;
 using nlohmann::json;
 using tp::PrintSettings;
@@ -40,7 +40,7 @@ std::string read_error(std::string_view text) {
 TEST(PrintPageRecords, EmptyObjectsReadAsTheDefaults) {
     const auto page = zorva::json::from_text<compose::PageStyle>("{}");
     const auto image = zorva::json::from_text<compose::ImageSettings>("{}");
-    const auto job = zorva::json::from_text<zorva::engine::print::PrintJob>("{}");
+    const auto job = zorva::json::from_text<zorva::print::PrintJob>("{}");
     ASSERT_TRUE(page && image && job);
     EXPECT_EQ(page->background, (Srgb8{255, 255, 255}));
     EXPECT_FALSE(page->page_numbers || page->page_info || page->crop_marks);
@@ -50,7 +50,7 @@ TEST(PrintPageRecords, EmptyObjectsReadAsTheDefaults) {
     EXPECT_EQ(image->stroke_width_pt, 1.0);
     EXPECT_EQ(image->stroke_color, (Srgb8{0, 0, 0}));
     EXPECT_EQ(job->ppi, 240.0f);
-    EXPECT_EQ(job->color, zorva::engine::print_color::PrintColorSettings{});
+    EXPECT_EQ(job->color, zorva::print::print_color::PrintColorSettings{});
 }
 
 TEST(PrintPageRecords, WrittenWithEveryKey) {
@@ -59,14 +59,14 @@ TEST(PrintPageRecords, WrittenWithEveryKey) {
     EXPECT_EQ(zorva::json::dump_text(zorva::json::to_value(compose::ImageSettings{})),
               R"({"borderColor":[255,255,255],"borderEnabled":false,"borderWidth":0.25,"rotateToFit":false,)"
               R"("strokeColor":[0,0,0],"strokeEnabled":false,"strokeWidthPt":1.0,"zoomToFill":false})");
-    const json job = zorva::json::to_value(zorva::engine::print::PrintJob{});
+    const json job = zorva::json::to_value(zorva::print::PrintJob{});
     EXPECT_EQ(job.at("ppi"), 240.0);
     EXPECT_EQ(job.at("color").size(), 8u);
     EXPECT_EQ(job.size(), 2u);
 }
 
 TEST(PrintPageRecords, Reads) {
-    const auto job = zorva::json::from_text<zorva::engine::print::PrintJob>(R"({"ppi": 300})");
+    const auto job = zorva::json::from_text<zorva::print::PrintJob>(R"({"ppi": 300})");
     ASSERT_TRUE(job);
     EXPECT_EQ(job->ppi, 300.0f);
     const auto page = zorva::json::from_text<compose::PageStyle>("[[10, 20, 30], true]");
@@ -91,9 +91,9 @@ TEST(PrintPageRecords, Reads) {
         {R"({"strokeColor": [0, 0, 0, 0]})", read_error<compose::ImageSettings>, "invalid length"},
         {R"({"borderWidth": "wide"})", read_error<compose::ImageSettings>, "invalid type"},
         {R"({"zoom": true})", read_error<compose::ImageSettings>, "unknown field `zoom`"},
-        {R"({"dpi": 300})", read_error<zorva::engine::print::PrintJob>, "unknown field `dpi`, expected `ppi` or `color`"},
-        {R"({"ppi": true})", read_error<zorva::engine::print::PrintJob>, "invalid type"},
-        {"7", read_error<zorva::engine::print::PrintJob>, "struct PrintJob"},
+        {R"({"dpi": 300})", read_error<zorva::print::PrintJob>, "unknown field `dpi`, expected `ppi` or `color`"},
+        {R"({"ppi": true})", read_error<zorva::print::PrintJob>, "invalid type"},
+        {"7", read_error<zorva::print::PrintJob>, "struct PrintJob"},
     };
     for (const auto& c : refusals) {
         const std::string message = c.read(c.text);

@@ -75,7 +75,7 @@ std::expected<void, std::string> check_file_size(std::uint64_t size) {
     return {};
 }
 
-std::expected<lightroom_sqlite::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path) {
+std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path) {
     // Never blocks on a FIFO or device: it is refused once it is seen not to be a file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(errno)));
@@ -93,7 +93,7 @@ std::expected<lightroom_sqlite::ByteSource, std::string> open_catalog_file(const
         ::close(fd);
         return std::unexpected(std::move(ok.error()));
     }
-    return lightroom_sqlite::ByteSource::file(fd, static_cast<std::uint64_t>(st.st_size));
+    return sqlitefile::ByteSource::file(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
 std::size_t strip_lua_sentinels(preset_import::Lua& value) {

@@ -14,13 +14,13 @@
 #include "zorva/engine/doc_path.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_catalog_wal.h"
+#include "zorva/sqlitefile/wal.h"
 
 namespace zorva::engine::lightroom_catalog {
 
 namespace {
 
-namespace sq = lightroom_sqlite;
+namespace sq = sqlitefile;
 using Rows = std::vector<CatalogRow>;
 
 constexpr std::size_t MAX_KEYWORD_DEPTH = 64;
@@ -161,12 +161,12 @@ std::expected<Reader, std::string> CatalogRead::open() {
         if (!opened) return std::unexpected(std::move(opened.error()));
         log = std::move(*opened);
     }
-    auto committed = committed_wal_prefix(*image, log);
-    if (!committed) return std::unexpected(std::move(committed.error()));
+    auto committed = sq::committed_wal_prefix(*image, log);
+    if (!committed) return std::unexpected(committed.error().message());
     if (auto ok = point(ReadPoint::LogRead); !ok) return std::unexpected(std::move(ok.error()));
 
     auto database = sq::Database::open(std::move(*image), std::move(log), *committed);
-    if (!database) return std::unexpected("invalid SQLite catalog: " + quoted_message(database.error()));
+    if (!database) return std::unexpected("invalid SQLite catalog: " + quoted_message(database.error().message()));
     if (watch_) watch_(ReadPoint::Opened, {});
 
     if (auto ok = unchanged(); !ok) return std::unexpected(std::move(ok.error()));

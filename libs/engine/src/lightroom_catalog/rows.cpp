@@ -16,7 +16,7 @@
 
 namespace zorva::engine::lightroom_catalog {
 
-namespace sq = lightroom_sqlite;
+namespace sq = sqlitefile;
 
 std::optional<std::size_t> RowColumns::find(std::string_view name) const noexcept {
     const auto at = std::lower_bound(names.begin(), names.end(), name,
@@ -220,8 +220,8 @@ const sq::LiveTable* Reader::find(std::string_view name) const noexcept {
 
 std::expected<std::vector<sq::Record>, std::string> Reader::records(const sq::LiveTable& t) const {
     auto read = database_.read_table(t.root_page, static_cast<std::uint32_t>(t.columns.size()), &budget_);
-    if (!read) return std::unexpected(fmt::format("{}: {}", t.name, quoted_message(read.error())));
-    return read;
+    if (!read) return std::unexpected(fmt::format("{}: {}", t.name, quoted_message(read.error().message())));
+    return std::move(*read);
 }
 
 std::expected<std::vector<CatalogRow>, std::string> Reader::table(std::string_view name, bool required) const {

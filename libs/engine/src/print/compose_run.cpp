@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <variant>
 
+#include "vocabulary.h"
 #include "zorva/engine/export/sharpen.h"
 #include "zorva/engine/print/prepared.h"
 
-namespace zorva::engine::print::compose {
+namespace zorva::engine::print_job {
 
 namespace {
 
@@ -36,14 +37,14 @@ private:
     std::vector<Cached> entries_;
 };
 
-void sharpen_for_print(pipeline::output::DeepImage& deep, const print_color::PrintColorSettings& color) {
-    using print_color::PrintSharpen;
+void sharpen_for_print(pipeline::output::DeepImage& deep, const print::print_color::PrintColorSettings& color) {
+    using print::print_color::PrintSharpen;
     if (color.sharpen == PrintSharpen::Off) return;
     const auto amount = color.sharpen == PrintSharpen::Low    ? export_::SharpenAmount::Low
                         : color.sharpen == PrintSharpen::High ? export_::SharpenAmount::High
                                                               : export_::SharpenAmount::Standard;
     const auto target =
-        color.media == print_color::PrintMedia::Glossy ? export_::SharpenFor::Glossy : export_::SharpenFor::Matte;
+        color.media == print::print_color::PrintMedia::Glossy ? export_::SharpenFor::Glossy : export_::SharpenFor::Matte;
     export_::output_sharpen_deep(deep, target, amount);
 }
 
@@ -52,7 +53,7 @@ bool whole_rgb(const pipeline::output::DeepImage& deep, std::size_t values) {
 }
 
 // The item's render as a page-encoded image, or why it cannot be had.
-PrintResult<Image16> rendered(Item& item, const print_color::PrintColorSettings& color) {
+PrintResult<Image16> rendered(Item& item, const print::print_color::PrintColorSettings& color) {
     auto outcome = item.render();
     item.render = nullptr;
     if (!outcome) return std::unexpected(std::move(outcome.error()));
@@ -118,4 +119,4 @@ PrintResult<std::vector<PageRaster>> Prepared::run(const Progress& progress) && 
     return pages;
 }
 
-}  // namespace zorva::engine::print::compose
+}  // namespace zorva::engine::print_job

@@ -11,11 +11,11 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/print/pdf.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/pipeline/render.h"
+#include "zorva/print/pdf.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/shared_picture.h"
 
@@ -26,6 +26,10 @@ using print::PrintResult;
 using print::failure;
 using print::invalid;
 using print::too_large;
+using print::contact_sheet::caption_text;
+using print::contact_sheet::Geometry;
+using print::contact_sheet::Options;
+using print::contact_sheet::shorten_caption;
 
 namespace {
 
@@ -169,7 +173,7 @@ PrintResult<Sheet> Prepared::run(const Progress& progress) && {
     const auto geometry = options.layout();
     if (!geometry) return std::unexpected(std::move(geometry.error()));
     const Geometry& g = *geometry;
-    auto pdf = pdf::MemoryPdf::create(pdf::MemorySink{});
+    auto pdf = print::pdf::MemoryPdf::create(print::pdf::MemorySink{});
     if (!pdf) return std::unexpected(std::move(pdf.error()));
     auto page = raster::Rgba8Image::filled(g.width, g.height, SHEET_WHITE);
     const std::uint64_t per_page = std::uint64_t{options.columns} * options.rows;

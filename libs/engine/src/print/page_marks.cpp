@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vocabulary.h"
 #include "zorva/engine/print/prepared.h"
 #include "zorva/engine/text.h"
 #include "zorva/fonts/carried.h"
 
-namespace zorva::engine::print::compose {
+namespace zorva::engine::print_job {
 
 namespace {
 
@@ -76,4 +77,4 @@ void draw_page_texts(Image16& page, std::size_t page_index, const Marks& marks) 
     if (marks.page_info) draw_page_text(page, *marks.page_info, marks.text_size, false, area, marks.ink);
 }
 
-}  // namespace zorva::engine::print::compose
+}  // namespace zorva::engine::print_job

@@ -14,16 +14,17 @@
 
 #include <fmt/format.h>
 
+#include "vocabulary.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/originals.h"
-#include "zorva/engine/print/output.h"
-#include "zorva/engine/print/print_color_job.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow_export/run.h"
+#include "zorva/print/output.h"
+#include "zorva/print/print_color_job.h"
+#include "zorva/print/template.h"
 
-namespace zorva::engine::print {
+namespace zorva::engine::print_job {
 
 namespace {
 
@@ -55,27 +56,27 @@ std::uint64_t PdfPrint::gate_bytes() const {
 PrintResult<PdfPrint> prepare_pdf_print(Session& session, std::string path, const template_::PrintSettings& settings,
                                   std::span<const catalog::model::PhotoId> photos) {
     // An unusable printer profile is told before anything renders.
-    if (auto color = print_color::PrintColorJob::create(settings.job.color); !color)
+    if (auto color = print::print_color::PrintColorJob::create(settings.job.color); !color)
         return std::unexpected(std::move(color.error()));
     std::string title = pdf_title(path);
-    auto prepared = compose::prepare(session, settings, photos);
+    auto prepared = prepare(session, settings, photos);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
     return PdfPrint{std::move(*prepared), std::move(path), std::move(title), photos.size(), session.original_guard()};
 }
 
-PrintResult<Printed> PdfPrint::run(const compose::Progress& progress) && {
+PrintResult<Printed> PdfPrint::run(const Progress& progress) && {
     const memory::Permit permit = page_permit(gate_bytes());
-    const print_color::PrintColorSettings color = prepared.color;
+    const print::print_color::PrintColorSettings color = prepared.color;
     // The file is opened with the first page, so a print that fails before it leaves nothing.
     std::optional<slideshow_export::PartFile> part;
-    std::optional<output::PageWriter<pdf::FileSink>> writer;
+    std::optional<output::PageWriter<print::pdf::FileSink>> writer;
     auto composed = std::move(prepared).run_into(progress, [&](PageRaster page) -> PrintResult<void> {
         if (!writer) {
             auto created = slideshow_export::PartFile::create(std::filesystem::path(path));
             if (!created) return failure(base::ErrorKind::Io, std::move(created.error()));
             part.emplace(std::move(created->first));
-            pdf::FileSink sink(std::move(created->second));
-            auto made = output::PageWriter<pdf::FileSink>::create(std::move(sink), color, title);
+            print::pdf::FileSink sink(std::move(created->second));
+            auto made = output::PageWriter<print::pdf::FileSink>::create(std::move(sink), color, title);
             if (!made) return std::unexpected(std::move(made.error()));
             writer.emplace(std::move(*made));
         }
@@ -96,4 +97,4 @@ PrintResult<Printed> PdfPrint::run(const compose::Progress& progress) && {
     return Printed{std::move(path), pages, photos, static_cast<std::uint64_t>(st.st_size)};
 }
 
-}  // namespace zorva::engine::print
+}  // namespace zorva::engine::print_job

@@ -7,15 +7,16 @@
 
 #include <fmt/format.h>
 
+#include "vocabulary.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/request.h"
+#include "zorva/print/template.h"
 
-namespace zorva::engine::print::compose {
+namespace zorva::engine::print_job {
 
 namespace {
 
@@ -94,4 +95,4 @@ PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& 
     return out;
 }
 
-}  // namespace zorva::engine::print::compose
+}  // namespace zorva::engine::print_job

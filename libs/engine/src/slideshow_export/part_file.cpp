@@ -26,7 +26,7 @@ std::string system_text(const fsx::IoError& error) {
 
 }  // namespace
 
-std::expected<std::pair<PartFile, pdf::File>, std::string> PartFile::create(const fs::path& target) {
+std::expected<std::pair<PartFile, print::pdf::File>, std::string> PartFile::create(const fs::path& target) {
     if (!target.has_filename()) return std::unexpected(fmt::format("{}: not a file name", part_shown(target)));
     const fs::path folder = target.parent_path();
     if (!folder.empty()) {
@@ -37,7 +37,7 @@ std::expected<std::pair<PartFile, pdf::File>, std::string> PartFile::create(cons
     auto file = fsx::TempFile::create(target);
     if (!file) return std::unexpected(fmt::format("{}: {}", part_shown(target), system_text(file.error())));
     const int fd = file->release();
-    return std::pair{PartFile(std::move(*file)), pdf::File(fd)};
+    return std::pair{PartFile(std::move(*file)), print::pdf::File(fd)};
 }
 
 std::expected<void, std::string> PartFile::commit(const originals::OriginalGuard& guard) && {

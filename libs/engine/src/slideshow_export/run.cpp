@@ -131,7 +131,7 @@ RunOutcome Prepared::run_pdf(const Progress& progress, const std::atomic<bool>& 
     auto created = PartFile::create(request.path);
     if (!created) return run_failed(created.error());
     PartFile part = std::move(created->first);
-    auto pdf = pdf::FilePdf::create(pdf::FileSink(std::move(created->second)));
+    auto pdf = print::pdf::FilePdf::create(print::pdf::FileSink(std::move(created->second)));
     if (!pdf) return run_failed(pdf.error().message());
 
     SlideWalk walk{warnings};

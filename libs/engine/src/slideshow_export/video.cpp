@@ -28,7 +28,7 @@ class PartOutput final : public video::Output {
 public:
     static constexpr std::size_t BUFFER_BYTES = 8192;
 
-    explicit PartOutput(pdf::File file) : file_(std::move(file)) { buffer_.reserve(BUFFER_BYTES); }
+    explicit PartOutput(print::pdf::File file) : file_(std::move(file)) { buffer_.reserve(BUFFER_BYTES); }
 
     std::expected<void, codecs::Error> write(std::span<const std::uint8_t> bytes) override {
         if (buffer_.size() + bytes.size() > BUFFER_BYTES)
@@ -61,7 +61,7 @@ public:
         buffer_.clear();
         return e;
     }
-    pdf::File& file() { return file_; }
+    print::pdf::File& file() { return file_; }
 
 private:
     static codecs::Error error(const std::string& text) {
@@ -77,7 +77,7 @@ private:
         return std::nullopt;
     }
 
-    pdf::File file_;
+    print::pdf::File file_;
     std::vector<std::uint8_t> buffer_;
     std::uint64_t position_ = 0;
 };

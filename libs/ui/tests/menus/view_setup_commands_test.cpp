@@ -319,12 +319,12 @@ TEST(SoftProofProfile, TheLoaderTrimsNamesAfterTheStemAndHoldsToTheCap) {
     fs::resize_file(large, codecs::proof::MAX_PROOF_PROFILE_BYTES + 1);
     auto refused = engine::proof::load(large.string(), {}, false);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), engine::print::PrintError(base::ErrorKind::TooLarge,
+    EXPECT_EQ(refused.error(), print::PrintError(base::ErrorKind::TooLarge,
                                                          large.string() + ": too large for an ICC profile"));
     fs::resize_file(large, codecs::proof::MAX_PROOF_PROFILE_BYTES);
     refused = engine::proof::load(large.string(), {}, false);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), engine::print::PrintError(base::ErrorKind::Malformed,
+    EXPECT_EQ(refused.error(), print::PrintError(base::ErrorKind::Malformed,
                                                          large.string() + ": not a valid ICC profile"))
         << "read, then refused by the table builder";
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Contact sheets: small renders of many photos in a grid, each captioned with its file name,
-// drawn onto 8-bit pages at 150 pixels per inch, each page stored as one JPEG of a PDF 1.4
+// Contact sheets rendered: the photos of a sheet (its options and geometry in
+// `zorva/print/contact_sheet.h`) drawn onto its pages, each page stored as one JPEG of a PDF 1.4
 // document. `prepare` reads the options and photos on the session's thread; the prepared
 // sheet refers to nothing in the session and runs on any one thread.
 
@@ -14,8 +14,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/print/error.h"
-#include "zorva/json/describe.h"
+#include "zorva/print/contact_sheet.h"
+#include "zorva/print/error.h"
 #include "zorva/raster/pixel.h"
 
 namespace zorva::raster {
@@ -30,8 +30,7 @@ class Session;
 
 namespace zorva::engine::contact_sheet {
 
-// Page pixels per inch, and the most photos and pages of one sheet.
-inline constexpr std::uint32_t PIXELS_PER_INCH = 150;
+// The most photos and pages of one sheet.
 inline constexpr std::size_t MAX_PHOTOS = 1000;
 inline constexpr std::uint64_t MAX_PAGES = 100;
 // The PDF held in memory stays within this.
@@ -39,46 +38,6 @@ inline constexpr std::uint64_t MAX_PDF_BYTES = 256ull << 20;
 inline constexpr std::uint8_t JPEG_QUALITY = 92;
 
 inline constexpr std::string_view CANCELLED = "Contact sheet cancelled";
-
-// Where the pieces of a sheet go, in page pixels.
-struct Geometry {
-    double page_width = 0;  // points
-    double page_height = 0;
-    std::uint64_t width = 0;  // page pixels
-    std::uint64_t height = 0;
-    std::uint64_t cell_width = 0;
-    std::uint64_t cell_height = 0;
-
-    // The largest render that fits a cell.
-    std::uint64_t render_width() const noexcept { return cell_width - 16; }
-    std::uint64_t render_height() const noexcept { return cell_height - 48; }
-    // The most grapheme clusters of a caption.
-    std::size_t caption_limit() const noexcept;
-
-    friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-
-struct Options {
-    std::string paper = "a4";  // "a4" or "letter"
-    bool landscape = false;
-    std::uint32_t columns = 3;  // 1 to 8
-    std::uint32_t rows = 4;     // 1 to 10
-    bool captions = true;
-
-    friend bool operator==(const Options&, const Options&) = default;
-
-    // The options of a command's parameters (an object), leaving "path", "ids" and "id" to
-    // the caller: an unknown key, a wrong type or values outside the limits are refused.
-    static print::PrintResult<Options> parse(const nlohmann::json& params);
-    print::PrintResult<Geometry> layout() const;
-};
-
-constexpr auto json_record(std::type_identity<Options>) {
-    using json::field;
-    return json::record("Options", field("paper", &Options::paper), field("landscape", &Options::landscape),
-                        field("columns", &Options::columns), field("rows", &Options::rows),
-                        field("captions", &Options::captions));
-}
 
 // A contact sheet rendered into a PDF in memory.
 struct Sheet {
@@ -99,7 +58,7 @@ struct Entry {
 };
 
 struct Prepared {
-    Options options;
+    print::contact_sheet::Options options;
     std::vector<Entry> photos;
 
     // "Contact sheet cancelled" when progress stops it. Writes no file; holds one page image
@@ -114,19 +73,14 @@ print::PrintResult<Prepared> prepare(Session& session, const nlohmann::json& par
 
 // Draws the image (w × h) over the page (W × H) with its top-left corner at (x, y), blending
 // by the image's alpha; the page pixels drawn over become opaque.
-print::PrintResult<void> blit(std::span<raster::Rgba8> page, std::uint64_t page_width,
-                                      std::uint64_t page_height, std::span<const raster::Rgba8> image,
-                                      std::uint64_t width, std::uint64_t height, std::uint64_t x, std::uint64_t y);
+print::PrintResult<void> blit(std::span<raster::Rgba8> page, std::uint64_t page_width, std::uint64_t page_height,
+                              std::span<const raster::Rgba8> image, std::uint64_t width, std::uint64_t height,
+                              std::uint64_t x, std::uint64_t y);
 
 // Draws one photo's render (within the cell) and, with captions on, its caption into the cell
 // of `slot` (counted along the rows) on the page.
-print::PrintResult<void> draw_cell(raster::Rgba8Image& page, const Geometry& geometry, const Options& options,
-                                           std::uint64_t slot, const raster::Rgba8Image& picture,
-                                           std::string_view file_name);
-
-// The file name with control characters as spaces.
-std::string caption_text(std::string_view file_name);
-// The caption cut to at most `limit` grapheme clusters: its start, "…" and its end.
-std::string shorten_caption(std::string_view caption, std::size_t limit);
+print::PrintResult<void> draw_cell(raster::Rgba8Image& page, const print::contact_sheet::Geometry& geometry,
+                                   const print::contact_sheet::Options& options, std::uint64_t slot,
+                                   const raster::Rgba8Image& picture, std::string_view file_name);
 
 }  // namespace zorva::engine::contact_sheet

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/lightroom_sqlite.h"
+#include "zorva/sqlitefile/database.h"
 
 namespace zorva::engine::preset_import {
 struct Lua;
@@ -96,7 +96,7 @@ std::string xmp(const std::optional<RowValue>& value);
 // all of their reads.
 class Reader {
 public:
-    explicit Reader(lightroom_sqlite::Database database);
+    explicit Reader(sqlitefile::Database database);
 
     // The rows of the table named exactly `name`, by ascending rowid. A missing table fails
     // when `required`, else has no rows.
@@ -111,12 +111,12 @@ public:
     std::expected<XmpRows, std::string> xmp_table() const;
 
 private:
-    const lightroom_sqlite::LiveTable* find(std::string_view name) const noexcept;
-    std::expected<std::vector<lightroom_sqlite::Record>, std::string> records(const lightroom_sqlite::LiveTable& t) const;
+    const sqlitefile::LiveTable* find(std::string_view name) const noexcept;
+    std::expected<std::vector<sqlitefile::Record>, std::string> records(const sqlitefile::LiveTable& t) const;
 
-    lightroom_sqlite::Database database_;
-    std::vector<lightroom_sqlite::LiveTable> tables_;
-    mutable lightroom_sqlite::PayloadBudget budget_;
+    sqlitefile::Database database_;
+    std::vector<sqlitefile::LiveTable> tables_;
+    mutable sqlitefile::PayloadBudget budget_;
 };
 
 // The message as a quoted string: double quotes around it, a quote or backslash inside
@@ -132,7 +132,7 @@ std::expected<void, std::string> check_file_size(std::uint64_t size);
 
 // A regular file of at most 4 GiB, opened to be read page by page: "{path}: {system text}",
 // "{path}: not a regular file" or the size limit's refusal otherwise.
-std::expected<lightroom_sqlite::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path);
+std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path);
 
 // Deferred markers in Lua settings become nil (keyed entries left nil are removed); the
 // number replaced.

@@ -1,7 +1,7 @@
 #pragma once
 // The print settings and templates the session and the library's preferences hold.
 
-#include "zorva/engine/print/template.h"
+#include "zorva/print/template.h"
 
 namespace zorva::engine {
 

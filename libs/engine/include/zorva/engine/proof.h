@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "zorva/engine/print/error.h"
 #include "zorva/codecs/proof.h"
+#include "zorva/print/error.h"
 
 namespace zorva::engine::proof {
 

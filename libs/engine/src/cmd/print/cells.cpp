@@ -10,15 +10,15 @@
 
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/print/layout_json.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/write.h"
+#include "zorva/print/layout_json.h"
 
 namespace zorva::engine::cmd::print {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = zorva::print::layout;
 using catalog::model::PhotoId;
 
 constexpr std::uint64_t MAX_U32 = std::numeric_limits<std::uint32_t>::max();

@@ -49,7 +49,7 @@ Outcome export_pdf_with(Session& session, const nlohmann::json& params, const Pr
     if (!photos) return std::unexpected(std::move(photos.error()));
 
     // A copy of the settings: later print commands leave this print alone.
-    auto job = engine::print::prepare_pdf_print(session, std::move(path), session.print_settings, *photos);
+    auto job = print_job::prepare_pdf_print(session, std::move(path), session.print_settings, *photos);
     if (!job) return std::unexpected(bad(EXPORT_PDF, job.error()));
 
     const std::uint64_t placements = job->prepared.items.size();

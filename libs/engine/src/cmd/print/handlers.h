@@ -7,7 +7,7 @@
 
 #include "zorva/engine/cmd/spec.h"
 
-namespace zorva::engine::print::layout {
+namespace zorva::print::layout {
 struct Rect;
 }
 
@@ -33,7 +33,7 @@ inline constexpr std::string_view TEMPLATE_APPLY = "print.template.apply";
 inline constexpr std::string_view TEMPLATE_DELETE = "print.template.delete";
 
 // {"x", "y", "w", "h"}.
-nlohmann::json rect_json(const engine::print::layout::Rect& r);
+nlohmann::json rect_json(const zorva::print::layout::Rect& r);
 // The print state for the photos a command without parameters would work on.
 nlohmann::json state_of_selection(const Session& session);
 

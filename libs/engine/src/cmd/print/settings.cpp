@@ -10,15 +10,15 @@
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/print.h"
-#include "zorva/engine/print/layout_json.h"
-#include "zorva/engine/print/print_json.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
+#include "zorva/print/layout_json.h"
+#include "zorva/print/print_json.h"
 
 namespace zorva::engine::cmd::print {
 
-namespace layout = engine::print::layout;
+namespace layout = zorva::print::layout;
 
 namespace {
 

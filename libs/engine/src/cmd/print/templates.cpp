@@ -15,7 +15,7 @@ namespace zorva::engine::cmd::print {
 
 namespace {
 
-namespace tp = engine::print::template_;
+namespace tp = zorva::print::template_;
 
 std::expected<std::string, EngineError> template_name(const nlohmann::json& params, std::string_view command) {
     const auto given = str_param(params, "name");

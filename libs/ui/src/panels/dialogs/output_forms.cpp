@@ -8,18 +8,18 @@
 #include <cmath>
 
 #include "zorva/develop/controls.h"
-#include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow.h"
 #include "zorva/engine/slideshow_export.h"
+#include "zorva/print/contact_sheet.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/painter.h"
+#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/panels/dialogs/form.h"
 #include "zorva/ui/theme/theme.h"
-#include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
 
 namespace zorva::ui::panels::dialogs {
@@ -79,7 +79,7 @@ ShowLength show_of(const engine::Session& session, std::size_t photos) {
 
 }  // namespace
 
-void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, engine::contact_sheet::Options& o) {
+void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, print::contact_sheet::Options& o) {
     o.columns = std::clamp<std::uint32_t>(o.columns, 1, 8);
     o.rows = std::clamp<std::uint32_t>(o.rows, 1, 10);
     ui.label(contact_sheet_summary(app.session.selected().size(), o.columns, o.rows), theme::tokens(ui.ctx()).text);

@@ -20,7 +20,7 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using kit::Color32;
 using kit::Rect;
 

@@ -5,14 +5,14 @@
 
 #include <fmt/format.h>
 
-#include "zorva/engine/print/plan.h"
+#include "zorva/print/plan.h"
 #include "zorva/ui/kit/decimal.h"
 
 namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using kit::Pos2;
 using kit::Rect;
 
@@ -124,7 +124,7 @@ float border_inset(bool border, float scale, double border_width, kit::Vec2 cell
 
 std::optional<Picture> place_picture(Rect inner, std::uint64_t width, std::uint64_t height, bool fill, bool rotate) {
     const auto eighths = [](float v) { return static_cast<std::uint64_t>(std::max(std::round(v * 8.0f), 0.0f)); };
-    const auto placed = engine::print::compose::place(eighths(inner.width()), eighths(inner.height()), fill, rotate,
+    const auto placed = print::compose::place(eighths(inner.width()), eighths(inner.height()), fill, rotate,
                                                       static_cast<double>(width), static_cast<double>(height));
     if (!placed) return std::nullopt;
     Picture out;

@@ -25,7 +25,7 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using nlohmann::json;
 
 constexpr double CELL_TOAST_SECONDS = 1.4;

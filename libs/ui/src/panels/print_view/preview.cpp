@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/print/compose.h"
-#include "zorva/engine/print/plan.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/compose.h"
+#include "zorva/print/plan.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
@@ -26,8 +26,8 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
-namespace compose = engine::print::compose;
+namespace layout = print::layout;
+namespace compose = print::compose;
 using catalog::model::PhotoId;
 using kit::Color32;
 using kit::Pos2;

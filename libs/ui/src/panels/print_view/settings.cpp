@@ -13,8 +13,8 @@
 #include "panels/print_view/settings_parts.h"
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/template.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
@@ -29,7 +29,7 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using nlohmann::json;
 using parts::set_print;
 
@@ -166,7 +166,7 @@ void page_setup(ZorvaApp& app, kit::Ui& ui, const layout::PageSetup& page, layou
 }
 
 void page_options(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
-                  const engine::print::compose::PageStyle& page) {
+                  const print::compose::PageStyle& page) {
     ui.label(i18n::tr("Page Options"), tokens.text_dim);
     const struct {
         std::string_view name, key;
@@ -187,7 +187,7 @@ std::string photo_count_line(i18n::Locale language, std::uint64_t photos) {
 }
 
 void settings(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
-              const engine::print::template_::PrintSettings& settings, std::uint64_t photos) {
+              const print::template_::PrintSettings& settings, std::uint64_t photos) {
     ui.set_spacing({ui.spacing().x, 5});
     const kit::Color32 strong = tokens.text;
     ui.label(photo_count_line(i18n::language(), photos), tokens.text_weak);

@@ -12,7 +12,7 @@
 
 #include "panels/print_view/settings_parts.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/print/template.h"
+#include "zorva/print/template.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
@@ -24,7 +24,7 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace pc = engine::print_color;
+namespace pc = print::print_color;
 using nlohmann::json;
 
 constexpr float PROFILE_COMBO_WIDTH = 190, ADJUST_WIDTH = 96;
@@ -103,7 +103,7 @@ std::string color_summary(const pc::PrintColorSettings& color) {
 }
 
 void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
-                   const engine::print::template_::PrintSettings& settings) {
+                   const print::template_::PrintSettings& settings) {
     const pc::PrintColorSettings& color = settings.job.color;
     const bool chooser = static_cast<bool>(app.services.pick_monitor_profile);
     if (profile_row(app, ui, color.profile, chooser) && chooser) {

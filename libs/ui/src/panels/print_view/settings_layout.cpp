@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/print_view/settings_parts.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/print/template.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
@@ -23,7 +23,7 @@ namespace zorva::ui::panels::print_view::parts {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using nlohmann::json;
 
 constexpr float STROKE_WIDTH_FIELD = 80, GRID_COUNT_FIELD = 82;

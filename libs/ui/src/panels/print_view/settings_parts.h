@@ -12,7 +12,7 @@
 
 #include "zorva/ui/kit/color.h"
 
-namespace zorva::engine::print::template_ {
+namespace zorva::print::template_ {
 struct PrintSettings;
 }
 namespace zorva::ui {
@@ -55,9 +55,9 @@ bool drag_int(kit::Ui& ui, const std::string& id, int& value, int min, int max, 
 void announce_item(kit::Context& ctx, const std::string& id, const std::string& text, bool selected);
 
 // The sections of the column's middle.
-void image_section(ZorvaApp& app, kit::Ui& ui, const engine::print::template_::PrintSettings& settings);
+void image_section(ZorvaApp& app, kit::Ui& ui, const print::template_::PrintSettings& settings);
 void layout_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
-                    const engine::print::template_::PrintSettings& settings);
-void guides_section(ZorvaApp& app, kit::Ui& ui, const engine::print::template_::PrintSettings& settings);
+                    const print::template_::PrintSettings& settings);
+void guides_section(ZorvaApp& app, kit::Ui& ui, const print::template_::PrintSettings& settings);
 
 }  // namespace zorva::ui::panels::print_view::parts

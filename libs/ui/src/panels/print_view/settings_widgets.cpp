@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/print_view/settings_parts.h"
-#include "zorva/engine/print/layout.h"
-#include "zorva/engine/print/print_color.h"
-#include "zorva/engine/print/print_json.h"
 #include "zorva/json/write.h"
+#include "zorva/print/layout.h"
+#include "zorva/print/print_color.h"
+#include "zorva/print/print_json.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"
@@ -31,7 +31,7 @@ namespace zorva::ui::panels::print_view {
 
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 
 constexpr float ROW_LABEL_WIDTH = 86, ROW_HEIGHT = 22;
 constexpr float LENGTH_FIELD_WIDTH = 82;
@@ -217,7 +217,7 @@ void patch_color(ZorvaApp& app, std::string_view key, nlohmann::json value) {
     parts::set_print(app, {{"job", {{"color", std::move(color)}}}});
 }
 
-nlohmann::json to_value(const engine::print_color::PrintProfile& profile) {
+nlohmann::json to_value(const print::print_color::PrintProfile& profile) {
     try {
         return zorva::json::to_value(profile);
     } catch (const std::exception&) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fixtures/form_frames.h"
-#include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/slideshow_export.h"
+#include "zorva/print/contact_sheet.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/panels/dialogs/output_forms.h"
@@ -67,7 +67,7 @@ TEST(OutputForms, CountedLinesInEveryLanguage) {
 
 TEST(OutputForms, ContactSheetClampsItsGrid) {
     testing_support::FormFrames h;
-    engine::contact_sheet::Options o;
+    print::contact_sheet::Options o;
     o.columns = 0;
     o.rows = 40;
     h.open(state::dialogs::ContactSheet{o});

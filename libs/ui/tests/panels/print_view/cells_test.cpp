@@ -25,7 +25,7 @@ namespace zorva::ui {
 namespace {
 
 using nlohmann::json;
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using kit::testing::move;
 using kit::testing::press;
 using kit::testing::release;

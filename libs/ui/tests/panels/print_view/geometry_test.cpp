@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/print/compose.h"
+#include "zorva/print/compose.h"
 #include "zorva/ui/panels/print_view/geometry.h"
 
 namespace zorva::ui::panels::print_view {
 namespace {
 
-namespace layout = engine::print::layout;
+namespace layout = print::layout;
 using kit::Rect;
 
 TEST(PrintPreviewGeometry, PaperCentredInTheCanvas) {
@@ -213,7 +213,7 @@ TEST(PrintPreviewGeometry, CropMarksPointAwayFromThePicture) {
 }
 
 TEST(PrintPreviewGeometry, MarkInkOnDarkAndLightPaper) {
-    namespace compose = engine::print::compose;
+    namespace compose = print::compose;
     const struct {
         compose::Srgb8 paper, ink;
     } cases[] = {

@@ -13,14 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/print_frames.h"
-#include "zorva/engine/print/print_color.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/print_color.h"
 
 namespace zorva::ui {
 namespace {
 
 namespace fs = std::filesystem;
-namespace pc = engine::print_color;
+namespace pc = print::print_color;
 using nlohmann::json;
 using testing_support::PrintDialogFrames;
 

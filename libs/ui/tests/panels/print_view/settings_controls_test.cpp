@@ -17,26 +17,26 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/print_frames.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/print/template.h"
 #include "zorva/ui/state/runtime.h"
 
 namespace zorva::ui {
 namespace {
 
 using nlohmann::json;
-namespace layout = engine::print::layout;
-namespace pc = engine::print_color;
+namespace layout = print::layout;
+namespace pc = print::print_color;
 using testing_support::PrintDialogFrames;
 using Style = layout::Style;
-using Settings = engine::print::template_::PrintSettings;
+using Settings = print::template_::PrintSettings;
 
 constexpr std::array<Style, 4> STYLES{Style::SingleImage, Style::ContactSheet, Style::PicturePackage,
                                       Style::CustomPackage};
 
 void save_template(ZorvaApp& app, std::string name) {
-    auto made = engine::print::template_::PrintTemplate::create(name, app.session.print_settings);
+    auto made = print::template_::PrintTemplate::create(name, app.session.print_settings);
     ASSERT_TRUE(made) << made.error();
     app.session.library.prefs.print_templates.push_back(std::move(*made));
 }

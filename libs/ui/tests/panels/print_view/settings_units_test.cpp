@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/print_frames.h"
-#include "zorva/engine/print/print_color.h"
-#include "zorva/engine/print/template.h"
 #include "zorva/engine/session.h"
+#include "zorva/print/print_color.h"
+#include "zorva/print/template.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/state/runtime.h"
@@ -27,13 +27,13 @@ namespace zorva::ui {
 namespace {
 
 using nlohmann::json;
-namespace layout = engine::print::layout;
-namespace pc = engine::print_color;
+namespace layout = print::layout;
+namespace pc = print::print_color;
 namespace pv = panels::print_view;
 using testing_support::PrintDialogFrames;
 using Unit = layout::Unit;
 
-PrintDialogFrames in_unit(Unit unit, const std::function<void(engine::print::template_::PrintSettings&)>& more = {}) {
+PrintDialogFrames in_unit(Unit unit, const std::function<void(print::template_::PrintSettings&)>& more = {}) {
     return PrintDialogFrames([&](ZorvaApp& app) {
         app.session.print_settings.guides.units = unit;
         if (more) more(app.session.print_settings);
@@ -208,7 +208,7 @@ TEST(PrintSettingsView, PagesAndSelectionAfterTheButtons) {
 TEST(PrintSettingsView, TemplateRowsByIndex) {
     PrintDialogFrames f([](ZorvaApp& app) {
         for (const char* name : {"Sheet", "Wide"}) {
-            auto made = engine::print::template_::PrintTemplate::create(name, app.session.print_settings);
+            auto made = print::template_::PrintTemplate::create(name, app.session.print_settings);
             ASSERT_TRUE(made);
             app.session.library.prefs.print_templates.push_back(std::move(*made));
         }

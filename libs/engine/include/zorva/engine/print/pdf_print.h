@@ -12,8 +12,8 @@
 #include <string>
 
 #include "zorva/catalog/model/ids.h"
-#include "zorva/engine/print/error.h"
 #include "zorva/engine/print/prepared.h"
+#include "zorva/print/error.h"
 
 namespace zorva::engine {
 class Session;
@@ -21,11 +21,11 @@ class Session;
 namespace zorva::engine::originals {
 class OriginalGuard;
 }
-namespace zorva::engine::print::template_ {
+namespace zorva::print::template_ {
 struct PrintSettings;
 }
 
-namespace zorva::engine::print {
+namespace zorva::engine::print_job {
 
 // Bytes held per page pixel while a page is converted: the page (6), the copy of its inked
 // part (6) and, for four inks at 16 bits, the device samples and the PDF image (8 each).
@@ -39,7 +39,7 @@ struct Printed {
 };
 
 struct PdfPrint {
-    compose::Prepared prepared;
+    Prepared prepared;
     std::string path;  // exactly as given
     std::string title;
     std::uint64_t photos = 0;
@@ -50,7 +50,7 @@ struct PdfPrint {
 
     // `progress` as Prepared::run takes it; when it answers no the print stops with "Print
     // cancelled". A failed or stopped print leaves the target as it was and no part file.
-    PrintResult<Printed> run(const compose::Progress& progress) &&;
+    print::PrintResult<Printed> run(const Progress& progress) &&;
 };
 
 // The path's file stem when it is text, else "Print".
@@ -59,7 +59,8 @@ std::string pdf_title(const std::string& path);
 // A copy of the settings prepared for the photos, after their colour job was built once so
 // that an unusable printer profile is refused before anything renders. The caller has checked
 // the path as a write target; the job checks it again before the file replaces the target.
-PrintResult<PdfPrint> prepare_pdf_print(Session& session, std::string path, const template_::PrintSettings& settings,
-                                  std::span<const catalog::model::PhotoId> photos);
+print::PrintResult<PdfPrint> prepare_pdf_print(Session& session, std::string path,
+                                               const print::template_::PrintSettings& settings,
+                                               std::span<const catalog::model::PhotoId> photos);
 
-}  // namespace zorva::engine::print
+}  // namespace zorva::engine::print_job

@@ -17,30 +17,19 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/engine/print/error.h"
 #include "zorva/catalog/model/ids.h"
-#include "zorva/engine/print/image16.h"
-#include "zorva/engine/print/plan.h"
-#include "zorva/engine/print/print_color.h"
 #include "zorva/pipeline/output.h"
+#include "zorva/print/cell.h"
+#include "zorva/print/error.h"
+#include "zorva/print/image16.h"
+#include "zorva/print/plan.h"
+#include "zorva/print/print_color.h"
 
 namespace zorva::engine {
 class Session;
 }
 
-namespace zorva::engine::print {
-
-// One composed page in the page encoding, R, G, B interleaved from the top row.
-struct PageRaster {
-    std::vector<std::uint16_t> pixels;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    float ppi = 0;
-};
-
-}  // namespace zorva::engine::print
-
-namespace zorva::engine::print::compose {
+namespace zorva::engine::print_job {
 
 inline constexpr std::string_view PRINT_CANCELLED = "Print cancelled";
 inline constexpr std::size_t MAX_PAGE_PIXELS = 100'000'000;
@@ -63,35 +52,26 @@ struct Item {
 // Called before each placement with the placements finished and the photo's file name, and
 // once at the end with the total and an empty label; false stops the run.
 using Progress = std::function<bool(std::size_t finished, std::string_view label)>;
-using PageOut = std::function<print::PrintResult<void>(PageRaster page)>;
+using PageOut = std::function<print::PrintResult<void>(print::PageRaster page)>;
 
 struct Prepared {
-    Marks marks;
+    print::compose::Marks marks;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> page_sizes;  // all equal
     std::vector<Item> items;  // in page order
-    CellStyle style;
-    print_color::PrintColorSettings color;
+    print::compose::CellStyle style;
+    print::print_color::PrintColorSettings color;
     float ppi = 0;
-    PageRgb16 background{65535, 65535, 65535};
+    print::compose::PageRgb16 background{65535, 65535, 65535};
 
     // Each page handed to `out` as soon as it is composed, before the next is begun; the
     // first error of the run or of `out` ends it.
     print::PrintResult<void> run_into(const Progress& progress, const PageOut& out) &&;
     // The pages in order, or the first error; nothing is kept of a failed run.
-    print::PrintResult<std::vector<PageRaster>> run(const Progress& progress) &&;
+    print::PrintResult<std::vector<print::PageRaster>> run(const Progress& progress) &&;
 };
 
-print::PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& settings,
-                                             std::span<const catalog::model::PhotoId> photos);
-
-// Fits the photo (in its own orientation) into the cell with the style's border, turn and
-// stroke; returns where its visible part went. A photo whose fitted or filled size has more
-// pixels than the page is cut to its visible part before it is resized, so that no buffer
-// outgrows the page (pass a larger `resize_limit` to resize whole at any size).
-print::PrintResult<PixelRect> draw_cell(Image16& page, const Image16& image, std::uint64_t x, std::uint64_t y,
-                                                std::uint64_t cell_width, std::uint64_t cell_height,
-                                                const CellStyle& style,
-                                                std::optional<std::uint64_t> resize_limit = std::nullopt);
+print::PrintResult<Prepared> prepare(Session& session, const print::template_::PrintSettings& settings,
+                                     std::span<const catalog::model::PhotoId> photos);
 
 // The largest size of the render's proportions within `pixels`: asked of a render instead of
 // a fill size that would outgrow the page.
@@ -99,8 +79,9 @@ std::pair<std::uint64_t, std::uint64_t> capped_render_size(std::uint64_t width, 
                                                            std::uint64_t pixels);
 
 // Crop marks around each drawn rectangle, never over one; clipped to the page.
-void draw_crop_marks(Image16& page, std::span<const PixelRect> drawn, const Marks& marks);
+void draw_crop_marks(print::compose::Image16& page, std::span<const print::compose::PixelRect> drawn,
+                     const print::compose::Marks& marks);
 // The page number (from 0 here, printed from 1) and the page-info line in the bottom margin.
-void draw_page_texts(Image16& page, std::size_t page_index, const Marks& marks);
+void draw_page_texts(print::compose::Image16& page, std::size_t page_index, const print::compose::Marks& marks);
 
-}  // namespace zorva::engine::print::compose
+}  // namespace zorva::engine::print_job

@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/activity.h"
-#include "zorva/engine/print/pdf.h"
 #include "zorva/engine/slideshow_export/plan.h"
 #include "zorva/fsx/temp_file.h"
+#include "zorva/print/pdf.h"
 
 namespace zorva::engine::originals {
 class OriginalGuard;
@@ -29,7 +29,7 @@ class PartFile {
 public:
     // Makes the target's folder when missing and opens a new, empty file under a temporary
     // name beside the target (never an existing one); the caller writes, syncs and closes it.
-    static std::expected<std::pair<PartFile, pdf::File>, std::string> create(const std::filesystem::path& target);
+    static std::expected<std::pair<PartFile, print::pdf::File>, std::string> create(const std::filesystem::path& target);
 
     // Dropped uncommitted, the temporary file is removed.
     const std::filesystem::path& part() const { return file_.path(); }
@@ -48,11 +48,15 @@ private:
 // finished is set only after the outcome was stored, so a reader that sees it sees that too.
 class ExportRun {
 public:
-    ExportRun(std::string format, std::string path, CancelFlag cancel, std::uint64_t task_id, std::uint64_t total);
+    ExportRun(std::string format, std::string path, CancelFlag cancel, std::uint64_t task_id, std::uint64_t total,
+              std::uint64_t library);
 
     const std::string format, path;
     const CancelFlag cancel;
     const std::uint64_t task_id;
+    // The library generation it was started in: the end of a run of a library left since is
+    // not that of the library open now.
+    const std::uint64_t library;
     std::atomic<std::uint64_t> total;
     std::atomic<std::uint64_t> done{0};
 

@@ -13,13 +13,13 @@
 
 #include "zorva/catalog/ops/box.h"
 #include "zorva/catalog/rules/rule_set.h"
-#include "zorva/engine/contact_sheet.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/slideshow_export.h"
 #include "zorva/json/boxed.h"
-#include "zorva/ui/tasks/import.h"
+#include "zorva/print/contact_sheet.h"
 #include "zorva/ui/panels/dialogs/merge.h"
 #include "zorva/ui/state/records.h"
+#include "zorva/ui/tasks/import.h"
 
 namespace zorva::ui::state {
 
@@ -41,7 +41,7 @@ struct Print {
     friend bool operator==(const Print&, const Print&) = default;
 };
 struct ContactSheet {
-    engine::contact_sheet::Options options;
+    print::contact_sheet::Options options;
     friend bool operator==(const ContactSheet&, const ContactSheet&) = default;
 };
 struct SlideshowExport {

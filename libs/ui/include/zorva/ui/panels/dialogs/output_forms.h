@@ -7,7 +7,7 @@
 
 #include "zorva/ui/kit/ui.h"
 
-namespace zorva::engine::contact_sheet {
+namespace zorva::print::contact_sheet {
 struct Options;
 }
 namespace zorva::engine::slideshow_export {
@@ -19,7 +19,7 @@ class ZorvaApp;
 
 namespace zorva::ui::panels::dialogs {
 
-void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, engine::contact_sheet::Options& options);
+void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, print::contact_sheet::Options& options);
 // "{n} selected photos · {pages} pages" (never singular).
 std::string contact_sheet_summary(std::size_t photos, std::size_t columns, std::size_t rows);
 

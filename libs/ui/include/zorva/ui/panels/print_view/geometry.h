@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/engine/print/layout.h"
+#include "zorva/print/layout.h"
 #include "zorva/ui/kit/geometry.h"
 
 namespace zorva::ui::panels::print_view {
@@ -24,12 +24,12 @@ struct PageOnScreen {
     float scale = 1;
     // A point of the page (inches) on screen.
     kit::Pos2 at(double x, double y) const;
-    kit::Rect rect(const engine::print::layout::Rect& r) const;
+    kit::Rect rect(const print::layout::Rect& r) const;
 };
 
 // The paper centred in the canvas, within 14 points of its edges (and the rulers' 22 when
 // shown), never below 1 point per inch.
-PageOnScreen map_page(kit::Rect canvas, engine::print::layout::Size page, bool rulers);
+PageOnScreen map_page(kit::Rect canvas, print::layout::Size page, bool rulers);
 
 struct Tick {
     double value = 0;  // in the unit, from the page's edge
@@ -37,7 +37,7 @@ struct Tick {
     bool major = false;
 };
 // A ruler's ticks along a page side of `length` inches starting on screen at `start`.
-std::vector<Tick> ruler_ticks(engine::print::layout::Unit unit, double length, float start, float scale);
+std::vector<Tick> ruler_ticks(print::layout::Unit unit, double length, float start, float scale);
 // A tick's label: its value rounded to a whole number.
 std::string tick_label(double value);
 
@@ -48,11 +48,11 @@ std::vector<double> grid_lines(double from, double to, double grid_size);
 // The length in the unit at the unit's decimals (in and cm 2, mm 1, pt 0), rounded half away
 // from zero as its decimal value reads: 0.25 in is 0.635 cm, shown 0.64 though the product
 // of the binary numbers may land just under it.
-double shown_length(double inches, engine::print::layout::Unit unit);
+double shown_length(double inches, print::layout::Unit unit);
 // "4.00 in", "10.16 cm"... the shown length with its unit.
-std::string length_text(double inches, engine::print::layout::Unit unit);
+std::string length_text(double inches, print::layout::Unit unit);
 // "4.00 in × 6.00 in".
-std::string size_text(double width, double height, engine::print::layout::Unit unit);
+std::string size_text(double width, double height, print::layout::Unit unit);
 
 // The border's inset of a cell on screen: the border width in points, within
 // 0 … max(min(cell width, cell height), 2) ÷ 2 − 1; 0 without a border.

@@ -11,10 +11,10 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/ui/kit/geometry.h"
 
-namespace zorva::engine::print::layout {
+namespace zorva::print::layout {
 struct Size;
 }
-namespace zorva::engine::print::template_ {
+namespace zorva::print::template_ {
 struct PrintSettings;
 }
 namespace zorva::ui {
@@ -33,7 +33,7 @@ struct Tokens;
 
 namespace zorva::ui::panels::print_view {
 
-using PrintSettings = engine::print::template_::PrintSettings;
+using PrintSettings = print::template_::PrintSettings;
 
 // The whole view for one frame, in the dialog's area.
 void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens);
@@ -45,7 +45,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Pri
 
 // One cell at `cell` on screen (its size `inches` on paper) with its picture; the visible
 // picture's rectangle, or none when no picture is placed.
-std::optional<kit::Rect> paint_cell(float scale, const engine::print::layout::Size& inches, ZorvaApp& app,
+std::optional<kit::Rect> paint_cell(float scale, const print::layout::Size& inches, ZorvaApp& app,
                                     kit::Painter& painter,
                                     const PrintSettings& settings, kit::Rect cell,
                                     std::optional<catalog::model::PhotoId> photo);

@@ -16,16 +16,16 @@
 
 #include "zorva/ui/kit/color.h"
 
-namespace zorva::engine::print::layout {
+namespace zorva::print::layout {
 enum class Unit;
 }
-namespace zorva::engine::print::template_ {
+namespace zorva::print::template_ {
 struct PrintSettings;
 }
-namespace zorva::engine::print_color {
+namespace zorva::print::print_color {
 struct PrintProfile;
 struct PrintColorSettings;
-}  // namespace zorva::engine::print_color
+}  // namespace zorva::print::print_color
 namespace zorva::ui {
 class ZorvaApp;
 }
@@ -48,7 +48,7 @@ using Rgb8 = std::array<std::uint8_t, 3>;
 
 // The whole column for one frame; `photos` is the number of photos the print uses.
 void settings(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::PrintView& view,
-              const engine::print::template_::PrintSettings& settings, std::uint64_t photos);
+              const print::template_::PrintSettings& settings, std::uint64_t photos);
 
 // One line: the translated `label` in an 86 × 22 cell, then `contents` left to right.
 void row(kit::Ui& ui, std::string_view label, const std::function<void(kit::Ui&)>& contents);
@@ -61,7 +61,7 @@ std::optional<bool> check(kit::Ui& ui, std::string_view name, std::string_view l
 std::optional<Rgb8> colour(kit::Ui& ui, std::string_view name, Rgb8 current);
 // A length dragged in the guides' unit, registered as "drag:" + name, within min … max
 // inches; the new length in inches in the frame it was changed.
-std::optional<double> length(kit::Ui& ui, std::string_view name, engine::print::layout::Unit unit, double inches,
+std::optional<double> length(kit::Ui& ui, std::string_view name, print::layout::Unit unit, double inches,
                              double min, double max);
 
 // At most two decimals, without trailing zeros: 2 → "2", 2.5 → "2.5", 3.25 → "3.25".
@@ -72,18 +72,18 @@ std::string paper_label(std::string_view key);
 // Patches one key of the job's colour settings; a refusal shows as a toast.
 void patch_color(ZorvaApp& app, std::string_view key, nlohmann::json value);
 // A profile's JSON value; null when it can't be written.
-nlohmann::json to_value(const engine::print_color::PrintProfile& profile);
+nlohmann::json to_value(const print::print_color::PrintProfile& profile);
 
 // "2 photos", "Zdjęcia: 2", "2枚" ...
 std::string photo_count_line(i18n::Locale language, std::uint64_t photos);
 // What the profile drop-down and the summary call a profile: the managed space, or the
 // ICC file's name without folder and extension.
-std::string profile_text(const engine::print_color::PrintProfile& profile);
+std::string profile_text(const print::print_color::PrintProfile& profile);
 // "PDF · Managed by Printer (sRGB) · 16-bit · current edits".
-std::string color_summary(const engine::print_color::PrintColorSettings& color);
+std::string color_summary(const print::print_color::PrintColorSettings& color);
 
 // The job's colour rows that close the column.
 void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
-                   const engine::print::template_::PrintSettings& settings);
+                   const print::template_::PrintSettings& settings);
 
 }  // namespace zorva::ui::panels::print_view
