@@ -7,13 +7,15 @@
 #include <functional>
 #include <thread>
 
+#include "zorva/base/sanitizer_build.h"
+
 namespace zorva_test {
 
 // Asks `done` every `pause` until it answers true (true) or `limit` has passed (what it
-// answers then).
+// answers then). The limit is longer in a sanitizer build, whose code runs slower.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),
                        std::chrono::milliseconds pause = std::chrono::milliseconds(50)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+    const auto end = std::chrono::steady_clock::now() + zorva::base::sanitizer_scaled(limit);
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(pause);

@@ -12,6 +12,7 @@
 #include "lightroom_catalog_samples.h"
 #include "lightroom_sqlite_samples.h"
 #include "limited_child.h"
+#include "sanitizer_bounds.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
@@ -82,8 +83,8 @@ TEST(SqliteHostile, AmplifyingFilesStayWithinTimeAndMemory) {
         const std::uint64_t size = std::filesystem::file_size(file);
         const HostileOutcome o = hostile_run([&] { return hostile_read_all(file); });
         EXPECT_EQ(o.answer, c.answer);
-        EXPECT_LT(o.seconds, 20.0);
-        EXPECT_LT(o.peak_growth, 48 * size + (64u << 20)) << "file " << size << " bytes";
+        EXPECT_LT(o.seconds, zorva_test::time_bound(20.0));
+        EXPECT_LT(o.peak_growth, zorva_test::memory_bound(48 * size + (64u << 20))) << "file " << size << " bytes";
     }
 }
 
@@ -128,8 +129,8 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
         return db ? std::string("opened") : db.error();
     });
     EXPECT_EQ(o.answer, "WAL has too many frames");
-    EXPECT_LT(o.seconds, 10.0);
-    EXPECT_LT(o.peak_growth, 48 * (image.size() + log.size()) + (64u << 20));
+    EXPECT_LT(o.seconds, zorva_test::time_bound(10.0));
+    EXPECT_LT(o.peak_growth, zorva_test::memory_bound(48 * (image.size() + log.size()) + (64u << 20)));
 }
 
 // Catalogs and logs of 3 GiB (holes past a small catalog) cost the pages of the tables read:
@@ -192,7 +193,7 @@ TEST(SqliteHostile, GigabyteFilesCostOnlyThePagesRead) {
             },
             std::uint64_t{512} << 20);
         EXPECT_EQ(o.answer, c.answer);
-        EXPECT_LT(o.peak_growth, std::uint64_t{64} << 20);
+        EXPECT_LT(o.peak_growth, zorva_test::memory_bound(std::uint64_t{64} << 20));
     }
 }
 

@@ -23,6 +23,27 @@ def fail(message):
     sys.exit(1)
 
 
+# How many times slower the program under test runs: 1, or a sanitizer build's factor, which
+# the program's own waits scale by too (libs/base/include/zorva/base/sanitizer_build.h). The
+# waits of these helpers scale by it; start() sets it from the runtime the program has loaded.
+SLOWDOWN = 1
+
+
+def sanitizer_slowdown(pid):
+    with open(f"/proc/{pid}/maps") as maps:
+        loaded = maps.read()
+    name = "TSAN" if "/libtsan.so" in loaded else "ASAN" if "/libasan.so" in loaded else None
+    if name is None:
+        return 1
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                          "libs", "base", "include", "zorva", "base", "sanitizer_build.h")
+    with open(header) as f:
+        found = re.search(rf"#define ZORVA_{name}_SLOWDOWN (\d+)", f.read())
+    if not found:
+        fail(f"no ZORVA_{name}_SLOWDOWN in {header}")
+    return int(found.group(1))
+
+
 def need(*tools):
     for tool in tools:
         if shutil.which(tool) is None:
@@ -100,7 +121,7 @@ def refused_within_memory(client, process, method, params, wanted):
 
 class Client:
     def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30 * SLOWDOWN)
         self.file = self.sock.makefile("rb")
         self.next_id = 0
 
@@ -191,6 +212,8 @@ def start(program, args, env, log=None):
         lines.append(text)
         found = re.search(r"control server listening on 127\.0\.0\.1:(\d+)", text)
         if found:
+            global SLOWDOWN
+            SLOWDOWN = sanitizer_slowdown(process.pid)
             def drain():
                 for rest in process.stderr:
                     if log is not None:
@@ -203,6 +226,7 @@ def start(program, args, env, log=None):
 def frames_until(client, what, test, limit=120):
     """ui.inspect until `test` holds of it; each request draws a frame. The time limit only
     guards against a hang."""
+    limit *= SLOWDOWN
     deadline = time.monotonic() + limit
     pause = 0.025
     while True:
@@ -359,7 +383,7 @@ def write_photos(folder, count):
 def quit_app(client, process, timeout=120):
     """Quits the program over the channel; it must end, and with status 0."""
     client.ok("app.quit")
-    if process.wait(timeout=timeout) != 0:
+    if process.wait(timeout=timeout * SLOWDOWN) != 0:
         fail(f"exit status {process.returncode}")
 
 
@@ -400,7 +424,7 @@ def manifest(root):
 
 def until(check, what, seconds=120):
     """Polls `check` until it gives something true; a guard against hangs, not a timing."""
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + seconds * SLOWDOWN
     while time.monotonic() < deadline:
         value = check()
         if value:
@@ -734,7 +758,7 @@ def main():
 
         if client.ok("app.quit") is not None:
             fail("app.quit gives null")
-        status = process.wait(timeout=30)
+        status = process.wait(timeout=30 * SLOWDOWN)
         if status != 0:
             fail(f"exit status {status}")
     print("ok")
