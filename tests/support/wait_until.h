@@ -7,7 +7,18 @@
 #include <functional>
 #include <thread>
 
+// Programs of the application's libraries wait longer in a sanitizer build; the console agent's
+// library links none of them (nor their factors).
+#if __has_include("zorva/base/sanitizer_build.h")
 #include "zorva/base/sanitizer_build.h"
+namespace zorva_test {
+inline constexpr int wait_scale = zorva::base::sanitizer_slowdown;
+}
+#else
+namespace zorva_test {
+inline constexpr int wait_scale = 1;
+}
+#endif
 
 namespace zorva_test {
 
@@ -15,7 +26,7 @@ namespace zorva_test {
 // answers then). The limit is longer in a sanitizer build, whose code runs slower.
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),
                        std::chrono::milliseconds pause = std::chrono::milliseconds(50)) {
-    const auto end = std::chrono::steady_clock::now() + zorva::base::sanitizer_scaled(limit);
+    const auto end = std::chrono::steady_clock::now() + limit * wait_scale;
     while (std::chrono::steady_clock::now() < end) {
         if (done()) return true;
         std::this_thread::sleep_for(pause);
