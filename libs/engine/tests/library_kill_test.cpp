@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "sanitizer_bounds.h"
 #include "engine_samples.h"
 #include "library_stores.h"
 #include "shared_tools.h"
@@ -144,7 +143,6 @@ bool killed_or_done(const Child& child) {
 }
 
 TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
-    ZORVA_SKIP_FORK_OF_THREADS();
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     {
@@ -190,7 +188,6 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
 // "photo.rate" of 10,000 photos is one record: a kill at any moment during the command (its
 // append included) leaves none or all of them rated on reopening, and all once it answered.
 TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
-    ZORVA_SKIP_FORK_OF_THREADS();
     constexpr std::uint64_t BATCH = 10'000;
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
@@ -248,7 +245,6 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
 // on reopening every photo's recorded path holds its own bytes with its sidecar beside it,
 // and no file is lost or doubled.
 TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
-    ZORVA_SKIP_FORK_OF_THREADS();
     constexpr std::uint64_t RENAMED = 20;
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
