@@ -20,7 +20,6 @@
 #include "zorva/base/sanitizer_build.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/macapp/macapp.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/shell/shell.h"
 #include "control_log.h"
@@ -269,7 +268,6 @@ std::optional<int> accept_one(int listener, const Handler& handler, const std::s
     bool started = false;
     try {
         started = base::start_detached(gate, std::nullopt, [fd, handler, slots, number = *number, max_line = limits.max_line] {
-            macapp::leave_quit_signals_to_other_threads();
             serve(fd, handler, *slots, number, &Clock::now, max_line);
             slots->remove(number);
             ::close(fd);
@@ -336,7 +334,6 @@ control::QueueReceiver start(std::uint16_t port, Toolkit toolkit) {
     try {
         (void)base::start_detached(server.gate, "control-accept",
                                    [listener, handler = std::move(handler), slots, gate = server.gate] {
-                                       macapp::leave_quit_signals_to_other_threads();
                                        accept_into(listener, handler, slots, ServerLimits{}, &peer_uid, gate);
                                    });
     } catch (const std::system_error& e) {

@@ -3,7 +3,6 @@
 #include "zorva/json/value_dump.h"
 
 #include <arpa/inet.h>
-#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -354,34 +353,6 @@ TEST(Accept, OurOwnConnectionIsServedAndTheSeventeenthRefused) {
     EXPECT_EQ(read_until_closed(second), "{\"error\":\"too many control connections\",\"ok\":false}\n");
     ::close(second);
     ::close(first);
-}
-
-// A quit signal sent to the process never waits on a connection's thread, idle in its read:
-// the thread sanitizer held it there until the read returned, and the program never quit. The
-// connection's thread leaves the quit signals to the others, whatever its starter's mask.
-TEST(Accept, AConnectionsThreadLeavesTheQuitSignalsToOtherThreads) {
-    Listener listener;
-    auto slots = std::make_shared<SlotMap>(ServerLimits{});
-    RefusalLog refusals;
-    const int client = listener.connect();
-    const Handler masks = std::make_shared<const std::function<std::optional<nlohmann::json>(std::string, nlohmann::json)>>(
-        [](std::string, nlohmann::json) -> std::optional<nlohmann::json> {
-            sigset_t current;
-            ::pthread_sigmask(SIG_BLOCK, nullptr, &current);
-            std::string blocked;
-            for (const int sig : {SIGTERM, SIGINT, SIGHUP}) blocked += sigismember(&current, sig) == 1 ? '1' : '0';
-            return nlohmann::json{{"ok", true}, {"result", blocked}};
-        });
-    accept_one(listener.fd, masks, slots, ServerLimits{}, &peer_uid, refusals);
-    const std::string line = "{\"id\":1,\"method\":\"mask\"}\n";
-    (void)::send(client, line.data(), line.size(), MSG_NOSIGNAL);
-    ::shutdown(client, SHUT_WR);
-    EXPECT_EQ(read_until_closed(client), "{\"id\":1,\"ok\":true,\"result\":\"111\"}\n");
-    ::close(client);
-    // The test's own thread, which started it, still takes them.
-    sigset_t ours;
-    ::pthread_sigmask(SIG_BLOCK, nullptr, &ours);
-    EXPECT_EQ(sigismember(&ours, SIGTERM), 0);
 }
 
 // Quit waits for the connections' threads: each holds a token from its start until it has

@@ -83,13 +83,6 @@ bool install_signals() {
 
 }  // namespace
 
-void leave_quit_signals_to_other_threads() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int sig : QUIT_SIGNALS) sigaddset(&set, sig);
-    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 void install() {
     if (!on_main_thread()) return;
     static std::once_flag once;

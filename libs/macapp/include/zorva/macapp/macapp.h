@@ -25,12 +25,6 @@ inline constexpr std::size_t MAX_OPENED = 10'000;
 // first is still untaken ends the process as the signal would have without us.
 void install();
 
-// Blocks the quit signals on the calling thread and the threads it starts, which leaves them to
-// a thread that runs the handler at once. For helper threads that sit in a socket call: the
-// thread sanitizer's runtime holds a signal that reaches a thread in recv or accept until the
-// call returns, so a quit that reached an idle control connection was never seen.
-void leave_quit_signals_to_other_threads();
-
 // Stores `waker` (callable from any thread), replacing and dropping the one before.
 void set_waker(std::function<void()> waker);
 // Calls the waker when one is set.
