@@ -51,6 +51,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dng24.h"
+#include "fixtures/engine_answers.h"
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/control_keys.h"
@@ -148,12 +149,12 @@ struct App {
         app.state.navigator = false;
         app.state.right = ui::state::RightPanel::Edit;
         app.state.open_sections = {"light"};
-        app.on_command = [this](std::string_view id, const nlohmann::json&) {
+        ui::testing_support::record_commands(app, [this](std::string_view id, const nlohmann::json&) {
             if (id == "develop.set") {
                 set_at = Clock::now();
                 ++sets;
             }
-        };
+        });
     }
     std::optional<ui::NamedRect> track() const {
         for (const auto& w : app.widget_registry)

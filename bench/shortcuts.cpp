@@ -22,6 +22,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "fixtures/engine_answers.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -38,9 +39,9 @@ void frame_handling(benchmark::State& state, bool commands) {
     engine::demo::load(session);
     ui::ZorvaApp app(std::move(session), ui::Services{});
     app.state.view = ui::state::ViewMode::Detail;
-    app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, ui::CommandError>> {
+    ui::testing_support::answer_commands(app, [](std::string_view, const json&) -> std::optional<std::expected<json, ui::CommandError>> {
         return json::object();
-    };
+    });
     // 100 overrides on commands without a default, on chords no default holds.
     const auto list = ui::shortcuts::bindable();
     std::size_t given = 0;

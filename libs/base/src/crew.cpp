@@ -12,6 +12,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "first_exception.h"
+#include "loop_stop.h"
 
 namespace zorva::base {
 namespace {
@@ -45,6 +46,7 @@ void run_crew(const Crew& crew, WorkerFn fn, void* body) {
     detail::FirstException failure;
     const auto work = [&](std::size_t number) {
         const CancelScope inherited(scope);
+        name_if_worker();  // so a crew's name is never given back as an empty one
         const WorkerName named(crew, number);
         try {
             oneapi::tbb::this_task_arena::isolate([&] { fn(body, number); });
@@ -76,26 +78,16 @@ void run_crew(const Crew& crew, WorkerFn fn, void* body) {
 Completion run_crew_items(std::size_t count, const Crew& crew, IndexFn fn, void* body, const CancelFlag* cancel) {
     if (count == 0) return Completion::Done;
     std::atomic<std::size_t> next{0};
-    std::atomic<bool> halt{false}, stopped{false}, stopped_by_scope{false};
+    LoopStop stop;
     const auto take = [&](std::size_t) {
         const CancelFlag* const scope = scope_flag();
-        while (!halt.load(std::memory_order_relaxed)) {
+        while (!stop.halted()) {
             const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= count) return;
-            if (is_cancelled(scope)) {
-                stopped_by_scope.store(true, std::memory_order_relaxed);
-                halt.store(true, std::memory_order_relaxed);
-                return;
-            }
-            if (is_cancelled(cancel)) {
-                stopped.store(true, std::memory_order_relaxed);
-                halt.store(true, std::memory_order_relaxed);
-                return;
-            }
+            if (i >= count || stop.before_index(scope, cancel)) return;
             try {
                 fn(body, i);
             } catch (...) {
-                halt.store(true, std::memory_order_relaxed);
+                stop.halt();
                 throw;
             }
         }
@@ -103,8 +95,7 @@ Completion run_crew_items(std::size_t count, const Crew& crew, IndexFn fn, void*
     Crew sized = crew;
     sized.workers = std::min(std::max<std::size_t>(crew.workers, 1), count);
     with_helpers(sized, take, [&] { take(0); });
-    if (stopped_by_scope.load(std::memory_order_relaxed)) throw Cancelled{};
-    return stopped.load(std::memory_order_relaxed) ? Completion::Cancelled : Completion::Done;
+    return stop.finish();
 }
 
 }  // namespace detail

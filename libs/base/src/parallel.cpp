@@ -14,6 +14,7 @@
 
 #include "zorva/base/thread_name.h"
 #include "first_exception.h"
+#include "loop_stop.h"
 
 namespace zorva::base {
 namespace {
@@ -51,13 +52,13 @@ public:
     }
 };
 
+}  // namespace
+
 // In a calling thread's own arena that thread holds slot 0 and workers the others, also when
 // the caller runs another loop's piece while it waits in a task group or a loop of oneTBB's.
-void name_if_worker() {
+void detail::name_if_worker() {
     if (oneapi::tbb::this_task_arena::current_thread_index() > 0) name_this_worker();
 }
-
-}  // namespace
 
 CancelScope::CancelScope(const CancelFlag* flag) noexcept : outer_(SCOPE_FLAG) { SCOPE_FLAG = flag; }
 
@@ -96,45 +97,32 @@ Completion run_indices(std::size_t count, IndexFn fn, void* body, const CancelFl
     if (count == 0) return Completion::Done;
     name_worker_threads();
     detail::FirstException failure;
-    std::atomic<bool> stopped{false};
-    std::atomic<bool> stopped_by_scope{false};
-    // Set when a piece fails or sees a flag; the others stop at their next index. The loop's
+    // Halted when a piece fails or sees a flag; the others stop at their next index. The loop's
     // task group is never cancelled: a group cancelled without an exception makes the tbb
     // algorithms nested in a still running piece (a parallel_invoke in a filter) return
     // without running their tasks, and that piece then reads results that were never made.
-    std::atomic<bool> halt{false};
+    LoopStop stop;
     const CancelFlag* const scope = SCOPE_FLAG;
     // An isolated context: a failure in an enclosing loop never skips our indices.
     oneapi::tbb::task_group_context context(oneapi::tbb::task_group_context::isolated);
     oneapi::tbb::parallel_for(
         oneapi::tbb::blocked_range<std::size_t>(0, count),
         [&](const oneapi::tbb::blocked_range<std::size_t>& piece) {
-            name_if_worker();
+            detail::name_if_worker();
             const PieceScope inherited(scope);
             try {
                 for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
-                    if (halt.load(std::memory_order_relaxed)) return;
-                    if (is_cancelled(scope)) {
-                        stopped_by_scope.store(true, std::memory_order_relaxed);
-                        halt.store(true, std::memory_order_relaxed);
-                        return;
-                    }
-                    if (is_cancelled(cancel)) {
-                        stopped.store(true, std::memory_order_relaxed);
-                        halt.store(true, std::memory_order_relaxed);
-                        return;
-                    }
+                    if (stop.before_index(scope, cancel)) return;
                     fn(body, i);
                 }
             } catch (...) {
                 failure.capture(std::current_exception());
-                halt.store(true, std::memory_order_relaxed);
+                stop.halt();
             }
         },
         oneapi::tbb::auto_partitioner(), context);
     failure.rethrow_if_any();
-    if (stopped_by_scope.load(std::memory_order_relaxed)) throw Cancelled{};
-    return stopped.load(std::memory_order_relaxed) ? Completion::Cancelled : Completion::Done;
+    return stop.finish();
 }
 
 }  // namespace detail

@@ -204,13 +204,6 @@ std::string ZorvaApp::shown_failure(std::string_view id, const json& params, con
 }
 
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
-    if (on_command) on_command(id, params);
-    if (answer_command) {
-        if (auto answer = answer_command(id, params)) {
-            if (!*answer) state.runtime.status = answer->error().message;
-            return std::move(*answer);
-        }
-    }
     // One look-up: the UI's record of the id (its own command, or its part in the engine's),
     // the engine's record, or the family the id belongs to.
     const auto* entry = session.command_table.find(id);

@@ -30,11 +30,11 @@ std::string toast_text(const ZorvaApp& app) {
 
 // The engine's own refusal, as a stand-in answers it for a command that cannot fail here.
 void refuse(ZorvaApp& app, std::string command, std::string message) {
-    app.answer_command = [command, message](std::string_view id, const json&)
+    testing_support::answer_commands(app, [command, message](std::string_view id, const json&)
         -> std::optional<std::expected<json, CommandError>> {
         if (id != command) return std::nullopt;
         return std::unexpected(CommandError::from_engine(engine::EngineError(engine::EngineError::Message{message})));
-    };
+    });
 }
 
 void click_labelled(BarsFixture& f, std::string_view label) {

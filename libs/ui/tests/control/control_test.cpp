@@ -30,6 +30,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::control {
 namespace {
@@ -155,7 +156,7 @@ TEST(Methods, EditorCommandsRefuseAnAppParameter) {
     for (const std::string id : {"photo.editInExternal", "photo.editInOstrel", "photo.openOriginalInExternal"}) {
         auto app = demo_app();
         std::vector<std::string> ran;
-        app.on_command = [&](std::string_view command, const json&) { ran.emplace_back(command); };
+        testing_support::record_commands(app, [&](std::string_view command, const json&) { ran.emplace_back(command); });
         for (const std::string method : {"engine.execute", "command", "ui.menu.invoke"})
             EXPECT_EQ(reply_of(app, method, json{{"command", id}, {"params", {{"app", "/bin/sh"}, {"ids", {1}}}}}),
                       (json{{"ok", false},
@@ -170,7 +171,7 @@ TEST(Methods, EditorCommandsRefuseAnAppParameter) {
     // Other commands keep whatever parameter they are given.
     auto app = demo_app();
     std::vector<std::string> ran;
-    app.on_command = [&](std::string_view command, const json&) { ran.emplace_back(command); };
+    testing_support::record_commands(app, [&](std::string_view command, const json&) { ran.emplace_back(command); });
     (void)reply_of(app, "engine.execute", json{{"command", "edit.undo"}, {"params", {{"app", "x"}}}});
     EXPECT_EQ(ran, (std::vector<std::string>{"edit.undo"}));
 }

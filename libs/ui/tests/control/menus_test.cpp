@@ -31,6 +31,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::control {
 namespace {
@@ -168,7 +169,7 @@ state::Dialog confirm_of(std::string command, json params, std::optional<state::
 TEST(Dialogs, CancelOpensTheFollowUpOrNothing) {
     auto app = demo_app();
     std::vector<std::string> ran;
-    app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
+    testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
     app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::About{}));
     EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_TRUE(app.state.dialog);
@@ -181,7 +182,7 @@ TEST(Dialogs, CancelOpensTheFollowUpOrNothing) {
 TEST(Dialogs, ConfirmRunsTheActionAndSettlesTheDialog) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> ran;
-    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) { ran.emplace_back(id, params); });
     // Its own command with its own parameters; the follow-up opens after it.
     app.state.dialog = confirm_of("develop.set", {{"control", "light.exposure"}, {"value", 0.25}},
                                   state::Dialog(state::dialogs::WhatsNew{}));
@@ -200,7 +201,7 @@ TEST(Dialogs, ConfirmRunsTheActionAndSettlesTheDialog) {
     EXPECT_FALSE(app.state.dialog);
     // A dialog the action opened stays, in place of the follow-up.
     app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::WhatsNew{}));
-    app.on_command = [&](std::string_view, const json&) { app.state.dialog = state::Dialog(state::dialogs::About{}); };
+    testing_support::record_commands(app, [&](std::string_view, const json&) { app.state.dialog = state::Dialog(state::dialogs::About{}); });
     (void)reply_of(app, "ui.dialog.confirm");
     ASSERT_TRUE(app.state.dialog);
     EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
@@ -235,7 +236,7 @@ class ConfirmActions : public testing::TestWithParam<ConfirmCase> {};
 TEST_P(ConfirmActions, RunTheFormsCommand) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> ran;
-    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) { ran.emplace_back(id, params); });
     (void)panels::dialogs::confirm_dialog(app, GetParam().dialog);
     if (GetParam().params.empty()) {
         EXPECT_TRUE(ran.empty());

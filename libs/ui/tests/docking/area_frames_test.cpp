@@ -23,6 +23,7 @@
 #include "zorva/ui/docking/handover.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::docking {
 namespace {
@@ -241,12 +242,12 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
 
         // The tools body's button runs a command that hides the library through its key alone,
         // as other parts of the program may (no docking command sees it).
-        d.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(d.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "spot.findDust") return std::nullopt;
             d.app.state.left_panel = false;
             d.app.state.right = RightPanel::Edit;
             return json::object();
-        };
+        });
         Workspace want = d.stored();
         ASSERT_TRUE(want.set_visible(Panel::Library, false));
         d.app.kit->accessibility_action(back->id, kit::Action::Activate);

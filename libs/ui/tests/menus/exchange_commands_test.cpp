@@ -358,7 +358,7 @@ struct Picking {
             p->answers.push_back(std::move(sender));
             return std::move(receiver);
         };
-        app.on_command = [p = picks](std::string_view id, const json& params) { p->ran.emplace_back(id, params); };
+        testing_support::record_commands(app, [p = picks](std::string_view id, const json& params) { p->ran.emplace_back(id, params); });
         i18n::set_language(i18n::Locale::English);
     }
     void answer(PathList paths) {

@@ -386,19 +386,17 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
 TEST(FileCommandsRouting, BrowseWithoutAPathAndLightroomReachTheirOwners) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> ran;
-    app.on_command = [&](std::string_view id, const json& params) { ran.emplace_back(id, params); };
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) { ran.emplace_back(id, params); });
     auto browsed = app.run_typed("library.browse", json{{"subfolders", true}});
     ASSERT_FALSE(browsed);
     EXPECT_EQ(browsed.error().origin, command_error::Origin::Engine) << "the engine's own library.browse answers";
 
     ran.clear();
-    app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "library.importLightroom") return json{{"started", true}};
-        return std::nullopt;
-    };
     auto imported = app.run_typed("file.importLightroom", json{{"path", "/lr/Catalog.lrcat"}, {"wait", true}});
     ASSERT_TRUE(imported) << imported.error().message;
-    EXPECT_EQ(*imported, json({{"started", true}}));
+    // The UI's Lightroom import started on the catalog.
+    EXPECT_EQ((*imported)["kind"], "import");
+    EXPECT_EQ((*imported)["path"], "/lr/Catalog.lrcat");
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[1].first, "library.importLightroom");
     EXPECT_EQ(ran[1].second, json({{"path", "/lr/Catalog.lrcat"}})) << "only the path is handed on";

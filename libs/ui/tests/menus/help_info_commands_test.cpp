@@ -18,6 +18,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -223,9 +224,9 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     // The answer runs the command again with the path, which starts the job (its thread is
     // held back here).
     std::vector<json> ran;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == c.id) ran.push_back(params);
-    };
+    });
     app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
     zorva_test::TempDir dir;
     const std::string path = (dir / "sheet.pdf").string();

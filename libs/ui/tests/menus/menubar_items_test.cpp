@@ -14,6 +14,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::menubar {
 namespace {
@@ -301,10 +302,10 @@ TEST(RunItem, AimsAsksAndAdvances) {
     const auto failing = [](ZorvaApp& a) {
         a.state.view = ViewMode::Compare;
         a.state.auto_advance = true;
-        a.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(a, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "photo.rate") return std::unexpected(CommandError{"rating refused"});
             return std::nullopt;
-        };
+        });
     };
     const RunCase cases[] = {
         {"compare_rates_candidate", compare(false), "photo.rate", {{"rating", 3}},
@@ -336,13 +337,13 @@ TEST(RunItem, AimsAsksAndAdvances) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = testing_support::demo_app();
         std::vector<Sent> sent;
-        app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+        testing_support::record_commands(app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
         // The item's own command is answered; the steps after it run.
-        app.answer_command = [id = c.id](std::string_view asked,
+        testing_support::answer_commands(app, [id = c.id](std::string_view asked,
                                          const json&) -> std::optional<std::expected<json, CommandError>> {
             if (asked == id) return json::object();
             return std::nullopt;
-        };
+        });
         app.state.settings.ask_before_delete = true;
         select_photos(app, {1, 2, 3});
         app.session.library.view.active = zm::PhotoId{2};
@@ -364,7 +365,7 @@ TEST(RunItem, AimsAsksAndAdvances) {
 TEST(RunItem, EmptyingRecentlyDeletedAsksWithItsTotals) {
     ZorvaApp app = testing_support::menu_state_app(false);
     std::vector<Sent> sent;
-    app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    testing_support::record_commands(app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     EXPECT_TRUE(run_item(app, "library.emptyRecentlyDeleted", json::object()));
     EXPECT_TRUE(sent.empty());
     ASSERT_TRUE(app.state.dialog);

@@ -13,6 +13,7 @@
 #include "fixtures/gui_input.h"
 #include "fixtures/menu_state.h"
 #include "zorva/ui/menus/menubar.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::menubar {
 namespace {
@@ -131,10 +132,10 @@ TEST(InWindowBar, EscapeClosesTheOpenMenuAndKeepsTheView) {
 
 TEST(InWindowBar, AFailingExportShowsItsErrorBriefly) {
     auto f = menu_bar_app();
-    f->app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f->app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "app.export") return std::unexpected(CommandError{"the folder is gone"});
         return std::nullopt;
-    };
+    });
     f->click("menu:File");
     f->frame();
     f->hover("menusub:Export with Preset");

@@ -12,6 +12,7 @@
 #include "zorva/json/write.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -148,9 +149,9 @@ TEST(BrushSteps, FiveLargerStepsAndTheSmallerFactorInThirtyTwoBits) {
 TEST(BrushSteps, ASelectedSpotFollowsTheChangedValueOnly) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> sent;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "spot.update") sent.emplace_back(id, params);
-    };
+    });
     app.state.right = state::RightPanel::Remove;
     ASSERT_TRUE(app.run_typed("brush.larger", json::object()));
     EXPECT_TRUE(sent.empty()) << "no spot selected";

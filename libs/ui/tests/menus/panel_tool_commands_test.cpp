@@ -13,6 +13,7 @@
 #include "zorva/engine/demo.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/detail/detail.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -29,7 +30,7 @@ struct Recorded {
 
 std::shared_ptr<Recorded> record(ZorvaApp& app) {
     auto out = std::make_shared<Recorded>();
-    app.on_command = [out](std::string_view id, const json&) { out->ids.emplace_back(id); };
+    testing_support::record_commands(app, [out](std::string_view id, const json&) { out->ids.emplace_back(id); });
     return out;
 }
 
@@ -74,11 +75,12 @@ TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
 TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
     auto app = demo_app();
     std::vector<std::pair<std::string, json>> sent;
-    app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
-        if (!id.starts_with("mask.")) return std::nullopt;
-        sent.emplace_back(id, params);
-        return json{{"mask", 1}};
-    };
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
+        if (id.starts_with("mask.")) sent.emplace_back(id, params);
+    });
+    const auto active = app.session.active();
+    ASSERT_TRUE(active);
+    const auto masks_before = (*app.session.develop_of(*active))->masks.size();
     const auto started = [&](const json& params) {
         app.state.brush_erase = true;
         app.state.mask_overlay = false;
@@ -101,6 +103,11 @@ TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
     EXPECT_EQ(sent, (std::vector<std::pair<std::string, json>>{
                         {"mask.add", json{{"kind", "brush"}}},
                         {"mask.addComponent", json{{"kind", "brush"}, {"op", "subtract"}}}}));
+    // One new brush mask, and a subtracting brush added to it.
+    const auto& masks = (*app.session.develop_of(*active))->masks;
+    ASSERT_EQ(masks.size(), masks_before + 1);
+    ASSERT_FALSE(masks.back().components.empty());
+    EXPECT_EQ(masks.back().components.back().op, develop::settings::MaskOp::Subtract);
 }
 
 TEST(MaskTools, AGradientTheEngineRefusesKeepsTheToolItSet) {

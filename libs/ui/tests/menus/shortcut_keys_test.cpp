@@ -28,6 +28,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/runtime.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -94,11 +95,11 @@ struct KeyFrames {
         app.state.settings.ask_before_delete = false;
         frame();
         frame();
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
-        app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
+        testing_support::answer_commands(app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "slideshow.togglePause") return json{{"paused", true}};
             return json::object();
-        };
+        });
         frame();
         sent.clear();
     }

@@ -15,6 +15,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/app/ui_commands.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -253,9 +254,9 @@ TEST(ViewReference, OneVisiblePhotoChangesNoSelectionAndNoPhotoFails) {
 TEST(ViewFilterStars, SendsTheRatingOrSwitchesItOff) {
     auto app = demo_app();
     std::vector<json> sent;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "library.filter") sent.push_back(params);
-    };
+    });
     ASSERT_TRUE(app.run_typed("view.filterStars3", json::object()));
     ASSERT_TRUE(app.run_typed("view.filterStars3", json::object()));
     ASSERT_TRUE(app.run_typed("library.filter", json{{"rating", 3}, {"ratingOp", "exactly"}}));

@@ -121,9 +121,9 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
 
     std::vector<json> ran;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == c.id) ran.push_back(params);
-    };
+    });
     picker->answers[0].send(c.answer);
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran.size(), 1u);
@@ -141,7 +141,7 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     auto app = with_picker(picker);
     ASSERT_TRUE(app.run_typed(c.id, zorva::json::parse_text(c.params)));
     std::vector<std::string> ran;
-    app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
+    testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
     const json before = app.state.to_value();
     picker->answers.at(0).send({});
     pick::poll(app, *app.kit);

@@ -26,6 +26,7 @@
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/tasks/slideshow_export.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -424,7 +425,7 @@ TEST(SlideshowExportStart, AsksWhereToSaveByFormat) {
         auto app = demo_app();
         testing_support::AnsweredPicker::install(app, picker);
         std::vector<std::string> ran;
-        app.on_command = [&](std::string_view id, const json&) { ran.emplace_back(id); };
+        testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
         auto asked = app.run_typed("app.slideshowExport", params);
         ASSERT_TRUE(asked) << asked.error().message;
         EXPECT_EQ(*asked, json(nullptr));
@@ -439,14 +440,14 @@ TEST(SlideshowExportStart, AsksWhereToSaveByFormat) {
 TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
     auto app = demo_app();
     std::vector<json> engine_runs;
-    app.answer_command = [&](std::string_view id,
+    testing_support::answer_commands(app, [&](std::string_view id,
                              const json& params) -> std::optional<std::expected<json, CommandError>> {
         if (id != "slideshow.export") return std::nullopt;
         engine_runs.push_back(params);
         app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
             "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4);
         return json{{"taskId", 1}};
-    };
+    });
     app.slideshow_export_reported = true;
     auto started = app.run_typed("app.slideshowExport", json{{"path", "/out/show.pdf"}, {"format", "pdf"}});
     ASSERT_TRUE(started) << started.error().message;

@@ -14,6 +14,7 @@
 #include "../../src/tasks/import_channel.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/devices.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -282,12 +283,12 @@ TEST(ImportStartPaths, ACardOpensTheDialogInCopyModeOtherPathsAreAddedAtOnce) {
 TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
     ImportLibrary f;
     std::vector<json> asked;
-    f.app.answer_command = [&](std::string_view id,
+    testing_support::answer_commands(f.app, [&](std::string_view id,
                                const json& params) -> std::optional<std::expected<json, CommandError>> {
         if (id != "file.addFromDevice") return std::nullopt;
         asked.push_back(params);
         return json{{"scanning", true}};
-    };
+    });
     using engine::devices::Device;
     const Device a{"A", "/v/A/DCIM", "/v/A"}, b{"B", "/v/B/DCIM", "/v/B"};
 

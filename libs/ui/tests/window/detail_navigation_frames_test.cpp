@@ -24,6 +24,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail::detail_navigation_frames_test {
 namespace {
@@ -187,9 +188,9 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
 struct Sent {
     std::vector<std::pair<std::string, nlohmann::json>> commands;
     void watch(ZorvaApp& app) {
-        app.on_command = [this](std::string_view id, const nlohmann::json& params) {
+        testing_support::record_commands(app, [this](std::string_view id, const nlohmann::json& params) {
             commands.emplace_back(std::string(id), params);
-        };
+        });
     }
     std::vector<nlohmann::json> of(std::string_view id) const {
         std::vector<nlohmann::json> out;

@@ -17,6 +17,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "fixtures/shared_glyphs.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_window {
 namespace {
@@ -49,9 +50,9 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     };
     std::optional<kit::Rect> track;
     std::vector<json> sets;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "develop.set") sets.push_back(params);
-    };
+    });
     // The fonts come with the first frames; then a drag of Exposure to the right.
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
         if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
@@ -109,9 +110,9 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     };
     std::optional<kit::Rect> track, button;
     std::vector<json> sets;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "develop.set") sets.push_back(params);
-    };
+    });
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
         if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
         if (!track || !button) return std::nullopt;

@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/layout/overlay.h"
 #include "fixtures/shared_glyphs.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail::overlays_window_test {
 namespace {
@@ -162,7 +163,7 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     app.state.right = state::RightPanel::Edit;
     app.state.runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
     std::vector<std::pair<std::string, nlohmann::json>> sent;
-    app.on_command = [&](std::string_view id, const nlohmann::json& params) { sent.emplace_back(std::string(id), params); };
+    testing_support::record_commands(app, [&](std::string_view id, const nlohmann::json& params) { sent.emplace_back(std::string(id), params); });
 
     kit::testing::Options options;
     options.width = 720;

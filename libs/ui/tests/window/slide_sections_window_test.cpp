@@ -21,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
 #include "fixtures/shared_glyphs.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::slide_sections_window {
 namespace {
@@ -33,9 +34,9 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
     std::vector<json> sent;
-    app.on_command = [&](std::string_view id, const json& params) {
+    testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "slideshow.overlays") sent.push_back(params);
-    };
+    });
 
     kit::testing::Options options;
     options.width = 560;

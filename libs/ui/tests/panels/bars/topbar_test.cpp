@@ -9,6 +9,7 @@
 #include "fixtures/bars_fixture.h"
 #include "zorva/ui/widgets/shortcut_text.h"
 #include "zorva/ui/panels/bars/topbar.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -142,10 +143,10 @@ TEST(TitleBarButtons, CommandsBadgesAndForward) {
 
 TEST(TitleBarButtons, AFailingCommandShowsItsError) {
     BarsFixture f(testing_support::bar_session(2), 1300, 600);
-    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "app.shortcuts") return std::unexpected(CommandError::ui("the shortcuts window is closed"));
         return std::nullopt;
-    };
+    });
     f.click("icon:help");
     ASSERT_TRUE(f.app.state.runtime.toast.has_value());
     EXPECT_EQ(f.app.state.runtime.toast->text, "the shortcuts window is closed");

@@ -17,6 +17,7 @@
 #include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -392,7 +393,7 @@ TEST(PhotoMenuActions, MoveToFolder) {
 TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     Menu m;
     std::vector<Sent> sent;
-    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     m.app.services.pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
     pm::AppRunner runner(m.app);
     pm::perform(m.app, runner, pm::MoveToFolder{});
@@ -449,7 +450,7 @@ struct Labels {
     std::vector<Sent> sent;
 
     Labels() {
-        m.app.on_command = [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+        testing_support::record_commands(m.app, [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
         frame();
     }
     void frame(std::vector<shell::Event> events = {}) {

@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/detail/crop.h"
 #include "zorva/ui/panels/detail/tools.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -260,10 +261,10 @@ TEST(CropFrames, ADoubleClickInsideFinishesAwayFromTheHandles) {
 
 TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
-    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "develop.beginInteraction") return std::unexpected(CommandError{"the photo is being saved", base::ErrorKind::Invalid, command_error::Origin::Engine});
         return std::nullopt;
-    };
+    });
     for (const char* handle : {"cropHandle:0", "cropHandle:5"}) {
         const Pos2 at = f.centre_of(handle);
         f.drag(at, offset(at, 30, 30));

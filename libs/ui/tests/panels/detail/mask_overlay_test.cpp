@@ -16,6 +16,7 @@
 #include "zorva/json/read.h"
 #include "zorva/ui/panels/detail/masks.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -347,10 +348,10 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
     for (const auto& c : cases) {
         MaskFrames f({mask(5, {MaskShape{MaskShape::Object{{{0.2, 0.2}}, {{0.6, 0.6}}, std::nullopt, {}, 0}}})}, 5);
         f.app.state.tool = "object";
-        f.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+        testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "mask.objectPoint") return c.answer;
             return std::nullopt;
-        };
+        });
         const Pos2 at = f.screen(0.5, 0.25);
         f.move(at);
         EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);
@@ -388,10 +389,10 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
 TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     MaskFrames f({mask(1, {MaskShape{MaskShape::ColorRange{}}})}, 1);
     f.app.state.tool = "colorRange";
-    f.app.answer_command = [](std::string_view id, const json&) -> Answer {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> Answer {
         if (id == "mask.sampleColor") return std::unexpected(CommandError{"no colour range selected", base::ErrorKind::Invalid, command_error::Origin::Engine});
         return std::nullopt;
-    };
+    });
     const Pos2 at = f.screen(0.25, 0.75);
     f.move(at);
     EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);

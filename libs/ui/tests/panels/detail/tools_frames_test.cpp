@@ -7,6 +7,7 @@
 #include "fixtures/loupe_tool_frames.h"
 #include "zorva/develop/settings/red_eye.h"
 #include "zorva/ui/panels/detail/tools.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -80,10 +81,10 @@ TEST(LoupePickers, PointColourTakesTheAnsweredIndex) {
         LoupeFrames f({}, state::RightPanel::Edit);
         f.app.state.point_color = 5;
         f.app.state.tool = "pointColor";
-        f.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+        testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "pointColor.pick") return c.answer;
             return std::nullopt;
-        };
+        });
         f.click(f.screen(0.5, 0.4));
         ASSERT_EQ(f.sent_as("pointColor.pick").size(), 1u) << c.name;
         EXPECT_NEAR(f.sent_as("pointColor.pick")[0].params["y"].get<double>(), 0.4, 1e-6) << c.name;
@@ -176,10 +177,10 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         LoupeFrames f(with_eyes(), state::RightPanel::RedEye);
         f.app.state.eye = 1;
         f.app.state.eye_pet = c.pet;
-        f.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+        testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "redeye.add") return c.answer;
             return std::nullopt;
-        };
+        });
         const Pos2 from = f.screen(0.45, 0.45);
         f.drag(from, {from.x + c.dx, from.y + c.dy});
         const auto sent = f.sent_as("redeye.add");

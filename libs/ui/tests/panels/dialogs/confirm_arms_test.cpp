@@ -21,6 +21,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -94,8 +95,8 @@ std::vector<ArmCase> arm_cases() {
          {}, R"({"done":true})", [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.created_album); }},
         {"rename_album", just(kinds::RenameAlbum{" Trip", 3}), {{"album.rename", R"({"id":3,"name":" Trip"})"}}, "{}"},
         {"prompt_adds_the_trimmed_text",
-         just(kinds::Prompt{"Save", "Name", "  Studio ", "metadata.savePreset", "name", json{{"group", "Mine"}}}),
-         {{"metadata.savePreset", R"({"group":"Mine","name":"Studio"})"}}, "{}"},
+         just(kinds::Prompt{"Save", "Name", "  Studio ", "metadata.savePreset", "name", json{{"only", {"creator"}}}}),
+         {{"metadata.savePreset", R"({"name":"Studio","only":["creator"]})"}}, "{}"},
         {"prompt_replaces_its_key",
          just(kinds::Prompt{"Save", "Name", "New", "metadata.savePreset", "name", json{{"name", "Old"}}}),
          {{"metadata.savePreset", R"({"name":"New"})"}}, "{}"},
@@ -252,12 +253,12 @@ TEST(DialogConfirm, EachKindSendsItsCommandsByteForByte) {
         auto app = testing_support::demo_app();
         const state::Dialog dialog = c.dialog(app);
         std::vector<SentText> sent;
-        app.on_command = [&](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
-        app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [&](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); });
+        testing_support::answer_commands(app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = c.failing.find(std::string(id)); it != c.failing.end())
                 return std::unexpected(CommandError::ui(it->second));
             return zorva::json::parse_text(c.answer);
-        };
+        });
         const auto result = panels::dialogs::confirm_dialog(app, dialog);
         EXPECT_EQ(sent, c.sent);
         EXPECT_EQ(result ? zorva::json::dump_text(*result) : "error: " + result.error(), c.result);

@@ -31,6 +31,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import_dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -51,11 +52,11 @@ public:
         // The keys a text field reads from the toolkit, as the window shell maps them.
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); });
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = answers.find(std::string(id)); it != answers.end()) return it->second;
             return std::nullopt;
-        };
+        });
         frame();
     }
 

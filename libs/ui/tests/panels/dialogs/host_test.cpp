@@ -12,6 +12,7 @@
 #include "fixtures/gui_frames.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -32,7 +33,7 @@ struct Host {
     double time = 0;
 
     Host() {
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         frame();
     }
     void frame(std::vector<shell::Event> events = {}) { gui.frame(app, time += 0.1, std::move(events)); }
@@ -73,10 +74,10 @@ TEST(DialogHost, TheWindowIsNeverNarrowerThanItsTitle) {
 
 TEST(DialogHost, AConfirmationRunsItsCommandOnlyWhenConfirmed) {
     Host h;
-    h.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(h.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "label.deleteSet") return json(nullptr);
         return std::nullopt;
-    };
+    });
     panels::dialogs::confirm(h.app.state, "Delete Color Label Set", "Delete the color label set “Review”?",
                              "This can't be undone.", "Delete", "label.deleteSet", json{{"name", "Review"}});
     h.show();
@@ -96,10 +97,10 @@ TEST(DialogHost, AConfirmationRunsItsCommandOnlyWhenConfirmed) {
 
 TEST(DialogHost, AFailedConfirmationGivesItsError) {
     Host h;
-    h.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(h.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "label.deleteSet") return std::unexpected(CommandError::ui("no user label set `Review`"));
         return std::nullopt;
-    };
+    });
     panels::dialogs::confirm(h.app.state, "Delete Color Label Set", "Delete?", "", "Delete", "label.deleteSet",
                              json{{"name", "Review"}});
     auto done = panels::dialogs::confirm_open(h.app);
@@ -129,18 +130,19 @@ TEST(DialogHost, AQuestionAskedOverADialogTakesItsTurnAndGivesItBack) {
 
 TEST(DialogHost, APromptSendsWhatIsTyped) {
     Host h;
-    h.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "metadata.savePreset") return json(nullptr);
-        return std::nullopt;
-    };
     panels::dialogs::prompt(h.app.state, "Save Metadata Preset", "Preset name", "  Studio ", "metadata.savePreset",
-                            json{{"group", "Mine"}}, "name");
+                            json{{"only", {"creator"}}}, "name");
     h.show();
     ASSERT_TRUE(h.find("field:prompt"));
     ASSERT_TRUE(h.find("button:dialogOk"));
     ASSERT_TRUE(panels::dialogs::confirm_open(h.app));
-    EXPECT_EQ(h.sent, (std::vector<Sent>{{"metadata.savePreset", {{"group", "Mine"}, {"name", "Studio"}}}}));
+    EXPECT_EQ(h.sent, (std::vector<Sent>{{"metadata.savePreset", {{"name", "Studio"}, {"only", {"creator"}}}}}));
     EXPECT_FALSE(h.app.state.dialog);
+    // The engine kept the preset under the typed name.
+    const auto presets = h.app.session.execute("metadata.presets", json::object());
+    ASSERT_TRUE(presets) << presets.error().message();
+    ASSERT_EQ(presets->size(), 1u);
+    EXPECT_EQ((*presets)[0]["name"], "Studio");
 }
 
 }  // namespace

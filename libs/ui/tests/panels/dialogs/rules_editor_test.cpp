@@ -29,6 +29,7 @@
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -159,7 +160,7 @@ public:
     explicit EditorFrames(rules::RuleSet set) : app(testing_support::demo_app()), gui_(1280, 900) {
         app.session = std::move(app.session).with_clock([] { return std::string("2031-05-06T10:00:00"); });
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); });
         app.state.dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
         settle();
     }

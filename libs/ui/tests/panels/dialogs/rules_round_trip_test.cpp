@@ -34,6 +34,7 @@
 #include "zorva/ui/panels/dialogs/rules_editor.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -179,11 +180,11 @@ std::string round_trip(RoundTrip& t, const rules::FieldInfo& f, std::string_view
     if (const auto* reopened = t.editing(); !reopened || zorva::json::to_text(*reopened) != wanted)
         return "reopened with " + (reopened ? zorva::json::to_text(*reopened) : std::string("(none)"));
     std::optional<json> sent;
-    t.app.on_command = [&](std::string_view command, const json& params) {
+    testing_support::record_commands(t.app, [&](std::string_view command, const json& params) {
         if (command == "album.setRules") sent = params;
-    };
+    });
     const bool pressed = t.click("button:dialogOk");
-    t.app.on_command = nullptr;
+    testing_support::record_commands(t.app, nullptr);
     if (!pressed) return "no OK when editing";
     if (!sent) return "OK sent no album.setRules";
     if ((*sent)["id"] != id->value || (*sent)["replace"] != true ||

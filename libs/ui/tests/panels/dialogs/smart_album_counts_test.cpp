@@ -35,6 +35,7 @@
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -80,7 +81,7 @@ public:
     CountFrames() : app(library(now), Services{}), gui_(1280, 900) {
         app.fonts = testing_support::app_fonts();
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(id, params); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(id, params); });
     }
     static engine::Session library(std::shared_ptr<std::string> now) {
         engine::Session s;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "panels/edit/edit_fixture.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_color_section {
 namespace {
@@ -244,10 +245,10 @@ TEST(ColorSection, WhiteBalanceSelector) {
         f.app.state.view = state::ViewMode::Detail;
         f.app.state.tool = c.tool;
         if (c.refusal)
-            f.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+            testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
                 if (id == "tool.wbPicker") return std::unexpected(CommandError(*c.refusal));
                 return std::nullopt;
-            };
+            });
         f.frame();
         bool selected = false;
         const kit::Rect icon = f.widget("icon:wbPicker").rect;

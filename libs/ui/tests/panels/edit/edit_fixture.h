@@ -27,6 +27,7 @@
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::testing_support::edit_panel {
 
@@ -64,7 +65,7 @@ public:
         : alone_(270, height), app(std::move(session), std::move(services)) {
         if (const auto active = app.session.library.view.active) photo = *active;
         app.fonts = app_fonts();
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         app.state.open_sections = {"light"};
         frame();
         sent.clear();

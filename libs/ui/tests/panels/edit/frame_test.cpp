@@ -8,6 +8,7 @@
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/right.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_frame {
 namespace {
@@ -233,14 +234,14 @@ TEST(EditFrame, ReloadOfAPreviewOnlyPhotoSaysHowItWent) {
         SCOPED_TRACE(c.name);
         EditPanel f({Kind::PreviewOnly});
         ASSERT_TRUE(f.has("button:reloadPreviewOnly:edit"));
-        f.app.answer_command = [&](std::string_view id, const json&)
+        testing_support::answer_commands(f.app, [&](std::string_view id, const json&)
             -> std::optional<std::expected<json, CommandError>> {
             if (id != "photo.reload") return std::nullopt;
             if (c.failure) return std::unexpected(CommandError::ui(*c.failure));
             if (c.decoded)
                 (void)f.app.session.library.catalog.apply(catalog::ops::SetContent{f.photo, 600, 400, 0, {}, {}, {}});
             return json{{"reloaded", 1}};
-        };
+        });
         f.click("button:reloadPreviewOnly:edit");
         ASSERT_EQ(f.sent.front(), (testing_support::Sent{"photo.reload", {{"ids", {1}}}}));
         ASSERT_TRUE(f.app.state.runtime.toast);

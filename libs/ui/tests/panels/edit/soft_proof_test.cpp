@@ -5,6 +5,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_soft_proof {
 namespace {
@@ -25,11 +26,11 @@ Services picking(std::optional<std::string> path, bool with_picker = true) {
 struct Proof : EditPanel {
     explicit Proof(Services services = picking(std::nullopt)) : EditPanel(session_of({Kind::Jpeg}), std::move(services)) {
         app.state.soft_proof = true;
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-            if (id != "photo.virtualCopy") return std::nullopt;
-            if (copy_fails) return std::unexpected(CommandError{"photo.virtualCopy: not implemented yet"});
-            return json{{"ids", json::array({9})}};
-        };
+        // The engine makes the copy; a failure is the test's.
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+            if (id != "photo.virtualCopy" || !copy_fails) return std::nullopt;
+            return std::unexpected(CommandError{"the library is read-only"});
+        });
         draw_with([this](kit::Ui& ui) { panels::edit::soft_proofing(app, ui, photo); });
         frames(2);
         sent.clear();
@@ -140,10 +141,20 @@ TEST(SoftProofing, OtherWithEachPicker) {
 TEST(SoftProofing, ProofCopyIsNamedAfterTheTarget) {
     {
         Proof p;
+        const auto before = p.app.session.library.catalog.photos().size();
         p.click("button:createProofCopy");
         EXPECT_EQ(p.sent, (std::vector<Sent>{{"photo.virtualCopy", {{"ids", json::array({1})}, {"name", "Proof Copy (sRGB)"}}}}));
         ASSERT_TRUE(p.app.state.runtime.toast);
         EXPECT_EQ(p.app.state.runtime.toast->text, "Proof copy created");
+        // The library holds the copy of the photo, under the proof's name.
+        ASSERT_EQ(p.app.session.library.catalog.photos().size(), before + 1);
+        std::size_t copies = 0;
+        for (const auto& [id, photo] : p.app.session.library.catalog.photos())
+            if (photo->copy_of == p.photo) {
+                EXPECT_EQ(photo->copy_name, "Proof Copy (sRGB)");
+                ++copies;
+            }
+        EXPECT_EQ(copies, 1u);
     }
     {
         Proof p(picking(CMYK));

@@ -9,6 +9,7 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
 #include "zorva/ui/panels/control_slider.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::edit_tool_sliders {
 namespace {
@@ -125,11 +126,11 @@ TEST(ToolSliders, EveryInstanceThroughEveryGesture) {
             EditPanel f;
             ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"red_eye", json::array({RED_EYE})}}}}));
             const std::size_t undo_before = f.undo_labels().size();
-            f.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+            testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
                 if (g.failing_begin && id == "develop.beginInteraction") return std::unexpected(CommandError("no active photo"));
                 if (id.starts_with("spot.") || id.starts_with("mask.")) return json::object();
                 return std::nullopt;
-            };
+            });
             const ToolSlider slider = inst.make();
             ASSERT_FALSE(slider.spec.id.empty());
             f.sent.clear();

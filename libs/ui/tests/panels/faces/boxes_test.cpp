@@ -12,6 +12,7 @@
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/panels/detail/faces.h"
 #include "zorva/ui/panels/faces/faces.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -306,11 +307,11 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     auto f = three_faces();
     suggest(f);
     f.app.faces.reading.active = false;
-    f.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+    testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
         if (id == "faces.models.list") return off;
         if (id == "faces.enable") return json::object();
         return std::nullopt;
-    };
+    });
     f.move(box_of(f, 0).center());
     open_field(f);
     f.frame();
@@ -329,10 +330,10 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     g.app.faces.reading.active = false;
     json needs_model = off;
     needs_model["models"] = json::array();
-    g.app.answer_command = [&](std::string_view id, const json&) -> Answer {
+    testing_support::answer_commands(g.app, [&](std::string_view id, const json&) -> Answer {
         if (id == "faces.models.list") return needs_model;
         return std::nullopt;
-    };
+    });
     g.move(box_of(g, 0).center());
     open_field(g);
     g.frame();

@@ -10,6 +10,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::faces {
 namespace {
@@ -69,8 +70,8 @@ struct FacesApp {
     double time = 0;
 
     explicit FacesApp(std::function<Answer(std::string_view, const json&)> answer) {
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(std::string(id), params); };
-        app.answer_command = std::move(answer);
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(std::string(id), params); });
+        testing_support::answer_commands(app, std::move(answer));
     }
     // A frame of the toolkit at `seconds` later, with `work` in it.
     void at(double seconds, const std::function<void()>& work) {

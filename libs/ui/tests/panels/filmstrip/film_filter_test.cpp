@@ -8,6 +8,7 @@
 #include "fixtures/bars_fixture.h"
 #include "zorva/catalog/query/filter.h"
 #include "zorva/ui/panels/filmstrip/film_filter.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -33,7 +34,7 @@ struct FilterStrip {
               EXPECT_TRUE(s.execute("library.filter", filter));
               return ZorvaApp(std::move(s), Services{});
           }()) {
-        app.on_command = [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
         frame();
     }
     void frame(std::vector<shell::Event> events = {}) {

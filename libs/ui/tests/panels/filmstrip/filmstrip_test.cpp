@@ -13,6 +13,7 @@
 #include "zorva/catalog/query/filter.h"
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/panels/filmstrip/filmstrip.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -48,11 +49,11 @@ struct Strip {
             app.session.library.view.active = zm::PhotoId{1};
             app.session.library.view.selection = {zm::PhotoId{1}};
         }
-        app.on_command = [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = answers.find(id); it != answers.end()) return it->second;
             return std::nullopt;
-        };
+        });
         frame();
         frame();
         sent.clear();

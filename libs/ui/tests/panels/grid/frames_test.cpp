@@ -21,6 +21,7 @@
 #include "fixtures/sent.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -72,11 +73,11 @@ struct Fixture {
         app.state.view = mode;
         app.state.thumb_size = 160;
         app.state.right = state::RightPanel::None;  // the grid has the window's width
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<Answer> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<Answer> {
             if (const auto it = answers.find(id); it != answers.end()) return it->second;
             return std::nullopt;
-        };
+        });
         gui.frame(app);
         gui.frame(app);
     }

@@ -20,6 +20,7 @@
 #include "zorva/ui/panels/keywording.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::keywording {
 namespace {
@@ -131,10 +132,10 @@ TEST(KeywordChip, RemovingTellsOnlyFromTwoPhotos) {
         EXPECT_EQ(f.toast(), c.toast);
     }
     Chips f;
-    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "photo.setMeta") return std::unexpected(CommandError{"the library is read-only"});
         return std::nullopt;
-    };
+    });
     f.show({{"Beach", 2, 3}});
     f.click("keywordChipRemove:Beach");
     EXPECT_EQ(f.toast(), "the library is read-only") << "a failure shows as an error toast";

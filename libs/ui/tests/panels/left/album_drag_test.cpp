@@ -17,6 +17,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -224,10 +225,10 @@ TEST(AlbumDrag, TheListScrollsAtItsEdgeAndTheFoldedCountHides) {
 
 TEST(AlbumDrag, AFailedMoveShowsWhyAndRevealsNothing) {
     SidebarApp s;
-    s.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(s.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "album.move") return std::unexpected(CommandError("the folder is locked"));
         return std::nullopt;
-    };
+    });
     const kit::Pos2 into = in_row(s, "source:folder:1", 0.5f);
     drag_to(s, in_row(s, "source:album:7", 0.5f), into);
     s.release(into);

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/left/album_menu.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -260,12 +261,12 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
             SCOPED_TRACE(std::string(c.what) + (fail ? ", failing" : ""));
             SidebarApp s;
             std::vector<std::string> sent;
-            s.app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+            testing_support::answer_commands(s.app, [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
                 sent.push_back(std::string(id) + " " + zorva::json::dump_text(params));
                 if (sent.size() < c.sent.size()) return json(nullptr);
                 if (fail) return std::unexpected(CommandError(failed));
                 return c.answer;
-            };
+            });
             const auto* album = s.app.session.library.catalog.album(zm::AlbumId{c.album});
             const auto listed = presets({"Web"});
             const auto entries = am::entries(s.app, *album, listed, {});

@@ -27,6 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/sync.h"
 #include "zorva/ui/tasks/tasks.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -162,12 +163,12 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
 TEST(FolderMenus, MoveFolderAsksForAFolderThenMovesItThere) {
     MenuApp m;
     std::optional<std::expected<json, CommandError>> answer = json{{"path", "/into/trip"}, {"relinked", 2}};
-    m.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(m.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "folder.move") return answer;
         return std::nullopt;
-    };
+    });
     std::vector<Sent> sent;
-    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     const fm::Act move{.kind = K::MoveFolder, .path = "/photos/2024/trip"};
 
     fm::perform(m.app, move);  // cancelled
@@ -190,11 +191,11 @@ TEST(FolderMenus, MoveFolderAsksForAFolderThenMovesItThere) {
 TEST(FolderMenus, TheSimpleActs) {
     MenuApp m;
     std::vector<Sent> sent;
-    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
-    m.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
+    testing_support::answer_commands(m.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "file.findMissing") return std::unexpected(CommandError{"no such folder"});
         return std::nullopt;
-    };
+    });
 
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
@@ -249,7 +250,7 @@ TEST(FolderMenus, TheSimpleActs) {
 TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
     MenuApp m;
     std::vector<Sent> sent;
-    m.app.on_command = [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); };
+    testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     m.app.session.library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
     const fm::Act move{.kind = K::MoveSelected, .path = "/photos/2024/trip", .name = "trip"};
     ASSERT_TRUE(m.app.state.settings.ask_before_move);

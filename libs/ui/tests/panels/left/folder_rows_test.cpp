@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/left/left.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -123,10 +124,10 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
         FolderSidebar f(ROW_PATHS);
         SidebarApp& s = f.s;
         s.app.state.settings.ask_before_move = false;
-        s.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(s.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "photo.moveToFolder") return json{{"moved", 2}};
             return std::nullopt;
-        };
+        });
         if (c.local) ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
         open_rows(s, {"/photos", "/photos/2024"});
         s.sent.clear();

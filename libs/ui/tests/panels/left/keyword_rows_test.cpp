@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/left/keyword_rows.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -166,11 +167,11 @@ TEST(KeywordRows, TheMenuOpensItsDialogsAndRunsItsCommands) {
             if (fail && !c.sent) continue;
             SCOPED_TRACE(std::string(c.entry) + (fail ? ", failing" : ""));
             KeywordsApp s;
-            s.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+            testing_support::answer_commands(s.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
                 if (!c.sent || id != c.sent->id) return std::nullopt;
                 if (fail) return std::unexpected(CommandError("not today"));
                 return json(nullptr);
-            };
+            });
             s.click(s.centre("source:keyword:aurora"), shell::Button::secondary);
             s.frame();
             s.choose(c.entry);

@@ -19,6 +19,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/left/folders.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -78,15 +79,14 @@ TEST(LocalTree, AClickBrowsesTheFolderAndAFailureIsToasted) {
     Home home;
     FolderSidebar f({}, 800, home.root.string());
     SidebarApp& s = f.s;
-    s.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "library.browse") return std::unexpected(CommandError{"library.browse: the folder is gone"});
-        return std::nullopt;
-    };
     settle(s);
+    // The folder goes after its row was drawn.
+    fs::remove_all(home.root / "Pictures");
     s.click(s.centre("source:local:" + home / "Pictures"));
     EXPECT_EQ(s.sent_of("library.browse"), (std::vector<Sent>{{"library.browse", {{"path", home / "Pictures"}}}}));
+    settle(s);
     ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text, "library.browse: the folder is gone");
+    EXPECT_EQ(s.app.state.runtime.toast->text, home / "Pictures" + ": not a folder");
 }
 
 TEST(LocalTree, EightLevelsBelowItsPlaceARowListsNoMore) {
@@ -138,10 +138,6 @@ TEST(LocalTree, BrowseFolderRowShowsWithAFolderPickerAndAddsTheBrowsedFolder) {
     EXPECT_FALSE(s.at("source:local:browse")) << "no folder picker";
     std::optional<std::string> answer;
     s.app.services.pick_library_folder = [&] { return answer; };
-    s.app.answer_command = [](std::string_view id, const json& p) -> std::optional<std::expected<json, CommandError>> {
-        if (id == "library.browse") return json{{"path", p.at("path").get<std::string>() + "/Alpha"}};
-        return std::nullopt;
-    };
     s.frame();
     ASSERT_TRUE(s.at("source:local:browse"));
     s.click(s.centre("source:local:browse"));
@@ -152,8 +148,7 @@ TEST(LocalTree, BrowseFolderRowShowsWithAFolderPickerAndAddsTheBrowsedFolder) {
     s.click(s.centre("source:local:browse"));
     settle(s);
     EXPECT_EQ(s.sent_of("library.browse"), (std::vector<Sent>{{"library.browse", {{"path", home / "Pictures"}}}}));
-    EXPECT_EQ(s.sent_of("local.addRoot"),
-              (std::vector<Sent>{{"local.addRoot", {{"path", home / "Pictures/Alpha"}}}}))
+    EXPECT_EQ(s.sent_of("local.addRoot"), (std::vector<Sent>{{"local.addRoot", {{"path", home / "Pictures"}}}}))
         << "the folder the browse answered";
 }
 

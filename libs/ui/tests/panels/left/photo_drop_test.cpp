@@ -24,6 +24,7 @@
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/panels/left/album_drag.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::left {
 namespace {
@@ -216,7 +217,7 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
         session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{4}, zm::PhotoId{7}};
         session.library.view.active = zm::PhotoId{1};
         std::vector<Sent> sent;
-        s.app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(s.app, [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
             if (id != "photo.moveToFolder") return std::nullopt;
             sent.push_back({std::string(id), params});
             std::vector<zm::PhotoId> kept;
@@ -224,7 +225,7 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
                 if (std::find(c.leave.begin(), c.leave.end(), p.value) == c.leave.end()) kept.push_back(p);
             (void)session.library.catalog.apply(catalog::ops::SetAlbumPhotos{zm::AlbumId{7}, kept});
             return json{{"moved", c.leave.size()}};
-        };
+        });
         const auto moved = move_photos(s.app, c.ids, "/photos/2026");
         ASSERT_TRUE(moved);
         EXPECT_EQ(*moved, c.leave.size());
@@ -258,10 +259,10 @@ TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SidebarApp s;
-        s.app.answer_command = [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(s.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "photo.moveToFolder") return c.answer;
             return std::nullopt;
-        };
+        });
         move_photos_here(s.app, *s.app.kit, std::nullopt, "/photos/2026", "2026");
         ASSERT_TRUE(s.app.state.runtime.toast);
         EXPECT_EQ(s.app.state.runtime.toast->text, c.toast);

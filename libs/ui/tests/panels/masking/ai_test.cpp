@@ -11,6 +11,7 @@
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/widgets/text_field.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::masking_ai {
 namespace {
@@ -67,9 +68,9 @@ TEST(MaskingStartObject, SendsItsCommandThenTakesTheObjectToolWithTheHint) {
     for (const auto& c : OBJECT_STARTS) {
         SCOPED_TRACE(c.name);
         MaskingPanel p;
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return json{{"pending", true}};
-        };
+        });
         p.frames(1);
         masking::start_object(p.app, *p.app.kit, c.op);
         ASSERT_EQ(p.sent.size(), 1u);
@@ -97,9 +98,9 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
     {
         SCOPED_TRACE("the engine says the model is missing");
         MaskingPanel p;
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return std::unexpected(model_missing_error());
-        };
+        });
         masking::start_object(p.app, *p.app.kit, "new");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.add"});
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"object", "new"}));
@@ -191,10 +192,10 @@ TEST(MaskingDescribeField, SendsTheTextAsTypedAndClosesOnSuccess) {
                          Case{"subtract", false, "mask.addComponent", {{"kind", "prompt"}, {"text", " the red car "}, {"op", "subtract"}}}}) {
         SCOPED_TRACE(c.op);
         DescribePanel p;
-        p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id.starts_with("mask.add")) return json{{"pending", true}};
             return std::nullopt;
-        };
+        });
         p.open(c.op);
         p.type(" the red car ");
         p.frames(1);
@@ -239,9 +240,9 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
     {
         SCOPED_TRACE("the model missing");
         DescribePanel p;
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return std::unexpected(model_missing_error());
-        };
+        });
         p.open("new");
         p.type("car");
         p.click("button:maskDescribeGo");
@@ -277,9 +278,9 @@ TEST(MaskingBeginAi, ReplaysTheHeldStartWithoutTheHint) {
     for (const auto& c : OBJECT_STARTS) {
         SCOPED_TRACE(c.name);
         MaskingPanel p;
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return json{{"activeMask", 3}};
-        };
+        });
         const auto answer = masking::begin_ai(p.app, "object", c.op);
         ASSERT_TRUE(answer) << answer.error();
         EXPECT_EQ(*answer, (json{{"activeMask", 3}}));
@@ -309,9 +310,9 @@ TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
         MaskingPanel p;
         ModelFolder empty(false);
         p.app.session.segmenter.model_dir = empty.path();
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return json{{"started", true}};
-        };
+        });
         const state::Dialog d(SamModel{std::pair<std::string, std::string>{"object", "add"}, std::nullopt});
         ASSERT_TRUE(panels::dialogs::confirm_dialog(p.app, d));
         ASSERT_EQ(p.sent.size(), 1u);

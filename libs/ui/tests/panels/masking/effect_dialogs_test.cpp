@@ -26,6 +26,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/text_field.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::mask_effect_dialogs {
 namespace {
@@ -73,11 +74,11 @@ public:
             EXPECT_TRUE(app.session.set_develop(first, doc, "Masks"));
             app.session.library.active_mask = 1;
         }
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (const auto it = answers.find(std::string(id)); it != answers.end()) return it->second;
             return std::nullopt;
-        };
+        });
         frame();
     }
     void frame(std::vector<shell::Event> events = {}) {

@@ -14,6 +14,7 @@
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/mask_effects/menu.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::masking_effects {
 namespace {
@@ -355,27 +356,27 @@ TEST(MaskEffectMenu, AClickOrEnterApplies) {
 
 TEST(MaskEffectApply, BrushValuesAreTakenOverClamped) {
     EffectsPanel p({effect("Warm")});
-    p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(p.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id != "mask.applyEffect") return std::nullopt;
         return json{{"brush",
                      {{"size", 0.8}, {"feather", 30}, {"flow", 0}, {"auto_mask", true}, {"density", 50}}}};
-    };
+    });
     fx::apply(p.app, *p.app.kit, "Warm", {{"id", 1}});
     EXPECT_EQ(p.app.state.brush_size, 0.5f);
     EXPECT_EQ(p.app.state.brush_feather, 30.0f);
     EXPECT_EQ(p.app.state.brush_flow, 1.0f);
     EXPECT_TRUE(p.app.state.brush_auto_mask);
 
-    p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return json{{"brush", {{"size", "big"}, {"feather", nullptr}, {"flow", 40}}}};
-    };
+    });
     fx::apply(p.app, *p.app.kit, "Warm", json::object());
     EXPECT_EQ(p.app.state.brush_size, 0.5f) << "a value of the wrong type is ignored";
     EXPECT_EQ(p.app.state.brush_flow, 40.0f);
 
-    p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return std::unexpected(CommandError("No mask-effect preset named Warm"));
-    };
+    });
     fx::apply(p.app, *p.app.kit, "Warm", json::object());
     ASSERT_TRUE(p.app.state.runtime.toast);
     EXPECT_EQ(p.app.state.runtime.toast->text, "No mask-effect preset named Warm");
@@ -545,9 +546,9 @@ TEST(MaskEffectRowMenu, TwoMasksAndTwoSelectedPhotos) {
 TEST(MaskEffectRowMenu, FailuresRenameDeleteAndGroups) {
     {
         EffectsPanel p({effect("Warm", "Seasons")});
-        p.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return std::unexpected(CommandError("No mask-effect preset named Warm"));
-        };
+        });
         open_row_menu(p, "Warm");
         p.click_entry("Duplicate");
         ASSERT_TRUE(p.app.state.runtime.toast) << "a failing duplicate is shown";

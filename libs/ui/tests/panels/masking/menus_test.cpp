@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "panels/masking/masking_fixture.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::masking_menus {
 namespace {
@@ -99,10 +100,10 @@ TEST(MaskingMaskMenu, RenameStartsTheRenameOfThatMaskAndARefusedCommandStillClos
     EXPECT_TRUE(p.has("maskRename:3"));
 
     ThreeMasks refused;
-    refused.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(refused.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "mask.invert") return std::unexpected(CommandError("no such mask"));
         return std::nullopt;
-    };
+    });
     refused.right_click("mask:1");
     refused.click_entry("Invert Mask");
     EXPECT_EQ(refused.sent_ids(), std::vector<std::string>{"mask.invert"});
@@ -155,10 +156,10 @@ TEST(MaskingComponentMenu, EachKindStartsItsComponent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         KindsMenu p(c.button);
-        p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(p.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "mask.addComponent") return json{{"activeMask", 3}};
             return std::nullopt;
-        };
+        });
         p.sent.clear();
         p.app.library_view.fresh_gradient.reset();
         const std::string op = std::string_view(c.button) == "maskPlus" ? "add" : "subtract";
@@ -205,10 +206,10 @@ TEST(MaskingComponentMenu, TheEngineAppendsTheChosenComponent) {
 
 TEST(MaskingComponentMenu, ARefusedComponentSetsNoToolAndNoFreshGradient) {
     KindsMenu p("maskPlus");
-    p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(p.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "mask.addComponent") return std::unexpected(CommandError("refused for the test"));
         return std::nullopt;
-    };
+    });
     p.click("maskComp:add:linear");
     EXPECT_EQ(p.sent_ids().back(), "mask.addComponent");
     EXPECT_EQ(p.app.state.tool, "");

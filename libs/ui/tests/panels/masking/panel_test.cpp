@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "panels/masking/masking_fixture.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::masking_panel {
 namespace {
@@ -53,7 +54,7 @@ struct Tab : MaskingPanel {
     const ds::Mask& only_mask() const { return doc_of(1).masks.at(0); }
     // Mask creation stands in for the engine's: a mask of the asked kind stored and selected.
     void creating_masks() {
-        app.answer_command = [this](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(app, [this](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
             if (id != "mask.add") return std::nullopt;
             ds::DevelopSettings doc = doc_of(1);
             const auto kind = params.at("kind").get<std::string>();
@@ -63,14 +64,14 @@ struct Tab : MaskingPanel {
                 return std::unexpected(CommandError("refused"));
             app.session.library.active_mask = next;
             return json{{"activeMask", next}};
-        };
+        });
     }
     void refuse(std::string_view command) {
-        app.answer_command = [command = std::string(command)](std::string_view id,
+        testing_support::answer_commands(app, [command = std::string(command)](std::string_view id,
                                                                const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == command) return std::unexpected(CommandError("refused for the test"));
             return std::nullopt;
-        };
+        });
     }
 };
 

@@ -14,6 +14,7 @@
 #include "fixtures/bars_pictures.h"
 #include "zorva/ui/panels/notices/activity.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -170,10 +171,10 @@ TEST(LibraryProblemFrames, NoHomeFolderOffersNoRetry) {
 TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
     auto f = window();
     // The test's folders are not opened for real: opening one stays refused.
-    f->app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f->app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id != "app.openLibrary") return std::nullopt;
         return std::unexpected(CommandError::ui("This library is already open in another program. Close it there first."));
-    };
+    });
     f->app.library_problem = Problem::make("/libraries/Photos", "the library is in use by another program");
     settle(*f);
     EXPECT_NE(f->labelled("Kelvara Zorva couldn't open the library at"), nullptr);

@@ -17,6 +17,7 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/pick/pick.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -94,7 +95,7 @@ struct Ran {
 // Records every command the typed runner is given.
 std::shared_ptr<std::vector<Ran>> record_runs(ZorvaApp& app) {
     auto ran = std::make_shared<std::vector<Ran>>();
-    app.on_command = [ran](std::string_view id, const json& params) { ran->push_back({std::string(id), params}); };
+    testing_support::record_commands(app, [ran](std::string_view id, const json& params) { ran->push_back({std::string(id), params}); });
     return ran;
 }
 
@@ -122,7 +123,12 @@ TEST(PickAsk, AskingTwiceForOneCommandShowsOneDialog) {
 TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters) {
     auto script = std::make_shared<Script>();
     auto app = app_with(background(script));
-    auto ran = record_runs(app);
+    // A command not built yet: the engine's stand-in sees what it is given and refuses it.
+    auto ran = std::make_shared<std::vector<Ran>>();
+    testing_support::answer_engine(app, "test.answered", [ran](engine::Session&, const json& params) -> engine::cmd::Outcome {
+        ran->push_back({"test.answered", params});
+        return std::unexpected(engine::EngineError::Failed{"the picture could not be read"});
+    });
     ask(app, "test.answered", json{{"keep", "me"}, {"path", "old"}});
     ask(app, "test.waiting");
     pick::poll(app, *app.kit);
@@ -134,9 +140,9 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     ASSERT_EQ(ran->size(), 1u);
     EXPECT_EQ((*ran)[0].id, "test.answered");
     EXPECT_EQ((*ran)[0].params, zorva::json::parse_text(R"({"keep": "me", "path": "/pictures/a.png"})"));
-    // The engine does not know the command: its error is the toast, for six seconds.
+    // The engine's error is the toast, for six seconds.
     ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "unknown command `test.answered`");
+    EXPECT_EQ(app.state.runtime.toast->text, "the picture could not be read");
     EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 6.0);
     ASSERT_EQ(app.picks.size(), 1u);
     EXPECT_EQ(app.picks[0].command, "test.waiting");
@@ -297,10 +303,10 @@ TEST(FileDialogs, WithoutARunnerTheImmediateChooserAnswersOnTheNextPoll) {
 
 // The command run after the pick fails with a kind of its own: the engine refuses the export.
 void failing_slideshow(ZorvaApp& app) {
-    app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id != "slideshow.export") return std::nullopt;
         return std::unexpected(CommandError("the slideshow could not start", base::ErrorKind::Unsupported));
-    };
+    });
 }
 
 TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
@@ -356,7 +362,6 @@ TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {
     Services s;
     add_immediate(s, script);
     auto app = app_with(std::move(s));
-    auto ran = record_runs(app);
     script->chosen = {"/f"};
     const auto journal = app.session.command_journal().size();
     const auto selection = app.session.library.view.selection;
@@ -366,7 +371,6 @@ TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {
     EXPECT_EQ(*done, json(nullptr));
     EXPECT_EQ(app.session.command_journal().size(), journal);
     EXPECT_EQ(app.session.library.view.selection, selection);
-    EXPECT_TRUE(ran->empty());
 }
 
 struct NowCase {

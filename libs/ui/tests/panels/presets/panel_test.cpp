@@ -8,6 +8,7 @@
 #include "fixtures/counted_renders.h"
 #include "panels/presets/presets_fixture.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::presets_panel_tests {
 namespace {
@@ -110,10 +111,10 @@ TEST(PresetsPanel, AFailedReapplyIsRedoneAway) {
     p.frames(1);
     const auto applied_1 = p.stored_of(1), applied_2 = p.stored_of(2);
     const auto labels = p.undo_labels();
-    p.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(p.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "preset.apply") return std::unexpected(CommandError{"the preset could not be applied"});
         return std::nullopt;
-    };
+    });
     p.sent.clear();
     click_at(p, amount_at(p, 40));
     EXPECT_EQ(p.sent_ids(), (std::vector<std::string>{"edit.undo", "preset.apply", "edit.redo"}));
@@ -129,10 +130,10 @@ TEST(PresetsPanel, ApplyingShowsAToastAndRecordsNothingOnFailure) {
     ASSERT_TRUE(p.app.state.runtime.toast);
     EXPECT_EQ(p.app.state.runtime.toast->text, "Preset: Punch");
     PresetsPanel failing(three_groups());
-    failing.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(failing.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "preset.apply") return std::unexpected(CommandError{"no"});
         return std::nullopt;
-    };
+    });
     failing.click("preset:user.p");
     failing.frames(1);
     EXPECT_FALSE(failing.has("slider:presetAmount"));

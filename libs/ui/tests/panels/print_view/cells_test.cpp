@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/print_view/print_view.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -121,11 +122,11 @@ TEST(PrintViewCells, AddingACellSelectsItAndShowsItsPage) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = testing_support::demo_app();
         std::vector<json> asked;
-        app.answer_command = [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(app, [&](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
             if (id != "print.cell.add") return std::nullopt;
             asked.push_back(params);
             return c.answer;
-        };
+        });
         state::PrintView view;
         view.selected_cell = 4;
         view.page = 5;

@@ -21,6 +21,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/print_view/settings.h"
 #include "zorva/ui/state/runtime.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -187,10 +188,10 @@ TEST(PrintSettingsView, PagesAndSelectionAfterTheButtons) {
             l.next_id = 3;
             app.state.runtime.print_view.selected_cell = 2;
             app.state.runtime.print_view.page = 1;
-            app.answer_command = [&](std::string_view id, const json&) -> std::optional<Answer> {
+            testing_support::answer_commands(app, [&](std::string_view id, const json&) -> std::optional<Answer> {
                 if (id == c.command) return c.answer;
                 return std::nullopt;
-            };
+            });
         });
         ASSERT_EQ(f.app.state.runtime.print_view.page, 1u);
         f.click(c.button);

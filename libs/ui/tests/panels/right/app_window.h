@@ -16,6 +16,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "panels/right/right_fixture.h"
 #include "zorva/ui/app/app.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::testing_support::right_panel {
 
@@ -26,7 +27,7 @@ public:
         app.fonts = app_fonts();
         // A view without renders: the pictures are the panels' alone.
         app.state.view = state::ViewMode::People;
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         // The fonts come with the first frames; characters the atlas lacks follow a second later.
         for (const double t : {0.0, 0.05, 1.2, 2.4}) frame_at(t);
         renders_taken_and_failures_forgotten(app);

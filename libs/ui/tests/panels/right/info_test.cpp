@@ -10,6 +10,7 @@
 #include "panels/right/right_fixture.h"
 #include "zorva/engine/availability.h"
 #include "zorva/ui/panels/right/info.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::right_info {
 namespace {
@@ -187,9 +188,9 @@ TEST(InfoSummary, AVirtualCopyNamesItsOriginalOrARemovedPhoto) {
 
 TEST(InfoSummary, APreviewOnlyPhotoShowsTheNoticeWhoseButtonReloadsIt) {
     InfoTab f(session_with({described(1, [](zm::Photo& p) { p.preview_only = "Sony ARW 4.0 (lossless)"; })}));
-    f.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return json(nullptr);
-    };
+    });
     ASSERT_TRUE(f.has("notice:previewOnly:info"));
     f.click("button:reloadPreviewOnly:info");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"photo.reload", {{"ids", {1}}}}}));
@@ -420,10 +421,10 @@ TEST(InfoGps, ShowOnMapOpensTheLinkAndAFailureIsToasted) {
 
 TEST(InfoGps, FillLocationRunsThePlaceNameLookupAndToastsItsFailure) {
     InfoTab f(session_with({described(1, [](zm::Photo& p) { p.meta.gps = *zm::finite_pair(51.5072, -0.1276, "gps"); })}));
-    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "metadata.reverseGeocode") return std::unexpected(CommandError{"no place names installed"});
         return std::nullopt;
-    };
+    });
     f.click("button:fillLocation");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"metadata.reverseGeocode", json::object()}}));
     ASSERT_TRUE(f.app.state.runtime.toast);
@@ -450,11 +451,11 @@ TEST(InfoFailures, ACommandAClickStartedShowsItsFailureAsAnErrorToast) {
     for (const auto& c : cases) {
         InfoTab f(session_of(1));
         const std::string refused = c.command;
-        f.app.answer_command = [refused](std::string_view id,
+        testing_support::answer_commands(f.app, [refused](std::string_view id,
                                          const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == refused) return std::unexpected(CommandError{"the library is read-only"});
             return std::nullopt;
-        };
+        });
         c.act(f);
         ASSERT_TRUE(f.app.state.runtime.toast) << c.command;
         EXPECT_EQ(f.app.state.runtime.toast->text, "the library is read-only") << c.command;
@@ -476,11 +477,9 @@ TEST(InfoRows, TheFileButtonsRunTheirDialogs) {
     };
     for (const auto& c : cases) {
         InfoTab f(session_of(1));
-        f.app.answer_command = [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
-            return json(nullptr);
-        };
         f.click(c.button);
         EXPECT_EQ(f.sent_ids(), std::vector<std::string>{c.command}) << c.button;
+        EXPECT_TRUE(f.app.state.dialog) << c.button << ": " << f.app.state.runtime.status;
     }
 }
 

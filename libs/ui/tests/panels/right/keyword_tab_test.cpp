@@ -22,6 +22,7 @@
 #include "zorva/ui/panels/right/keywording.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/text_field.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -253,10 +254,10 @@ TEST(KeywordTabField, AFieldOutOfViewOffersNothing) {
 
 TEST(KeywordTabField, AFailingAddKeepsTheTextAndSaysWhy) {
     Tab f;
-    f.app.answer_command = [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "photo.setMeta") return std::unexpected(CommandError::ui("the library is read-only"));
         return std::nullopt;
-    };
+    });
     f.focus();
     f.type("sun");
     f.key(GLFW_KEY_ENTER);

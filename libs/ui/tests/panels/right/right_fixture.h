@@ -25,6 +25,7 @@
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::testing_support::right_panel {
 
@@ -68,7 +69,7 @@ public:
     explicit Panel(engine::Session session, float height = 900, float width = 270)
         : gui_(width, height), size_{width, height}, app(std::move(session), Services{}) {
         app.fonts = app_fonts();
-        app.on_command = [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); };
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         draw = [this](kit::Ui& ui) { panels::right::show(app, ui); };
     }
     Panel(const Panel&) = delete;

@@ -9,6 +9,7 @@
 #include "panels/right/right_fixture.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/ui/panels/control_slider.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::right_tools {
 namespace {
@@ -167,11 +168,11 @@ TEST(RightPanelTools, EachEdgeCaseSendsItsCommandsAndLeavesItsState) {
         f.app.session.library.active_spot = c.active_spot;
         f.app.state.right = c.tab;
         if (!c.state.is_null()) ASSERT_TRUE(f.app.state.set(c.state));
-        f.app.answer_command = [&c](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(f.app, [&c](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "spot.findDust" || !c.dust) return std::nullopt;
             if (!*c.dust) return std::unexpected(CommandError(c.dust->error()));
             return **c.dust;
-        };
+        });
         f.frames(2);
         f.sent.clear();
         const auto want = c.want(f);

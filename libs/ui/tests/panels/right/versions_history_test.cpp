@@ -12,6 +12,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/panels/right/develop_tabs.h"
 #include "zorva/ui/state/dialog.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::right_versions {
 namespace {
@@ -263,10 +264,10 @@ TEST(HistoryTab, TheMenuSendsItsCommands) {
         SCOPED_TRACE(c.entry + (c.refuse ? " refused" : ""));
         auto f = tab(RightPanel::Activity);
         set_history(*f, {"Import", "Exposure", "Contrast"}, std::nullopt);
-        f->app.answer_command = [&c](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::answer_commands(f->app, [&c](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (c.refuse && id == *c.refuse) return std::unexpected(CommandError(std::string("no such step")));
             return std::nullopt;
-        };
+        });
         f->frames(2);
         menu_entry(*f, "history:1", fmt::format("historyMenu:{}:1", c.entry));
         EXPECT_EQ(f->sent, c.want);

@@ -20,6 +20,7 @@
 #include "zorva/ui/panels/faces/settings_tab.h"
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -33,15 +34,15 @@ namespace denoise = panels::denoise;
 // `list` (none: the engine answers, which has no such commands yet).
 struct Tab {
     explicit Tab(std::string name, std::optional<json> given = std::nullopt) : tab(std::move(name)), list(std::move(given)) {
-        app.on_command = [this](std::string_view id, const json& params) { sent.emplace_back(std::string(id), params); };
-        app.answer_command = [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(std::string(id), params); });
+        testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if ((id == "faces.models.list" || id == "denoise.models.list") && list) return *list;
             if (id == "faces.enable") {
                 if (refuse) return std::unexpected(CommandError(std::string(*refuse)));
                 return json::object();
             }
             return std::nullopt;
-        };
+        });
         frame();
         frame();
     }

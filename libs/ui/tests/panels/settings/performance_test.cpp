@@ -13,6 +13,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/performance.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui {
 namespace {
@@ -115,13 +116,13 @@ struct Located : SettingsTabs {
     std::vector<json> changes;  // the location changes asked for
     json change_answer = {{"handled", 3}};
     explicit Located(json given) : SettingsTabs("performance", testing_support::demo_app(), false), info(std::move(given)) {
-        app.answer_command = [this](std::string_view id, const json& params)
+        testing_support::answer_commands(app, [this](std::string_view id, const json& params)
             -> std::optional<std::expected<json, CommandError>> {
             if (id != "library.smartPreviewsLocation") return std::nullopt;
             if (params.empty()) return info;
             changes.push_back(params);
             return change_answer;
-        };
+        });
         settle();
     }
     std::size_t queries() const {
@@ -193,11 +194,11 @@ TEST(SmartPreviews, WithoutPreviewsTheModeStillGoes) {
 
 TEST(SmartPreviews, ARefusalIsToasted) {
     Located t(json{{"path", "/elsewhere"}, {"custom", true}, {"count", 0}});
-    t.app.answer_command = [](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
+    testing_support::answer_commands(t.app, [](std::string_view id, const json& params) -> std::optional<std::expected<json, CommandError>> {
         if (id != "library.smartPreviewsLocation") return std::nullopt;
         if (params.empty()) return json{{"path", "/elsewhere"}, {"custom", true}};
         return std::unexpected(CommandError("path must be an absolute folder path"));
-    };
+    });
     ASSERT_TRUE(t.click("button:settingsSmartReset"));
     ASSERT_TRUE(t.app.state.runtime.toast);
     EXPECT_EQ(t.app.state.runtime.toast->text, "path must be an absolute folder path");

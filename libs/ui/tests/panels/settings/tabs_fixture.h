@@ -13,6 +13,7 @@
 #include "fixtures/gui_input.h"
 #include "fixtures/sent.h"
 #include "zorva/ui/panels/settings/rows.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::testing_support {
 
@@ -26,9 +27,9 @@ struct SettingsTabs {
     explicit SettingsTabs(std::string on_tab, ZorvaApp given = demo_app(), bool draw_first = true, float height = 1600)
         : alone(700, height), app(std::move(given)), tab(std::move(on_tab)) {
         app.fonts = app_fonts();
-        app.on_command = [this](std::string_view id, const nlohmann::json& params) {
+        testing_support::record_commands(app, [this](std::string_view id, const nlohmann::json& params) {
             sent.push_back({std::string(id), params});
-        };
+        });
         if (draw_first) settle();
     }
     // Two frames: a scroll area takes its content's height from the frame before.

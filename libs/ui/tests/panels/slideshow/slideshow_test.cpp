@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "fixtures/engine_answers.h"
 
 namespace zorva::ui::panels::slideshow {
 namespace {
@@ -336,7 +337,7 @@ TEST(SlideshowStart, FromTheFifthPhotoTheLibraryFollowsTheShow) {
     p.app.state.tool = "crop";
     p.app.state.zoom = state::Zoom::with_percent(200);
     std::vector<std::pair<std::string, json>> commands;
-    p.app.on_command = [&](std::string_view id, const json& params) { commands.emplace_back(id, params); };
+    testing_support::record_commands(p.app, [&](std::string_view id, const json& params) { commands.emplace_back(id, params); });
     p.start(json{{"fadeDuration", 0}});
     EXPECT_EQ(p.current(), photo(5));
     EXPECT_TRUE(commands.empty());  // already active
@@ -605,7 +606,7 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     // Woken, a click on End ends the show through the application's commands.
     gui.frame(p.app, 3.1, {shell::PointerMoved{500, 310}});
     std::vector<std::string> run;
-    p.app.on_command = [&](std::string_view id, const json&) { run.emplace_back(id); };
+    testing_support::record_commands(p.app, [&](std::string_view id, const json&) { run.emplace_back(id); });
     const auto end_button = std::find_if(p.app.widget_registry.begin(), p.app.widget_registry.end(),
                                          [](const NamedRect& w) { return w.name == "icon:slideshowEnd"; });
     ASSERT_NE(end_button, p.app.widget_registry.end());

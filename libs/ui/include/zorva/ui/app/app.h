@@ -296,13 +296,6 @@ public:
     std::deque<shell::Event> injected_events;  // synthetic input queued by control requests
     std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
     std::vector<PendingShot> pending_shots;
-    // Sees every command `run_typed` is given, before it runs (tests record them).
-    std::function<void(std::string_view id, const nlohmann::json& params)> on_command;
-    // Answers a command in place of running it when it gives an answer (tests stand in for
-    // commands not built yet, and for failures they cannot bring about).
-    std::function<std::optional<std::expected<nlohmann::json, CommandError>>(std::string_view id,
-                                                                             const nlohmann::json& params)>
-        answer_command;
     std::optional<control::QueueReceiver> control;
     std::optional<panels::notices::QuitPrompt> quit_prompt;  // the pending quit confirmation
     std::vector<std::string> notices;        // settings notices, oldest first
