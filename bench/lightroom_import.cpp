@@ -10,6 +10,12 @@
 //             catalog passes it)
 //   plain     images_per_s, import_ms (scan, probe, commit), save_ms
 //   ratio     catalog images_per_s over plain's (target: at least 0.5)
+//   steps     the window's commit in steps, in another fresh library: begin_ms (the photos
+//             added, on the session's thread, with their save; begin_commit_ms without the
+//             save), batch_commit_max_ms and batch_commit_ms (the
+//             batches' commits there, the longest and all), batch_work_ms (the batches worked
+//             out, on the task thread), and ui_block_max_ms: the longest of the session
+//             thread's blocks, which is what the user waits for at once
 //
 // The catalog and its originals (bench/lightroom_import_catalog.py, with the tests' schema) are
 // made once into ./bench-lightroom-import (run it from a folder on a disk with ~600 MB free);
@@ -17,10 +23,12 @@
 //
 //   build/libs/engine/bench_lightroom_import
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +83,7 @@ Session fresh_library(const std::string& name) {
 
 void BM_Import(benchmark::State& state) {
     double prepare = 0, commit = 0, save = 0, index = 0, plain_import = 0, plain_save = 0, read = 0, archive = 0;
+    double begin = 0, begin_commit = 0, batch_max = 0, batch_all = 0, batch_work = 0, block_max = 0;
     std::vector<std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(root() / "photos"))
         if (e.is_regular_file()) files.push_back(e.path().string());
@@ -99,6 +108,47 @@ void BM_Import(benchmark::State& state) {
             if (!std::move(committed->finalization).finish()) throw std::runtime_error("no index");
             index += ms_since(start);
         }
+        {
+            Session s = fresh_library("steps-library");
+            auto job = lj::LightroomJob::create(s, root() / "Bench.lrcat", false);
+            const zorva::base::CancelFlag never{false};
+            auto prepared = job->prepare(never);
+            if (!prepared) throw std::runtime_error(prepared.error().message());
+            // Each step as the window runs it: a command step that saves what it changed.
+            auto start = Clock::now();
+            std::optional<lj::LightroomApply> apply;
+            auto begun = s.run_command("library.importLightroom", std::nullopt, [&](Session& session) -> zorva::engine::cmd::Outcome {
+                const auto at = Clock::now();
+                auto b = lj::begin_commit(session, std::move(*prepared));
+                begin_commit += ms_since(at);
+                if (!b) return std::unexpected(std::move(b.error()));
+                apply.emplace(std::move(*b));
+                return nlohmann::json::object();
+            });
+            if (!begun) throw std::runtime_error(begun.error().message());
+            double ms = ms_since(start);
+            begin += ms;
+            block_max = std::max(block_max, ms);
+            while (!apply->worked_out()) {
+                start = Clock::now();
+                auto batch = apply->next();
+                if (!batch) throw std::runtime_error(batch.error().message());
+                batch_work += ms_since(start);
+                start = Clock::now();
+                auto done = s.run_command("library.importLightroom", std::nullopt, [&](Session& session) -> zorva::engine::cmd::Outcome {
+                    if (auto c = apply->commit(session, std::move(*batch)); !c) return std::unexpected(std::move(c.error()));
+                    return nlohmann::json::object();
+                });
+                if (!done) throw std::runtime_error(done.error().message());
+                ms = ms_since(start);
+                batch_all += ms;
+                batch_max = std::max(batch_max, ms);
+                block_max = std::max(block_max, ms);
+            }
+            auto finished = apply->finish();
+            if (!finished || (*finished->report)["photos"] != 100'000) throw std::runtime_error("photos missing in steps");
+        }
+        fs::remove_all(root() / "steps-library");
         {
             Session s = fresh_library("plain-library");
             auto start = Clock::now();
@@ -139,6 +189,12 @@ void BM_Import(benchmark::State& state) {
     state.counters["archive_ms"] = archive / rounds;
     state.counters["plain_import_ms"] = plain_import / rounds;
     state.counters["plain_save_ms"] = plain_save / rounds;
+    state.counters["begin_ms"] = begin / rounds;
+    state.counters["begin_commit_ms"] = begin_commit / rounds;
+    state.counters["batch_commit_ms"] = batch_all / rounds;
+    state.counters["batch_commit_max_ms"] = batch_max;
+    state.counters["batch_work_ms"] = batch_work / rounds;
+    state.counters["ui_block_max_ms"] = block_max;
 }
 
 BENCHMARK(BM_Import)->Name("import")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -253,7 +253,7 @@ void BM_PrintFourCmykPagesToFile(benchmark::State& state) {
         if (!pdf) return state.SkipWithError(pdf.error().message().c_str());
         const std::string_view text(reinterpret_cast<const char*>(pdf->data()), pdf->size());
         if (auto written = zorva::engine::export_::write_with(path, text, true); !written)
-            return state.SkipWithError(written.error().c_str());
+            return state.SkipWithError(written.error().message.c_str());
         bytes = pdf->size();
     }
     fs::remove_all(dir);

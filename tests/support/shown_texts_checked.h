@@ -13,6 +13,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "zorva/ui/kit/shown_text.h"
 
@@ -56,6 +58,26 @@ class ForgetBetweenTests final : public testing::EmptyTestEventListener {
         s.texts.clear();
     }
 };
+
+inline std::vector<std::string>& recorded() {
+    static std::vector<std::string> texts;
+    return texts;
+}
+
+inline void watch_and_record(std::string_view text) {
+    recorded().emplace_back(text);
+    watch(text);
+}
+
+// The texts laid out while `run` runs on this thread (a frame, say), checked as ever.
+template <class Run>
+std::vector<std::string> laid_out_during(Run&& run) {
+    recorded().clear();
+    zorva::ui::kit::watch_shown_text(watch_and_record);
+    std::forward<Run>(run)();
+    zorva::ui::kit::watch_shown_text(watch);
+    return std::exchange(recorded(), {});
+}
 
 inline void arm() {
     zorva::ui::kit::watch_shown_text(watch);

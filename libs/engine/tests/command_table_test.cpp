@@ -41,7 +41,7 @@ std::vector<std::string> listed_ids() {
 TEST(CommandTable, AllCommandsInTheirFixedOrderWithUniqueIds) {
     const auto table = cmd::command_specs();
     const auto ids = ids_of(table);
-    ASSERT_EQ(ids.size(), 370u);
+    ASSERT_EQ(ids.size(), 368u);
     EXPECT_EQ(ids, listed_ids());
     EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size());
     EXPECT_EQ(ids.front(), "edit.undo");
@@ -234,7 +234,7 @@ TEST(CommandTable, RecentlyDeletedTest) {
 TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     Session s;
     auto infos = s.commands();
-    ASSERT_EQ(infos.size(), 370u);
+    ASSERT_EQ(infos.size(), 368u);
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}",)"
               R"("enabled":false,"disabled_reason":"nothing to undo"})");
@@ -242,7 +242,7 @@ TEST(CommandInfo, DisabledReasonOnlyWhileDisabled) {
     infos = s.commands();
     EXPECT_EQ(zorva::json::to_text(infos[0]),
               R"({"id":"edit.undo","label":"Undo","menu":["Edit"],"shortcut":"Cmd+Z","params":"{}","enabled":true})");
-    const auto list = zorva::json::to_text(infos[367]);
+    const auto list = zorva::json::to_text(infos[365]);
     EXPECT_EQ(list.rfind(R"({"id":"activity.list","label":"Background Tasks","menu":[],"shortcut":null,"params":)", 0), 0u);
     EXPECT_TRUE(list.ends_with(R"(,"enabled":true})"));
     EXPECT_EQ(zorva::json::to_text(infos[4]),

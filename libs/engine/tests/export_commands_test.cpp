@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -10,18 +9,15 @@
 #include "export_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/raster/image.h"
 #include "zorva/raster/shared_picture.h"
-#include "wait_until.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace ap = zorva::engine::apple_photos;
 namespace ze = zorva::engine;
 using nlohmann::json;
 
@@ -184,89 +180,6 @@ TEST(ExportCommands, ContactSheetStepsWithAStandInSheet) {
         EXPECT_EQ(refused.error().message(), invalid_params("export.contactSheet", "missing path"));
     }
     EXPECT_EQ(renders, 1);
-}
-
-// ---- Apple Photos ----
-
-std::shared_ptr<const ap::PhotosRunner> photos() {
-    return std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>& args, std::chrono::milliseconds) {
-        std::string out;
-        for (std::size_t i = 124; i < args.size(); ++i) out += "id-" + std::to_string(i - 124) + "\n";
-        return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{out, "", 0});
-    });
-}
-
-TEST(ExportCommands, AddToPhotosWithoutARunnerIsDisabled) {
-    ze::Session s;
-    const std::string NOT = "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)";
-    EXPECT_EQ(zorva::engine::cmd::export_::photos_enabled(s).error(), NOT);
-    const json out = run_text(s, "export.addToPhotos", R"({"paths":["/x.jpg"]})");
-    EXPECT_EQ(out.at("error").get<std::string>().find(NOT) != std::string::npos, true) << zorva::json::dump_text(out);
-}
-
-TEST(ExportCommands, AddToPhotosParameterCases) {
-    zorva_test::TempDir tmp;
-    const std::string file = (tmp / "a.jpg").string();
-    zorva_test::write_text(file, "x");
-    ze::Session s;
-    s.photos = photos();
-    const std::string ADD = "export.addToPhotos";
-    const Case cases[] = {
-        {"misspelt", R"({"paths":[],"albm":"x"})",
-         json{{"error", invalid_params(ADD, "unknown parameter `albm` (one of paths, album, wait)")}}},
-        {"paths_text", R"({"paths":"/a.jpg"})",
-         json{{"error", invalid_params(ADD, "missing `paths` (an array of absolute file paths)")}}},
-        {"no_paths", R"({})", json{{"error", invalid_params(ADD, "missing `paths` (an array of absolute file paths)")}}},
-        {"path_number", R"({"paths":[1]})", json{{"error", invalid_params(ADD, "`paths` must be an array of file paths")}}},
-        {"album_number", R"({"paths":["/a"],"album":1})", json{{"error", invalid_params(ADD, "`album` must be a string")}}},
-        {"wait_text", R"({"paths":["/a"],"wait":"yes"})", json{{"error", invalid_params(ADD, "`wait` must be true or false")}}},
-        {"relative", R"({"paths":["a.jpg"]})", json{{"error", invalid_params(ADD, "not an absolute path: a.jpg")}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(run_text(s, ADD, c.params), c.answer);
-    }
-    // Without a window it waits by default.
-    const json done = run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}, {"album", "  "}}));
-    EXPECT_EQ(done, (json{{"album", nullptr}, {"ids", {"id-0"}}, {"imported", 1}, {"job", 1}, {"requested", 1},
-                          {"running", false}}));
-    const json listed = run_text(s, "export.photosImports", "{}");
-    EXPECT_EQ(listed, (json{{"imports", {done}}}));
-    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1})"), done);
-    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":1.0})"), done);
-    EXPECT_EQ(run_text(s, "export.photosImports", R"({"job":7})"),
-              (json{{"error", invalid_params("export.photosImports", "no import 7 (see export.photosImports)")}}));
-    for (const char* bad : {R"({"job":-1})", R"({"job":1.5})", R"({"job":"1"})"})
-        EXPECT_EQ(run_text(s, "export.photosImports", bad),
-                  (json{{"error", invalid_params("export.photosImports", "`job` must be an import number")}}));
-
-    // In the desktop app: wait: true refused; without wait it answers at once.
-    s.desktop = true;
-    EXPECT_EQ(run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}, {"wait", true}})),
-              (json{{"error", invalid_params(ADD, "`wait: true` isn't available in the desktop app: the import runs in the "
-                                           "background; its outcome comes from export.photosImports {job}")}}));
-    const json started = run_text(s, ADD, zorva::json::dump_text(json{{"paths", {file}}}));
-    EXPECT_EQ(started.at("job"), 2);
-    auto job = s.photo_imports.get(2);
-    ASSERT_TRUE(zorva_test::wait_until([&] { return job->finished(); }, std::chrono::minutes(2), std::chrono::milliseconds(1)));
-    EXPECT_TRUE(job->take_announcement());
-    EXPECT_FALSE(job->take_announcement());
-}
-
-TEST(ExportCommands, AFailedForegroundHandOverIsTheCommandsError) {
-    zorva_test::TempDir tmp;
-    const std::string file = (tmp / "a.jpg").string();
-    zorva_test::write_text(file, "x");
-    ze::Session s;
-    s.photos = std::make_shared<const ap::PhotosRunner>([](const std::vector<std::string>&, std::chrono::milliseconds) {
-        return std::expected<ap::ScriptOutput, ap::RunError>(ap::ScriptOutput{"", "denied (-1744)", 1});
-    });
-    const json out = run_text(s, "export.addToPhotos", zorva::json::dump_text(json{{"paths", {file}}}));
-    EXPECT_EQ(out.at("error"),
-              invalid_params("export.addToPhotos",
-                      "Kelvara Zorva isn't allowed to control Photos. Allow it in System Settings › Privacy & "
-                      "Security › Automation (turn on Photos under Kelvara Zorva, or under your terminal app for "
-                      "zorva-cli), then try again."));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include "engine_samples.h"
 #include "export_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/apple_photos/imports.h"
-#include "zorva/engine/export/after.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/export/request.h"
 #include "zorva/engine/session.h"
@@ -196,14 +194,15 @@ TEST(RequestResult, FilesResult) {
     EXPECT_EQ(rq::files_result(two), (json{{"photo", 1}, {"error", "x"}, {"files", two}}));
 }
 
-TEST_F(Request, AddToPhotosIsRefusedBeforeAnythingIsWritten) {
-    const auto r = resolve(R"({"id":2,"addToPhotos":true})");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(s.after_export(*r).error().message(),
-              "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)");
-    const auto plain = s.after_export(*resolve(R"({"id":2})"));
-    ASSERT_TRUE(plain);
-    EXPECT_FALSE(plain->reserved());
+TEST_F(Request, AddToPhotosIsRefusedAsUnsupported) {
+    s.library.prefs.export_presets.push_back({"To Photos", zorva::json::Boxed(json{{"addToPhotos", true}})});
+    for (const char* params : {R"({"id":2,"addToPhotos":true})", R"({"id":2,"preset":"To Photos"})"}) {
+        const auto r = resolve(params);
+        ASSERT_FALSE(r) << params;
+        EXPECT_EQ(r.error().kind, zorva::base::ErrorKind::Unsupported) << params;
+        EXPECT_EQ(r.error().message, rq::NO_APPLE_PHOTOS) << params;
+    }
+    EXPECT_TRUE(resolve(R"({"id":2,"addToPhotos":false,"photosAlbum":"Trip"})"));
 }
 
 // ---- the whole road of an export request: resolved, exported, answered, remembered ----
@@ -211,12 +210,9 @@ TEST_F(Request, AddToPhotosIsRefusedBeforeAnythingIsWritten) {
 json export_request(zorva::engine::Session& s, const json& params) {
     auto request = rq::ExportRequest::resolve(s, params);
     if (!request) return json{{"error", request.error().message}};
-    auto after = s.after_export(*request);
-    if (!after) return json{{"error", after.error().message()}};
     auto entries = export_batch(s, request->ids, request->options, request->destination, file_writer(), path_exists);
     if (!entries) return json{{"error", entries.error().message}};
     json answer = rq::files_result(*entries);
-    if (auto handed = std::move(*after).finish(s, *entries)) answer["photos"] = *handed;
     request->remember(s);
     return answer;
 }
@@ -260,34 +256,13 @@ TEST(ExportRequestRoad, DemoPhotosWithEveryConflictRule) {
     json photos = base;
     photos["addToPhotos"] = true;
     const auto count = std::distance(fs::directory_iterator(d), fs::directory_iterator());
-    EXPECT_EQ(export_request(s, photos).at("error"),
-              "Apple Photos isn't connected in this session (it is in the desktop app and zorva-cli)");
+    EXPECT_EQ(export_request(s, photos).at("error"), rq::NO_APPLE_PHOTOS);
     EXPECT_EQ(std::distance(fs::directory_iterator(d), fs::directory_iterator()), count);
 
     // The last export's folder is used again.
     EXPECT_EQ((**s.library.prefs.last_export).at("dir"), d.string());
     const auto again = rq::ExportRequest::resolve(s, json{{"id", 1}});
     EXPECT_EQ(again->destination.folder, d.string());
-}
-
-TEST(ExportRequestRoad, AReservedHandOverGetsTheWrittenFiles) {
-    zorva_test::TempDir tmp;
-    zorva::engine::Session s;
-    samples::add(s, zm::Photo::create(PhotoId{1}, zm::Source::demo(1), "Demo 1.jpg", "JPG", 3000, 2000,
-                                      "2026-01-01T00:00:00"));
-    std::vector<std::string> handed;
-    s.photos = std::make_shared<const zorva::engine::apple_photos::PhotosRunner>(
-        [&](const std::vector<std::string>& args, std::chrono::milliseconds) {
-            handed.assign(args.begin() + 124, args.end());
-            return std::expected<zorva::engine::apple_photos::ScriptOutput, zorva::engine::apple_photos::RunError>(
-                zorva::engine::apple_photos::ScriptOutput{"ABC\n", "", 0});
-        });
-    const json answer = export_request(
-        s, json{{"id", 1}, {"dir", tmp.path().string()}, {"longEdge", 64}, {"addToPhotos", true}, {"photosAlbum", "Trip"}});
-    ASSERT_FALSE(answer.contains("error")) << zorva::json::dump_text(answer);
-    EXPECT_EQ(handed, std::vector<std::string>{(tmp / "Demo 1.jpg").string()});
-    EXPECT_EQ(answer.at("photos"), (json{{"album", "Trip"}, {"ids", {"ABC"}}, {"imported", 1}, {"job", 1},
-                                         {"requested", 1}, {"running", false}}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -21,6 +22,9 @@
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_job.h"
+#include "zorva/catalog/catalog.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
 
 namespace lightroom_job_tests {
@@ -313,6 +317,162 @@ TEST_F(CatalogJob, WorkAheadForAnotherShapeIsNotTaken) {
     };
     EXPECT_DOUBLE_EQ(exposure_of("2"), 3.0) << "taken: made for this record";
     EXPECT_DOUBLE_EQ(exposure_of("4"), 0.45) << "converted again from the catalog's settings";
+}
+
+// The commit in steps: the catalog applied a few photos at a time, each batch committed as it
+// comes, with what a stop between two batches leaves.
+class CatalogJobInSteps : public CatalogJob {
+protected:
+    std::expected<lj::LightroomApply, zorva::engine::EngineError> begin(Session& s, std::size_t photos) {
+        auto job = lj::LightroomJob::create(s, catalog(), false);
+        EXPECT_TRUE(job);
+        const zorva::base::CancelFlag never{false};
+        auto prepared = job->prepare(never);
+        EXPECT_TRUE(prepared);
+        return lj::begin_commit(s, std::move(*prepared), photos);
+    }
+
+    // One batch worked out and committed; its size.
+    std::size_t step(Session& s, lj::LightroomApply& apply) {
+        auto batch = apply.next();
+        EXPECT_TRUE(batch) << batch.error().message();
+        const std::size_t covered = batch->photos;
+        auto done = apply.commit(s, std::move(*batch));
+        EXPECT_TRUE(done) << done.error().message();
+        return covered;
+    }
+
+    // The catalog the session started from, with the counters the import moved on.
+    static zorva::catalog::Catalog counted(zorva::catalog::Catalog start, const zorva::catalog::Catalog& now) {
+        while (start.next_photo() < now.next_photo()) start.alloc_photo_id();
+        while (start.next_album() < now.next_album()) start.alloc_album_id();
+        return start;
+    }
+};
+
+TEST_F(CatalogJobInSteps, InBatchesTheSameLibraryAsInOne) {
+    auto whole = prepare(zorva::base::CancelFlag{false});
+    ASSERT_TRUE(whole);
+    auto at_once = lj::commit_prepared(s_, std::move(*whole));
+    ASSERT_TRUE(at_once) << at_once.error().message();
+    for (const std::size_t photos : {std::size_t{1}, std::size_t{2}, std::size_t{3}, lj::APPLY_BATCH_PHOTOS}) {
+        SCOPED_TRACE(photos);
+        TempDir other_dir;
+        Session other;
+        ASSERT_TRUE(other.open_library(other_dir / "Library", false));
+        install_prober(other);
+        const auto start = other.library.catalog;
+        const std::size_t steps = other.library.stacks.undo.size();
+        auto apply = begin(other, photos);
+        ASSERT_TRUE(apply) << apply.error().message();
+        EXPECT_EQ(apply->total(), 8u);  // one of them refused: no record
+        std::size_t batches = 0;
+        while (!apply->worked_out()) {
+            const std::size_t before = apply->committed();
+            EXPECT_LE(step(other, *apply), photos);
+            EXPECT_GT(apply->committed(), before) << "progress";
+            ++batches;
+        }
+        EXPECT_EQ(apply->committed(), 8u);
+        EXPECT_EQ(batches, (8 + photos - 1) / photos);
+        EXPECT_TRUE(other.library.catalog.photos() == s_.library.catalog.photos() ||
+                    std::ranges::equal(other.library.catalog.photos(), s_.library.catalog.photos(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first && *a.second == *b.second; }));
+        EXPECT_EQ(other.library.catalog.albums(), s_.library.catalog.albums());
+        EXPECT_EQ(other.library.catalog.next_photo(), s_.library.catalog.next_photo());
+        auto finished = apply->finish();
+        ASSERT_TRUE(finished) << finished.error().message();
+        json report = finished->report.get(), expected = at_once->report.get();
+        for (json* r : {&report, &expected}) r->erase("archive"), r->erase("library");
+        EXPECT_EQ(report, expected);
+        EXPECT_EQ(finished->finalization.index_bytes, at_once->finalization.index_bytes);
+        // One undo step, which takes the whole import back.
+        ASSERT_EQ(other.library.stacks.undo.size(), steps + 1);
+        EXPECT_EQ(other.library.stacks.undo.back().label, lc::APPLY_LABEL);
+        ASSERT_TRUE(other.undo_step());
+        EXPECT_TRUE(other.library.catalog == counted(start, other.library.catalog));
+    }
+}
+
+// Stopped after the first batch: the photos of that batch stay, the report and the index name
+// them alone, and one undo step takes them back.
+TEST_F(CatalogJobInSteps, StoppedAfterTheFirstBatch) {
+    const auto start = s_.library.catalog;
+    const std::size_t steps = s_.library.stacks.undo.size();
+    auto apply = begin(s_, 2);
+    ASSERT_TRUE(apply);
+    ASSERT_EQ(step(s_, *apply), 2u);
+    EXPECT_EQ(apply->committed(), 2u);
+    ASSERT_TRUE(apply->next()) << "worked out, then dropped, as a cancel does";
+    EXPECT_EQ(apply->committed(), 2u);
+    auto finished = apply->finish();
+    ASSERT_TRUE(finished);
+    const json& report = finished->report.get();
+    EXPECT_EQ(report["photos"], 2);
+    EXPECT_EQ(report["collections"], 0);
+    ASSERT_EQ(report["mapping"].size(), 2u);
+    for (const auto& [local, id] : report["mapping"].items())
+        EXPECT_NE(s_.library.catalog.find_photo(zorva::catalog::model::PhotoId{id.get<std::uint64_t>()}), nullptr) << local;
+    const json index = json::parse(*finished->finalization.index_bytes);
+    EXPECT_EQ(index["photos"].size(), 2u);
+    EXPECT_EQ(index["collections"], json::object());
+    EXPECT_TRUE(s_.library.catalog.albums() == start.albums());
+
+    ASSERT_EQ(s_.library.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(s_.library.stacks.undo.back().label, lc::APPLY_LABEL);
+    ASSERT_TRUE(s_.undo_step());
+    EXPECT_TRUE(s_.library.catalog == counted(start, s_.library.catalog));
+}
+
+TEST_F(CatalogJobInSteps, ALibrarySwitchedMidwayDropsTheRest) {
+    TempDir elsewhere;
+    auto apply = begin(s_, 3);
+    ASSERT_TRUE(apply);
+    ASSERT_EQ(step(s_, *apply), 3u);
+    ASSERT_TRUE(s_.switch_library(elsewhere / "Other"));
+    const auto before = s_.library.catalog;
+    auto batch = apply->next();
+    ASSERT_TRUE(batch);
+    auto refused = apply->commit(s_, std::move(*batch));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(),
+              "invalid parameters for `library.importLightroom`: Lightroom import belongs to a different open library");
+    EXPECT_TRUE(s_.library.catalog == before);
+    EXPECT_EQ(apply->committed(), 3u);
+    auto finished = apply->finish();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->report.get()["photos"], 3);
+    EXPECT_EQ(finished->finalization.index_path, library() / "Interop" / "lightroom-index.json");
+}
+
+// What the user does between two batches stays a step of its own, and the ids the library
+// hands out meanwhile are not handed out again.
+TEST_F(CatalogJobInSteps, ChangesBetweenBatchesStayTheirOwn) {
+    namespace zm = zorva::catalog::model;
+    namespace zo = zorva::catalog::ops;
+    auto apply = begin(s_, 2);
+    ASSERT_TRUE(apply);
+    ASSERT_EQ(step(s_, *apply), 2u);
+    const std::size_t steps = s_.library.stacks.undo.size();
+    const zm::PhotoId first = s_.library.catalog.photos().begin()->first;
+    ASSERT_TRUE(s_.commit("Set Rating", zo::Op(zo::SetRating{first, 4})));
+    const zm::PhotoId own = s_.library.catalog.alloc_photo_id();
+    auto record = zm::Photo::create(own, zm::Source::file(at("own.jpg")), "own.jpg", "JPG", 10, 10,
+                                    std::string(Session::FIXED_TIME));
+    ASSERT_TRUE(s_.commit("Add Photo", zo::Op(zo::AddPhoto{std::move(record)})));
+    while (!apply->worked_out()) step(s_, *apply);
+    auto finished = apply->finish();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->report.get()["photos"], 7);
+    for (const auto& [local, id] : finished->report.get()["mapping"].items()) EXPECT_NE(id, own.value) << local;
+    EXPECT_EQ(s_.library.catalog.find_photo(own)->file_name, "own.jpg");
+
+    const auto& undo = s_.library.stacks.undo;
+    ASSERT_EQ(undo.size(), steps + 3);
+    EXPECT_EQ(undo[steps - 1].label, lc::APPLY_LABEL);
+    EXPECT_EQ(undo[steps].label, "Set Rating");
+    EXPECT_EQ(undo[steps + 1].label, "Add Photo");
+    EXPECT_EQ(undo[steps + 2].label, lc::APPLY_LABEL);
 }
 
 TEST_F(CatalogJob, ALibraryInMemory) {

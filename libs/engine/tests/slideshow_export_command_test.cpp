@@ -1,6 +1,6 @@
 // "slideshow.export" and "slideshow.exportStatus" through the session: one export at a time,
 // the reply, waiting for the result, the activity row, cancelling, a refused preparation that
-// keeps the last run, and a thread that cannot be started.
+// keeps the last run, a thread that cannot be started, and a run outliving its library.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -183,6 +183,29 @@ TEST_F(SlideshowExportCommand, ADroppedThreadBodyStillFinishesTheRun) {
     EXPECT_FALSE(s.slideshow_export->running());
     EXPECT_FALSE(s.slideshow_export->result());
     EXPECT_EQ(export_rows(), 0u);
+}
+
+// Another library opened while an export runs: the run is still told (it holds the one export
+// slot) until it ends, and its end, written where it was asked, is not the new library's.
+TEST_F(SlideshowExportCommand, TheEndOfARunOfALibraryLeftIsNotTheNewOnes) {
+    auto reply = start_held(pdf());
+    ASSERT_TRUE(reply) << reply.error().message();
+    ASSERT_TRUE(s.open_library(out / "Other", true));
+    EXPECT_EQ((*s.execute("slideshow.exportStatus", json::object()))["running"], true);
+    auto second = s.execute("slideshow.export", pdf(1));
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message(), refused("a slideshow export is already running (activity.cancel stops it)"));
+
+    release();
+    EXPECT_TRUE(fs::is_regular_file(out / "show.pdf"));
+    EXPECT_EQ(*s.execute("slideshow.exportStatus", json::object()), (json{{"running", false}}));
+
+    // The next export is the new library's own.
+    json next = pdf(1);
+    next["path"] = (out / "next.pdf").string();
+    next["wait"] = true;
+    ASSERT_TRUE(s.execute("slideshow.export", next));
+    EXPECT_EQ((*s.execute("slideshow.exportStatus", json::object()))["result"]["pages"], 1);
 }
 
 // The export's thread holds quit up until its run has finished; once quit has begun no export

@@ -319,7 +319,7 @@ TEST_F(SlideshowExportRun, TheRunRecordAndItsActivityRow) {
     zorva::engine::Activity activity;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     auto task = activity.start("export", "Exporting slideshow", zorva::engine::Cancel::shared(flag));
-    se::ExportRun record("pdf", (dir / "s.pdf").string(), flag, task.id(), 3);
+    se::ExportRun record("pdf", (dir / "s.pdf").string(), flag, task.id(), 3, 1);
     EXPECT_EQ(record.json(), (json{{"taskId", task.id()}, {"format", "pdf"}, {"path", (dir / "s.pdf").string()},
                                    {"running", true}, {"done", 0}, {"total", 3}, {"cancelled", false}}));
     auto handle = task.handle();
@@ -334,7 +334,7 @@ TEST_F(SlideshowExportRun, TheRunRecordAndItsActivityRow) {
     EXPECT_EQ(row.done, 3u);
     EXPECT_EQ(row.total, 3u);
 
-    se::ExportRun failed("jpeg", "/nowhere", flag, 1, 1);
+    se::ExportRun failed("jpeg", "/nowhere", flag, 1, 1, 1);
     flag->store(true);
     auto plan = solid_plan(Format::Jpeg, (dir / "j").string(), 1);
     se::run_to_end(std::move(plan), failed, handle.entry());

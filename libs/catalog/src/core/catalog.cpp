@@ -89,6 +89,13 @@ PhotoId Catalog::alloc_photo_id() { return PhotoId{take(next_photo_)}; }
 AlbumId Catalog::alloc_album_id() { return AlbumId{take(next_album_)}; }
 StackId Catalog::alloc_stack_id() { return StackId{take(next_stack_)}; }
 
+void Catalog::give_back_photo_ids(std::uint64_t from, std::uint64_t to) {
+    if (next_photo_ == to && from <= to && from != 0) next_photo_ = from;
+}
+void Catalog::give_back_album_ids(std::uint64_t from, std::uint64_t to) {
+    if (next_album_ == to && from <= to && from != 0) next_album_ = from;
+}
+
 std::optional<std::string> Catalog::custom_label_name(model::ColorLabel label) const {
     auto it = label_names_.find(label);
     if (it == label_names_.end()) return std::nullopt;

@@ -1,13 +1,11 @@
 #include "zorva/engine/cmd/export.h"
 
-#include <cmath>
 #include <string>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export.h"
 #include "zorva/engine/export/options.h"
@@ -24,8 +22,6 @@ constexpr std::string_view CONTACT_SHEET = "export.contactSheet";
 constexpr std::string_view SAVE = "export.savePreset";
 constexpr std::string_view DELETE = "export.deletePreset";
 constexpr std::string_view CHECK_TARGET = "export.checkTarget";
-constexpr std::string_view ADD = "export.addToPhotos";
-constexpr std::string_view IMPORTS = "export.photosImports";
 
 Outcome presets(Session& session, const nlohmann::json&) { return list(session); }
 
@@ -83,71 +79,6 @@ Outcome contact_sheet(Session& session, const nlohmann::json& params) {
     return contact_sheet_with(session, params, contact_sheet::prepare);
 }
 
-Outcome add_to_photos(Session& session, const nlohmann::json& params) {
-    if (!session.photos) return std::unexpected(bad(ADD, std::string(apple_photos::NOT_CONNECTED)));
-    if (params.is_object())
-        for (const auto& [key, value] : params.items())  // keys come in byte order
-            if (key != "paths" && key != "album" && key != "wait")
-                return std::unexpected(
-                    bad(ADD, fmt::format("unknown parameter `{}` (one of paths, album, wait)", key)));
-    const auto* paths_value = param(params, "paths");
-    if (!paths_value || !paths_value->is_array())
-        return std::unexpected(bad(ADD, "missing `paths` (an array of absolute file paths)"));
-    std::vector<std::string> paths;
-    for (const auto& p : *paths_value) {
-        if (!p.is_string()) return std::unexpected(bad(ADD, "`paths` must be an array of file paths"));
-        paths.push_back(p.get<std::string>());
-    }
-    std::string album;
-    if (const auto* a = param(params, "album"); a && !a->is_null()) {
-        if (!a->is_string()) return std::unexpected(bad(ADD, "`album` must be a string"));
-        album = a->get<std::string>();
-    }
-    bool background = session.desktop;
-    if (const auto* wait = param(params, "wait"); wait && !wait->is_null()) {
-        if (!wait->is_boolean()) return std::unexpected(bad(ADD, "`wait` must be true or false"));
-        if (wait->get<bool>() && session.desktop)
-            return std::unexpected(bad(ADD, "`wait: true` isn't available in the desktop app: the import runs in "
-                                            "the background; its outcome comes from export.photosImports {job}"));
-        background = !wait->get<bool>();
-    }
-    auto job = apple_photos::import_job(session.photos, session.photo_imports, std::move(paths), album, background,
-                                        &session.activity);
-    if (!job) return std::unexpected(bad(ADD, std::move(job.error())));
-    if (const auto outcome = (*job)->outcome())
-        if (const auto* failed = std::get_if<apple_photos::Failed>(&*outcome))
-            return std::unexpected(bad(ADD, failed->message));
-    return (*job)->json();
-}
-
-// A JSON number that is a whole number from 0.
-std::optional<std::uint64_t> job_number(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-    if (v.is_number_integer()) {
-        const auto n = v.get<std::int64_t>();
-        return n >= 0 ? std::optional<std::uint64_t>(n) : std::nullopt;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (d >= 0 && d < 0x1p64 && std::floor(d) == d) return static_cast<std::uint64_t>(d);
-    }
-    return std::nullopt;
-}
-
-Outcome photos_imports(Session& session, const nlohmann::json& params) {
-    const auto* job = param(params, "job");
-    if (!job || job->is_null()) {
-        nlohmann::json all = nlohmann::json::array();
-        for (const auto& j : session.photo_imports.all()) all.push_back(j->json());
-        return nlohmann::json{{"imports", std::move(all)}};
-    }
-    const auto number = job_number(*job);
-    if (!number) return std::unexpected(bad(IMPORTS, "`job` must be an import number"));
-    const auto found = session.photo_imports.get(*number);
-    if (!found) return std::unexpected(bad(IMPORTS, fmt::format("no import {} (see export.photosImports)", *number)));
-    return found->json();
-}
-
 }  // namespace
 
 nlohmann::json list(const Session& session) {
@@ -155,11 +86,6 @@ nlohmann::json list(const Session& session) {
     for (const auto& listed : session.all_export_presets())
         out.push_back(nlohmann::json{{"builtin", listed.builtin}, {"name", listed.preset.name}, {"params", *listed.preset.params}});
     return out;
-}
-
-Enabled photos_enabled(const Session& session) {
-    if (session.photos) return {};
-    return std::unexpected(std::string(apple_photos::NOT_CONNECTED));
 }
 
 Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const contact_sheet::Preparer& prepare) {
@@ -196,22 +122,6 @@ std::vector<CommandSpec> specs() {
          "{path} \u2014 fails when writing `path` would replace a photo's original (or its XMP sidecar) in the "
          "library; front ends call it before saving a render or screenshot to a user-given path \u2192 {path}",
          always, check_target, false, false, "path"},
-        {std::nullopt, ADD, "Add to Apple Photos", {},
-         "{paths: [absolute file paths], album?: name (an album at the top level of Photos, made when missing; "
-         "default none), wait?} \u2192 once Photos is done, {job, running: false, requested, album, imported, ids: "
-         "[Photos media item ids], warning?}; with wait: false, at once {job, running: true, requested, album} and "
-         "the outcome later from export.photosImports {job}. wait defaults to true without a window (zorva-cli, the "
-         "MCP server) and to false in the desktop app, where wait: true is refused (its control requests are "
-         "answered on the UI thread, which never waits for Photos). macOS: asks Photos to import the files (the "
-         "first time, macOS asks the user to allow Kelvara Zorva to control Photos). One import runs at a time, and "
-         "an export adding to Photos reserves it before writing: another is refused until it ends. app.export does "
-         "this for the files it writes with `addToPhotos: true`",
-         photos_enabled, add_to_photos, false, false, Keys::any()},
-        {std::nullopt, IMPORTS, "Apple Photos Imports", {},
-         "{job?} \u2192 {imports: [{job, running, exporting?, requested, album, imported?, ids?, warning?, error?, "
-         "skipped?}]} (this session's, oldest first), or the one job: how Add to Apple Photos is getting on "
-         "(exporting: reserved by an export still writing its files)",
-         always, photos_imports, false, false, "job"},
     };
 }
 

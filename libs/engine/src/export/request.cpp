@@ -77,6 +77,7 @@ std::expected<ExportRequest, base::ErrorCause> ExportRequest::resolve(Session& s
     if (auto checked = check_options(*params); !checked) return std::unexpected(std::move(checked.error()));
     ExportRequest request;
     request.options = ExportOptions::from_json(*params);
+    if (request.options.add_to_photos) return failure(base::ErrorKind::Unsupported, std::string(NO_APPLE_PHOTOS));
     if (long_edge && !ExportOptions::has_size_param(*params))
         request.options.resize = Resize{ResizeMode::LongEdge, static_cast<float>(*long_edge), 2048, true};
     if (const auto path = text_at(*params, "path")) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
+#include <memory>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "zorva/engine/lightroom_rows.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/undo.h"
 
 namespace zorva::engine::lightroom_catalog {
 
@@ -57,12 +60,14 @@ zm::Flag catalog_flag(const CatalogRow& row) {
     }
 }
 
-// Everything one application works with, alive for the call only.
+}  // namespace
+
+// What works the changes out, against a library that does not change meanwhile; each photo's
+// changes go to the batch being filled.
 class ApplyRun {
 public:
-    ApplyRun(Session& s, const CatalogImport& import, ApplyInput& input)
-        : s_(s), library_(s.library.catalog), import_(import), input_(input), clock_(s.now()),
-          warnings_(import.warnings) {
+    ApplyRun(catalog::Catalog& library, const CatalogImport& import, ApplyInput& input, std::string clock)
+        : library_(library), import_(import), input_(input), clock_(std::move(clock)) {
         for (const auto& [id, photo] : library_.photos()) {
             // A virtual copy shares its master's file and has the higher id: matching by path
             // must find the master.
@@ -81,13 +86,14 @@ public:
             if (const std::int64_t master = p.master(); master != 0) masters_.insert(master);
             if (p.original_access.state == OriginalAccess::State::Refused) refused_.insert(p.id_local);
         }
-        imported_ = input_.report.imported.size();
     }
+
+    void fill(ApplyBatch& batch) { out_ = &batch; }
 
     std::expected<void, EngineError> photo(const CatalogPhoto& p) {
         const std::int64_t master = p.master();
         const std::string path = normalised_path(p.original_path);
-        if (master == 0 && input_.unavailable.contains(path)) missing_.push_back(p.original_path);
+        if (master == 0 && input_.unavailable.contains(path)) out_->missing.push_back(p.original_path);
         if (refused_.contains(p.id_local) || (master != 0 && refused_.contains(master))) return {};
 
         const std::string key = identity(import_.catalog_path, p);
@@ -96,9 +102,11 @@ public:
         auto& [record, existing] = *found;
         ids_[p.id_local] = record.id;
         input_.index.photos[key] = record.id;
+        out_->mapped.emplace_back(p.id_local, record.id);
+        out_->indexed.emplace_back(key, record.id);
 
         const bool preserve = existing && record.edited && !input_.update_existing;
-        if (preserve) ++preserved_;
+        if (preserve) ++out_->preserved;
         const zm::SharedSettings kept_develop = record.develop;
         const std::optional<std::string> kept_edited = record.edited;
         const crs::Target target = crs::Target::for_photo(record);
@@ -110,7 +118,8 @@ public:
         take_row_fields(record, p);
         if (!p.develop_settings.empty() && !preserve) {
             const bool same = worked && worked->settings && worked->shape.aspect == conversion_aspect(record);
-            convert_develop(record, p, target, clock_, warnings_, unmapped_, same ? &*worked->settings : nullptr);
+            convert_develop(record, p, target, clock_, out_->warnings, out_->unmapped,
+                            same ? &*worked->settings : nullptr);
         }
         if (preserve) {
             record.develop = kept_develop;
@@ -126,33 +135,8 @@ public:
 
     void albums() {
         const CollectionInput collections{import_.catalog_path, import_.collections, import_.collection_images, ids_};
-        collections_ = collection_albums(library_, collections, input_.index.collections, ops_, warnings_);
-    }
-
-    std::vector<catalog::Op> take_ops() { return std::move(ops_); }
-
-    nlohmann::json report() const {
-        using nlohmann::json;
-        json mapping = json::object();
-        for (const auto& [id, photo] : ids_) mapping[std::to_string(id)] = photo.value;
-        json unmapped = json::object();
-        for (const auto& [id, names] : unmapped_) unmapped[std::to_string(id)] = names;
-        const auto* storage = s_.library.storage ? &*s_.library.storage : nullptr;
-        const bool on_disk = storage && storage->persistent && !storage->folder.empty();
-        return json{
-            {"archive", input_.staged_archive ? json(base::to_valid_utf8(input_.staged_archive->native())) : json()},
-            {"collections", collections_},
-            {"failed", input_.report.failed->is_null() ? json::array() : input_.report.failed.get()},
-            {"imported", imported_},
-            {"library", on_disk ? json(base::to_valid_utf8(storage->folder.native())) : json()},
-            {"mapping", std::move(mapping)},
-            {"missing", missing_},
-            {"photos", ids_.size()},
-            {"preservedExistingEdits", preserved_},
-            {"source", import_.catalog_path},
-            {"unmapped", std::move(unmapped)},
-            {"warnings", warnings_},
-        };
+        out_->collections = collection_albums(library_, collections, input_.index.collections, out_->ops, out_->warnings);
+        out_->albums = input_.index.collections;
     }
 
 private:
@@ -207,7 +191,7 @@ private:
                    std::expected<sidecar::SidecarData, std::string>* read) {
         const auto data = read ? std::move(*read) : read_packet(p.xmp, target);
         if (!data) {
-            warnings_.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error()));
+            out_->warnings.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error()));
             return;
         }
         sidecar::merge_into(record, *data, clock_);
@@ -225,69 +209,252 @@ private:
 
     void add_ops(zm::Photo record, bool was_local) {
         const PhotoId id = record.id;
+        auto& ops = out_->ops;
         if (!library_.find_photo(id)) {
-            ops_.emplace_back(zo::AddPhoto{std::move(record)});
-            ++imported_;
+            ops.emplace_back(zo::AddPhoto{std::move(record)});
+            ++out_->imported;
             return;
         }
         if (was_local && made_library_.insert(id.value).second) {
-            ops_.emplace_back(zo::SetLocal{id, false});
-            ++imported_;
+            ops.emplace_back(zo::SetLocal{id, false});
+            ++out_->imported;
         }
-        ops_.emplace_back(zo::SetRating{id, record.rating});
-        ops_.emplace_back(zo::SetFlag{id, record.flag});
-        ops_.emplace_back(zo::SetLabel{id, record.label});
-        ops_.emplace_back(zo::SetMeta{id, std::move(record.meta)});
-        ops_.emplace_back(zo::SetCaptured{id, std::move(record.captured)});
-        ops_.emplace_back(zo::SetDevelop{id, std::move(record.develop), std::string(DEVELOP_LABEL), std::move(record.edited)});
+        ops.emplace_back(zo::SetRating{id, record.rating});
+        ops.emplace_back(zo::SetFlag{id, record.flag});
+        ops.emplace_back(zo::SetLabel{id, record.label});
+        ops.emplace_back(zo::SetMeta{id, std::move(record.meta)});
+        ops.emplace_back(zo::SetCaptured{id, std::move(record.captured)});
+        ops.emplace_back(zo::SetDevelop{id, std::move(record.develop), std::string(DEVELOP_LABEL), std::move(record.edited)});
     }
 
-    Session& s_;
     catalog::Catalog& library_;
     const CatalogImport& import_;
     ApplyInput& input_;
     const std::string clock_;
+    ApplyBatch* out_ = nullptr;
     std::unordered_map<std::string, PhotoId> paths_;
     std::unordered_map<std::string, PhotoId> duplicates_;
     std::unordered_set<std::int64_t> masters_;
     std::unordered_set<std::int64_t> refused_;
     std::map<std::int64_t, PhotoId> ids_;
     std::unordered_map<std::uint64_t, zm::Photo> pending_;
-    std::vector<catalog::Op> ops_;
     std::unordered_set<std::uint64_t> made_library_;  // photos given their "setLocal"
-    std::vector<std::string> missing_;
-    std::vector<std::string> warnings_;
-    UnmappedMap unmapped_;
-    std::size_t imported_ = 0;
-    std::size_t preserved_ = 0;
-    std::size_t collections_ = 0;
 };
+
+struct BatchedApply::State {
+    // ---- what the batches are worked out from (the working thread's) ----
+    CatalogImport import;
+    ApplyInput input;          // its index takes each photo as it is worked out
+    catalog::Catalog library;  // the copy worked against
+    std::vector<const CatalogPhoto*> order;
+    std::size_t per_batch = 0;
+    std::size_t next = 0;
+    bool albums_done = false;
+    std::string clock;               // the session's, read once at the start
+    std::unique_ptr<ApplyRun> run;  // made by the first batch, off the session's thread
+    // The ids the library keeps for the batch being worked out: from, to.
+    std::pair<std::uint64_t, std::uint64_t> photo_ids, album_ids;
+
+    // ---- what was committed (the session's thread's) ----
+    ImportIndex index;
+    std::map<std::int64_t, PhotoId> mapping;
+    std::vector<std::string> missing;
+    std::vector<std::string> warnings;
+    UnmappedMap unmapped;
+    std::size_t imported = 0;
+    std::size_t preserved = 0;
+    std::size_t collections = 0;
+    std::size_t committed = 0;
+    nlohmann::json failed;
+    std::optional<std::string> library_folder;
+    // The import's undo step is the newest one, and the library is as the last commit left it.
+    bool own_step = false;
+    bool folded = false;  // that step's inverse is the batch of its parts' inverses
+    std::size_t undo_after = 0;
+    std::uint64_t ops_after = 0;
+};
+
+namespace {
+
+bool moves_files(const UndoEntry& step) { return step.folder || !step.sidecars.empty() || !step.follow_ops.empty(); }
+
+// The newest undo step folded into the one below it, which is the import's: undone, the
+// newest part goes back first.
+bool fold_newest(std::vector<UndoEntry>& undo, bool folded) {
+    if (undo.size() < 2 || moves_files(undo.back()) || moves_files(undo[undo.size() - 2])) return false;
+    UndoEntry newest = std::move(undo.back());
+    undo.pop_back();
+    UndoEntry& ours = undo.back();
+    if (auto* parts = folded ? std::get_if<zo::Batch>(&ours.inverse.value) : nullptr) {
+        parts->ops.insert(parts->ops.begin(), std::move(newest.inverse));
+    } else {
+        zo::Batch merged;
+        merged.ops.push_back(std::move(newest.inverse));
+        merged.ops.push_back(std::move(ours.inverse));
+        ours.inverse = catalog::Op(std::move(merged));
+    }
+    ours.label = std::string(APPLY_LABEL);
+    return true;
+}
 
 }  // namespace
 
-std::expected<AppliedImport, EngineError> apply_prepared(Session& session, CatalogImport import, ApplyInput input) {
+// The library keeps as many ids as the next batch can take (one per photo, one per collection
+// with the albums), and the copy hands out those: nothing the library hands out meanwhile can
+// be taken twice.
+void BatchedApply::reserve(catalog::Catalog& live) {
+    State& st = *state_;
+    const std::size_t left = st.order.size() - st.next;
+    const std::size_t photos = std::min(left, st.per_batch);
+    const auto keep = [&](std::size_t n, auto take) {
+        std::pair<std::uint64_t, std::uint64_t> ids;
+        ids.first = take(false);
+        for (std::size_t i = 0; i < n; ++i) take(true);
+        ids.second = take(false);
+        return ids;
+    };
+    st.photo_ids = keep(photos, [&](bool alloc) { return alloc ? live.alloc_photo_id().value : live.next_photo(); });
+    const std::size_t albums = photos == left && !st.albums_done ? st.import.collections.size() : 0;
+    st.album_ids = keep(albums, [&](bool alloc) { return alloc ? live.alloc_album_id().value : live.next_album(); });
+    while (st.library.next_photo() < st.photo_ids.first) st.library.alloc_photo_id();
+    while (st.library.next_album() < st.album_ids.first) st.library.alloc_album_id();
+}
+
+// What the batch did not take goes back, unless the library handed out ids after them.
+void BatchedApply::give_back(catalog::Catalog& live) {
+    State& st = *state_;
+    live.give_back_photo_ids(std::max(st.library.next_photo(), st.photo_ids.first), st.photo_ids.second);
+    live.give_back_album_ids(std::max(st.library.next_album(), st.album_ids.first), st.album_ids.second);
+}
+
+BatchedApply::BatchedApply(std::unique_ptr<State> state) : state_(std::move(state)) {}
+BatchedApply::BatchedApply(BatchedApply&&) noexcept = default;
+BatchedApply& BatchedApply::operator=(BatchedApply&&) noexcept = default;
+BatchedApply::~BatchedApply() = default;
+
+std::expected<BatchedApply, EngineError> BatchedApply::start(Session& session, CatalogImport import, ApplyInput input,
+                                                            std::size_t per_batch) {
     refuse_non_media(import);
     if (auto valid = validate(import); !valid) return std::unexpected(error(std::move(valid.error())));
 
-    ApplyRun run(session, import, input);
+    auto st = std::make_unique<State>();
+    st->import = std::move(import);
+    st->input = std::move(input);
+    st->library = session.library.catalog;
+    st->index = st->input.index;
+    st->warnings = st->import.warnings;
+    st->imported = st->input.report.imported.size();
+    st->failed = st->input.report.failed->is_null() ? nlohmann::json::array() : st->input.report.failed.get();
+    if (const auto& storage = session.library.storage; storage && storage->persistent && !storage->folder.empty())
+        st->library_folder = base::to_valid_utf8(storage->folder.native());
     // Masters first, so that every virtual copy finds the record its master became.
-    std::vector<const CatalogPhoto*> order;
-    order.reserve(import.photos.size());
-    for (const CatalogPhoto& p : import.photos)
-        if (p.master() == 0) order.push_back(&p);
-    for (const CatalogPhoto& p : import.photos)
-        if (p.master() != 0) order.push_back(&p);
-    for (const CatalogPhoto* p : order)
-        if (auto done = run.photo(*p); !done) return std::unexpected(std::move(done.error()));
-    run.albums();
+    st->order.reserve(st->import.photos.size());
+    for (const CatalogPhoto& p : st->import.photos)
+        if (p.master() == 0) st->order.push_back(&p);
+    for (const CatalogPhoto& p : st->import.photos)
+        if (p.master() != 0) st->order.push_back(&p);
+    st->per_batch = std::max<std::size_t>(per_batch, 1);
+    st->clock = session.now();
 
-    std::vector<catalog::Op> ops = run.take_ops();
-    if (!ops.empty())
-        if (auto done = session.commit(APPLY_LABEL, catalog::Op(zo::Batch{std::move(ops)})); !done)
-            return std::unexpected(std::move(done.error()));
+    // The photo import's steps are the start of the import's own.
     const std::size_t steps = session.library.stacks.undo.size();
-    session.merge_undo(steps >= input.undo_mark ? steps - input.undo_mark : 0, APPLY_LABEL);
-    return AppliedImport{run.report(), std::move(input.index)};
+    const std::size_t since = steps >= st->input.undo_mark ? steps - st->input.undo_mark : 0;
+    session.merge_undo(since, APPLY_LABEL);
+    st->own_step = since > 0;
+    st->undo_after = session.library.stacks.undo.size();
+    st->ops_after = session.library.catalog.op_count();
+    BatchedApply out(std::move(st));
+    out.reserve(session.library.catalog);
+    return out;
+}
+
+std::expected<ApplyBatch, EngineError> BatchedApply::next() {
+    State& st = *state_;
+    if (!st.run) st.run = std::make_unique<ApplyRun>(st.library, st.import, st.input, st.clock);
+    ApplyBatch batch;
+    st.run->fill(batch);
+    const std::size_t end = std::min(st.order.size(), st.next + st.per_batch);
+    for (; st.next < end; ++st.next, ++batch.photos)
+        if (auto done = st.run->photo(*st.order[st.next]); !done) return std::unexpected(std::move(done.error()));
+    if (st.next == st.order.size() && !st.albums_done) {
+        st.run->albums();
+        st.albums_done = true;
+    }
+    return batch;
+}
+
+bool BatchedApply::worked_out() const { return state_->next == state_->order.size() && state_->albums_done; }
+
+std::size_t BatchedApply::total() const { return state_->order.size(); }
+
+std::size_t BatchedApply::committed() const { return state_->committed; }
+
+std::expected<void, EngineError> BatchedApply::commit(Session& session, ApplyBatch batch) {
+    State& st = *state_;
+    give_back(session.library.catalog);
+    if (!batch.ops.empty()) {
+        auto& undo = session.library.stacks.undo;
+        const bool untouched = undo.size() == st.undo_after && session.library.catalog.op_count() == st.ops_after;
+        if (auto done = session.commit(APPLY_LABEL, catalog::Op(zo::Batch{std::move(batch.ops)})); !done)
+            return std::unexpected(std::move(done.error()));
+        const bool folded = st.own_step && untouched && fold_newest(undo, st.folded);
+        st.folded = folded;
+        st.own_step = true;
+        st.undo_after = undo.size();
+        st.ops_after = session.library.catalog.op_count();
+    }
+    for (auto& [key, id] : batch.indexed) st.index.photos[std::move(key)] = id;
+    for (const auto& [local, id] : batch.mapped) st.mapping[local] = id;
+    std::ranges::move(batch.missing, std::back_inserter(st.missing));
+    std::ranges::move(batch.warnings, std::back_inserter(st.warnings));
+    for (auto& [local, names] : batch.unmapped) {
+        auto& kept = st.unmapped[local];
+        kept.insert(kept.end(), std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
+    }
+    st.imported += batch.imported;
+    st.preserved += batch.preserved;
+    if (batch.collections) {
+        st.collections = *batch.collections;
+        st.index.collections = std::move(batch.albums);
+    }
+    st.committed += batch.photos;
+    if (!worked_out()) reserve(session.library.catalog);
+    return {};
+}
+
+AppliedImport BatchedApply::finish() const {
+    using nlohmann::json;
+    const State& st = *state_;
+    json mapping = json::object();
+    for (const auto& [id, photo] : st.mapping) mapping[std::to_string(id)] = photo.value;
+    json unmapped = json::object();
+    for (const auto& [id, names] : st.unmapped) unmapped[std::to_string(id)] = names;
+    const auto& archive = st.input.staged_archive;
+    json report{
+        {"archive", archive ? json(base::to_valid_utf8(archive->native())) : json()},
+        {"collections", st.collections},
+        {"failed", st.failed},
+        {"imported", st.imported},
+        {"library", st.library_folder ? json(*st.library_folder) : json()},
+        {"mapping", std::move(mapping)},
+        {"missing", st.missing},
+        {"photos", st.mapping.size()},
+        {"preservedExistingEdits", st.preserved},
+        {"source", st.import.catalog_path},
+        {"unmapped", std::move(unmapped)},
+        {"warnings", st.warnings},
+    };
+    return AppliedImport{std::move(report), st.index};
+}
+
+std::expected<AppliedImport, EngineError> apply_prepared(Session& session, CatalogImport import, ApplyInput input) {
+    const std::size_t photos = import.photos.size();
+    auto run = BatchedApply::start(session, std::move(import), std::move(input), photos);
+    if (!run) return std::unexpected(std::move(run.error()));
+    auto batch = run->next();
+    if (!batch) return std::unexpected(std::move(batch.error()));
+    if (auto done = run->commit(session, std::move(*batch)); !done) return std::unexpected(std::move(done.error()));
+    return run->finish();
 }
 
 }  // namespace zorva::engine::lightroom_catalog

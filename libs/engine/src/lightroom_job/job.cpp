@@ -215,7 +215,7 @@ std::expected<PreparedLightroom, EngineError> LightroomJob::prepare(const base::
     return out;
 }
 
-std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightroom p) {
+std::expected<LightroomApply, EngineError> begin_commit(Session& s, PreparedLightroom p, std::size_t per_batch) {
     if (p.cancelled) {
         p.rollback();
         return std::unexpected(cancelled());
@@ -241,18 +241,39 @@ std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightr
     input.undo_mark = mark;
     input.update_existing = p.update_existing;
     input.ahead = std::move(p.ahead);
-    auto applied = lc::apply_prepared(s, std::move(p.import), std::move(input));
-    if (!applied) return std::unexpected(std::move(applied.error()));
+    auto started = lc::BatchedApply::start(s, std::move(p.import), std::move(input), per_batch);
+    if (!started) return std::unexpected(std::move(started.error()));
+    return LightroomApply(std::move(*started), std::move(p.token));
+}
 
+std::expected<void, EngineError> LightroomApply::commit(Session& s, lc::ApplyBatch batch) {
+    if (!token_.matches(s)) return std::unexpected(error(std::string(OTHER_LIBRARY)));
+    if (s.nesting_depth() != 0) s.skip_sidecar = true;
+    return apply_.commit(s, std::move(batch));
+}
+
+std::expected<Committed, EngineError> LightroomApply::finish() const {
+    lc::AppliedImport applied = apply_.finish();
     Committed out;
-    out.report = std::move(applied->report);
-    if (p.token.folder) {
-        auto bytes = lc::index_text(applied->index);
+    out.report = std::move(applied.report);
+    if (token_.folder) {
+        auto bytes = lc::index_text(applied.index);
         if (!bytes) return std::unexpected(error(bytes.error().message()));
-        out.finalization.index_path = *p.token.folder / INTEROP / INDEX_NAME;
+        out.finalization.index_path = *token_.folder / INTEROP / INDEX_NAME;
         out.finalization.index_bytes = std::move(*bytes);
     }
     return out;
+}
+
+std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightroom p) {
+    // All of it as one batch.
+    const std::size_t photos = p.import.photos.size();
+    auto apply = begin_commit(s, std::move(p), photos);
+    if (!apply) return std::unexpected(std::move(apply.error()));
+    auto batch = apply->next();
+    if (!batch) return std::unexpected(std::move(batch.error()));
+    if (auto done = apply->commit(s, std::move(*batch)); !done) return std::unexpected(std::move(done.error()));
+    return apply->finish();
 }
 
 }  // namespace zorva::engine::lightroom_job

@@ -7,9 +7,9 @@
 namespace zorva::engine::slideshow_export {
 
 ExportRun::ExportRun(std::string format_name, std::string output, CancelFlag flag, std::uint64_t task,
-                     std::uint64_t progress_total)
+                     std::uint64_t progress_total, std::uint64_t started_in)
     : format(std::move(format_name)), path(std::move(output)), cancel(std::move(flag)), task_id(task),
-      total(progress_total) {}
+      library(started_in), total(progress_total) {}
 
 std::optional<RunOutcome> ExportRun::result() const {
     const std::lock_guard hold(lock_);

@@ -259,7 +259,6 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::notices::show(*this);
     // The background jobs that write files: progress, their end, the report window.
     export_task::poll(*this, *kit);
-    export_task::poll_photos(*this, *kit);
     slideshow_export::poll(*this);
     merge::poll(*this, *kit);
     panels::left::section_drag_feedback(*this, *kit);

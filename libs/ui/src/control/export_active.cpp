@@ -56,16 +56,12 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
         request->options.destination_mode != ex::DestinationMode::SameAsOriginal)
         return std::unexpected(std::string("Choose an export folder first."));
 
-    auto after = session.after_export(*request);
-    // The UI's own check before anything runs, of the engine's kind.
-    if (!after) return std::unexpected(CommandError(after.error().message(), after.error().kind()));
-
     const auto background = params.is_object() ? params.find("background") : params.end();
     if (params.is_object() && background != params.end() && background->is_boolean() && background->get<bool>() &&
         app.services.write_file_shared) {
         auto batch = exporter.prepare(session, request->ids, request->options);
         if (!batch) return std::unexpected(std::move(batch.error()));
-        auto started = exporter.start(app, std::move(*batch), request->options, destination, std::move(*after));
+        auto started = exporter.start(app, std::move(*batch), request->options, destination);
         if (!started) return started;
         request->remember(session);
         return started;
@@ -73,9 +69,7 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
     if (!app.services.write_file) return std::unexpected(std::string("no writer"));
     auto results = exporter.run(session, request->ids, request->options, destination, app.services.write_file);
     if (!results) return std::unexpected(std::move(results.error()));
-    auto handed = std::move(*after).finish(session, *results);
     json answer = ex::request::files_result(*results);
-    if (handed) answer["applePhotos"] = std::move(*handed);
     request->remember(session);
     return answer;
 }

@@ -1,5 +1,5 @@
 // The UI thread's side of the background jobs that write files: progress each frame, the end
-// in words (a toast or the report window), and the announcements of Apple Photos hand-overs.
+// in words (a toast or the report window).
 
 #include <imgui.h>
 
@@ -25,12 +25,12 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double KEPT_SECONDS = 15;  // a summary naming a failed hand-over
+constexpr double KEPT_SECONDS = 15;  // a summary that warns of a photo exported otherwise
 constexpr float REPORT_WIDTH = 420;
 
 std::string plural_s(std::uint64_t n) { return n == 1 ? "" : "s"; }
 
-// A count the hand-over or the batch gave: a whole number of zero or more.
+// A count the batch gave: a whole number of zero or more.
 std::optional<std::uint64_t> count_of(const json& value) {
     if (value.is_number_unsigned()) return value.get<std::uint64_t>();
     if (value.is_number_integer() && value.get<std::int64_t>() >= 0) return value.get<std::uint64_t>();
@@ -60,23 +60,6 @@ std::string filled(std::string_view form, auto&&... values) {
 std::string json_text(const json* value) { return value ? zorva::json::dump_text(*value) : std::string("null"); }
 
 }  // namespace
-
-std::string apple_photos_note(i18n::Locale language, const json& result) {
-    if (const auto* error = text_field(result, "error"))
-        return filled(i18n::tr_in(language, "not added to Apple Photos: {}"), *error);
-    if (const auto* skipped = text_field(result, "skipped")) {
-        if (flag(result, "cancelled")) return std::string(i18n::tr_in(language, "not added to Apple Photos (cancelled)"));
-        return filled(i18n::tr_in(language, "not added to Apple Photos: {}"), *skipped);
-    }
-    const json* imported = field(result, "imported");
-    const std::uint64_t n = imported ? count_of(*imported).value_or(0) : 0;
-    std::string note = text_field(result, "album")
-                           ? filled(i18n::tr_in(language, "{} added to Apple Photos album “{}”"), n,
-                                    *text_field(result, "album"))
-                           : filled(i18n::tr_in(language, "{} added to Apple Photos"), n);
-    if (const auto* warning = text_field(result, "warning")) note += filled(i18n::tr_in(language, " ({})"), *warning);
-    return note;
-}
 
 std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t total) {
     static const json NONE = json::array();
@@ -110,7 +93,6 @@ std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t 
         out += filled(i18n::tr_in(language, " · {} failed: {}"), failed, reason);
     }
     if (result.cancelled) out += " · cancelled";
-    if (result.apple_photos) out += " · " + apple_photos_note(language, *result.apple_photos);
     for (const json& item : items) {
         const auto* stopped = text_field(item, "stopped");
         if (!stopped || *stopped != "diskFull") continue;
@@ -139,17 +121,14 @@ void finish(ZorvaApp& app, kit::Context&, Outcome outcome, bool cancel_raised, s
     const std::string words = summary(i18n::language(), outcome, total);
     const bool some_failed = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
                                                                      [](const json& item) { return field(item, "error"); });
-    const bool hand_over_failed = outcome.apple_photos && field(*outcome.apple_photos, "error");
     // Long enough to be read: a photo came out other than its settings say.
     const bool undenoised = outcome.items.is_array() && std::any_of(outcome.items.begin(), outcome.items.end(),
                                                                     [](const json& item) { return flag(item, "withoutDenoise"); });
-    app.last_export = json{{"files", outcome.items},
-                           {"cancelled", outcome.cancelled},
-                           {"applePhotos", outcome.apple_photos ? *outcome.apple_photos : json(nullptr)}};
+    app.last_export = json{{"files", outcome.items}, {"cancelled", outcome.cancelled}};
     if (some_failed)
         app.export_report = words;
     else
-        app.toast_for(words, hand_over_failed || undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
+        app.toast_for(words, undenoised ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
 }
 
 void show_report(ZorvaApp& app, kit::Context& ctx) {
@@ -208,19 +187,6 @@ void poll(ZorvaApp& app, kit::Context& ctx) {
             app.export_running.reset();
             (*completion)->run(app, ctx);
             return;
-    }
-}
-
-void poll_photos(ZorvaApp& app, kit::Context&) {
-    const auto all = app.session.photo_imports.all();
-    if (std::any_of(all.begin(), all.end(), [](const auto& job) { return !job->finished(); }))
-        shell::request_repaint_after(0.25);
-    for (const auto& job : all) {
-        if (!job->take_announcement()) continue;
-        const json described = job->json();
-        const bool failed = field(described, "error") != nullptr;
-        app.toast_for(apple_photos_note(i18n::language(), described),
-                      failed ? KEPT_SECONDS : panels::toast::SHORT_SECONDS);
     }
 }
 

@@ -121,19 +121,15 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
     return !cancel.load();
 }
 
-std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination,
-                                      ex::AfterExport after) {
+std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
     if (app.export_running) return refused(std::string(BUSY));
     if (!app.services.write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();
     engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting"), shared);
-    const engine::TaskHandle handle = activity.handle();
-    std::string adding = std::string(i18n::tr("Adding to Apple Photos…"));
     SharedWriter writer = app.services.write_file_shared;
     auto body = [batch = std::move(batch), options = std::move(options), destination = std::move(destination),
-                 after = std::move(after), writer = std::move(writer), shared, handle, adding = std::move(adding),
-                 total]() mutable -> tasks::Completion {
+                 writer = std::move(writer), shared, total]() mutable -> tasks::Completion {
         const WriteFile through = [writer](std::string_view path, std::span<const std::uint8_t> bytes) {
             return (*writer)(path, bytes);
         };
@@ -142,14 +138,7 @@ std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOpti
                                        return shared.report(index, name);
                                    });
         if (!items) return outcome_of(failed(std::move(items.error().message)), shared.cancel, total);
-        if (after.reserved()) {
-            // The hand-over cannot be stopped half way.
-            handle.set_cancellable(false);
-            std::lock_guard lock(shared.progress->lock);
-            shared.progress->current = adding;
-        }
         Outcome out;
-        out.apple_photos = std::move(after).run(*items, shared.cancel->load());
         out.items = std::move(*items);
         out.cancelled = shared.cancel->load();
         return outcome_of(std::move(out), shared.cancel, total);

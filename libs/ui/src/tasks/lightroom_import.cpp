@@ -1,6 +1,8 @@
 // The Lightroom catalog import from the UI: the catalog read, checked and its originals
-// probed on a task thread, the library changed in one command step on the UI thread, the
-// import index written on another task thread; the inspection reads the catalog alone.
+// probed on a task thread; the photos added in one command step on the UI thread, then the
+// catalog's changes worked out on a task thread a batch at a time, each batch committed in a
+// command step of its own (a cancel between two keeps what was committed); the import index
+// written on another task thread; the inspection reads the catalog alone.
 
 #include "zorva/ui/tasks/lightroom_import.h"
 
@@ -36,14 +38,18 @@ using nlohmann::json;
 
 struct LightroomTask {
     enum class Kind : std::uint8_t { Import, Inspect };
-    // Reading: the task thread prepares; Writing: the library changed, the index is written.
-    enum class Phase : std::uint8_t { Reading, Writing };
+    // Reading: the task thread prepares; Applying: the catalog's batches are worked out and
+    // committed; Writing: the library changed, the index is written.
+    enum class Phase : std::uint8_t { Reading, Applying, Writing };
 
     Kind kind = Kind::Import;
     Phase phase = Phase::Reading;
     std::string path;
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::optional<lj::LightroomProgress> progress;  // the import's
+    // While applying; worked on by one thread at a time (the task's, then the UI's).
+    std::shared_ptr<lj::LightroomApply> apply;
+    std::uint64_t highest_before = 0;  // the library's highest photo before the commit
     // The inspection's catalog read.
     std::shared_ptr<std::atomic<std::uint64_t>> read_total = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<std::uint64_t>> read_done = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -53,6 +59,9 @@ struct LightroomTask {
     zorva::json::Boxed report;
     std::optional<std::uint64_t> first;
     std::vector<std::string> notes;  // what went wrong after the library changed
+    bool unsaved = false;            // a step's changes are not on disk yet: no index then
+    // Why the application stopped before its end (a cancel, a failure); what came before stays.
+    std::optional<engine::EngineError> stopped;
 };
 
 namespace {
@@ -72,6 +81,11 @@ struct Shown {
 Shown shown(const LightroomTask& task) {
     if (task.phase == LightroomTask::Phase::Writing)
         return {"index", i18n::tr("Writing the import index…"), 0, 0, 1.0f};
+    if (task.phase == LightroomTask::Phase::Applying && task.apply) {
+        const std::uint64_t done = task.apply->committed(), total = task.apply->total();
+        const float f = total == 0 ? 1.0f : std::min(1.0f, static_cast<float>(done) / static_cast<float>(total));
+        return {"apply", i18n::tr("Applying Lightroom catalog…"), done, total, f};
+    }
     if (!task.progress) {
         const std::uint64_t done = task.read_done->load(std::memory_order_relaxed);
         const std::uint64_t total = task.read_total->load(std::memory_order_relaxed);
@@ -139,8 +153,13 @@ void failed(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
 void succeeded(ZorvaApp& app, const Task& task) {
     state::dialogs::LightroomImport dialog = result_dialog(task->report.get(), task->first);
     for (auto& note : task->notes) dialog.summary.push_back(note);
-    json status{{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", true},
+    json status{{"kind", kind_name(*task)}, {"path", task->path}, {"running", false}, {"ok", !task->stopped},
                 {"result", task->report.get()}};
+    if (task->stopped) {
+        // Stopped part way: what was committed stays, and the status says it is a part.
+        status["error"] = task->stopped->message();
+        status["cancelled"] = task->stopped->message() == lj::cancelled().message();
+    }
     if (!task->notes.empty()) status["notes"] = task->notes;
     end(app, task, std::move(status), std::move(dialog));
 }
@@ -188,7 +207,11 @@ void write_index(ZorvaApp& app, const Task& task, lj::LightroomArchiveFinalizati
     if (!started) written(app, task, (*kept)());
 }
 
-// On the UI thread: the prepared import committed as one command step, then the index.
+void apply_next(ZorvaApp& app, const Task& task);
+void not_saved(ZorvaApp& app, const Task& task, const engine::EngineError& error);
+
+// On the UI thread: the photos of the prepared import added in one command step, then the
+// catalog applied in batches.
 void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightroom, engine::EngineError> result) {
     if (!is_current(app, task)) {
         if (result) result->rollback();
@@ -201,27 +224,96 @@ void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightro
         return failed(app, task, lj::cancelled());
     }
     const auto& photos = app.session.library.catalog.photos();
-    const std::uint64_t highest = photos.empty() ? 0 : photos.rbegin()->first.value;
-    std::optional<lj::Committed> committed;
+    task->highest_before = photos.empty() ? 0 : photos.rbegin()->first.value;
+    std::shared_ptr<lj::LightroomApply> apply;
     auto outcome = app.session.run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
-            auto done = lj::commit_prepared(s, std::move(*result));
-            if (!done) return std::unexpected(std::move(done.error()));
-            json report = done->report.get();
-            committed = std::move(*done);
-            return report;
+            auto begun = lj::begin_commit(s, std::move(*result), app.lightroom.batch_photos ? app.lightroom.batch_photos
+                                                                                  : lj::APPLY_BATCH_PHOTOS);
+            if (!begun) return std::unexpected(std::move(begun.error()));
+            apply = std::make_shared<lj::LightroomApply>(std::move(*begun));
+            return json::object();
         });
-    if (!committed) return failed(app, task, outcome.error());
+    if (!apply) return failed(app, task, outcome.error());
+    if (!outcome) not_saved(app, task, outcome.error());
+    task->apply = std::move(apply);
+    task->phase = LightroomTask::Phase::Applying;
+    apply_next(app, task);
+}
+
+// The library's changes could not be written yet: they stay queued, the index waits.
+void not_saved(ZorvaApp& app, const Task& task, const engine::EngineError& error) {
+    if (task->unsaved) return;
+    task->unsaved = true;
+    app.toast_error(error.message());
+    task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The library is not saved yet: {}")), error.message()));
+}
+
+// The run ends with what was committed: its report, then the index of it.
+void conclude(ZorvaApp& app, const Task& task) {
+    auto committed = task->apply->finish();
+    task->apply.reset();
+    if (!committed) return failed(app, task, committed.error());
     task->report = std::move(committed->report);
-    task->first = first_added(task->report.get(), highest);
-    if (!outcome) {
-        // In the library but not on disk yet: the index waits for the next import.
-        app.toast_error(outcome.error().message());
-        task->notes.push_back(fmt::format(fmt::runtime(i18n::tr("The library is not saved yet: {}")),
-                                          outcome.error().message()));
-        return succeeded(app, task);
+    task->first = first_added(task->report.get(), task->highest_before);
+    if (task->stopped) {
+        const bool cancelled = task->stopped->message() == lj::cancelled().message();
+        if (cancelled)
+            app.toast_for(std::string(i18n::tr("Lightroom import cancelled")), panels::toast::SHORT_SECONDS);
+        else
+            app.toast_error(texts::failure_for_user(i18n::tr("Import Lightroom Catalog"),
+                                                    std::filesystem::path(task->path).filename().string(),
+                                                    task->stopped->message()));
+        task->notes.push_back(fmt::format(
+            fmt::runtime(i18n::tr("Stopped part way: the {} photos applied before stay in the library.")),
+            task->report->value("photos", std::uint64_t{0})));
     }
+    if (task->unsaved) return succeeded(app, task);
     write_index(app, task, std::move(committed->finalization));
+}
+
+void stop(ZorvaApp& app, const Task& task, engine::EngineError why) {
+    task->stopped = std::move(why);
+    conclude(app, task);
+}
+
+// On the UI thread: a batch worked out, committed as one command step; then the next.
+void batch_ready(ZorvaApp& app, const Task& task, std::expected<lc::ApplyBatch, engine::EngineError> batch) {
+    if (!is_current(app, task)) return;
+    if (!batch) return stop(app, task, std::move(batch.error()));
+    // A cancel drops the batch not committed yet.
+    if (task->cancel->load(std::memory_order_relaxed)) return stop(app, task, lj::cancelled());
+    std::optional<engine::EngineError> refused;
+    auto outcome = app.session.run_command(
+        "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
+            if (auto done = task->apply->commit(s, std::move(*batch)); !done) {
+                refused = done.error();
+                return std::unexpected(std::move(done.error()));
+            }
+            return json::object();
+        });
+    if (refused) return stop(app, task, std::move(*refused));
+    if (!outcome) not_saved(app, task, outcome.error());
+    apply_next(app, task);
+}
+
+void apply_next(ZorvaApp& app, const Task& task) {
+    if (task->cancel->load(std::memory_order_relaxed)) return stop(app, task, lj::cancelled());
+    if (task->apply->worked_out()) return conclude(app, task);
+    task->thread = std::string(IMPORT_TASK);
+    auto started = tasks::spawn(
+        app, task->thread, std::nullopt,
+        [apply = task->apply]() -> std::expected<lc::ApplyBatch, engine::EngineError> {
+            try {
+                return apply->next();
+            } catch (const std::exception& e) {
+                return std::unexpected(lj::error(e.what()));
+            }
+        },
+        [task](ZorvaApp& a, kit::Context&, std::expected<lc::ApplyBatch, engine::EngineError> r) {
+            batch_ready(a, task, std::move(r));
+        });
+    if (!started) stop(app, task, lj::error(started.error().message));
 }
 
 void inspected(ZorvaApp& app, const Task& task, std::expected<json, std::string> result) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow_export/run.h"
@@ -131,6 +132,12 @@ void poll(ZorvaApp& app) {
     const auto& run = app.session.slideshow_export;
     if (app.slideshow_export_reported || !run || run->running()) return;
     app.slideshow_export_reported = true;
+    if (run->library != app.session.library_generation()) {
+        base::log::warn("zorva_ui", fmt::format("slideshow export: {} was started in another library; its end is not "
+                                                "told in this one",
+                                                run->path));
+        return;
+    }
     app.toast_for(end_message(i18n::language(), run->result()), panels::toast::SHORT_SECONDS);
 }
 

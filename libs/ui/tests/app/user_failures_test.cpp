@@ -9,7 +9,6 @@
 #include "fixtures/bars_fixture.h"
 #include "fixtures/loupe_tool_frames.h"
 #include "shown_texts_checked.h"
-#include "zorva/ui/kit/shown_text.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -127,16 +126,6 @@ TEST(UserFailures, TheControlChannelsOwnCommandsShowNothing) {
 namespace zorva::ui {
 namespace {
 
-// The texts laid out while a recorder is set, for the test that asks what a frame shows.
-std::vector<std::string>& laid_out() {
-    static std::vector<std::string> texts;
-    return texts;
-}
-void record_laid_out(std::string_view text) {
-    laid_out().emplace_back(text);
-    zorva_test::shown_texts::watch(text);
-}
-
 // A view not built yet shows its Undo and Redo: a failure of theirs shows as the toast and is
 // gone with it; the status text, which keeps the last failure, is not drawn there to linger.
 TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
@@ -154,13 +143,10 @@ TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
     ASSERT_FALSE(failure.empty()) << "the failed Undo is shown";
     EXPECT_EQ(failure, f.app.state.runtime.status);
     f.wait(6.5);
-    kit::watch_shown_text(record_laid_out);
-    laid_out().clear();
-    f.frame();
-    kit::watch_shown_text(zorva_test::shown_texts::watch);
+    const auto laid_out = zorva_test::shown_texts::laid_out_during([&] { f.frame(); });
     EXPECT_EQ(toast_text(f.app), "");
-    ASSERT_FALSE(laid_out().empty()) << "the frame laid nothing out";
-    EXPECT_EQ(std::ranges::count(laid_out(), failure), 0) << "the failure still shows after its toast: " << failure;
+    ASSERT_FALSE(laid_out.empty()) << "the frame laid nothing out";
+    EXPECT_EQ(std::ranges::count(laid_out, failure), 0) << "the failure still shows after its toast: " << failure;
 }
 
 }  // namespace

@@ -69,8 +69,8 @@ std::shared_ptr<const control::Exporter> stand_in() {
             return std::unexpected(base::ErrorCause{base::ErrorKind::Io, written.error()});
         return json::array({{{"path", path}, {"name", "a.jpg"}}});
     };
-    e.start = [](ZorvaApp&, export_task::Batch batch, ex::ExportOptions, ex::Destination destination,
-                 ex::AfterExport) -> std::expected<json, base::ErrorCause> {
+    e.start = [](ZorvaApp&, export_task::Batch batch, ex::ExportOptions,
+                 ex::Destination destination) -> std::expected<json, base::ErrorCause> {
         exports.steps.push_back("start " + destination.folder);
         exports.destination = destination;
         if (auto no = refusal("start")) return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, *no});
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportActive, testing::Values(
     CommandCase{"nothing_to_export", "app.export", R"({"dir": "/out"})", "{}", "", "no photo selected", "{}",
                 no_photo, expect({}, std::nullopt, std::nullopt)},
     CommandCase{"hand_off_refused_before_anything_runs", "app.export", R"({"id": 2, "dir": "/out", "addToPhotos": true})",
-                "{}", "", std::string(engine::apple_photos::NOT_CONNECTED), "{}", remembered(EARLIER),
+                "{}", "", std::string(ex::request::NO_APPLE_PHOTOS), "{}", remembered(EARLIER),
                 expect({}, std::nullopt, EARLIER)},
     CommandCase{"in_place_failing_remembers_nothing", "app.export", R"({"id": 2, "dir": "/out"})", "{}", "",
                 "a.jpg: the disk is full", "{}", all({remembered(EARLIER), failing("run a.jpg: the disk is full")}),
@@ -189,38 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Export, ExportActive, testing::Values(
                 expect({"run 2"}, "/prev", R"({"dir": "/prev", "format": "png"})")}),
     testing_support::case_name);
 // clang-format on
-
-// A scripted Photos that gives every file an id (the hand-off may run on a thread of its own).
-std::shared_ptr<const engine::apple_photos::PhotosRunner> photos() {
-    return std::make_shared<const engine::apple_photos::PhotosRunner>(
-        [](const std::vector<std::string>&, std::chrono::milliseconds)
-            -> std::expected<engine::apple_photos::ScriptOutput, engine::apple_photos::RunError> {
-            return engine::apple_photos::ScriptOutput{"ID-1\n", "", 0};
-        });
-}
-
-TEST(ExportActiveHandOff, TheAnswerCarriesApplePhotosOnlyWithAHandOff) {
-    zorva_test::TempDir dir;
-    exports = Exports{};
-    exports.write_into = (dir / "").parent_path().string();
-    exports.real_writes = true;
-    auto app = testing_support::demo_app();
-    install_exporter(app);
-    app.session.photos = photos();
-
-    auto handed = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}, {"addToPhotos", true}});
-    ASSERT_TRUE(handed) << handed.error().message;
-    ASSERT_TRUE(handed->contains("applePhotos")) << zorva::json::dump_text(*handed);
-    EXPECT_EQ((*handed)["applePhotos"].value("requested", 0), 1) << zorva::json::dump_text(*handed);
-    EXPECT_TRUE(std::filesystem::exists(dir / "a.jpg"));
-
-    exports = Exports{};
-    exports.write_into = (dir / "").parent_path().string();
-    exports.real_writes = true;
-    auto plain = app.run_typed("app.export", json{{"id", 2}, {"dir", "/out"}});
-    ASSERT_TRUE(plain) << plain.error().message;
-    EXPECT_FALSE(plain->contains("applePhotos"));
-}
 
 // The demo app exporting with the engine's own steps through the UI's writer, which writes.
 ZorvaApp engine_exporting_app() {

@@ -71,7 +71,7 @@ void importing(ZorvaApp& app) {
 
 void slideshow_exporting(ZorvaApp& app) {
     app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
-        "pdf", "/out/earlier.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3);
+        "pdf", "/out/earlier.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3, app.session.library_generation());
 }
 
 void a_plain_file(ZorvaApp& app) {

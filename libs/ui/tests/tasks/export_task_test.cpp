@@ -1,6 +1,6 @@
-// The background jobs that write files: their words (summaries, the Apple Photos note, the
-// slideshow's end), one job at a time with progress and cancel, a worker that ends without a
-// word, real PDFs read back by qpdf and pdfinfo, and the report window's OK.
+// The background jobs that write files: their words (summaries, the slideshow's end), one job
+// at a time with progress and cancel, a worker that ends without a word, real PDFs read back by
+// qpdf and pdfinfo, and the report window's OK.
 
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/tasks/export_task.h"
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,7 @@
 #include "panels/right/app_window.h"
 #include "shared_tools.h"
 #include "../../src/tasks/export_finish.h"
+#include "zorva/engine/cmd/slideshow.h"
 #include "zorva/engine/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
@@ -41,7 +43,6 @@ struct SummaryCase {
     std::string name, items;
     std::uint64_t total;
     bool cancelled;
-    std::optional<std::string> apple;
     std::string text;
 };
 
@@ -51,33 +52,31 @@ const std::string FULL_ONE =
 
 TEST(ExportWords, SummariesCountWhatTheItemsSay) {
     const SummaryCase cases[] = {
-        {"one photo, singular", R"([{"path": "/o/a.jpg"}])", 1, false, {}, "Exported 1 of 1 photo"},
-        {"skipped counts apart", R"([{"path": "/o/a"}, {"path": "/o/b"}, {"skipped": true}])", 3, false, {},
+        {"one photo, singular", R"([{"path": "/o/a.jpg"}])", 1, false, "Exported 1 of 1 photo"},
+        {"skipped counts apart", R"([{"path": "/o/a"}, {"path": "/o/b"}, {"skipped": true}])", 3, false,
          "Exported 2 of 3 photos · 1 skipped (file exists)"},
-        {"rendered without Denoise", R"([{"path": "/o/a", "withoutDenoise": true}, {"path": "/o/b"}])", 2, false, {},
+        {"rendered without Denoise", R"([{"path": "/o/a", "withoutDenoise": true}, {"path": "/o/b"}])", 2, false,
          "Exported 2 of 2 photos · 1 without Denoise, which this version can't apply yet"},
-        {"first failure's reason", R"([{"path": "/o/a"}, {"error": "gone"}, {"error": "late"}])", 3, false, {},
+        {"first failure's reason", R"([{"path": "/o/a"}, {"error": "gone"}, {"error": "late"}])", 3, false,
          "Exported 1 of 3 photos · 2 failed: gone"},
-        {"a reason that is no text", R"([{"error": 7}])", 1, false, {}, "Exported 0 of 1 photo · 1 failed: error"},
-        {"cancelled, then the hand-over", R"([{"path": "/o/a"}])", 2, true, R"({"skipped": "x", "cancelled": true})",
-         "Exported 1 of 2 photos · cancelled · not added to Apple Photos (cancelled)"},
-        {"disk full, one left", R"([{"path": "/o/a"}, {"stopped": "diskFull", "remaining": 1}])", 3, false, {},
+        {"a reason that is no text", R"([{"error": 7}])", 1, false, "Exported 0 of 1 photo · 1 failed: error"},
+        {"cancelled", R"([{"path": "/o/a"}])", 2, true, "Exported 1 of 2 photos · cancelled"},
+        {"disk full, one left", R"([{"path": "/o/a"}, {"stopped": "diskFull", "remaining": 1}])", 3, false,
          "Exported 1 of 3 photos" + FULL_ONE},
         {"only the first disk-full item counts",
-         R"([{"stopped": "diskFull", "remaining": 1}, {"stopped": "diskFull", "remaining": 9}])", 2, false, {},
+         R"([{"stopped": "diskFull", "remaining": 1}, {"stopped": "diskFull", "remaining": 9}])", 2, false,
          "Exported 0 of 2 photos" + FULL_ONE},
-        {"disk full without a count", R"([{"stopped": "diskFull", "remaining": -1}])", 2, false, {},
+        {"disk full without a count", R"([{"stopped": "diskFull", "remaining": -1}])", 2, false,
          "Exported 0 of 2 photos"},
-        {"contact sheet", R"([{"path": "/o/s.pdf", "pages": 2, "photos": 25, "contactSheet": true}])", 25, false, {},
+        {"contact sheet", R"([{"path": "/o/s.pdf", "pages": 2, "photos": 25, "contactSheet": true}])", 25, false,
          "Exported contact sheet: 25 photos, 2 pages"},
-        {"print, a count missing", R"([{"path": "/o/p.pdf", "photos": 3, "print": true}])", 3, false, {},
+        {"print, a count missing", R"([{"path": "/o/p.pdf", "photos": 3, "print": true}])", 3, false,
          "Printed to PDF: 3 photos, null pages"},
     };
     for (const auto& c : cases) {
         export_task::Outcome outcome;
         outcome.items = zorva::json::parse_text(c.items);
         outcome.cancelled = c.cancelled;
-        if (c.apple) outcome.apple_photos = zorva::json::parse_text(*c.apple);
         EXPECT_EQ(export_task::summary(L::English, outcome, c.total), c.text) << c.name;
     }
     // The disk-full sentence has a Japanese form only once the Japanese catalog holds it.
@@ -89,24 +88,6 @@ TEST(ExportWords, SummariesCountWhatTheItemsSay) {
     export_task::Outcome plural;
     plural.items = zorva::json::parse_text(R"([{"stopped": "diskFull", "remaining": 4}])");
     EXPECT_NE(export_task::summary(L::English, plural, 4).find(": 4 more photos were not tried."), std::string::npos);
-}
-
-TEST(ExportWords, TheApplePhotosNote) {
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"error": "denied", "imported": 3})", "not added to Apple Photos: denied"},
-        {R"({"error": "denied", "skipped": "busy"})", "not added to Apple Photos: denied"},
-        {R"({"skipped": "no files", "cancelled": false})", "not added to Apple Photos: no files"},
-        {R"({"skipped": "no files", "cancelled": true, "warning": "w"})", "not added to Apple Photos (cancelled)"},
-        {R"({"imported": 2})", "2 added to Apple Photos"},
-        {R"({})", "0 added to Apple Photos"},
-        {R"({"imported": -2})", "0 added to Apple Photos"},
-        {R"({"imported": 2.5})", "0 added to Apple Photos"},
-        {R"({"imported": 4, "album": "Trip"})", "4 added to Apple Photos album “Trip”"},
-        {R"({"imported": 1, "warning": "1 duplicate"})", "1 added to Apple Photos (1 duplicate)"},
-        {R"({"error": "denied", "warning": "w"})", "not added to Apple Photos: denied"},
-    };
-    for (const auto& [result, note] : cases)
-        EXPECT_EQ(export_task::apple_photos_note(L::English, zorva::json::parse_text(result)), note) << result;
 }
 
 TEST(ExportWords, TheSlideshowsEndInEveryListedLanguage) {
@@ -218,7 +199,6 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
     ASSERT_TRUE(app.last_export);
     EXPECT_EQ((*app.last_export)["files"].size(), 3u);
     EXPECT_EQ((*app.last_export)["cancelled"], false);
-    EXPECT_EQ((*app.last_export)["applePhotos"], nullptr);
     for (const auto& item : (*app.last_export)["files"])
         EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << zorva::json::dump_text(item);
     EXPECT_FALSE(app.export_report);
@@ -314,7 +294,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
     }
     // The photo export needs the background writer.
     app.services.write_file_shared.reset();
-    auto unwritable = export_task::start(app, {}, {}, {}, {});
+    auto unwritable = export_task::start(app, {}, {}, {});
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "no background writer");
     // A thread the system refuses: its reason, and no entry left behind.
@@ -445,7 +425,8 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
         if (id != "slideshow.export") return std::nullopt;
         engine_runs.push_back(params);
         app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
-            "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4);
+            "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4,
+            app.session.library_generation());
         return json{{"taskId", 1}};
     });
     app.slideshow_export_reported = true;
@@ -470,6 +451,26 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
     app.state.runtime.toast.reset();
     slideshow_export::poll(app);
     EXPECT_FALSE(app.state.runtime.toast) << "told once";
+}
+
+// A slideshow export that ends after another library was opened is the library left's: its
+// end is not told in the new one (the file is still written where it was asked).
+TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
+    zorva_test::TempDir dir;
+    auto app = demo_app();
+    std::move_only_function<void()> held;
+    const json params = {{"format", "pdf"}, {"size", 64}, {"ids", {1, 2}}, {"path", (dir / "show.pdf").string()}};
+    ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session, params,
+                                                    [&](std::move_only_function<void()> body) { held = std::move(body); }));
+    app.slideshow_export_reported = false;
+    ASSERT_TRUE(app.session.open_library(dir / "Other", false));
+    std::thread(std::move(held)).join();
+    ASSERT_FALSE(app.session.slideshow_export->running());
+    ASSERT_TRUE(app.session.slideshow_export->result() && *app.session.slideshow_export->result());
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "show.pdf"));
+    slideshow_export::poll(app);
+    EXPECT_EQ(toast(app), "");
+    EXPECT_TRUE(app.slideshow_export_reported) << "looked at once, as an end that was told";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "fixtures/control_replies.h"
@@ -197,6 +198,8 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
 
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     next();
+    tasks::poll(app(), *app().kit);  // the photos added; the catalog's batch is worked out
+    next();
     tasks::poll(app(), *app().kit);  // committed; the index waits to be written
     ASSERT_TRUE(li::running(app()));
     EXPECT_EQ(app().session.library.catalog.photos().size(), 5u);
@@ -208,6 +211,65 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     tasks::poll(app(), *app().kit);
     EXPECT_EQ(status()["ok"], true);
     EXPECT_TRUE(fs::exists(library() / "Interop" / "lightroom-index.json"));
+}
+
+// Two photos a step: the catalog applied on the task thread, each batch committed on the UI
+// thread with the progress in the status and the activity row; a cancel between two batches
+// keeps the first, says so, and writes the index of it.
+TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
+    app().lightroom.batch_photos = 2;
+    std::vector<std::move_only_function<void()>> bodies;
+    app().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    const auto next = [&] {
+        ASSERT_EQ(bodies.size(), 1u);
+        auto body = std::move(bodies.front());
+        bodies.erase(bodies.begin());
+        body();
+        tasks::poll(app(), *app().kit);
+        li::tick(app());
+    };
+    ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
+    next();  // prepared; the photos added
+    const std::size_t added = app().session.library.catalog.photos().size();
+    json running = status();
+    EXPECT_EQ(running["stage"], "apply");
+    EXPECT_EQ(running["label"], "Applying Lightroom catalog…");
+    EXPECT_EQ(running["done"], 0);
+    const auto total = running["total"].get<std::uint64_t>();
+    ASSERT_GT(total, 2u);
+    EXPECT_TRUE(app().session.activity.list().at(0).cancellable);
+
+    next();  // the first batch committed
+    running = status();
+    EXPECT_EQ(running["done"], 2);
+    EXPECT_NEAR(running["fraction"].get<double>(), 2.0 / static_cast<double>(total), 1e-6);
+    EXPECT_EQ(app().session.activity.list().at(0).detail, fmt::format("Applying Lightroom catalog… 2 / {}", total));
+    const auto with_first = app().session.library.catalog;
+
+    ASSERT_TRUE(run("library.importLightroom", {{"cancel", true}}));
+    next();  // the second batch, worked out, is dropped
+    EXPECT_TRUE(app().session.library.catalog == with_first);
+    ASSERT_EQ(bodies.size(), 1u) << "the index of what was committed";
+    next();
+    EXPECT_FALSE(li::running(app()));
+    const json ended = status();
+    EXPECT_EQ(ended["ok"], false);
+    EXPECT_EQ(ended["cancelled"], true);
+    const json& report = ended["result"];
+    EXPECT_EQ(report["mapping"].size(), report["photos"].get<std::size_t>());
+    EXPECT_LE(report["photos"].get<std::size_t>(), 2u);
+    EXPECT_EQ(report["imported"], added);
+    ASSERT_TRUE(app().state.runtime.toast);
+    EXPECT_EQ(app().state.runtime.toast->text, "Lightroom import cancelled");
+    ASSERT_EQ(app().session.library.stacks.undo.size(), 1u);
+    EXPECT_EQ(app().session.library.stacks.undo.back().label, "Import Lightroom Catalog");
+    const json index = json::parse(zorva_test::read_text(library() / "Interop" / "lightroom-index.json"));
+    EXPECT_EQ(index["photos"].size(), report["photos"].get<std::size_t>());
+    ASSERT_TRUE(app().state.dialog);
+    const auto* result = app().state.dialog->as<state::dialogs::LightroomImport>();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->summary.back(),
+              fmt::format("Stopped part way: the {} photos applied before stay in the library.", report["photos"].get<int>()));
 }
 
 TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {

@@ -105,6 +105,10 @@ public:
     // Take the next id from a counter (never 0; saturating at the largest value).
     PhotoId alloc_photo_id();
     AlbumId alloc_album_id();
+    // Ids taken and left unused, handed back: the counter goes back to `from` when it still
+    // stands at `to`, that is when nothing was taken after them.
+    void give_back_photo_ids(std::uint64_t from, std::uint64_t to);
+    void give_back_album_ids(std::uint64_t from, std::uint64_t to);
     StackId alloc_stack_id();
 
     std::optional<std::string> custom_label_name(model::ColorLabel label) const;

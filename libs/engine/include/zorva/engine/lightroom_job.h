@@ -5,6 +5,8 @@
 // are expected to get, the source rows archived, the previous index loaded), the commit on the session's
 // thread (the same library still open, the photos added, the catalog applied, one undo step),
 // and the index written afterwards on any thread. Progress and cancel are shared atomics.
+// The commit may also run in steps (`begin_commit`): the catalog's changes worked out in
+// batches on any thread, each committed on the session's thread as it comes.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/import_prepare.h"
 #include "zorva/engine/lightroom_ahead.h"
+#include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_index.h"
 #include "zorva/json/boxed.h"
@@ -124,6 +127,37 @@ struct Committed {
 
 // On the session's thread; consumes the preparation, rolling it back when it is refused.
 std::expected<Committed, EngineError> commit_prepared(Session& s, PreparedLightroom prepared);
+
+// Catalog photos per batch of a commit in steps: one batch's commit stays short.
+inline constexpr std::size_t APPLY_BATCH_PHOTOS = 1000;
+
+// A commit in steps, once the photos are added: `next` on any thread, `commit` on the session's
+// thread, one at a time. A batch for a library other than the one the job was made for is
+// refused (the rest is dropped). Stopped at any point, `finish` gives the report and the index
+// of the batches committed.
+class LightroomApply {
+public:
+    std::expected<lightroom_catalog::ApplyBatch, EngineError> next() { return apply_.next(); }
+    bool worked_out() const { return apply_.worked_out(); }
+    std::expected<void, EngineError> commit(Session& s, lightroom_catalog::ApplyBatch batch);
+    std::size_t total() const { return apply_.total(); }
+    std::size_t committed() const { return apply_.committed(); }
+    std::expected<Committed, EngineError> finish() const;
+
+private:
+    friend std::expected<LightroomApply, EngineError> begin_commit(Session& s, PreparedLightroom prepared,
+                                                                   std::size_t per_batch);
+    LightroomApply(lightroom_catalog::BatchedApply apply, LightroomLibraryToken token)
+        : apply_(std::move(apply)), token_(std::move(token)) {}
+
+    lightroom_catalog::BatchedApply apply_;
+    LightroomLibraryToken token_;
+};
+
+// The checks and the photo import's commit of `commit_prepared`, then the application started,
+// `per_batch` catalog photos at a time.
+std::expected<LightroomApply, EngineError> begin_commit(Session& s, PreparedLightroom prepared,
+                                                        std::size_t per_batch = APPLY_BATCH_PHOTOS);
 
 // The archive's path in the interop folder; none without a folder or when it was too large
 // (then with a warning on the import).

@@ -38,7 +38,6 @@
 #include "zorva/json/repeated_texts.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/activity.h"
-#include "zorva/engine/apple_photos/imports.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/cmd/table.h"
 #include "zorva/engine/develop_edit.h"
@@ -88,9 +87,6 @@ struct PreviewBuild;
 }
 struct RenderResult;
 
-namespace export_ {
-class AfterExport;
-}
 namespace originals {
 class OriginalGuard;
 }
@@ -117,9 +113,6 @@ namespace zorva::engine {
 class SlideCompose;
 namespace slide_title {
 class TitleCompose;
-}
-namespace export_::request {
-struct ExportRequest;
 }
 namespace import {
 struct ImportEngine;
@@ -585,9 +578,6 @@ public:
     // preset's known keys, then every other key of params over them), or "unknown export
     // preset `{}` (see export.presets)"; params without a "preset" text come back as they are.
     std::expected<nlohmann::json, EngineError> export_params(const nlohmann::json& params) const;
-    // Before an export writes anything: its hand-over to Apple Photos reserved when it asks
-    // for one (include export/after.h to use it).
-    std::expected<export_::AfterExport, EngineError> after_export(const export_::request::ExportRequest& request);
 
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,
@@ -672,14 +662,9 @@ public:
     // export, the focus reader, the sidecar writes) hold its tokens; quitting closes it and
     // waits for them.
     base::ShutdownGate long_threads;
-    // The runner of the Photos import script; none on this platform, where Apple Photos is
-    // not connected.
-    std::shared_ptr<const apple_photos::PhotosRunner> photos;
     // How another program's catalog files are read and imported; none: the real migration
     // (tests put a stand-in here).
     std::shared_ptr<const lightroom_catalog::CatalogAccess> lightroom;
-    // This session's hand-overs to Apple Photos.
-    apple_photos::Imports photo_imports;
     std::shared_ptr<slideshow_export::ExportRun> slideshow_export;  // the latest, running or finished
     // The last background preview or smart-preview build; one runs at a time.
     std::shared_ptr<cmd::previews::PreviewBuild> preview_build;

@@ -62,7 +62,8 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
     const std::uint64_t total = prepared->total();
     task.progress(0, total).detail(prepared->request.path);
     const std::string format(se::format_name(prepared->request.settings.format));
-    auto run = std::make_shared<se::ExportRun>(format, prepared->request.path, cancel, task.id(), total);
+    auto run = std::make_shared<se::ExportRun>(format, prepared->request.path, cancel, task.id(), total,
+                                               s.library_generation());
     s.slideshow_export = run;
 
     nlohmann::json reply = {{"taskId", task.id()},
@@ -117,8 +118,11 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
 }
 
 Outcome export_status(Session& s, const nlohmann::json&) {
-    if (!s.slideshow_export) return nlohmann::json{{"running", false}};
-    return s.slideshow_export->json();
+    const auto& run = s.slideshow_export;
+    // One of a library left since is told while it runs (it still holds the one export
+    // slot), and its end is not this library's.
+    if (!run || (run->library != s.library_generation() && !run->running())) return nlohmann::json{{"running", false}};
+    return run->json();
 }
 
 }  // namespace zorva::engine::cmd::slideshow

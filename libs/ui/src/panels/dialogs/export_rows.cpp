@@ -1,5 +1,6 @@
 // The Export dialog's rows that are not about the picture: presets at the top, naming,
-// destination, existing files, the Photos hand-over and saving the settings as a preset.
+// destination, existing files, the Apple Photos box that stays off, and saving the settings as
+// a preset.
 
 #include <fmt/format.h>
 
@@ -17,7 +18,6 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/tasks/import_tags.h"
-#include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
@@ -150,21 +150,14 @@ void export_destination_rows(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export&
         });
     wide_text(ui, "Subfolder", "field:exportSubfolder", o.subfolder, "none");
     choices(ui, "If file exists", "exportConflict", CONFLICTS, o.conflict);
-    // Apple Photos is a macOS program: where it is not connected the hand-over would only make
-    // the export fail, so the box stays off and says why.
-    const bool photos = app.session.photos != nullptr;
-    if (!photos) o.add_to_photos = false;
+    // Apple Photos is a macOS program: asking for it would only make the export fail, so the
+    // box stays off (also for a preset that ticks it) and says why.
+    o.add_to_photos = false;
     ui.scope([&](kit::Ui& row) {
-        row.set_enabled(photos);
-        if (const auto v = widgets::check_box(row, "exportAddToPhotos", "Add to Apple Photos", o.add_to_photos,
-                                              photos ? std::string_view{} : "Apple Photos is not on this computer"))
-            o.add_to_photos = *v;
+        row.set_enabled(false);
+        (void)widgets::check_box(row, "exportAddToPhotos", "Add to Apple Photos", false,
+                                 "Apple Photos is not on this computer");
     });
-    if (o.add_to_photos) {
-        wide_text(ui, "Album", "field:exportPhotosAlbum", o.photos_album, "none");
-        ui.label(i18n::tr("The first time, macOS asks whether Kelvara Zorva may control Photos."),
-                 theme::tokens(ui.ctx()).text_weak);
-    }
     ui.add_space(4);
     field(ui, "Save preset", [&](kit::Ui& row) {
         button_at_right(

@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/form_frames.h"
-#include "zorva/engine/apple_photos/runner.h"
+#include "shown_texts_checked.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/kit/context.h"
@@ -300,19 +300,19 @@ TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {
     EXPECT_EQ(params.at("background"), true);
 }
 
-// Apple Photos is a macOS program: where the session has no way to it, the box is off limits
-// and stays off, even for options that ask for it (a preset made on a Mac), so the export
-// does not fail over it; where it is connected, a click ticks it and the album row appears.
-TEST(ExportForm, AddToApplePhotosOnlyWhereItIsConnected) {
+// Apple Photos is a macOS program: the box is off limits and says why under the pointer, and
+// it stays off even for options that ask for it (a preset made on a Mac), so that the export
+// sent does not ask for it and is not refused over it.
+TEST(ExportForm, AddToApplePhotosStaysOffAndSaysWhy) {
     const auto box = [](const ZorvaApp& app) -> std::optional<kit::WidgetInfo> {
         for (const auto& w : app.kit->widgets())
             if (w.role == kit::Role::CheckBox && w.label == "Add to Apple Photos") return w;
         return std::nullopt;
     };
     testing_support::FormFrames h;
-    ASSERT_FALSE(h.app.session.photos);
     kinds::Export asks;
     asks.options.add_to_photos = true;
+    asks.options.photos_album = "Trip";
     h.open(asks);
     ASSERT_TRUE(box(h.app));
     EXPECT_FALSE(box(h.app)->enabled);
@@ -321,15 +321,17 @@ TEST(ExportForm, AddToApplePhotosOnlyWhereItIsConnected) {
     EXPECT_FALSE(h.dialog()->options.add_to_photos) << "a click on the box off limits ticks nothing";
     EXPECT_FALSE(h.find("field:exportPhotosAlbum"));
 
-    h.app.session.photos = std::make_shared<const engine::apple_photos::PhotosRunner>(
-        [](const std::vector<std::string>&, std::chrono::milliseconds)
-            -> std::expected<engine::apple_photos::ScriptOutput, engine::apple_photos::RunError> { return {}; });
-    h.open(kinds::Export{});
-    ASSERT_TRUE(box(h.app));
-    EXPECT_TRUE(box(h.app)->enabled);
-    h.click("exportAddToPhotos");
-    EXPECT_TRUE(h.dialog()->options.add_to_photos);
-    EXPECT_TRUE(h.find("field:exportPhotosAlbum"));
+    const NamedRect* at = h.find("exportAddToPhotos");
+    ASSERT_TRUE(at);
+    h.frame({kit::testing::move(at->x + at->width / 2, at->y + at->height / 2)});
+    const auto laid_out = zorva_test::shown_texts::laid_out_during([&] { h.frame(); });
+    EXPECT_EQ(std::ranges::count(laid_out, std::string("Apple Photos is not on this computer")), 1)
+        << "the reason shows while the pointer rests on the box";
+
+    h.click("button:dialogOk");
+    ASSERT_FALSE(h.sent.empty());
+    EXPECT_EQ(h.sent.back().first, "app.export");
+    EXPECT_FALSE(zorva::json::parse_text(h.sent.back().second).value("addToPhotos", false));
 }
 
 // The File name row takes the import dialog's tag helpers: the Tags switch opens the tag list,

@@ -181,8 +181,8 @@ TEST(SlideshowPlayback, ExportButtonsOpenTheDialogAndAreGreyedWhileAnExportRuns)
         EXPECT_EQ(t.take(), (std::vector<Sent>{{"dialog.slideshowExport", {{"format", format}}}}));
     }
     Slides t;
-    auto run = std::make_shared<engine::slideshow_export::ExportRun>("pdf", "/out/show.pdf",
-                                                                       std::make_shared<std::atomic<bool>>(false), 1, 3);
+    auto run = std::make_shared<engine::slideshow_export::ExportRun>(
+        "pdf", "/out/show.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3, t.session().library_generation());
     t.session().slideshow_export = run;
     t.settle();
     for (const auto& [button, format] : buttons) {

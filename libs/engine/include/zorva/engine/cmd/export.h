@@ -1,6 +1,5 @@
 #pragma once
-// The "export." commands: export presets, checking an output path, the contact sheet and the
-// hand-overs to Apple Photos.
+// The "export." commands: export presets, checking an output path and the contact sheet.
 
 #include <vector>
 
@@ -12,13 +11,11 @@
 namespace zorva::engine::cmd::export_ {
 
 // "export.contactSheet", "export.presets", "export.savePreset", "export.deletePreset",
-// "export.checkTarget", "export.addToPhotos", "export.photosImports".
+// "export.checkTarget".
 std::vector<CommandSpec> specs();
 
 // The preset listing: {"builtin", "name", "params"} for each, built-in ones first.
 nlohmann::json list(const Session& session);
-// Apple Photos is connected in this session.
-Enabled photos_enabled(const Session& session);
 // "export.contactSheet" with the sheet made by `prepare`.
 Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const contact_sheet::Preparer& prepare);
 

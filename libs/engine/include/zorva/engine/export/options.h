@@ -86,6 +86,8 @@ struct ExportOptions {
     bool jxl_lossless = false;
     JxlEffort jxl_effort = JxlEffort::Normal;
     bool jxl_progressive = false;
+    // Read and written with the other options, so that presets and the last export keep
+    // them; an export that asks for Apple Photos is refused (there is none on this system).
     bool add_to_photos = false;
     std::string photos_album;  // empty: no album
     HdrCurve hdr_transfer = HdrCurve::Pq;

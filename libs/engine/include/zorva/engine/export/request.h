@@ -1,13 +1,13 @@
 #pragma once
 // An export request: the parameter object of "app.export" resolved into options, photos and a
-// destination; its answer built from the batch's result entries; the request kept as the
-// library's last export; and the after-export step that reserves the hand-over to Apple
-// Photos before anything is written.
+// destination; its answer built from the batch's result entries; and the request kept as the
+// library's last export.
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +23,10 @@ class Session;
 
 namespace zorva::engine::export_::request {
 
+// Apple Photos is a macOS program: an export that asks to hand its files to it is refused
+// before anything is written.
+inline constexpr std::string_view NO_APPLE_PHOTOS = "Apple Photos is not on this computer; export without `addToPhotos`";
+
 struct ExportRequest {
     ExportOptions options;
     std::vector<catalog::model::PhotoId> ids;  // never empty
@@ -31,7 +35,8 @@ struct ExportRequest {
 
     // Refuses options that the strict check of "app.export" refuses (an unknown key, a value
     // of the wrong type or out of range), before and after the preset's expansion; the request
-    // keys ("id", "ids", "path", "dir", "preset", "background") are read as before.
+    // keys ("id", "ids", "path", "dir", "preset", "background") are read as before. Asking
+    // for "addToPhotos" is refused as unsupported (NO_APPLE_PHOTOS).
     // `long_edge`: a size for requests that name none.
     static std::expected<ExportRequest, base::ErrorCause> resolve(Session& session, const nlohmann::json& params,
                                                              std::optional<std::uint32_t> long_edge = std::nullopt);

@@ -48,11 +48,15 @@ private:
 // finished is set only after the outcome was stored, so a reader that sees it sees that too.
 class ExportRun {
 public:
-    ExportRun(std::string format, std::string path, CancelFlag cancel, std::uint64_t task_id, std::uint64_t total);
+    ExportRun(std::string format, std::string path, CancelFlag cancel, std::uint64_t task_id, std::uint64_t total,
+              std::uint64_t library);
 
     const std::string format, path;
     const CancelFlag cancel;
     const std::uint64_t task_id;
+    // The library generation it was started in: the end of a run of a library left since is
+    // not that of the library open now.
+    const std::uint64_t library;
     std::atomic<std::uint64_t> total;
     std::atomic<std::uint64_t> done{0};
 

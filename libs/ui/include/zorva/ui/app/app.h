@@ -317,7 +317,7 @@ public:
     // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
     // when first used (zorva/ui/tasks/merge_runs.h).
     std::shared_ptr<merge::MergeState> merge;
-    // {"files", "cancelled", "applePhotos"} of the last of those jobs that gave a result.
+    // {"files", "cancelled"} of the last of those jobs that gave a result.
     std::optional<nlohmann::json> last_export;
     std::optional<std::string> export_report;  // shown by the report window until its OK
     bool slideshow_export_reported = false;   // the end of the latest slideshow export was told

@@ -34,8 +34,7 @@ struct Exporter {
                                                                   const engine::export_::Destination&, const WriteFile&)>
         run;
     std::function<std::expected<nlohmann::json, base::ErrorCause>(
-        ZorvaApp&, export_task::Batch, engine::export_::ExportOptions, engine::export_::Destination,
-        engine::export_::AfterExport)>
+        ZorvaApp&, export_task::Batch, engine::export_::ExportOptions, engine::export_::Destination)>
         start;
 
     static Exporter engine();

@@ -13,7 +13,6 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/export/after.h"
 #include "zorva/engine/export/batch.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
@@ -35,7 +34,6 @@ using Batch = std::vector<engine::export_::PreparedExport>;
 struct Outcome {
     std::optional<std::string> error;  // else the result below
     nlohmann::json items;              // one entry per photo, or the one PDF's
-    std::optional<nlohmann::json> apple_photos;
     bool cancelled = false;
 };
 
@@ -44,8 +42,7 @@ struct Outcome {
 // system's reason for a thread that cannot start); a failed start changes nothing. The answer
 // is {"background": true, "total": n}.
 std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, Batch batch, engine::export_::ExportOptions options,
-                                                      engine::export_::Destination destination,
-                                                      engine::export_::AfterExport after);
+                                                      engine::export_::Destination destination);
 // "app.print" with its "path": the session's print settings into a PDF.
 std::expected<nlohmann::json, base::ErrorCause> start_print(ZorvaApp& app, const nlohmann::json& params);
 // "app.contactSheet" with its "path": the sheet the parameters describe.
@@ -54,16 +51,12 @@ std::expected<nlohmann::json, base::ErrorCause> start_contact_sheet(ZorvaApp& ap
 // Once a frame on the UI thread: the report window while one is pending, the running job's
 // progress into its activity entry, and its end.
 void poll(ZorvaApp& app, kit::Context& ctx);
-// Once a frame after `poll`: the hand-overs to Apple Photos that finished, as toasts.
-void poll_photos(ZorvaApp& app, kit::Context& ctx);
 
 // The export report window, while a report is pending; its OK clears the report.
 void show_report(ZorvaApp& app, kit::Context& ctx);
 
 // The words of a finished job: its result items against the job's total.
 std::string summary(i18n::Locale language, const Outcome& result, std::uint64_t total);
-// What happened to exported files handed to Apple Photos, from the hand-over's JSON.
-std::string apple_photos_note(i18n::Locale language, const nlohmann::json& result);
 
 // The progress callback all three workers use: stores (done, text) and answers whether to go
 // on (the cancel flag is lowered).

@@ -1,8 +1,11 @@
 #pragma once
 // Importing a Lightroom catalog, and looking into one first. The catalog is read, checked and
 // its originals probed on a task thread, with progress and cancel in the activity list; the
-// library changes in one command step on the UI thread; the import index is written on
-// another task thread. One run at a time; its end queues the result dialog.
+// photos are added in one command step on the UI thread, then the catalog's changes are
+// worked out on a task thread in batches, each committed in a command step of its own (a
+// cancel between two keeps what came before, reported as a part); the import index of what
+// was committed is written on another task thread. One run at a time; its end queues the
+// result dialog.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,8 @@ struct Flow {
     std::optional<json::Boxed> status;
     // The result dialog waiting for no other dialog to be open.
     std::shared_ptr<state::dialogs::LightroomImport> dialog;
+    // Catalog photos per committed step; 0: the engine's size.
+    std::size_t batch_photos = 0;
 };
 
 // The name of the import's and the inspection's task threads and activity rows.

@@ -23,7 +23,8 @@ namespace zorva::ui::slideshow_export {
 // engine's "slideshow.export": its reply, or why not.
 std::expected<nlohmann::json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, const nlohmann::json& params);
 
-// Once a frame: the end of the export started from the window, told once as a toast.
+// Once a frame: the end of the export started from the window, told once as a toast; the end
+// of one started in a library left since is only logged.
 void poll(ZorvaApp& app);
 
 // That toast's words for the run's stored outcome (none: it ended without one).
