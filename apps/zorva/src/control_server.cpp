@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
+#include "zorva/base/sanitizer_build.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/json/value_dump.h"
@@ -78,10 +79,18 @@ struct InFlight {
 
 json error_reply(std::string_view message) { return json{{"ok", false}, {"error", message}}; }
 
-constexpr std::string_view NO_FRAME =
-    "the app drew no frame for 5 s, so the request was not run: its window is probably not visible (on Wayland a "
-    "window on a hidden workspace or minimized is not redrawn, which pauses the app). Bring the window on screen and "
-    "send it again";
+// How long a request waits for a frame before it is refused unrun, and for its answer at most.
+// A sanitizer build draws a frame several times slower.
+constexpr auto NO_FRAME_WAIT = base::sanitizer_scaled(std::chrono::seconds(5));
+constexpr auto ANSWER_WAIT = base::sanitizer_scaled(std::chrono::seconds(60));
+
+std::string no_frame_text() {
+    return fmt::format(
+        "the app drew no frame for {} s, so the request was not run: its window is probably not visible (on Wayland "
+        "a window on a hidden workspace or minimized is not redrawn, which pauses the app). Bring the window on "
+        "screen and send it again",
+        NO_FRAME_WAIT.count());
+}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -186,8 +195,9 @@ Handler make_handler(control::QueueSender sender, Toolkit toolkit, Waiting waiti
                 progress = now;
             }
             const bool taken = state->load() == std::uint8_t(control::RequestState::taken);
-            if (!taken && now - progress >= 5s && control::ControlRequest::abandon(*state)) return error_reply(NO_FRAME);
-            if (now - start < 60s) {
+            if (!taken && now - progress >= NO_FRAME_WAIT && control::ControlRequest::abandon(*state))
+                return error_reply(no_frame_text());
+            if (now - start < ANSWER_WAIT) {
                 toolkit.request_frame();
                 continue;
             }

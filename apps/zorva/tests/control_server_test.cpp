@@ -1,4 +1,5 @@
 #include "zorva/app/control_server.h"
+#include "zorva/base/sanitizer_build.h"
 #include "zorva/json/value_dump.h"
 
 #include <arpa/inet.h>
@@ -258,8 +259,11 @@ TEST(Handler, TheUiThreadsReplyIsReturned) {
 TEST(Handler, NoFrameForFiveSecondsAbandonsTheRequestUnrun) {
     FakeUi fake;
     const json reply = run(fake);
-    EXPECT_THAT(reply["error"].get<std::string>(), testing::StartsWith("the app drew no frame for 5 s"));
-    EXPECT_EQ(fake.waited, 5s);
+    // A sanitizer build waits longer, and says so.
+    const auto limit = zorva::base::sanitizer_scaled(std::chrono::seconds(5));
+    EXPECT_THAT(reply["error"].get<std::string>(),
+                testing::StartsWith("the app drew no frame for " + std::to_string(limit.count()) + " s"));
+    EXPECT_EQ(fake.waited, limit);
     // The UI thread, drawing again, drops it.
     auto left = fake.receiver.take_all();
     ASSERT_EQ(left.size(), 1u);
@@ -270,14 +274,14 @@ TEST(Handler, FramesWithoutTakingItRunIntoTheMinute) {
     FakeUi fake;
     fake.frames = true;
     EXPECT_EQ(run(fake), zorva::json::parse_text(R"({"ok":false,"error":"timeout"})"));
-    EXPECT_EQ(fake.waited, 60s);
+    EXPECT_EQ(fake.waited, zorva::base::sanitizer_scaled(std::chrono::seconds(60)));
 }
 
 TEST(Handler, ATakenRequestIsCutOffOnlyAfterAMinute) {
     FakeUi fake;
     fake.ui = [](FakeUi& ui) { ui.take(); };  // taken, never answered, no frame drawn
     EXPECT_EQ(run(fake), zorva::json::parse_text(R"({"ok":false,"error":"timeout"})"));
-    EXPECT_EQ(fake.waited, 60s);
+    EXPECT_EQ(fake.waited, zorva::base::sanitizer_scaled(std::chrono::seconds(60)));
     ASSERT_EQ(fake.taken.size(), 1u);
     // A late reply goes nowhere.
     EXPECT_TRUE(fake.taken[0].reply.send(control::ok(1)));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitizer_bounds.h"
 #include "import_failing.h"
 #include "import_samples.h"
 #include "library_stores.h"
@@ -164,6 +165,7 @@ TEST(ImportFaults, EveryFailingCallLeavesEveryOriginalSomewhere) {
 // A child imports and is killed at a call chosen at random (bounded rounds, no sleeps); the
 // library reopened afterwards agrees with the disk.
 TEST(ImportFaults, AKilledImportLeavesTheReopenedLibraryWhole) {
+    ZORVA_SKIP_FORK_OF_THREADS();
     std::mt19937 pick(20261229);
     for (const auto& v : VARIANTS) {
         SCOPED_TRACE(v.name);

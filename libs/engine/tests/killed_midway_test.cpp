@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sanitizer_bounds.h"
 #include "import_failing.h"
 #include "import_samples.h"
 #include "shared_tools.h"
@@ -174,6 +175,7 @@ void expect_moved_once(const Card& card, const Session& s, const fs::path& libra
 }
 
 TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDisk) {
+    ZORVA_SKIP_FORK_OF_THREADS();
     zorva_test::require_tool("sha256sum");
     int calls_in_a_run = 0;
     {
@@ -221,6 +223,7 @@ TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDi
 // A copy import killed midway: the card is as it was, the library holds no copy without its
 // photo, and the opening tells what the import came to.
 TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
+    ZORVA_SKIP_FORK_OF_THREADS();
     zorva_test::require_tool("sha256sum");
     std::mt19937 pick(20261229);
     for (int round = 0; round < 5; ++round) {
@@ -298,6 +301,7 @@ void empty_in_child(const fs::path& library, int kill_at) {
 }
 
 TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
+    ZORVA_SKIP_FORK_OF_THREADS();
     zorva_test::require_tool("sha256sum");
     // Made once and copied back into the same place for every run: the catalog names its paths.
     zorva_test::TempDir tmp;

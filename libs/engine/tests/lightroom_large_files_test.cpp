@@ -8,6 +8,7 @@
 
 #include "lightroom_catalog_samples.h"
 #include "limited_child.h"
+#include "sanitizer_bounds.h"
 #include "zorva/sqlitefile/wal.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
@@ -76,7 +77,7 @@ TEST(SqliteHostile, GigabyteFilesCostOnlyThePagesRead) {
         });
         ASSERT_TRUE(o.ok) << o.answer;
         EXPECT_EQ(o.answer, c.answer);
-        EXPECT_LT(o.peak_growth, std::uint64_t{64} << 20);
+        EXPECT_LT(o.peak_growth, zorva_test::memory_bound(std::uint64_t{64} << 20));
     }
 }
 

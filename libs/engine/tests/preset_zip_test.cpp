@@ -13,6 +13,7 @@
 
 #include "limited_child.h"
 #include "peak_memory.h"
+#include "sanitizer_bounds.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zip_fixture.h"
@@ -190,7 +191,7 @@ TEST(ReadZip, ClaimedSizesDoNotHoldMemory) {
     const std::uint64_t added = zorva_test::peak_growth([&] { read = pi::read_zip(archive); });
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->size(), 8u);
-    EXPECT_LT(added, std::uint64_t{64} << 20);
+    EXPECT_LT(added, zorva_test::memory_bound(std::uint64_t{64} << 20));
     std::size_t held = 0;
     for (const auto& m : *read) held += m.bytes.capacity();
     EXPECT_LT(held, std::size_t{1} << 20);
@@ -309,7 +310,7 @@ TEST(ReadZip, EntriesSharingOneStreamUnpackItOnce) {
     });
     ASSERT_TRUE(run.ok) << run.answer;
     EXPECT_EQ(run.answer, "1 read, 399 skipped: overlaps another member or is out of order");
-    EXPECT_LT(run.peak_growth, 100 * MIB + 64 * MIB);
+    EXPECT_LT(run.peak_growth, zorva_test::memory_bound(100 * MIB + 64 * MIB));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "sanitizer_bounds.h"
 #include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
@@ -340,6 +341,7 @@ TEST(EmptyTrash, TheSelectionLosesRemovedPhotosAndTheRemoverRefusesOtherFiles) {
 // A child empties Recently Deleted with file deletion and is killed at its n-th unlink; after
 // reopening, nothing that stays changed and every deleted photo is gone with its files.
 TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
+    ZORVA_SKIP_FORK_OF_THREADS();
     constexpr int PHOTOS = 50;
     const auto make = [](const fs::path& folder) {
         Session s;

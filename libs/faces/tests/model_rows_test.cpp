@@ -10,6 +10,7 @@
 #include <set>
 
 #include "model_files.h"
+#include "sanitizer_bounds.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
             if (row.contains("max_bytes_read"))
                 EXPECT_LE(got["bytes_read"].get<std::uint64_t>(), row["max_bytes_read"].get<std::uint64_t>());
             const std::uint64_t size = std::filesystem::file_size(row["file"].get<std::string>());
-            EXPECT_LT(r.peak_bytes, 2 * size + (64u << 20)) << "peak memory for a file of " << size << " bytes";
+            EXPECT_LT(r.peak_bytes, zorva_test::memory_bound(2 * size + (64u << 20))) << "peak memory for a file of " << size << " bytes";
         }
         EXPECT_TRUE(any);
     }

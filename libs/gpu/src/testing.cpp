@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "hooks.h"
+#include "zorva/base/sanitizer_build.h"
 #include "zorva/gpu/testing.h"
 
 namespace zorva::gpu {
@@ -21,8 +22,12 @@ std::atomic<bool> storage_params{false};
 std::atomic<bool> storage_reads{false};
 std::atomic<bool> full{false};
 std::atomic<bool> stage_armed{false};
-std::atomic<std::int64_t> work_ms{60'000};
-std::atomic<std::int64_t> map_ms{10'000};
+// How long a submission may run, and a mapping take, before the device is taken as stuck; a
+// sanitizer build runs the driver's threads beside ours several times slower.
+constexpr std::int64_t WORK_MS = base::sanitizer_scaled(std::int64_t{60'000});
+constexpr std::int64_t MAP_MS = base::sanitizer_scaled(std::int64_t{10'000});
+std::atomic<std::int64_t> work_ms{WORK_MS};
+std::atomic<std::int64_t> map_ms{MAP_MS};
 std::atomic<std::uint64_t> messages{0};
 std::atomic<std::uint64_t> upload_total{0};
 std::mutex lock;
@@ -94,8 +99,8 @@ void reset() {
     storage_reads = false;
     full = false;
     counting = false;
-    work_ms = 60'000;
-    map_ms = 10'000;
+    work_ms = WORK_MS;
+    map_ms = MAP_MS;
     armed = false;
 }
 

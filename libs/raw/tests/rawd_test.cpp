@@ -18,6 +18,7 @@
 
 #include "maker_fixture.h"
 #include "same_raw.h"
+#include "sanitizer_bounds.h"
 #include "zorva/raw/libraw_adapter.h"
 #include "zorva/raw/probe.h"
 #include "zorva/raw/rawd.h"
@@ -146,11 +147,15 @@ TEST(RawHelper, LimitsEndRunawayHelpers) {
         std::optional<zorva_raw_test::Bytes> file;  // else the test request
         std::string message;
     };
+    // The limits hold for the next file too, which a sanitizer build decodes several times
+    // slower: there they are that much longer (the looping file reaches any).
+    const auto patience = zorva_test::time_bound(1000ms);
+    const auto processor = zorva_test::time_bound(std::uint32_t{1});
     const Case cases[] = {
-        {"a file LibRaw opens without end, past the caller's patience", 1000ms, 60, 2ull << 30, looping_cr3(),
-         "limit exceeded: the raw decoder took longer than 1000 ms on this file"},
-        {"a file LibRaw opens without end, past the processor time", 60'000ms, 1, 2ull << 30, looping_cr3(),
-         "limit exceeded: the raw decoder used more than 1 s of processor time on this file"},
+        {"a file LibRaw opens without end, past the caller's patience", patience, 60, 2ull << 30, looping_cr3(),
+         "limit exceeded: the raw decoder took longer than " + std::to_string(patience.count()) + " ms on this file"},
+        {"a file LibRaw opens without end, past the processor time", 60'000ms, processor, 2ull << 30, looping_cr3(),
+         "limit exceeded: the raw decoder used more than " + std::to_string(processor) + " s of processor time on this file"},
 #if !defined(ZORVA_SANITIZED) && !defined(__SANITIZE_THREAD__)
         // No file found makes LibRaw allocate without bound: a test request does. (A sanitizer
         // build's helper has no address-space limit.)

@@ -11,6 +11,7 @@
 
 #include "database_samples.h"
 #include "limited_child.h"
+#include "sanitizer_bounds.h"
 
 // A named namespace: the sources of the test program are compiled in batches, and what this
 // file brings into scope must not reach the next file's.
@@ -80,8 +81,8 @@ TEST(SqliteHostile, AmplifyingFilesStayWithinTimeAndMemory) {
         const std::uint64_t size = std::filesystem::file_size(file);
         const HostileOutcome o = hostile_run([&] { return hostile_read_all(file); });
         EXPECT_EQ(o.answer, c.answer);
-        EXPECT_LT(o.seconds, 20.0);
-        EXPECT_LT(o.peak_growth, 48 * size + (64u << 20)) << "file " << size << " bytes";
+        EXPECT_LT(o.seconds, zorva_test::time_bound(20.0));
+        EXPECT_LT(o.peak_growth, zorva_test::memory_bound(48 * size + (64u << 20))) << "file " << size << " bytes";
     }
 }
 
@@ -126,8 +127,8 @@ TEST(SqliteHostile, ALogOfTooManyFramesIsRefusedBeforeItsPagesAreCopied) {
         return db ? std::string("opened") : db.error().message();
     });
     EXPECT_EQ(o.answer, "WAL has too many frames");
-    EXPECT_LT(o.seconds, 10.0);
-    EXPECT_LT(o.peak_growth, 48 * (image.size() + log.size()) + (64u << 20));
+    EXPECT_LT(o.seconds, zorva_test::time_bound(10.0));
+    EXPECT_LT(o.peak_growth, zorva_test::memory_bound(48 * (image.size() + log.size()) + (64u << 20)));
 }
 
 }  // namespace sqlite_hostile_tests

@@ -20,6 +20,7 @@
 #include "fixtures/import_library.h"
 #include "png_file.h"
 #include "rerun_child.h"
+#include "sanitizer_bounds.h"
 #include "shared_tools.h"
 #include "ui_app_window.h"
 #include "zorva/engine/session.h"
@@ -86,7 +87,7 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
     app.session.file_calls.create_new = [&, real](const fs::path& p) {
         if (started.fetch_add(1) >= 40) {
             std::unique_lock hold(lock);
-            changed.wait_for(hold, std::chrono::seconds(60), [&] { return open; });
+            changed.wait_for(hold, zorva_test::time_bound(std::chrono::seconds(60)), [&] { return open; });
         }
         return real(p);
     };
@@ -110,7 +111,7 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
     int settled = 0;
     bool shot_seen = false;
     enum class Phase { importing, expand, cancel, ending } phase = Phase::importing;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + zorva_test::time_bound(std::chrono::seconds(120));
     const auto ran = testing::run_app(
         app,
         [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
