@@ -333,21 +333,16 @@ void poll_run(ZorvaApp& app, kit::Context&) {
     if (run.activity && run.activity->is_cancelled()) s.cancelled_run = true;
     const auto [done, total] = run.progress->counts();
     if (run.activity) run.activity->progress(done, total);
-    std::vector<zs::SyncStep> waiting;
-    bool closed = false;
-    while (true) {
-        std::optional<zs::SyncStep> step;
-        const auto got = run.steps->try_receive(step);
-        if (got == import::Channel<zs::SyncStep>::Got::item) {
-            waiting.push_back(std::move(*step));
-            continue;
-        }
-        closed = got == import::Channel<zs::SyncStep>::Got::closed;
-        break;
+    // One step a frame, the next frame drawn at once: each step writes and syncs the journal,
+    // and a reading that ran ahead of the commits must not hold the window for all of them.
+    std::optional<zs::SyncStep> step;
+    const auto got = run.steps->try_receive(step);
+    if (got == import::Channel<zs::SyncStep>::Got::item) {
+        command_step(app, run.not_saved, [&](engine::Session& session) { run.commit->apply(session, std::move(*step)); });
+        shell::request_repaint();
+    } else if (got == import::Channel<zs::SyncStep>::Got::closed) {
+        finish_run(app, s);
     }
-    for (auto& step : waiting)
-        command_step(app, run.not_saved, [&](engine::Session& session) { run.commit->apply(session, std::move(step)); });
-    if (closed) finish_run(app, s);
 }
 
 bool scanning(const ZorvaApp& app) { return app.folder_sync && app.folder_sync->task; }

@@ -15,6 +15,7 @@
 
 #include "fixtures/alone_frames.h"
 #include "fixtures/import_library.h"
+#include "wait_until.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/import.h"
 #include "zorva/engine/session.h"
@@ -200,6 +201,32 @@ TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
     EXPECT_EQ(imported.size(), batch) << "the first batch, and nothing of the second";
     EXPECT_EQ(f.photo_count(), 1 + batch);
     EXPECT_EQ(testing_support::manifest(f.photos), before);
+}
+
+// A reading that ran ahead of the commits hands the frame one step at a time: a frame that
+// applied every waiting step held the window for all of them (each writes the journal).
+TEST(SyncDialog, AFrameAppliesOneWaitingStepAndTheRestFollowInTheNextFrames) {
+    SyncLibrary f;
+    f.add_in_place(f.jpegs("shoot", 1));
+    const std::size_t batch = engine::import::batch_size();
+    for (std::size_t i = 0; i < 3 * batch; ++i)
+        testing_support::write_jpeg(f.photos / "shoot" / fmt::format("NEW_{:03}.jpg", i), fmt::format("new {}", i));
+    ASSERT_FALSE(sync::open(f.app, (f.photos / "shoot").string(), "shoot", false));
+    ASSERT_TRUE(f.scanned());
+    ASSERT_TRUE(f.dialog() && f.dialog()->scan);
+
+    // The run's thread wakes the UI after each step it sends and once when it ends.
+    auto wakes = std::make_shared<std::atomic<int>>(0);
+    f.app.tasks.wake = [wakes] { ++*wakes; };
+    const Folder confirmed = *f.dialog();
+    f.app.state.dialog.reset();
+    ASSERT_TRUE(sync::confirm(f.app, confirmed));
+    ASSERT_TRUE(zorva_test::wait_until([&] { return wakes->load() >= 4; })) << "three batches sent and the end";
+    f.frame();
+    EXPECT_EQ(f.photo_count(), 1 + batch) << "one batch in the first frame";
+    ASSERT_TRUE(f.ran());
+    EXPECT_EQ(f.photo_count(), 1 + 3 * batch);
+    EXPECT_EQ(f.toast(), fmt::format("shoot: Imported {}", 3 * batch));
 }
 
 TEST(SyncDialog, AChangeAfterTheScanReopensTheDialogWithTheChoicesKept) {
