@@ -56,8 +56,12 @@ double percentile(std::vector<double> v, double p) {
 
 ui::Services writing_services() {
     ui::Services services;
-    services.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) {
-        return engine::export_::write_file(std::string(path), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    services.write_file = [](std::string_view path,
+                             std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
+        auto written =
+            engine::export_::write_file(std::string(path), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (!written) return std::unexpected(std::move(written.error().message));
+        return {};
     };
     services.write_file_shared = std::make_shared<const ui::WriteFile>(services.write_file);
     return services;
