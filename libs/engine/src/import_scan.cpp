@@ -22,7 +22,7 @@
 #include "zorva/engine/import_probe.h"
 #include "zorva/engine/memory.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sweep.h"
+#include "zorva/engine/files/sweep.h"
 
 namespace zorva::engine::import {
 

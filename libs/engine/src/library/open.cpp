@@ -17,7 +17,7 @@
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sweep.h"
+#include "zorva/engine/files/sweep.h"
 #include "zorva/engine/walk.h"
 #include "zorva/engine/write_places.h"
 

@@ -28,7 +28,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar_naming.h"
 #include "zorva/engine/sync.h"
-#include "zorva/engine/sweep.h"
+#include "zorva/engine/files/sweep.h"
 #include "zorva/engine/sync_listing.h"
 
 namespace zorva::engine::sync {

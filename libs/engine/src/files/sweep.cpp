@@ -1,4 +1,4 @@
-#include "zorva/engine/sweep.h"
+#include "zorva/engine/files/sweep.h"
 
 #include <algorithm>
 #include <exception>
