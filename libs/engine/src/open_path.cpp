@@ -30,7 +30,8 @@ std::expected<std::string, base::ErrorCause> openable(std::string_view path_text
     if (name.empty()) name = base::to_valid_utf8(path_text);
 
     if (!is_media(path))
-        return failure(base::ErrorKind::Unsupported, name + " isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
+        return failure(base::ErrorKind::Unsupported,
+                       name + " isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
 
     std::error_code ec;
     const auto status = fs::status(path, ec);
@@ -42,7 +43,8 @@ std::expected<std::string, base::ErrorCause> openable(std::string_view path_text
 
     const auto canonical = fs::canonical(path, ec);
     if (!ec && !is_media(canonical))
-        return failure(base::ErrorKind::Unsupported, name + " points at " + text_of(canonical) + ", which isn't a file type Kelvara Zorva reads");
+        return failure(base::ErrorKind::Unsupported,
+                       name + " points at " + text_of(canonical) + ", which isn't a file type Kelvara Zorva reads");
 
     const auto absolute = fs::absolute(path, ec);
     if (ec) return std::unexpected(base::ErrorCause::of_errno(ec.value(), name + ": " + ec.message()));

@@ -134,7 +134,8 @@ codecs::DecodeOptions preview_options(std::uint64_t limit) {
     return o;
 }
 
-std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path, std::uint64_t limit) {
+std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path,
+                                                                     std::uint64_t limit) {
     auto file = OpenFile::open(path);
     if (!file) return std::unexpected(std::move(file.error()));
     const std::uint64_t length = file->size();

@@ -51,8 +51,8 @@ void commit(Session& s, Job& job) {
     }
     for (const auto id : scanned) s.focus_scan.scanned.insert(id);
     if (auto saved = s.focus_scan.scanned.save(); !saved)
-        base::log::warn(PUMP_TARGET,
-                        fmt::format("could not save the list of photos read for focus points: {}", saved.error().message));
+        base::log::warn(PUMP_TARGET, fmt::format("could not save the list of photos read for focus points: {}",
+                                                 saved.error().message));
     if (ops.empty()) return;
     // Background findings: they leave the sidecars as they are.
     s.skip_sidecar = true;

@@ -154,7 +154,8 @@ std::expected<void, base::ErrorCause> start(Session& s,
                       s.focus_scan.read_file ? s.focus_scan.read_file : FocusScan::ReadFile(read_focus)};
     try {
         if (!base::start_detached(s.long_threads, std::nullopt, [input = std::move(input)] { read_all(input); }))
-            return failure(base::ErrorKind::Cancelled, fmt::format("could not start reading focus points: {}", CLOSING));
+            return failure(base::ErrorKind::Cancelled,
+                           fmt::format("could not start reading focus points: {}", CLOSING));
     } catch (const std::system_error& e) {
         return std::unexpected(base::ErrorCause::of_errno(
             e.code().value(), fmt::format("could not start reading focus points: {}", e.what())));

@@ -127,7 +127,8 @@ std::expected<fs::path, base::ErrorCause> copy_new(const fs::path& source, const
         }
         return target;
     }
-    return engine::failure(base::ErrorKind::Io, fmt::format("copy {}: no free name in {}", shown(source), shown(folder)));
+    return engine::failure(base::ErrorKind::Io,
+                           fmt::format("copy {}: no free name in {}", shown(source), shown(folder)));
 }
 
 }  // namespace zorva::engine::import_move

@@ -40,7 +40,8 @@ struct PreviewWindow {
 // raw reader's plan asks for (in at most 8 rounds, never beyond 60 % of the file). None when
 // no preview can be found that way; only a file that cannot be read is an error (of the file
 // system's kind).
-std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path, std::uint64_t limit);
+std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path,
+                                                                     std::uint64_t limit);
 
 // Every decode here: pixel limit 2^30 and a fit box of the limit on both sides.
 codecs::DecodeOptions preview_options(std::uint64_t limit);
