@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "zip_fixture.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/preset_luminar.h"
 
@@ -56,7 +56,7 @@ const std::string& template_text() {
         const std::string end = "\t},\n\tversion = 0,\n}\n";
         for (int i = 0;; ++i) {
             std::string next = photo_settings(i);
-            if (out.size() + next.size() + end.size() > pi::LUA_MAX_BYTES) break;
+            if (out.size() + next.size() + end.size() > zorva::foreign::LUA_MAX_BYTES) break;
             out += next;
         }
         return out + end;
@@ -67,7 +67,7 @@ const std::string& template_text() {
 const std::string& unclosed_comments() {
     static const std::string text = [] {
         std::string out;
-        while (out.size() + 4 <= pi::LUA_MAX_BYTES) out += "--[[";
+        while (out.size() + 4 <= zorva::foreign::LUA_MAX_BYTES) out += "--[[";
         return out;
     }();
     return text;
@@ -76,8 +76,8 @@ const std::string& unclosed_comments() {
 void parse_template(benchmark::State& state) {
     const std::string& text = template_text();
     for (auto _ : state) {
-        auto parsed = pi::parse_lua(text);
-        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        auto parsed = zorva::foreign::parse_lua(text);
+        if (!parsed) state.SkipWithError(parsed.error().message.c_str());
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -97,7 +97,7 @@ void lua_load_template(benchmark::State& state) {
 void parse_unclosed_comments(benchmark::State& state) {
     const std::string& text = unclosed_comments();
     for (auto _ : state) {
-        auto parsed = pi::parse_lua(text);
+        auto parsed = zorva::foreign::parse_lua(text);
         if (parsed) state.SkipWithError("16 MiB of comments read as a value");
         benchmark::DoNotOptimize(parsed);
     }

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 // The libraries checked, by their public header folders.
 constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include",
-                                        "libs/print/include", "libs/sqlitefile/include"};
+                                        "libs/print/include", "libs/sqlitefile/include",
+                                        "libs/foreign/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
@@ -34,7 +35,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/recheck.h",
     "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/config.h",
-    "libs/engine/include/zorva/engine/crs_masks.h",
     "libs/engine/include/zorva/engine/demo.h",
     "libs/engine/include/zorva/engine/denoise_product.h",
     "libs/engine/include/zorva/engine/display.h",
@@ -52,8 +52,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/lightroom_catalog.h",
     "libs/engine/include/zorva/engine/lightroom_develop.h",
     "libs/engine/include/zorva/engine/lightroom_rows.h",
-    "libs/engine/include/zorva/engine/lua_flatten.h",
-    "libs/engine/include/zorva/engine/lua_settings.h",
     "libs/engine/include/zorva/engine/open_path.h",
     "libs/engine/include/zorva/engine/preset_import.h",
     "libs/engine/include/zorva/engine/preset_luminar.h",

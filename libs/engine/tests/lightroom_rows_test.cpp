@@ -15,7 +15,7 @@
 
 #include "lightroom_catalog_samples.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 
 namespace lightroom_rows_tests {
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace lc = zorva::engine::lightroom_catalog;
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
 using nlohmann::json;
 using namespace zorva_test;
 using namespace zorva_test::catalog_samples;
@@ -186,11 +186,11 @@ TEST(XmpPackets, TableRowsAndWarnings) {
 
 TEST(DeferredMarker, LuaSettings) {
     auto parsed = pi::parse_lua("s = { -999999, 2, a = -999999, b = 1, c = { -999999, d = -999999.0, e = 'x' }, n = nil }");
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().message;
     pi::Lua value = *parsed;
     EXPECT_EQ(lc::strip_lua_sentinels(value), 4u);
     const auto expected = pi::parse_lua("s = { nil, 2, b = 1, c = { nil, e = 'x' } }");
-    ASSERT_TRUE(expected) << expected.error();
+    ASSERT_TRUE(expected) << expected.error().message;
     EXPECT_EQ(value, *expected);
     EXPECT_EQ(lc::strip_lua_sentinels(value), 0u);
 

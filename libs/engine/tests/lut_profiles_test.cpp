@@ -434,7 +434,7 @@ TEST(Slug, Table) {
         const char* out;
     } cases[] = {{"Film-Warm A", "film-warm-a"}, {"  --Déjà vu!! 2  ", "d-j-vu-2"}, {"", "preset"}, {"---", "preset"},
                  {"ABC123", "abc123"},           {"a__b", "a-b"}};
-    for (const auto& c : cases) EXPECT_EQ(zorva::engine::presets::slug(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(zorva::develop::presets::slug(c.in), c.out) << c.in;
 }
 
 TEST(GroupFromDir, Table) {

@@ -11,10 +11,10 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_flatten.h"
+#include "zorva/foreign/lua_flatten.h"
 #include "zorva/geom/affine.h"
 
 namespace zorva::engine::lightroom_catalog {
@@ -117,13 +117,13 @@ double conversion_aspect(const catalog::model::Photo& record) {
            static_cast<double>(std::max<std::uint32_t>(record.height, 1));
 }
 
-std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const crs::Target& target,
+std::expected<foreign::crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const foreign::crs::Target& target,
                                                                 double aspect) {
-    auto lua = preset_import::parse_lua(photo.develop_settings);
-    if (!lua) return std::unexpected(std::move(lua.error()));
+    auto lua = foreign::parse_lua(photo.develop_settings);
+    if (!lua) return std::unexpected(std::move(lua.error().message));
     const std::size_t deferred = strip_lua_sentinels(*lua);
-    auto flat = preset_import::lua_settings_props(*lua);
-    if (!flat) return std::unexpected(std::move(flat.error()));
+    auto flat = foreign::lua_settings_props(*lua);
+    if (!flat) return std::unexpected(std::move(flat.error().message));
     auto& props = flat->props;
     if (!props.contains("crs:HasCrop")) {
         constexpr std::array<std::string_view, 5> CROP_KEYS{"crs:CropLeft", "crs:CropTop", "crs:CropRight",
@@ -131,7 +131,7 @@ std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPho
         if (std::ranges::any_of(CROP_KEYS, [&](std::string_view k) { return props.contains(k); }))
             props.emplace("crs:HasCrop", std::vector<std::string>{"True"});
     }
-    crs::PartialReport report = crs::to_partial_report(props, &flat->values, target, aspect);
+    foreign::crs::PartialReport report = foreign::crs::to_partial_report(props, &flat->values, target, aspect);
     const Orientation o = orientation_of_code(text(photo.image, "orientation"));
     const auto file_width = static_cast<double>(number_for_job(photo.image, "fileWidth"));
     const auto file_height = static_cast<double>(number_for_job(photo.image, "fileHeight"));
@@ -140,9 +140,9 @@ std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPho
     return report;
 }
 
-void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
+void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const foreign::crs::Target& target,
                      std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
-                     std::expected<crs::PartialReport, std::string>* converted) {
+                     std::expected<foreign::crs::PartialReport, std::string>* converted) {
     const auto failed = [&](std::string_view why) {
         warnings.push_back(fmt::format("image {} settings: {}", photo.id_local, why));
     };

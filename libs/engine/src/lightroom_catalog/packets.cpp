@@ -14,7 +14,7 @@
 
 #include "zorva/base/utf8_fault.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 
 namespace zorva::engine::lightroom_catalog {
 
@@ -96,18 +96,18 @@ std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::
     return sqlitefile::ByteSource::file(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-std::size_t strip_lua_sentinels(preset_import::Lua& value) {
+std::size_t strip_lua_sentinels(foreign::Lua& value) {
     if (const auto* n = std::get_if<double>(&value.value)) {
         if (*n != DEFERRED_MARK) return 0;
         value.value = std::monostate{};
         return 1;
     }
-    auto* table = std::get_if<preset_import::Lua::Table>(&value.value);
+    auto* table = std::get_if<foreign::Lua::Table>(&value.value);
     if (!table) return 0;
     std::size_t count = 0;
     for (auto& item : table->items) count += strip_lua_sentinels(item);
     for (auto& entry : table->entries) count += strip_lua_sentinels(entry.second);
-    std::erase_if(table->entries, [](const auto& entry) { return entry.second.kind() == preset_import::Lua::Kind::Nil; });
+    std::erase_if(table->entries, [](const auto& entry) { return entry.second.kind() == foreign::Lua::Kind::Nil; });
     return count;
 }
 

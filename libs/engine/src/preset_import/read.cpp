@@ -4,7 +4,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/lua_flatten.h"
+#include "zorva/foreign/lua_flatten.h"
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/preset_luminar.h"
 #include "zorva/engine/preset_read.h"
@@ -45,8 +45,8 @@ Records xmp_preset(std::string_view bytes, const std::string& stem, std::optiona
 }
 
 Records template_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
-    auto flat = lrtemplate_props(file_text(bytes));
-    if (!flat) return Fail(std::move(flat.error()));
+    auto flat = foreign::lrtemplate_props(file_text(bytes));
+    if (!flat) return Fail(std::move(flat.error().message));
     const std::string name = flat->title.value_or(stem);
     return single_record(build(flat->settings.props, &flat->settings.values, name, group, false),
                "no develop settings we can use in this template");

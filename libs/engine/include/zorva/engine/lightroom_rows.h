@@ -20,7 +20,7 @@
 
 #include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 struct Lua;
 }
 
@@ -136,7 +136,7 @@ std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::
 
 // Deferred markers in Lua settings become nil (keyed entries left nil are removed); the
 // number replaced.
-std::size_t strip_lua_sentinels(preset_import::Lua& value);
+std::size_t strip_lua_sentinels(foreign::Lua& value);
 // Members equal to the marker removed; an array holding one emptied.
 void strip_xmp_sentinels(nlohmann::json& value);
 

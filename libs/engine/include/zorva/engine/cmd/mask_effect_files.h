@@ -25,8 +25,10 @@
 namespace zorva::meta::xmp {
 struct XmpData;
 }
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 struct Lua;
+}
+namespace zorva::engine::preset_import {
 struct ZipMember;
 }
 
@@ -61,7 +63,7 @@ std::expected<LocalPreset, std::string> parse_lr_local_template(std::string_view
 
 // A Lua value as JSON: tables with keyed entries as objects of those entries, other tables as
 // arrays; tables from depth 16 on and numbers that are not finite as null.
-nlohmann::json lua_json(const preset_import::Lua& value, int depth);
+nlohmann::json lua_json(const foreign::Lua& value, int depth);
 
 // The preset of the mapped adjustment values (an object of LocalAdjustments keys) and the kept
 // settings; or "unreadable local preset: " and why.

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 
 namespace {
 
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed)
         walk(*parsed, 1);
     else
-        check(!parsed.error().empty());
+        check(!parsed.error().message.empty());
     return 0;
 }

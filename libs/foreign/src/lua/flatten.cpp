@@ -3,10 +3,10 @@
 #include <array>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/crs_masks.h"
-#include "zorva/engine/lua_flatten.h"
+#include "zorva/foreign/crs_masks.h"
+#include "zorva/foreign/lua_flatten.h"
 
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 namespace {
 
 constexpr std::string_view NO_SETTINGS = "no develop settings in this template";
@@ -47,9 +47,9 @@ std::string delocalize(std::string_view text) {
     return std::string(eq == std::string_view::npos ? rest : rest.substr(eq + 1));
 }
 
-std::expected<Flattened, std::string> lua_settings_props(const Lua& settings) {
+std::expected<Flattened, base::ErrorCause> lua_settings_props(const Lua& settings) {
     const auto* table = settings.as_table();
-    if (!table) return std::unexpected(std::string(NO_SETTINGS));
+    if (!table) return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, std::string(NO_SETTINGS)});
     Flattened out;
     for (const auto& [key, value] : table->entries) {
         const std::string name = "crs:" + key;
@@ -68,13 +68,13 @@ std::expected<Flattened, std::string> lua_settings_props(const Lua& settings) {
             continue;
         }
         for (const auto list : CORRECTION_LISTS)
-            if (name == list) out.values.insert_or_assign(name, crs_masks::from_lua(value));
+            if (name == list) out.values.insert_or_assign(name, foreign::crs_masks::from_lua(value));
         if (auto texts = flat_texts(value)) out.props.insert_or_assign(name, std::move(*texts));
     }
     return out;
 }
 
-std::expected<TemplateProps, std::string> lrtemplate_props(std::string_view text) {
+std::expected<TemplateProps, base::ErrorCause> lrtemplate_props(std::string_view text) {
     auto top = parse_lua(text);
     if (!top) return std::unexpected(std::move(top.error()));
     TemplateProps out;
@@ -86,11 +86,11 @@ std::expected<TemplateProps, std::string> lrtemplate_props(std::string_view text
     }
     const Lua* value = top->get("value");
     const Lua* settings = value && value->as_table() ? value->get("settings") : nullptr;
-    if (!settings) return std::unexpected(std::string(NO_SETTINGS));
+    if (!settings) return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, std::string(NO_SETTINGS)});
     auto flat = lua_settings_props(*settings);
     if (!flat) return std::unexpected(std::move(flat.error()));
     out.settings = std::move(*flat);
     return out;
 }
 
-}  // namespace zorva::engine::preset_import
+}  // namespace zorva::foreign

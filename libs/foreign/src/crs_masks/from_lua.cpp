@@ -1,15 +1,15 @@
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs_masks.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
-meta::xmp::XmpValue from_lua(const preset_import::Lua& value) {
+meta::xmp::XmpValue from_lua(const foreign::Lua& value) {
     using meta::xmp::XmpValue;
     switch (value.kind()) {
-        case preset_import::Lua::Kind::Nil: return XmpValue(std::string());
-        case preset_import::Lua::Kind::Bool: return XmpValue(std::string(*value.as_bool() ? "true" : "false"));
-        case preset_import::Lua::Kind::Number: return XmpValue(preset_import::lua_number_text(*value.as_number()));
-        case preset_import::Lua::Kind::Str: return XmpValue(*value.as_str());
-        case preset_import::Lua::Kind::Table: break;
+        case foreign::Lua::Kind::Nil: return XmpValue(std::string());
+        case foreign::Lua::Kind::Bool: return XmpValue(std::string(*value.as_bool() ? "true" : "false"));
+        case foreign::Lua::Kind::Number: return XmpValue(foreign::lua_number_text(*value.as_number()));
+        case foreign::Lua::Kind::Str: return XmpValue(*value.as_str());
+        case foreign::Lua::Kind::Table: break;
     }
     const auto& table = *value.as_table();
     if (!table.entries.empty()) {
@@ -24,4 +24,4 @@ meta::xmp::XmpValue from_lua(const preset_import::Lua& value) {
     return XmpValue(std::move(items));
 }
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

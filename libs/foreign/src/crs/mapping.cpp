@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "crs/white_balance.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 namespace {
 
@@ -244,4 +244,4 @@ nlohmann::json to_partial(const meta::xmp::PropertyMap& props, Target target) {
     return out;
 }
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/trim.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
 namespace {
 
-using Shape = std::expected<nlohmann::json, std::string>;
+using Shape = std::expected<nlohmann::json, base::ErrorCause>;
 using meta::xmp::XmpValue;
 
 constexpr std::string_view MASK_GROUP = "crs:MaskGroupBasedCorrections";
@@ -59,7 +59,7 @@ Shape radial(const XmpValue& item, std::string_view source, double aspect) {
 
 Shape brush(const XmpValue& item) {
     nlohmann::json points = dab_points(item, "crs:Dabs");
-    if (points.empty()) return std::unexpected(std::string("empty brush"));
+    if (points.empty()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "empty brush"});
     const std::optional<double> value = number(item, "crs:MaskValue");
     nlohmann::json stroke = {
         {"points", std::move(points)},
@@ -76,7 +76,7 @@ Shape ai(const XmpValue& item) {
     const auto sub = text(item, "crs:MaskSubType");
     if (sub == "1") return nlohmann::json{{"kind", "subject"}};
     if (sub == "2") return nlohmann::json{{"kind", "sky"}};
-    return std::unexpected(fmt::format("AI mask ({})", sub ? *sub : "?"));
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("AI mask ({})", sub ? *sub : "?")});
 }
 
 // The numbers among a range's white-space separated tokens, when there are exactly four.
@@ -86,7 +86,7 @@ std::optional<std::array<double, 4>> four_numbers(const XmpValue& from, std::str
     std::vector<double> found;
     for (std::size_t at = text_value.find_first_not_of(white); at != std::string_view::npos;) {
         const std::size_t end = std::min(text_value.find_first_of(white, at), text_value.size());
-        if (const auto v = crs::decimal(text_value.substr(at, end - at)); v && std::isfinite(*v)) found.push_back(*v);
+        if (const auto v = foreign::crs::decimal(text_value.substr(at, end - at)); v && std::isfinite(*v)) found.push_back(*v);
         at = text_value.find_first_not_of(white, end);
     }
     if (found.size() != 4) return std::nullopt;
@@ -104,7 +104,7 @@ Shape range(const XmpValue& item) {
     const auto type = text(from, "crs:Type");
     if (type == "2") {
         const auto p = four_numbers(from, "crs:LumRange");
-        if (!p) return std::unexpected(std::string("luminance range"));
+        if (!p) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "luminance range"});
         const bool open_top = (*p)[2] >= 1;
         const double lo = stops_level((*p)[1]);
         const double hi = open_top ? 1.0 : stops_level((*p)[2]);
@@ -116,23 +116,23 @@ Shape range(const XmpValue& item) {
     }
     if (type == "3") {
         const auto p = four_numbers(from, "crs:DepthRange");
-        if (!p) return std::unexpected(std::string("depth range"));
+        if (!p) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "depth range"});
         return nlohmann::json{
             {"kind", "depthRange"}, {"lo", (*p)[1]}, {"hi", (*p)[2]}, {"feather", std::max((*p)[1] - (*p)[0], 0.0)}};
     }
-    return std::unexpected(std::string("colour range"));
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, "colour range"});
 }
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> component(const XmpValue& item, std::string_view source, double aspect) {
+std::expected<nlohmann::json, base::ErrorCause> component(const XmpValue& item, std::string_view source, double aspect) {
     const auto what = text(item, "crs:What");
-    if (!what) return std::unexpected(std::string("unknown mask"));
+    if (!what) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "unknown mask"});
     const std::optional<double> mode = number(item, "crs:MaskBlendMode");
     const double whole = mode ? std::trunc(*mode) : 0;
     const char* op = whole == 1 ? "subtract" : whole == 2 ? "intersect" : "add";
 
-    Shape shape = std::unexpected(std::string(without_mask_prefix(*what)));
+    Shape shape = std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, std::string(without_mask_prefix(*what))});
     if (*what == "Mask/Gradient")
         shape = linear(item);
     else if (*what == "Mask/CircularGradient")
@@ -147,4 +147,4 @@ std::expected<nlohmann::json, std::string> component(const XmpValue& item, std::
     return nlohmann::json{{"op", op}, {"invert", flag(item, "crs:MaskInverted")}, {"shape", std::move(*shape)}};
 }
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

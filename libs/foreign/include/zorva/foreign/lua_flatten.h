@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/meta/xmp_tree.h"
 
-namespace zorva::engine::preset_import {
+#include "zorva/base/error.h"
+
+namespace zorva::foreign {
 
 struct Flattened {
     meta::xmp::PropertyMap props;
@@ -29,10 +31,10 @@ std::string delocalize(std::string_view text);
 
 // The keyed entries of a settings table, each as "crs:" + key ("Look" field by field as
 // "crs:Look/crs:" + field); "no develop settings in this template" for anything but a table.
-std::expected<Flattened, std::string> lua_settings_props(const Lua& settings);
+std::expected<Flattened, base::ErrorCause> lua_settings_props(const Lua& settings);
 
 // A template preset's title and its value.settings flattened; the Lua reader's errors as
 // they are, "no develop settings in this template" without value.settings.
-std::expected<TemplateProps, std::string> lrtemplate_props(std::string_view text);
+std::expected<TemplateProps, base::ErrorCause> lrtemplate_props(std::string_view text);
 
-}  // namespace zorva::engine::preset_import
+}  // namespace zorva::foreign

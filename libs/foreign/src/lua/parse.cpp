@@ -9,14 +9,18 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/lua_settings.h"
 
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 
 namespace {
 
-using Read = std::expected<Lua, std::string>;
+using Read = std::expected<Lua, base::ErrorCause>;
+
+std::unexpected<base::ErrorCause> malformed(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)});
+}
 
 bool lua_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool ident_byte(char c) {
@@ -39,8 +43,9 @@ public:
     std::size_t pos = 0;
     int depth = 0;
 
-    std::unexpected<std::string> fail(std::string_view message) const {
-        return std::unexpected(fmt::format("{} at byte {}", message, pos));
+    std::unexpected<base::ErrorCause> fail(std::string_view message,
+                                           base::ErrorKind kind = base::ErrorKind::Malformed) const {
+        return std::unexpected(base::ErrorCause{kind, fmt::format("{} at byte {}", message, pos)});
     }
 
     // The level and length of a long bracket "[==[" opening at `at`.
@@ -105,7 +110,7 @@ public:
 
     Read value() {
         skip();
-        if (depth >= LUA_MAX_DEPTH) return fail("Lua settings exceed nesting limit");
+        if (depth >= LUA_MAX_DEPTH) return fail("Lua settings exceed nesting limit", base::ErrorKind::TooLarge);
         ++depth;
         Read out = value_here();
         --depth;
@@ -154,7 +159,7 @@ public:
         std::size_t start = pos + open.second;
         if (start < text_.size() && text_[start] == '\n') ++start;
         const auto close = find_close(start, open.first);
-        if (!close) return std::unexpected(std::string("unterminated long string"));
+        if (!close) return malformed("unterminated long string");
         pos = *close + open.first + 2;
         return Lua{valid_text(text_.substr(start, *close - start))};
     }
@@ -175,7 +180,7 @@ public:
                 ++pos;
                 return Lua{valid_text(bytes)};
             }
-            if (pos + 1 >= text_.size()) return std::unexpected(std::string("bad escape"));
+            if (pos + 1 >= text_.size()) return malformed("bad escape");
             const char e = text_[pos + 1];
             pos += 2;
             switch (e) {
@@ -200,11 +205,11 @@ public:
             pos += 2;
             const std::size_t start = pos;
             while (pos < text_.size() && hex_digit(text_[pos])) ++pos;
-            if (pos == start) return std::unexpected(std::string("cannot parse integer from empty string"));
+            if (pos == start) return malformed("cannot parse integer from empty string");
             std::int64_t v = 0;
             const auto [end, ec] = std::from_chars(text_.data() + start, text_.data() + pos, v, 16);
             if (ec == std::errc::result_out_of_range)
-                return std::unexpected(std::string("number too large to fit in target type"));
+                return malformed("number too large to fit in target type");
             return Lua{static_cast<double>(v)};
         }
         const std::size_t start = pos;
@@ -216,7 +221,7 @@ public:
             else
                 break;
         }
-        const auto v = crs::decimal(text_.substr(start, pos - start));
+        const auto v = foreign::crs::decimal(text_.substr(start, pos - start));
         if (!v) return fail("bad number");
         return Lua{*v};
     }
@@ -286,8 +291,9 @@ const Lua* Lua::get(std::string_view key) const {
     return nullptr;
 }
 
-std::expected<Lua, std::string> parse_lua(std::string_view text) {
-    if (text.size() > LUA_MAX_BYTES) return std::unexpected(std::string("Lua settings exceed 16 MiB"));
+std::expected<Lua, base::ErrorCause> parse_lua(std::string_view text) {
+    if (text.size() > LUA_MAX_BYTES)
+        return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "Lua settings exceed 16 MiB"});
     LuaParser p(text);
     p.skip();
     const std::size_t mark = p.pos;
@@ -312,4 +318,4 @@ std::string lua_number_text(double v) {
     return std::string(buffer, end);
 }
 
-}  // namespace zorva::engine::preset_import
+}  // namespace zorva::foreign

@@ -7,21 +7,21 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/trim.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
 namespace {
 
 using meta::xmp::XmpValue;
-using SpotResult = std::expected<nlohmann::json, std::string>;
+using SpotResult = std::expected<nlohmann::json, base::ErrorCause>;
 
 // Ellipse and circle sizes come as fractions of the width; spots keep the longer side's.
 double longer_side(double aspect) { return std::min(aspect, 1.0); }
 
 std::optional<double> finite_decimal(std::string_view text) {
-    const auto v = crs::decimal(text);
+    const auto v = foreign::crs::decimal(text);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
@@ -69,34 +69,34 @@ std::optional<nlohmann::json> older_spot(std::string_view entry, double aspect) 
 SpotResult spot(const XmpValue& area, double aspect) {
     const bool clone = text(area, "crs:SpotType") == "clone";
     const XmpValue* masks_field = area.field("crs:Masks");
-    if (!masks_field) return std::unexpected(std::string("spot without a mask"));
+    if (!masks_field) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "spot without a mask"});
     const XmpValue* mask = masks_field;
     if (const auto* items = masks_field->as_array()) {
-        if (items->empty()) return std::unexpected(std::string("spot without a mask"));
+        if (items->empty()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "spot without a mask"});
         mask = &items->front();
     }
     const auto what = text(*mask, "crs:What");
-    if (!what) return std::unexpected(std::string("unknown spot"));
+    if (!what) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "unknown spot"});
 
     nlohmann::json points = nlohmann::json::array();
     double size = 0;
     if (*what == "Mask/Paint") {
         points = dab_points(*mask, "crs:Dabs");
-        if (points.empty()) return std::unexpected(std::string("empty brushed spot"));
+        if (points.empty()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "empty brushed spot"});
         size = number(*mask, "crs:Radius").value_or(0.02);
     } else if (*what == "Mask/Ellipse") {
         const auto x = number(*mask, "crs:X"), y = number(*mask, "crs:Y"), sx = number(*mask, "crs:SizeX");
-        if (!x || !y || !sx) return std::unexpected(std::string("ellipse spot"));
+        if (!x || !y || !sx) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "ellipse spot"});
         points.push_back(pt(*x, *y));
         size = longer_side(aspect) * *sx;
     } else if (*what == "Mask/CircularGradient") {
         const auto l = number(*mask, "crs:Left"), r = number(*mask, "crs:Right");
         const auto t = number(*mask, "crs:Top"), b = number(*mask, "crs:Bottom");
-        if (!l || !r || !t || !b) return std::unexpected(std::string("circular spot"));
+        if (!l || !r || !t || !b) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "circular spot"});
         points.push_back(pt((*l + *r) / 2, (*t + *b) / 2));
         size = longer_side(aspect) * std::abs(*r - *l) / 2;
     } else {
-        return std::unexpected(std::string(kind_name(*what)));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, std::string(kind_name(*what))});
     }
 
     nlohmann::json offset = nullptr;
@@ -104,7 +104,7 @@ SpotResult spot(const XmpValue& area, double aspect) {
     const auto source_x = number(area, "crs:SourceX"), source_y = number(area, "crs:OffsetY");
     if ((!state || *state == "sourceSetExplicitly") && source_x && source_y && !points.empty()) {
         const nlohmann::json& first = points[0];
-        if (!first["x"].is_number() || !first["y"].is_number()) return std::unexpected(std::string("spot centre"));
+        if (!first["x"].is_number() || !first["y"].is_number()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "spot centre"});
         const double dx = *source_x - first["x"].get<double>(), dy = *source_y - first["y"].get<double>();
         if (std::isfinite(dx) && std::isfinite(dy) && (dx != 0 || dy != 0)) offset = pt(dx, dy);
     }
@@ -124,7 +124,7 @@ Converted spots(const meta::xmp::ValueMap& props, double aspect) {
             if (s)
                 out.items.push_back(std::move(*s));
             else
-                out.skipped.push_back(std::move(s.error()));
+                out.skipped.push_back(std::move(s.error().message));
         };
         if (const auto* items = areas->second.as_array())
             for (const auto& area : *items) convert(area);
@@ -148,4 +148,4 @@ Converted spots(const meta::xmp::ValueMap& props, double aspect) {
     return out;
 }
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

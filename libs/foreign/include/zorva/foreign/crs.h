@@ -20,7 +20,7 @@ namespace zorva::develop::presets {
 struct Preset;
 }
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 // What Camera Raw's white balance is mapped against.
 struct Target {
@@ -105,4 +105,4 @@ bool has_saved_upright_transform(const meta::xmp::PropertyMap& props);
 // to nothing. `fallback_name` names it when crs:Name does not.
 std::optional<develop::presets::Preset> preset_from_xmp(std::string_view text, std::string_view fallback_name);
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs

@@ -6,20 +6,25 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/crs_masks.h"
-#include "zorva/engine/lua_flatten.h"
+#include "zorva/foreign/crs_masks.h"
+#include "zorva/foreign/lua_flatten.h"
 
 namespace {
 
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
 using zorva::meta::xmp::PropertyMap;
 using zorva::meta::xmp::XmpValue;
 
 pi::Lua flat_lua(std::string_view text) {
     auto v = pi::parse_lua(text);
-    EXPECT_TRUE(v) << text << ": " << v.error();
+    EXPECT_TRUE(v) << text << ": " << v.error().message;
     return v ? std::move(*v) : pi::Lua{};
 }
+
+// A table that holds no develop settings is a kind of template this program does not read.
+const ErrorCause NO_SETTINGS{ErrorKind::Unsupported, "no develop settings in this template"};
 
 XmpValue flat_text(std::string s) { return XmpValue(std::move(s)); }
 
@@ -58,7 +63,7 @@ TEST(FromLua, Values) {
          XmpValue(XmpValue::Array{XmpValue(XmpValue::Struct{{"crs:Top", flat_text("0.5")},
                                                             {"crs:What", flat_text("Mask/Circle")}})})},
     };
-    for (const auto& c : cases) EXPECT_EQ(zorva::engine::crs_masks::from_lua(flat_lua(c.lua)), c.xmp) << c.lua;
+    for (const auto& c : cases) EXPECT_EQ(zorva::foreign::crs_masks::from_lua(flat_lua(c.lua)), c.xmp) << c.lua;
 }
 
 TEST(LuaSettingsProps, FlattensEntriesByKind) {
@@ -91,7 +96,7 @@ TEST(LuaSettingsProps, FlattensEntriesByKind) {
     };
     EXPECT_EQ(flat->props, expected);
     EXPECT_TRUE(flat->values.empty());
-    EXPECT_EQ(pi::lua_settings_props(flat_lua("3")).error(), "no develop settings in this template");
+    EXPECT_EQ(pi::lua_settings_props(flat_lua("3")).error(), NO_SETTINGS);
     // A Look that is not a table is an entry like any other.
     EXPECT_EQ(pi::lua_settings_props(flat_lua("{ Look = 'Vivid' }"))->props, (PropertyMap{{"crs:Look", {"Vivid"}}}));
 }
@@ -149,18 +154,19 @@ TEST(LrtemplateProps, TitlesAndSettings) {
     };
     for (const auto& c : cases) {
         const auto read = pi::lrtemplate_props(c.text);
-        ASSERT_TRUE(read) << c.what << ": " << read.error();
+        ASSERT_TRUE(read) << c.what << ": " << read.error().message;
         EXPECT_EQ(read->title, c.title) << c.what;
         EXPECT_EQ(read->settings.props, (PropertyMap{{"crs:Exposure2012", {"1"}}})) << c.what;
     }
     for (const char* bad : {"s = { title = 'x' }", "s = { value = 3 }", "s = { value = { settings = 3 } }",
                             "s = { value = { other = {} } }", "'text'"})
-        EXPECT_EQ(pi::lrtemplate_props(bad).error(), "no develop settings in this template") << bad;
-    EXPECT_EQ(pi::lrtemplate_props("s = { value = { settings = { a = 'x } } }").error().substr(0, 19),
-              "unterminated string");
+        EXPECT_EQ(pi::lrtemplate_props(bad).error(), NO_SETTINGS) << bad;
+    // The reader's own failures pass through as they are.
+    const auto unterminated = pi::lrtemplate_props("s = { value = { settings = { a = 'x } } }");
+    EXPECT_EQ(unterminated.error().kind, ErrorKind::Malformed);
+    EXPECT_EQ(unterminated.error().message.substr(0, 19), "unterminated string");
     // Only the first "value" counts.
-    EXPECT_EQ(pi::lrtemplate_props("s = { value = 1, value = { settings = {} } }").error(),
-              "no develop settings in this template");
+    EXPECT_EQ(pi::lrtemplate_props("s = { value = 1, value = { settings = {} } }").error(), NO_SETTINGS);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs_masks.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
 namespace {
 
@@ -76,7 +76,7 @@ Converted masks(const meta::xmp::ValueMap& props, double aspect) {
                 if (c)
                     components.push_back(std::move(*c));
                 else
-                    out.skipped.push_back(std::move(c.error()));
+                    out.skipped.push_back(std::move(c.error().message));
             }
             if (components.empty()) continue;
             if (correction->as_struct())
@@ -136,4 +136,4 @@ void refit_radials(nlohmann::json& document, double from_aspect, double to_aspec
     }
 }
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

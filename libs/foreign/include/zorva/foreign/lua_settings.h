@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
-namespace zorva::engine::preset_import {
+#include "zorva/base/error.h"
+
+namespace zorva::foreign {
 
 inline constexpr std::size_t LUA_MAX_BYTES = std::size_t{16} << 20;
 inline constexpr int LUA_MAX_DEPTH = 64;
@@ -60,11 +62,12 @@ inline bool operator==(const Lua::Table& a, const Lua::Table& b) {
 }
 
 // The value of `return {...}`, `name = {...}` or a bare `{...}`; text after it is ignored.
-// Errors are short texts, most with " at byte " and the offset where reading stopped.
-std::expected<Lua, std::string> parse_lua(std::string_view text);
+// Errors are malformed, or too large past the size or nesting limit; their short texts, most
+// with " at byte " and the offset where reading stopped.
+std::expected<Lua, base::ErrorCause> parse_lua(std::string_view text);
 
 // The shortest decimal text that reads back as `v`, never with an exponent: 1, 0.25,
 // 0.0000001, -3, inf, -inf. Number keys of a table are written so.
 std::string lua_number_text(double v);
 
-}  // namespace zorva::engine::preset_import
+}  // namespace zorva::foreign

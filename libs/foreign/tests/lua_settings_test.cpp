@@ -13,13 +13,18 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 
 namespace lua_settings_test {
 namespace {
 
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
 using pi::Lua;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
+
+ErrorCause malformed(std::string text) { return {ErrorKind::Malformed, std::move(text)}; }
+std::unexpected<ErrorCause> too_large(std::string text) { return std::unexpected(ErrorCause{ErrorKind::TooLarge, std::move(text)}); }
 
 // Reads a template with lua5.4 and prints its value: tables as maps sorted by key, positional
 // items under the keys 1..n, nil values left out, keys and strings as hex bytes. Calls (such
@@ -218,7 +223,7 @@ TEST(LuaSettings, ValueTreesMatchLuaItself) {
                                          zorva_test::Stderr::dropped);
         ASSERT_EQ(lua.status, 0) << text;
         const auto ours = pi::parse_lua(text);
-        ASSERT_TRUE(ours) << ours.error() << "\n" << text;
+        ASSERT_TRUE(ours) << ours.error().message << "\n" << text;
         EXPECT_EQ(dump(*ours), lua.output) << text;
     };
     {
@@ -292,7 +297,7 @@ TEST(LuaSettings, FormsAndValues) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto got = pi::parse_lua(row.text);
-        ASSERT_TRUE(got) << got.error();
+        ASSERT_TRUE(got) << got.error().message;
         EXPECT_EQ(*got, row.want);
     }
 
@@ -339,7 +344,7 @@ TEST(LuaSettings, ErrorTexts) {
         SCOPED_TRACE(row.text);
         const auto got = pi::parse_lua(row.text);
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error(), row.want);
+        EXPECT_EQ(got.error(), malformed(row.want));
     }
 }
 
@@ -349,18 +354,18 @@ TEST(LuaSettings, SizeAndNestingLimits) {
     ASSERT_EQ(full.size(), 16u << 20);
     EXPECT_TRUE(pi::parse_lua(full));
     full.insert(head.size(), " ");
-    EXPECT_EQ(pi::parse_lua(full), std::unexpected(std::string("Lua settings exceed 16 MiB")));
+    EXPECT_EQ(pi::parse_lua(full), too_large("Lua settings exceed 16 MiB"));
 
     EXPECT_TRUE(pi::parse_lua(std::string(64, '{') + std::string(64, '}')));
     EXPECT_EQ(pi::parse_lua(" " + std::string(65, '{') + std::string(65, '}')),
-              std::unexpected(std::string("Lua settings exceed nesting limit at byte 65")));
+              too_large("Lua settings exceed nesting limit at byte 65"));
     const auto minuses = [](int n) {
         std::string out;
         for (int i = 0; i < n; ++i) out += "- ";  // "--" would start a comment
         return out + "1";
     };
     EXPECT_EQ(pi::parse_lua(minuses(63)), Lua{-1.0});
-    EXPECT_EQ(pi::parse_lua(minuses(64)), std::unexpected(std::string("Lua settings exceed nesting limit at byte 128")));
+    EXPECT_EQ(pi::parse_lua(minuses(64)), too_large("Lua settings exceed nesting limit at byte 128"));
     EXPECT_EQ(pi::parse_lua("{ x = " + std::string(63, '{') + std::string(64, '}')).has_value(), true);
     EXPECT_FALSE(pi::parse_lua("{ x = " + std::string(64, '{') + std::string(65, '}')));
 
@@ -368,7 +373,7 @@ TEST(LuaSettings, SizeAndNestingLimits) {
     std::string comments;
     while (comments.size() + 4 <= pi::LUA_MAX_BYTES) comments += "--[[";
     EXPECT_EQ(pi::parse_lua(comments),
-              std::unexpected("unexpected end at byte " + std::to_string(comments.size())));
+              std::unexpected(malformed("unexpected end at byte " + std::to_string(comments.size()))));
     EXPECT_EQ(pi::parse_lua(comments.substr(0, comments.size() - 8) + "]] {}"), Lua{Lua::Table{}});
 }
 

@@ -9,12 +9,12 @@
 #include "zorva/base/trim.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
-#include "zorva/engine/presets.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
+#include "zorva/develop/presets.h"
 #include "zorva/meta/xmp.h"
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 namespace {
 
@@ -101,13 +101,13 @@ PartialReport to_partial_report(const meta::xmp::PropertyMap& props, const meta:
         recorded = recording.take();
     }
     if (values) {
-        crs_masks::Converted masks = crs_masks::masks(*values, aspect);
+        foreign::crs_masks::Converted masks = foreign::crs_masks::masks(*values, aspect);
         if (!masks.items.empty()) put(partial, "masks", nlohmann::json(std::move(masks.items)));
         if (holds_any(*values, MASK_KEYS)) {
             for (const std::string_view k : MASK_KEYS) recorded.read.emplace(k);
             for (const std::string& note_text : masks.skipped) recorded.skipped.push_back("Mask: " + note_text);
         }
-        crs_masks::Converted spots = crs_masks::spots(*values, aspect);
+        foreign::crs_masks::Converted spots = foreign::crs_masks::spots(*values, aspect);
         if (!spots.items.empty()) put(partial, "spots", nlohmann::json(std::move(spots.items)));
         if (holds_any(*values, SPOT_KEYS)) {
             for (const std::string_view k : SPOT_KEYS) recorded.read.emplace(k);
@@ -165,7 +165,7 @@ std::optional<develop::presets::Preset> preset_from_xmp(std::string_view text, s
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         id += *uuid;
     } else {
-        id += presets::slug(group + "-" + name);
+        id += develop::presets::slug(group + "-" + name);
     }
     develop::presets::Preset preset;
     preset.id = std::move(id);
@@ -175,4 +175,4 @@ std::optional<develop::presets::Preset> preset_from_xmp(std::string_view text, s
     return preset;
 }
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs

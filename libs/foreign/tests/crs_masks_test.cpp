@@ -10,28 +10,30 @@
 #include <nlohmann/json.hpp>
 
 #include "crs_samples.h"
-#include "zorva/engine/crs_masks.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/crs_masks.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 
 namespace crs_masks_test {
 namespace {
 
-namespace cm = zorva::engine::crs_masks;
+namespace cm = zorva::foreign::crs_masks;
 using crs_samples::fields;
 using crs_samples::list;
 using crs_samples::text;
 using crs_samples::ValueMap;
 using crs_samples::XmpValue;
 using nlohmann::json;
-using zorva::engine::preset_import::Lua;
+using zorva::foreign::Lua;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
 
 constexpr const char* GROUP = "crs:MaskGroupBasedCorrections";
 constexpr const char* CIRCULAR = "crs:CircularGradientBasedCorrections";
 
 json shape_of(const XmpValue& item, const char* source = GROUP, double aspect = 1.5) {
     const auto c = cm::component(item, source, aspect);
-    EXPECT_TRUE(c) << (c ? "" : c.error());
+    EXPECT_TRUE(c) << (c ? "" : c.error().message);
     return c ? (*c)["shape"] : json();
 }
 
@@ -177,31 +179,32 @@ TEST(CrsMaskComponent, OperationsAndFailures) {
         const char* name;
         XmpValue item;
         const char* want;
+        ErrorKind kind;  // unsupported: a kind of mask not made here; malformed: one lacking a part
     };
     const std::vector<Fail> fails{
-        {"no_what", fields({{"crs:Left", text("0")}}), "unknown mask"},
-        {"blank_what", fields({{"crs:What", text("  ")}}), "unknown mask"},
-        {"object", fields({{"crs:What", text("Mask/Object")}}), "Object"},
-        {"prefixes_removed", fields({{"crs:What", text("Mask/Mask/Thing")}}), "Thing"},
-        {"not_a_mask", fields({{"crs:What", text("Shape")}}), "Shape"},
+        {"no_what", fields({{"crs:Left", text("0")}}), "unknown mask", ErrorKind::Malformed},
+        {"blank_what", fields({{"crs:What", text("  ")}}), "unknown mask", ErrorKind::Malformed},
+        {"object", fields({{"crs:What", text("Mask/Object")}}), "Object", ErrorKind::Unsupported},
+        {"prefixes_removed", fields({{"crs:What", text("Mask/Mask/Thing")}}), "Thing", ErrorKind::Unsupported},
+        {"not_a_mask", fields({{"crs:What", text("Shape")}}), "Shape", ErrorKind::Unsupported},
         {"empty_brush", fields({{"crs:What", text("Mask/Paint")}, {"crs:Dabs", list({text("d"), text("d 0.5")})}}),
-         "empty brush"},
-        {"ai_without_type", fields({{"crs:What", text("Mask/Image")}}), "AI mask (?)"},
-        {"ai_other_type", fields({{"crs:What", text("Mask/Image")}, {"crs:MaskSubType", text("3")}}), "AI mask (3)"},
-        {"colour_range", fields({{"crs:What", text("Mask/RangeMask")}, {"crs:Type", text("1")}}), "colour range"},
-        {"range_without_type", fields({{"crs:What", text("Mask/RangeMask")}}), "colour range"},
+         "empty brush", ErrorKind::Malformed},
+        {"ai_without_type", fields({{"crs:What", text("Mask/Image")}}), "AI mask (?)", ErrorKind::Unsupported},
+        {"ai_other_type", fields({{"crs:What", text("Mask/Image")}, {"crs:MaskSubType", text("3")}}), "AI mask (3)", ErrorKind::Unsupported},
+        {"colour_range", fields({{"crs:What", text("Mask/RangeMask")}, {"crs:Type", text("1")}}), "colour range", ErrorKind::Unsupported},
+        {"range_without_type", fields({{"crs:What", text("Mask/RangeMask")}}), "colour range", ErrorKind::Unsupported},
         {"luminance_three", fields({{"crs:What", text("Mask/RangeMask")}, {"crs:Type", text("2")},
                                     {"crs:LumRange", text("0 0.5 1")}}),
-         "luminance range"},
+         "luminance range", ErrorKind::Malformed},
         {"depth_two", fields({{"crs:What", text("Mask/RangeMask")}, {"crs:Type", text("3")},
                               {"crs:DepthRange", text("0.1 0.2")}}),
-         "depth range"},
+         "depth range", ErrorKind::Malformed},
     };
     for (const Fail& row : fails) {
         SCOPED_TRACE(row.name);
         const auto c = cm::component(row.item, GROUP, 1.5);
         ASSERT_FALSE(c);
-        EXPECT_EQ(c.error(), row.want);
+        EXPECT_EQ(c.error(), (ErrorCause{row.kind, row.want}));
     }
 }
 

@@ -3,10 +3,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 void white_balance(const meta::xmp::PropertyMap& props, Target target, nlohmann::json& out);
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/trim.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
 namespace {
 
@@ -56,7 +56,7 @@ nlohmann::json local_values(const LocalLookup& lookup) {
     return out;
 }
 
-nlohmann::json local_values(std::span<const std::pair<std::string, preset_import::Lua>> entries) {
+nlohmann::json local_values(std::span<const std::pair<std::string, foreign::Lua>> entries) {
     return local_values([&](std::string_view name) -> std::optional<double> {
         for (const auto& [key, value] : entries) {
             if (template_field(key) != name) continue;
@@ -84,7 +84,7 @@ std::optional<double> number(const meta::xmp::XmpValue& value, std::string_view 
     auto t = text(value, field);
     if (!t) return std::nullopt;
     if (t->front() == '+') t->remove_prefix(1);
-    const auto v = crs::decimal(*t);
+    const auto v = foreign::crs::decimal(*t);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
@@ -112,7 +112,7 @@ std::optional<nlohmann::json> dab_point(std::string_view dab) {
             first = false;
             continue;
         }
-        const auto v = crs::decimal(token);
+        const auto v = foreign::crs::decimal(token);
         if (!v) continue;
         if (!x)
             x = v;
@@ -137,4 +137,4 @@ nlohmann::json dab_points(const meta::xmp::XmpValue& value, std::string_view fie
     return points;
 }
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

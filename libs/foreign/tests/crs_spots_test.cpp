@@ -7,13 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "crs_samples.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs_masks.h"
 #include "zorva/json/value_dump.h"
 
 namespace crs_spots_test {
 namespace {
 
-namespace cm = zorva::engine::crs_masks;
+namespace cm = zorva::foreign::crs_masks;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
 using crs_samples::fields;
 using crs_samples::list;
 using crs_samples::text;
@@ -103,7 +105,7 @@ TEST(CrsSpots, RetouchAreas) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto got = cm::spot(row.area, row.aspect);
-        ASSERT_TRUE(got) << got.error();
+        ASSERT_TRUE(got) << got.error().message;
         expect_spot(*got, zorva::json::parse_text(row.want));
     }
 }
@@ -113,29 +115,30 @@ TEST(CrsSpots, FailureTexts) {
         const char* name;
         XmpValue area;
         const char* want;
+        ErrorKind kind;  // unsupported: a kind of spot not made here; malformed: one lacking a part
     };
     const std::vector<Row> rows{
-        {"no_masks", fields({{"crs:SpotType", text("heal")}}), "spot without a mask"},
-        {"empty_masks", fields({{"crs:Masks", list({})}}), "spot without a mask"},
-        {"no_what", area({}, fields({{"crs:X", text("0.5")}})), "unknown spot"},
+        {"no_masks", fields({{"crs:SpotType", text("heal")}}), "spot without a mask", ErrorKind::Malformed},
+        {"empty_masks", fields({{"crs:Masks", list({})}}), "spot without a mask", ErrorKind::Malformed},
+        {"no_what", area({}, fields({{"crs:X", text("0.5")}})), "unknown spot", ErrorKind::Malformed},
         {"empty_brush", area({}, fields({{"crs:What", text("Mask/Paint")}, {"crs:Dabs", text("d 1")}})),
-         "empty brushed spot"},
+         "empty brushed spot", ErrorKind::Malformed},
         {"ellipse_missing_size", area({}, fields({{"crs:What", text("Mask/Ellipse")}, {"crs:X", text("0.5")},
                                                   {"crs:Y", text("0.5")}})),
-         "ellipse spot"},
+         "ellipse spot", ErrorKind::Malformed},
         {"circle_missing_edge", area({}, fields({{"crs:What", text("Mask/CircularGradient")}, {"crs:Left", text("0.5")},
                                                  {"crs:Right", text("0.5")}, {"crs:Top", text("0.5")}})),
-         "circular spot"},
-        {"other_kind", area({}, fields({{"crs:What", text("Mask/Mask/Polygon")}})), "Polygon"},
+         "circular spot", ErrorKind::Malformed},
+        {"other_kind", area({}, fields({{"crs:What", text("Mask/Mask/Polygon")}})), "Polygon", ErrorKind::Unsupported},
         {"centre_not_a_number", area({{"crs:SourceX", text("0.5")}, {"crs:OffsetY", text("0.5")}},
                                      fields({{"crs:What", text("Mask/Paint")}, {"crs:Dabs", text("d inf 0.5")}})),
-         "spot centre"},
+         "spot centre", ErrorKind::Malformed},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const auto got = cm::spot(row.area, 1.5);
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error(), row.want);
+        EXPECT_EQ(got.error(), (ErrorCause{row.kind, row.want}));
     }
 }
 

@@ -11,13 +11,13 @@
 #include "crs_samples.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/json/value_dump.h"
 
 namespace crs_report {
 namespace {
 
-namespace crs = zorva::engine::crs;
+namespace crs = zorva::foreign::crs;
 namespace zm = zorva::catalog::model;
 using crs::Target;
 using crs_samples::fields;

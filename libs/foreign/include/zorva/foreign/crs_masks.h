@@ -15,10 +15,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/lua_settings.h"
+#include "zorva/base/error.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/meta/xmp_tree.h"
 
-namespace zorva::engine::crs_masks {
+namespace zorva::foreign::crs_masks {
 
 // One Camera Raw local field and the local adjustment it sets, times `scale`. In table order:
 // an earlier row wins over a later one for the same key.
@@ -51,14 +52,14 @@ using LocalLookup = std::function<std::optional<double>(std::string_view name)>;
 nlohmann::json local_values(const LocalLookup& lookup);
 // From a Lightroom local-adjustment template's entries: a key "exposure2012" stands for
 // LocalExposure2012; the first entry of a name decides.
-nlohmann::json local_values(std::span<const std::pair<std::string, preset_import::Lua>> entries);
+nlohmann::json local_values(std::span<const std::pair<std::string, foreign::Lua>> entries);
 // From an XMP correction's "crs:" fields, read as number fields.
 nlohmann::json local_values(const meta::xmp::XmpValue& correction);
 
 // A Lightroom value as the XMP value it stands for: texts as they are (numbers in their
 // shortest form, booleans "true"/"false", nil ""), a table with keyed entries a structure
 // of "crs:" + key, any other table an array of its items.
-meta::xmp::XmpValue from_lua(const preset_import::Lua& value);
+meta::xmp::XmpValue from_lua(const foreign::Lua& value);
 
 // --- reading the fields of an XMP structure
 
@@ -78,8 +79,9 @@ nlohmann::json dab_points(const meta::xmp::XmpValue& value, std::string_view fie
 // --- masks
 
 // One component of a correction from `source` ("crs:MaskGroupBasedCorrections", ...), for a
-// photo of `aspect` (width / height); or the short text of why it cannot be.
-std::expected<nlohmann::json, std::string> component(const meta::xmp::XmpValue& item, std::string_view source,
+// photo of `aspect` (width / height); or why it cannot be: unsupported for a kind of mask this
+// program does not make, malformed for one that lacks what its kind needs, with a short text.
+std::expected<nlohmann::json, base::ErrorCause> component(const meta::xmp::XmpValue& item, std::string_view source,
                                                      double aspect);
 
 // What a conversion made, and the texts of what it could not (sorted, each once).
@@ -99,7 +101,7 @@ void refit_radials(nlohmann::json& document, double from_aspect, double to_aspec
 
 // The spots of crs:RetouchAreas, else of the older crs:RetouchInfo.
 Converted spots(const meta::xmp::ValueMap& props, double aspect);
-// One retouch area.
-std::expected<nlohmann::json, std::string> spot(const meta::xmp::XmpValue& area, double aspect);
+// One retouch area; failures as component's.
+std::expected<nlohmann::json, base::ErrorCause> spot(const meta::xmp::XmpValue& area, double aspect);
 
-}  // namespace zorva::engine::crs_masks
+}  // namespace zorva::foreign::crs_masks

@@ -11,13 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 #include "zorva/meta/xmp.h"
 
 namespace {
 
-namespace crs = zorva::engine::crs;
+namespace crs = zorva::foreign::crs;
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         crs::PartialReport report = crs::to_partial_report(packet->props, &packet->values, {kind}, 1.5);
         check(report.partial->is_object());
         for (const auto& t : report.unmapped) check(!t.empty() || nameless);
-        zorva::engine::crs_masks::refit_radials(*report.partial, 1.5, aspect);
+        zorva::foreign::crs_masks::refit_radials(*report.partial, 1.5, aspect);
         check(report.partial->is_object());
     }
     if (const auto preset = crs::preset_from_xmp(text, "fuzz")) check(preset->id.starts_with("user.xmp."));

@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "crs_samples.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/json/value_dump.h"
 
 namespace crs_mapping {
 namespace {
 
-namespace crs = zorva::engine::crs;
+namespace crs = zorva::foreign::crs;
 using crs::Target;
 using crs_samples::props;
 using crs_samples::PropertyMap;

@@ -8,9 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/trim.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 namespace {
 
@@ -186,4 +186,4 @@ Recorded Recording::take() {
     return out;
 }
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs

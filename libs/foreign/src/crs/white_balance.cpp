@@ -6,7 +6,7 @@
 
 #include "zorva/base/trim.h"
 
-namespace zorva::engine::crs {
+namespace zorva::foreign::crs {
 
 namespace {
 
@@ -96,4 +96,4 @@ void white_balance(const meta::xmp::PropertyMap& props, Target target, nlohmann:
     if (mode) put(out, "wb.mode", "custom");
 }
 
-}  // namespace zorva::engine::crs
+}  // namespace zorva::foreign::crs
