@@ -11,6 +11,8 @@
 #include "zorva/engine/preset_luminar.h"
 
 namespace zorva::engine::preset_luminar {
+
+using foreign::Plist;
 namespace {
 
 struct LuminarMapping {

@@ -27,8 +27,6 @@ struct XmpData;
 }
 namespace zorva::foreign {
 struct Lua;
-}
-namespace zorva::engine::preset_import {
 struct ZipMember;
 }
 
@@ -103,7 +101,7 @@ using Failure = std::pair<std::string, std::string>;
 bool found_in(std::string_view file, std::string_view bytes, std::optional<std::string> group,
               std::vector<Found>& found, std::vector<Failure>& failed);
 // The same for the members of the zip archive `file`, already unpacked.
-bool found_in_members(std::string_view file, const std::vector<preset_import::ZipMember>& members,
+bool found_in_members(std::string_view file, const std::vector<foreign::ZipMember>& members,
                       std::optional<std::string> group, std::vector<Found>& found, std::vector<Failure>& failed);
 
 // Gives the found presets their groups and, unless a dry run or nothing was found, stores them

@@ -9,9 +9,9 @@
 #include <zlib.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 namespace {
 
 constexpr std::uint32_t END_SIGNATURE = 0x06054b50;
@@ -33,7 +33,9 @@ std::uint32_t zip_u32(std::string_view b, std::size_t at) {
     return std::uint32_t(zip_u16(b, at)) | std::uint32_t(zip_u16(b, at + 2)) << 16;
 }
 
-std::string too_much(std::uint64_t budget) { return fmt::format("unpacks to more than {} MB, too much", budget >> 20); }
+base::ErrorCause too_much(std::uint64_t budget) {
+    return {base::ErrorKind::TooLarge, fmt::format("unpacks to more than {} MB, too much", budget >> 20)};
+}
 
 // Folders, hidden entries and the resource forks macOS adds are not presets. An empty
 // component (a doubled "/") is no component.
@@ -191,18 +193,19 @@ std::expected<Placed, std::string> place(std::string_view a, std::uint64_t local
 
 }  // namespace
 
-std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view archive, ZipLimits limits) {
+std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_view archive, ZipLimits limits) {
     return read_zip(archive, ZipRead{limits});
 }
 
-std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, const ZipRead& how) {
+std::expected<std::vector<ZipMember>, base::ErrorCause> read_zip(std::string_view a, const ZipRead& how) {
     ZipLimits limits = how.limits;
     ZipBudget* const budget = how.budget;
     std::vector<ZipSkipped>* const skipped = how.skipped;
-    using Fail = std::unexpected<std::string>;
-    if (a.size() < END_SIZE) return Fail("not a zip file");
+    using Fail = std::unexpected<base::ErrorCause>;
+    const auto malformed = [](std::string text) { return Fail(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}); };
+    if (a.size() < END_SIZE) return malformed("not a zip file");
     const std::size_t end = end_record(a);
-    if (end == std::string_view::npos) return Fail("not a zip file");
+    if (end == std::string_view::npos) return malformed("not a zip file");
     const std::size_t count = zip_u16(a, end + 10);
     const std::uint64_t directory = zip_u32(a, end + 16);
     std::uint64_t at = directory;
@@ -211,15 +214,16 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
     std::vector<ZipMember> members;
     std::uint64_t total = 0, previous_end = 0;
     // A member that cannot be read fails the archive, unless the caller lists it as skipped.
-    const auto refuse = [&](std::string name, std::string reason) -> std::optional<std::string> {
-        if (!skipped) return fmt::format("{}: {}", name, reason);
-        skipped->push_back({std::move(name), std::move(reason)});
+    const auto refuse = [&](std::string name, base::ErrorCause reason) -> std::optional<base::ErrorCause> {
+        if (!skipped) return base::ErrorCause{reason.kind, fmt::format("{}: {}", name, reason.message)};
+        skipped->push_back({std::move(name), std::move(reason.message), reason.kind});
         return std::nullopt;
     };
+    const auto damaged = [](std::string text) { return base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}; };
     for (std::size_t i = 0; i < count; ++i) {
         if (at > a.size() || a.size() - at < 4 || zip_u32(a, at) != ENTRY_SIGNATURE)
-            return Fail("bad zip central directory");
-        if (a.size() - at < ENTRY_SIZE) return Fail("bad zip");
+            return malformed("bad zip central directory");
+        if (a.size() - at < ENTRY_SIZE) return malformed("bad zip");
         const std::uint16_t method = zip_u16(a, at + 10);
         const std::uint64_t packed = zip_u32(a, at + 20);
         const std::uint64_t declared = zip_u32(a, at + 24);
@@ -227,7 +231,7 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
         const std::uint64_t extra_len = zip_u16(a, at + 30);
         const std::uint64_t comment_len = zip_u16(a, at + 32);
         const std::uint64_t local = zip_u32(a, at + 42);
-        if (a.size() - at - ENTRY_SIZE < name_len) return Fail("bad zip");
+        if (a.size() - at - ENTRY_SIZE < name_len) return malformed("bad zip");
         std::string name = base::to_valid_utf8(a.substr(at + ENTRY_SIZE, name_len));
         std::replace(name.begin(), name.end(), '\\', '/');
         at += ENTRY_SIZE + name_len + extra_len + comment_len;
@@ -235,8 +239,8 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
 
         const auto placed = place(a, local, packed, declared, previous_end, directory);
         if (!placed) {
-            if (placed.error().empty()) return Fail("bad zip");
-            if (auto failed = refuse(std::move(name), placed.error())) return Fail(std::move(*failed));
+            if (placed.error().empty()) return malformed("bad zip");
+            if (auto failed = refuse(std::move(name), damaged(placed.error()))) return Fail(std::move(*failed));
             continue;
         }
         previous_end = placed->end;
@@ -244,7 +248,7 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
         const std::uint64_t budget_now = std::min(limits.member, total >= limits.total ? 0 : limits.total - total);
 
         ZipMember member{std::move(name), {}};
-        std::optional<std::string> problem;
+        std::optional<base::ErrorCause> problem;
         if (method == STORED) {
             if (packed > budget_now) problem = too_much(budget_now);
             else member.bytes.assign(data);
@@ -254,10 +258,10 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
             switch (inflate_member(data, allowance, declared, member.bytes, why)) {
                 case Inflated::Done: break;
                 case Inflated::Over: problem = too_much(budget_now); break;
-                case Inflated::Damaged: problem = std::move(why); break;
+                case Inflated::Damaged: problem = damaged(std::move(why)); break;
             }
         } else {
-            problem = fmt::format("unsupported compression method {}", method);
+            problem = base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("unsupported compression method {}", method)};
         }
         if (problem) {
             if (auto failed = refuse(std::move(member.name), std::move(*problem))) return Fail(std::move(*failed));
@@ -271,4 +275,4 @@ std::expected<std::vector<ZipMember>, std::string> read_zip(std::string_view a, 
     return members;
 }
 
-}  // namespace zorva::engine::preset_import
+}  // namespace zorva::foreign

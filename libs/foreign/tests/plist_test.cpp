@@ -9,12 +9,14 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/preset_luminar.h"
+#include "zorva/foreign/plist.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
 
-namespace lum = zorva::engine::preset_luminar;
+namespace lum = zorva::foreign;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
 using lum::Plist;
 using nlohmann::json;
 
@@ -59,10 +61,11 @@ TEST(ParsePlist, ReadsWhatPlistlibWrites) {
     const auto trees = zorva::json::parse_text(out);
     for (std::size_t n = 0; n < trees.size(); ++n) {
         const auto read = lum::parse_plist(plist_file(dir / (std::to_string(n) + ".plist")));
-        ASSERT_TRUE(read) << n << ": " << read.error();
+        ASSERT_TRUE(read) << n << ": " << read.error().message;
         EXPECT_EQ(plist_tree(*read), trees[n]) << n;
     }
-    EXPECT_EQ(lum::parse_plist(plist_file(dir / "binary.plist")).error(), "binary property lists are not supported");
+    EXPECT_EQ(lum::parse_plist(plist_file(dir / "binary.plist")).error(),
+              (ErrorCause{ErrorKind::Unsupported, "binary property lists are not supported"}));
 }
 
 TEST(ParsePlist, Values) {
@@ -95,7 +98,7 @@ TEST(ParsePlist, Values) {
     };
     for (const auto& c : cases) {
         const auto read = lum::parse_plist(c.text);
-        ASSERT_TRUE(read) << c.what << ": " << read.error();
+        ASSERT_TRUE(read) << c.what << ": " << read.error().message;
         EXPECT_EQ(plist_tree(*read), c.tree) << c.what;
     }
     const auto nan = lum::parse_plist("<real>nan</real>");
@@ -109,11 +112,12 @@ TEST(ParsePlist, Errors) {
         const char* what;
         std::string text;
         const char* error;
+        ErrorKind kind = ErrorKind::Malformed;
     } cases[] = {
         {"empty", "", "property list: expected a tag at byte 0"},
         {"white space only", "  \n\t", "property list: expected a tag at byte 4"},
         {"binary behind a byte-order mark", "\xEF\xBB\xBF" "bplist00", "property list: expected a tag at byte 0"},
-        {"binary", "bplist00\x01", "binary property lists are not supported"},
+        {"binary", "bplist00\x01", "binary property lists are not supported", ErrorKind::Unsupported},
         {"no closing angle", "<plist><dict", "property list: unterminated tag at byte 7"},
         {"plist with nothing inside", "<plist></plist>", "property list: unexpected </plist> at byte 15"},
         {"dict closed with a space", "<dict></dict ></dict>", "property list: expected <key> at byte 14"},
@@ -126,12 +130,12 @@ TEST(ParsePlist, Errors) {
         {"self-closing real", "<real/>", "property list: bad number \"\""},
         {"quoted in the message", "<real>\"1\\\x01</real>", "property list: bad number \"\\\"1\\\\\\u{1}\""},
         {"digit separators", "<integer>1_000</integer>", "property list: bad number \"1_000\""},
-        {"64 levels", nested_arrays(64), "property list: nested too deeply at byte 448"},
+        {"64 levels", nested_arrays(64), "property list: nested too deeply at byte 448", ErrorKind::TooLarge},
     };
     for (const auto& c : cases) {
         const auto read = lum::parse_plist(c.text);
         ASSERT_FALSE(read) << c.what;
-        EXPECT_EQ(read.error(), c.error) << c.what;
+        EXPECT_EQ(read.error(), (ErrorCause{c.kind, c.error})) << c.what;
     }
 }
 

@@ -17,12 +17,14 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zip_fixture.h"
-#include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
 
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
+using zorva::base::ErrorCause;
+using zorva::base::ErrorKind;
 namespace zip = zorva_test::zip;
 constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
 
@@ -60,22 +62,23 @@ TEST(ReadZip, EqualsPythonsZipfile) {
     }
     ASSERT_EQ(expected.size(), 8u);  // the oracle script's own members, as a check on it
     const auto read = pi::read_zip(zipt_read(dir / "oracle.zip"));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(zipt_members(*read), expected);
 
-    EXPECT_EQ(pi::read_zip(zipt_read(dir / "bzip2.zip")).error(), "look.xmp: unsupported compression method 12");
+    EXPECT_EQ(pi::read_zip(zipt_read(dir / "bzip2.zip")).error(),
+              (ErrorCause{ErrorKind::Unsupported, "look.xmp: unsupported compression method 12"}));
 }
 
 TEST(ReadZip, FindsTheEndRecordOnlyWithinTheLongestComment) {
     const std::vector<zip::Entry> one = {{"a.xmp", "content", 0}};
     const auto with_comment = pi::read_zip(zip::archive(one, std::string(65535, 'c')));
-    ASSERT_TRUE(with_comment) << with_comment.error();
+    ASSERT_TRUE(with_comment) << with_comment.error().message;
     EXPECT_EQ(with_comment->size(), 1u);
     // A record 65,558 bytes before the end lies beyond any comment.
     std::string far = zip::archive(one) + std::string(65558 - 22, 'x');
-    EXPECT_EQ(pi::read_zip(far).error(), "not a zip file");
+    EXPECT_EQ(pi::read_zip(far).error(), (ErrorCause{ErrorKind::Malformed, "not a zip file"}));
     const auto empty = pi::read_zip(zip::end_record(0, 0, 0));
-    ASSERT_TRUE(empty) << empty.error();
+    ASSERT_TRUE(empty) << empty.error().message;
     EXPECT_TRUE(empty->empty());
 }
 
@@ -128,7 +131,7 @@ TEST(ReadZip, RefusesDamagedArchives) {
     for (const auto& c : cases) {
         const auto read = pi::read_zip(c.archive);
         ASSERT_FALSE(read) << c.what;
-        EXPECT_EQ(read.error(), c.error) << c.what;
+        EXPECT_EQ(read.error(), (ErrorCause{ErrorKind::Malformed, c.error})) << c.what;
     }
 }
 
@@ -136,18 +139,18 @@ TEST(ReadZip, SkippedMembersAreNotChecked) {
     zip::Entry fork{"__MACOSX/._a.xmp", "fork", 0};
     fork.bad_local_signature = true;
     const auto read = pi::read_zip(zip::archive({fork, {"a.xmp", "look", 8}}));
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(zipt_members(*read), (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "look"}}));
     zip::Entry broken{"b.xmp", "x", 0};
     broken.bad_local_signature = true;
-    EXPECT_EQ(pi::read_zip(zip::archive({broken})).error(), "b.xmp: bad local header");
+    EXPECT_EQ(pi::read_zip(zip::archive({broken})).error(), (ErrorCause{ErrorKind::Malformed, "b.xmp: bad local header"}));
 }
 
 TEST(ReadZip, BudgetsPerMemberAndPerArchive) {
     const std::string zeros_mib(1 << 20, '\0');
     // A member that claims 10 bytes may unpack to 2 × 10 + 1,024, not to 5,000.
     EXPECT_EQ(pi::read_zip(zip::archive({{"liar.xmp", std::string(5000, '\0'), 8, 10}})).error(),
-              "liar.xmp: unpacks to more than 256 MB, too much");
+              (ErrorCause{ErrorKind::TooLarge, "liar.xmp: unpacks to more than 256 MB, too much"}));
     EXPECT_TRUE(pi::read_zip(zip::archive({{"fair.xmp", std::string(1044, '\0'), 8, 10}})));
 
     const pi::ZipLimits small{1 << 20, 2 << 20};
@@ -172,11 +175,11 @@ TEST(ReadZip, BudgetsPerMemberAndPerArchive) {
     for (const auto& c : cases) {
         const auto read = pi::read_zip(zip::archive(c.entries), small);
         if (c.error.empty()) {
-            ASSERT_TRUE(read) << c.what << ": " << read.error();
+            ASSERT_TRUE(read) << c.what << ": " << read.error().message;
             EXPECT_EQ(read->size(), c.entries.size()) << c.what;
         } else {
             ASSERT_FALSE(read) << c.what;
-            EXPECT_EQ(read.error(), c.error) << c.what;
+            EXPECT_EQ(read.error(), (ErrorCause{ErrorKind::TooLarge, c.error})) << c.what;
         }
     }
 }
@@ -187,9 +190,9 @@ TEST(ReadZip, ClaimedSizesDoNotHoldMemory) {
     std::vector<zip::Entry> liars;
     for (int i = 0; i < 8; ++i) liars.push_back({"liar" + std::to_string(i) + ".xmp", "small", 8, 0xfffffff0});
     const std::string archive = zip::archive(liars);
-    std::expected<std::vector<pi::ZipMember>, std::string> read;
+    std::expected<std::vector<pi::ZipMember>, ErrorCause> read;
     const std::uint64_t added = zorva_test::peak_growth([&] { read = pi::read_zip(archive); });
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->size(), 8u);
     EXPECT_LT(added, zorva_test::memory_bound(std::uint64_t{64} << 20));
     std::size_t held = 0;
@@ -200,7 +203,7 @@ TEST(ReadZip, ClaimedSizesDoNotHoldMemory) {
 TEST(ReadZip, RealMemberLimit) {
     const std::string just_over((std::size_t{256} << 20) + 1, '\0');
     const std::string packed = zip::archive({{"huge.xmp", just_over, 8}});
-    EXPECT_EQ(pi::read_zip(packed).error(), "huge.xmp: unpacks to more than 256 MB, too much");
+    EXPECT_EQ(pi::read_zip(packed).error(), (ErrorCause{ErrorKind::TooLarge, "huge.xmp: unpacks to more than 256 MB, too much"}));
 }
 
 // Entries that share bytes with another, lie before the one listed ahead of them, or whose
@@ -239,9 +242,9 @@ TEST(ReadZip, MembersWhoseHeadersDisagreeAreRefused) {
         pi::ZipRead listing;
         listing.skipped = &skipped;
         const auto listed = pi::read_zip(c.archive, listing);
-        ASSERT_TRUE(listed) << listed.error();
+        ASSERT_TRUE(listed) << listed.error().message;
         if (c.skipped.empty()) {
-            ASSERT_TRUE(whole) << whole.error();
+            ASSERT_TRUE(whole) << whole.error().message;
             EXPECT_EQ(zipt_members(*whole),
                       (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "first member"},
                                                                          {"b.xmp", "second member"}}));
@@ -249,7 +252,7 @@ TEST(ReadZip, MembersWhoseHeadersDisagreeAreRefused) {
             continue;
         }
         ASSERT_FALSE(whole);
-        EXPECT_EQ(whole.error(), "b.xmp: " + c.skipped);
+        EXPECT_EQ(whole.error(), (ErrorCause{ErrorKind::Malformed, "b.xmp: " + c.skipped}));
         EXPECT_EQ(zipt_members(*listed), (std::vector<std::pair<std::string, std::string>>{{"a.xmp", "first member"}}));
         EXPECT_EQ(skipped, (std::vector<pi::ZipSkipped>{{"b.xmp", c.skipped}}));
     }
@@ -268,14 +271,14 @@ TEST(ReadZip, AnImportsArchivesShareOneBudget) {
     how.skipped = &skipped;
     how.wanted = [](std::string_view name) { return name.ends_with(".cube"); };
     const auto one = pi::read_zip(first, how);
-    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(one) << one.error().message;
     ASSERT_EQ(one->size(), 1u);
     EXPECT_EQ(budget.left, MIB / 2);
     const auto two = pi::read_zip(second, how);
-    ASSERT_TRUE(two) << two.error();
+    ASSERT_TRUE(two) << two.error().message;
     ASSERT_EQ(two->size(), 1u);
     EXPECT_EQ(two->front().name, "c.cube");
-    EXPECT_EQ(skipped, (std::vector<pi::ZipSkipped>{{"b.cube", "unpacks to more than 0 MB, too much"}}));
+    EXPECT_EQ(skipped, (std::vector<pi::ZipSkipped>{{"b.cube", "unpacks to more than 0 MB, too much", ErrorKind::TooLarge}}));
     EXPECT_EQ(budget.left, MIB / 2 - 5);
     // Without a list of skipped members the archive fails, as any failing member fails it.
     pi::ZipBudget again{2 * MIB};
@@ -283,7 +286,7 @@ TEST(ReadZip, AnImportsArchivesShareOneBudget) {
     strict.budget = &again;
     strict.wanted = how.wanted;
     ASSERT_TRUE(pi::read_zip(first, strict));
-    EXPECT_EQ(pi::read_zip(second, strict).error(), "b.cube: unpacks to more than 0 MB, too much");
+    EXPECT_EQ(pi::read_zip(second, strict).error(), (ErrorCause{ErrorKind::TooLarge, "b.cube: unpacks to more than 0 MB, too much"}));
 }
 
 // 0.1 MB of deflated zeros that unpack to 100 MB, named by 400 directory entries: before, each
@@ -304,7 +307,7 @@ TEST(ReadZip, EntriesSharingOneStreamUnpackItOnce) {
         pi::ZipRead how;
         how.skipped = &skipped;
         const auto read = pi::read_zip(archive, how);
-        if (!read) return read.error();
+        if (!read) return read.error().message;
         return std::to_string(read->size()) + " read, " + std::to_string(skipped.size()) + " skipped: " +
                (skipped.empty() ? std::string() : skipped.back().reason);
     });

@@ -8,13 +8,15 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/preset_luminar.h"
+#include "zorva/foreign/plist.h"
 
-namespace zorva::engine::preset_luminar {
+namespace zorva::foreign {
 namespace {
 
-using Read = std::expected<Plist, std::string>;
-using Fail = std::unexpected<std::string>;
+using PlistRead = std::expected<Plist, base::ErrorCause>;
+using PlistFail = std::unexpected<base::ErrorCause>;
+
+PlistFail plist_malformed(std::string text) { return PlistFail(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)}); }
 
 // The length of the UTF-8 sequence at `at` of well-formed text, and its scalar value.
 char32_t plist_point(std::string_view s, std::size_t at, std::size_t& len) {
@@ -135,13 +137,13 @@ class PlistParser {
 public:
     explicit PlistParser(std::string_view text) : text_(text) {}
 
-    Read value() {
+    PlistRead value() {
         if (depth_ >= PLIST_MAX_DEPTH) {
             skip();
-            return fail("nested too deeply");
+            return fail("nested too deeply", base::ErrorKind::TooLarge);
         }
         ++depth_;
-        Read out = element();
+        PlistRead out = element();
         --depth_;
         return out;
     }
@@ -151,9 +153,11 @@ private:
     std::size_t pos_ = 0;
     int depth_ = 0;
 
-    Fail fail(std::string_view problem) const { return fail_at(problem, pos_); }
-    static Fail fail_at(std::string_view problem, std::size_t at) {
-        return Fail(fmt::format("property list: {} at byte {}", problem, at));
+    PlistFail fail(std::string_view problem, base::ErrorKind kind = base::ErrorKind::Malformed) const {
+        return fail_at(problem, pos_, kind);
+    }
+    static PlistFail fail_at(std::string_view problem, std::size_t at, base::ErrorKind kind = base::ErrorKind::Malformed) {
+        return PlistFail(base::ErrorCause{kind, fmt::format("property list: {} at byte {}", problem, at)});
     }
     std::string_view rest() const { return text_.substr(pos_); }
 
@@ -190,7 +194,7 @@ private:
         }
     }
 
-    std::expected<PlistTag, std::string> tag() {
+    std::expected<PlistTag, base::ErrorCause> tag() {
         skip();
         if (pos_ >= text_.size() || text_[pos_] != '<') return fail("expected a tag");
         const auto gt = text_.find('>', pos_ + 1);
@@ -220,7 +224,7 @@ private:
         return true;
     }
 
-    std::expected<std::string, std::string> text(std::string_view name) {
+    std::expected<std::string, base::ErrorCause> text(std::string_view name) {
         const std::string close = "</" + std::string(name) + ">";
         const auto end = text_.find(close, pos_);
         if (end == std::string_view::npos) return fail("missing " + close);
@@ -229,31 +233,31 @@ private:
         return plist_decode_text(raw);
     }
 
-    Read number(std::string_view name, bool self_closing) {
+    PlistRead number(std::string_view name, bool self_closing) {
         std::string raw;
         if (!self_closing) {
             auto t = text(name);
-            if (!t) return Fail(std::move(t.error()));
+            if (!t) return PlistFail(std::move(t.error()));
             raw = std::move(*t);
         }
         const auto trimmed = base::trim_white(raw);
         const auto v = plist_decimal(trimmed);
-        if (!v) return Fail("property list: bad number " + quoted_number(trimmed));
+        if (!v) return plist_malformed("property list: bad number " + quoted_number(trimmed));
         Plist out;
         out.kind = Plist::Kind::Number;
         out.number = *v;
         return out;
     }
 
-    Read element() {
+    PlistRead element() {
         auto t = tag();
-        if (!t) return Fail(std::move(t.error()));
+        if (!t) return PlistFail(std::move(t.error()));
         if (t->closing) return fail("unexpected </" + t->name + ">");
         const std::string& name = t->name;
         Plist out;
         if (name == "plist") {
             if (t->self_closing) return out;
-            Read inner = value();
+            PlistRead inner = value();
             if (!inner) return inner;
             peek_close("plist");
             return inner;
@@ -262,15 +266,15 @@ private:
             if (t->self_closing) return out;
             while (!peek_close("dict")) {
                 auto key_tag = tag();
-                if (!key_tag) return Fail(std::move(key_tag.error()));
+                if (!key_tag) return PlistFail(std::move(key_tag.error()));
                 if (key_tag->name != "key" || key_tag->closing) return fail("expected <key>");
                 std::string key;
                 if (!key_tag->self_closing) {
                     auto k = text("key");
-                    if (!k) return Fail(std::move(k.error()));
+                    if (!k) return PlistFail(std::move(k.error()));
                     key = std::move(*k);
                 }
-                Read v = value();
+                PlistRead v = value();
                 if (!v) return v;
                 out.keys.push_back(std::move(key));
                 out.items.push_back(std::move(*v));
@@ -281,7 +285,7 @@ private:
             out.kind = Plist::Kind::Array;
             if (t->self_closing) return out;
             while (!peek_close("array")) {
-                Read v = value();
+                PlistRead v = value();
                 if (!v) return v;
                 out.items.push_back(std::move(*v));
             }
@@ -291,7 +295,7 @@ private:
             out.kind = Plist::Kind::String;
             if (t->self_closing) return out;
             auto s = text(name);
-            if (!s) return Fail(std::move(s.error()));
+            if (!s) return PlistFail(std::move(s.error()));
             out.text = std::move(*s);
             return out;
         }
@@ -299,7 +303,7 @@ private:
         if (name == "true" || name == "false" || name == "data") {
             if (!t->self_closing) {
                 auto ignored = text(name);
-                if (!ignored) return Fail(std::move(ignored.error()));
+                if (!ignored) return PlistFail(std::move(ignored.error()));
             }
             out.kind = name == "data" ? Plist::Kind::Data : Plist::Kind::Bool;
             out.flag = name == "true";
@@ -333,8 +337,9 @@ std::optional<std::vector<double>> Plist::nums() const {
     return out;
 }
 
-std::expected<Plist, std::string> parse_plist(std::string_view bytes) {
-    if (bytes.size() >= 6 && bytes.starts_with("bplist")) return Fail("binary property lists are not supported");
+std::expected<Plist, base::ErrorCause> parse_plist(std::string_view bytes) {
+    if (bytes.size() >= 6 && bytes.starts_with("bplist"))
+        return PlistFail(base::ErrorCause{base::ErrorKind::Unsupported, "binary property lists are not supported"});
     std::string text = base::to_valid_utf8(bytes);
     std::size_t marks = 0;
     while (std::string_view(text).substr(marks).starts_with("\xEF\xBB\xBF")) marks += 3;
@@ -343,4 +348,4 @@ std::expected<Plist, std::string> parse_plist(std::string_view bytes) {
     return parser.value();
 }
 
-}  // namespace zorva::engine::preset_luminar
+}  // namespace zorva::foreign
