@@ -40,10 +40,12 @@ std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
 }
 
-std::expected<sidecar::SidecarData, std::string> read_packet(std::string_view xmp, const foreign::crs::Target& target) {
+std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_view xmp, const foreign::crs::Target& target) {
     auto data = sidecar::parse_sidecar(xmp, target);
-    if (data && data->develop) strip_xmp_sentinels(data->develop->partial.get());
-    return data;
+    // The packet reader fails only on text that is no XMP packet.
+    if (!data) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(data.error())});
+    if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
+    return std::move(*data);
 }
 
 Ahead work_ahead(const CatalogImport& import, const Shapes& shapes, const base::CancelFlag& cancel) {

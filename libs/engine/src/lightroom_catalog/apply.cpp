@@ -188,10 +188,10 @@ private:
     }
 
     void merge_xmp(zm::Photo& record, const CatalogPhoto& p, const foreign::crs::Target& target,
-                   std::expected<sidecar::SidecarData, std::string>* read) {
+                   std::expected<sidecar::SidecarData, base::ErrorCause>* read) {
         const auto data = read ? std::move(*read) : read_packet(p.xmp, target);
         if (!data) {
-            out_->warnings.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error()));
+            out_->warnings.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error().message));
             return;
         }
         sidecar::merge_into(record, *data, clock_);

@@ -117,13 +117,13 @@ double conversion_aspect(const catalog::model::Photo& record) {
            static_cast<double>(std::max<std::uint32_t>(record.height, 1));
 }
 
-std::expected<foreign::crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const foreign::crs::Target& target,
+std::expected<foreign::crs::PartialReport, base::ErrorCause> convert_settings(const CatalogPhoto& photo, const foreign::crs::Target& target,
                                                                 double aspect) {
     auto lua = foreign::parse_lua(photo.develop_settings);
-    if (!lua) return std::unexpected(std::move(lua.error().message));
+    if (!lua) return std::unexpected(std::move(lua.error()));
     const std::size_t deferred = strip_lua_sentinels(*lua);
     auto flat = foreign::lua_settings_props(*lua);
-    if (!flat) return std::unexpected(std::move(flat.error().message));
+    if (!flat) return std::unexpected(std::move(flat.error()));
     auto& props = flat->props;
     if (!props.contains("crs:HasCrop")) {
         constexpr std::array<std::string_view, 5> CROP_KEYS{"crs:CropLeft", "crs:CropTop", "crs:CropRight",
@@ -142,12 +142,12 @@ std::expected<foreign::crs::PartialReport, std::string> convert_settings(const C
 
 void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const foreign::crs::Target& target,
                      std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
-                     std::expected<foreign::crs::PartialReport, std::string>* converted) {
+                     std::expected<foreign::crs::PartialReport, base::ErrorCause>* converted) {
     const auto failed = [&](std::string_view why) {
         warnings.push_back(fmt::format("image {} settings: {}", photo.id_local, why));
     };
     auto report = converted ? std::move(*converted) : convert_settings(photo, target, conversion_aspect(record));
-    if (!report) return failed(report.error());
+    if (!report) return failed(report.error().message);
     auto applied = develop::presets::apply_partial(*record.develop, report->partial.get(), 1.0);
     if (!applied) return failed(applied.error().message());
     record.develop = catalog::model::SharedSettings(std::move(*applied));

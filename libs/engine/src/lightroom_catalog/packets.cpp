@@ -58,36 +58,36 @@ std::optional<std::string> inflate_bounded(std::span<const std::uint8_t> in, std
 
 }  // namespace
 
-std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::uint8_t> blob) {
-    if (blob.size() < 4) return std::unexpected(std::string("truncated XMP header"));
+std::expected<std::string, base::ErrorCause> decode_xmp_packet(std::span<const std::uint8_t> blob) {
+    if (blob.size() < 4) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "truncated XMP header"});
     const std::uint32_t n = (std::uint32_t{blob[0]} << 24) | (std::uint32_t{blob[1]} << 16) |
                             (std::uint32_t{blob[2]} << 8) | std::uint32_t{blob[3]};
-    if (n > XMP_LIMIT) return std::unexpected(std::string("XMP packet exceeds 16 MiB"));
+    if (n > XMP_LIMIT) return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "XMP packet exceeds 16 MiB"});
     auto text = inflate_bounded(blob.subspan(4), n, XMP_LIMIT);
-    if (!text) return std::unexpected(std::string("invalid compressed XMP"));
-    if (text->size() != n) return std::unexpected(std::string("XMP packet length mismatch"));
-    if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(fmt::format("invalid UTF-8 in XMP at byte {}", *at));
+    if (!text) return std::unexpected(base::ErrorCause{base::ErrorKind::Corrupt, "invalid compressed XMP"});
+    if (text->size() != n) return std::unexpected(base::ErrorCause{base::ErrorKind::Corrupt, "XMP packet length mismatch"});
+    if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("invalid UTF-8 in XMP at byte {}", *at)});
     return std::move(*text);
 }
 
-std::expected<void, std::string> check_file_size(std::uint64_t size) {
-    if (size > FILE_LIMIT) return std::unexpected(std::string("catalog or WAL exceeds 4 GiB import limit"));
+std::expected<void, base::ErrorCause> check_file_size(std::uint64_t size) {
+    if (size > FILE_LIMIT) return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "catalog or WAL exceeds 4 GiB import limit"});
     return {};
 }
 
-std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path) {
+std::expected<sqlitefile::ByteSource, base::ErrorCause> open_catalog_file(const std::filesystem::path& path) {
     // Never blocks on a FIFO or device: it is refused once it is seen not to be a file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(errno)));
+    if (fd < 0) return std::unexpected(base::ErrorCause::of_errno(errno, fmt::format("{}: {}", path.string(), std::strerror(errno))));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(err)));
+        return std::unexpected(base::ErrorCause::of_errno(err, fmt::format("{}: {}", path.string(), std::strerror(err))));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::unexpected(fmt::format("{}: not a regular file", path.string()));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, fmt::format("{}: not a regular file", path.string())});
     }
     if (auto ok = check_file_size(static_cast<std::uint64_t>(st.st_size)); !ok) {
         ::close(fd);
