@@ -42,8 +42,7 @@ std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
 
 std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_view xmp, const foreign::crs::Target& target) {
     auto data = sidecar::parse_sidecar(xmp, target);
-    // The packet reader fails only on text that is no XMP packet.
-    if (!data) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(data.error())});
+    if (!data) return std::unexpected(std::move(data.error()));
     if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
     return std::move(*data);
 }

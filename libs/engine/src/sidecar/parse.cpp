@@ -70,9 +70,9 @@ DevelopPatch from_camera_raw(const meta::xmp::XmpData& packet, foreign::crs::Tar
 
 }  // namespace
 
-std::expected<SidecarData, std::string> parse_sidecar(std::string_view text, foreign::crs::Target target) {
+std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view text, foreign::crs::Target target) {
     auto parsed = meta::xmp::parse_xmp(text);
-    if (!parsed) return std::unexpected(parsed.error().message());
+    if (!parsed) return std::unexpected(base::ErrorCause::of(parsed.error()));
     const meta::xmp::XmpData& packet = *parsed;
     const meta::Metadata& m = packet.meta;
     SidecarData out;
