@@ -29,7 +29,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/lightroom_ahead.h"
 #include "zorva/engine/lightroom_apply.h"
 #include "zorva/engine/lightroom_catalog.h"
@@ -153,7 +153,7 @@ void BM_Empty(benchmark::State& state) {
 
 void BM_Settings(benchmark::State& state) {
     const auto& import = import_of(true);
-    const zorva::engine::crs::Target target{zorva::engine::crs::Target::Kind::Rendered};
+    const zorva::foreign::crs::Target target{zorva::foreign::crs::Target::Kind::Rendered};
     const std::string clock(Session::FIXED_TIME);
     double apply_ms = 0, xmp_ms = 0, lua_ms = 0;
     for (auto _ : state) {
@@ -194,7 +194,7 @@ void BM_Ahead(benchmark::State& state) {
     // Every record is made from its row: a rendered 6000 by 4000 photo.
     lc::Shapes shapes;
     for (const auto& p : import.photos)
-        shapes.emplace(p.id_local, lc::RecordShape{{zorva::engine::crs::Target::Kind::Rendered}, 1.5});
+        shapes.emplace(p.id_local, lc::RecordShape{{zorva::foreign::crs::Target::Kind::Rendered}, 1.5});
     const zorva::base::CancelFlag never{false};
     double ahead_ms = 0, apply_ms = 0;
     for (auto _ : state) {

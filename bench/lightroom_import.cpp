@@ -164,7 +164,7 @@ void BM_Import(benchmark::State& state) {
             std::atomic<std::uint64_t> total{0}, done{0};
             auto start = Clock::now();
             auto catalog = zorva::engine::lightroom_catalog::read_with_progress(root() / "Bench.lrcat", never, total, done);
-            if (!catalog) throw std::runtime_error(catalog.error());
+            if (!catalog) throw std::runtime_error(catalog.error().message);
             read += ms_since(start);
             fs::remove_all(root() / "archives");
             start = Clock::now();

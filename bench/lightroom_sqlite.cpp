@@ -195,7 +195,7 @@ void BM_catalog_read(benchmark::State& state, const char* catalog) {
         phases[std::string(in) + "_ms"] += since(mark);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         if (!read) {
-            state.SkipWithError(read.error().c_str());
+            state.SkipWithError(read.error().message.c_str());
             return;
         }
         photos = read->photos.size();

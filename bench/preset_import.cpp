@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "zip_fixture.h"
-#include "zorva/engine/lua_settings.h"
-#include "zorva/engine/preset_import.h"
-#include "zorva/engine/preset_luminar.h"
+#include "zorva/foreign/lua_settings.h"
+#include "zorva/foreign/plist.h"
+#include "zorva/foreign/zip.h"
 
 namespace {
 
-namespace pi = zorva::engine::preset_import;
-namespace lum = zorva::engine::preset_luminar;
 namespace zip = zorva_test::zip;
 
 // One photo's settings as Lightroom writes them, numbers varied by `i`.
@@ -56,7 +54,7 @@ const std::string& template_text() {
         const std::string end = "\t},\n\tversion = 0,\n}\n";
         for (int i = 0;; ++i) {
             std::string next = photo_settings(i);
-            if (out.size() + next.size() + end.size() > pi::LUA_MAX_BYTES) break;
+            if (out.size() + next.size() + end.size() > zorva::foreign::LUA_MAX_BYTES) break;
             out += next;
         }
         return out + end;
@@ -67,7 +65,7 @@ const std::string& template_text() {
 const std::string& unclosed_comments() {
     static const std::string text = [] {
         std::string out;
-        while (out.size() + 4 <= pi::LUA_MAX_BYTES) out += "--[[";
+        while (out.size() + 4 <= zorva::foreign::LUA_MAX_BYTES) out += "--[[";
         return out;
     }();
     return text;
@@ -76,8 +74,8 @@ const std::string& unclosed_comments() {
 void parse_template(benchmark::State& state) {
     const std::string& text = template_text();
     for (auto _ : state) {
-        auto parsed = pi::parse_lua(text);
-        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        auto parsed = zorva::foreign::parse_lua(text);
+        if (!parsed) state.SkipWithError(parsed.error().message.c_str());
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -97,7 +95,7 @@ void lua_load_template(benchmark::State& state) {
 void parse_unclosed_comments(benchmark::State& state) {
     const std::string& text = unclosed_comments();
     for (auto _ : state) {
-        auto parsed = pi::parse_lua(text);
+        auto parsed = zorva::foreign::parse_lua(text);
         if (parsed) state.SkipWithError("16 MiB of comments read as a value");
         benchmark::DoNotOptimize(parsed);
     }
@@ -147,8 +145,8 @@ const std::string& ordinary_plist() {
 void plist_ampersands(benchmark::State& state) {
     const std::string& text = ampersand_plist();
     for (auto _ : state) {
-        auto parsed = lum::parse_plist(text);
-        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        auto parsed = zorva::foreign::parse_plist(text);
+        if (!parsed) state.SkipWithError(parsed.error().message.c_str());
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -157,8 +155,8 @@ void plist_ampersands(benchmark::State& state) {
 void plist_ordinary(benchmark::State& state) {
     const std::string& text = ordinary_plist();
     for (auto _ : state) {
-        auto parsed = lum::parse_plist(text);
-        if (!parsed) state.SkipWithError(parsed.error().c_str());
+        auto parsed = zorva::foreign::parse_plist(text);
+        if (!parsed) state.SkipWithError(parsed.error().message.c_str());
         benchmark::DoNotOptimize(parsed);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -214,8 +212,8 @@ const Archives& archives() {
 void read_zip_member(benchmark::State& state) {
     const std::string& archive = archives().one;
     for (auto _ : state) {
-        auto read = pi::read_zip(archive);
-        if (!read) state.SkipWithError(read.error().c_str());
+        auto read = zorva::foreign::read_zip(archive);
+        if (!read) state.SkipWithError(read.error().message.c_str());
         benchmark::DoNotOptimize(read);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_BYTES));
@@ -257,8 +255,8 @@ void read_zip_gigabyte_peak(benchmark::State& state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const std::uint64_t before = zip_status_kib("VmRSS:");
         {
-            auto read = pi::read_zip(archive);
-            if (!read) state.SkipWithError(read.error().c_str());
+            auto read = zorva::foreign::read_zip(archive);
+            if (!read) state.SkipWithError(read.error().message.c_str());
             benchmark::DoNotOptimize(read);
         }
         const std::uint64_t hwm = zip_status_kib("VmHWM:");

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 // The libraries checked, by their public header folders.
 constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include",
-                                        "libs/print/include", "libs/sqlitefile/include", "libs/looks/include"};
+                                        "libs/print/include", "libs/sqlitefile/include", "libs/looks/include",
+                                        "libs/foreign/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
@@ -32,21 +33,11 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/previews.h",
     "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/config.h",
-    "libs/engine/include/zorva/engine/crs_masks.h",
     "libs/engine/include/zorva/engine/demo.h",
     "libs/engine/include/zorva/engine/denoise_product.h",
     "libs/engine/include/zorva/engine/display.h",
     "libs/engine/include/zorva/engine/guard.h",
-    "libs/engine/include/zorva/engine/lightroom_ahead.h",
     "libs/engine/include/zorva/engine/lightroom_archive.h",
-    "libs/engine/include/zorva/engine/lightroom_catalog.h",
-    "libs/engine/include/zorva/engine/lightroom_develop.h",
-    "libs/engine/include/zorva/engine/lightroom_rows.h",
-    "libs/engine/include/zorva/engine/lua_flatten.h",
-    "libs/engine/include/zorva/engine/lua_settings.h",
-    "libs/engine/include/zorva/engine/preset_import.h",
-    "libs/engine/include/zorva/engine/preset_luminar.h",
-    "libs/engine/include/zorva/engine/preset_read.h",
     "libs/engine/include/zorva/engine/presets/files.h",
     "libs/engine/include/zorva/engine/slideshow_export/plan.h",
     "libs/engine/include/zorva/engine/slideshow_export/request.h",

@@ -13,7 +13,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/meta/xmp.h"
 
 namespace {
@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {
         const std::string text = zorva::base::to_valid_utf8(body);
-        const auto parsed = zorva::engine::preset_import::parse_lua(without_boms(text));
+        const auto parsed = zorva::foreign::parse_lua(without_boms(text));
         const auto read = files::parse_lr_local_template(text, "Fuzz");
-        check_read(read, parsed ? std::string() : parsed.error());
+        check_read(read, parsed ? std::string() : parsed.error().message);
         if (files::is_lr_local_template(text))
             check(read || read.error() == "no adjustments in this local preset" ||
                   read.error().starts_with("unreadable local preset: "));

@@ -105,7 +105,7 @@ struct PresetIndex {
     std::string id_for(const Preset& p) {
         const bool keep = !base::trim_white(p.id).empty() && !p.id.starts_with("bn.") && !ids.contains(p.id);
         if (keep) return p.id;
-        std::string base = "user." + presets::slug(p.group + "-" + p.name);
+        std::string base = "user." + develop::presets::slug(p.group + "-" + p.name);
         if (!ids.contains(base)) return base;
         auto& n = next_number.try_emplace(std::pmr::string(base, &arena), 2).first->second;
         for (;; ++n) {

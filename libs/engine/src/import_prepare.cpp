@@ -16,7 +16,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/path_text.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/import_job.h"
 #include "zorva/engine/import_probe.h"
 #include "zorva/engine/import_scan.h"
@@ -66,8 +66,8 @@ std::string file_name_of(std::string_view path) {
 }
 
 // How the sidecar's white balance is read: as for the photo record the file becomes.
-crs::Target xmp_target_of(const ProbeInfo& probe) {
-    using Kind = crs::Target::Kind;
+foreign::crs::Target xmp_target_of(const ProbeInfo& probe) {
+    using Kind = foreign::crs::Target::Kind;
     if (!probe.raw || probe.preview_reason) return {Kind::Rendered};
     return {catalog::model::relative_wb_camera(probe.format, probe.meta.camera) ? Kind::RawRelative : Kind::RawKelvin};
 }

@@ -29,7 +29,7 @@ bool user_collection(const CatalogRow& row) {
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
+std::expected<nlohmann::json, base::ErrorCause> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
                                                    std::atomic<std::uint64_t>& total, std::atomic<std::uint64_t>& done) {
     auto read = read_with_progress(path, cancel, total, done);
     if (!read) return std::unexpected(std::move(read.error()));
@@ -53,17 +53,17 @@ bool CatalogPhoto::original_is_file() const {
 
 std::int64_t CatalogPhoto::master() const { return number_for_job(image, "masterImage"); }
 
-std::expected<void, std::string> validate(const CatalogImport& import) {
+std::expected<void, base::ErrorCause> validate(const CatalogImport& import) {
     std::unordered_map<std::int64_t, const CatalogPhoto*> by_id;
     by_id.reserve(import.photos.size());
     for (const auto& photo : import.photos)
-        if (!by_id.emplace(photo.id_local, &photo).second) return std::unexpected(std::string("duplicate source photo ids"));
+        if (!by_id.emplace(photo.id_local, &photo).second) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "duplicate source photo ids"});
     for (const auto& photo : import.photos) {
         const std::int64_t master = photo.master();
         if (master == 0) continue;
         const auto it = by_id.find(master);
         if (master == photo.id_local || it == by_id.end() || it->second->master() != 0)
-            return std::unexpected(fmt::format("invalid virtual copy master for {}", photo.id_local));
+            return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("invalid virtual copy master for {}", photo.id_local)});
     }
     std::unordered_map<std::int64_t, std::int64_t> parent_of;
     for (const auto& row : import.collections)
@@ -73,7 +73,7 @@ std::expected<void, std::string> validate(const CatalogImport& import) {
         visited.clear();
         for (auto at = parent_of.find(start); at != parent_of.end(); at = parent_of.find(at->second)) {
             if (visited.size() >= MAX_COLLECTION_DEPTH || !visited.insert(at->first).second)
-                return std::unexpected(std::string("cyclic or overly deep collection hierarchy"));
+                return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "cyclic or overly deep collection hierarchy"});
             if (at->second == 0) break;
         }
     }
@@ -97,6 +97,11 @@ std::string identity(std::string_view catalog_path, const CatalogPhoto& photo) {
 
 EngineError error(std::string message) {
     return EngineError(EngineError::BadParams{std::string(IMPORT_COMMAND), std::move(message)});
+}
+
+EngineError error(base::ErrorCause cause) {
+    std::string message = cause.message;
+    return error(std::move(message)).because(std::move(cause));
 }
 
 }  // namespace zorva::engine::lightroom_catalog

@@ -9,22 +9,6 @@ namespace zorva::engine::presets {
 
 std::atomic<std::uint64_t> PRESET_GENERATION{1};
 
-std::string slug(std::string_view text) {
-    std::string out;
-    bool gap = false;
-    for (const char c : text) {
-        const bool letter = c >= 'A' && c <= 'Z';
-        if (letter || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-            if (gap && !out.empty()) out.push_back('-');
-            gap = false;
-            out.push_back(letter ? char(c - 'A' + 'a') : c);
-        } else {
-            gap = true;
-        }
-    }
-    return out.empty() ? std::string("preset") : out;
-}
-
 namespace {
 
 // The looks' ids in menu order; their adjustments live with the render pipeline.

@@ -35,7 +35,7 @@ std::expected<std::optional<sidecar::SidecarRead>, EngineError> Session::read_si
     const std::filesystem::path path(file->path);
     auto packet = sidecar::read_packet(path, photo->kind, sidecar_naming(id));
     if (!packet) return std::nullopt;
-    auto data = sidecar::parse_sidecar(packet->text, crs::Target::for_photo(*photo));
+    auto data = sidecar::parse_sidecar(packet->text, foreign::crs::Target::for_photo(*photo));
     if (!data)
         return std::unexpected(as_message(prefixed(packet->from.string(), std::move(data.error()))));
     std::vector<ImportWarning> warnings = data->warnings;

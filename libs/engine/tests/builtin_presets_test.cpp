@@ -93,7 +93,7 @@ TEST(BuiltinPresets, GroupsEndsAndUniqueness) {
 TEST(BuiltinPresets, SixFragmentsAreNotMadeFromTheirNames) {
     std::vector<std::string> own;
     for (const Preset& p : presets::builtin())
-        if (p.id != "bn." + presets::slug(p.name)) own.push_back(p.id);
+        if (p.id != "bn." + zorva::develop::presets::slug(p.name)) own.push_back(p.id);
     EXPECT_EQ(own, (std::vector<std::string>{"bn.bw-high-contrast", "bn.bw-soft", "bn.bw-selenium", "bn.blue-hour",
                                              "bn.dark-moody-food", "bn.bw-sepia"}));
 }
@@ -184,7 +184,7 @@ TEST(Slug, NamesTurnedIntoFragments) {
         {"\u00c9t\u00e9 2024", "t-2024"},
         {"\t\nx", "x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(presets::slug(c.text), c.fragment) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(zorva::develop::presets::slug(c.text), c.fragment) << c.text;
 }
 
 TEST(Slug, RandomTextsAgreeWithTheReferenceRule) {
@@ -194,7 +194,7 @@ TEST(Slug, RandomTextsAgreeWithTheReferenceRule) {
     ASSERT_EQ(pairs.size(), 10000u);
     for (const auto& pair : pairs) {
         const std::string text = pair[0];
-        const std::string got = presets::slug(text);
+        const std::string got = zorva::develop::presets::slug(text);
         EXPECT_EQ(got, pair[1].get<std::string>()) << zorva::json::dump_text(pair[0]);
         ASSERT_FALSE(got.empty());
         EXPECT_NE(got.front(), '-') << got;

@@ -16,8 +16,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/sidecar_read.h"
 #include "zorva/json/value_dump.h"
@@ -26,8 +26,8 @@ namespace crs_exiftool {
 namespace {
 
 namespace fs = std::filesystem;
-namespace crs = zorva::engine::crs;
-namespace cm = zorva::engine::crs_masks;
+namespace crs = zorva::foreign::crs;
+namespace cm = zorva::foreign::crs_masks;
 namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 using nlohmann::json;

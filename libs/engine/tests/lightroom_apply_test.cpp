@@ -63,7 +63,7 @@ protected:
         std::string out;
         ASSERT_TRUE(run_python(catalog_samples::realistic_script(), shell_quote(dir_.path()), out)) << out;
         auto read = catalog_samples::read_catalog(dir_ / "Main.lrcat");
-        ASSERT_TRUE(read.result) << read.result.error();
+        ASSERT_TRUE(read.result) << read.result.error().message;
         import_ = std::move(*read.result);
         read_warnings_ = import_.warnings;
 

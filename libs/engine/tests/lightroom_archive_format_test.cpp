@@ -101,7 +101,7 @@ TEST(CatalogArchive, TheRealisticCatalogReadsBackWhole) {
     std::string out;
     ASSERT_TRUE(run_python(catalog_samples::realistic_script(), shell_quote(dir.path()), out)) << out;
     const auto read = catalog_samples::read_catalog(dir / "Main.lrcat");
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     const ordered back = read_back(*read.result, dir);
     EXPECT_EQ(back["header"], "424e2d4c524152434800015a");
     EXPECT_TRUE(back["compact"].get<bool>());

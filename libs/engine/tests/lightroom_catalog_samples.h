@@ -90,7 +90,7 @@ inline std::vector<std::uint8_t> packet(const std::string& text) {
 
 // The read with fresh counters, and what they held at its end.
 struct Read {
-    std::expected<lc::CatalogImport, std::string> result;
+    std::expected<lc::CatalogImport, zorva::base::ErrorCause> result;
     std::uint64_t total = 0;
     std::uint64_t done = 0;
 };

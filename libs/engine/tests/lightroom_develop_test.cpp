@@ -13,7 +13,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_develop.h"
 #include "zorva/geom/orientation.h"
@@ -146,7 +146,7 @@ Photo library_record() {
     return record;
 }
 
-const zorva::engine::crs::Target RENDERED{zorva::engine::crs::Target::Kind::Rendered};
+const zorva::foreign::crs::Target RENDERED{zorva::foreign::crs::Target::Kind::Rendered};
 constexpr std::string_view CLOCK = "2026-12-29T14:00:00Z";
 
 TEST(CatalogDevelop, SettingsBecomeTheRecordsDevelopDocument) {

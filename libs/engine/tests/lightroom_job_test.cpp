@@ -276,7 +276,7 @@ TEST_F(CatalogJob, WhatIsConvertedAheadIsTakenWhereItFits) {
         EXPECT_TRUE(prepared->ahead.at(id).settings) << id;
         EXPECT_TRUE(prepared->ahead.at(id).sidecar) << id;
     }
-    EXPECT_EQ(prepared->ahead.at(2).shape, (lc::RecordShape{{zorva::engine::crs::Target::Kind::Rendered}, 1.5}));
+    EXPECT_EQ(prepared->ahead.at(2).shape, (lc::RecordShape{{zorva::foreign::crs::Target::Kind::Rendered}, 1.5}));
     EXPECT_EQ(prepared->ahead.at(3).shape, prepared->ahead.at(2).shape);
 
     // Without it, in another library: the same records.
@@ -307,7 +307,7 @@ TEST_F(CatalogJob, WorkAheadForAnotherShapeIsNotTaken) {
     auto prepared = prepare(never);
     ASSERT_TRUE(prepared);
     const json bright{{"light", {{"exposure", 3.0}}}};
-    for (const std::int64_t id : {2, 4}) prepared->ahead.at(id).settings = zorva::engine::crs::PartialReport{bright, {}};
+    for (const std::int64_t id : {2, 4}) prepared->ahead.at(id).settings = zorva::foreign::crs::PartialReport{bright, {}};
     prepared->ahead.at(4).shape.aspect = 9;  // not the record's
     auto committed = lj::commit_prepared(s_, std::move(*prepared));
     ASSERT_TRUE(committed) << committed.error().message();

@@ -73,7 +73,7 @@ TEST(SqliteHostile, GigabyteFilesCostOnlyThePagesRead) {
         c.make(at);
         const LimitedRun o = in_limited_child(std::uint64_t{512} << 20, [&] {
             const auto read = cs::read_catalog(at);
-            return read.result ? std::to_string(read.result->photos.size()) + " photos" : read.result.error();
+            return read.result ? std::to_string(read.result->photos.size()) + " photos" : read.result.error().message;
         });
         ASSERT_TRUE(o.ok) << o.answer;
         EXPECT_EQ(o.answer, c.answer);

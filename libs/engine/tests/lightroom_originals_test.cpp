@@ -85,7 +85,7 @@ TEST(OriginalPath, WarningsOfRefusedRootsAndPhotos) {
         " (2, 'B', 2, 'b.jpg'), (3, 'C', 3, 'c.jpg');"
         "INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (1, 'I1', 1), (2, 'I2', 2), (3, 'I3', 3);");
     const auto read = read_catalog(db);
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     EXPECT_EQ(read.result->warnings,
               (std::vector<std::string>{
                   R"(root folder Far: \\nas\share\ is not opened: the path is on another computer; its photos are listed )"
@@ -112,7 +112,7 @@ TEST(OriginalPath, PathsThatAreNotTextAreRefused) {
         "INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (1, 'I1', 1), (2, 'I2', 2);");
     fs::rename(db, odd / "Cat.lrcat");
     const auto read = read_catalog(odd / "Cat.lrcat");
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     const std::string shown = (dir / "Caf\\xE9").string();
     const std::string lossy = (dir / "Caf\xef\xbf\xbd").string();
     const auto refusal = [&](const std::string& rest) {

@@ -78,13 +78,13 @@ TEST(CatalogReadCases, Outcomes) {
             return got.size() > want.size() && got.starts_with(want.substr(0, at)) && got.ends_with(want.substr(at + 1));
         };
         if (c.error.empty()) {
-            ASSERT_TRUE(read.result) << read.result.error();
+            ASSERT_TRUE(read.result) << read.result.error().message;
             ASSERT_EQ(read.result->warnings.size(), c.warnings.size());
             for (std::size_t i = 0; i < c.warnings.size(); ++i)
                 EXPECT_TRUE(matches(read.result->warnings[i], c.warnings[i])) << read.result->warnings[i];
         } else {
             ASSERT_FALSE(read.result);
-            EXPECT_TRUE(matches(read.result.error(), c.error)) << read.result.error();
+            EXPECT_TRUE(matches(read.result.error().message, c.error)) << read.result.error().message;
         }
     }
 }
@@ -119,7 +119,7 @@ TEST(CatalogReadCases, KeywordDepth) {
         const auto read = read_catalog(one_photo(dir, keyword_chain(c.length, c.unnamed_top)));
         ASSERT_EQ(read.result.has_value(), c.ok);
         if (!c.ok) {
-            EXPECT_EQ(read.result.error(), "cyclic or overly deep keyword hierarchy");
+            EXPECT_EQ(read.result.error().message, "cyclic or overly deep keyword hierarchy");
             continue;
         }
         std::string path;
@@ -140,7 +140,7 @@ TEST(CatalogReadCases, RowsJoinedToTheirImages) {
             "INSERT INTO Adobe_libraryImageDevelopHistoryStep (id_local, id_global, image, name) VALUES "
             "(1, 'S1', 3, 'one'), (2, 'S2', 1, 'two'), (3, 'S3', 3, 'three');");
     const auto read = read_catalog(db);
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     const auto& photos = read.result->photos;
     ASSERT_EQ(photos.size(), 2u);
     EXPECT_EQ(photos[0].id_local, 1);
@@ -170,29 +170,30 @@ TEST(CatalogReadCases, LogAbsentEmptyOrDamaged) {
     TempDir dir;
     const auto db = one_photo(dir, "");
     const auto alone = read_catalog(db);
-    ASSERT_TRUE(alone.result) << alone.result.error();
+    ASSERT_TRUE(alone.result) << alone.result.error().message;
     write_text(db.string() + "-wal", "");
     const auto empty = read_catalog(db);
-    ASSERT_TRUE(empty.result) << empty.result.error();
+    ASSERT_TRUE(empty.result) << empty.result.error().message;
     EXPECT_EQ(empty.result->photos.size(), alone.result->photos.size());
     EXPECT_EQ(empty.result->photos[0].image, alone.result->photos[0].image);
     write_text(db.string() + "-wal", "short");
-    EXPECT_EQ(read_catalog(db).result.error(), "truncated WAL header");
+    EXPECT_EQ(read_catalog(db).result.error().message, "truncated WAL header");
 
     write_text(dir / "garbage.lrcat", std::string(4096, 'x'));
     const auto garbage = read_catalog(dir / "garbage.lrcat");
     ASSERT_FALSE(garbage.result);
-    EXPECT_TRUE(garbage.result.error().starts_with("invalid SQLite catalog: \"")) << garbage.result.error();
-    EXPECT_EQ(read_catalog(dir / "none.lrcat").result.error(), "No such file or directory");
+    EXPECT_TRUE(garbage.result.error().message.starts_with("invalid SQLite catalog: \"")) << garbage.result.error().message;
+    EXPECT_EQ(read_catalog(dir / "none.lrcat").result.error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, "No such file or directory"}));
 
     // Neither waited on nor read: a FIFO, a device, and a catalog whose log is one.
     ASSERT_EQ(::mkfifo((dir / "fifo.lrcat").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.lrcat");
     for (const char* name : {"fifo.lrcat", "zero.lrcat"})
-        EXPECT_EQ(read_catalog(dir / name).result.error(), (dir / name).string() + ": not a regular file");
+        EXPECT_EQ(read_catalog(dir / name).result.error().message, (dir / name).string() + ": not a regular file");
     fs::remove(db.string() + "-wal");
     fs::create_symlink("/dev/zero", db.string() + "-wal");
-    EXPECT_EQ(read_catalog(db).result.error(), db.string() + "-wal: not a regular file");
+    EXPECT_EQ(read_catalog(db).result.error().message, db.string() + "-wal: not a regular file");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     const auto prefix = zorva::sqlitefile::committed_wal_prefix(*image, *log);
     ASSERT_TRUE(prefix);
     auto db = zorva::sqlitefile::Database::open(std::move(*image), std::move(*log), *prefix);
-    ASSERT_TRUE(db) << db.error();
+    ASSERT_TRUE(db) << db.error().message();
     const lc::Reader reader(std::move(*db));
     for (const auto& table : TABLES) {
         SCOPED_TRACE(table);
@@ -100,14 +100,14 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
         std::vector<lc::CatalogRow> ours;
         if (table == lc::XMP_TABLE) {
             auto read = reader.xmp_table();
-            ASSERT_TRUE(read) << read.error();
+            ASSERT_TRUE(read) << read.error().message;
             ours = std::move(read->rows);
             for (auto& row : expected)
                 if (packets.contains(std::to_string(row["image"].get<int>())))
                     row["xmp"] = packets[std::to_string(row["image"].get<int>())];
         } else {
             auto read = reader.table(table, true);
-            ASSERT_TRUE(read) << read.error();
+            ASSERT_TRUE(read) << read.error().message;
             ours = std::move(*read);
         }
         ASSERT_EQ(ours.size(), expected.size());
@@ -117,7 +117,7 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
 
     // The read keeps the collection tables, and the image, history and snapshot rows, as they are.
     const auto read = read_catalog(catalog());
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     const auto as_json = [](const std::vector<lc::CatalogRow>& rows) {
         std::vector<json> out;
         for (const auto& r : rows) out.push_back(r.to_json());
@@ -141,7 +141,7 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
 TEST_F(RealisticCatalog, PhotosKeywordsAndWarnings) {
     const auto packets = zorva::json::parse_text(read_text(dir() / "xmp.json"));
     const auto read = read_catalog(catalog());
-    ASSERT_TRUE(read.result) << read.result.error();
+    ASSERT_TRUE(read.result) << read.result.error().message;
     EXPECT_EQ(read.total, 14u);
     EXPECT_EQ(read.done, 13u);
     const auto& got = *read.result;
@@ -303,7 +303,8 @@ TEST_F(RealisticCatalog, ChangeWhileReadingIsRefused) {
         });
         EXPECT_TRUE(changed);
         ASSERT_FALSE(read.result);
-        EXPECT_EQ(read.result.error(), "catalog changed during reading; close Lightroom and retry");
+        EXPECT_EQ(read.result.error().message, "catalog changed during reading; close Lightroom and retry");
+        EXPECT_EQ(read.result.error().kind, zorva::base::ErrorKind::Io);  // worth a retry, as it says
     }
 }
 
@@ -339,7 +340,8 @@ TEST_F(RealisticCatalog, CancelAtEveryStep) {
                 if (here) cancel = true;
             });
         ASSERT_FALSE(read);
-        EXPECT_EQ(read.error(), "Lightroom import cancelled");
+        EXPECT_EQ(read.error().message, "Lightroom import cancelled");
+        EXPECT_EQ(read.error().kind, zorva::base::ErrorKind::Cancelled);
         EXPECT_EQ(total.load(), 14u);
         EXPECT_EQ(done.load(), c.done);
     }

@@ -15,7 +15,7 @@
 
 #include "lightroom_catalog_samples.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 
 namespace lightroom_rows_tests {
@@ -23,16 +23,16 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace lc = zorva::engine::lightroom_catalog;
-namespace pi = zorva::engine::preset_import;
+namespace pi = zorva::foreign;
 using nlohmann::json;
 using namespace zorva_test;
 using namespace zorva_test::catalog_samples;
 
 lc::Reader open_reader(const fs::path& db) {
     auto image = lc::open_catalog_file(db);
-    EXPECT_TRUE(image) << image.error();
+    EXPECT_TRUE(image) << image.error().message;
     auto opened = zorva::sqlitefile::Database::open(std::move(*image), {}, 0);
-    EXPECT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(opened) << opened.error().message();
     return lc::Reader(std::move(*opened));
 }
 
@@ -52,8 +52,8 @@ TEST(CatalogRows, TablesByExactName) {
     const auto none = reader.table("AgLibraryKeyword", false);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
-    EXPECT_EQ(reader.table("AgLibraryKeyword", true).error(), "unsupported Lightroom catalog: missing AgLibraryKeyword");
-    EXPECT_EQ(reader.table("adobe_images", true).error(), "unsupported Lightroom catalog: missing adobe_images");
+    EXPECT_EQ(reader.table("AgLibraryKeyword", true).error().message, "unsupported Lightroom catalog: missing AgLibraryKeyword");
+    EXPECT_EQ(reader.table("adobe_images", true).error().message, "unsupported Lightroom catalog: missing adobe_images");
     const auto xmp = reader.xmp_table();
     ASSERT_TRUE(xmp);
     EXPECT_TRUE(xmp->rows.empty());
@@ -113,8 +113,8 @@ TEST(CatalogRows, UnreadableTableNamesItselfBeforeTheQuotedMessage) {
     const auto reader = open_reader(db);
     const auto rows = reader.table("AgLibraryFile", true);
     ASSERT_FALSE(rows);
-    EXPECT_TRUE(rows.error().starts_with("AgLibraryFile: \"")) << rows.error();
-    EXPECT_TRUE(rows.error().ends_with("\"")) << rows.error();
+    EXPECT_TRUE(rows.error().message.starts_with("AgLibraryFile: \"")) << rows.error().message;
+    EXPECT_TRUE(rows.error().message.ends_with("\"")) << rows.error().message;
 }
 
 TEST(CatalogRows, MessagesQuoted) {
@@ -161,7 +161,7 @@ TEST(XmpPackets, Decoding) {
         SCOPED_TRACE(c.name);
         const auto decoded = lc::decode_xmp_packet(c.blob);
         ASSERT_EQ(decoded.has_value(), c.ok);
-        EXPECT_EQ(c.ok ? *decoded : decoded.error(), c.result);
+        EXPECT_EQ(c.ok ? *decoded : decoded.error().message, c.result);
     }
 }
 
@@ -172,7 +172,7 @@ TEST(XmpPackets, TableRowsAndWarnings) {
                      " (2, 'X2', 18, " + hex_blob(packet("<ok/>")) + "), (3, 'X3', 'nine', X'00'), (4, 'X4', 19, 'text')," +
                      " (5, 'X5', 20, " + hex_blob(packet(zlib_stream(std::string(99, 'x')), 100)) + ");");
     const auto read = open_reader(db).xmp_table();
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->warnings, (std::vector<std::string>{"image 17: truncated XMP header", "image 0: truncated XMP header",
                                                          "image 20: XMP packet length mismatch"}));
     ASSERT_EQ(read->rows.size(), 5u);
@@ -186,11 +186,11 @@ TEST(XmpPackets, TableRowsAndWarnings) {
 
 TEST(DeferredMarker, LuaSettings) {
     auto parsed = pi::parse_lua("s = { -999999, 2, a = -999999, b = 1, c = { -999999, d = -999999.0, e = 'x' }, n = nil }");
-    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed) << parsed.error().message;
     pi::Lua value = *parsed;
     EXPECT_EQ(lc::strip_lua_sentinels(value), 4u);
     const auto expected = pi::parse_lua("s = { nil, 2, b = 1, c = { nil, e = 'x' } }");
-    ASSERT_TRUE(expected) << expected.error();
+    ASSERT_TRUE(expected) << expected.error().message;
     EXPECT_EQ(value, *expected);
     EXPECT_EQ(lc::strip_lua_sentinels(value), 0u);
 
@@ -268,7 +268,7 @@ TEST(CatalogFiles, ReadWholeOrRefused) {
             ASSERT_TRUE(opened->read(0, std::span(reinterpret_cast<std::uint8_t*>(content.data()), content.size())));
             EXPECT_EQ(content, c.result);
         } else {
-            EXPECT_EQ(opened.error(), c.result);
+            EXPECT_EQ(opened.error().message, c.result);
         }
     }
 }
@@ -276,7 +276,8 @@ TEST(CatalogFiles, ReadWholeOrRefused) {
 TEST(CatalogFiles, SizeLimitIsInclusive) {
     EXPECT_TRUE(lc::check_file_size(0));
     EXPECT_TRUE(lc::check_file_size(lc::FILE_LIMIT));
-    EXPECT_EQ(lc::check_file_size(lc::FILE_LIMIT + 1).error(), "catalog or WAL exceeds 4 GiB import limit");
+    EXPECT_EQ(lc::check_file_size(lc::FILE_LIMIT + 1).error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge, "catalog or WAL exceeds 4 GiB import limit"}));
 }
 
 }  // namespace

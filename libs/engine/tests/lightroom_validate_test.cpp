@@ -65,8 +65,8 @@ TEST(CatalogValidation, Cases) {
         import.photos = c.photos;
         import.collections = c.collections;
         const auto result = lc::validate(import);
-        if (c.error.empty()) EXPECT_TRUE(result) << result.error();
-        else EXPECT_EQ(result.error(), c.error);
+        if (c.error.empty()) EXPECT_TRUE(result) << result.error().message;
+        else EXPECT_EQ(result.error().message, c.error);
     }
 }
 

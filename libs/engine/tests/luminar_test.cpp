@@ -140,8 +140,8 @@ TEST(LuminarLayers, MappingTable) {
     LuminarFiles files(spec);
     n = 0;
     for (const auto& c : cases) {
-        const auto look = lum::parse_plist(files.bytes("l" + std::to_string(n++) + ".lmp"));
-        ASSERT_TRUE(look) << c.what << ": " << look.error();
+        const auto look = zorva::foreign::parse_plist(files.bytes("l" + std::to_string(n++) + ".lmp"));
+        ASSERT_TRUE(look) << c.what << ": " << look.error().message;
         lum::Acc acc;
         acc.layers(*look->get("AdjustmentLayers"), 1);
         EXPECT_EQ(acc.props(), c.props) << c.what;
@@ -170,7 +170,7 @@ TEST(LuminarLook, NamesIdsAndFailures) {
     };
     LuminarFiles files(spec);
     const auto golden = lum::read_lmp("Looks/named.lmp", files.bytes("named.lmp"), "Warm");
-    ASSERT_TRUE(golden) << golden.error();
+    ASSERT_TRUE(golden) << golden.error().message;
     EXPECT_EQ(golden->preset.id, "user.lmp.ab-12");
     EXPECT_EQ(golden->preset.name, "Golden Hour");
     EXPECT_EQ(golden->preset.group, "Warm");
@@ -197,7 +197,7 @@ TEST(LuminarLook, NamesIdsAndFailures) {
     };
     for (const auto& c : named) {
         const auto look = lum::read_lmp(c.path, files.bytes(c.file), c.group);
-        ASSERT_TRUE(look) << c.what << ": " << look.error();
+        ASSERT_TRUE(look) << c.what << ": " << look.error().message;
         EXPECT_EQ(look->preset.name, c.name) << c.what;
         EXPECT_EQ(look->preset.id, c.id) << c.what;
     }
@@ -214,7 +214,7 @@ TEST(LuminarLook, NamesIdsAndFailures) {
         {"binary.lmp", "binary property lists are not supported"},
         {"broken.lmp", "property list: unexpected </dict> at byte 32"},
     };
-    for (const auto& c : failing) EXPECT_EQ(lum::read_lmp(c.file, files.bytes(c.file), std::nullopt).error(), c.error) << c.file;
+    for (const auto& c : failing) EXPECT_EQ(lum::read_lmp(c.file, files.bytes(c.file), std::nullopt).error().message, c.error) << c.file;
 }
 
 TEST(LuminarCollection, RecordsGroupsAndFailures) {
@@ -237,7 +237,7 @@ TEST(LuminarCollection, RecordsGroupsAndFailures) {
         const auto read = lum::read_mplumpack("/somewhere/" + name, files.bytes(name));
         std::vector<std::string> out;
         if (!read) {
-            ADD_FAILURE() << name << ": " << read.error();
+            ADD_FAILURE() << name << ": " << read.error().message;
             return out;
         }
         for (const auto& r : *read) out.push_back(r.preset.group + "/" + r.preset.name);
@@ -248,10 +248,10 @@ TEST(LuminarCollection, RecordsGroupsAndFailures) {
     EXPECT_EQ(groups_of("Blank Named.mplumpack"), std::vector<std::string>{"Blank Named/a"});
     EXPECT_EQ(groups_of("Presets.mplumpack"), std::vector<std::string>{"Luminar Looks/a"});
     EXPECT_EQ(groups_of("First Counts.mplumpack"), std::vector<std::string>{"First Counts/a"});
-    EXPECT_EQ(lum::read_mplumpack("Bad.mplumpack", files.bytes("Bad.mplumpack")).error(),
+    EXPECT_EQ(lum::read_mplumpack("Bad.mplumpack", files.bytes("Bad.mplumpack")).error().message,
               "x/a.lmp: this look has no adjustments; b.lmp: property list: expected a tag at byte 7");
-    EXPECT_EQ(lum::read_mplumpack("Empty.mplumpack", files.bytes("Empty.mplumpack")).error(), "no looks in this collection");
-    EXPECT_EQ(lum::read_mplumpack("Fake.mplumpack", files.bytes("Fake.mplumpack")).error(), "not a zip file");
+    EXPECT_EQ(lum::read_mplumpack("Empty.mplumpack", files.bytes("Empty.mplumpack")).error().message, "no looks in this collection");
+    EXPECT_EQ(lum::read_mplumpack("Fake.mplumpack", files.bytes("Fake.mplumpack")).error().message, "not a zip file");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/cmd/lut_profiles.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/engine/presets.h"
 #include "zorva/engine/render_job.h"
 #include "zorva/engine/session.h"
@@ -434,7 +435,7 @@ TEST(Slug, Table) {
         const char* out;
     } cases[] = {{"Film-Warm A", "film-warm-a"}, {"  --Déjà vu!! 2  ", "d-j-vu-2"}, {"", "preset"}, {"---", "preset"},
                  {"ABC123", "abc123"},           {"a__b", "a-b"}};
-    for (const auto& c : cases) EXPECT_EQ(zorva::engine::presets::slug(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(zorva::develop::presets::slug(c.in), c.out) << c.in;
 }
 
 TEST(GroupFromDir, Table) {
@@ -472,26 +473,26 @@ TEST(GroupFromDir, Table) {
 }
 
 TEST(ReadZip, Errors) {
-    namespace pi = zorva::engine::preset_import;
-    EXPECT_EQ(pi::read_zip("").error(), "not a zip file");
-    EXPECT_EQ(pi::read_zip(std::string(100, 'x')).error(), "not a zip file");
+    namespace pi = zorva::foreign;
+    EXPECT_EQ(pi::read_zip("").error().message, "not a zip file");
+    EXPECT_EQ(pi::read_zip(std::string(100, 'x')).error().message, "not a zip file");
     std::string end_only("PK\x05\x06", 4);
     end_only += std::string(6, '\0') + std::string("\x01\x00", 2) + std::string("\x10\x00\x00\x00", 4) +
                 std::string("\x00\x00\x00\x00", 4) + std::string(2, '\0');
-    EXPECT_EQ(pi::read_zip(end_only).error(), "bad zip central directory");
+    EXPECT_EQ(pi::read_zip(end_only).error().message, "bad zip central directory");
 }
 
 TEST(ReadZip, ArchivesWrittenByPython) {
     PythonLuts files;
-    namespace pi = zorva::engine::preset_import;
+    namespace pi = zorva::foreign;
     const auto pack = pi::read_zip(read_text(files / "Cinema Pack.zip"));
-    ASSERT_TRUE(pack) << pack.error();
+    ASSERT_TRUE(pack) << pack.error().message;
     std::vector<std::string> names;
     for (const auto& member : *pack) names.push_back(member.name);
     // "../../x.cube" and ".cube" start a component with a dot and are left out.
     EXPECT_EQ(names, (std::vector<std::string>{"Film/Warm/a.cube", "b.CUBE", "notes.txt"}));
     EXPECT_EQ((*pack)[2].bytes, "not a LUT");
-    EXPECT_EQ(pi::read_zip(read_text(files / "big.zip")).error(), "huge.cube: unpacks to more than 256 MB, too much");
+    EXPECT_EQ(pi::read_zip(read_text(files / "big.zip")).error().message, "huge.cube: unpacks to more than 256 MB, too much");
 }
 
 TEST(Walk, DepthAndEntryLimits) {

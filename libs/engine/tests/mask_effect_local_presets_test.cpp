@@ -13,7 +13,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/cmd/mask_effects.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"
 
@@ -354,8 +354,8 @@ TEST(LocalLrTemplate, ValueTablesEqualLuasOwn) {
                                              zorva_test::shell_quote(tmp / "t.lrtemplate"),
                                          zorva_test::Stderr::dropped);
         ASSERT_EQ(lua.status, 0);
-        const auto ours = pi::parse_lua(text);
-        ASSERT_TRUE(ours) << ours.error();
+        const auto ours = zorva::foreign::parse_lua(text);
+        ASSERT_TRUE(ours) << ours.error().message;
         EXPECT_EQ(files::lua_json(*ours, 0), zorva::json::parse_text(lua.output));
         EXPECT_TRUE(files::is_lr_local_template(text));
     }
@@ -445,7 +445,7 @@ TEST(LocalLrTemplate, NamesValuesAndRefusals) {
     }
     const std::string unparsable = "s = { type = ";
     EXPECT_FALSE(files::is_lr_local_template(unparsable));
-    EXPECT_EQ(files::parse_lr_local_template(unparsable, "f").error(), pi::parse_lua(unparsable).error());
+    EXPECT_EQ(files::parse_lr_local_template(unparsable, "f").error(), zorva::foreign::parse_lua(unparsable).error().message);
 }
 
 TEST(LocalPresetBuild, LabelsAndUnreadableValues) {

@@ -100,7 +100,7 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
         const auto read = pi::read_presets(path, pis_read(path),
                                            group ? std::optional<std::string_view>(*group) : std::nullopt);
         if (!read) {
-            failed[fs::path(path).filename().string()] = read.error();
+            failed[fs::path(path).filename().string()] = read.error().message;
             continue;
         }
         for (auto record : *read) {

@@ -23,6 +23,7 @@
 namespace {
 
 namespace pi = zorva::engine::preset_import;
+namespace fx = zorva::foreign;
 namespace zip = zorva_test::zip;
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -34,10 +35,10 @@ std::string rp_packet(const std::string& attributes, const std::string& body = "
            attributes + ">" + body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-std::vector<std::string> rp_list(const std::expected<std::vector<pi::Imported>, std::string>& read) {
+std::vector<std::string> rp_list(const std::expected<std::vector<pi::Imported>, zorva::base::ErrorCause>& read) {
     std::vector<std::string> out;
     if (!read) {
-        out.push_back("error: " + read.error());
+        out.push_back("error: " + read.error().message);
         return out;
     }
     for (const auto& r : *read) out.push_back(r.preset.group + " | " + r.preset.name + " | " + r.preset.id);
@@ -216,6 +217,41 @@ TEST(ReadPresets, Archives) {
 }
 
 // The template and the exiftool-written packet of the same settings build the same preset.
+// What kind of failure a file is: nothing to make a preset of, a damaged file, or an archive
+// whose members all fail, told with its first member's kind.
+TEST(ReadPresets, FailureKinds) {
+    using zorva::base::ErrorKind;
+    const std::string one_member = zip::archive({{"a.xmp", rp_packet(R"(crs:Exposure2012="1")"), 0}});
+    const zip::Entry unreadable = {"a.lrtemplate", "s = {", 0}, binary = {"b.lmp", "bplist00", 0};
+    const struct {
+        const char* what;
+        std::string path;
+        std::string bytes;
+        std::uint64_t budget;
+        ErrorKind kind;
+    } cases[] = {
+        {"a template without develop settings", "a.lrtemplate", "s = { title = 'x' }", 1 << 20, ErrorKind::Unsupported},
+        {"a template that does not read", "a.lrtemplate", "s = { value = { settings = { a = 'x } } }", 1 << 20,
+         ErrorKind::Malformed},
+        {"a photo without XMP", "p/IMG_1.dng", std::string("II*\0", 4), 1 << 20, ErrorKind::Unsupported},
+        {"an XMP preset that maps to nothing", "a.xmp", rp_packet(R"(crs:Foo="1")"), 1 << 20, ErrorKind::Unsupported},
+        {"a binary look", "a.lmp", "bplist00", 1 << 20, ErrorKind::Unsupported},
+        {"a look without layers", "a.lmp", "<dict></dict>", 1 << 20, ErrorKind::Malformed},
+        {"no zip", "x.zip", "not a zip", 1 << 20, ErrorKind::Malformed},
+        {"an archive whose one member is over the import's budget", "x.zip", one_member, 0, ErrorKind::TooLarge},
+        {"an archive of members that fail, a damaged one first", "x.zip", zip::archive({unreadable, binary}), 1 << 20,
+         ErrorKind::Malformed},
+        {"an archive of members that fail, an unsupported one first", "x.zip", zip::archive({binary, unreadable}),
+         1 << 20, ErrorKind::Unsupported},
+    };
+    for (const auto& c : cases) {
+        fx::ZipBudget budget{c.budget};
+        const auto read = pi::read_presets(c.path, c.bytes, std::nullopt, &budget);
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error().kind, c.kind) << c.what << ": " << read.error().message;
+    }
+}
+
 TEST(ReadPresets, TemplateEqualsExiftoolPreset) {
     zorva_test::require_tool("exiftool");
     zorva_test::TempDir dir;
@@ -242,8 +278,8 @@ TEST(ReadPresets, TemplateEqualsExiftoolPreset) {
     })";
     const auto from_xmp = pi::read_presets(xmp.string(), rp_file(xmp), "Mine");
     const auto from_lua = pi::read_presets("Warm.lrtemplate", lrtemplate, "Mine");
-    ASSERT_TRUE(from_xmp) << from_xmp.error();
-    ASSERT_TRUE(from_lua) << from_lua.error();
+    ASSERT_TRUE(from_xmp) << from_xmp.error().message;
+    ASSERT_TRUE(from_lua) << from_lua.error().message;
     ASSERT_EQ(from_xmp->size(), 1u);
     ASSERT_EQ(from_lua->size(), 1u);
     EXPECT_EQ((*from_lua)[0].preset, (*from_xmp)[0].preset);

@@ -86,7 +86,7 @@ TEST(SidecarExiftool, ItsSidecarsReadIntoSidecarData) {
               "'-XMP-exif:GPSLongitude=2.3522 W' "
               "'-XMP-mwg-rs:RegionInfo={AppliedToDimensions={W=4000,H=3000,Unit=pixel},"
               "RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,Unit=normalized},Type=Face,Name=Ann}]}'");
-    const auto got = sc::parse_sidecar(zorva_test::read_text(sidecar), {zorva::engine::crs::Target::Kind::RawKelvin});
+    const auto got = sc::parse_sidecar(zorva_test::read_text(sidecar), {zorva::foreign::crs::Target::Kind::RawKelvin});
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(got->rating, 0);
     EXPECT_EQ(got->flag, zm::Flag::Reject);

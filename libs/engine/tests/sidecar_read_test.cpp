@@ -30,7 +30,7 @@ namespace zo = zorva::catalog::ops;
 using zorva::engine::ImportUprightMode;
 using zorva::engine::ImportWarning;
 using zorva::engine::ImportWarningCode;
-using zorva::engine::crs::Target;
+using zorva::foreign::crs::Target;
 
 constexpr Target RAW{Target::Kind::RawKelvin};
 

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 11> CATALOG_RAW_FORMATS{"RAW", "DNG", "AR
 }  // namespace
 
 RecordShape RecordShape::of(const catalog::model::Photo& record) {
-    return {crs::Target::for_photo(record), conversion_aspect(record)};
+    return {foreign::crs::Target::for_photo(record), conversion_aspect(record)};
 }
 
 bool catalog_raw_format(std::string_view format) {
@@ -40,9 +40,9 @@ std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
 }
 
-std::expected<sidecar::SidecarData, std::string> read_packet(std::string_view xmp, const crs::Target& target) {
+std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_view xmp, const foreign::crs::Target& target) {
     auto data = sidecar::parse_sidecar(xmp, target);
-    if (!data) return std::unexpected(std::move(data.error().message));
+    if (!data) return std::unexpected(std::move(data.error()));
     if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
     return std::move(*data);
 }

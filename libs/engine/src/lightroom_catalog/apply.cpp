@@ -20,7 +20,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_collections.h"
 #include "zorva/engine/lightroom_ahead.h"
@@ -109,7 +109,7 @@ public:
         if (preserve) ++out_->preserved;
         const zm::SharedSettings kept_develop = record.develop;
         const std::optional<std::string> kept_edited = record.edited;
-        const crs::Target target = crs::Target::for_photo(record);
+        const foreign::crs::Target target = foreign::crs::Target::for_photo(record);
         // What was worked out before for a record of this shape is taken as it is.
         const auto ahead = input_.ahead.find(p.id_local);
         PhotoAhead* worked = ahead != input_.ahead.end() && ahead->second.shape.target == target ? &ahead->second
@@ -187,11 +187,11 @@ private:
         return Working{std::move(record), false};
     }
 
-    void merge_xmp(zm::Photo& record, const CatalogPhoto& p, const crs::Target& target,
-                   std::expected<sidecar::SidecarData, std::string>* read) {
+    void merge_xmp(zm::Photo& record, const CatalogPhoto& p, const foreign::crs::Target& target,
+                   std::expected<sidecar::SidecarData, base::ErrorCause>* read) {
         const auto data = read ? std::move(*read) : read_packet(p.xmp, target);
         if (!data) {
-            out_->warnings.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error()));
+            out_->warnings.push_back(fmt::format("image {} XMP: {}", p.id_local, data.error().message));
             return;
         }
         sidecar::merge_into(record, *data, clock_);

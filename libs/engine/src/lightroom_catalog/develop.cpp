@@ -11,10 +11,10 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/lightroom_catalog.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_flatten.h"
+#include "zorva/foreign/lua_flatten.h"
 #include "zorva/geom/affine.h"
 
 namespace zorva::engine::lightroom_catalog {
@@ -117,12 +117,12 @@ double conversion_aspect(const catalog::model::Photo& record) {
            static_cast<double>(std::max<std::uint32_t>(record.height, 1));
 }
 
-std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const crs::Target& target,
+std::expected<foreign::crs::PartialReport, base::ErrorCause> convert_settings(const CatalogPhoto& photo, const foreign::crs::Target& target,
                                                                 double aspect) {
-    auto lua = preset_import::parse_lua(photo.develop_settings);
+    auto lua = foreign::parse_lua(photo.develop_settings);
     if (!lua) return std::unexpected(std::move(lua.error()));
     const std::size_t deferred = strip_lua_sentinels(*lua);
-    auto flat = preset_import::lua_settings_props(*lua);
+    auto flat = foreign::lua_settings_props(*lua);
     if (!flat) return std::unexpected(std::move(flat.error()));
     auto& props = flat->props;
     if (!props.contains("crs:HasCrop")) {
@@ -131,7 +131,7 @@ std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPho
         if (std::ranges::any_of(CROP_KEYS, [&](std::string_view k) { return props.contains(k); }))
             props.emplace("crs:HasCrop", std::vector<std::string>{"True"});
     }
-    crs::PartialReport report = crs::to_partial_report(props, &flat->values, target, aspect);
+    foreign::crs::PartialReport report = foreign::crs::to_partial_report(props, &flat->values, target, aspect);
     const Orientation o = orientation_of_code(text(photo.image, "orientation"));
     const auto file_width = static_cast<double>(number_for_job(photo.image, "fileWidth"));
     const auto file_height = static_cast<double>(number_for_job(photo.image, "fileHeight"));
@@ -140,14 +140,14 @@ std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPho
     return report;
 }
 
-void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
+void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const foreign::crs::Target& target,
                      std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
-                     std::expected<crs::PartialReport, std::string>* converted) {
+                     std::expected<foreign::crs::PartialReport, base::ErrorCause>* converted) {
     const auto failed = [&](std::string_view why) {
         warnings.push_back(fmt::format("image {} settings: {}", photo.id_local, why));
     };
     auto report = converted ? std::move(*converted) : convert_settings(photo, target, conversion_aspect(record));
-    if (!report) return failed(report.error());
+    if (!report) return failed(report.error().message);
     auto applied = develop::presets::apply_partial(*record.develop, report->partial.get(), 1.0);
     if (!applied) return failed(applied.error().message());
     record.develop = catalog::model::SharedSettings(std::move(*applied));

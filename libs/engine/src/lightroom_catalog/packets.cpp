@@ -14,7 +14,7 @@
 
 #include "zorva/base/utf8_fault.h"
 #include "zorva/engine/lightroom_rows.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 
 namespace zorva::engine::lightroom_catalog {
 
@@ -58,36 +58,36 @@ std::optional<std::string> inflate_bounded(std::span<const std::uint8_t> in, std
 
 }  // namespace
 
-std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::uint8_t> blob) {
-    if (blob.size() < 4) return std::unexpected(std::string("truncated XMP header"));
+std::expected<std::string, base::ErrorCause> decode_xmp_packet(std::span<const std::uint8_t> blob) {
+    if (blob.size() < 4) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "truncated XMP header"});
     const std::uint32_t n = (std::uint32_t{blob[0]} << 24) | (std::uint32_t{blob[1]} << 16) |
                             (std::uint32_t{blob[2]} << 8) | std::uint32_t{blob[3]};
-    if (n > XMP_LIMIT) return std::unexpected(std::string("XMP packet exceeds 16 MiB"));
+    if (n > XMP_LIMIT) return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "XMP packet exceeds 16 MiB"});
     auto text = inflate_bounded(blob.subspan(4), n, XMP_LIMIT);
-    if (!text) return std::unexpected(std::string("invalid compressed XMP"));
-    if (text->size() != n) return std::unexpected(std::string("XMP packet length mismatch"));
-    if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(fmt::format("invalid UTF-8 in XMP at byte {}", *at));
+    if (!text) return std::unexpected(base::ErrorCause{base::ErrorKind::Corrupt, "invalid compressed XMP"});
+    if (text->size() != n) return std::unexpected(base::ErrorCause{base::ErrorKind::Corrupt, "XMP packet length mismatch"});
+    if (const auto at = base::first_invalid_utf8(*text)) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("invalid UTF-8 in XMP at byte {}", *at)});
     return std::move(*text);
 }
 
-std::expected<void, std::string> check_file_size(std::uint64_t size) {
-    if (size > FILE_LIMIT) return std::unexpected(std::string("catalog or WAL exceeds 4 GiB import limit"));
+std::expected<void, base::ErrorCause> check_file_size(std::uint64_t size) {
+    if (size > FILE_LIMIT) return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "catalog or WAL exceeds 4 GiB import limit"});
     return {};
 }
 
-std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path) {
+std::expected<sqlitefile::ByteSource, base::ErrorCause> open_catalog_file(const std::filesystem::path& path) {
     // Never blocks on a FIFO or device: it is refused once it is seen not to be a file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(errno)));
+    if (fd < 0) return std::unexpected(base::ErrorCause::of_errno(errno, fmt::format("{}: {}", path.string(), std::strerror(errno))));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return std::unexpected(fmt::format("{}: {}", path.string(), std::strerror(err)));
+        return std::unexpected(base::ErrorCause::of_errno(err, fmt::format("{}: {}", path.string(), std::strerror(err))));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return std::unexpected(fmt::format("{}: not a regular file", path.string()));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, fmt::format("{}: not a regular file", path.string())});
     }
     if (auto ok = check_file_size(static_cast<std::uint64_t>(st.st_size)); !ok) {
         ::close(fd);
@@ -96,18 +96,18 @@ std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::
     return sqlitefile::ByteSource::file(fd, static_cast<std::uint64_t>(st.st_size));
 }
 
-std::size_t strip_lua_sentinels(preset_import::Lua& value) {
+std::size_t strip_lua_sentinels(foreign::Lua& value) {
     if (const auto* n = std::get_if<double>(&value.value)) {
         if (*n != DEFERRED_MARK) return 0;
         value.value = std::monostate{};
         return 1;
     }
-    auto* table = std::get_if<preset_import::Lua::Table>(&value.value);
+    auto* table = std::get_if<foreign::Lua::Table>(&value.value);
     if (!table) return 0;
     std::size_t count = 0;
     for (auto& item : table->items) count += strip_lua_sentinels(item);
     for (auto& entry : table->entries) count += strip_lua_sentinels(entry.second);
-    std::erase_if(table->entries, [](const auto& entry) { return entry.second.kind() == preset_import::Lua::Kind::Nil; });
+    std::erase_if(table->entries, [](const auto& entry) { return entry.second.kind() == foreign::Lua::Kind::Nil; });
     return count;
 }
 

@@ -108,19 +108,19 @@ public:
                 const ReadWatch& watch)
         : path_(path), cancel_(cancel), done_(done), watch_(watch) {}
 
-    std::expected<CatalogImport, std::string> run();
+    std::expected<CatalogImport, base::ErrorCause> run();
 
 private:
-    std::expected<void, std::string> point(ReadPoint at, std::string_view table = {}) {
+    std::expected<void, base::ErrorCause> point(ReadPoint at, std::string_view table = {}) {
         if (watch_) watch_(at, table);
         return ensure_read_active(cancel_);
     }
-    std::expected<Reader, std::string> open();
+    std::expected<Reader, base::ErrorCause> open();
     // The files are read as their tables are: neither may have changed since the read began.
-    std::expected<void, std::string> unchanged() const;
-    std::expected<Rows, std::string> table(const Reader& reader, std::string_view name, bool required);
-    std::expected<void, std::string> keyword_paths(const Rows& keywords, const Rows& assignments);
-    std::expected<void, std::string> photos(Rows images, const Rows& files, const Rows& folders,
+    std::expected<void, base::ErrorCause> unchanged() const;
+    std::expected<Rows, base::ErrorCause> table(const Reader& reader, std::string_view name, bool required);
+    std::expected<void, base::ErrorCause> keyword_paths(const Rows& keywords, const Rows& assignments);
+    std::expected<void, base::ErrorCause> photos(Rows images, const Rows& files, const Rows& folders,
                                             const std::unordered_map<std::int64_t, RootFolder>& roots,
                                             const Rows& settings, const Rows& xmp_rows);
 
@@ -135,17 +135,17 @@ private:
     std::unordered_map<std::int64_t, Rows> snapshots_;
 };
 
-std::expected<void, std::string> CatalogRead::unchanged() const {
+std::expected<void, base::ErrorCause> CatalogRead::unchanged() const {
     const auto catalog_after = stamp_of(path_);
-    if (!catalog_after) return std::unexpected(std::string(std::strerror(catalog_after.error())));
+    if (!catalog_after) return std::unexpected(base::ErrorCause::of_errno(catalog_after.error(), std::strerror(catalog_after.error())));
     if (*catalog_after != catalog_before_ || stamp_if_any(path_.native() + "-wal") != log_before_)
-        return std::unexpected(std::string(CHANGED));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Io, std::string(CHANGED)});
     return {};
 }
 
-std::expected<Reader, std::string> CatalogRead::open() {
+std::expected<Reader, base::ErrorCause> CatalogRead::open() {
     const auto catalog_before = stamp_of(path_);
-    if (!catalog_before) return std::unexpected(std::string(std::strerror(catalog_before.error())));
+    if (!catalog_before) return std::unexpected(base::ErrorCause::of_errno(catalog_before.error(), std::strerror(catalog_before.error())));
     catalog_before_ = *catalog_before;
     const std::filesystem::path log_path = path_.native() + "-wal";
     log_before_ = stamp_if_any(log_path);
@@ -156,36 +156,37 @@ std::expected<Reader, std::string> CatalogRead::open() {
 
     sq::ByteSource log;
     if (const auto now = stamp_of(log_path); now || now.error() != ENOENT) {
-        if (!now) return std::unexpected(std::string(std::strerror(now.error())));
+        if (!now) return std::unexpected(base::ErrorCause::of_errno(now.error(), std::strerror(now.error())));
         auto opened = open_catalog_file(log_path);
         if (!opened) return std::unexpected(std::move(opened.error()));
         log = std::move(*opened);
     }
     auto committed = sq::committed_wal_prefix(*image, log);
-    if (!committed) return std::unexpected(committed.error().message());
+    if (!committed) return std::unexpected(base::ErrorCause::of(committed.error()));
     if (auto ok = point(ReadPoint::LogRead); !ok) return std::unexpected(std::move(ok.error()));
 
     auto database = sq::Database::open(std::move(*image), std::move(log), *committed);
-    if (!database) return std::unexpected("invalid SQLite catalog: " + quoted_message(database.error().message()));
+    if (!database)
+        return std::unexpected(base::ErrorCause{database.error().kind(), "invalid SQLite catalog: " + quoted_message(database.error().message())});
     if (watch_) watch_(ReadPoint::Opened, {});
 
     if (auto ok = unchanged(); !ok) return std::unexpected(std::move(ok.error()));
     return Reader(std::move(*database));
 }
 
-std::expected<Rows, std::string> CatalogRead::table(const Reader& reader, std::string_view name, bool required) {
+std::expected<Rows, base::ErrorCause> CatalogRead::table(const Reader& reader, std::string_view name, bool required) {
     if (auto ok = point(ReadPoint::Table, name); !ok) return std::unexpected(std::move(ok.error()));
     auto rows = reader.table(name, required);
     if (!rows && required) return std::unexpected(std::move(rows.error()));
     done_.fetch_add(1);
     if (!rows) {
-        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", name, rows.error()));
+        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", name, rows.error().message));
         return Rows{};
     }
     return rows;
 }
 
-std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords, const Rows& assignments) {
+std::expected<void, base::ErrorCause> CatalogRead::keyword_paths(const Rows& keywords, const Rows& assignments) {
     const auto by_id = index_by(keywords, "id_local");
     Column tag("tag"), image("image"), name_of("name"), parent("parent");
     std::vector<std::string_view> names;
@@ -196,7 +197,7 @@ std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords
         visited.clear();
         for (std::int64_t id = tag.number(assignment); id != 0;) {
             if (names.size() >= MAX_KEYWORD_DEPTH || !visited.insert(id).second)
-                return std::unexpected(std::string("cyclic or overly deep keyword hierarchy"));
+                return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "cyclic or overly deep keyword hierarchy"});
             const auto it = by_id.find(id);
             if (it == by_id.end()) break;
             const CatalogRow& keyword = keywords[it->second];
@@ -214,7 +215,7 @@ std::expected<void, std::string> CatalogRead::keyword_paths(const Rows& keywords
     return {};
 }
 
-std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& files, const Rows& folders,
+std::expected<void, base::ErrorCause> CatalogRead::photos(Rows images, const Rows& files, const Rows& folders,
                                                      const std::unordered_map<std::int64_t, RootFolder>& roots,
                                                      const Rows& settings, const Rows& xmp_rows) {
     const auto file_at = index_by(files, "id_local");
@@ -230,16 +231,16 @@ std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& fi
         if (auto ok = point(ReadPoint::Photo); !ok) return ok;
         const std::int64_t id = id_local.number(row);
         const auto file = file_at.find(root_file.number(row));
-        if (file == file_at.end()) return std::unexpected(fmt::format("image {}: missing file record", id));
+        if (file == file_at.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing file record", id)});
         const CatalogRow& file_row = files[file->second];
         const auto folder = folder_at.find(folder_of.number(file_row));
-        if (folder == folder_at.end()) return std::unexpected(fmt::format("image {}: missing folder record", id));
+        if (folder == folder_at.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing folder record", id)});
         const CatalogRow& folder_row = folders[folder->second];
         const auto root = roots.find(root_folder.number(folder_row));
-        if (root == roots.end()) return std::unexpected(fmt::format("image {}: missing root record", id));
+        if (root == roots.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing root record", id)});
         const std::string_view file_name = file_name_of.text(file_row);
         if (root->second.path.empty() || file_name.empty())
-            return std::unexpected(fmt::format("image {}: incomplete original path", id));
+            return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: incomplete original path", id)});
 
         CatalogPhoto photo;
         auto original = original_path_on(root->second.path, path_from_root.text(folder_row), file_name, base);
@@ -263,7 +264,7 @@ std::expected<void, std::string> CatalogRead::photos(Rows images, const Rows& fi
     return {};
 }
 
-std::expected<CatalogImport, std::string> CatalogRead::run() {
+std::expected<CatalogImport, base::ErrorCause> CatalogRead::run() {
     auto opened = open();
     if (!opened) return std::unexpected(std::move(opened.error()));
     // Dropped with the database once the last table is read, before the photos are built.
@@ -284,7 +285,7 @@ std::expected<CatalogImport, std::string> CatalogRead::run() {
         xmp_rows = std::move(read->rows);
         for (auto& w : read->warnings) out_.warnings.push_back(std::move(w));
     } else {
-        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", XMP_TABLE, read.error()));
+        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", XMP_TABLE, read.error().message));
     }
     done_.fetch_add(1);
 
@@ -327,12 +328,12 @@ std::expected<CatalogImport, std::string> CatalogRead::run() {
 
 }  // namespace
 
-std::expected<void, std::string> ensure_read_active(const std::atomic<bool>& cancel) {
-    if (cancel.load()) return std::unexpected(std::string(CANCELLED));
+std::expected<void, base::ErrorCause> ensure_read_active(const std::atomic<bool>& cancel) {
+    if (cancel.load()) return std::unexpected(base::ErrorCause{base::ErrorKind::Cancelled, std::string(CANCELLED)});
     return {};
 }
 
-std::expected<CatalogImport, std::string> read_with_progress(const std::filesystem::path& path,
+std::expected<CatalogImport, base::ErrorCause> read_with_progress(const std::filesystem::path& path,
                                                              const std::atomic<bool>& cancel,
                                                              std::atomic<std::uint64_t>& total,
                                                              std::atomic<std::uint64_t>& done, const ReadWatch& watch) {

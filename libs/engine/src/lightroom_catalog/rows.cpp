@@ -218,16 +218,16 @@ const sq::LiveTable* Reader::find(std::string_view name) const noexcept {
     return nullptr;
 }
 
-std::expected<std::vector<sq::Record>, std::string> Reader::records(const sq::LiveTable& t) const {
+std::expected<std::vector<sq::Record>, base::ErrorCause> Reader::records(const sq::LiveTable& t) const {
     auto read = database_.read_table(t.root_page, static_cast<std::uint32_t>(t.columns.size()), &budget_);
-    if (!read) return std::unexpected(fmt::format("{}: {}", t.name, quoted_message(read.error().message())));
+    if (!read) return std::unexpected(base::ErrorCause{read.error().kind(), fmt::format("{}: {}", t.name, quoted_message(read.error().message()))});
     return std::move(*read);
 }
 
-std::expected<std::vector<CatalogRow>, std::string> Reader::table(std::string_view name, bool required) const {
+std::expected<std::vector<CatalogRow>, base::ErrorCause> Reader::table(std::string_view name, bool required) const {
     const sq::LiveTable* t = find(name);
     if (!t) {
-        if (required) return std::unexpected(fmt::format("unsupported Lightroom catalog: missing {}", name));
+        if (required) return std::unexpected(base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("unsupported Lightroom catalog: missing {}", name)});
         return std::vector<CatalogRow>{};
     }
     auto read = records(*t);
@@ -239,7 +239,7 @@ std::expected<std::vector<CatalogRow>, std::string> Reader::table(std::string_vi
     return rows;
 }
 
-std::expected<Reader::XmpRows, std::string> Reader::xmp_table() const {
+std::expected<Reader::XmpRows, base::ErrorCause> Reader::xmp_table() const {
     XmpRows out;
     const sq::LiveTable* t = find(XMP_TABLE);
     if (!t) return out;
@@ -255,7 +255,7 @@ std::expected<Reader::XmpRows, std::string> Reader::xmp_table() const {
     // Inflating the packets is most of this table's time: rounds of packets are inflated side
     // by side, then become rows in record order. A round bounds the packets held at once.
     constexpr std::size_t ROUND = 1024;
-    std::vector<std::optional<std::expected<std::string, std::string>>> decoded;
+    std::vector<std::optional<std::expected<std::string, base::ErrorCause>>> decoded;
     for (std::size_t first = 0; first < read->size(); first += ROUND) {
         const std::size_t count = std::min(ROUND, read->size() - first);
         decoded.assign(count, std::nullopt);
@@ -276,7 +276,7 @@ std::expected<Reader::XmpRows, std::string> Reader::xmp_table() const {
                     const sq::Value id = record[*image_at];
                     if (const auto* n = std::get_if<std::int64_t>(&id)) image = *n;
                 }
-                out.warnings.push_back(fmt::format("image {}: {}", image, decoded[i]->error()));
+                out.warnings.push_back(fmt::format("image {}: {}", image, decoded[i]->error().message));
             }
             out.rows.push_back(make_row(shape, record, packet));
         }

@@ -164,8 +164,8 @@ std::expected<PreparedLightroom, EngineError> LightroomJob::prepare(const base::
     const auto is_cancelled = [&] { return cancel.load(std::memory_order_relaxed); };
     if (is_cancelled()) return std::unexpected(cancelled());
     auto read = lc::read_with_progress(catalog_path_, cancel, *progress_.catalog_total, *progress_.catalog_done, watch);
-    if (!read) return std::unexpected(is_cancelled() ? cancelled() : error(std::move(read.error())));
-    if (auto valid = lc::validate(*read); !valid) return std::unexpected(error(std::move(valid.error())));
+    if (!read) return std::unexpected(is_cancelled() ? cancelled() : lc::error(std::move(read.error())));
+    if (auto valid = lc::validate(*read); !valid) return std::unexpected(lc::error(std::move(valid.error())));
     if (is_cancelled()) return std::unexpected(cancelled());
 
     std::set<std::string, std::less<>> seen, unavailable;

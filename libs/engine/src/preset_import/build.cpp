@@ -4,7 +4,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/preset_import.h"
 #include "zorva/engine/preset_read.h"
 #include "zorva/engine/presets.h"
@@ -34,7 +34,7 @@ void drop_photo_sections(nlohmann::json& settings) {
 
 std::optional<Imported> build(const meta::xmp::PropertyMap& props, const meta::xmp::ValueMap* values,
                               std::string_view name, std::optional<std::string_view> default_group, bool from_photo) {
-    auto report = crs::to_partial_report(props, values, crs::Target{crs::Target::Kind::Unbound}, 1.5);
+    auto report = foreign::crs::to_partial_report(props, values, foreign::crs::Target{foreign::crs::Target::Kind::Unbound}, 1.5);
     nlohmann::json& settings = *report.partial;
     if (!settings.is_object()) return std::nullopt;
     if (from_photo) drop_photo_sections(settings);
@@ -51,7 +51,7 @@ std::optional<Imported> build(const meta::xmp::PropertyMap& props, const meta::x
     if (const auto* uuid = first_text(props, "crs:UUID"); uuid && !base::trim_white(*uuid).empty())
         id += base::ascii_lower(*uuid);
     else
-        id += presets::slug(group + "-" + std::string(name));
+        id += develop::presets::slug(group + "-" + std::string(name));
 
     Imported out;
     out.preset.id = std::move(id);

@@ -4,18 +4,25 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/lua_flatten.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/engine/preset_luminar.h"
 #include "zorva/engine/preset_read.h"
 #include "zorva/engine/presets/files.h"
+#include "zorva/foreign/lua_flatten.h"
 #include "zorva/meta/xmp.h"
 
 namespace zorva::engine::preset_import {
 namespace {
 
-using Fail = std::unexpected<std::string>;
-using Records = std::expected<std::vector<Imported>, std::string>;
+using Fail = std::unexpected<base::ErrorCause>;
+using Records = std::expected<std::vector<Imported>, base::ErrorCause>;
+using foreign::ZipBudget;
+using foreign::ZipMember;
+using foreign::ZipSkipped;
+
+// The file holds nothing this program can make a preset of.
+Fail nothing_usable(std::string_view text) { return Fail(base::ErrorCause{base::ErrorKind::Unsupported, std::string(text)}); }
 
 // Text as read from a file: bad bytes replaced and any byte-order marks in front dropped.
 std::string file_text(std::string_view bytes) {
@@ -27,7 +34,7 @@ std::string file_text(std::string_view bytes) {
 }
 
 Records single_record(std::optional<Imported> record, std::string_view nothing) {
-    if (!record) return Fail(std::string(nothing));
+    if (!record) return nothing_usable(nothing);
     std::vector<Imported> out;
     out.push_back(std::move(*record));
     return out;
@@ -35,7 +42,7 @@ Records single_record(std::optional<Imported> record, std::string_view nothing) 
 
 Records xmp_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
     const auto packet = meta::xmp::parse_xmp(file_text(bytes));
-    if (!packet) return Fail(packet.error().message());
+    if (!packet) return Fail(base::ErrorCause::of(packet.error()));
     std::string name = stem;
     if (const auto it = packet->props.find("crs:Name"); it != packet->props.end() && !it->second.empty()) {
         const auto given = base::trim_white(it->second.front());
@@ -45,7 +52,7 @@ Records xmp_preset(std::string_view bytes, const std::string& stem, std::optiona
 }
 
 Records template_preset(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
-    auto flat = lrtemplate_props(file_text(bytes));
+    auto flat = foreign::lrtemplate_props(file_text(bytes));
     if (!flat) return Fail(std::move(flat.error()));
     const std::string name = flat->title.value_or(stem);
     return single_record(build(flat->settings.props, &flat->settings.values, name, group, false),
@@ -54,15 +61,15 @@ Records template_preset(std::string_view bytes, const std::string& stem, std::op
 
 Records photo_edits(std::string_view bytes, const std::string& stem, std::optional<std::string_view> group) {
     const auto xmp = embedded_xmp(bytes);
-    if (!xmp) return Fail("this photo carries no edits (no XMP)");
+    if (!xmp) return nothing_usable("this photo carries no edits (no XMP)");
     const auto packet = meta::xmp::parse_xmp(*xmp);
-    if (!packet) return Fail(packet.error().message());
+    if (!packet) return Fail(base::ErrorCause::of(packet.error()));
     return single_record(build(packet->props, &packet->values, stem, group, true), "this photo carries no edits we can use");
 }
 
 Records own_file(std::string_view path, std::string_view bytes, std::optional<std::string_view> group) {
     auto presets = presets::parse_preset_file(std::filesystem::path{std::string(path)}, bytes);
-    if (!presets) return Fail(std::move(presets.error()));
+    if (!presets) return Fail(base::ErrorCause{base::ErrorKind::Malformed, std::move(presets.error())});
     std::vector<Imported> out;
     for (auto& preset : *presets) {
         if (group && preset.group == DEFAULT_IMPORT_GROUP) preset.group = std::string(*group);
@@ -95,13 +102,15 @@ Records records_or_failure(std::vector<Imported> records, std::vector<ZipSkipped
                                      std::make_move_iterator(unread.end()));
         return records;
     }
-    if (unread.empty()) return Fail(std::string(nothing));
+    if (unread.empty()) return nothing_usable(nothing);
+    // Told as the first member's failure, with every member's reason.
+    const base::ErrorKind kind = unread.front().kind;
     std::string notes;
-    for (const auto& [name, reason] : unread) {
+    for (const auto& member : unread) {
         if (!notes.empty()) notes += "; ";
-        notes += name + ": " + reason;
+        notes += member.name + ": " + member.reason;
     }
-    return Fail(std::move(notes));
+    return Fail(base::ErrorCause{kind, std::move(notes)});
 }
 
 Records read_archive(std::string_view path, const std::vector<ZipMember>& members,
@@ -121,17 +130,17 @@ Records read_archive(std::string_view path, const std::vector<ZipMember>& member
         // A collection inside the archive lists its own members that do not read as this one's.
         std::vector<ZipSkipped> inner;
         auto read = read_presets(member.name, member.bytes, chosen, budget, &inner);
-        for (auto& [name, reason] : inner) unread.push_back({member.name + "/" + name, std::move(reason)});
+        for (auto& one : inner) unread.push_back({member.name + "/" + one.name, std::move(one.reason), one.kind});
         if (read) {
             for (auto& record : *read) records.push_back(std::move(record));
         } else {
-            unread.push_back({member.name, std::move(read.error())});
+            unread.push_back({member.name, std::move(read.error().message), read.error().kind});
         }
     }
     return records_or_failure(std::move(records), std::move(unread), skipped, "no presets in this archive");
 }
 
-std::expected<std::vector<Imported>, std::string> read_presets(std::string_view path, std::string_view bytes,
+std::expected<std::vector<Imported>, base::ErrorCause> read_presets(std::string_view path, std::string_view bytes,
                                                                std::optional<std::string_view> default_group,
                                                                ZipBudget* budget, std::vector<ZipSkipped>* skipped) {
     const std::filesystem::path where{std::string(path)};
@@ -139,11 +148,11 @@ std::expected<std::vector<Imported>, std::string> read_presets(std::string_view 
     if (stem.empty()) stem = "Preset";
     const std::string ext = extension_of(where);
     if (ext == "zip") {
-        ZipRead how;
+        foreign::ZipRead how;
         how.budget = budget;
         how.skipped = skipped;
         how.wanted = archive_member_read;
-        auto members = read_zip(bytes, how);
+        auto members = foreign::read_zip(bytes, how);
         if (!members) return Fail(std::move(members.error()));
         return read_archive(path, *members, default_group, budget, skipped);
     }

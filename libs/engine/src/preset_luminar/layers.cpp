@@ -7,10 +7,12 @@
 #include <cmath>
 
 #include "zorva/base/ascii.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/lua_settings.h"
 #include "zorva/engine/preset_luminar.h"
 
 namespace zorva::engine::preset_luminar {
+
+using foreign::Plist;
 namespace {
 
 struct LuminarMapping {
@@ -143,7 +145,7 @@ bool masked_layer(const Plist& layer) {
 // The Camera Raw text of a number: shortest, no exponent, whole numbers without a fraction.
 std::string luminar_number(double v) {
     if (std::isnan(v)) return "NaN";
-    return preset_import::lua_number_text(v);
+    return foreign::lua_number_text(v);
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/engine/preset_luminar.h"
 
 namespace zorva::engine::preset_luminar {
+
+using foreign::Plist;
 namespace {
 
-using Fail = std::unexpected<std::string>;
+using Fail = std::unexpected<base::ErrorCause>;
+
+// The look holds nothing this program can make a preset of.
+Fail nothing_usable(std::string text) { return Fail(base::ErrorCause{base::ErrorKind::Unsupported, std::move(text)}); }
 
 std::optional<std::string> trimmed_string(const Plist* value) {
     if (!value || value->kind != Plist::Kind::String) return std::nullopt;
@@ -39,11 +45,11 @@ std::string last_component(std::string_view name) {
     return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-std::optional<std::string> collection_group(const std::vector<preset_import::ZipMember>& members) {
+std::optional<std::string> collection_group(const std::vector<foreign::ZipMember>& members) {
     for (const auto& member : members) {
         if (!base::ascii_iequals(last_component(member.name), "PresetsInfo.plist")) continue;
         // Only the first description counts, whatever it holds.
-        const auto info = parse_plist(member.bytes);
+        const auto info = foreign::parse_plist(member.bytes);
         if (!info || !info->is_dict()) return std::nullopt;
         return trimmed_string(info->get("GroupName"));
     }
@@ -52,12 +58,12 @@ std::optional<std::string> collection_group(const std::vector<preset_import::Zip
 
 }  // namespace
 
-std::expected<preset_import::Imported, std::string> read_lmp(std::string_view path, std::string_view bytes,
+std::expected<preset_import::Imported, base::ErrorCause> read_lmp(std::string_view path, std::string_view bytes,
                                                              std::optional<std::string_view> group) {
-    auto top = parse_plist(bytes);
+    auto top = foreign::parse_plist(bytes);
     if (!top) return Fail(std::move(top.error()));
     const Plist* layers = top->is_dict() ? top->get("AdjustmentLayers") : nullptr;
-    if (!layers) return Fail("not a Luminar look (no adjustment layers)");
+    if (!layers) return Fail(base::ErrorCause{base::ErrorKind::Malformed, "not a Luminar look (no adjustment layers)"});
     Acc acc;
     acc.layers(*layers, 1);
     auto props = acc.props();
@@ -67,10 +73,10 @@ std::expected<preset_import::Imported, std::string> read_lmp(std::string_view pa
     const meta::xmp::ValueMap no_values;
     auto record = preset_import::build(props, &no_values, name, group, false);
     if (!record) {
-        if (acc.skipped.empty()) return Fail("this look has no adjustments");
+        if (acc.skipped.empty()) return nothing_usable("this look has no adjustments");
         std::string list;
         for (const auto& text : acc.skipped) list += (list.empty() ? "" : ", ") + text;
-        return Fail("none of this look's settings have a counterpart here (" + list + ")");
+        return nothing_usable("none of this look's settings have a counterpart here (" + list + ")");
     }
     std::string& id = record->preset.id;
     if (const auto at = id.find("user.xmp."); at != std::string::npos) id.replace(at, 9, "user.lmp.");
@@ -78,18 +84,18 @@ std::expected<preset_import::Imported, std::string> read_lmp(std::string_view pa
     return std::move(*record);
 }
 
-std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(std::string_view path,
+std::expected<std::vector<preset_import::Imported>, base::ErrorCause> read_mplumpack(std::string_view path,
                                                                                 std::string_view bytes,
-                                                                                preset_import::ZipBudget* budget,
-                                                                                std::vector<preset_import::ZipSkipped>* skipped) {
-    preset_import::ZipRead how;
+                                                                                foreign::ZipBudget* budget,
+                                                                                std::vector<foreign::ZipSkipped>* skipped) {
+    foreign::ZipRead how;
     how.budget = budget;
     how.skipped = skipped;
     how.wanted = [](std::string_view name) {
         return base::ascii_iequals(std::filesystem::path(std::string(name)).extension().native(), ".lmp") ||
                base::ascii_iequals(last_component(name), "PresetsInfo.plist");
     };
-    auto members = preset_import::read_zip(bytes, how);
+    auto members = foreign::read_zip(bytes, how);
     if (!members) return Fail(std::move(members.error()));
     auto group = collection_group(*members);
     if (!group) {
@@ -99,12 +105,12 @@ std::expected<std::vector<preset_import::Imported>, std::string> read_mplumpack(
     if (!group) group = "Luminar Looks";
 
     std::vector<preset_import::Imported> records;
-    std::vector<preset_import::ZipSkipped> unread;
+    std::vector<foreign::ZipSkipped> unread;
     for (const auto& member : *members) {
         if (!base::ascii_iequals(std::filesystem::path(member.name).extension().native(), ".lmp")) continue;
         auto look = read_lmp(member.name, member.bytes, *group);
         if (look) records.push_back(std::move(*look));
-        else unread.push_back({member.name, std::move(look.error())});
+        else unread.push_back({member.name, std::move(look.error().message), look.error().kind});
     }
     return preset_import::records_or_failure(std::move(records), std::move(unread), skipped,
                                              "no looks in this collection");

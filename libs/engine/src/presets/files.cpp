@@ -5,7 +5,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/json/read.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/json/write.h"
@@ -100,7 +100,7 @@ PresetsRead parse_preset_file(const std::filesystem::path& path, std::string_vie
     while (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
 
     if (extension == "xmp" || (extension != PRESET_FILE_EXTENSION && first_after_white_space(text) == U'<')) {
-        auto preset = crs::preset_from_xmp(text, default_name);
+        auto preset = foreign::crs::preset_from_xmp(text, default_name);
         if (!preset) return std::unexpected(std::string("no develop settings in this XMP file"));
         std::vector<Preset> out;
         out.push_back(std::move(*preset));

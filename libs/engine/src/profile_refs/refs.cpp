@@ -9,7 +9,7 @@
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/profile_refs.h"
 
 namespace zorva::engine::profile_refs {
@@ -56,7 +56,7 @@ std::optional<Json> look_ref(const meta::xmp::PropertyMap& props) {
     if (!name) return std::nullopt;
     double amount = 100;
     if (const auto text = look_field(props, "Amount")) {
-        if (const auto value = crs::decimal(*text); value && std::isfinite(*value))
+        if (const auto value = foreign::crs::decimal(*text); value && std::isfinite(*value))
             amount = std::clamp(*value * 100, 0.0, 200.0);
     }
     Json look = {{"name", std::move(*name)}, {"amount", amount}};

@@ -2,7 +2,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs_masks.h"
 #include "zorva/engine/sidecar_read.h"
 
 namespace zorva::engine::sidecar {
@@ -46,7 +46,7 @@ bool merge_into(zm::Photo& photo, const SidecarData& data, std::string_view edit
     if (!settings) {
         json::Boxed patch = data.develop->partial;
         if (photo.width != 0 && photo.height != 0)
-            crs_masks::refit_radials(patch, 1.5, static_cast<double>(photo.width) / photo.height);
+            foreign::crs_masks::refit_radials(patch, 1.5, static_cast<double>(photo.width) / photo.height);
         auto applied = develop::presets::apply_partial(*photo.develop, *patch, 1.0);
         if (!applied) return false;  // a patch that does not merge changes nothing
         settings = zm::SharedSettings(std::move(*applied));

@@ -50,16 +50,16 @@ bool covered(std::string_view name) {
 }
 
 // Camera Raw's adjustments as a partial patch, with what could not be carried over.
-DevelopPatch from_camera_raw(const meta::xmp::XmpData& packet, crs::Target target,
+DevelopPatch from_camera_raw(const meta::xmp::XmpData& packet, foreign::crs::Target target,
                              std::vector<ImportWarning>& warnings) {
     constexpr double ASSUMED_RATIO = 1.5;  // refitted to the photo's own when merged
-    crs::PartialReport report = crs::to_partial_report(packet.props, &packet.values, target, ASSUMED_RATIO);
-    if (const auto profile = crs::camera_profile_name(packet.props)) {
+    foreign::crs::PartialReport report = foreign::crs::to_partial_report(packet.props, &packet.values, target, ASSUMED_RATIO);
+    if (const auto profile = foreign::crs::camera_profile_name(packet.props)) {
         const std::string_view trimmed = base::trim_white(*profile);
         if (trimmed != "Adobe Color" && trimmed != "Adobe Standard")
             warnings.push_back({{}, ImportWarningCode::CameraProfile, *profile, std::nullopt, {}});
     }
-    if (crs::has_saved_upright_transform(packet.props))
+    if (foreign::crs::has_saved_upright_transform(packet.props))
         warnings.push_back({{}, ImportWarningCode::UprightGeometry, std::nullopt, upright_mode(packet), {}});
     std::vector<std::string> rest;
     for (std::string& name : report.unmapped)
@@ -70,7 +70,7 @@ DevelopPatch from_camera_raw(const meta::xmp::XmpData& packet, crs::Target targe
 
 }  // namespace
 
-std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view text, crs::Target target) {
+std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view text, foreign::crs::Target target) {
     auto parsed = meta::xmp::parse_xmp(text);
     if (!parsed) return std::unexpected(base::ErrorCause::of(parsed.error()));
     const meta::xmp::XmpData& packet = *parsed;
@@ -112,7 +112,7 @@ std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view text
 
     if (auto settings = own_settings(packet))
         out.develop = DevelopPatch{std::move(settings), {}};
-    else if (crs::has_adjustments(packet.props))
+    else if (foreign::crs::has_adjustments(packet.props))
         out.develop = from_camera_raw(packet, target, out.warnings);
     return out;
 }

@@ -13,7 +13,7 @@
 #include "zorva/base/processors.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/sidecar_naming.h"
 #include "zorva/engine/sidecar_read.h"
 #include "zorva/engine/sync.h"
@@ -103,7 +103,7 @@ bool sidecar_has_news(const catalog::model::Photo& photo, std::string_view path,
 
     const auto text = sync_read_text(*found);
     if (!text) return false;
-    const auto data = sidecar::parse_sidecar(*text, crs::Target::for_photo(photo));
+    const auto data = sidecar::parse_sidecar(*text, foreign::crs::Target::for_photo(photo));
     if (!data) return false;
     return sync_news_in(photo, *data, catalog);
 }

@@ -37,7 +37,7 @@ bool sync_regular_file(const FileCalls& calls, const std::string& path) {
 }  // namespace
 
 std::expected<sidecar::SidecarData, base::ErrorCause> read_sidecar(const fs::path& photo, SidecarNaming naming,
-                                                                   crs::Target target, const FileCalls& calls) {
+                                                                   foreign::crs::Target target, const FileCalls& calls) {
     const auto found = sidecar::find_sidecar(photo, naming);
     if (!found) return failure(base::ErrorKind::NotFound, "no XMP sidecar");
     const std::string shown = base::to_valid_utf8(found->native());
@@ -125,7 +125,7 @@ std::expected<SyncJob, EngineError> SyncJob::start(Session& s, FolderChanges cha
         for (std::size_t i = 0; i < changes.metadata.size(); ++i)
             if (const auto* photo = s.library.catalog.find_photo(ids[i]))
                 work.sidecars.push_back(
-                    {ids[i], changes.metadata[i].path, namings[i], crs::Target::for_photo(*photo)});
+                    {ids[i], changes.metadata[i].path, namings[i], foreign::crs::Target::for_photo(*photo)});
     }
     if (options.relink_moved) work.moved = std::move(changes.moved);
     if (options.remove_missing) work.missing = std::move(changes.missing);

@@ -366,7 +366,9 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
             [path, cancel = task->cancel, total = task->read_total,
              done = task->read_done]() -> std::expected<json, std::string> {
                 try {
-                    return lc::inspect(path, *cancel, *total, *done);
+                    auto described = lc::inspect(path, *cancel, *total, *done);
+                    if (!described) return std::unexpected(std::move(described.error().message));
+                    return std::move(*described);
                 } catch (const std::exception& e) {
                     return std::unexpected(std::string(e.what()));
                 }

@@ -101,5 +101,9 @@ constexpr auto json_record(std::type_identity<Preset>) {
         .positional_minimum(4);
 }
 
+// An id fragment of a display text: ASCII letters lowered, ASCII digits kept, every other
+// run of characters one "-", none at either end; "preset" when nothing is left.
+std::string slug(std::string_view text);
+
 }  // namespace zorva::develop::presets
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "zorva/base/error.h"
 #include "zorva/base/parallel.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/sidecar_read.h"
 
 namespace zorva::catalog::model {
@@ -26,7 +27,7 @@ struct CatalogRow;
 // What the conversions are made for: the record's white-balance target and its width over
 // its height.
 struct RecordShape {
-    crs::Target target;
+    foreign::crs::Target target;
     double aspect = 1;
     static RecordShape of(const catalog::model::Photo& record);
     friend bool operator==(const RecordShape&, const RecordShape&) = default;
@@ -36,9 +37,9 @@ struct PhotoAhead {
     RecordShape shape;
     // The develop settings' conversion (crop re-expressed, deferred adjustments among the
     // unmapped names), or why they could not be read; none without settings.
-    std::optional<std::expected<crs::PartialReport, std::string>> settings;
+    std::optional<std::expected<foreign::crs::PartialReport, base::ErrorCause>> settings;
     // The XMP packet read with the deferred numbers taken out, or why not; none without one.
-    std::optional<std::expected<sidecar::SidecarData, std::string>> sidecar;
+    std::optional<std::expected<sidecar::SidecarData, base::ErrorCause>> sidecar;
 };
 
 // By the catalog photo's local id.
@@ -51,7 +52,7 @@ Ahead work_ahead(const CatalogImport& import, const Shapes& shapes, const base::
 
 // A catalog photo's XMP packet read for a record of `target`, Lightroom's deferred-adjustment
 // numbers taken out of its develop settings. Any thread.
-std::expected<sidecar::SidecarData, std::string> read_packet(std::string_view xmp, const crs::Target& target);
+std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_view xmp, const foreign::crs::Target& target);
 
 // A new record's kind when it is made from the catalog's own "fileFormat": raws by name.
 bool catalog_raw_format(std::string_view format);

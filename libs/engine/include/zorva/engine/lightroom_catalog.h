@@ -18,6 +18,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/lightroom_rows.h"
 
@@ -113,7 +114,7 @@ using ReadWatch = std::function<void(ReadPoint, std::string_view table)>;
 
 // Reads the catalog at `path` (the ".lrcat" file) and its "-wal" log. `total` becomes 14 and
 // `done` grows by one per table; a set `cancel` ends the read at its next check.
-std::expected<CatalogImport, std::string> read_with_progress(const std::filesystem::path& path,
+std::expected<CatalogImport, base::ErrorCause> read_with_progress(const std::filesystem::path& path,
                                                              const std::atomic<bool>& cancel,
                                                              std::atomic<std::uint64_t>& total,
                                                              std::atomic<std::uint64_t>& done,
@@ -121,10 +122,10 @@ std::expected<CatalogImport, std::string> read_with_progress(const std::filesyst
 
 // What importing the catalog would bring, changing nothing: {"collections" (the user's),
 // "missing" (originals that are no file), "photos", "warnings"}; the read's failure.
-std::expected<nlohmann::json, std::string> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
+std::expected<nlohmann::json, base::ErrorCause> inspect(const std::filesystem::path& path, const std::atomic<bool>& cancel,
                                                    std::atomic<std::uint64_t>& total, std::atomic<std::uint64_t>& done);
 
-std::expected<void, std::string> ensure_read_active(const std::atomic<bool>& cancel);
+std::expected<void, base::ErrorCause> ensure_read_active(const std::atomic<bool>& cancel);
 
 // Removes the photos whose originals are of a type the import can't read, and their virtual
 // copies, with a warning each.
@@ -133,7 +134,7 @@ void refuse_non_media(CatalogImport& import);
 // ---- checks and identity ----------------------------------------------------
 
 // Ids unique, virtual copies on real masters, collection parents without loops.
-std::expected<void, std::string> validate(const CatalogImport& import);
+std::expected<void, base::ErrorCause> validate(const CatalogImport& import);
 
 // The key a photo is known by across imports of its catalog.
 std::string identity(std::string_view catalog_path, const CatalogPhoto& photo);
@@ -147,6 +148,8 @@ std::string catalog_key(std::string_view catalog_path, std::int64_t id);
 
 // The migration's refusal: invalid parameters of "library.importLightroom".
 EngineError error(std::string message);
+// The same refusal in the failure's words, carrying its kind.
+EngineError error(base::ErrorCause cause);
 
 // ---- the whole migration ----------------------------------------------------
 

@@ -12,8 +12,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/base/orientation.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 
 namespace zorva::catalog::model {
 struct Photo;
@@ -42,7 +43,7 @@ double conversion_aspect(const catalog::model::Photo& record);
 // `photo`'s develop settings as a partial develop document for a record of `target` and
 // `aspect`: the crop re-expressed for the stored orientation, the deferred adjustments among
 // the unmapped names; why the settings could not be read. Any thread.
-std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPhoto& photo, const crs::Target& target,
+std::expected<foreign::crs::PartialReport, base::ErrorCause> convert_settings(const CatalogPhoto& photo, const foreign::crs::Target& target,
                                                                 double aspect);
 
 // Converts `photo`'s develop settings onto `record` (its settings and edited stamp, which
@@ -50,8 +51,8 @@ std::expected<crs::PartialReport, std::string> convert_settings(const CatalogPho
 // `unmapped` under the photo's id; settings that can't be read or applied are one warning
 // each, and the record keeps what it had. `converted`, when given, is convert_settings'
 // outcome for this record, worked out before (it is taken).
-void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const crs::Target& target,
+void convert_develop(catalog::model::Photo& record, const CatalogPhoto& photo, const foreign::crs::Target& target,
                      std::string_view clock, std::vector<std::string>& warnings, UnmappedMap& unmapped,
-                     std::expected<crs::PartialReport, std::string>* converted = nullptr);
+                     std::expected<foreign::crs::PartialReport, base::ErrorCause>* converted = nullptr);
 
 }  // namespace zorva::engine::lightroom_catalog

@@ -18,9 +18,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/sqlitefile/database.h"
 
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 struct Lua;
 }
 
@@ -100,7 +101,7 @@ public:
 
     // The rows of the table named exactly `name`, by ascending rowid. A missing table fails
     // when `required`, else has no rows.
-    std::expected<std::vector<CatalogRow>, std::string> table(std::string_view name, bool required) const;
+    std::expected<std::vector<CatalogRow>, base::ErrorCause> table(std::string_view name, bool required) const;
 
     struct XmpRows {
         std::vector<CatalogRow> rows;
@@ -108,11 +109,11 @@ public:
     };
     // The XMP table's rows with their packets decoded under "xmp"; a packet that does not
     // decode is a warning and leaves "xmp" out.
-    std::expected<XmpRows, std::string> xmp_table() const;
+    std::expected<XmpRows, base::ErrorCause> xmp_table() const;
 
 private:
     const sqlitefile::LiveTable* find(std::string_view name) const noexcept;
-    std::expected<std::vector<sqlitefile::Record>, std::string> records(const sqlitefile::LiveTable& t) const;
+    std::expected<std::vector<sqlitefile::Record>, base::ErrorCause> records(const sqlitefile::LiveTable& t) const;
 
     sqlitefile::Database database_;
     std::vector<sqlitefile::LiveTable> tables_;
@@ -125,18 +126,18 @@ std::string quoted_message(std::string_view message);
 
 // One XMP blob: a 4-byte big-endian length, then a zlib stream inflating to that length of
 // UTF-8 text.
-std::expected<std::string, std::string> decode_xmp_packet(std::span<const std::uint8_t> blob);
+std::expected<std::string, base::ErrorCause> decode_xmp_packet(std::span<const std::uint8_t> blob);
 
 // A file's size against the import's limit (exactly 4 GiB is accepted).
-std::expected<void, std::string> check_file_size(std::uint64_t size);
+std::expected<void, base::ErrorCause> check_file_size(std::uint64_t size);
 
 // A regular file of at most 4 GiB, opened to be read page by page: "{path}: {system text}",
 // "{path}: not a regular file" or the size limit's refusal otherwise.
-std::expected<sqlitefile::ByteSource, std::string> open_catalog_file(const std::filesystem::path& path);
+std::expected<sqlitefile::ByteSource, base::ErrorCause> open_catalog_file(const std::filesystem::path& path);
 
 // Deferred markers in Lua settings become nil (keyed entries left nil are removed); the
 // number replaced.
-std::size_t strip_lua_sentinels(preset_import::Lua& value);
+std::size_t strip_lua_sentinels(foreign::Lua& value);
 // Members equal to the marker removed; an array holding one emptied.
 void strip_xmp_sentinels(nlohmann::json& value);
 

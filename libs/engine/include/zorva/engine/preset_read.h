@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/meta/xmp_tree.h"
 
 namespace zorva::engine::preset_import {
@@ -32,28 +33,29 @@ std::optional<Imported> build(const meta::xmp::PropertyMap& props, const meta::x
 
 // The presets of one file by its extension; `path` serves only for its extension, its stem
 // and (inside archives) its folders. `default_group` names the group of presets whose
-// source names none. At least one preset, or a text for the user. Archives unpack within
+// source names none. At least one preset, or a failure for the user: unsupported when the
+// file holds nothing to make a preset of, else the reader's kind. Archives unpack within
 // `budget` when given; with `skipped`, an archive's members that cannot be read are listed
 // there when others can (see read_zip).
-std::expected<std::vector<Imported>, std::string> read_presets(std::string_view path, std::string_view bytes,
+std::expected<std::vector<Imported>, base::ErrorCause> read_presets(std::string_view path, std::string_view bytes,
                                                                std::optional<std::string_view> default_group,
-                                                               ZipBudget* budget = nullptr,
-                                                               std::vector<ZipSkipped>* skipped = nullptr);
+                                                               foreign::ZipBudget* budget = nullptr,
+                                                               std::vector<foreign::ZipSkipped>* skipped = nullptr);
 // Whether read_archive reads a member of this name (by its extension).
 bool archive_member_read(std::string_view name);
 // The presets of a zip archive's members, already unpacked, as read_presets reads them.
-std::expected<std::vector<Imported>, std::string> read_archive(std::string_view path,
-                                                               const std::vector<ZipMember>& members,
+std::expected<std::vector<Imported>, base::ErrorCause> read_archive(std::string_view path,
+                                                               const std::vector<foreign::ZipMember>& members,
                                                                std::optional<std::string_view> default_group,
-                                                               ZipBudget* budget = nullptr,
-                                                               std::vector<ZipSkipped>* skipped = nullptr);
+                                                               foreign::ZipBudget* budget = nullptr,
+                                                               std::vector<foreign::ZipSkipped>* skipped = nullptr);
 
 // What an archive's members gave: the records when there are any, with the members that did
-// not read added to `skipped` (when given); else the members' reasons joined by "; ", else
-// `nothing`.
-std::expected<std::vector<Imported>, std::string> records_or_failure(std::vector<Imported> records,
-                                                                     std::vector<ZipSkipped> unread,
-                                                                     std::vector<ZipSkipped>* skipped,
+// not read added to `skipped` (when given); else the members' reasons joined by "; ", of the
+// first member's kind, else `nothing` (unsupported).
+std::expected<std::vector<Imported>, base::ErrorCause> records_or_failure(std::vector<Imported> records,
+                                                                     std::vector<foreign::ZipSkipped> unread,
+                                                                     std::vector<foreign::ZipSkipped>* skipped,
                                                                      std::string_view nothing);
 
 }  // namespace zorva::engine::preset_import

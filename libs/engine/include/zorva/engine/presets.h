@@ -21,10 +21,6 @@ extern std::atomic<std::uint64_t> PRESET_GENERATION;
 // The counter's value before this call advances it.
 inline std::uint64_t take_preset_generation() { return PRESET_GENERATION.fetch_add(1, std::memory_order_relaxed); }
 
-// An id fragment of a display text: ASCII letters lowered, ASCII digits kept, every other
-// run of characters one "-", none at either end; "preset" when nothing is left.
-std::string slug(std::string_view text);
-
 // The 41 built-in develop presets in their fixed order, made anew on every call.
 std::vector<develop::presets::Preset> builtin();
 // One built-in preset: id "bn." + `fragment`, not a favourite, built in.

@@ -16,7 +16,7 @@
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/model/shared_settings.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/import_warning.h"
 #include "zorva/engine/xmp_prefs.h"
 #include "zorva/json/boxed.h"
@@ -75,7 +75,7 @@ std::optional<Packet> read_packet(const std::filesystem::path& photo, catalog::m
                                   SidecarNaming naming);
 
 // The parser's message and kind when the text is no XMP (malformed, or too large).
-std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view packet, crs::Target target);
+std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view packet, foreign::crs::Target target);
 
 // Applies what the data carries; true when the develop settings changed, and then `edited`
 // is set to `edit_time`.

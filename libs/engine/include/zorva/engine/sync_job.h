@@ -19,7 +19,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/model/ids.h"
-#include "zorva/engine/crs.h"
+#include "zorva/foreign/crs.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/import_job.h"
@@ -46,7 +46,7 @@ struct SidecarToRead {
     catalog::model::PhotoId id;
     std::string path;  // the photo's file
     SidecarNaming naming = SidecarNaming::Stem;
-    crs::Target target;
+    foreign::crs::Target target;
 };
 
 struct ImportStep {
@@ -130,7 +130,7 @@ std::expected<SyncReport, EngineError> synchronize(Session& s, FolderChanges cha
 // The photo's sidecar parsed, or why not: "no XMP sidecar" (not found), "{sidecar}: {why}"
 // (the system's or the parser's kind), "{sidecar}: too large for an XMP sidecar" (too large).
 std::expected<sidecar::SidecarData, base::ErrorCause> read_sidecar(const std::filesystem::path& photo,
-                                                                   SidecarNaming naming, crs::Target target,
+                                                                   SidecarNaming naming, foreign::crs::Target target,
                                                                    const FileCalls& calls);
 
 }  // namespace zorva::engine::sync

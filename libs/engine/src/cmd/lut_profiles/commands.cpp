@@ -42,7 +42,7 @@ bool taken(const Session& session, std::string_view id) {
 }
 
 std::string new_id(const Session& session, std::string_view group, std::string_view name) {
-    const auto slug = presets::slug(fmt::format("{}-{}", group, name));
+    const auto slug = develop::presets::slug(fmt::format("{}-{}", group, name));
     auto id = fmt::format("{}{}", lut::PROFILE_PREFIX, slug);
     for (int n = 2; taken(session, id); ++n) id = fmt::format("{}{}-{}", lut::PROFILE_PREFIX, slug, n);
     return id;

@@ -4,7 +4,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/engine/walk.h"
 #include "zorva/engine/write_places.h"
 #include "zorva/fsx/read.h"
@@ -53,22 +53,22 @@ bool cube_member(std::string_view name) {
     return name.size() >= 5 && base::to_lower(std::string(name.substr(name.size() - 5))) == ".cube";
 }
 
-void read_archive(Gathered& out, const fs::path& path, preset_import::ZipBudget& budget) {
+void read_archive(Gathered& out, const fs::path& path, foreign::ZipBudget& budget) {
     const auto archive_stem = text_of(path.stem());
     const auto bytes = fsx::read_regular(path, CUBE_CAP);
     if (!bytes) {
         out.failed.emplace_back(archive_stem, bytes.error().message());
         return;
     }
-    std::vector<preset_import::ZipSkipped> skipped;
-    preset_import::ZipRead how;
+    std::vector<foreign::ZipSkipped> skipped;
+    foreign::ZipRead how;
     how.budget = &budget;
     how.skipped = &skipped;
     how.wanted = cube_member;
-    auto members = preset_import::read_zip(*bytes, how);
-    for (auto& [name, reason] : skipped) out.skipped.emplace_back(text_of(path) + "/" + name, std::move(reason));
+    auto members = foreign::read_zip(*bytes, how);
+    for (auto& one : skipped) out.skipped.emplace_back(text_of(path) + "/" + one.name, std::move(one.reason));
     if (!members) {
-        out.failed.emplace_back(archive_stem, std::move(members.error()));
+        out.failed.emplace_back(archive_stem, std::move(members.error().message));
         return;
     }
     for (auto& member : *members) {
@@ -90,7 +90,7 @@ void read_archive(Gathered& out, const fs::path& path, preset_import::ZipBudget&
 
 Gathered cube_files(std::span<const std::string> paths) {
     Gathered out;
-    preset_import::ZipBudget budget;
+    foreign::ZipBudget budget;
     for (const auto& given : paths) {
         const fs::path path(given);
         std::error_code ec;

@@ -9,6 +9,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {
@@ -79,12 +80,12 @@ bool found_in(std::string_view file, std::string_view bytes, std::optional<std::
         return take(parse_bytes(file, bytes), file, file, dir, group, found, failed);
     }
     // An unreadable archive is no mask-effect material; why it is unreadable is not told.
-    const auto members = preset_import::read_zip(bytes);
+    const auto members = foreign::read_zip(bytes);
     if (!members) return false;
     return found_in_members(file, *members, std::move(group), found, failed);
 }
 
-bool found_in_members(std::string_view file, const std::vector<preset_import::ZipMember>& members,
+bool found_in_members(std::string_view file, const std::vector<foreign::ZipMember>& members,
                       std::optional<std::string> group, std::vector<Found>& found, std::vector<Failure>& failed) {
     const std::optional<std::string> archive_group = effect_group_from_dir(stem_of(file)).or_else([&] { return group; });
     bool counted = false;

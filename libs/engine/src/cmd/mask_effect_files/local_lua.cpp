@@ -7,13 +7,13 @@
 #include "local_read.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
-#include "zorva/engine/crs_masks.h"
-#include "zorva/engine/lua_settings.h"
+#include "zorva/foreign/crs_masks.h"
+#include "zorva/foreign/lua_settings.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {
 
-using preset_import::Lua;
+using foreign::Lua;
 
 constexpr std::string_view LOCAL_TEMPLATE = "LocalizedAdjustmentPreset";
 constexpr int LUA_JSON_DEPTH = 16;
@@ -59,10 +59,10 @@ std::expected<LocalPreset, std::string> template_preset(const Lua& root, std::st
     const Lua* value = root.get("value");
     if (!value || !value->as_table()) return std::unexpected(std::string("no adjustments in this local preset"));
     const auto& entries = value->as_table()->entries;
-    const nlohmann::json mapped = crs_masks::local_values(std::span(entries));
+    const nlohmann::json mapped = foreign::crs_masks::local_values(std::span(entries));
     Fields kept;
     for (const auto& [key, v] : entries) {
-        if (crs_masks::is_local_field(crs_name(key))) continue;
+        if (foreign::crs_masks::is_local_field(crs_name(key))) continue;
         nlohmann::json converted = lua_json(v, 0);
         if (worth_keeping(converted)) kept[key] = std::move(converted);
     }
@@ -95,19 +95,19 @@ nlohmann::json lua_json(const Lua& value, int depth) {
 }
 
 bool is_lr_local_template(std::string_view text) {
-    const auto root = preset_import::parse_lua(without_boms(text));
+    const auto root = foreign::parse_lua(without_boms(text));
     return root && is_local_template(*root);
 }
 
 std::expected<LocalPreset, std::string> parse_lr_local_template(std::string_view text, std::string_view fallback) {
-    const auto root = preset_import::parse_lua(without_boms(text));
-    if (!root) return std::unexpected(root.error());
+    const auto root = foreign::parse_lua(without_boms(text));
+    if (!root) return std::unexpected(root.error().message);
     return template_preset(*root, fallback);
 }
 
 std::optional<std::expected<LocalPreset, std::string>> read_if_lr_local_template(std::string_view text,
                                                                                  std::string_view fallback) {
-    const auto root = preset_import::parse_lua(without_boms(text));
+    const auto root = foreign::parse_lua(without_boms(text));
     if (!root || !is_local_template(*root)) return std::nullopt;
     return template_preset(*root, fallback);
 }

@@ -8,8 +8,8 @@
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/mask_effect_files.h"
-#include "zorva/engine/crs.h"
-#include "zorva/engine/crs_masks.h"
+#include "zorva/foreign/crs.h"
+#include "zorva/foreign/crs_masks.h"
 #include "zorva/meta/xmp.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
@@ -33,7 +33,7 @@ std::optional<std::string_view> first_text(const xmp::PropertyMap& props, std::s
 // A field's text after one optional "+", when it is a finite number.
 std::optional<double> xmp_number(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    const auto v = crs::decimal(text);
+    const auto v = foreign::crs::decimal(text);
     if (!v || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
@@ -67,13 +67,13 @@ std::expected<LocalPreset, std::string> local_preset(const xmp::XmpData& data, s
         if (it == fields->end() || !it->second->is_string()) return std::nullopt;
         return it->second->get_ref<const std::string&>();
     };
-    const nlohmann::json mapped = crs_masks::local_values([&](std::string_view name) -> std::optional<double> {
+    const nlohmann::json mapped = foreign::crs_masks::local_values([&](std::string_view name) -> std::optional<double> {
         const auto t = text_of(name);
         return t ? xmp_number(*t) : std::nullopt;
     });
     Fields kept;
     for (const auto& [name, value] : *fields) {
-        if (crs_masks::is_local_field(name)) continue;
+        if (foreign::crs_masks::is_local_field(name)) continue;
         const std::string& t = value->get_ref<const std::string&>();
         if (const auto n = xmp_number(t)) {
             if (std::abs(*n) > mask_effects::CHANGED_ABOVE) kept[name] = nlohmann::json(*n);

@@ -9,6 +9,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/preset_files.h"
 #include "zorva/engine/preset_import.h"
+#include "zorva/foreign/zip.h"
 #include "zorva/engine/preset_read.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/profile_refs.h"
@@ -92,7 +93,7 @@ Outcome import(Session& s, const Json& params) {
     std::vector<effects::Failure> effect_failures;
     std::size_t skipped = 0;
     // Every archive of the import unpacks from one budget, each once for both readers.
-    preset_import::ZipBudget budget;
+    foreign::ZipBudget budget;
     for (const std::string& given : paths) {
         std::error_code ec;
         const fs::path chosen(given);
@@ -108,15 +109,15 @@ Outcome import(Session& s, const Json& params) {
             const auto effect_group = part ? effects::effect_group_from_dir(*part) : std::nullopt;
             const auto group = part ? preset_import::group_from_dir(*part) : std::nullopt;
             const auto chosen_group = group ? std::optional<std::string_view>(*group) : std::nullopt;
-            std::vector<preset_import::ZipSkipped> members_skipped;
+            std::vector<foreign::ZipSkipped> members_skipped;
             bool effect_file = false, effects_added = false;
-            std::expected<std::vector<preset_import::Imported>, std::string> read;
+            std::expected<std::vector<preset_import::Imported>, base::ErrorCause> read;
             if (zip) {
-                preset_import::ZipRead how;
+                foreign::ZipRead how;
                 how.budget = &budget;
                 how.skipped = &members_skipped;
                 how.wanted = read_in_import;
-                auto members = preset_import::read_zip(*bytes, how);
+                auto members = foreign::read_zip(*bytes, how);
                 if (members) {
                     const std::size_t before = found.size() + effect_failures.size();
                     effect_file = effects::found_in_members(file, *members, effect_group, found, effect_failures);
@@ -130,11 +131,11 @@ Outcome import(Session& s, const Json& params) {
                     continue;
                 read = preset_import::read_presets(file, *bytes, chosen_group, &budget, &members_skipped);
             }
-            for (auto& [name, reason] : members_skipped)
-                passed_over.push_back(Json::array({file + "/" + name, std::move(reason)}));
+            for (auto& one : members_skipped)
+                passed_over.push_back(Json::array({file + "/" + one.name, std::move(one.reason)}));
             if (!read) {
                 // An archive of mask effects only is no failure of the presets.
-                if (!(zip && effect_file && effects_added)) failed.push_back(Json::array({file, std::move(read.error())}));
+                if (!(zip && effect_file && effects_added)) failed.push_back(Json::array({file, std::move(read.error().message)}));
                 continue;
             }
             for (auto& [preset, notes] : *read) {

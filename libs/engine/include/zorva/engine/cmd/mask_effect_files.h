@@ -25,7 +25,7 @@
 namespace zorva::meta::xmp {
 struct XmpData;
 }
-namespace zorva::engine::preset_import {
+namespace zorva::foreign {
 struct Lua;
 struct ZipMember;
 }
@@ -61,7 +61,7 @@ std::expected<LocalPreset, std::string> parse_lr_local_template(std::string_view
 
 // A Lua value as JSON: tables with keyed entries as objects of those entries, other tables as
 // arrays; tables from depth 16 on and numbers that are not finite as null.
-nlohmann::json lua_json(const preset_import::Lua& value, int depth);
+nlohmann::json lua_json(const foreign::Lua& value, int depth);
 
 // The preset of the mapped adjustment values (an object of LocalAdjustments keys) and the kept
 // settings; or "unreadable local preset: " and why.
@@ -101,7 +101,7 @@ using Failure = std::pair<std::string, std::string>;
 bool found_in(std::string_view file, std::string_view bytes, std::optional<std::string> group,
               std::vector<Found>& found, std::vector<Failure>& failed);
 // The same for the members of the zip archive `file`, already unpacked.
-bool found_in_members(std::string_view file, const std::vector<preset_import::ZipMember>& members,
+bool found_in_members(std::string_view file, const std::vector<foreign::ZipMember>& members,
                       std::optional<std::string> group, std::vector<Found>& found, std::vector<Failure>& failed);
 
 // Gives the found presets their groups and, unless a dry run or nothing was found, stores them
