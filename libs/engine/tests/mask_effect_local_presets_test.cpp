@@ -23,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace fx = zorva::engine::cmd::mask_effects;
 namespace files = zorva::engine::cmd::mask_effect_files;
-namespace pi = zorva::engine::preset_import;
 using nlohmann::json;
 
 constexpr std::string_view CRS_URI = "http://ns.adobe.com/camera-raw-settings/1.0/";

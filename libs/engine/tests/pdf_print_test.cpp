@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "print_command_samples.h"
 #include "print_output_samples.h"
 #include "shared_tools.h"
 #include "zorva/engine/demo.h"
@@ -24,14 +25,8 @@ namespace pr = zorva::print;
 namespace pj = zorva::engine::print_job;
 namespace memory = zorva::engine::memory;
 using zorva::base::ErrorKind;
+using print_command_samples::demo_print;
 using zorva::engine::Session;
-
-// The demo library with a quick print: 72 ppi, 8-bit, one photo per letter page.
-void demo_print(Session& s) {
-    zorva::engine::demo::load(s);
-    s.print_settings.job.ppi = 72;
-    s.print_settings.job.color.sixteen_bit = false;
-}
 
 // The sizes of the files in `folder` other than `target`.
 std::vector<std::uintmax_t> others(const fs::path& folder, const fs::path& target) {

@@ -8,10 +8,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zorva/engine/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 
 namespace print_command_samples {
+
+// The demo library with a small, quick print: 72 ppi, 8-bit.
+inline void demo_print(zorva::engine::Session& s) {
+    zorva::engine::demo::load(s);
+    s.print_settings.job.ppi = 72;
+    s.print_settings.job.color.sixteen_bit = false;
+}
 
 // The message of the command's invalid-parameters error.
 inline std::string refusal(std::string_view command, std::string_view message) {

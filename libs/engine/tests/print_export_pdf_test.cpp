@@ -26,19 +26,13 @@ namespace layout = zorva::print::layout;
 namespace zm = zorva::catalog::model;
 using nlohmann::json;
 using print_command_samples::answer;
+using print_command_samples::demo_print;
 using print_command_samples::outcome;
 using print_command_samples::refusal;
 using zorva::engine::Session;
 using zorva::engine::TaskInfo;
 
 constexpr std::string_view EXPORT = "print.exportPdf";
-
-// The demo library with a small, quick print: 72 ppi, 8-bit.
-void demo_print(Session& s) {
-    zorva::engine::demo::load(s);
-    s.print_settings.job.ppi = 72;
-    s.print_settings.job.color.sixteen_bit = false;
-}
 
 void expect_sound_pdf(const fs::path& file) {
     const auto check = zorva_test::run("qpdf --check " + zorva_test::shell_quote(file));

@@ -18,8 +18,11 @@
 #include "zorva/base/error.h"
 #include "zorva/engine/slideshow.h"
 
-namespace zorva::engine {
+namespace zorva::fsx {
 struct FileCalls;
+}
+namespace zorva::engine {
+using fsx::FileCalls;
 }
 
 namespace zorva::engine::slide_template {

@@ -16,8 +16,11 @@
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/fsx/io_error.h"
 
-namespace zorva::engine {
+namespace zorva::fsx {
 struct FileCalls;
+}
+namespace zorva::engine {
+using fsx::FileCalls;
 }
 
 namespace zorva::engine::cmd::trash {
