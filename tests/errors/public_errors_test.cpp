@@ -35,9 +35,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/config.h",
     "libs/engine/include/zorva/engine/crs_masks.h",
-    "libs/engine/include/zorva/engine/demo.h",
-    "libs/engine/include/zorva/engine/denoise_product.h",
-    "libs/engine/include/zorva/engine/display.h",
     "libs/engine/include/zorva/engine/faces_scanned.h",
     "libs/engine/include/zorva/engine/files/preview.h",
     "libs/engine/include/zorva/engine/focus_scan.h",
@@ -58,7 +55,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/preset_import.h",
     "libs/engine/include/zorva/engine/preset_luminar.h",
     "libs/engine/include/zorva/engine/preset_read.h",
-    "libs/engine/include/zorva/engine/presets/files.h",
     "libs/engine/include/zorva/engine/rename.h",
     "libs/engine/include/zorva/engine/rename/intent.h",
     "libs/engine/include/zorva/engine/sidecar_read.h",
@@ -66,7 +62,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/slideshow_export/plan.h",
     "libs/engine/include/zorva/engine/slideshow_export/request.h",
     "libs/engine/include/zorva/engine/slideshow_export/run.h",
-    "libs/engine/include/zorva/engine/smart.h",
     "libs/engine/include/zorva/engine/sync_job.h",
 };
 
