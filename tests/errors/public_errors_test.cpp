@@ -59,9 +59,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/rename/intent.h",
     "libs/engine/include/zorva/engine/sidecar_read.h",
     "libs/engine/include/zorva/engine/sidecar_writer.h",
-    "libs/engine/include/zorva/engine/slideshow_export/plan.h",
-    "libs/engine/include/zorva/engine/slideshow_export/request.h",
-    "libs/engine/include/zorva/engine/slideshow_export/run.h",
     "libs/engine/include/zorva/engine/sync_job.h",
 };
 

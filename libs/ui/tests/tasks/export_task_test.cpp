@@ -119,7 +119,7 @@ TEST(ExportWords, TheSlideshowsEnd) {
         {L::English, RunOutcome(json{{"format", "jpeg"}, {"slides", 5}, {"skipped", 0}}),
          "Slideshow exported: 5 JPEG files"},
         {L::English, RunOutcome(json{{"format", "pdf"}, {"pages", "many"}}), "Slideshow exported: 0 pages"},
-        {L::English, RunOutcome(std::unexpected(std::string("Slideshow export cancelled"))),
+        {L::English, RunOutcome(std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, "Slideshow export cancelled"})),
          "Slideshow export cancelled"},
         {L::English, std::nullopt, "Export stopped unexpectedly"},
         {L::Japanese, RunOutcome(json{{"format", "pdf"}, {"pages", 3}}), "スライドショーを書き出しました：3 ページ"},
