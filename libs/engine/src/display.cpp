@@ -30,7 +30,8 @@ std::expected<Display, base::ErrorCause> Display::from_bytes(std::string_view na
                                                             std::span<const std::uint8_t> bytes) {
     auto profile = codecs::display::DisplayProfile::from_icc(bytes);
     if (!profile)
-        return std::unexpected(base::ErrorCause{profile.error().kind(), fmt::format("{}: {}", name, profile.error().message())});
+        return std::unexpected(
+            base::ErrorCause{profile.error().kind(), fmt::format("{}: {}", name, profile.error().message())});
     auto space = pipeline::output::DisplaySpace::make(profile->to_rec2020, profile->hash);
     if (!space)
         return std::unexpected(
@@ -44,7 +45,8 @@ std::expected<Display, base::ErrorCause> Display::load(std::string_view raw_path
     auto file = files::OpenFile::open(path);
     if (!file) return std::unexpected(std::move(file.error()));
     if (file->size() > MAX_FILE_BYTES)
-        return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, fmt::format("{}: too large for an ICC profile", path)});
+        return std::unexpected(
+            base::ErrorCause{base::ErrorKind::TooLarge, fmt::format("{}: too large for an ICC profile", path)});
     auto bytes = file->read_all(path);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     return from_bytes(path, *bytes);

@@ -35,7 +35,9 @@ std::expected<std::pair<PartFile, print::pdf::File>, base::ErrorCause> PartFile:
     if (!folder.empty()) {
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (ec) return std::unexpected(base::ErrorCause::of_errno(ec.value(), fmt::format("{}: {}", part_shown(folder), ec.message())));
+        if (ec)
+            return std::unexpected(
+                base::ErrorCause::of_errno(ec.value(), fmt::format("{}: {}", part_shown(folder), ec.message())));
     }
     auto file = fsx::TempFile::create(target);
     if (!file) return std::unexpected(system_failure(target, file.error()));

@@ -42,8 +42,9 @@ struct SlideWalk {
     // The slide (consumed) at width × height; none when it failed to render; cancelled
     // when the flag is up.
     std::expected<std::optional<Shown>, base::ErrorCause> next(Slide& slide, std::uint64_t done, std::uint64_t total,
-                                                          const Progress& progress, const std::atomic<bool>& cancel,
-                                                          std::uint64_t width, std::uint64_t height);
+                                                               const Progress& progress,
+                                                               const std::atomic<bool>& cancel, std::uint64_t width,
+                                                               std::uint64_t height);
 };
 
 }  // namespace zorva::engine::slideshow_export

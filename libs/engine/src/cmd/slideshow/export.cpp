@@ -112,7 +112,8 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
             }
         }));
     } catch (const std::system_error& e) {
-        const auto refused = base::ErrorCause::of_errno(e.code().value(), fmt::format("could not start: {}", e.code().message()));
+        const auto refused =
+            base::ErrorCause::of_errno(e.code().value(), fmt::format("could not start: {}", e.code().message()));
         run->store(std::unexpected(refused));
         run->finish();
         return std::unexpected(bad(EXPORT_ID, refused));
