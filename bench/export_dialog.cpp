@@ -48,7 +48,7 @@ void BM_watermark_opacity_drag(benchmark::State& state) {
     const auto icc = codecs::icc::write_named(codecs::space::NamedSpace::DisplayP3);
     if (!icc) return state.SkipWithError(icc.error().message().c_str());
     const auto display = engine::display::Display::from_bytes("Display P3", *icc);
-    if (!display) return state.SkipWithError(display.error().c_str());
+    if (!display) return state.SkipWithError(display.error().message.c_str());
     // Made once, as the dialog makes it when the rendered picture arrives.
     const ui::panels::dialogs::PreviewCanvas canvas(std::make_shared<const raster::Rgba8Image>(base),
                                                     std::make_shared<const engine::display::Display>(*display));

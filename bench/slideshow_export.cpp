@@ -131,10 +131,10 @@ double run_ours(const nlohmann::json& params, std::size_t slides) {
     ze::Session session = library_of(slides);
     const auto t0 = std::chrono::steady_clock::now();
     auto prepared = se::prepare(session, params);
-    if (!prepared) throw std::runtime_error(prepared.error());
+    if (!prepared) throw std::runtime_error(prepared.error().message);
     std::atomic<bool> cancel{false};
     auto result = std::move(*prepared).run([](std::uint64_t, std::uint64_t, std::string_view) {}, cancel);
-    if (!result) throw std::runtime_error(result.error());
+    if (!result) throw std::runtime_error(result.error().message);
     const double s = seconds_since(t0);
     std::error_code ec;
     fs::remove_all(params.at("path").get<std::string>(), ec);
@@ -182,7 +182,7 @@ Split split_video(std::size_t slides, std::size_t saved, const fs::path& frames)
     namespace video = zorva::codecs::video;
     ze::Session session = library_of(slides);
     auto prepared = se::prepare(session, video_params(slides));
-    if (!prepared) throw std::runtime_error(prepared.error());
+    if (!prepared) throw std::runtime_error(prepared.error().message);
     auto encoder = video::Av1Encoder::create({static_cast<std::uint32_t>(prepared->width),
                                               static_cast<std::uint32_t>(prepared->height), FPS, 75, 10});
     auto memory = std::make_unique<video::MemoryOutput>();
@@ -223,7 +223,7 @@ Split split_video(std::size_t slides, std::size_t saved, const fs::path& frames)
         auto t0 = std::chrono::steady_clock::now();
         auto image = std::move(slide).render(prepared->width, prepared->height);
         split.render += seconds_since(t0);
-        if (!image) throw std::runtime_error(image.error());
+        if (!image) throw std::runtime_error(image.error().message);
         const std::uint64_t frames_shown = se::frames_of(start, duration, FPS);
         const std::uint64_t fading =
             previous ? std::min<std::uint64_t>(frames_shown, static_cast<std::uint64_t>(std::round(fade * FPS))) : 0;

@@ -33,16 +33,8 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/previews.h",
     "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/config.h",
-    "libs/engine/include/zorva/engine/demo.h",
-    "libs/engine/include/zorva/engine/denoise_product.h",
-    "libs/engine/include/zorva/engine/display.h",
     "libs/engine/include/zorva/engine/guard.h",
     "libs/engine/include/zorva/engine/lightroom_archive.h",
-    "libs/engine/include/zorva/engine/presets/files.h",
-    "libs/engine/include/zorva/engine/slideshow_export/plan.h",
-    "libs/engine/include/zorva/engine/slideshow_export/request.h",
-    "libs/engine/include/zorva/engine/slideshow_export/run.h",
-    "libs/engine/include/zorva/engine/smart.h",
 };
 
 std::string without_comments(std::string_view text) {

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto read = presets::parse_preset_file(path, bytes);
     if (!read) {
-        check(known_failure(read.error()));
+        check(known_failure(read.error().message));
         return 0;
     }
     for (const auto& p : *read) {

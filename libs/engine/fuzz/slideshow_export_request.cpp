@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!value) return 0;
     auto request = se::Request::parse(*value);
     if (!request) {
-        require(!request.error().empty());
+        require(!request.error().message.empty());
         return 0;
     }
     const se::ExportSettings& s = request->settings;

@@ -8,17 +8,19 @@
 namespace zorva::engine::product {
 
 namespace {
-constexpr std::string_view NO_PICTURE = "no denoised picture";
+std::unexpected<base::ErrorCause> no_picture() {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no denoised picture"});
+}
+}  // namespace
+
+std::expected<Header, base::ErrorCause> read_header_at(const std::string&) { return no_picture(); }
+
+std::expected<raster::RgbImage, base::ErrorCause> read_window(const std::string&, std::string_view,
+                                                             std::optional<Window>, std::uint32_t) {
+    return no_picture();
 }
 
-std::expected<Header, std::string> read_header_at(const std::string&) { return std::unexpected(std::string(NO_PICTURE)); }
-
-std::expected<raster::RgbImage, std::string> read_window(const std::string&, std::string_view, std::optional<Window>,
-                                                         std::uint32_t) {
-    return std::unexpected(std::string(NO_PICTURE));
-}
-
-std::expected<raster::RgbImage, std::string> read(const std::string& path, std::string_view key, std::uint32_t scale) {
+std::expected<raster::RgbImage, base::ErrorCause> read(const std::string& path, std::string_view key, std::uint32_t scale) {
     return read_window(path, key, std::nullopt, scale);
 }
 

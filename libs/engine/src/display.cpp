@@ -26,26 +26,33 @@ double four_places(double v) { return std::round(v * 10000.0) / 10000.0; }
 
 }  // namespace
 
-std::expected<Display, std::string> Display::from_bytes(std::string_view name, std::span<const std::uint8_t> bytes) {
+std::expected<Display, base::ErrorCause> Display::from_bytes(std::string_view name,
+                                                            std::span<const std::uint8_t> bytes) {
     auto profile = codecs::display::DisplayProfile::from_icc(bytes);
-    if (!profile) return std::unexpected(fmt::format("{}: {}", name, profile.error().message()));
+    if (!profile)
+        return std::unexpected(
+            base::ErrorCause{profile.error().kind(), fmt::format("{}: {}", name, profile.error().message())});
     auto space = pipeline::output::DisplaySpace::make(profile->to_rec2020, profile->hash);
-    if (!space) return std::unexpected(fmt::format("{}: the profile's primaries are degenerate", name));
+    if (!space)
+        return std::unexpected(
+            base::ErrorCause{base::ErrorKind::Malformed, fmt::format("{}: the profile's primaries are degenerate", name)});
     return Display{std::move(*profile), std::string(name), *space};
 }
 
-std::expected<Display, std::string> Display::load(std::string_view raw_path) {
+std::expected<Display, base::ErrorCause> Display::load(std::string_view raw_path) {
     const std::string path(trimmed(raw_path));
     // Only a regular file: a FIFO or device named in the settings would hang the reader.
     auto file = files::OpenFile::open(path);
-    if (!file) return std::unexpected(std::move(file.error().message));
-    if (file->size() > MAX_FILE_BYTES) return std::unexpected(fmt::format("{}: too large for an ICC profile", path));
+    if (!file) return std::unexpected(std::move(file.error()));
+    if (file->size() > MAX_FILE_BYTES)
+        return std::unexpected(
+            base::ErrorCause{base::ErrorKind::TooLarge, fmt::format("{}: too large for an ICC profile", path)});
     auto bytes = file->read_all(path);
-    if (!bytes) return std::unexpected(std::move(bytes.error().message));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
     return from_bytes(path, *bytes);
 }
 
-std::expected<std::shared_ptr<const Display>, std::string> Display::load_opt(std::string_view path) {
+std::expected<std::shared_ptr<const Display>, base::ErrorCause> Display::load_opt(std::string_view path) {
     if (trimmed(path).empty()) return std::shared_ptr<const Display>{};
     auto d = load(path);
     if (!d) return std::unexpected(std::move(d.error()));

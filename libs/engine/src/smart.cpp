@@ -194,8 +194,8 @@ std::pair<std::uint64_t, std::uint64_t> stats(const std::filesystem::path& folde
     return {count, bytes};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> encode(const raster::RgbImage& image,
-                                                             const std::optional<pipeline::tone::CameraTone>& tone) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> encode(const raster::RgbImage& image,
+                                                                 const std::optional<pipeline::tone::CameraTone>& tone) {
     const float scale = scale_of(image);
     const std::size_t w = image.width();
     raster::PixelVec<raster::Rgba8> coded(image.pixels().size());
@@ -208,11 +208,12 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const raster::RgbIm
     const raster::Rgba8Image rgba(w, image.height(), std::move(coded));
 
     const auto wrapped = codecs::encode::EncodeImage::rgba8(rgba);
-    if (auto ok = wrapped.validate(); !ok) return std::unexpected(ok.error().message());
-    if (w > 65535 || image.height() > 65535) return std::unexpected(std::string("JPEG dimensions are limited to 65535"));
+    if (auto ok = wrapped.validate(); !ok) return std::unexpected(base::ErrorCause::of(ok.error()));
+    if (w > 65535 || image.height() > 65535)
+        return std::unexpected(base::ErrorCause{base::ErrorKind::TooLarge, "JPEG dimensions are limited to 65535"});
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(rgba.pixels().data());
     auto jpeg = codecs::jpeg_par::encode(std::span(bytes, rgba.pixels().size() * 4), w, image.height(), 4, QUALITY, 0, {});
-    if (!jpeg) return std::unexpected(jpeg.error().message());
+    if (!jpeg) return std::unexpected(base::ErrorCause::of(jpeg.error()));
 
     std::string header;
     json::StringSink sink(header);
@@ -243,13 +244,16 @@ std::expected<std::vector<std::uint8_t>, std::string> encode(const raster::RgbIm
     return file;
 }
 
-std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTone>>, std::string> decode(
+std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTone>>, base::ErrorCause> decode(
     std::span<const std::uint8_t> bytes) {
-    if (!has_magic(bytes)) return std::unexpected("not a smart preview");
+    const auto malformed = [](std::string text) {
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)});
+    };
+    if (!has_magic(bytes)) return malformed("not a smart preview");
     const auto header_text = header_of(bytes);
-    if (!header_text) return std::unexpected("bad smart preview");
+    if (!header_text) return malformed("bad smart preview");
     const auto header = json::parse_value(header_text->first);
-    if (!header) return std::unexpected(header.error().message());
+    if (!header) return malformed(header.error().message());
 
     float scale = 1.0f;
     std::optional<pipeline::tone::CameraTone> tone;
@@ -265,9 +269,9 @@ std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTo
     // would cost gigabytes of floats before the decoder's own limit stops it.
     if (const auto markers = codecs::jpeg::parse_markers(jpeg);
         markers && std::max(markers->width, markers->height) > MAX_STORED_SIDE)
-        return std::unexpected("bad smart preview");
+        return malformed("bad smart preview");
     auto decoded = codecs::decode(jpeg, codecs::DecodeOptions{});
-    if (!decoded) return std::unexpected(decoded.error().message());
+    if (!decoded) return std::unexpected(base::ErrorCause::of(decoded.error()));
     raster::RgbImage picture = std::move(decoded->rgb);
     raster::par_rows(picture.pixels(), picture.width(), [scale](std::size_t, std::span<raster::Rgb> row) {
         for (raster::Rgb& p : row) p = p * scale;
@@ -282,7 +286,7 @@ std::expected<DecodedSource, base::ErrorCause> load(const std::filesystem::path&
     auto bytes = file->read_all(name);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     auto decoded = decode(*bytes);
-    if (!decoded) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(decoded.error())});
+    if (!decoded) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(decoded.error().message)});
     DecodedSource source;
     source.picture = std::make_shared<const raster::RgbImage>(std::move(decoded->first));
     source.camera_tone = std::move(decoded->second);

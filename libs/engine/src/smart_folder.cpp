@@ -87,23 +87,26 @@ bool look_checked(const std::filesystem::path& folder) {
     return look && enc && *look >= LOOK_VERSION && *enc >= ENCODING_VERSION;
 }
 
-std::expected<void, std::string> mark_look_checked(const std::filesystem::path& folder) {
+std::expected<void, base::ErrorCause> mark_look_checked(const std::filesystem::path& folder) {
     const auto path = folder / MARKER;
     const std::string text = fmt::format("{} {}\n", LOOK_VERSION, ENCODING_VERSION);
     if (auto written = fsx::replace(path, text); !written)
-        return std::unexpected(fmt::format("{}: {}", path.string(), system_text(written.error())));
+        return std::unexpected(
+            base::ErrorCause{written.error().kind(), fmt::format("{}: {}", path.string(), system_text(written.error()))});
     return {};
 }
 
-std::expected<void, std::string> check_writable(const std::filesystem::path& folder) {
+std::expected<void, base::ErrorCause> check_writable(const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         const auto parent = folder.parent_path();
         if (parent.empty() || parent == folder || !std::filesystem::is_directory(parent, ec))
-            return std::unexpected(fmt::format("{} is not available \u2014 reconnect the drive or choose another folder",
-                                               folder.string()));
+            return std::unexpected(base::ErrorCause{
+                base::ErrorKind::NotFound,
+                fmt::format("{} is not available \u2014 reconnect the drive or choose another folder", folder.string())});
         if (std::filesystem::create_directory(folder, ec); ec)
-            return std::unexpected(fmt::format("can't create {}: {}", folder.string(), ec.message()));
+            return std::unexpected(
+                base::ErrorCause::of_errno(ec.value(), fmt::format("can't create {}: {}", folder.string(), ec.message())));
     }
     const auto probe = folder / fmt::format(".zorva-write-test-{}", ::getpid());
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -114,8 +117,9 @@ std::expected<void, std::string> check_writable(const std::filesystem::path& fol
         if (::close(fd) != 0 && err == 0) err = errno;
     }
     if (err != 0)
-        return std::unexpected(fmt::format("{} is not writable (is the drive full or read-only?): {}", folder.string(),
-                                           std::strerror(err)));
+        return std::unexpected(base::ErrorCause::of_errno(
+            err, fmt::format("{} is not writable (is the drive full or read-only?): {}", folder.string(),
+                             std::strerror(err))));
     std::filesystem::remove(probe, ec);
     return {};
 }

@@ -108,11 +108,7 @@ std::expected<DecodedSource, base::ErrorCause> SourceRef::load_source(const base
                    [](const Fitted& f) -> std::expected<DecodedSource, base::ErrorCause> { return fitted(f.source, f.max_side); },
                    [&](const Demo& d) -> std::expected<DecodedSource, base::ErrorCause> {
                        auto picture = demo::scene_pixels(d.scene, static_cast<std::size_t>(d.max_side), {job, program});
-                       if (!picture) {
-                           const bool stopped = picture.error() == demo::NO_LONGER_WANTED;
-                           return std::unexpected(base::ErrorCause{
-                               stopped ? base::ErrorKind::Cancelled : base::ErrorKind::Internal, picture.error()});
-                       }
+                       if (!picture) return std::unexpected(std::move(picture.error()));
                        DecodedSource source;
                        source.picture = std::move(*picture);
                        return source;

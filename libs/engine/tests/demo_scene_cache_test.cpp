@@ -81,7 +81,7 @@ std::optional<demo::detail::EntryView> entry(std::uint32_t seed, std::size_t max
     return std::nullopt;
 }
 
-using Result = std::expected<demo::Picture, std::string>;
+using Result = std::expected<demo::Picture, zorva::base::ErrorCause>;
 
 // One request painting behind a closed gate and a second one waiting on it; the gate then
 // opens. The results of both.
@@ -149,8 +149,9 @@ TEST_F(SceneCache, AFailedPaintingIsAnErrorForItsRequesterAndItsWaitersAndIsPain
     const auto [first, second] = painter_and_waiter(scene, 8, failing);
     ASSERT_FALSE(first.has_value());
     ASSERT_FALSE(second.has_value());
-    EXPECT_EQ(first.error(), "the demo scene could not be generated");
-    EXPECT_EQ(second.error(), "the demo scene could not be generated");
+    const zorva::base::ErrorCause failed{zorva::base::ErrorKind::Internal, "the demo scene could not be generated"};
+    EXPECT_EQ(first.error(), failed);
+    EXPECT_EQ(second.error(), failed);
     EXPECT_EQ(paintings.load(), 1);
     EXPECT_EQ(entry(9003, 8)->state, SlotState::Failed);
 
@@ -202,7 +203,7 @@ TEST_F(SceneCache, APictureBeingPaintedIsNeverTrimmed) {
     set_budget(1);
     const auto slow = scene_with_seed(9008), quick = scene_with_seed(9009);
     gate_open = false;
-    std::expected<demo::Picture, std::string> slow_result;
+    Result slow_result;
     std::jthread a([&] { slow_result = demo::detail::scene_pixels_with(slow, 8, counted); });
     wait_for([] { return paintings.load() == 1; });
     // The quick one is painted on this thread past the gate's painter.
@@ -240,7 +241,7 @@ TEST_F(SceneCache, PaintingRunsOnTheScenePoolUnlessAskedFromAPoolTask) {
 
 TEST_F(SceneCache, AWorkerOfTheDataParallelPoolGetsTheSamePixels) {
     const auto scene = scene_with_seed(9013);
-    std::expected<demo::Picture, std::string> from_task;
+    Result from_task;
     oneapi::tbb::parallel_for(0, 1, [&](int) { from_task = demo::scene_pixels(scene, 33); });
     const auto from_thread = demo::scene_pixels(scene_with_seed(9013), 34);
     ASSERT_TRUE(from_task.has_value());
@@ -277,7 +278,8 @@ Painted stoppable(const scenes::Scene& scene, std::size_t max_side, bool, const 
 // it wants it any more, keeps nothing, and the next request paints the picture whole.
 TEST_F(SceneCache, APaintingStopsOnceEveryRequestForItIsTakenBack) {
     using taken_back::stoppable;
-    const std::string no_longer(demo::NO_LONGER_WANTED);
+    // Cancelled, so a render asking for it stops instead of failing.
+    const zorva::base::ErrorCause no_longer{zorva::base::ErrorKind::Cancelled, std::string(demo::NO_LONGER_WANTED)};
     struct Case {
         const char* name;
         bool first_flagged, second_flagged;  // the second is absent when neither
@@ -350,7 +352,7 @@ TEST_F(SceneCache, ARequestTakenBackBeforeItAsksPaintsNothing) {
     base::CancelFlag set{true};
     const auto answer = demo::detail::scene_pixels_with(scene, 8, counted, {&set, nullptr});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), demo::NO_LONGER_WANTED);
+    EXPECT_EQ(answer.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, "cancelled"}));
     EXPECT_EQ(paintings.load(), 0);
 }
 

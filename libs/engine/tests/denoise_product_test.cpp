@@ -38,9 +38,10 @@ TEST(DenoiseProduct, BlendOfAnotherSizeLeavesThePictureAlone) {
 }
 
 TEST(DenoiseProduct, NoPictureCanBeReadYet) {
-    EXPECT_EQ(product::read_header_at("/tmp/any.bndn").error(), "no denoised picture");
-    EXPECT_EQ(product::read("/tmp/any.bndn", "key", 1).error(), "no denoised picture");
-    EXPECT_EQ(product::read_window("/tmp/any.bndn", "key", product::Window{0, 0, 4, 4}, 2).error(), "no denoised picture");
+    const zorva::base::ErrorCause none{zorva::base::ErrorKind::NotFound, "no denoised picture"};
+    EXPECT_EQ(product::read_header_at("/tmp/any.bndn").error(), none);
+    EXPECT_EQ(product::read("/tmp/any.bndn", "key", 1).error(), none);
+    EXPECT_EQ(product::read_window("/tmp/any.bndn", "key", product::Window{0, 0, 4, 4}, 2).error(), none);
 }
 
 }  // namespace

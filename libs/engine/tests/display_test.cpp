@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <expected>
 #include <filesystem>
 #include <sstream>
 
@@ -73,11 +74,12 @@ TEST(Display, ThirtyTwoMebibytesAreReadAndOneByteMoreIsRefused) {
     const auto exact = Display::load((dir / "exact.icc").string());
     // Read and handed to the profile reader, which judges the bytes.
     if (!exact) {
-        EXPECT_EQ(exact.error().find("too large"), std::string::npos) << exact.error();
+        EXPECT_EQ(exact.error().message.find("too large"), std::string::npos) << exact.error();
     }
     const auto over = Display::load((dir / "over.icc").string());
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), (dir / "over.icc").string() + ": too large for an ICC profile");
+    EXPECT_EQ(over.error().message, (dir / "over.icc").string() + ": too large for an ICC profile");
+    EXPECT_EQ(over.error().kind, zorva::base::ErrorKind::TooLarge);
 }
 
 TEST(Display, BlankPathsMeanNoProfileAndBlanksAroundAreTrimmed) {
@@ -89,20 +91,36 @@ TEST(Display, BlankPathsMeanNoProfileAndBlanksAroundAreTrimmed) {
     EXPECT_EQ((*some)->path, COLORD + "AdobeRGB1998.icc");
 }
 
-TEST(Display, ErrorsNameThePathOrTheProfile) {
-    const auto missing = Display::load("/nonexistent/screen.icc");
-    ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "/nonexistent/screen.icc: No such file or directory");
+// The kind tells the settings a profile that is gone from one that is damaged or too big.
+TEST(Display, FailuresNameThePathOrTheProfileAndTheirKind) {
+    using zorva::base::ErrorKind;
     const zorva_test::TempDir dir;
     const auto fifo = dir / "screen.icc";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto pipe = Display::load(fifo.string());
-    ASSERT_FALSE(pipe);
-    EXPECT_EQ(pipe.error(), fifo.string() + ": not a regular file");
     const std::vector<std::uint8_t> junk(200, 7);
-    const auto bad = Display::from_bytes("screen", junk);
-    ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().starts_with("screen: ")) << bad.error();
+    struct Case {
+        const char* name;
+        std::expected<Display, zorva::base::ErrorCause> got;
+        std::string text;  // the whole message, else its start
+        bool whole;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"missing", Display::load("/nonexistent/screen.icc"), "/nonexistent/screen.icc: No such file or directory", true,
+         ErrorKind::NotFound},
+        {"fifo", Display::load(fifo.string()), fifo.string() + ": not a regular file", true, ErrorKind::Unsupported},
+        {"junk_bytes", Display::from_bytes("screen", junk), "screen: ", false, ErrorKind::Malformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.got);
+        if (c.whole) EXPECT_EQ(c.got.error().message, c.text);
+        else EXPECT_TRUE(c.got.error().message.starts_with(c.text)) << c.got.error();
+        EXPECT_EQ(c.got.error().kind, c.kind) << c.got.error();
+    }
+    const auto opt = Display::load_opt(" /nonexistent/screen.icc ");
+    ASSERT_FALSE(opt);
+    EXPECT_EQ(opt.error().kind, ErrorKind::NotFound);
 }
 
 TEST(Display, AHistogramSampleOfTwelveMegapixelsIsOneInFourEachWay) {

@@ -116,6 +116,18 @@ TEST(PdfPrint, AStoppedOrFailedPrintLeavesTheTargetAsItWas) {
     }
 }
 
+// A target that names no file is the request's fault, not the disk's.
+TEST(PdfPrint, ATargetWithoutAFileNameIsRefusedAsInvalid) {
+    const zorva_test::TempDir dir;
+    Session s;
+    demo_print(s);
+    const fs::path target = dir / "folder/";
+    auto printed = print_for(s, target, 1).run([](std::size_t, std::string_view) { return true; });
+    ASSERT_FALSE(printed);
+    EXPECT_EQ(printed.error().kind(), ErrorKind::Invalid) << printed.error();
+    EXPECT_EQ(printed.error().message(), target.string() + ": not a file name");
+}
+
 TEST(PdfPrint, APageIsWrittenWithinTheExportGate) {
     const zorva_test::TempDir dir;
     Session s;

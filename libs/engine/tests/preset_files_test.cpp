@@ -113,6 +113,9 @@ struct Row {
     std::string bytes;
     std::vector<Read> presets;  // when it reads
     std::string error;          // when it fails
+    // A file that is no preset file is malformed; one of another program's format is one this
+    // program does not read.
+    zorva::base::ErrorKind kind = zorva::base::ErrorKind::Malformed;
 };
 
 std::vector<Row> reader_rows() {
@@ -152,9 +155,9 @@ std::vector<Row> reader_rows() {
         {"largest_version", "p.bnpreset", R"({"format": "brennil.preset", "version": 4294967295, "presets": []})", {},
          ""},
         {"format_of_another_case", "p.bnpreset", R"({"format": "Brennil.preset", "version": 1, "presets": []})", {},
-         "unknown preset format `Brennil.preset`"},
+         "unknown preset format `Brennil.preset`", zorva::base::ErrorKind::Unsupported},
         {"format_of_another_program", "p.bnpreset", R"({"format": "other", "version": 1, "presets": []})", {},
-         "unknown preset format `other`"},
+         "unknown preset format `other`", zorva::base::ErrorKind::Unsupported},
         {"format_not_a_string", "p.bnpreset", R"({"format": 1, "version": 1, "presets": []})", {},
          "invalid type: integer `1`, expected a string"},
         {"format_twice", "p.bnpreset",
@@ -196,13 +199,15 @@ TEST(PresetFiles, ReaderShapesAndRefusals) {
         const auto read = presets::parse_preset_file(row.path, row.bytes);
         if (std::string_view(row.what) == "broken_json") {
             ASSERT_FALSE(read);
-            EXPECT_TRUE(read.error().starts_with("not a preset file: ")) << read.error();
-            EXPECT_NE(read.error().find(" at line 1 column "), std::string::npos) << read.error();
+            EXPECT_TRUE(read.error().message.starts_with("not a preset file: ")) << read.error();
+            EXPECT_NE(read.error().message.find(" at line 1 column "), std::string::npos) << read.error();
+            EXPECT_EQ(read.error().kind, row.kind);
             continue;
         }
         if (!row.error.empty()) {
             ASSERT_FALSE(read) << "read " << read->size() << " presets";
-            EXPECT_EQ(read.error(), row.error);
+            EXPECT_EQ(read.error().message, row.error);
+            EXPECT_EQ(read.error().kind, row.kind);
             continue;
         }
         ASSERT_TRUE(read) << read.error();

@@ -147,7 +147,9 @@ TEST(PresetFilesXmp, APacketWithOnlyANameAndAUuidHasNoSettings) {
     for (const char* name : {"empty.xmp", "empty.txt", "empty"}) {
         const auto read = presets::parse_preset_file(tmp / name, text);
         ASSERT_FALSE(read) << name;
-        EXPECT_EQ(read.error(), "no develop settings in this XMP file") << name;
+        EXPECT_EQ(read.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Malformed,
+                                                         "no develop settings in this XMP file"}))
+            << name;
     }
 }
 

@@ -213,7 +213,8 @@ TEST(PrintToPdf, ProgressInTheActivityList) {
     ASSERT_FALSE(failed);
     EXPECT_TRUE(failed.error().message().starts_with(refusal(EXPORT, (dir / "file").string() + ": ")))
         << failed.error().message();
-    EXPECT_EQ(failed.error().kind(), zorva::base::ErrorKind::Io);
+    // The system's refusal keeps its errno's kind: a folder that is a file is no folder there.
+    EXPECT_EQ(failed.error().kind(), zorva::base::ErrorKind::NotFound);
     EXPECT_FALSE(seen.empty());
     EXPECT_TRUE(s.activity.list().empty());
 }

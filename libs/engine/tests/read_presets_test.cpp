@@ -165,7 +165,7 @@ TEST(ReadPresets, ByExtension) {
             // The preset file reader's own error, as it gives it.
             const auto own_error = zorva::engine::presets::parse_preset_file(c.path, c.bytes);
             ASSERT_FALSE(own_error) << c.what;
-            EXPECT_EQ(rp_list(read), std::vector<std::string>{"error: " + own_error.error()}) << c.what;
+            EXPECT_EQ(rp_list(read), std::vector<std::string>{"error: " + own_error.error().message}) << c.what;
             continue;
         }
         EXPECT_EQ(rp_list(read), c.out) << c.what;

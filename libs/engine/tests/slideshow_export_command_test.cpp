@@ -166,6 +166,7 @@ TEST_F(SlideshowExportCommand, AThreadThatCannotStartLeavesTheRunFinished) {
     ASSERT_FALSE(r);
     const std::string why = std::error_code(EAGAIN, std::generic_category()).message();
     EXPECT_EQ(r.error().message(), refused("could not start: " + why));
+    EXPECT_EQ(r.error().kind(), zorva::base::ErrorKind::Io) << "the system's refusal, not the request's";
     EXPECT_EQ(export_rows(), 0u);
     const json status = *s.execute("slideshow.exportStatus", json::object());
     EXPECT_EQ(status["running"], false);
@@ -226,6 +227,7 @@ TEST_F(SlideshowExportCommand, TheExportsThreadHoldsQuitUntilItsRunHasFinished) 
     auto refused_now = s.execute("slideshow.export", pdf(1));
     ASSERT_FALSE(refused_now);
     EXPECT_EQ(refused_now.error().message(), refused("could not start: Kelvara Zorva is closing"));
+    EXPECT_EQ(refused_now.error().kind(), zorva::base::ErrorKind::Cancelled) << "stopped by the quit";
     EXPECT_EQ(export_rows(), 0u);
     const json status = *s.execute("slideshow.exportStatus", json::object());
     EXPECT_EQ(status["running"], false);

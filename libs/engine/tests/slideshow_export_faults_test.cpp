@@ -58,9 +58,11 @@ TEST(SlideshowExportFaults, AFullDiskIsReportedAndKeepsTheOldTarget) {
             auto plan = solid_plan(c.format, out.string(), 3, 320, 180);
             plan.request.name = c.format == Format::Jpeg ? std::optional<std::string>("Trip") : std::nullopt;
             auto r = run_plan(std::move(plan), no_progress);
-            text = r ? "succeeded" : r.error();
+            text = r ? "succeeded" : r.error().message + "\n" + std::string(zorva::base::kind_name(r.error().kind));
         });
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        // A full disk is the system's refusal, not a fault of the request.
+        EXPECT_TRUE(said.ends_with("\ni/o")) << said;
         EXPECT_EQ(said.find("[child failed]"), std::string::npos);
         EXPECT_EQ(zorva_test::read_text(target), old_bytes());
         std::vector<std::string> left;
@@ -101,7 +103,8 @@ TEST(SlideshowExportFaults, AnOriginalInTheJpegFolderIsNotWritten) {
     plan.guard = guard;
     auto r = run_plan(std::move(plan), no_progress);
     ASSERT_FALSE(r);
-    EXPECT_NE(r.error().find("never writes over an original"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message.find("never writes over an original"), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().kind, zorva::base::ErrorKind::Invalid);
     EXPECT_EQ(zorva_test::read_text(original), old_bytes());
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());

@@ -106,11 +106,11 @@ protected:
     }
     json run(const json& params) {
         auto p = se::prepare(s, params);
-        EXPECT_TRUE(p) << (p ? "" : p.error());
+        EXPECT_TRUE(p) << (p ? "" : p.error().message);
         if (!p) return json();
         std::atomic<bool> cancel{false};
         auto r = std::move(*p).run([](std::uint64_t, std::uint64_t, std::string_view) {}, cancel);
-        EXPECT_TRUE(r) << (r ? "" : r.error());
+        EXPECT_TRUE(r) << (r ? "" : r.error().message);
         return r.value_or(json());
     }
     // The slides of the same plan, rendered on their own.

@@ -30,7 +30,8 @@ using se::Format;
 std::string parse_error(const json& params) {
     auto r = se::Request::parse(params);
     EXPECT_FALSE(r) << zorva::json::dump_text(params);
-    return r ? "" : r.error();
+    if (!r) EXPECT_EQ(r.error().kind, zorva::base::ErrorKind::Invalid) << r.error();
+    return r ? "" : r.error().message;
 }
 
 TEST(SlideshowExportRequest, RefusalsComeInOrderWordForWord) {
@@ -233,13 +234,15 @@ TEST(SlideshowExportRequest, RenderedSlidesAreCutOrFramedToTheSlideSize) {
     se::Slide inner{se::TitleSource{std::make_shared<FakeTitle>(1278, 720, GREY, std::nullopt, true)}, 4, 0};
     EXPECT_EQ((*std::move(inner).render(1280, 720))(1, 0), (zorva::raster::Rgba8{0, 1, 2, 255}));
     se::Slide failing{se::TitleSource{std::make_shared<FakeTitle>(8, 8, GREY, "broken")}, 4, 0};
-    EXPECT_EQ(std::move(failing).render(8, 8).error(), "broken");
+    // The render's own failure, kind and all.
+    EXPECT_EQ(std::move(failing).render(8, 8).error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "broken"}));
 }
 
 class SlideshowExportPlan : public ::testing::Test {
 protected:
     void SetUp() override { zorva::engine::demo::load(s); }
-    std::expected<se::Prepared, std::string> plan(json params) {
+    std::expected<se::Prepared, zorva::base::ErrorCause> plan(json params) {
         if (!params.contains("path")) params["path"] = (out / "show.pdf").string();
         return se::prepare(s, params);
     }
@@ -318,24 +321,27 @@ TEST_F(SlideshowExportPlan, PhotosLeftOutAndRefusedPlans) {
     EXPECT_EQ(partly->warnings, std::vector<std::string>{"photo 999 is not in the library; skipped"});
     EXPECT_EQ(partly->slides.size(), 3u);
 
+    using zorva::base::ErrorKind;
     struct Case {
         json params;
         std::string message;
+        ErrorKind kind;  // nothing to export, or over one of the export's limits
     };
     const Case cases[] = {
-        {{{"format", "pdf"}, {"ids", json::array()}}, "no photos in view to export"},
-        {{{"format", "pdf"}, {"ids", {998, 999}}}, "none of the photos can be exported"},
+        {{{"format", "pdf"}, {"ids", json::array()}}, "no photos in view to export", ErrorKind::Invalid},
+        {{{"format", "pdf"}, {"ids", {998, 999}}}, "none of the photos can be exported", ErrorKind::Invalid},
         {{{"format", "pdf"}, {"ids", std::vector<int>(10001, 1)}},
-         "a slideshow export takes at most 10000 photos; this view has 10001"},
+         "a slideshow export takes at most 10000 photos; this view has 10001", ErrorKind::TooLarge},
         {{{"format", "video"}, {"ids", std::vector<int>(1801, 1)}, {"path", (out / "v.mp4").string()}},
-         "the slideshow lasts 121 min; video export is limited to 120 min (shorten the slides or export fewer photos)"},
+         "the slideshow lasts 121 min; video export is limited to 120 min (shorten the slides or export fewer photos)",
+         ErrorKind::TooLarge},
     };
     set_titles(false, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         auto p = plan(c.params);
         ASSERT_FALSE(p);
-        EXPECT_EQ(p.error(), c.message);
+        EXPECT_EQ(p.error(), (zorva::base::ErrorCause{c.kind, c.message}));
     }
     // The same long show is a PDF, and 10000 photos are taken.
     EXPECT_TRUE(plan({{"format", "pdf"}, {"ids", std::vector<int>(1801, 1)}}));
@@ -368,7 +374,9 @@ TEST_F(SlideshowExportPlan, AnOriginalIsRefusedAsTheOutput) {
     for (const char* format : {"pdf", "video"}) {
         auto p = plan({{"format", format}, {"ids", {1}}, {"path", original.string()}});
         ASSERT_FALSE(p) << format;
-        EXPECT_NE(p.error().find("Kelvara Zorva never writes over an original"), std::string::npos) << p.error();
+        EXPECT_NE(p.error().message.find("Kelvara Zorva never writes over an original"), std::string::npos)
+            << p.error();
+        EXPECT_EQ(p.error().kind, zorva::base::ErrorKind::Invalid);
     }
 }
 

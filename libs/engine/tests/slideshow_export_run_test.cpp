@@ -155,7 +155,7 @@ TEST_F(SlideshowExportRun, NothingRenderedIsAnErrorAndLeavesNoFile) {
         plan.warnings = {"photo 9 is not in the library; skipped"};
         auto r = run(std::move(plan));
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "no slide could be rendered");
+        EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "no slide could be rendered"}));
         EXPECT_FALSE(fs::exists(out) && fs::is_regular_file(out));
         Texts left = names_in(dir.path());
         EXPECT_TRUE(left.empty() || (f == Format::Jpeg && names_in(out).empty())) << left.size();
@@ -187,7 +187,8 @@ TEST_F(SlideshowExportRun, CancellingAtAnyPointLeavesNoOutput) {
             if (c.when && c.when(call)) cancel = true;
         });
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), "Slideshow export cancelled");
+        // Cancelled, not failed: the command and the UI tell a stop from a failure by it.
+        EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, "Slideshow export cancelled"}));
         EXPECT_FALSE(fs::is_regular_file(out));
         EXPECT_TRUE(names_in(out).empty());
         EXPECT_EQ(names_in(dir.path()), c.format == Format::Jpeg ? Texts{"out"} : Texts{});
@@ -270,18 +271,20 @@ TEST_F(SlideshowExportRun, PartFilesAndTheirRefusals) {
     EXPECT_TRUE(names_in(dir / "new" / "deeper").empty());  // dropped uncommitted
 
     zorva_test::write_text(dir / "file", "x");
+    using zorva::base::ErrorKind;
     struct Case {
         fs::path target;
         std::string message;
+        ErrorKind kind;  // a caller's bad name, else what the system's refusal stands for
     };
     const Case cases[] = {
-        {dir / "folder/", (dir / "folder/").string() + ": not a file name"},
-        {dir / "file" / "a.pdf", (dir / "file").string() + ": Not a directory"},
+        {dir / "folder/", (dir / "folder/").string() + ": not a file name", ErrorKind::Invalid},
+        {dir / "file" / "a.pdf", (dir / "file").string() + ": Not a directory", ErrorKind::NotFound},
     };
     for (const Case& c : cases) {
         auto made = se::PartFile::create(c.target);
         ASSERT_FALSE(made);
-        EXPECT_EQ(made.error(), c.message);
+        EXPECT_EQ(made.error(), (zorva::base::ErrorCause{c.kind, c.message}));
     }
 
     auto made = se::PartFile::create(dir / "b.pdf");
@@ -307,7 +310,7 @@ TEST_F(SlideshowExportRun, AnotherProgramsPartFileIsNeverTouched) {
             auto r = run(std::move(plan), [&](const Call& c) {
                 if (cancelled && c.done > 0) cancel = true;
             });
-            EXPECT_EQ(r.has_value(), !cancelled) << (r ? "" : r.error());
+            EXPECT_EQ(r.has_value(), !cancelled) << (r ? "" : r.error().message);
             EXPECT_EQ(zorva_test::read_text(theirs), "half of another program's download");
             EXPECT_EQ(ours_in(folder.path()), 0u);
         }

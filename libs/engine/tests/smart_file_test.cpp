@@ -210,11 +210,15 @@ TEST(SmartFile, DecodingRefusesWhatOurWriterNeverMakes) {
     const auto wide = *zorva::codecs::jpeg_par::encode(px, 8200, 8, 3, 50, 2, {});
     auto file = bytes_of("BNSP1\n{\"h\":8,\"w\":8200}\n");
     file.insert(file.end(), wide.begin(), wide.end());
-    EXPECT_EQ(smart::decode(file).error(), "bad smart preview");
+    using zorva::base::ErrorCause;
+    using zorva::base::ErrorKind;
+    EXPECT_EQ(smart::decode(file).error(), (ErrorCause{ErrorKind::Malformed, "bad smart preview"}));
 
-    EXPECT_EQ(smart::decode(bytes_of("BNSP2\n{}\n")).error(), "not a smart preview");
-    EXPECT_EQ(smart::decode(bytes_of("BNSP1")).error(), "not a smart preview");
-    EXPECT_FALSE(smart::decode(bytes_of("BNSP1\n{\"w\":\n\xFF\xD8")).has_value());
+    EXPECT_EQ(smart::decode(bytes_of("BNSP2\n{}\n")).error(), (ErrorCause{ErrorKind::Malformed, "not a smart preview"}));
+    EXPECT_EQ(smart::decode(bytes_of("BNSP1")).error(), (ErrorCause{ErrorKind::Malformed, "not a smart preview"}));
+    const auto broken_header = smart::decode(bytes_of("BNSP1\n{\"w\":\n\xFF\xD8"));
+    ASSERT_FALSE(broken_header);
+    EXPECT_EQ(broken_header.error().kind, ErrorKind::Malformed);
 
     // Only regular files are read: a folder or a pipe is refused without blocking.
     const auto folder = temp / "folder.bnsp";
@@ -369,7 +373,8 @@ TEST(SmartFolder, TheMarkerNamesTheCurrentVersions) {
     EXPECT_TRUE(smart::look_checked(temp.path()));
     const auto missing = temp / "missing";
     EXPECT_EQ(smart::mark_look_checked(missing).error(),
-              (missing / "look-version").string() + ": No such file or directory");
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound,
+                                       (missing / "look-version").string() + ": No such file or directory"}));
 }
 
 TEST(SmartFolder, TheWriteTestMakesOneLevelAndNamesWhatFailed) {
@@ -379,17 +384,29 @@ TEST(SmartFolder, TheWriteTestMakesOneLevelAndNamesWhatFailed) {
     EXPECT_TRUE(std::filesystem::is_directory(temp / "new"));
     EXPECT_TRUE(std::filesystem::is_empty(temp / "new"));  // the test file is gone
 
+    // A drive not connected is not found, which the location command tells apart from a
+    // folder the system refuses.
+    using zorva::base::ErrorKind;
     const auto deep = temp / "gone" / "deeper";
-    EXPECT_EQ(smart::check_writable(deep).error(),
-              deep.string() + " is not available \u2014 reconnect the drive or choose another folder");
-    EXPECT_EQ(smart::check_writable("relative").error(),
-              "relative is not available \u2014 reconnect the drive or choose another folder");
     zorva_test::write_text(temp / "a file", "x");
-    EXPECT_EQ(smart::check_writable(temp / "a file").error(),
-              "can't create " + (temp / "a file").string() + ": File exists");
-    // A folder that takes no new files, whoever asks.
-    EXPECT_EQ(smart::check_writable("/proc/self").error(),
-              "/proc/self is not writable (is the drive full or read-only?): No such file or directory");
+    const struct {
+        std::filesystem::path folder;
+        std::string message;
+        ErrorKind kind;
+    } refusals[] = {
+        {deep, deep.string() + " is not available \u2014 reconnect the drive or choose another folder",
+         ErrorKind::NotFound},
+        {"relative", "relative is not available \u2014 reconnect the drive or choose another folder", ErrorKind::NotFound},
+        {temp / "a file", "can't create " + (temp / "a file").string() + ": File exists", ErrorKind::Io},
+        // A folder that takes no new files, whoever asks.
+        {"/proc/self", "/proc/self is not writable (is the drive full or read-only?): No such file or directory",
+         ErrorKind::NotFound},
+    };
+    for (const auto& r : refusals) {
+        const auto checked = smart::check_writable(r.folder);
+        ASSERT_FALSE(checked) << r.folder;
+        EXPECT_EQ(checked.error(), (zorva::base::ErrorCause{r.kind, r.message}));
+    }
 }
 
 struct Migrating : testing::Test {

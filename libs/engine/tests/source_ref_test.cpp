@@ -291,10 +291,11 @@ TEST(SmartPreview, ValidityReadsTheHeaderAndBothEndsOfTheJpeg) {
     EXPECT_FALSE(loaded->info);
     EXPECT_EQ(loaded->picture->width(), 16u);
     EXPECT_NEAR(loaded->picture->pixels()[0].r, 2.0f, 0.01f);
-    EXPECT_EQ(ze::smart::decode(std::vector<std::uint8_t>{'B', 'N', 'S', 'P'}).error(), "not a smart preview");
+    EXPECT_EQ(ze::smart::decode(std::vector<std::uint8_t>{'B', 'N', 'S', 'P'}).error().message, "not a smart preview");
     const std::string no_lf = "BNSP1\n{\"w\":1}";
-    EXPECT_EQ(ze::smart::decode(std::span(reinterpret_cast<const std::uint8_t*>(no_lf.data()), no_lf.size())).error(),
-              "bad smart preview");
+    EXPECT_EQ(
+        ze::smart::decode(std::span(reinterpret_cast<const std::uint8_t*>(no_lf.data()), no_lf.size())).error().message,
+        "bad smart preview");
 }
 
 TEST(SmartPreview, AnUnreadableFileFallsBackToAValidSmartPreview) {
@@ -399,6 +400,11 @@ TEST_F(Choosing, DemoScenesArePaintedAtTheLevelsSide) {
               2560u);
     const auto unknown = media.origin_ref(zm::Source::demo(99), 512);
     EXPECT_EQ(unknown.load_source().error().message, "no decoder available for demo:99");
+    // Taken back before it was painted: cancelled, which a render takes as a stop.
+    const zorva::base::CancelFlag stop{true};
+    const auto taken_back = media.origin_ref(zm::Source::demo(4), 17).load_source(&stop);
+    ASSERT_FALSE(taken_back);
+    EXPECT_EQ(taken_back.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Cancelled, "cancelled"}));
 }
 
 TEST(DenoiseSalt, OnlyForAPhotoWithADenoisedPictureInUse) {

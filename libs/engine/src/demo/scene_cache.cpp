@@ -163,8 +163,8 @@ bool wait_for_painting(SceneSlot& slot, std::unique_lock<std::mutex>& lock, cons
     return !withdrawn && slot.state == SlotState::Empty;
 }
 
-std::expected<Picture, std::string> request(const scenes::Scene& scene, std::size_t max_side, detail::Painter paint,
-                                            const StopFlags& stop) {
+std::expected<Picture, base::ErrorCause> request(const scenes::Scene& scene, std::size_t max_side,
+                                                detail::Painter paint, const StopFlags& stop) {
     const std::shared_ptr<SceneSlot> slot = find_slot(scene, max_side);
     Picture result;
     bool withdrawn = false;
@@ -214,8 +214,9 @@ std::expected<Picture, std::string> request(const scenes::Scene& scene, std::siz
         }
     }
     trim();
-    if (withdrawn) return std::unexpected(std::string(NO_LONGER_WANTED));
-    if (!result) return std::unexpected(std::string(GENERATION_FAILED));
+    if (withdrawn) return std::unexpected(base::ErrorCause{base::ErrorKind::Cancelled, std::string(NO_LONGER_WANTED)});
+    // Only a painter that threw gets here: a fault of this program, or memory refused.
+    if (!result) return std::unexpected(base::ErrorCause{base::ErrorKind::Internal, std::string(GENERATION_FAILED)});
     return result;
 }
 
@@ -224,7 +225,7 @@ std::atomic<detail::Painter> chosen_painter{nullptr};
 
 }  // namespace
 
-std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop) {
+std::expected<Picture, base::ErrorCause> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop) {
     const detail::Painter chosen = chosen_painter.load(std::memory_order_acquire);
     return request(scene, max_side, chosen ? chosen : detail::paint_scene, stop);
 }
@@ -238,8 +239,8 @@ std::optional<raster::RgbImage> paint_scene(const scenes::Scene& scene, std::siz
 
 void paint_with(Painter paint) { chosen_painter.store(paint, std::memory_order_release); }
 
-std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint,
-                                                      StopFlags stop) {
+std::expected<Picture, base::ErrorCause> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side,
+                                                          Painter paint, StopFlags stop) {
     return request(scene, max_side, paint, stop);
 }
 

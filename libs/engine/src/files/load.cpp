@@ -140,7 +140,7 @@ std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpe
     if (!header || header->key != spec.key || header->width != raw.active_area.width ||
         header->height != raw.active_area.height)
         return std::nullopt;
-    std::expected<RgbImage, std::string> read = std::unexpected(std::string());
+    std::expected<RgbImage, base::ErrorCause> read = std::unexpected(base::ErrorCause{});
     if (!raw.opcodes3.empty()) {
         read = product::read(spec.path, spec.key, 1);
         if (read) *read = raw.finish_demosaiced(std::move(*read));

@@ -69,7 +69,7 @@ Records photo_edits(std::string_view bytes, const std::string& stem, std::option
 
 Records own_file(std::string_view path, std::string_view bytes, std::optional<std::string_view> group) {
     auto presets = presets::parse_preset_file(std::filesystem::path{std::string(path)}, bytes);
-    if (!presets) return Fail(base::ErrorCause{base::ErrorKind::Malformed, std::move(presets.error())});
+    if (!presets) return Fail(std::move(presets.error()));
     std::vector<Imported> out;
     for (auto& preset : *presets) {
         if (group && preset.group == DEFAULT_IMPORT_GROUP) preset.group = std::string(*group);

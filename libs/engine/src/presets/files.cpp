@@ -14,7 +14,11 @@ namespace zorva::engine::presets {
 namespace {
 
 using develop::presets::Preset;
-using PresetsRead = std::expected<std::vector<Preset>, std::string>;
+using PresetsRead = std::expected<std::vector<Preset>, base::ErrorCause>;
+
+std::unexpected<base::ErrorCause> malformed(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::move(text)});
+}
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
@@ -50,15 +54,15 @@ char32_t first_after_white_space(std::string_view text) {
 bool is_blank_text(std::string_view text) { return base::trim_white(text).empty(); }
 
 template <class T>
-std::expected<T, std::string> read_record(const json::Content& content) {
+std::expected<T, base::ErrorCause> read_record(const json::Content& content) {
     auto read = json::from_content<T>(content);
-    if (!read) return std::unexpected(read.error().message());
+    if (!read) return malformed(read.error().message());
     return std::move(*read);
 }
 
 PresetsRead read_json_presets(std::string_view text) {
     auto parsed = json::parse_content(text);
-    if (!parsed) return std::unexpected(fmt::format("not a preset file: {}", parsed.error().message()));
+    if (!parsed) return malformed(fmt::format("not a preset file: {}", parsed.error().message()));
     const json::Content& root = *parsed;
     if (const json::ContentArray* list = root.array()) {
         std::vector<Preset> out;
@@ -74,7 +78,8 @@ PresetsRead read_json_presets(std::string_view text) {
         auto file = read_record<PresetFile>(root);
         if (!file) return std::unexpected(std::move(file.error()));
         if (file->format != PRESET_FILE_FORMAT)
-            return std::unexpected(fmt::format("unknown preset format `{}`", file->format));
+            return std::unexpected(
+                base::ErrorCause{base::ErrorKind::Unsupported, fmt::format("unknown preset format `{}`", file->format)});
         return std::move(file->presets);
     }
     auto one = read_record<Preset>(root);
@@ -101,7 +106,7 @@ PresetsRead parse_preset_file(const std::filesystem::path& path, std::string_vie
 
     if (extension == "xmp" || (extension != PRESET_FILE_EXTENSION && first_after_white_space(text) == U'<')) {
         auto preset = foreign::crs::preset_from_xmp(text, default_name);
-        if (!preset) return std::unexpected(std::string("no develop settings in this XMP file"));
+        if (!preset) return malformed("no develop settings in this XMP file");
         std::vector<Preset> out;
         out.push_back(std::move(*preset));
         return out;
@@ -110,7 +115,7 @@ PresetsRead parse_preset_file(const std::filesystem::path& path, std::string_vie
     auto read = read_json_presets(text);
     if (!read) return read;
     for (const Preset& p : *read)
-        if (!p.settings->is_object()) return std::unexpected(fmt::format("preset `{}` has no settings object", p.name));
+        if (!p.settings->is_object()) return malformed(fmt::format("preset `{}` has no settings object", p.name));
     for (Preset& p : *read) {
         p.favorite = p.builtin = false;
         if (is_blank_text(p.name)) p.name = default_name;

@@ -73,7 +73,7 @@ PrintResult<Printed> PdfPrint::run(const Progress& progress) && {
     auto composed = std::move(prepared).run_into(progress, [&](PageRaster page) -> PrintResult<void> {
         if (!writer) {
             auto created = slideshow_export::PartFile::create(std::filesystem::path(path));
-            if (!created) return failure(base::ErrorKind::Io, std::move(created.error()));
+            if (!created) return std::unexpected(PrintError(std::move(created.error())));
             part.emplace(std::move(created->first));
             print::pdf::FileSink sink(std::move(created->second));
             auto made = output::PageWriter<print::pdf::FileSink>::create(std::move(sink), color, title);
@@ -92,8 +92,7 @@ PrintResult<Printed> PdfPrint::run(const Progress& progress) && {
     if (::close(file->release()) != 0) return file_failure(errno, path);
     // The file may have appeared meanwhile.
     if (auto refused = guard->check(path)) return invalid(std::move(*refused));
-    if (auto done = std::move(*part).commit(*guard); !done)
-        return failure(base::ErrorKind::Io, std::move(done.error()));
+    if (auto done = std::move(*part).commit(*guard); !done) return std::unexpected(PrintError(std::move(done.error())));
     return Printed{std::move(path), pages, photos, static_cast<std::uint64_t>(st.st_size)};
 }
 

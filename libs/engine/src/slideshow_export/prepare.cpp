@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/engine/error.h"
 #include "zorva/engine/originals.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slide_compose.h"
@@ -69,11 +70,11 @@ std::string Slide::detail() const {
     return std::get<PhotoSource>(source).name;
 }
 
-std::expected<raster::Rgba8Image, std::string> Slide::render(std::uint64_t width, std::uint64_t height) && {
+std::expected<raster::Rgba8Image, base::ErrorCause> Slide::render(std::uint64_t width, std::uint64_t height) && {
     RenderResult result = std::holds_alternative<TitleSource>(source)
                               ? std::get<TitleSource>(source).compose->result(0)
                               : std::move(std::get<PhotoSource>(source).job).run();
-    if (!result.rendered) return std::unexpected(std::move(result.rendered.error().message));
+    if (!result.rendered) return std::unexpected(std::move(result.rendered.error()));
     const raster::Rgba8Image& image = result.rendered->image.get();
     if (image.width() == width && image.height() == height) return image;
     auto framed = raster::Rgba8Image::filled(width, height, raster::Rgba8{0, 0, 0, 255});
@@ -88,18 +89,18 @@ std::expected<raster::Rgba8Image, std::string> Slide::render(std::uint64_t width
     return framed;
 }
 
-std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::json& params) {
-    using std::unexpected;
+std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohmann::json& params) {
+    using base::ErrorKind;
     auto request = Request::parse(params);
-    if (!request) return unexpected(std::move(request.error()));
+    if (!request) return std::unexpected(std::move(request.error()));
     const auto& prefs = session.library.prefs;
     const SlideSettings layout = prefs.slide_layout.sanitized();
     const auto [width, height] = plan_size(request->settings, layout.aspect);
 
     const std::vector<PhotoId> photos = request->ids ? *request->ids : session.visible_cloned();
-    if (photos.empty()) return unexpected(std::string("no photos in view to export"));
+    if (photos.empty()) return failure(ErrorKind::Invalid, "no photos in view to export");
     if (photos.size() > MAX_PHOTOS)
-        return unexpected(
+        return failure(ErrorKind::TooLarge,
             fmt::format("a slideshow export takes at most {} photos; this view has {}", MAX_PHOTOS, photos.size()));
 
     const PlaybackSettings& playback = prefs.slideshow_playback;
@@ -136,7 +137,7 @@ std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::j
         out.slides.push_back(Slide{PhotoSource{photo->file_name, std::move(*job).with_slide(std::move(compose))}, d, 0});
         any_photo = true;
     }
-    if (!any_photo) return unexpected(std::string("none of the photos can be exported"));
+    if (!any_photo) return failure(ErrorKind::Invalid, "none of the photos can be exported");
     if (auto ending = screen_slide(slideshow::Title::Ending)) out.slides.push_back(std::move(*ending));
     for (std::size_t i = 1; i < out.slides.size(); ++i)
         out.slides[i].fade = std::max(0.0, std::min(f, out.slides[i].duration));
@@ -145,14 +146,14 @@ std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::j
     if (out.request.settings.format == Format::Video) {
         const double seconds = out.seconds();
         if (seconds > MAX_VIDEO_SECONDS)
-            return unexpected(fmt::format(
+            return failure(ErrorKind::TooLarge, fmt::format(
                 "the slideshow lasts {} min; video export is limited to {} min (shorten the slides or export fewer "
                 "photos)",
                 static_cast<std::uint64_t>(std::ceil(seconds / 60)), static_cast<std::uint64_t>(MAX_VIDEO_SECONDS / 60)));
     }
     const auto refused = out.request.settings.format == Format::Jpeg ? session.check_write_folder(out.request.path)
                                                                      : session.check_write_target(out.request.path);
-    if (refused) return unexpected(*refused);
+    if (refused) return failure(ErrorKind::Invalid, *refused);
     out.guard = session.original_guard();
     out.width = width;
     out.height = height;

@@ -22,6 +22,11 @@ constexpr std::string_view KNOWN_KEYS = "format, path, size, quality, fps, conta
 // Compact JSON text of a value; bytes that are not UTF-8 are shown replaced, never thrown on.
 std::string request_shown(const Json& value) { return zorva::json::dump_text_replacing(value); }
 
+// Every refusal of the request is of a value the caller gave.
+std::unexpected<base::ErrorCause> refused(std::string text) {
+    return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
+}
+
 bool request_absent(const Json* value) { return !value || value->is_null(); }
 
 const Json* request_member(const Json& params, std::string_view key) {
@@ -86,23 +91,22 @@ nlohmann::json ExportSettings::to_json() const {
                 {"quality", quality},     {"size", size},                  {"speed", speed}};
 }
 
-std::expected<std::uint64_t, std::string> uint_param(std::string_view key, const nlohmann::json& value,
-                                                     std::uint64_t low, std::uint64_t high) {
+std::expected<std::uint64_t, base::ErrorCause> uint_param(std::string_view key, const nlohmann::json& value,
+                                                         std::uint64_t low, std::uint64_t high) {
     const auto n = request_whole(value);
     if (!n || *n < low || *n > high)
-        return std::unexpected(
+        return refused(
             fmt::format("`{}` must be a whole number from {} to {}, not {}", key, low, high, request_shown(value)));
     return *n;
 }
 
-std::expected<Request, std::string> Request::parse(const nlohmann::json& params) {
-    using std::unexpected;
-    if (!params.is_object()) return unexpected(std::string("params must be an object"));
+std::expected<Request, base::ErrorCause> Request::parse(const nlohmann::json& params) {
+    if (!params.is_object()) return refused("params must be an object");
     for (const auto& [key, value] : params.items()) {
         constexpr std::string_view known[] = {"format",     "path",  "size", "quality", "fps", "container",
                                               "fullScreen", "speed", "name", "ids",     "wait"};
         if (std::find(std::begin(known), std::end(known), key) == std::end(known))
-            return unexpected(fmt::format("unknown key `{}` (known: {})", key, KNOWN_KEYS));
+            return refused(fmt::format("unknown key `{}` (known: {})", key, KNOWN_KEYS));
     }
 
     Request r;
@@ -115,7 +119,7 @@ std::expected<Request, std::string> Request::parse(const nlohmann::json& params)
         else if (f == "video") chosen = Format::Video;
     }
     if (!chosen)
-        return unexpected(fmt::format("`format` must be \"pdf\", \"jpeg\" or \"video\", not {}",
+        return refused(fmt::format("`format` must be \"pdf\", \"jpeg\" or \"video\", not {}",
                                       format ? request_shown(*format) : "null"));
     r.settings = ExportSettings::for_format(*chosen);
     const bool video = *chosen == Format::Video;
@@ -123,29 +127,29 @@ std::expected<Request, std::string> Request::parse(const nlohmann::json& params)
     const Json* path = request_member(params, "path");
     const std::string_view trimmed =
         path && path->is_string() ? base::trim_white(path->get_ref<const std::string&>()) : std::string_view();
-    if (trimmed.empty()) return unexpected(std::string("missing `path`"));
+    if (trimmed.empty()) return refused("missing `path`");
     r.path = std::string(trimmed);
 
     if (const Json* size = request_member(params, "size"); !request_absent(size)) {
         Json number = *size;
         if (size->is_string()) {
             const auto n = request_pixels(size->get_ref<const std::string&>());
-            if (!n) return unexpected(fmt::format("`size` must be a number of pixels, not {}", request_shown(*size)));
+            if (!n) return refused(fmt::format("`size` must be a number of pixels, not {}", request_shown(*size)));
             number = *n;
         }
         auto n = uint_param("size", number, 64, video ? 2160 : 8192);
-        if (!n) return unexpected(std::move(n.error()));
+        if (!n) return std::unexpected(std::move(n.error()));
         r.settings.size = *n;
     }
     if (const Json* quality = request_member(params, "quality"); !request_absent(quality)) {
         auto n = uint_param("quality", *quality, 1, 100);
-        if (!n) return unexpected(std::move(n.error()));
+        if (!n) return std::unexpected(std::move(n.error()));
         r.settings.quality = static_cast<std::uint8_t>(*n);
     }
     if (const Json* fps = request_member(params, "fps"); !request_absent(fps)) {
         const auto n = request_whole(*fps);
         if (!n || (*n != 24 && *n != 25 && *n != 30 && *n != 60))
-            return unexpected(fmt::format("`fps` must be 24, 25, 30 or 60, not {}", request_shown(*fps)));
+            return refused(fmt::format("`fps` must be 24, 25, 30 or 60, not {}", request_shown(*fps)));
         r.settings.fps = static_cast<std::uint32_t>(*n);
     }
     if (const Json* container = request_member(params, "container"); !request_absent(container)) {
@@ -153,41 +157,41 @@ std::expected<Request, std::string> Request::parse(const nlohmann::json& params)
                                       ? request_ascii_lower(base::trim_white(container->get_ref<const std::string&>()))
                                       : std::string();
         if (lower != "mp4" && lower != "webm")
-            return unexpected(
+            return refused(
                 fmt::format("`container` must be \"mp4\" or \"webm\", not {}", request_shown(*container)));
         r.settings.container = lower;
     }
     if (const Json* full = request_member(params, "fullScreen"); !request_absent(full)) {
         if (!full->is_boolean())
-            return unexpected(fmt::format("`fullScreen` must be true or false, not {}", request_shown(*full)));
+            return refused(fmt::format("`fullScreen` must be true or false, not {}", request_shown(*full)));
         r.settings.full_screen = full->get<bool>();
     }
     if (const Json* speed = request_member(params, "speed"); !request_absent(speed)) {
         auto n = uint_param("speed", *speed, 1, 10);
-        if (!n) return unexpected(std::move(n.error()));
+        if (!n) return std::unexpected(std::move(n.error()));
         r.settings.speed = static_cast<std::uint8_t>(*n);
     }
     if (const Json* wait = request_member(params, "wait"); !request_absent(wait) && !wait->is_boolean())
-        return unexpected(fmt::format("`wait` must be true or false, not {}", request_shown(*wait)));
+        return refused(fmt::format("`wait` must be true or false, not {}", request_shown(*wait)));
     if (const Json* name = request_member(params, "name"); !request_absent(name)) {
-        if (!name->is_string()) return unexpected(fmt::format("`name` must be text, not {}", request_shown(*name)));
+        if (!name->is_string()) return refused(fmt::format("`name` must be text, not {}", request_shown(*name)));
         const std::string_view text = base::trim_white(name->get_ref<const std::string&>());
         const std::u32string scalars = base::code_points(text);
         if (scalars.empty() || scalars.size() > 120 || std::any_of(scalars.begin(), scalars.end(), request_reserved))
-            return unexpected(fmt::format(
+            return refused(fmt::format(
                 "`name` must be 1–120 characters without path separators or reserved characters, not {}",
                 request_shown(Json(std::string(text)))));
-        if (*chosen != Format::Jpeg) return unexpected(std::string("`name` is for the JPEG sequence only"));
+        if (*chosen != Format::Jpeg) return refused("`name` is for the JPEG sequence only");
         r.name = std::string(text);
     }
     if (const Json* ids = request_member(params, "ids"); !request_absent(ids)) {
         if (!ids->is_array())
-            return unexpected(fmt::format("`ids` must be an array of photo ids, not {}", request_shown(*ids)));
+            return refused(fmt::format("`ids` must be an array of photo ids, not {}", request_shown(*ids)));
         std::vector<catalog::model::PhotoId> out;
         out.reserve(ids->size());
         for (const Json& id : *ids) {
             const auto n = request_whole(id);
-            if (!n) return unexpected(std::string("`ids` must be an array of photo ids"));
+            if (!n) return refused("`ids` must be an array of photo ids");
             out.push_back(catalog::model::PhotoId{*n});
         }
         r.ids = std::move(out);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/originals.h"
 #include "zorva/engine/slideshow_export/run.h"
@@ -22,18 +23,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unexpected<std::string> run_failed(std::string_view text) { return std::unexpected(std::string(text)); }
+std::unexpected<base::ErrorCause> run_failed(base::ErrorCause cause) { return std::unexpected(std::move(cause)); }
+
 
 std::uint8_t run_channel(float v) {
     return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
 }
 
-// Writes everything; the system's error text on failure.
-std::optional<std::string> run_write_all(int fd, std::span<const std::uint8_t> bytes) {
+// Writes everything; the system's error number on failure.
+std::optional<int> run_write_all(int fd, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::strerror(n < 0 ? errno : EIO);
+        if (n <= 0) return n < 0 ? errno : EIO;
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return std::nullopt;
@@ -88,17 +90,17 @@ raster::Rgba8Image blend(const raster::Rgba8Image& from, const raster::Rgba8Imag
     return out;
 }
 
-std::expected<std::optional<Shown>, std::string> SlideWalk::next(Slide& planned, std::uint64_t done,
-                                                                 std::uint64_t total, const Progress& progress,
-                                                                 const std::atomic<bool>& cancel, std::uint64_t width,
-                                                                 std::uint64_t height) {
-    if (cancel.load()) return std::unexpected(std::string(CANCELLED_TEXT));
+std::expected<std::optional<Shown>, base::ErrorCause> SlideWalk::next(Slide& planned, std::uint64_t done,
+                                                                     std::uint64_t total, const Progress& progress,
+                                                                     const std::atomic<bool>& cancel,
+                                                                     std::uint64_t width, std::uint64_t height) {
+    if (cancel.load()) return run_cancelled();
     Slide slide = std::move(planned);
     Shown shown{{}, slide.duration, slide.fade, slide.detail()};
     progress(done, total, shown.detail);
     auto image = std::move(slide).render(width, height);
     if (!image) {
-        warnings.push_back(fmt::format("{}: {}; skipped", shown.detail, image.error()));
+        warnings.push_back(fmt::format("{}: {}; skipped", shown.detail, image.error().message));
         ++skipped;
         return std::nullopt;
     }
@@ -124,39 +126,40 @@ RunOutcome Prepared::run(const Progress& progress, const std::atomic<bool>& canc
         case Format::Jpeg: return std::move(*this).run_jpeg(progress, cancel);
         case Format::Video: return std::move(*this).run_video(progress, cancel);
     }
-    return run_failed("unknown slideshow export format");
+    return failure(base::ErrorKind::Invalid, "unknown slideshow export format");
 }
 
 RunOutcome Prepared::run_pdf(const Progress& progress, const std::atomic<bool>& cancel) && {
     auto created = PartFile::create(request.path);
-    if (!created) return run_failed(created.error());
+    if (!created) return run_failed(std::move(created.error()));
     PartFile part = std::move(created->first);
     auto pdf = print::pdf::FilePdf::create(print::pdf::FileSink(std::move(created->second)));
-    if (!pdf) return run_failed(pdf.error().message());
+    if (!pdf) return run_failed(base::ErrorCause::of(pdf.error()));
 
     SlideWalk walk{warnings};
     std::uint64_t pages = 0;
     const std::uint64_t count = slides.size();
     for (std::uint64_t i = 0; i < count; ++i) {
         auto shown = walk.next(slides[i], i, count, progress, cancel, width, height);
-        if (!shown) return run_failed(shown.error());
+        if (!shown) return run_failed(std::move(shown.error()));
         if (!*shown) continue;
         auto jpeg = encode_jpeg((*shown)->image, request.settings.quality);
-        if (!jpeg) return run_failed(jpeg.error().message);
+        if (!jpeg) return run_failed(std::move(jpeg.error()));
         std::string extra = fmt::format(" /Dur {:.2f}", (*shown)->duration);
         if ((*shown)->fade > 0) extra += fmt::format(" /Trans << /S /Fade /D {:.2f} >>", (*shown)->fade);
         const auto w = static_cast<double>(width), h = static_cast<double>(height);
-        if (auto added = pdf->image_page(*jpeg, width, height, extra, w, h); !added) return run_failed(added.error().message());
+        if (auto added = pdf->image_page(*jpeg, width, height, extra, w, h); !added)
+            return run_failed(base::ErrorCause::of(added.error()));
         ++pages;
     }
-    if (cancel.load()) return run_failed(CANCELLED_TEXT);
-    if (pages == 0) return run_failed("no slide could be rendered");
+    if (cancel.load()) return run_cancelled();
+    if (pages == 0) return run_empty();
     const std::uint64_t bytes = pdf->position();
     auto file = std::move(*pdf).finish(request.settings.full_screen ? " /PageMode /FullScreen" : "");
-    if (!file) return run_failed(file.error().message());
-    if (::fdatasync(file->fd()) != 0) return run_failed(fmt::format("PDF: {}", std::strerror(errno)));
-    if (::close(file->release()) != 0) return run_failed(fmt::format("PDF: {}", std::strerror(errno)));
-    if (auto done = std::move(part).commit(*guard); !done) return run_failed(done.error());
+    if (!file) return run_failed(base::ErrorCause::of(file.error()));
+    if (::fdatasync(file->fd()) != 0) return run_system("PDF", errno);
+    if (::close(file->release()) != 0) return run_system("PDF", errno);
+    if (auto done = std::move(part).commit(*guard); !done) return run_failed(std::move(done.error()));
     progress(count, count, "");
     nlohmann::json out = summary(pages, walk.skipped, walk.warnings);
     out["pages"] = pages;
@@ -177,28 +180,28 @@ RunOutcome Prepared::run_jpeg(const Progress& progress, const std::atomic<bool>&
     const std::uint64_t count = slides.size();
     for (std::uint64_t i = 0; i < count; ++i) {
         auto shown = walk.next(slides[i], i, count, progress, cancel, width, height);
-        if (!shown) return run_failed(shown.error());
+        if (!shown) return run_failed(std::move(shown.error()));
         if (!*shown) continue;
         auto jpeg = encode_jpeg((*shown)->image, request.settings.quality);
-        if (!jpeg) return run_failed(jpeg.error().message);
+        if (!jpeg) return run_failed(std::move(jpeg.error()));
         const fs::path target = folder / fmt::format("{}-{:0{}}.jpg", name, parts.size() + 1, digits);
-        if (auto refused = guard->check(target.native())) return run_failed(*refused);
+        if (auto refused = guard->check(target.native())) return failure(base::ErrorKind::Invalid, std::move(*refused));
         auto created = PartFile::create(target);
-        if (!created) return run_failed(created.error());
+        if (!created) return run_failed(std::move(created.error()));
         auto& [part, file] = *created;
-        std::optional<std::string> failed = run_write_all(file.fd(), *jpeg);
-        if (!failed && ::fdatasync(file.fd()) != 0) failed = std::strerror(errno);
-        if (!failed && ::close(file.release()) != 0) failed = std::strerror(errno);
-        if (failed) return run_failed(fmt::format("{}: {}", base::to_valid_utf8(target.native()), *failed));
+        std::optional<int> failed = run_write_all(file.fd(), *jpeg);
+        if (!failed && ::fdatasync(file.fd()) != 0) failed = errno;
+        if (!failed && ::close(file.release()) != 0) failed = errno;
+        if (failed) return run_system(base::to_valid_utf8(target.native()), *failed);
         bytes = jpeg->size() > ~std::uint64_t{0} - bytes ? ~std::uint64_t{0} : bytes + jpeg->size();
         files.push_back(base::to_valid_utf8(target.native()));
         parts.push_back(std::move(part));
     }
-    if (cancel.load()) return run_failed(CANCELLED_TEXT);
-    if (parts.empty()) return run_failed("no slide could be rendered");
+    if (cancel.load()) return run_cancelled();
+    if (parts.empty()) return run_empty();
     // In the order written; a failed rename leaves those before it, and removes the rest.
     for (PartFile& part : parts)
-        if (auto done = std::move(part).commit(*guard); !done) return run_failed(done.error());
+        if (auto done = std::move(part).commit(*guard); !done) return run_failed(std::move(done.error()));
     progress(count, count, "");
     nlohmann::json out = summary(parts.size(), walk.skipped, walk.warnings);
     out["files"] = std::move(files);

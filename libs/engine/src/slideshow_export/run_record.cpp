@@ -32,7 +32,7 @@ nlohmann::json ExportRun::json() const {
     // Read after "running": a finished run's outcome is in place before it says so.
     if (auto outcome = result()) {
         if (*outcome) out["result"] = std::move(**outcome);
-        else out["error"] = std::move(outcome->error());
+        else out["error"] = std::move(outcome->error().message);
     }
     return out;
 }

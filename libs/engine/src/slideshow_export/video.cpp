@@ -21,7 +21,7 @@ namespace {
 
 namespace video = codecs::video;
 
-std::unexpected<std::string> video_failed(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<base::ErrorCause> video_failed(base::ErrorCause cause) { return std::unexpected(std::move(cause)); }
 
 // The part file's descriptor behind an 8 KiB buffer; seeks flush first.
 class PartOutput final : public video::Output {
@@ -43,8 +43,7 @@ public:
     }
     std::expected<void, codecs::Error> seek(std::uint64_t position) override {
         if (auto drained = flush(); !drained) return drained;
-        if (::lseek(file_.fd(), static_cast<off_t>(position), SEEK_SET) < 0)
-            return std::unexpected(error(std::strerror(errno)));
+        if (::lseek(file_.fd(), static_cast<off_t>(position), SEEK_SET) < 0) return std::unexpected(error(errno));
         position_ = position;
         return {};
     }
@@ -55,8 +54,8 @@ public:
         if (e) return std::unexpected(error(*e));
         return {};
     }
-    // The buffer written out: the system's error text on failure.
-    std::optional<std::string> drain() {
+    // The buffer written out: the system's error number on failure.
+    std::optional<int> drain() {
         auto e = put(buffer_);
         buffer_.clear();
         return e;
@@ -64,14 +63,14 @@ public:
     print::pdf::File& file() { return file_; }
 
 private:
-    static codecs::Error error(const std::string& text) {
-        return codecs::Error::encode(fmt::format("video: {}", text), base::ErrorKind::Io);
+    static codecs::Error error(int err) {
+        return codecs::Error::encode(fmt::format("video: {}", std::strerror(err)), base::kind_of_errno(err));
     }
-    std::optional<std::string> put(std::span<const std::uint8_t> bytes) {
+    std::optional<int> put(std::span<const std::uint8_t> bytes) {
         while (!bytes.empty()) {
             const ssize_t n = ::write(file_.fd(), bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return std::string(std::strerror(n < 0 ? errno : EIO));
+            if (n <= 0) return n < 0 ? errno : EIO;
             bytes = bytes.subspan(static_cast<std::size_t>(n));
         }
         return std::nullopt;
@@ -97,27 +96,27 @@ RunOutcome Prepared::run_video(const Progress& progress, const std::atomic<bool>
     const ExportSettings& settings = request.settings;
     auto encoder = video::Av1Encoder::create({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                                               settings.fps, settings.quality, settings.speed});
-    if (!encoder) return video_failed(encoder.error().message());
+    if (!encoder) return video_failed(base::ErrorCause::of(encoder.error()));
     auto created = PartFile::create(request.path);
-    if (!created) return video_failed(created.error());
+    if (!created) return video_failed(std::move(created.error()));
     PartFile part = std::move(created->first);
     auto output = std::make_unique<PartOutput>(std::move(created->second));
     PartOutput* out = output.get();
     const auto container = video::parse_container(settings.container).value_or(video::Container::Mp4);
     auto writer = video::VideoWriter::create(std::move(output), container, static_cast<std::uint32_t>(width),
                                              static_cast<std::uint32_t>(height), settings.fps);
-    if (!writer) return video_failed(writer.error().message());
+    if (!writer) return video_failed(base::ErrorCause::of(writer.error()));
 
     VideoCounts counts;
     const auto hand_over = [&](std::expected<std::vector<video::Sample>, codecs::Error> samples)
-        -> std::optional<std::string> {
-        if (!samples) return samples.error().message();
+        -> std::optional<base::ErrorCause> {
+        if (!samples) return base::ErrorCause::of(samples.error());
         for (const video::Sample& sample : *samples) {
             if (auto record = encoder->config_record()) writer->set_config(*record);
             ++counts.samples;
             if (sample.key) ++counts.keys;
             counts.frames += sample.frames;
-            if (auto added = writer->add(sample); !added) return added.error().message();
+            if (auto added = writer->add(sample); !added) return base::ErrorCause::of(added.error());
         }
         return std::nullopt;
     };
@@ -140,7 +139,7 @@ RunOutcome Prepared::run_video(const Progress& progress, const std::atomic<bool>
                                                            std::max(std::round(fade * settings.fps), 0.0)))
                      : 0;
         for (std::uint64_t i = 1; i <= fading; ++i) {
-            if (cancel.load()) return video_failed(std::string(CANCELLED_TEXT));
+            if (cancel.load()) return run_cancelled();
             const float t = static_cast<float>(i) / static_cast<float>(fading + 1);
             const raster::Rgba8Image frame = blend(*previous, *image, t, fade_color);
             if (auto e = hand_over(encoder->push(video_words(frame), 1, false))) return video_failed(std::move(*e));
@@ -157,21 +156,21 @@ RunOutcome Prepared::run_video(const Progress& progress, const std::atomic<bool>
         ++shown;
     }
     previous.reset();
-    if (cancel.load()) return video_failed(std::string(CANCELLED_TEXT));
-    if (shown == 0) return video_failed("no slide could be rendered");
+    if (cancel.load()) return run_cancelled();
+    if (shown == 0) return run_empty();
     progress(c, total_frames, "AV1");
     if (auto e = hand_over(encoder->finish())) return video_failed(std::move(*e));
     auto finished = std::move(*writer).finish();
-    if (!finished) return video_failed(finished.error().message());
-    if (auto e = out->drain()) return video_failed(fmt::format("video: {}", *e));
+    if (!finished) return video_failed(base::ErrorCause::of(finished.error()));
+    if (auto e = out->drain()) return run_system("video", *e);
     const int fd = out->file().fd();
-    if (::fdatasync(fd) != 0) return video_failed(fmt::format("video: {}", std::strerror(errno)));
+    if (::fdatasync(fd) != 0) return run_system("video", errno);
     struct stat st {};
     const std::uint64_t bytes = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    if (::close(out->file().release()) != 0) return video_failed(fmt::format("video: {}", std::strerror(errno)));
+    if (::close(out->file().release()) != 0) return run_system("video", errno);
     finished->reset();
-    if (cancel.load()) return video_failed(std::string(CANCELLED_TEXT));
-    if (auto done = std::move(part).commit(*guard); !done) return video_failed(done.error());
+    if (cancel.load()) return run_cancelled();
+    if (auto done = std::move(part).commit(*guard); !done) return video_failed(std::move(done.error()));
     progress(total_frames, total_frames, "");
 
     nlohmann::json result = summary(shown, walk.skipped, walk.warnings);

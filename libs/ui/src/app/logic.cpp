@@ -271,9 +271,9 @@ void ZorvaApp::apply_display_profile() {
         display_profile_error_.reset();
     } else {
         show_through(nullptr);
-        base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error()));
-        toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error()));
-        display_profile_error_ = loaded.error();
+        base::log::warn(TARGET, fmt::format("display profile: {}", loaded.error().message));
+        toast_error(fmt::format("{}: {}", tr("Display profile not used"), loaded.error().message));
+        display_profile_error_ = loaded.error().message;
     }
     display_profile_path_ = path;
     screen_profile_bytes_.reset();
@@ -289,7 +289,7 @@ void ZorvaApp::apply_screen_profile() {
         if (display) {
             show_through(std::make_shared<const engine::display::Display>(std::move(*display)));
         } else {
-            base::log::warn(TARGET, fmt::format("screen profile: {}", display.error()));
+            base::log::warn(TARGET, fmt::format("screen profile: {}", display.error().message));
             show_through(nullptr);
         }
     } else {
@@ -301,7 +301,7 @@ void ZorvaApp::apply_screen_profile() {
 
 std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view path) {
     auto loaded = engine::display::Display::load_opt(path);
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (!loaded) return std::unexpected(std::move(loaded.error().message));
     show_through(std::move(*loaded));
     state.settings.display_profile = std::string(base::trim(path));
     display_profile_path_ = state.settings.display_profile;

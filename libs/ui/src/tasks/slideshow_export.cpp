@@ -88,7 +88,7 @@ PickRequest save_request(const json& params) {
 
 std::string end_message(i18n::Locale language, const std::optional<engine::slideshow_export::RunOutcome>& result) {
     if (!result) return std::string(i18n::tr_in(language, "Export stopped unexpectedly"));
-    if (!*result) return result->error();
+    if (!*result) return result->error().message;
     const json& done = **result;
     const Forms& forms = forms_of(language);
     const std::string format = done.is_object() ? text_param(done, "format") : std::string();

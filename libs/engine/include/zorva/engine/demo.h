@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/parallel.h"
 #include "zorva/raster/image.h"
 #include "zorva/scenes/scene.h"
@@ -37,8 +38,10 @@ namespace zorva::engine::demo {
 // A finished picture, shared by the cache and whoever asked for it.
 using Picture = std::shared_ptr<const raster::RgbImage>;
 
+// The text of a painting that failed (internal).
 inline constexpr std::string_view GENERATION_FAILED = "the demo scene could not be generated";
-// The answer of a request whose flag was set before its picture was ready.
+// The text of the answer to a request whose flag was set before its picture was ready
+// (cancelled).
 inline constexpr std::string_view NO_LONGER_WANTED = "cancelled";
 
 // The flags that take a request back: either one set (none: never).
@@ -51,7 +54,7 @@ struct StopFlags {
 // The scene fitted to a longest side of `max_side` (never above its native size), linear
 // working-space RGB; or GENERATION_FAILED, or NO_LONGER_WANTED once `stop` is set. Any
 // thread, concurrently.
-std::expected<Picture, std::string> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop = {});
+std::expected<Picture, base::ErrorCause> scene_pixels(const scenes::Scene& scene, std::size_t max_side, StopFlags stop = {});
 
 // ---- seeding ----
 
@@ -70,8 +73,8 @@ namespace detail {
 // row, answers true.
 using Painter = std::optional<raster::RgbImage> (*)(const scenes::Scene& scene, std::size_t max_side, bool serial,
                                                     const scenes::paint::Stop& stop);
-std::expected<Picture, std::string> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side, Painter paint,
-                                                      StopFlags stop = {});
+std::expected<Picture, base::ErrorCause> scene_pixels_with(const scenes::Scene& scene, std::size_t max_side,
+                                                          Painter paint, StopFlags stop = {});
 // The painter scene_pixels uses unless told otherwise.
 std::optional<raster::RgbImage> paint_scene(const scenes::Scene& scene, std::size_t max_side, bool serial,
                                             const scenes::paint::Stop& stop);

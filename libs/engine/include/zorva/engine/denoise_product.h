@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "zorva/base/error.h"
 #include "zorva/raster/image.h"
 
 namespace zorva::engine::product {
@@ -25,13 +26,13 @@ struct Window {
 };
 
 // The denoised-picture files are not written yet, so none can be read: every read answers
-// "no denoised picture".
-std::expected<Header, std::string> read_header_at(const std::string& path);
+// "no denoised picture" (not found).
+std::expected<Header, base::ErrorCause> read_header_at(const std::string& path);
 // The picture under `window` (all of it without one), reduced by the factor `scale`.
-std::expected<raster::RgbImage, std::string> read_window(const std::string& path, std::string_view key,
-                                                         std::optional<Window> window, std::uint32_t scale);
+std::expected<raster::RgbImage, base::ErrorCause> read_window(const std::string& path, std::string_view key,
+                                                             std::optional<Window> window, std::uint32_t scale);
 // The whole picture reduced by `scale`.
-std::expected<raster::RgbImage, std::string> read(const std::string& path, std::string_view key, std::uint32_t scale);
+std::expected<raster::RgbImage, base::ErrorCause> read(const std::string& path, std::string_view key, std::uint32_t scale);
 
 // plain = plain + (denoised - plain) × amount, the amount clamped to 0..1 (0 when it is not a
 // finite number); false, leaving the picture unchanged, when the sizes differ.

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/codecs/display.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/raster/histogram.h"
@@ -33,10 +34,14 @@ struct Display {
     // Its identity: the fingerprint of the ICC bytes.
     std::uint64_t id() const noexcept { return profile.hash; }
 
-    static std::expected<Display, std::string> from_bytes(std::string_view name, std::span<const std::uint8_t> bytes);
-    static std::expected<Display, std::string> load(std::string_view path);
+    // A profile that does not read fails of the profile reader's kind; one whose primaries
+    // are degenerate is malformed. The text begins with `name`.
+    static std::expected<Display, base::ErrorCause> from_bytes(std::string_view name,
+                                                               std::span<const std::uint8_t> bytes);
+    // A regular file only (a missing one is not found); a file over MAX_FILE_BYTES is too large.
+    static std::expected<Display, base::ErrorCause> load(std::string_view path);
     // None for a blank path: the screen is taken as sRGB.
-    static std::expected<std::shared_ptr<const Display>, std::string> load_opt(std::string_view path);
+    static std::expected<std::shared_ptr<const Display>, base::ErrorCause> load_opt(std::string_view path);
 };
 
 // {"description", "kind": "lut" | "matrix", "path", "primaries": {"blue", "green", "red": [x, y]}}

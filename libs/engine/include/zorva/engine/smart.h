@@ -57,12 +57,14 @@ std::vector<std::filesystem::path> files(const std::filesystem::path& folder);
 std::pair<std::uint64_t, std::uint64_t> stats(const std::filesystem::path& folder);
 
 // The file's bytes: values divided by a scale that lets only the brightest 0.05 % clip,
-// sRGB-coded into a quality-97 JPEG without any metadata segment.
-std::expected<std::vector<std::uint8_t>, std::string> encode(const raster::RgbImage& image,
-                                                             const std::optional<pipeline::tone::CameraTone>& tone);
+// sRGB-coded into a quality-97 JPEG without any metadata segment. A picture over 65535 pixels
+// a side is too large.
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> encode(const raster::RgbImage& image,
+                                                                 const std::optional<pipeline::tone::CameraTone>& tone);
 // The picture (linear, the stored values times the scale) and the camera tone, if any; a
-// damaged tone is dropped.
-std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTone>>, std::string> decode(
+// damaged tone is dropped. Bytes that are no smart preview are malformed; the JPEG decoder's
+// failures keep their kind.
+std::expected<std::pair<raster::RgbImage, std::optional<pipeline::tone::CameraTone>>, base::ErrorCause> decode(
     std::span<const std::uint8_t> bytes);
 // A source without facts of its own, carrying the camera tone. Regular files only; a file
 // that does not decode is malformed.
@@ -76,11 +78,14 @@ bool is_stale(const std::filesystem::path& path);
 
 // The folder's marker names the current versions.
 bool look_checked(const std::filesystem::path& folder);
-// Writes the marker ("9 2" and a line feed) atomically; "{marker}: {text}" on failure.
-std::expected<void, std::string> mark_look_checked(const std::filesystem::path& folder);
+// Writes the marker ("9 2" and a line feed) atomically; "{marker}: {text}" on failure, of the
+// system's kind.
+std::expected<void, base::ErrorCause> mark_look_checked(const std::filesystem::path& folder);
 
-// The folder exists (made, one level, when its parent does) and takes a file.
-std::expected<void, std::string> check_writable(const std::filesystem::path& folder);
+// The folder exists (made, one level, when its parent does) and takes a file. A folder whose
+// parent is missing too (a drive not connected) is not found; the system's refusals keep
+// their errno's kind.
+std::expected<void, base::ErrorCause> check_writable(const std::filesystem::path& folder);
 
 // The rename of migrate; tests put a failing one in to reach the copy-then-remove path.
 using RenameStep = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;

@@ -44,7 +44,7 @@ std::expected<void, std::string> write_smart(const std::filesystem::path& path, 
     if (!loaded->picture) return std::unexpected(std::string("nothing to build from"));
     const auto tone = loaded->info_or(pipeline::SourceInfo{}).camera_tone;
     auto bytes = smart::encode(*loaded->picture, tone);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!bytes) return std::unexpected(std::move(bytes.error().message));
     const auto parent = path.parent_path();
     if (parent.empty()) return std::unexpected(fmt::format("{}: no parent folder", path.string()));
     std::error_code ec;
@@ -83,7 +83,8 @@ std::expected<SmartCounts, std::string> smart_run(const std::filesystem::path& f
                                                   const std::optional<TaskHandle>& activity) {
     if (!discard) {
         if (test_writable) {
-            if (auto writable = smart::check_writable(folder); !writable) return std::unexpected(writable.error());
+            if (auto writable = smart::check_writable(folder); !writable)
+                return std::unexpected(std::move(writable.error().message));
         } else {
             std::error_code ec;
             if (std::filesystem::create_directories(folder, ec); ec)
@@ -249,7 +250,7 @@ std::optional<std::jthread> refresh_stale_smart_previews(Session& session) {
                                                  counts->refreshed, counts->stale_kept));
             }
             if (auto marked = smart::mark_look_checked(folder); !marked)
-                base::log::warn(LOG, fmt::format("smart previews: {}", marked.error()));
+                base::log::warn(LOG, fmt::format("smart previews: {}", marked.error().message));
         }));
     } catch (const std::system_error& e) {
         base::log::warn(LOG, fmt::format("smart previews: could not start the look refresh: {}", e.code().message()));

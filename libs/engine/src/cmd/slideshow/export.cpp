@@ -91,9 +91,11 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
 
     auto token = s.long_threads.enter();
     if (!token) {
-        run->store(std::unexpected(fmt::format("could not start: {}", CLOSING)));
+        // The program is quitting.
+        const base::ErrorCause closing{base::ErrorKind::Cancelled, fmt::format("could not start: {}", CLOSING)};
+        run->store(std::unexpected(closing));
         run->finish();
-        return std::unexpected(bad(EXPORT_ID, fmt::format("could not start: {}", CLOSING)));
+        return std::unexpected(bad(EXPORT_ID, closing));
     }
     try {
         start(base::holding(std::move(*token), [prepared = std::move(*prepared), finish = RunFinisher(run),
@@ -110,9 +112,11 @@ Outcome export_with(Session& s, const nlohmann::json& params, const StartThread&
             }
         }));
     } catch (const std::system_error& e) {
-        run->store(std::unexpected(fmt::format("could not start: {}", e.code().message())));
+        const auto refused =
+            base::ErrorCause::of_errno(e.code().value(), fmt::format("could not start: {}", e.code().message()));
+        run->store(std::unexpected(refused));
         run->finish();
-        return std::unexpected(bad(EXPORT_ID, fmt::format("could not start: {}", e.code().message())));
+        return std::unexpected(bad(EXPORT_ID, refused));
     }
     return reply;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/develop/presets.h"
 #include "zorva/json/describe.h"
 
@@ -44,10 +45,11 @@ std::string to_bnpreset(std::span<const develop::presets::Preset> presets);
 // The presets of one file in file order, from its whole content: a tagged document, a list
 // of presets, one preset, or a Camera Raw XMP preset (by the extension "xmp", or content
 // beginning with "<" in a file not named ".bnpreset"). `path` serves only for its name:
-// blank names take its stem and blank groups IMPORTED_GROUP. The error is a text for the
-// user; a file either gives all its presets or none.
-std::expected<std::vector<develop::presets::Preset>, std::string> parse_preset_file(const std::filesystem::path& path,
-                                                                                    std::string_view bytes);
+// blank names take its stem and blank groups IMPORTED_GROUP. The error's text is for the
+// user: malformed for a file that is not a preset file, unsupported for a tagged document of
+// another format; a file either gives all its presets or none.
+std::expected<std::vector<develop::presets::Preset>, base::ErrorCause> parse_preset_file(
+    const std::filesystem::path& path, std::string_view bytes);
 
 // The files a preset import reads for `paths`: a folder becomes the preset files found below
 // it (walk order, hidden entries left out), anything else stays as given.

@@ -40,6 +40,7 @@ namespace zorva::engine::slideshow_export {
 
 inline constexpr std::uint64_t MAX_PHOTOS = 10000;
 inline constexpr double MAX_VIDEO_SECONDS = 7200;
+// The text of a run stopped by its cancel flag (cancelled).
 inline constexpr std::string_view CANCELLED_TEXT = "Slideshow export cancelled";
 
 struct TitleSource {
@@ -60,14 +61,16 @@ struct Slide {
     // "intro", "ending", or the photo's file name.
     std::string detail() const;
     // Exactly width × height: a picture of another size is cut around its centre or framed
-    // in black.
-    std::expected<raster::Rgba8Image, std::string> render(std::uint64_t width, std::uint64_t height) &&;
+    // in black. A render that fails answers its own failure.
+    std::expected<raster::Rgba8Image, base::ErrorCause> render(std::uint64_t width, std::uint64_t height) &&;
 };
 
 using Rgb = std::array<std::uint8_t, 3>;
 // (done, total, detail).
 using Progress = std::function<void(std::uint64_t, std::uint64_t, std::string_view)>;
-using RunOutcome = std::expected<nlohmann::json, std::string>;
+// A failure keeps the kind of what failed: a refused output path is invalid, a write the
+// system refused keeps its errno's kind, a stop is cancelled.
+using RunOutcome = std::expected<nlohmann::json, base::ErrorCause>;
 
 struct Prepared {
     Request request;
@@ -106,7 +109,8 @@ raster::Rgba8Image blend(const raster::Rgba8Image& from, const raster::Rgba8Imag
 std::uint64_t frames_of(double start, double duration, std::uint32_t fps);
 
 // The request checked, the slides planned from the library's slideshow settings, the output
-// path checked; nothing rendered, nothing written.
-std::expected<Prepared, std::string> prepare(Session& session, const nlohmann::json& params);
+// path checked; nothing rendered, nothing written. A refused request or output path is
+// invalid; a show over the photo count or the video length is too large.
+std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohmann::json& params);
 
 }  // namespace zorva::engine::slideshow_export

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/slideshow_export.h"
 
@@ -21,12 +22,13 @@ struct Request {
     std::optional<std::string> name;  // the JPEG file-name prefix
     std::optional<std::vector<catalog::model::PhotoId>> ids;  // none: the photos in view
 
-    // Checks in a fixed order and answers the first refusal.
-    static std::expected<Request, std::string> parse(const nlohmann::json& params);
+    // Checks in a fixed order and answers the first refusal (invalid).
+    static std::expected<Request, base::ErrorCause> parse(const nlohmann::json& params);
 };
 
-// A JSON integer from `low` to `high`; else "`key` must be a whole number from …, not …".
-std::expected<std::uint64_t, std::string> uint_param(std::string_view key, const nlohmann::json& value,
-                                                     std::uint64_t low, std::uint64_t high);
+// A JSON integer from `low` to `high`; else "`key` must be a whole number from …, not …"
+// (invalid).
+std::expected<std::uint64_t, base::ErrorCause> uint_param(std::string_view key, const nlohmann::json& value,
+                                                         std::uint64_t low, std::uint64_t high);
 
 }  // namespace zorva::engine::slideshow_export

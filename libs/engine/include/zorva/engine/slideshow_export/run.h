@@ -29,14 +29,17 @@ class PartFile {
 public:
     // Makes the target's folder when missing and opens a new, empty file under a temporary
     // name beside the target (never an existing one); the caller writes, syncs and closes it.
-    static std::expected<std::pair<PartFile, print::pdf::File>, std::string> create(const std::filesystem::path& target);
+    // A target without a file name is invalid; the system's refusals keep their errno's kind.
+    static std::expected<std::pair<PartFile, print::pdf::File>, base::ErrorCause> create(
+        const std::filesystem::path& target);
 
     // Dropped uncommitted, the temporary file is removed.
     const std::filesystem::path& part() const { return file_.path(); }
     const std::filesystem::path& target() const { return file_.target(); }
 
-    // The guard's check of the target, the rename over it, then the folder synced.
-    std::expected<void, std::string> commit(const originals::OriginalGuard& guard) &&;
+    // The guard's check of the target (a refusal is invalid), the rename over it, then the
+    // folder synced.
+    std::expected<void, base::ErrorCause> commit(const originals::OriginalGuard& guard) &&;
 
 private:
     explicit PartFile(fsx::TempFile file) : file_(std::move(file)) {}
