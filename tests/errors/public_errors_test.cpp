@@ -41,7 +41,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/faces_scanned.h",
     "libs/engine/include/zorva/engine/files/preview.h",
     "libs/engine/include/zorva/engine/focus_scan.h",
-    "libs/engine/include/zorva/engine/guard.h",
     "libs/engine/include/zorva/engine/import_move.h",
     "libs/engine/include/zorva/engine/import_record/record.h",
     "libs/engine/include/zorva/engine/import_prepare.h",
