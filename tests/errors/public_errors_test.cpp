@@ -33,7 +33,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/previews.h",
     "libs/engine/include/zorva/engine/cmd/recheck.h",
     "libs/engine/include/zorva/engine/cmd/spec.h",
-    "libs/engine/include/zorva/engine/config.h",
     "libs/engine/include/zorva/engine/crs_masks.h",
     "libs/engine/include/zorva/engine/demo.h",
     "libs/engine/include/zorva/engine/denoise_product.h",
