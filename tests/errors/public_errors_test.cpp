@@ -23,7 +23,6 @@ constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
-    "libs/engine/include/zorva/engine/activity.h",
     "libs/engine/include/zorva/engine/camera_profiles.h",
     "libs/engine/include/zorva/engine/cmd/browse.h",
     "libs/engine/include/zorva/engine/cmd/convert.h",
