@@ -26,7 +26,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/camera_profiles.h",
     "libs/engine/include/zorva/engine/cmd/browse.h",
     "libs/engine/include/zorva/engine/cmd/convert.h",
-    "libs/engine/include/zorva/engine/cmd/curves.h",
     "libs/engine/include/zorva/engine/cmd/face_detect.h",
     "libs/engine/include/zorva/engine/cmd/mask_effect_files.h",
     "libs/engine/include/zorva/engine/cmd/previews.h",
