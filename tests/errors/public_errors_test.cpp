@@ -27,7 +27,6 @@ const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/cmd/convert.h",
     "libs/engine/include/zorva/engine/cmd/face_detect.h",
     "libs/engine/include/zorva/engine/cmd/mask_effect_files.h",
-    "libs/engine/include/zorva/engine/cmd/previews.h",
     "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/crs_masks.h",
     "libs/engine/include/zorva/engine/demo.h",
