@@ -169,7 +169,11 @@ TEST(ImportTransfers, CopyAsDngKeepsOnlyAVerifiedDng) {
     fs::create_directories(tmp / "in");
     fs::copy_file(dngs / "cfa16.dng", tmp / "in/IMG_7.NEF");
     Workers run;
-    run.write_dng = [](const fs::path& placed) { return zorva::engine::cmd::convert::write_dng_with(placed, std::string()); };
+    run.write_dng = [](const fs::path& placed) -> std::expected<std::string, std::string> {
+        auto written = zorva::engine::cmd::convert::write_dng_with(placed, std::string());
+        if (!written) return std::unexpected(std::move(written.error().message));
+        return std::move(*written);
+    };
     const auto results = run.go({copy_of(tmp / "in/IMG_7.NEF", tmp / "out", true)});
     const auto* add = std::get_if<zi::AddItem>(&*results.at(0));
     ASSERT_TRUE(add);
