@@ -24,7 +24,6 @@ constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/camera_profiles.h",
-    "libs/engine/include/zorva/engine/cmd/spec.h",
     "libs/engine/include/zorva/engine/crs_masks.h",
     "libs/engine/include/zorva/engine/demo.h",
     "libs/engine/include/zorva/engine/denoise_product.h",

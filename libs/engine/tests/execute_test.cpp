@@ -58,7 +58,7 @@ cmd::Outcome index(Session&, const json& params) {
     if (!n) return std::unexpected(std::move(n.error()));
     return *n;
 }
-cmd::Enabled never(const Session&) { return std::unexpected(std::string("needs a photo")); }
+cmd::Enabled never(const Session&) { return cmd::not_now("needs a photo"); }
 
 constexpr std::string_view NO_MENU[] = {"Test"};
 
