@@ -97,7 +97,7 @@ void BM_DecodeWriteDecode(benchmark::State& state) {
         }
         auto dng = zorva::engine::cmd::convert::lossless_dng(*decoded, std::string());
         if (!dng) {
-            state.SkipWithError(dng.error().c_str());
+            state.SkipWithError(dng.error().message.c_str());
             break;
         }
         auto again = zorva::raw::decode(*dng);

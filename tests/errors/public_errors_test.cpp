@@ -24,16 +24,6 @@ constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
-    "libs/engine/include/zorva/engine/activity.h",
-    "libs/engine/include/zorva/engine/cmd/browse.h",
-    "libs/engine/include/zorva/engine/cmd/convert.h",
-    "libs/engine/include/zorva/engine/cmd/curves.h",
-    "libs/engine/include/zorva/engine/cmd/face_detect.h",
-    "libs/engine/include/zorva/engine/cmd/mask_effect_files.h",
-    "libs/engine/include/zorva/engine/cmd/previews.h",
-    "libs/engine/include/zorva/engine/cmd/spec.h",
-    "libs/engine/include/zorva/engine/config.h",
-    "libs/engine/include/zorva/engine/guard.h",
     "libs/engine/include/zorva/engine/lightroom_archive.h",
 };
 

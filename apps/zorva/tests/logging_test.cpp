@@ -299,7 +299,7 @@ TEST(AppLoggerTest, PanicsBecomeErrorRecordsInTheFileOnly) {
         engine::guard::install_hook(dir / "zorva-panics.log");
         record_panics(logger);
         testing::internal::CaptureStderr();
-        (void)engine::guard::catch_panic("export", [] { throw std::runtime_error("disk full"); });
+        (void)engine::guard::guarded("export", [] { throw std::runtime_error("disk full"); });
         const std::string err = testing::internal::GetCapturedStderr();
         const std::string log = read_text(dir / "zorva.log");
         const std::string panics = read_text(dir / "zorva-panics.log");
@@ -329,7 +329,7 @@ TEST(AppLoggerTest, APanicWhileAnotherThreadHoldsTheSinkNeitherWaitsNorWrites) {
         });
         held.get_future().wait();
         auto panic = std::async(std::launch::async, [] {
-            (void)engine::guard::catch_panic("export", [] { throw std::runtime_error("disk full"); });
+            (void)engine::guard::guarded("export", [] { throw std::runtime_error("disk full"); });
         });
         if (panic.wait_for(std::chrono::seconds(20)) != std::future_status::ready) out += "waited for the sink\n";
         release.set_value();

@@ -41,13 +41,13 @@ std::string_view without_boms(std::string_view text) {
     return text;
 }
 
-void check_read(const std::expected<files::LocalPreset, std::string>& read, const std::string& parser_message) {
+void check_read(const std::expected<files::LocalPreset, zorva::base::ErrorCause>& read, const std::string& parser_message) {
     if (read) {
         check(!read->first.name.empty());
         check(std::is_sorted(read->second.begin(), read->second.end()));
         return;
     }
-    check(read.error() == parser_message || one_of_the_readers_texts(read.error()));
+    check(read.error().message == parser_message || one_of_the_readers_texts(read.error().message));
 }
 
 }  // namespace
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto read = files::parse_lr_local_template(text, "Fuzz");
         check_read(read, parsed ? std::string() : parsed.error().message);
         if (files::is_lr_local_template(text))
-            check(read || read.error() == "no adjustments in this local preset" ||
-                  read.error().starts_with("unreadable local preset: "));
+            check(read || read.error().message == "no adjustments in this local preset" ||
+                  read.error().message.starts_with("unreadable local preset: "));
         break;
     }
     case 2: {
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read) {
             check(!read->empty());
         } else {
-            check(one_of_the_readers_texts(read.error()));
+            check(one_of_the_readers_texts(read.error().message));
         }
         break;
     }

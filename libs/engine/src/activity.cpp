@@ -126,11 +126,13 @@ std::vector<TaskInfo> Activity::running_cancellable() const {
     return out;
 }
 
-std::expected<void, std::string> Activity::cancel(std::uint64_t id) const {
+std::expected<void, base::ErrorCause> Activity::cancel(std::uint64_t id) const {
     std::lock_guard guard(list_->lock);
     const auto it = std::find_if(list_->rows.begin(), list_->rows.end(), [&](const auto& row) { return row->id() == id; });
-    if (it == list_->rows.end()) return std::unexpected("no task " + std::to_string(id));
-    if (!(*it)->request_cancel()) return std::unexpected((*it)->label() + " can't be cancelled");
+    if (it == list_->rows.end())
+        return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no task " + std::to_string(id)});
+    if (!(*it)->request_cancel())
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, (*it)->label() + " can't be cancelled"});
     return {};
 }
 

@@ -35,14 +35,17 @@ bool is_file(const fs::path& p) {
     return fs::is_regular_file(p, ec);
 }
 
-// Writes and removes an empty file in `folder`; the error text when it can't be written.
-std::optional<std::string> write_test(const fs::path& folder) {
+// Writes and removes an empty file in `folder`; the system's error when it can't be written.
+std::optional<base::ErrorCause> write_test(const fs::path& folder) {
     const auto probe = folder / fmt::format(".write-test-{}", ::getpid());
     {
         std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        if (!out) return std::error_code(errno, std::generic_category()).message();
+        if (!out) {
+            const int err = errno;
+            return base::ErrorCause::of_errno(err, std::error_code(err, std::generic_category()).message());
+        }
         out.close();
-        if (!out) return std::string("the test file could not be written");
+        if (!out) return base::ErrorCause{base::ErrorKind::Io, "the test file could not be written"};
     }
     std::error_code ignored;
     fs::remove(probe, ignored);
@@ -58,23 +61,27 @@ std::optional<fs::path> exe_folder() {
 
 }  // namespace
 
-std::expected<std::optional<fs::path>, std::string> portable_dir_in(const fs::path& exe_folder) {
+std::expected<std::optional<fs::path>, base::ErrorCause> portable_dir_in(const fs::path& exe_folder) {
     fs::path marker = exe_folder / "portable.txt";
     if (!is_file(marker)) {
         marker = exe_folder / "Kelvara Zorva.portable";
         if (!is_file(marker)) return std::nullopt;
     }
     const auto data = exe_folder / "Kelvara ZorvaData";
-    const auto refuse = [&](const std::string& error) {
-        return std::unexpected(fmt::format(
+    const auto refuse = [&](base::ErrorCause error) {
+        error.message = fmt::format(
             "portable mode ({} found) but {} isn't writable ({}); settings are kept in the usual folder instead",
-            marker.string(), data.string(), error));
+            marker.string(), data.string(), error.message);
+        return std::unexpected(std::move(error));
     };
+    const auto system = [](std::error_code ec) { return base::ErrorCause::of_errno(ec.value(), ec.message()); };
+    // Something other than a folder in the way is a refusal of the disk, not a missing path.
+    const auto in_the_way = [](std::error_code ec) { return base::ErrorCause{base::ErrorKind::Io, ec.message()}; };
     std::error_code ec;
     fs::create_directories(data, ec);
-    if (ec) return refuse(ec.message());
-    if (!fs::is_directory(data, ec)) return refuse(std::make_error_code(std::errc::not_a_directory).message());
-    if (auto failure = write_test(data)) return refuse(*failure);
+    if (ec) return refuse(fs::exists(data) ? in_the_way(ec) : system(ec));
+    if (!fs::is_directory(data, ec)) return refuse(in_the_way(std::make_error_code(std::errc::not_a_directory)));
+    if (auto failure = write_test(data)) return refuse(std::move(*failure));
     return data;
 }
 
@@ -83,7 +90,7 @@ namespace detail {
 std::optional<fs::path> usable_portable_dir(const fs::path& exe_folder) {
     auto found = portable_dir_in(exe_folder);
     if (found) return *found;
-    if (base::log::enabled(base::log::Level::warn, TARGET)) base::log::warn(TARGET, found.error());
+    if (base::log::enabled(base::log::Level::warn, TARGET)) base::log::warn(TARGET, found.error().message);
     return std::nullopt;
 }
 

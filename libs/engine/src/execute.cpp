@@ -56,13 +56,13 @@ cmd::Outcome Session::execute(const cmd::CommandSpec& spec, nlohmann::json param
     if (!(spec.by_ids && names_photos(params))) {
         if (auto enabled = spec.check(*this); !enabled) {
             if (!spec.run) return std::unexpected(EngineError::NotImplemented{std::string(id)});
-            return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error())});
+            return std::unexpected(EngineError::Unavailable{std::string(id), std::move(enabled.error().message)});
         }
     }
     // A key the command does not take would be passed over without a word: a caller that
     // misnamed a parameter must hear so, not see the command act on something else.
     if (auto keys = cmd::check_keys(spec.keys, id, params); !keys)
-        return std::unexpected(EngineError::BadParams{std::string(id), std::move(keys.error())});
+        return std::unexpected(EngineError::BadParams{std::string(id), std::move(keys.error().message)});
     if (params.is_null()) params = nlohmann::json::object();
     std::optional<nlohmann::json> journal_params;
     if (spec.record) journal_params = params;

@@ -69,7 +69,7 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
     job.calls = s.file_calls;
     job.write_dng = [](const fs::path& placed) -> std::expected<std::string, base::ErrorCause> {
         auto written = cmd::convert::write_dng_with(placed, std::string());
-        if (!written) return failure(base::ErrorKind::Io, std::move(written.error()));
+        if (!written) return std::unexpected(std::move(written.error()));
         return std::move(*written);
     };
     job.options = std::move(options);

@@ -58,9 +58,9 @@ void convert_to_dng(ReadyFile& ready, const FileCalls& calls, const DngWriter& w
 std::optional<PreparedItem> guarded_transfer(Transfer& transfer, const TransferRun& run) {
     if (run.cancel.load(std::memory_order_relaxed)) return std::nullopt;
     const std::string source = path_text(transfer.source);
-    auto done = guard::catch_panic("import", [&] { return run_transfer(std::move(transfer), run.calls, run.write_dng); });
+    auto done = guard::guarded("import", [&] { return run_transfer(std::move(transfer), run.calls, run.write_dng); });
     run.decided.fetch_add(1, std::memory_order_relaxed);
-    if (!done) return PreparedItem(FailedItem{source, std::move(done.error())});
+    if (!done) return PreparedItem(FailedItem{source, std::move(done.error().message)});
     return std::move(*done);
 }
 
@@ -89,9 +89,9 @@ PreparedItem run_transfer(Transfer transfer, const FileCalls& calls, const DngWr
     if (transfer.dng && write_dng) {
         // A conversion that falls over fails its file; the copy made for it goes too, so that
         // nothing the library does not know of is left in the destination.
-        if (auto converted = guard::catch_panic("import", [&] { convert_to_dng(ready, calls, write_dng); }); !converted) {
+        if (auto converted = guard::guarded("import", [&] { convert_to_dng(ready, calls, write_dng); }); !converted) {
             (void)calls.unlink(ready.path);
-            return FailedItem{ready.source, std::move(converted.error())};
+            return FailedItem{ready.source, std::move(converted.error().message)};
         }
     }
     return AddItem{std::move(ready)};

@@ -211,7 +211,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     if (step.folder) {
         if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to)) {
             finish_file_moves(folder_intent, true);
-            return std::unexpected(EngineError::failed("can't move the folder back: " + *reason, base::ErrorKind::Io));
+            return std::unexpected(EngineError::failed("can't move the folder back: " + reason->message, reason->kind));
         }
     }
     const auto folder_back = [&] {

@@ -78,9 +78,12 @@ TEST(Activity, CancelRefusals) {
     auto fixed = list.start("cache", "Tidying the thumbnail cache");
     auto paused = list.start("import", "Copying", Cancel::new_flag());
     paused.set_cancellable(false);
-    EXPECT_EQ(list.cancel(99).error(), "no task 99");
-    EXPECT_EQ(list.cancel(fixed.id()).error(), "Tidying the thumbnail cache can't be cancelled");
-    EXPECT_EQ(list.cancel(paused.id()).error(), "Copying can't be cancelled");
+    // A task already gone is not found; one that can't stop is a refused request.
+    using zorva::base::ErrorCause, zorva::base::ErrorKind;
+    EXPECT_EQ(list.cancel(99).error(), (ErrorCause{ErrorKind::NotFound, "no task 99"}));
+    EXPECT_EQ(list.cancel(fixed.id()).error(),
+              (ErrorCause{ErrorKind::Invalid, "Tidying the thumbnail cache can't be cancelled"}));
+    EXPECT_EQ(list.cancel(paused.id()).error(), (ErrorCause{ErrorKind::Invalid, "Copying can't be cancelled"}));
     EXPECT_FALSE(paused.is_cancelled());
     paused.handle().set_cancellable(true);
     EXPECT_TRUE(list.cancel(paused.id()));

@@ -181,13 +181,19 @@ TEST_F(BlemishFinding, WithoutADetectorNothingIsRendered) {
     EXPECT_EQ(failed.into_error("spot.findBlemishes").message(),
               invalid("spot.findBlemishes", "the model file is damaged"));
     auto failing = std::make_shared<FixedFaces>(faces());
-    failing->failure = "the picture is too small";
+    failing->failure = zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid, "the picture is too small"};
     auto f = faces_session(std::nullopt);
     f.faces.detector = failing;
     EXPECT_EQ(fails(f, "spot.findBlemishes", json::object()),
               invalid("spot.findBlemishes", "the picture is too small"));
     EXPECT_TRUE(f.library.stacks.undo.empty());
     EXPECT_TRUE(spots_of(f).empty());
+    // A search that ran out of memory says so to the user as a size, not as a bad request.
+    failing->failure = zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge, "not enough memory"};
+    const auto short_of_memory = f.execute("spot.findBlemishes", json::object());
+    ASSERT_FALSE(short_of_memory);
+    EXPECT_EQ(short_of_memory.error().kind(), zorva::base::ErrorKind::TooLarge);
+    EXPECT_EQ(short_of_memory.error().message(), invalid("spot.findBlemishes", "not enough memory"));
 }
 
 TEST_F(BlemishFinding, StopsAtTheRoomForSpots) {

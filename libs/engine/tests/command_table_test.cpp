@@ -208,6 +208,9 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
     // An entry that gives way to named photos but has no handler yet.
     const cmd::CommandSpec by_ids[] = {{std::nullopt, "photo.later", "Later", {}, "{ids?}", cmd::always, nullptr, true,
                                         true, "id ids"}};
+    // Its enabled test says unsupported, not a refusal of the state, whatever its own test answers.
+    EXPECT_EQ(by_ids[0].check(s).error(),
+              (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, std::string(cmd::NOT_IMPLEMENTED)}));
     EXPECT_EQ(s.execute_from(by_ids, "photo.later", {{"ids", nullptr}}).error().message(),
               "command `photo.later` is not available right now: not implemented yet");
     for (const nlohmann::json& params : {nlohmann::json{{"ids", {5}}}, nlohmann::json{{"id", 5}}}) {
@@ -222,9 +225,9 @@ TEST(CommandTable, CommandsWithoutAHandlerAreUnavailableOrFailWhenRunByIds) {
 
 TEST(CommandTable, RecentlyDeletedTest) {
     Session s;
-    EXPECT_EQ(cmd::trash::has_deleted(s).error(), "Recently Deleted is empty");
+    EXPECT_EQ(cmd::trash::has_deleted(s).error().message, "Recently Deleted is empty");
     samples::add(s, samples::photo(1));
-    EXPECT_EQ(cmd::trash::has_deleted(s).error(), "Recently Deleted is empty");
+    EXPECT_EQ(cmd::trash::has_deleted(s).error().message, "Recently Deleted is empty");
     auto gone = samples::photo(2);
     gone.deleted = true;
     samples::add(s, gone);
@@ -264,9 +267,12 @@ TEST(EnabledTests, ReasonsForEachSessionState) {
     local3.local = true;
     samples::add(s, local3);
 
+    // Every reason is a request this state refuses.
     const auto reason = [&](cmd::EnabledTest test) -> std::string {
         auto r = test(s);
-        return r ? "ok" : r.error();
+        if (r) return "ok";
+        EXPECT_EQ(r.error().kind, zorva::base::ErrorKind::Invalid) << r.error();
+        return r.error().message;
     };
 
     EXPECT_EQ(reason(cmd::always), "ok");

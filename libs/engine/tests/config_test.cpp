@@ -85,7 +85,7 @@ TEST(PortableDir, EitherMarkerMakesAWritableDataFolder) {
         const auto& dir = temp.path();
         touch(dir / marker);
         const auto found = config::portable_dir_in(dir);
-        ASSERT_TRUE(found) << found.error();
+        ASSERT_TRUE(found) << found.error().message;
         EXPECT_EQ(found->value(), dir / "Kelvara ZorvaData");
         EXPECT_TRUE(fs::is_directory(dir / "Kelvara ZorvaData"));
         EXPECT_TRUE(fs::is_empty(dir / "Kelvara ZorvaData"));  // no write-test file left
@@ -106,11 +106,12 @@ TEST(PortableDir, UnwritableDataFolderIsOneWarningAndTheUsualFolder) {
     touch(dir / "Kelvara ZorvaData");  // a file where the folder would go
     const auto found = config::portable_dir_in(dir);
     ASSERT_FALSE(found);
-    EXPECT_EQ(found.error().rfind("portable mode (" + (dir / "Kelvara Zorva.portable").string() + " found) but " +
+    EXPECT_EQ(found.error().kind, zorva::base::ErrorKind::Io) << "the system refused the folder";
+    EXPECT_EQ(found.error().message.rfind("portable mode (" + (dir / "Kelvara Zorva.portable").string() + " found) but " +
                                       (dir / "Kelvara ZorvaData").string() + " isn't writable (",
                                   0),
               0u);
-    EXPECT_THAT(found.error(), HasSubstr("); settings are kept in the usual folder instead"));
+    EXPECT_THAT(found.error().message, HasSubstr("); settings are kept in the usual folder instead"));
 
     zorva::base::log::Capture log;
     EXPECT_EQ(config::detail::usable_portable_dir(dir), std::nullopt);

@@ -234,17 +234,23 @@ TEST_F(ConvertDng, AWriterWhoseFileDiffersInOneSampleWritesAndRelinksNothing) {
     EXPECT_EQ(link_of(s, 1), "IMG.CR2 " + raw.string() + " CR2");
     EXPECT_TRUE(s.library.stacks.undo.empty());
 
+    using zorva::base::ErrorCause, zorva::base::ErrorKind;
+    using Encoded = std::expected<std::vector<std::uint8_t>, ErrorCause>;
+    // The encoder's refusal keeps its kind; a DNG of ours that fails its proof is our fault.
     const conv::DngEncoder refusing = [](const zorva::raw::RawImage&, const std::string&) {
-        return std::expected<std::vector<std::uint8_t>, std::string>(std::unexpected(std::string("tile too large")));
+        return Encoded(std::unexpected(ErrorCause{ErrorKind::TooLarge, "tile too large"}));
     };
-    EXPECT_EQ(conv::write_dng_with(raw, "", refusing).error(), "tile too large");
+    EXPECT_EQ(conv::write_dng_with(raw, "", refusing).error(), (ErrorCause{ErrorKind::TooLarge, "tile too large"}));
     const conv::DngEncoder garbage = [](const zorva::raw::RawImage&, const std::string&) {
-        return std::expected<std::vector<std::uint8_t>, std::string>(std::vector<std::uint8_t>(64, 7));
+        return Encoded(std::vector<std::uint8_t>(64, 7));
     };
     const auto broken = conv::write_dng_with(raw, "", garbage);
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().starts_with(raw.string() + ": the DNG written for it doesn't decode (")) << broken.error();
-    EXPECT_TRUE(broken.error().ends_with("); the raw is kept")) << broken.error();
+    EXPECT_EQ(broken.error().kind, ErrorKind::Internal);
+    const std::string& text = broken.error().message;
+    EXPECT_TRUE(text.starts_with(raw.string() + ": the DNG written for it doesn't decode (")) << text;
+    EXPECT_TRUE(text.ends_with("); the raw is kept")) << text;
+    EXPECT_EQ(conv::write_dng_with(raw, "", one_sample_off).error().kind, ErrorKind::Internal);
     EXPECT_EQ(names_in(dir.path()), listed);
 }
 
@@ -265,6 +271,14 @@ TEST_F(ConvertDng, FilesThatCannotBeReadOrDecodedAreSkippedWithTheirPath) {
     EXPECT_EQ(out["skipped"][2][0], 4);
     EXPECT_TRUE(out["skipped"][2][1].get<std::string>().starts_with(jpeg.string() + ": ")) << out["skipped"][2];
     EXPECT_TRUE(s.library.stacks.undo.empty());
+
+    // A raw gone from the disk is told apart from one that is there but can't be read as a raw.
+    using zorva::base::ErrorKind;
+    const struct {
+        fs::path raw;
+        ErrorKind kind;
+    } kinds[] = {{missing, ErrorKind::NotFound}, {fifo, ErrorKind::Unsupported}, {jpeg, ErrorKind::Unsupported}};
+    for (const auto& c : kinds) EXPECT_EQ(conv::write_dng_with(c.raw, "").error().kind, c.kind) << c.raw;
 }
 
 }  // namespace

@@ -299,16 +299,21 @@ TEST(CurveFile, OurBytesArePythonsOwnDump) {
 }
 
 TEST(CurveFile, ReadingShapesAndFailures) {
+    using zorva::base::ErrorKind;
+    // A file with nothing to import is told apart from a damaged one.
     const struct {
         const char* name;
         const char* text;
         const char* error;  // nullptr: reads
         std::size_t count;
+        ErrorKind kind = ErrorKind::Malformed;
     } cases[] = {
         {"wrapped", R"({"version": 7, "presets": [{"name": "A"}, {"name": " "}]})", nullptr, 1},
         {"bare_array", R"([{"name": "A", "master": [[0, 0.1], [1, 1]]}, {"name": "B", "extra": 1}])", nullptr, 2},
         {"one_object", R"({"name": "A", "red": [[0, 0], [1, 0.5]]})", nullptr, 1},
-        {"only_format_and_version", R"({"format": "brennil.curvePresets", "version": 1})", "no curve presets in the file", 0},
+        {"only_format_and_version", R"({"format": "brennil.curvePresets", "version": 1})", "no curve presets in the file", 0,
+         ErrorKind::NotFound},
+        {"only_blank_names", R"([{"name": " "}])", "no curve presets in the file", 0, ErrorKind::NotFound},
         {"syntax", R"({"name": )", "not a curve preset file: ", 0},
         {"number_at_top", "3", "not a curve preset file", 0},
         {"presets_not_array", R"({"presets": {"name": "A"}})", "not a curve preset file: ", 0},
@@ -325,11 +330,13 @@ TEST(CurveFile, ReadingShapesAndFailures) {
             continue;
         }
         ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().kind, c.kind) << read.error();
+        const std::string& text = read.error().message;
         if (std::string_view(c.error).ends_with(": ")) {
-            EXPECT_TRUE(read.error().starts_with(c.error)) << read.error();
-            EXPECT_GT(read.error().size(), std::string_view(c.error).size());
+            EXPECT_TRUE(text.starts_with(c.error)) << text;
+            EXPECT_GT(text.size(), std::string_view(c.error).size());
         } else {
-            EXPECT_EQ(read.error(), c.error);
+            EXPECT_EQ(text, c.error);
         }
     }
 }

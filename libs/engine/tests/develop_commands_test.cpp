@@ -101,21 +101,21 @@ TEST(DevelopEnabled, OutdatedProcessAndHistorySteps) {
     Session s;
     samples::add(s, on_process(samples::photo(1), 1));
     samples::add(s, samples::photo(2));
-    EXPECT_EQ(dev::has_outdated_process(s).error(), "no photos selected");
+    EXPECT_EQ(dev::has_outdated_process(s).error().message, "no photos selected");
     s.library.view.active = zm::PhotoId{1};
     EXPECT_TRUE(dev::has_outdated_process(s));
     // The active photo counts only while nothing is selected.
     s.library.view.selection = {zm::PhotoId{2}};
-    EXPECT_EQ(dev::has_outdated_process(s).error(), "already on the current process (version 2)");
+    EXPECT_EQ(dev::has_outdated_process(s).error().message, "already on the current process (version 2)");
     s.library.view.selection = {zm::PhotoId{9}, zm::PhotoId{1}};
     EXPECT_TRUE(dev::has_outdated_process(s));
 
-    EXPECT_EQ(dev::has_history_before(s).error(), "at the first History step");
-    EXPECT_EQ(dev::has_history_after(s).error(), "at the latest History step");
+    EXPECT_EQ(dev::has_history_before(s).error().message, "at the first History step");
+    EXPECT_EQ(dev::has_history_after(s).error().message, "at the latest History step");
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 1}});
     ok(s, "develop.set", {{"control", "light.exposure"}, {"value", 2}});
     EXPECT_TRUE(dev::has_history_before(s));
-    EXPECT_EQ(dev::has_history_after(s).error(), "at the latest History step");
+    EXPECT_EQ(dev::has_history_after(s).error().message, "at the latest History step");
     ok(s, "history.previous", json::object());
     EXPECT_TRUE(dev::has_history_after(s));
     EXPECT_FALSE(dev::has_history_before(s));

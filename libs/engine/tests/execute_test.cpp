@@ -58,7 +58,7 @@ cmd::Outcome index(Session&, const json& params) {
     if (!n) return std::unexpected(std::move(n.error()));
     return *n;
 }
-cmd::Enabled never(const Session&) { return std::unexpected(std::string("needs a photo")); }
+cmd::Enabled never(const Session&) { return cmd::not_now("needs a photo"); }
 
 constexpr std::string_view NO_MENU[] = {"Test"};
 
@@ -362,6 +362,9 @@ TEST(ActivityCommands, ListAndCancel) {
               "invalid parameters for `activity.cancel`: no task 99");
     EXPECT_EQ(s.execute("activity.cancel", json{{"id", fixed.id()}}).error().message(),
               "invalid parameters for `activity.cancel`: Tidying the thumbnail cache can't be cancelled");
+    // The command's words stay; a task that is gone answers not found, so a caller can let it pass.
+    EXPECT_EQ(s.execute("activity.cancel", json{{"id", 99}}).error().kind(), zorva::base::ErrorKind::NotFound);
+    EXPECT_EQ(s.execute("activity.cancel", json{{"id", fixed.id()}}).error().kind(), zorva::base::ErrorKind::Invalid);
     for (const auto& p : {json{{"all", false}}, json::object(), json{{"id", 7.0}}, json{{"id", -1}}, json{{"id", "2"}}})
         EXPECT_EQ(s.execute("activity.cancel", p).error().message(), "invalid parameters for `activity.cancel`: id or all")
             << zorva::json::dump_text(p);

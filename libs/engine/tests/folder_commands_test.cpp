@@ -107,6 +107,8 @@ TEST(FolderCommands, RefusalsBeforeAnythingMoves) {
         const char* command;
         json params;
         std::string message;
+        // A folder gone from the disk is told apart from a refused name or place.
+        zorva::base::ErrorKind kind = zorva::base::ErrorKind::Invalid;
     };
     const Case cases[] = {
         {"NoPath", "folder.rename", {{"name", "x"}}, "invalid parameters for `folder.rename`: missing path"},
@@ -118,7 +120,7 @@ TEST(FolderCommands, RefusalsBeforeAnythingMoves) {
         {"NameTaken", "folder.rename", {{"path", "/r/Trip"}, {"name", "Other"}},
          "invalid parameters for `folder.rename`: /r/Other already exists"},
         {"NotAFolder", "folder.rename", {{"path", "/r/Gone"}, {"name", "x"}},
-         "invalid parameters for `folder.rename`: /r/Gone is not a folder"},
+         "invalid parameters for `folder.rename`: /r/Gone is not a folder", zorva::base::ErrorKind::NotFound},
         {"IntoItself", "folder.move", {{"path", "/r/Trip"}, {"into", "/r/Trip/day"}},
          "invalid parameters for `folder.move`: a folder can't move into itself"},
         {"NoInto", "folder.move", {{"path", "/r/Trip"}}, "invalid parameters for `folder.move`: missing into"},
@@ -138,6 +140,9 @@ TEST(FolderCommands, RefusalsBeforeAnythingMoves) {
         Folders f;
         const auto names = f.disk->names();
         EXPECT_EQ(f.error_of(c.command, c.params), c.message) << c.name;
+        const auto refused = f.s.execute(c.command, c.params);
+        ASSERT_FALSE(refused) << c.name;
+        EXPECT_EQ(refused.error().kind(), c.kind) << c.name;
         EXPECT_EQ(f.disk->names(), names) << c.name;
         EXPECT_TRUE(f.s.library.stacks.undo.empty()) << c.name;
     }

@@ -25,17 +25,17 @@ using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 
 TEST(Guard, WorkThatReturnsGivesItsValue) {
-    EXPECT_EQ(guard::catch_panic("job", [] { return 7; }), 7);
+    EXPECT_EQ(guard::guarded("job", [] { return 7; }), 7);
     int touched = 0;
-    EXPECT_TRUE(guard::catch_panic("job", [&] { touched = 1; }).has_value());
+    EXPECT_TRUE(guard::guarded("job", [&] { touched = 1; }).has_value());
     EXPECT_EQ(touched, 1);
 }
 
 TEST(Guard, PanicBecomesTheJobsFailureTextAndIsLogged) {
     zorva::base::log::Capture log;
-    auto r = guard::catch_panic("export", []() -> int { throw std::runtime_error("disk on fire"); });
+    auto r = guard::guarded("export", []() -> int { throw std::runtime_error("disk on fire"); });
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "export failed unexpectedly: disk on fire");
+    EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Internal, "export failed unexpectedly: disk on fire"}));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], HasSubstr("ERROR"));
@@ -65,9 +65,9 @@ TEST(Guard, HookAppendsOneLinePerPanicAfterTheStandardReport) {
     testing::internal::CaptureStderr();
     std::thread([] {
         zorva::base::set_current_thread_name("zorva-job-3");
-        (void)guard::catch_panic("render", [] { throw std::runtime_error("bad pixel"); });
+        (void)guard::guarded("render", [] { throw std::runtime_error("bad pixel"); });
     }).join();
-    (void)guard::catch_panic("scan", [] { throw std::runtime_error("second"); });
+    (void)guard::guarded("scan", [] { throw std::runtime_error("second"); });
     const auto err = testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(err, HasSubstr("thread 'zorva-job-3' panicked at "));
@@ -83,9 +83,9 @@ TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
     const auto log_file = dir.path() / "no-such-folder" / "zorva-panics.log";
     guard::install_hook(log_file);
     testing::internal::CaptureStderr();
-    auto r = guard::catch_panic("import", [] { throw std::runtime_error("lost"); });
+    auto r = guard::guarded("import", [] { throw std::runtime_error("lost"); });
     const auto err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.error(), "import failed unexpectedly: lost");
+    EXPECT_EQ(r.error().message, "import failed unexpectedly: lost");
     EXPECT_THAT(err, HasSubstr("panicked at "));
     EXPECT_THAT(err, HasSubstr("lost"));
     EXPECT_FALSE(fs::exists(log_file));
@@ -167,7 +167,7 @@ TEST(Guard, WrappedHookRunsAroundTheOneBefore) {
         };
     });
     testing::internal::CaptureStderr();
-    (void)guard::catch_panic("export", [] { throw std::runtime_error("disk full"); });
+    (void)guard::guarded("export", [] { throw std::runtime_error("disk full"); });
     const auto err = testing::internal::GetCapturedStderr();
     EXPECT_THAT(order, ::testing::ElementsAre("inner", "outer disk full"));
     EXPECT_THAT(err, HasSubstr("disk full"));

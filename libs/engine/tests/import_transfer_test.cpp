@@ -172,7 +172,7 @@ TEST(ImportTransfers, CopyAsDngKeepsOnlyAVerifiedDng) {
     Workers run;
     run.write_dng = [](const fs::path& placed) -> std::expected<std::string, zorva::base::ErrorCause> {
         auto written = zorva::engine::cmd::convert::write_dng_with(placed, std::string());
-        if (!written) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Io, written.error()});
+        if (!written) return std::unexpected(std::move(written.error()));
         return std::move(*written);
     };
     const auto results = run.go({copy_of(tmp / "in/IMG_7.NEF", tmp / "out", true)});

@@ -113,7 +113,7 @@ TEST(LibraryTable, EnabledTestsOfTheRows) {
     };
     const auto reason = [&](std::string_view id, const Session& s) -> std::string {
         const auto r = spec_of(id).enabled(s);
-        return r ? "ok" : r.error();
+        return r ? "ok" : r.error().message;
     };
     Session s;
     samples::add(s, samples::photo(1));

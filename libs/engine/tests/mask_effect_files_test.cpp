@@ -186,7 +186,12 @@ TEST(MaskEffectFile, ReadsTheThreeShapesAndRefusesTheRest) {
     for (const auto& c : cases) {
         const auto read = effect_files::parse_file(c.text);
         if (!c.error.empty()) {
-            EXPECT_EQ(read ? std::string("read") : read.error(), c.error) << c.text;
+            EXPECT_EQ(read ? std::string("read") : read.error().message, c.error) << c.text;
+            // A file with nothing to import is told apart from a damaged one.
+            if (!read)
+                EXPECT_EQ(read.error().kind, c.error.starts_with("no ") ? zorva::base::ErrorKind::NotFound
+                                                                         : zorva::base::ErrorKind::Malformed)
+                    << c.text;
             continue;
         }
         ASSERT_TRUE(read) << c.text << ": " << read.error();
@@ -197,8 +202,9 @@ TEST(MaskEffectFile, ReadsTheThreeShapesAndRefusesTheRest) {
     for (const std::string bad : {"{not json", R"({"effects": "x"})", R"([1, 2])", R"({"effects": [{"name": 3}]})"}) {
         const auto read = effect_files::parse_file(bad);
         ASSERT_FALSE(read) << bad;
-        EXPECT_TRUE(read.error().starts_with("not an effect preset file: ")) << read.error();
-        EXPECT_GT(read.error().size(), std::string("not an effect preset file: ").size()) << read.error();
+        EXPECT_TRUE(read.error().message.starts_with("not an effect preset file: ")) << read.error();
+        EXPECT_GT(read.error().message.size(), std::string("not an effect preset file: ").size()) << read.error();
+        EXPECT_EQ(read.error().kind, zorva::base::ErrorKind::Malformed) << bad;
     }
 }
 

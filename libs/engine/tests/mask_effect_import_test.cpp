@@ -330,8 +330,8 @@ TEST(MaskEffectImport, ArchivesMadeByZipfile) {
     EXPECT_EQ((*r)["imported"][5]["name"], "12 Outside");
     EXPECT_EQ((*r)["dividers"][0], (json{{"file", pack + "/10 ----- ROOT ----- 10.lrtemplate"}, {"group", "Root"},
                                          {"name", "10 ----- ROOT ----- 10"}}));
-    EXPECT_EQ((*r)["failed"], mi_failures({{pack + "/Bad.bneffect", files::parse_file("[1]").error()},
-                                           {pack + "/Bad.bneffect", files::parse_file("[1]").error()},
+    EXPECT_EQ((*r)["failed"], mi_failures({{pack + "/Bad.bneffect", files::parse_file("[1]").error().message},
+                                           {pack + "/Bad.bneffect", files::parse_file("[1]").error().message},
                                            {(tmp / "big.zip").string(), NOT_LOCAL}}));
     // Member names never became paths.
     EXPECT_FALSE(fs::exists(tmp / "x.xmp"));
@@ -373,11 +373,14 @@ TEST(MaskEffectImport, ReadsUpToSixtyFourMebibytes) {
     const auto exact = files::read_capped(sized("exact.xmp", files::READ_CAP));
     ASSERT_TRUE(exact) << exact.error();
     EXPECT_EQ(exact->size(), files::READ_CAP);
-    EXPECT_EQ(files::read_capped(sized("over.xmp", files::READ_CAP + 1)).error(), "too large for a preset file (64 MB)");
+    using zorva::base::ErrorCause, zorva::base::ErrorKind;
+    EXPECT_EQ(files::read_capped(sized("over.xmp", files::READ_CAP + 1)).error(),
+              (ErrorCause{ErrorKind::TooLarge, "too large for a preset file (64 MB)"}));
     EXPECT_EQ(files::read_capped(sized("far.xmp", (std::uintmax_t{65} << 20) + 5)).error(),
-              "too large for a preset file (65 MB)");
-    EXPECT_EQ(files::read_capped(tmp / "none.xmp").error(), std::generic_category().message(ENOENT));
-    EXPECT_EQ(files::read_capped(tmp.path()).error(), "not a regular file");
+              (ErrorCause{ErrorKind::TooLarge, "too large for a preset file (65 MB)"}));
+    EXPECT_EQ(files::read_capped(tmp / "none.xmp").error(),
+              (ErrorCause{ErrorKind::NotFound, std::generic_category().message(ENOENT)}));
+    EXPECT_EQ(files::read_capped(tmp.path()).error(), (ErrorCause{ErrorKind::Unsupported, "not a regular file"}));
     const auto empty = files::read_capped(sized("empty.xmp", 0));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());

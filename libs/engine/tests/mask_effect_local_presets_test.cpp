@@ -147,7 +147,8 @@ TEST(LocalXmpPreset, WhatIsNoLocalPreset) {
         EXPECT_EQ(files::is_local_xmp(c.text), read.has_value());
         if (!c.message.empty()) {
             ASSERT_FALSE(read);
-            EXPECT_EQ(read.error(), c.message);
+            // XMP of another kind is no fault of the file.
+            EXPECT_EQ(read.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, c.message}));
         }
     }
     // The reader's own refusal, here of a packet nested too deeply.
@@ -157,7 +158,7 @@ TEST(LocalXmpPreset, WhatIsNoLocalPreset) {
     ASSERT_FALSE(packet);
     const auto broken = files::parse_local_xmp(deep, "f");
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error(), packet.error().message());
+    EXPECT_EQ(broken.error(), zorva::base::ErrorCause::of(packet.error()));
     EXPECT_FALSE(files::is_local_xmp(deep));
 }
 
@@ -432,8 +433,12 @@ TEST(LocalLrTemplate, NamesValuesAndRefusals) {
         const auto read = files::parse_lr_local_template(c.text, "fallback");
         if (c.name.empty()) {
             ASSERT_FALSE(read);
-            EXPECT_EQ(read.error(), c.message);
-            EXPECT_EQ(files::is_lr_local_template(c.text), c.message != "not a local adjustment preset");
+            const bool other = c.message == "not a local adjustment preset";
+            // Another kind of template is passed over; one of ours without adjustments is damaged.
+            EXPECT_EQ(read.error(), (zorva::base::ErrorCause{other ? zorva::base::ErrorKind::Unsupported
+                                                                   : zorva::base::ErrorKind::Malformed,
+                                                             c.message}));
+            EXPECT_EQ(files::is_lr_local_template(c.text), !other);
             continue;
         }
         EXPECT_TRUE(files::is_lr_local_template(c.text));
@@ -444,7 +449,7 @@ TEST(LocalLrTemplate, NamesValuesAndRefusals) {
     }
     const std::string unparsable = "s = { type = ";
     EXPECT_FALSE(files::is_lr_local_template(unparsable));
-    EXPECT_EQ(files::parse_lr_local_template(unparsable, "f").error(), zorva::foreign::parse_lua(unparsable).error().message);
+    EXPECT_EQ(files::parse_lr_local_template(unparsable, "f").error(), zorva::foreign::parse_lua(unparsable).error());
 }
 
 TEST(LocalPresetBuild, LabelsAndUnreadableValues) {
@@ -468,7 +473,8 @@ TEST(LocalPresetBuild, LabelsAndUnreadableValues) {
 
     const auto bad = files::build("x", json{{"exposure", "much"}}, {});
     ASSERT_FALSE(bad);
-    EXPECT_TRUE(bad.error().starts_with("unreadable local preset: ")) << bad.error();
+    EXPECT_TRUE(bad.error().message.starts_with("unreadable local preset: ")) << bad.error();
+    EXPECT_EQ(bad.error().kind, zorva::base::ErrorKind::Malformed);
     const auto built = files::build("  Spaced  ", json{{"exposure", 1.0}, {"amount", 50.0}},
                                     {{"LocalGrain", json(1)}, {"grain", json(2)}, {"LocalA", json(3)}});
     ASSERT_TRUE(built) << built.error();

@@ -55,12 +55,16 @@ TEST(RealFs, FolderChangesAndSidecarRepairs) {
     const auto a = (t / "A").string(), b = (t / "B").string();
     EXPECT_EQ(folder_on_disk(disk, "", a), std::nullopt);
     EXPECT_TRUE(fs::is_directory(a));
-    EXPECT_EQ(folder_on_disk(disk, "", a), a + " already exists");
+    using zorva::base::ErrorCause, zorva::base::ErrorKind;
+    EXPECT_EQ(folder_on_disk(disk, "", a), (ErrorCause{ErrorKind::Invalid, a + " already exists"}));
     EXPECT_EQ(folder_on_disk(disk, a, b), std::nullopt);
     EXPECT_TRUE(fs::is_directory(b));
     touch(t / "B/photo.jpg");
     EXPECT_TRUE(folder_on_disk(disk, b, "").has_value());  // not empty: stays
-    EXPECT_EQ(folder_on_disk(disk, (t / "B/photo.jpg").string(), ""), (t / "B/photo.jpg").string() + " is not a folder");
+    EXPECT_EQ(folder_on_disk(disk, (t / "B/photo.jpg").string(), ""),
+              (ErrorCause{ErrorKind::Invalid, (t / "B/photo.jpg").string() + " is not a folder"}));
+    EXPECT_EQ(folder_on_disk(disk, (t / "gone").string(), ""),
+              (ErrorCause{ErrorKind::NotFound, (t / "gone").string() + " is not a folder"}));
     fs::remove(t / "B/photo.jpg");
     EXPECT_EQ(folder_on_disk(disk, b, ""), std::nullopt);
     EXPECT_FALSE(fs::exists(b));

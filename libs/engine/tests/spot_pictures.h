@@ -67,9 +67,9 @@ public:
     };
     explicit FixedFaces(std::vector<fd::Face> fractions) : fractions_(std::move(fractions)) {}
 
-    std::expected<std::vector<fd::Face>, std::string> detect(std::span<const std::uint8_t> rgb, std::uint32_t width,
-                                                             std::uint32_t height,
-                                                             const fd::DetectOptions& options) const override {
+    std::expected<std::vector<fd::Face>, zorva::base::ErrorCause> detect(std::span<const std::uint8_t> rgb,
+                                                                          std::uint32_t width, std::uint32_t height,
+                                                                          const fd::DetectOptions& options) const override {
         asked->push_back({rgb.size(), width, height, options});
         if (failure) return std::unexpected(*failure);
         std::vector<fd::Face> out;
@@ -82,7 +82,7 @@ public:
     }
 
     std::shared_ptr<std::vector<Asked>> asked = std::make_shared<std::vector<Asked>>();
-    std::optional<std::string> failure;
+    std::optional<zorva::base::ErrorCause> failure;
 
 private:
     std::vector<fd::Face> fractions_;

@@ -52,6 +52,15 @@ bool strayed_into(const Session& session, const std::string& library_folder, con
     return false;
 }
 
+// A request the folder's state refuses (a name taken, a folder not empty).
+base::ErrorCause refused(std::string message) { return base::ErrorCause{base::ErrorKind::Invalid, std::move(message)}; }
+
+// `path` named as a folder that isn't one: not found when nothing is there, refused when a
+// file is.
+base::ErrorCause not_a_folder(rename::MoveFs& disk, const std::string& path, std::string message) {
+    return base::ErrorCause{disk.exists(path) ? base::ErrorKind::Invalid : base::ErrorKind::NotFound, std::move(message)};
+}
+
 }  // namespace
 
 std::string lexical_path(const std::string& path) {
@@ -81,15 +90,18 @@ fsx::IoResult<void> rename_dir_no_replace(rename::MoveFs& disk, const std::strin
     return disk.rename_plain(from, to);
 }
 
-std::optional<std::string> rename_folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
-    if (!disk.is_dir(from)) return from + " is not a folder (moved or deleted?)";
+std::optional<base::ErrorCause> rename_folder_on_disk(rename::MoveFs& disk, const std::string& from,
+                                                      const std::string& to) {
+    if (!disk.is_dir(from)) return not_a_folder(disk, from, from + " is not a folder (moved or deleted?)");
     const bool respelling = rename::is_respelling(disk, from, to);
-    if (!respelling && disk.exists(to)) return to + " already exists";
-    if (!respelling && inside(to, from)) return std::string("a folder can't move into itself");
+    if (!respelling && disk.exists(to)) return refused(to + " already exists");
+    if (!respelling && inside(to, from)) return refused("a folder can't move into itself");
     const auto parent = parent_of(to);
     if (!parent.empty())
-        if (auto made = disk.make_dirs(parent); !made) return fmt::format("{}: {}", parent, made.error().message());
-    const auto failed = [&](const fsx::IoError& e) { return fmt::format("{} \u2192 {}: {}", from, to, e.message()); };
+        if (auto made = disk.make_dirs(parent); !made) return prefixed(parent, base::ErrorCause::of(made.error()));
+    const auto failed = [&](const fsx::IoError& e) {
+        return prefixed(fmt::format("{} \u2192 {}", from, to), base::ErrorCause::of(e));
+    };
     if (!respelling) {
         if (auto moved = rename_dir_no_replace(disk, from, to); !moved) return failed(moved.error());
         return std::nullopt;
@@ -103,21 +115,21 @@ std::optional<std::string> rename_folder_on_disk(rename::MoveFs& disk, const std
     return std::nullopt;
 }
 
-std::optional<std::string> remove_empty_folder(rename::MoveFs& disk, const std::string& path) {
-    if (!disk.is_dir(path)) return path + " is not a folder";
+std::optional<base::ErrorCause> remove_empty_folder(rename::MoveFs& disk, const std::string& path) {
+    if (!disk.is_dir(path)) return not_a_folder(disk, path, path + " is not a folder");
     auto names = disk.list(path);
-    if (!names) return fmt::format("{}: {}", path, names.error().message());
-    if (!names->empty()) return path + " is not empty";
-    if (auto removed = disk.remove_dir(path); !removed) return fmt::format("{}: {}", path, removed.error().message());
+    if (!names) return prefixed(path, base::ErrorCause::of(names.error()));
+    if (!names->empty()) return refused(path + " is not empty");
+    if (auto removed = disk.remove_dir(path); !removed) return prefixed(path, base::ErrorCause::of(removed.error()));
     return std::nullopt;
 }
 
-std::optional<std::string> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
+std::optional<base::ErrorCause> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to) {
     if (!from.empty() && !to.empty()) return rename_folder_on_disk(disk, from, to);
     if (!from.empty()) return remove_empty_folder(disk, from);
     if (to.empty()) return std::nullopt;
-    if (disk.exists(to)) return to + " already exists";
-    if (auto made = disk.make_dir(to); !made) return fmt::format("{}: {}", to, made.error().message());
+    if (disk.exists(to)) return refused(to + " already exists");
+    if (auto made = disk.make_dir(to); !made) return prefixed(to, base::ErrorCause::of(made.error()));
     return std::nullopt;
 }
 
@@ -169,24 +181,24 @@ std::vector<catalog::Op> folder_follow_ops(const catalog::Catalog& catalog, cons
     return out;
 }
 
-std::expected<std::size_t, std::string> move_folder(Session& session, const std::string& old_path,
-                                                    const std::string& new_path) {
+std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const std::string& old_path,
+                                                        const std::string& new_path) {
     const auto from = lexical_path(old_path), to = lexical_path(new_path);
     auto& disk = *session.files;
-    if (!disk.is_dir(from)) return std::unexpected(from + " is not a folder");
+    if (!disk.is_dir(from)) return std::unexpected(not_a_folder(disk, from, from + " is not a folder"));
     if (session.library.storage && session.library.storage->persistent) {
         const auto library_folder = lexical_path(session.library.storage->folder.string());
         const auto real_library = canonical_or_plain(library_folder), real_from = canonical_or_plain(from);
         const bool strayed = strayed_into(session, library_folder, from) || strayed_into(session, real_library, real_from);
         if (!strayed && (overlap(library_folder, from) || overlap(real_library, real_from)))
-            return std::unexpected(std::string("the library's own folders can't be moved here"));
+            return std::unexpected(refused("the library's own folders can't be moved here"));
     }
     // Where the photos go is a place for originals, by the rule of every writer.
-    if (auto refused = session.check_write_folder(to)) return std::unexpected(std::move(*refused));
+    if (auto refusal = session.check_write_folder(to)) return std::unexpected(refused(std::move(*refusal)));
     if (auto repaired = session.repair_sidecars_with(disk); !repaired)
-        return std::unexpected(repaired.error().message());
+        return std::unexpected(base::ErrorCause::of(repaired.error()));
     auto intent = session.note_folder_move(disk, from, to);
-    if (!intent) return std::unexpected(intent.error().message());
+    if (!intent) return std::unexpected(base::ErrorCause::of(intent.error()));
     if (auto failed = rename_folder_on_disk(disk, from, to)) {
         session.finish_file_moves(*intent, true);
         return std::unexpected(std::move(*failed));
@@ -204,13 +216,13 @@ std::expected<std::size_t, std::string> move_folder(Session& session, const std:
     auto committed = session.commit_with_folder(label, catalog::Op(catalog::ops::Batch{std::move(follow)}),
                                                 FolderMove{to, from});
     if (!committed) {
-        auto text = committed.error().message();
+        auto cause = base::ErrorCause::of(committed.error());
         if (auto back = rename_folder_on_disk(disk, to, from)) {
-            text += "; moving it back failed too: " + *back;
+            cause.message += "; moving it back failed too: " + back->message;
         } else {
             session.finish_file_moves(*intent, true);
         }
-        return std::unexpected(std::move(text));
+        return std::unexpected(std::move(cause));
     }
     session.finish_file_moves(*intent, false);
     follow_folder(session, from, to);

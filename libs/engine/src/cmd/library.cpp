@@ -342,7 +342,7 @@ const Row ROWS[] = {
 
 Enabled has_library(const Session& s) {
     if (s.library.storage && s.library.storage->persistent) return {};
-    return std::unexpected(std::string("no library is open (in-memory session)"));
+    return not_now("no library is open (in-memory session)");
 }
 
 std::vector<CommandSpec> specs() {

@@ -44,7 +44,7 @@ std::expected<void, EngineError> write_preview(const Session& s, std::string_vie
 }  // namespace
 
 Enabled can_merge(const Session& s) {
-    if (s.library.catalog.photos().size() < 2) return std::unexpected(std::string("the library has fewer than 2 photos"));
+    if (s.library.catalog.photos().size() < 2) return not_now("the library has fewer than 2 photos");
     return {};
 }
 

@@ -52,14 +52,16 @@ std::vector<CommandSpec> build_table() {
     return table;
 }
 
-std::unexpected<std::string> reason(const char* text) { return std::unexpected(std::string(text)); }
+std::unexpected<base::ErrorCause> reason(const char* text) { return not_now(text); }
 
 }  // namespace
 
-std::expected<void, std::string> check_keys(const Keys& keys, std::string_view command, const nlohmann::json& params) {
+std::expected<void, base::ErrorCause> check_keys(const Keys& keys, std::string_view command,
+                                                 const nlohmann::json& params) {
     if (keys.takes_any() || !params.is_object()) return {};
     for (const auto& [key, value] : params.items())
-        if (!keys.takes(key)) return std::unexpected(fmt::format("unknown parameter `{}` for {}", key, command));
+        if (!keys.takes(key))
+            return failure(base::ErrorKind::Invalid, fmt::format("unknown parameter `{}` for {}", key, command));
     return {};
 }
 

@@ -26,7 +26,7 @@ std::string path_key(std::string_view path) { return engine::missing::path_key(p
 Enabled has_deleted(const Session& session) {
     const auto& photos = session.library.catalog.photos();
     if (std::any_of(photos.begin(), photos.end(), [](const auto& entry) { return entry.second->deleted; })) return {};
-    return std::unexpected(std::string("Recently Deleted is empty"));
+    return not_now("Recently Deleted is empty");
 }
 
 std::string stem_key(std::string_view path) {

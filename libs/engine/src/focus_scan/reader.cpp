@@ -70,7 +70,7 @@ void read_all(const ReaderInput& in) {
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
         Outcome outcome;
         outcome.id = id;
-        const auto read = guard::catch_panic("reading a focus point", [&] { return in.read(path); });
+        const auto read = guard::guarded("reading a focus point", [&] { return in.read(path); });
         if (read && *read) {
             outcome.kind = (*read)->focus ? Outcome::Kind::Found : Outcome::Kind::None;
             outcome.point = (*read)->focus;

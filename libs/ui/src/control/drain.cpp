@@ -15,9 +15,9 @@ constexpr double SHOT_BUSY_LIMIT_MS = 3000;
 void drain(ZorvaApp& app, QueueReceiver& receiver, double now_ms, Runner run) {
     for (auto& request : receiver.take_all()) {
         if (!request.take()) continue;  // the connection gave it up
-        auto outcome = engine::guard::catch_panic("control request", [&] { return run(app, request); });
+        auto outcome = engine::guard::guarded("control request", [&] { return run(app, request); });
         if (!outcome) {
-            request.reply.send(err(outcome.error()));
+            request.reply.send(err(outcome.error().message));
         } else if (auto* reply = std::get_if<Reply>(&*outcome)) {
             request.reply.send(std::move(reply->value));
         } else if (std::holds_alternative<Deferred>(*outcome)) {

@@ -38,7 +38,12 @@ namespace {
 
 engine::cmd::Enabled unless(bool ok, const char* reason) {
     if (ok) return {};
-    return std::unexpected(std::string(reason));
+    return engine::cmd::not_now(reason);
+}
+
+// A command this machine has no program or service for.
+std::unexpected<base::ErrorCause> missing_service(const char* what) {
+    return engine::failure(base::ErrorKind::Unsupported, what);
 }
 
 engine::cmd::Enabled both(engine::cmd::Enabled first, bool ok, const char* reason) {
@@ -72,19 +77,19 @@ engine::cmd::Enabled when::photo_or_full_screen(ZorvaApp& app) {
     return unless(photo_active(app) || app.state.fullscreen, "no photo selected");
 }
 engine::cmd::Enabled when::library_switchable(ZorvaApp& app) {
-    if (!app.services.pick_library_folder) return std::unexpected(std::string("no folder chooser"));
+    if (!app.services.pick_library_folder) return missing_service("no folder chooser");
     return unless(can_switch_library(app), "the library can't be switched now");
 }
 engine::cmd::Enabled when::folder_addable(ZorvaApp& app) {
-    if (!app.services.pick_library_folder) return std::unexpected(std::string("no folder chooser"));
+    if (!app.services.pick_library_folder) return missing_service("no folder chooser");
     return unless(!lightroom_import::running(app), "a Lightroom catalog import is running");
 }
 engine::cmd::Enabled when::active_file_revealable(ZorvaApp& app) {
-    if (!app.services.reveal) return std::unexpected(std::string("no file manager"));
+    if (!app.services.reveal) return missing_service("no file manager");
     return unless(active_file(app).has_value(), "no photo file selected");
 }
 engine::cmd::Enabled when::log_folder_revealable(ZorvaApp& app) {
-    if (!app.services.reveal) return std::unexpected(std::string("no file manager"));
+    if (!app.services.reveal) return missing_service("no file manager");
     return unless(app.services.log_path.has_value(), "no log folder");
 }
 engine::cmd::Enabled when::previous_export(ZorvaApp& app) {
@@ -110,12 +115,12 @@ engine::cmd::Enabled when::editor_available(ZorvaApp& app) {
     return both(photo_active(app), static_cast<bool>(app.services.open_with), "no other application to open it");
 }
 engine::cmd::Enabled when::original_openable(ZorvaApp& app) {
-    if (!app.services.open_with) return std::unexpected(std::string("no other application to open it"));
+    if (!app.services.open_with) return missing_service("no other application to open it");
     auto file = active_file(app);
     return unless(file && engine::open_path::is_media(*file), "no photo file selected");
 }
 engine::cmd::Enabled when::sam_folder_openable(ZorvaApp& app) {
-    if (!app.session.segmenter.model_dir) return std::unexpected(std::string("no folder is set for the SAM 3 model"));
+    if (!app.session.segmenter.model_dir) return engine::cmd::not_now("no folder is set for the SAM 3 model");
     return unless(static_cast<bool>(app.services.open_with), "no file manager");
 }
 engine::cmd::Enabled when::tracklog_choosable(ZorvaApp& app) {
@@ -138,7 +143,7 @@ engine::cmd::Enabled when::recent_libraries(ZorvaApp& app) {
     return unless(!app.state.settings.recent_libraries.empty(), "no recent libraries");
 }
 engine::cmd::Enabled when::mergeable(ZorvaApp& app) {
-    if (app.session.selected().size() < 2) return std::unexpected(std::string("select two photos or more"));
+    if (app.session.selected().size() < 2) return engine::cmd::not_now("select two photos or more");
     return unless(!merge::batch_running(app), "a batch merge is running");
 }
 

@@ -120,7 +120,7 @@ void import_worker(zi::ImportJob job, std::vector<std::string> paths, std::size_
         while (!cancel->load()) {
             const auto batch = batches.next(*cancel);
             if (batch.empty() || cancel->load()) break;
-            auto prepared = engine::guard::catch_panic("import", [&] { return job.prepare_files(batch, *cancel); });
+            auto prepared = engine::guard::guarded("import", [&] { return job.prepare_files(batch, *cancel); });
             if (!prepared) break;
             if (!end.send(*prepared)) {
                 prepared->rollback(job.calls);

@@ -142,7 +142,7 @@ void scan_thread(zi::ScanInput input, std::vector<std::string> paths, bool top_o
         paths = std::move(listed);
     }
     // A panic ends the thread without a result: the channel closes empty.
-    auto out = engine::guard::catch_panic("scan", [&] { return zi::scan_with(std::move(input), paths, shared->progress); });
+    auto out = engine::guard::guarded("scan", [&] { return zi::scan_with(std::move(input), paths, shared->progress); });
     if (out) (void)end.send(*out);
     if (wake) wake();
 }

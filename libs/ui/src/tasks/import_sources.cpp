@@ -92,7 +92,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
             files = top_level_files(folder);
         }
         auto out =
-            engine::guard::catch_panic("scan", [&] { return zi::scan_with(std::move(input), files, shared->progress); });
+            engine::guard::guarded("scan", [&] { return zi::scan_with(std::move(input), files, shared->progress); });
         if (out) (void)end.send(*out);
         if (wake) wake();
     });

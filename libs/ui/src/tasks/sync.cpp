@@ -165,7 +165,7 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
         app, std::nullopt, [input = std::move(*input), progress, result, wake = app.tasks.wake]() mutable {
             import::SendEnd<zs::FolderChanges> end(result);
             // A panic ends the thread without a result: the channel closes empty.
-            auto found = engine::guard::catch_panic("synchronize", [&] { return zs::scan_with(std::move(input), progress); });
+            auto found = engine::guard::guarded("synchronize", [&] { return zs::scan_with(std::move(input), progress); });
             if (found) (void)end.send(*found);
             if (wake) wake();
         });
@@ -303,10 +303,10 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
                 if (wake) wake();
                 return sent;
             };
-            auto ran = engine::guard::catch_panic("synchronize", [&] { std::move(work).run(*progress, emit); });
+            auto ran = engine::guard::guarded("synchronize", [&] { std::move(work).run(*progress, emit); });
             if (!ran) {
                 failed->store(true);
-                base::log::warn(LOG_TARGET, fmt::format("synchronize: the reading stopped: {}", ran.error()));
+                base::log::warn(LOG_TARGET, fmt::format("synchronize: the reading stopped: {}", ran.error().message));
             }
             if (wake) wake();
         });

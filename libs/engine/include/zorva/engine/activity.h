@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::engine {
@@ -120,8 +121,8 @@ public:
     std::vector<TaskInfo> list() const;
     // The rows a cancel request would stop now: flag present, cancellable, not yet set.
     std::vector<TaskInfo> running_cancellable() const;
-    // Errors: "no task {id}", "{label} can't be cancelled".
-    std::expected<void, std::string> cancel(std::uint64_t id) const;
+    // Errors: "no task {id}" (not found), "{label} can't be cancelled" (invalid).
+    std::expected<void, base::ErrorCause> cancel(std::uint64_t id) const;
     // The number of rows whose flag this call set.
     std::size_t cancel_all() const;
 

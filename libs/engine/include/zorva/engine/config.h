@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "zorva/base/error.h"
+
 namespace zorva::engine::config {
 
 // ZORVA_CONFIG_DIR when set (none when set empty); else the portable folder beside the
@@ -16,8 +18,9 @@ std::optional<std::filesystem::path> config_dir();
 
 // The portable settings folder for a program in `exe_folder`: none without a marker
 // ("portable.txt" or "Kelvara Zorva.portable"); the created and proven-writable
-// "Kelvara ZorvaData" folder; or the text saying why it can't be used.
-std::expected<std::optional<std::filesystem::path>, std::string> portable_dir_in(const std::filesystem::path& exe_folder);
+// "Kelvara ZorvaData" folder; or why it can't be used, of the system's kind.
+std::expected<std::optional<std::filesystem::path>, base::ErrorCause> portable_dir_in(
+    const std::filesystem::path& exe_folder);
 
 // The portable folder of the running program, worked out once per process; a folder
 // that can't be used is logged as a warning and answers none.

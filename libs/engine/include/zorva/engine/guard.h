@@ -76,14 +76,4 @@ auto guarded(std::string_view job, F&& work, std::source_location where = std::s
         [&](base::ErrorKind kind, std::string_view what) { return detail::caught(job, kind, what, where); });
 }
 
-// guarded with the failure text alone.
-template <class F>
-auto catch_panic(std::string_view job, F&& work, std::source_location where = std::source_location::current())
-    -> std::expected<std::invoke_result_t<F&&>, std::string> {
-    auto out = guarded(job, std::forward<F>(work), where);
-    if (!out) return std::unexpected(std::move(out.error().message));
-    if constexpr (std::is_void_v<std::invoke_result_t<F&&>>) return {};
-    else return std::expected<std::invoke_result_t<F&&>, std::string>(std::in_place, std::move(*out));
-}
-
 }  // namespace zorva::engine::guard

@@ -71,15 +71,15 @@ ops::Op relink_to(catalog::model::PhotoId id, const std::string& path, const std
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> lossless_dng(const raw::RawImage& image,
-                                                                   const std::string& packet) {
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> lossless_dng(const raw::RawImage& image,
+                                                                        const std::string& packet) {
     raw::dngwrite::DngWriteOptions options;
     if (!packet.empty()) options.xmp = packet;
     options.kind = static_cast<std::uint32_t>(raw::dngwrite::StorageKind::LosslessJpeg);
     options.size = 256;
     options.byte_order = tiff::ByteOrder::Little;
     auto bytes = raw::dngwrite::write_dng(image, options);
-    if (!bytes) return std::unexpected(std::string(bytes.error().message()));
+    if (!bytes) return std::unexpected(base::ErrorCause::of(bytes.error()));
     return std::move(*bytes);
 }
 
@@ -90,21 +90,21 @@ fsx::NameSource dng_names(const fs::path& folder, const std::string& stem) {
     };
 }
 
-std::expected<std::string, std::string> write_dng_with(const fs::path& raw, const std::string& packet) {
+std::expected<std::string, base::ErrorCause> write_dng_with(const fs::path& raw, const std::string& packet) {
     return write_dng_with(raw, packet, lossless_dng);
 }
 
-std::expected<std::string, std::string> write_dng_with(const fs::path& raw, const std::string& packet,
-                                                       const DngEncoder& encode) {
+std::expected<std::string, base::ErrorCause> write_dng_with(const fs::path& raw, const std::string& packet,
+                                                            const DngEncoder& encode) {
     const std::string shown = shown_path(raw);
     std::vector<std::uint8_t> dng;
     {
         std::optional<raw::RawImage> source;
         {
             auto bytes = files::read_file(raw.native());
-            if (!bytes) return std::unexpected(std::move(bytes.error().message));
+            if (!bytes) return std::unexpected(std::move(bytes.error()));
             auto decoded = raw::decode(*bytes);
-            if (!decoded) return std::unexpected(fmt::format("{}: {}", shown, decoded.error().message()));
+            if (!decoded) return std::unexpected(prefixed(shown, base::ErrorCause::of(decoded.error())));
             source = std::move(*decoded);
             camera_preview::with_starting_colour(*source, *bytes);
         }  // the file's bytes go before the DNG is made
@@ -112,12 +112,14 @@ std::expected<std::string, std::string> write_dng_with(const fs::path& raw, cons
         if (!written) return std::unexpected(std::move(written.error()));
         dng = std::move(*written);
         auto again = raw::decode(dng);
+        // A DNG of ours that fails its own proof is this program's fault, not the raw's.
         if (!again)
-            return std::unexpected(fmt::format("{}: the DNG written for it doesn't decode ({}); the raw is kept", shown,
-                                               again.error().message()));
+            return failure(base::ErrorKind::Internal,
+                           fmt::format("{}: the DNG written for it doesn't decode ({}); the raw is kept", shown,
+                                       again.error().message()));
         if (!same_raw_samples(*source, *again))
-            return std::unexpected(
-                fmt::format("{}: the DNG written for it doesn't hold the same raw data; the raw is kept", shown));
+            return failure(base::ErrorKind::Internal,
+                           fmt::format("{}: the DNG written for it doesn't hold the same raw data; the raw is kept", shown));
     }  // both decoded images go before the file is written
 
     std::string stem = raw.has_stem() ? base::to_valid_utf8(raw.stem().native()) : std::string();
@@ -125,8 +127,9 @@ std::expected<std::string, std::string> write_dng_with(const fs::path& raw, cons
     const std::string_view bytes(reinterpret_cast<const char*>(dng.data()), dng.size());
     auto placed = fsx::write_new_unique(dng_names(raw.parent_path(), stem), bytes);
     if (!placed)
-        return std::unexpected(
-            fmt::format("{}: could not write its DNG ({}); the raw is kept", shown, placed.error().message()));
+        return std::unexpected(base::ErrorCause{
+            placed.error().kind(),
+            fmt::format("{}: could not write its DNG ({}); the raw is kept", shown, placed.error().message())});
     return shown_path(*placed);
 }
 
@@ -151,7 +154,7 @@ Outcome convert_with(Session& s, const Json& params, const DngEncoder& encode) {
         const std::string packet = sidecar::sidecar_packet_with(*photo, lib, false);
         auto written = write_dng_with(original, packet, encode);
         if (!written) {
-            skipped.push_back(Json::array({id.value, std::move(written.error())}));
+            skipped.push_back(Json::array({id.value, std::move(written.error().message)}));
             continue;
         }
         const fs::path new_path(*written);

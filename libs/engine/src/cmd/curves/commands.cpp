@@ -166,7 +166,7 @@ Outcome import_presets(Session& session, const nlohmann::json& params) {
         }
         auto presets = parse_file(*bytes);
         if (!presets) {
-            failed.push_back({file, presets.error()});
+            failed.push_back({file, presets.error().message});
             continue;
         }
         for (auto& preset : *presets) {

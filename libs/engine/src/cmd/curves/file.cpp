@@ -30,7 +30,8 @@ constexpr auto json_record(std::type_identity<PresetsMember>) {
     return json::record("CurvePresetFile", json::field("presets", &PresetsMember::presets));
 }
 
-std::string failure(const json::Error& error) { return fmt::format("{}: {}", NOT_A_FILE, error.message()); }
+// The reader's failure, of its kind, in the file's words.
+base::ErrorCause not_a_file(const json::Error& error) { return prefixed(NOT_A_FILE, base::ErrorCause::of(error)); }
 
 // Python's repr of a float: shortest digits, plain for decimal exponents -4..15 with ".0"
 // on whole values, else d.ddde±XX.
@@ -158,26 +159,26 @@ nlohmann::json points_value(const CurvePoints& points) {
 
 }  // namespace
 
-std::expected<std::vector<CurvePreset>, std::string> parse_file(std::string_view bytes) {
+std::expected<std::vector<CurvePreset>, base::ErrorCause> parse_file(std::string_view bytes) {
     const auto top = json::from_text<nlohmann::json>(bytes);
-    if (!top) return std::unexpected(failure(top.error()));
+    if (!top) return std::unexpected(not_a_file(top.error()));
     json::Result<std::vector<CurvePreset>> presets = std::vector<CurvePreset>{};
     if (top->is_object() && top->contains("presets")) {
         auto file = json::from_text<PresetsMember>(bytes);
-        if (!file) return std::unexpected(failure(file.error()));
+        if (!file) return std::unexpected(not_a_file(file.error()));
         presets = std::move(file->presets);
     } else if (top->is_array()) {
         presets = json::from_text<std::vector<CurvePreset>>(bytes);
     } else if (top->is_object()) {
         auto one = json::from_text<CurvePreset>(bytes);
-        if (!one) return std::unexpected(failure(one.error()));
+        if (!one) return std::unexpected(not_a_file(one.error()));
         presets->push_back(std::move(*one));
     } else {
-        return std::unexpected(std::string(NOT_A_FILE));
+        return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, std::string(NOT_A_FILE)});
     }
-    if (!presets) return std::unexpected(failure(presets.error()));
+    if (!presets) return std::unexpected(not_a_file(presets.error()));
     std::erase_if(*presets, [](const CurvePreset& p) { return base::trim_white(p.name).empty(); });
-    if (presets->empty()) return std::unexpected(std::string("no curve presets in the file"));
+    if (presets->empty()) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no curve presets in the file"});
     return std::move(*presets);
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t CURRENT = zorva::develop::settings::ProcessVersion::CURRENT;
 
-std::unexpected<std::string> reason(std::string text) { return std::unexpected(std::move(text)); }
+std::unexpected<base::ErrorCause> reason(std::string text) { return not_now(std::move(text)); }
 
 // The photo's current history step, with the number of steps.
 std::optional<std::pair<std::size_t, std::size_t>> current_step(const Session& session) {

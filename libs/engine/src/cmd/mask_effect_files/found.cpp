@@ -34,9 +34,9 @@ std::string stem_of(std::string_view name) {
     return stem.empty() ? std::string("Effect") : stem;
 }
 
-Read one_preset(std::optional<std::expected<LocalPreset, std::string>> read) {
+Read one_preset(std::optional<std::expected<LocalPreset, base::ErrorCause>> read) {
     if (!read) return NotRecognised{};
-    if (!*read) return std::move(read->error());
+    if (!*read) return std::move(read->error().message);
     return std::vector<LocalPreset>{std::move(**read)};
 }
 
@@ -46,7 +46,7 @@ Read parse_bytes(std::string_view name, std::string_view bytes) {
     if (ext == ".lrtemplate") return one_preset(read_if_lr_local_template(base::to_valid_utf8(bytes), stem_of(name)));
     if (ext == ".bneffect") {
         auto effects = parse_file(bytes);
-        if (!effects) return std::move(effects.error());
+        if (!effects) return std::move(effects.error().message);
         std::vector<LocalPreset> out;
         for (auto& e : *effects) out.emplace_back(std::move(e), std::vector<std::string>{});
         return out;

@@ -198,7 +198,7 @@ Outcome import_effects(Session& s, const Json& params) {
     for (auto& entry : entries) {
         auto bytes = read_capped(entry.file);
         if (!bytes) {
-            failed.emplace_back(entry.path, std::move(bytes.error()));
+            failed.emplace_back(entry.path, std::move(bytes.error().message));
             continue;
         }
         if (!found_in(entry.path, *bytes, std::move(entry.group), found, failed) && entry.named)

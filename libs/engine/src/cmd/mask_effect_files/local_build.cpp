@@ -9,9 +9,9 @@
 
 namespace zorva::engine::cmd::mask_effect_files {
 
-std::expected<LocalPreset, std::string> build(std::string_view name, const nlohmann::json& mapped, const Fields& kept) {
+std::expected<LocalPreset, base::ErrorCause> build(std::string_view name, const nlohmann::json& mapped, const Fields& kept) {
     auto adjust = zorva::json::from_value<mask_effects::LocalAdjustments>(mapped);
-    if (!adjust) return std::unexpected("unreadable local preset: " + adjust.error().message());
+    if (!adjust) return std::unexpected(prefixed("unreadable local preset", base::ErrorCause::of(adjust.error())));
     std::vector<std::string> labels;
     for (const auto& [key, value] : kept) labels.push_back(setting_label(key));
     std::sort(labels.begin(), labels.end());

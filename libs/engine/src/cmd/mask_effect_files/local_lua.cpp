@@ -54,10 +54,10 @@ std::string template_name(const Lua& root, std::string_view fallback) {
     return std::string(text);
 }
 
-std::expected<LocalPreset, std::string> template_preset(const Lua& root, std::string_view fallback) {
-    if (!is_local_template(root)) return std::unexpected(std::string("not a local adjustment preset"));
+std::expected<LocalPreset, base::ErrorCause> template_preset(const Lua& root, std::string_view fallback) {
+    if (!is_local_template(root)) return failure(base::ErrorKind::Unsupported, "not a local adjustment preset");
     const Lua* value = root.get("value");
-    if (!value || !value->as_table()) return std::unexpected(std::string("no adjustments in this local preset"));
+    if (!value || !value->as_table()) return failure(base::ErrorKind::Malformed, "no adjustments in this local preset");
     const auto& entries = value->as_table()->entries;
     const nlohmann::json mapped = foreign::crs_masks::local_values(std::span(entries));
     Fields kept;
@@ -99,13 +99,13 @@ bool is_lr_local_template(std::string_view text) {
     return root && is_local_template(*root);
 }
 
-std::expected<LocalPreset, std::string> parse_lr_local_template(std::string_view text, std::string_view fallback) {
+std::expected<LocalPreset, base::ErrorCause> parse_lr_local_template(std::string_view text, std::string_view fallback) {
     const auto root = foreign::parse_lua(without_boms(text));
-    if (!root) return std::unexpected(root.error().message);
+    if (!root) return std::unexpected(root.error());
     return template_preset(*root, fallback);
 }
 
-std::optional<std::expected<LocalPreset, std::string>> read_if_lr_local_template(std::string_view text,
+std::optional<std::expected<LocalPreset, base::ErrorCause>> read_if_lr_local_template(std::string_view text,
                                                                                  std::string_view fallback) {
     const auto root = foreign::parse_lua(without_boms(text));
     if (!root || !is_local_template(*root)) return std::nullopt;

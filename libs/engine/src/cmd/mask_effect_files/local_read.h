@@ -20,9 +20,9 @@ inline std::string_view without_boms(std::string_view text) {
 
 // None when the text is not such a preset (as is_local_xmp and is_lr_local_template answer);
 // else the full read.
-std::optional<std::expected<LocalPreset, std::string>> read_if_local_xmp(std::string_view text,
+std::optional<std::expected<LocalPreset, base::ErrorCause>> read_if_local_xmp(std::string_view text,
                                                                          std::string_view fallback);
-std::optional<std::expected<LocalPreset, std::string>> read_if_lr_local_template(std::string_view text,
+std::optional<std::expected<LocalPreset, base::ErrorCause>> read_if_lr_local_template(std::string_view text,
                                                                                  std::string_view fallback);
 
 }  // namespace zorva::engine::cmd::mask_effect_files

@@ -59,9 +59,9 @@ std::optional<Fields> fields_of_correction(const xmp::ValueMap& values) {
     return std::nullopt;
 }
 
-std::expected<LocalPreset, std::string> local_preset(const xmp::XmpData& data, std::string_view fallback) {
+std::expected<LocalPreset, base::ErrorCause> local_preset(const xmp::XmpData& data, std::string_view fallback) {
     const auto fields = xmp_local_fields(data);
-    if (!fields) return std::unexpected(std::string("not a local correction preset (no crs:Local\u2026 settings)"));
+    if (!fields) return failure(base::ErrorKind::Unsupported, "not a local correction preset (no crs:Local\u2026 settings)");
     const auto text_of = [&](std::string_view name) -> std::optional<std::string_view> {
         const auto it = fields->find(std::string(name));
         if (it == fields->end() || !it->second->is_string()) return std::nullopt;
@@ -110,13 +110,13 @@ bool is_local_xmp(std::string_view text) {
     return data && xmp_local_fields(*data).has_value();
 }
 
-std::expected<LocalPreset, std::string> parse_local_xmp(std::string_view text, std::string_view fallback) {
+std::expected<LocalPreset, base::ErrorCause> parse_local_xmp(std::string_view text, std::string_view fallback) {
     const auto data = xmp::parse_xmp(without_boms(text));
-    if (!data) return std::unexpected(data.error().message());
+    if (!data) return std::unexpected(base::ErrorCause::of(data.error()));
     return local_preset(*data, fallback);
 }
 
-std::optional<std::expected<LocalPreset, std::string>> read_if_local_xmp(std::string_view text,
+std::optional<std::expected<LocalPreset, base::ErrorCause>> read_if_local_xmp(std::string_view text,
                                                                          std::string_view fallback) {
     const auto data = xmp::parse_xmp(without_boms(text));
     if (!data || !xmp_local_fields(*data)) return std::nullopt;

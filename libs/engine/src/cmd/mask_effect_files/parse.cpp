@@ -10,10 +10,10 @@
 
 namespace zorva::engine::cmd::mask_effect_files {
 
-std::expected<std::vector<mask_effects::MaskEffect>, std::string> parse_file(std::string_view bytes) {
+std::expected<std::vector<mask_effects::MaskEffect>, base::ErrorCause> parse_file(std::string_view bytes) {
     constexpr std::string_view NOT_A_FILE = "not an effect preset file";
     auto value = zorva::json::parse_value(bytes);
-    if (!value) return std::unexpected(std::string(NOT_A_FILE) + ": " + value.error().message());
+    if (!value) return std::unexpected(prefixed(NOT_A_FILE, base::ErrorCause::of(value.error())));
     const nlohmann::json* list = nullptr;
     nlohmann::json one;
     if (value->is_array()) {
@@ -26,14 +26,14 @@ std::expected<std::vector<mask_effects::MaskEffect>, std::string> parse_file(std
             list = &one;
         }
     } else {
-        return std::unexpected(std::string(NOT_A_FILE));
+        return failure(base::ErrorKind::Malformed, std::string(NOT_A_FILE));
     }
     auto read = zorva::json::from_value<std::vector<mask_effects::MaskEffect>>(*list);
-    if (!read) return std::unexpected(std::string(NOT_A_FILE) + ": " + read.error().message());
+    if (!read) return std::unexpected(prefixed(NOT_A_FILE, base::ErrorCause::of(read.error())));
     std::vector<mask_effects::MaskEffect> out;
     for (auto& e : *read)
         if (!base::trim_white(e.name).empty()) out.push_back(std::move(e).normalized());
-    if (out.empty()) return std::unexpected(std::string("no effect presets in the file"));
+    if (out.empty()) return failure(base::ErrorKind::NotFound, "no effect presets in the file");
     return out;
 }
 

@@ -58,7 +58,10 @@ bool mask_folder(std::string_view component) {
            });
 }
 
-std::string system_text(int error) { return std::generic_category().message(error); }
+base::ErrorCause system_error(int error) { return base::ErrorCause::of_errno(error, std::generic_category().message(error)); }
+
+// A FIFO, a device or a folder named as a preset file.
+base::ErrorCause not_regular() { return base::ErrorCause{base::ErrorKind::Unsupported, "not a regular file"}; }
 
 bool worth_reading(const fs::path& file) {
     const std::string ext = base::ascii_lower(file.extension().string());
@@ -123,22 +126,22 @@ void walk_into(const fs::path& dir, const fs::path& root, const std::optional<fs
 
 }  // namespace
 
-std::expected<std::string, std::string> read_capped(const fs::path& path) {
+std::expected<std::string, base::ErrorCause> read_capped(const fs::path& path) {
     // A FIFO or a device would block the read (or do worse): only regular files are opened.
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return std::unexpected(system_text(errno));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("not a regular file"));
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(system_error(errno));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular());
     const auto too_large = [](std::uint64_t size) {
-        return fmt::format("too large for a preset file ({} MB)", size >> 20);
+        return base::ErrorCause{base::ErrorKind::TooLarge, fmt::format("too large for a preset file ({} MB)", size >> 20)};
     };
     if (static_cast<std::uint64_t>(st.st_size) > READ_CAP) return std::unexpected(too_large(st.st_size));
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(system_text(errno));
+    if (fd < 0) return std::unexpected(system_error(errno));
     // Checked again on what was opened, in case the name was swapped in between.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int error = errno;
         ::close(fd);
-        return std::unexpected(S_ISREG(st.st_mode) ? system_text(error) : std::string("not a regular file"));
+        return std::unexpected(S_ISREG(st.st_mode) ? system_error(error) : not_regular());
     }
     // One byte more than the size said, to see the end without growing.
     std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size, READ_CAP) + 1), '\0');
@@ -154,7 +157,7 @@ std::expected<std::string, std::string> read_capped(const fs::path& path) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            return std::unexpected(system_text(error));
+            return std::unexpected(system_error(error));
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);

@@ -25,16 +25,16 @@ bool flag_param(const nlohmann::json& params, std::string_view key, bool fallbac
 
 Enabled in_stack(const Session& s) {
     const auto photos = s.selected();
-    if (photos.empty()) return std::unexpected(std::string("no photos selected"));
+    if (photos.empty()) return not_now("no photos selected");
     const auto& catalog = s.library.catalog;
     if (std::any_of(photos.begin(), photos.end(), [&](PhotoId id) { return catalog.stack_of(id).has_value(); }))
         return {};
-    return std::unexpected(std::string("no stacked photo selected"));
+    return not_now("no stacked photo selected");
 }
 
 Enabled has_stacks(const Session& s) {
     if (!s.library.catalog.stacks().empty()) return {};
-    return std::unexpected(std::string("no stacks"));
+    return not_now("no stacks");
 }
 
 void fix_active(Session& s) {

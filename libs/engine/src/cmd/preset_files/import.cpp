@@ -102,7 +102,7 @@ Outcome import(Session& s, const Json& params) {
             const auto part = folder ? folder_part(chosen, fs::path(file)) : std::nullopt;
             auto bytes = effects::read_capped(file);
             if (!bytes) {
-                failed.push_back(Json::array({file, std::move(bytes.error())}));
+                failed.push_back(Json::array({file, std::move(bytes.error().message)}));
                 continue;
             }
             const bool zip = base::ascii_lower(file).ends_with(".zip");

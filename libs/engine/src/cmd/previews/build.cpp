@@ -127,7 +127,7 @@ void run_all(std::vector<std::vector<RenderJob>> work, const std::shared_ptr<Pre
         [&](std::size_t i) {
             // The helpers' loads wait at the gates; the caller's stay as it runs.
             const memory::BackgroundScope background(memory::background() || std::this_thread::get_id() != caller);
-            const auto ran = guard::catch_panic("building previews", [&] { return run_photo(std::move(work[i])); });
+            const auto ran = guard::guarded("building previews", [&] { return run_photo(std::move(work[i])); });
             if (!ran || !*ran) build->failed.fetch_add(1);
             const auto done = build->done.fetch_add(1) + 1;
             report_progress(row, done, build->total);

@@ -70,6 +70,10 @@ nlohmann::json counts_json(const SmartCounts& counts) {
                           {"repaired", counts.repaired},   {"staleKept", counts.stale_kept}};
 }
 
+// The folder check's failure as a cause; told in words alone, it is the disk refusing the folder.
+base::ErrorCause folder_failure(base::ErrorCause cause) { return cause; }
+base::ErrorCause folder_failure(std::string text) { return base::ErrorCause{base::ErrorKind::Io, std::move(text)}; }
+
 }  // namespace
 
 std::mutex& smart_write() {
@@ -77,18 +81,20 @@ std::mutex& smart_write() {
     return SMART_WRITE;
 }
 
-std::expected<SmartCounts, std::string> smart_run(const std::filesystem::path& folder, bool test_writable,
-                                                  bool discard, std::vector<SmartItem> items,
-                                                  const std::shared_ptr<PreviewBuild>& build,
-                                                  const std::optional<TaskHandle>& activity) {
+
+std::expected<SmartCounts, base::ErrorCause> smart_run(const std::filesystem::path& folder, bool test_writable,
+                                                       bool discard, std::vector<SmartItem> items,
+                                                       const std::shared_ptr<PreviewBuild>& build,
+                                                       const std::optional<TaskHandle>& activity) {
     if (!discard) {
         if (test_writable) {
             if (auto writable = smart::check_writable(folder); !writable)
-                return std::unexpected(std::move(writable.error().message));
+                return std::unexpected(folder_failure(std::move(writable.error())));
         } else {
             std::error_code ec;
             if (std::filesystem::create_directories(folder, ec); ec)
-                return std::unexpected(fmt::format("{}: {}", folder.string(), ec.message()));
+                return std::unexpected(
+                    base::ErrorCause::of_errno(ec.value(), fmt::format("{}: {}", folder.string(), ec.message())));
         }
     }
     std::optional<TaskHandle> row = activity;
@@ -181,8 +187,8 @@ Outcome smart(Session& session, const nlohmann::json& params) {
                 const memory::BackgroundScope background_work;
                 auto counts = smart_run(folder, test_writable, discard, std::move(items), record, task.handle());
                 if (!counts) {
-                    base::log::warn(LOG, fmt::format("{}: {}", SMART, counts.error()));
-                    record->set_error(std::move(counts.error()));
+                    base::log::warn(LOG, fmt::format("{}: {}", SMART, counts.error().message));
+                    record->set_error(std::move(counts.error().message));
                 }
                 record->finished.store(true);
             });
@@ -242,7 +248,7 @@ std::optional<std::jthread> refresh_stale_smart_previews(Session& session) {
             if (!items.empty()) {
                 auto counts = smart_run(folder, test_writable, false, std::move(items), nullptr, std::nullopt);
                 if (!counts) {
-                    base::log::warn(LOG, fmt::format("smart previews: look refresh: {}", counts.error()));
+                    base::log::warn(LOG, fmt::format("smart previews: look refresh: {}", counts.error().message));
                     return;
                 }
                 base::log::info(LOG, fmt::format("smart previews: {} refreshed to the current camera look, {} kept "

@@ -29,18 +29,20 @@ std::vector<CommandSpec> specs();
 std::string lexical_path(const std::string& path);
 
 // Renames or moves the folder on disk and relinks the catalog's photos in it, one undo step;
-// the number of photos relinked.
-std::expected<std::size_t, std::string> move_folder(Session& session, const std::string& from, const std::string& to);
+// the number of photos relinked. A folder that is not there is not found; a name taken or a
+// place refused is invalid; the disk's and the catalog's failures keep their kinds.
+std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const std::string& from, const std::string& to);
 
 // The folder renamed or moved on disk without replacing anything; a respelling of its name
 // goes through a hidden sibling.
-std::optional<std::string> rename_folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to);
+std::optional<base::ErrorCause> rename_folder_on_disk(rename::MoveFs& disk, const std::string& from,
+                                                      const std::string& to);
 fsx::IoResult<void> rename_dir_no_replace(rename::MoveFs& disk, const std::string& from, const std::string& to);
 
 // Both set: renames or moves the folder; `to` empty: removes the empty folder `from`;
 // `from` empty: creates `to`, refused when anything is there.
-std::optional<std::string> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to);
-std::optional<std::string> remove_empty_folder(rename::MoveFs& disk, const std::string& path);
+std::optional<base::ErrorCause> folder_on_disk(rename::MoveFs& disk, const std::string& from, const std::string& to);
+std::optional<base::ErrorCause> remove_empty_folder(rename::MoveFs& disk, const std::string& path);
 
 // The relinks of the catalog's photos within `from` and the moves of its folder records.
 std::vector<catalog::Op> folder_follow_ops(const catalog::Catalog& catalog, const std::string& from,

@@ -52,21 +52,22 @@ std::vector<CommandSpec> edit_specs();
 // ---- conversion to DNG ----
 
 // The DNG bytes of a decoded raw with its XMP packet (empty: none given).
-using DngEncoder =
-    std::function<std::expected<std::vector<std::uint8_t>, std::string>(const raw::RawImage&, const std::string& packet)>;
+using DngEncoder = std::function<std::expected<std::vector<std::uint8_t>, base::ErrorCause>(
+    const raw::RawImage&, const std::string& packet)>;
 // Lossless JPEG tiles of 256 pixels, little-endian.
-std::expected<std::vector<std::uint8_t>, std::string> lossless_dng(const raw::RawImage& image,
-                                                                   const std::string& packet);
+std::expected<std::vector<std::uint8_t>, base::ErrorCause> lossless_dng(const raw::RawImage& image,
+                                                                        const std::string& packet);
 
 // `{folder}/{stem}.dng`, then `{stem}-2.dng`, `{stem}-3.dng`, ... without end.
 fsx::NameSource dng_names(const std::filesystem::path& folder, const std::string& stem);
 
 // Decodes the raw, writes it as a DNG beside it under the first free name and answers that
 // path, once the written bytes are proven to decode to the very same samples; nothing is
-// written otherwise, and the raw is never touched. Errors are texts naming the raw's path.
-std::expected<std::string, std::string> write_dng_with(const std::filesystem::path& raw, const std::string& packet);
-std::expected<std::string, std::string> write_dng_with(const std::filesystem::path& raw, const std::string& packet,
-                                                       const DngEncoder& encode);
+// written otherwise, and the raw is never touched. Errors name the raw's path and keep the
+// reader's, decoder's or disk's kind; a DNG that fails its proof is internal.
+std::expected<std::string, base::ErrorCause> write_dng_with(const std::filesystem::path& raw, const std::string& packet);
+std::expected<std::string, base::ErrorCause> write_dng_with(const std::filesystem::path& raw, const std::string& packet,
+                                                            const DngEncoder& encode);
 
 // The handler of "photo.convertToDng"; `encode` in place of lossless_dng.
 Outcome convert(Session& s, const nlohmann::json& params);

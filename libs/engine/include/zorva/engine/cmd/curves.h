@@ -80,8 +80,9 @@ std::optional<std::string> matching_preset(const Session& session, const ToneCur
 nlohmann::json list(const Session& session);
 
 // The presets of a ".bncurve" file (an object with "presets", an array of presets, or one
-// preset), those with a blank name left out; or the message for the user.
-std::expected<std::vector<CurvePreset>, std::string> parse_file(std::string_view bytes);
+// preset), those with a blank name left out; or the message for the user: malformed (of the
+// reader's kind for a JSON fault), or not found when no preset is left.
+std::expected<std::vector<CurvePreset>, base::ErrorCause> parse_file(std::string_view bytes);
 // A ".bncurve" file of the presets, flags cleared: keys sorted, two-space indents, numbers
 // as Python writes them, no line feed at the end.
 std::string to_file(std::span<const CurvePreset> presets);

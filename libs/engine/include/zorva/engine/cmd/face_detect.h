@@ -46,10 +46,10 @@ class Detector {
 public:
     virtual ~Detector() = default;
     // The faces of a packed RGB picture (3 bytes a pixel, rows without padding), best
-    // first; or the text of why it could not search.
-    virtual std::expected<std::vector<Face>, std::string> detect(std::span<const std::uint8_t> rgb,
-                                                                 std::uint32_t width, std::uint32_t height,
-                                                                 const DetectOptions& options) const = 0;
+    // first; or why it could not search, of its kind (memory it could not get is too large).
+    virtual std::expected<std::vector<Face>, base::ErrorCause> detect(std::span<const std::uint8_t> rgb,
+                                                                      std::uint32_t width, std::uint32_t height,
+                                                                      const DetectOptions& options) const = 0;
 };
 
 // Why no detector is at hand.

@@ -35,8 +35,9 @@ namespace zorva::engine::cmd::mask_effect_files {
 // "mask.exportEffects": {path, names?, group?} -> {count, path}.
 Outcome export_effects(Session& session, const nlohmann::json& params);
 
-// The presets of a file's bytes, blank names dropped and each normalized; or why not.
-std::expected<std::vector<mask_effects::MaskEffect>, std::string> parse_file(std::string_view bytes);
+// The presets of a file's bytes, blank names dropped and each normalized; or why not: malformed
+// (of the reader's kind), or not found when no preset is left.
+std::expected<std::vector<mask_effects::MaskEffect>, base::ErrorCause> parse_file(std::string_view bytes);
 
 // --- foreign local-adjustment presets
 
@@ -52,12 +53,14 @@ bool is_local_xmp(std::string_view text);
 // The crs:Local… fields of a packet (as JSON strings): the simple ones, else for a preset of
 // type "Local" those of its first correction; none when it has none.
 std::optional<Fields> xmp_local_fields(const meta::xmp::XmpData& xmp);
-// A Camera Raw local-correction preset; `fallback` names one that names itself nowhere.
-std::expected<LocalPreset, std::string> parse_local_xmp(std::string_view text, std::string_view fallback);
+// A Camera Raw local-correction preset; `fallback` names one that names itself nowhere. XMP of
+// another kind is unsupported; a packet the reader refuses keeps its kind.
+std::expected<LocalPreset, base::ErrorCause> parse_local_xmp(std::string_view text, std::string_view fallback);
 
 // Whether the text is a Lightroom local-adjustment template (type "LocalizedAdjustmentPreset").
 bool is_lr_local_template(std::string_view text);
-std::expected<LocalPreset, std::string> parse_lr_local_template(std::string_view text, std::string_view fallback);
+// Another template is unsupported, one without adjustments or unreadable malformed.
+std::expected<LocalPreset, base::ErrorCause> parse_lr_local_template(std::string_view text, std::string_view fallback);
 
 // A Lua value as JSON: tables with keyed entries as objects of those entries, other tables as
 // arrays; tables from depth 16 on and numbers that are not finite as null.
@@ -65,7 +68,7 @@ nlohmann::json lua_json(const foreign::Lua& value, int depth);
 
 // The preset of the mapped adjustment values (an object of LocalAdjustments keys) and the kept
 // settings; or "unreadable local preset: " and why.
-std::expected<LocalPreset, std::string> build(std::string_view name, const nlohmann::json& mapped, const Fields& kept);
+std::expected<LocalPreset, base::ErrorCause> build(std::string_view name, const nlohmann::json& mapped, const Fields& kept);
 
 // What the user is told a kept setting is: "LocalGrain" -> "Grain", "LocalRedCurve" -> "Curve".
 std::string setting_label(std::string_view name);
@@ -76,8 +79,8 @@ std::string setting_label(std::string_view name);
 inline constexpr std::uint64_t READ_CAP = std::uint64_t{64} << 20;
 
 // A regular file's bytes (links followed), at most READ_CAP of them; or the system's error
-// text, "not a regular file" or "too large for a preset file (N MB)".
-std::expected<std::string, std::string> read_capped(const std::filesystem::path& path);
+// (of its kind), "not a regular file" (unsupported) or "too large for a preset file (N MB)".
+std::expected<std::string, base::ErrorCause> read_capped(const std::filesystem::path& path);
 
 // The group a folder path gives, folders named only for masks ("Local Adjustment Presets",
 // "Brush Effects") left out; none when nothing names one.

@@ -102,11 +102,11 @@ struct SmartCounts {
 };
 
 // Builds, repairs, refreshes or (discard) removes the items' files; an error only when the
-// folder cannot be used at all.
-std::expected<SmartCounts, std::string> smart_run(const std::filesystem::path& folder, bool test_writable,
-                                                  bool discard, std::vector<SmartItem> items,
-                                                  const std::shared_ptr<PreviewBuild>& build,
-                                                  const std::optional<TaskHandle>& activity);
+// folder cannot be used at all, of the system's kind.
+std::expected<SmartCounts, base::ErrorCause> smart_run(const std::filesystem::path& folder, bool test_writable,
+                                                       bool discard, std::vector<SmartItem> items,
+                                                       const std::shared_ptr<PreviewBuild>& build,
+                                                       const std::optional<TaskHandle>& activity);
 
 // "library.smartPreviews", "library.smartPreviewsLocation", "photo.smartPreview".
 Outcome smart(Session& session, const nlohmann::json& params);

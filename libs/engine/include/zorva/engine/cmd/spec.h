@@ -23,8 +23,13 @@ class Session;
 
 namespace zorva::engine::cmd {
 
-// Success, or the reason the command can't run now.
-using Enabled = std::expected<void, std::string>;
+// Success, or the reason the command can't run now: a request this state refuses (invalid), or
+// a command not built yet (unsupported).
+using Enabled = std::expected<void, base::ErrorCause>;
+// The reason a command can't run now, in the words its menu item shows.
+inline std::unexpected<base::ErrorCause> not_now(std::string reason) {
+    return failure(base::ErrorKind::Invalid, std::move(reason));
+}
 using Outcome = std::expected<nlohmann::json, EngineError>;
 
 // The handler pair. Parameters are always a JSON value (an empty object when the caller
@@ -100,8 +105,9 @@ private:
 };
 
 // The first key of `params` (in byte order) that `keys` does not take: "unknown parameter
-// `{key}` for {command}"; parameters that are no object hold no key.
-std::expected<void, std::string> check_keys(const Keys& keys, std::string_view command, const nlohmann::json& params);
+// `{key}` for {command}" (invalid); parameters that are no object hold no key.
+std::expected<void, base::ErrorCause> check_keys(const Keys& keys, std::string_view command,
+                                                 const nlohmann::json& params);
 
 // One command of the table, the engine's and a front end's alike: what menus, shortcut bindings
 // and the control channel show of it, the parameters it takes, and its handlers. `Handlers`
@@ -145,7 +151,7 @@ inline constexpr std::string_view NOT_IMPLEMENTED = "not implemented yet";
 template <class Handlers>
 template <class Context>
 Enabled Command<Handlers>::check(Context& context) const {
-    if (!run) return std::unexpected(std::string(NOT_IMPLEMENTED));
+    if (!run) return failure(base::ErrorKind::Unsupported, std::string(NOT_IMPLEMENTED));
     if (!enabled) return {};
     return enabled(context);
 }
@@ -161,7 +167,7 @@ CommandInfo Command<Handlers>::info(Context& context) const {
     out.params = params;
     auto enabled_now = check(context);
     out.enabled = enabled_now.has_value();
-    if (!enabled_now) out.disabled_reason = std::move(enabled_now.error());
+    if (!enabled_now) out.disabled_reason = std::move(enabled_now.error().message);
     return out;
 }
 

@@ -50,7 +50,7 @@ void start_thumbnail_tidying(const Activity& activity, std::shared_ptr<Cache> ca
     auto cancel = row.cancel_flag();
     base::spawn_named("bn-thumbs-tidy", [row = std::move(row), cache = std::move(cache),
                                          cancel = std::move(cancel)]() mutable {
-        (void)guard::catch_panic("thumbnail cache tidying", [&] {
+        (void)guard::guarded("thumbnail cache tidying", [&] {
             tidy_thumbnail_cache(std::move(row), std::move(cache), std::move(cancel));
         });
     }).detach();
