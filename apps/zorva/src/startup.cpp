@@ -148,6 +148,9 @@ std::optional<std::uint16_t> start_agent(const std::optional<fs::path>& folder, 
 }
 
 int main(int argc, char** argv) {
+    // First, before any thread starts: each thread started from here on leaves the quit
+    // signals to the one that watches for them.
+    macapp::install();
     // 1-3: the logger, the panic hooks, the memory-release hook.
     logging::AppLogger* logger = logging::install();
     const auto panic_log = panic_log_path();
@@ -253,7 +256,6 @@ int main(int argc, char** argv) {
     const auto renderer = choice.renderer.kind == window_gpu::WindowRenderer::Kind::software
                               ? ui::shell::Renderer::software
                               : ui::shell::Renderer::glow;
-    macapp::install();
     std::expected<void, std::string> outcome;
     bool panicked = false;
     try {

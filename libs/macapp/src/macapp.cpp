@@ -1,9 +1,10 @@
 #include "zorva/macapp/macapp.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -38,47 +39,54 @@ Waker& waker() {
     return *w;
 }
 
-// The signal handler may only write to a pipe; a named thread reads it and wakes the UI.
-std::atomic<int> wake_pipe_write{-1};
+// Ends the process as `sig` would have without us.
+void end_by(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    std::raise(sig);
+    ::_exit(128 + sig);
+}
 
-void on_quit_signal(int sig) {
-    const int saved = errno;
-    if (QUIT_REQUESTED.exchange(true)) {
-        // Still untaken: the UI is not running its frames, so the signal ends the process.
-        std::signal(sig, SIG_DFL);
-        std::raise(sig);
+void watch(int signals) {
+    zorva::base::set_current_thread_name("zorva-quit-signal");
+    signalfd_siginfo info{};
+    while (true) {
+        const ssize_t n = ::read(signals, &info, sizeof info);
+        if (n == static_cast<ssize_t>(sizeof info)) {
+            // Still untaken: the UI is not running its frames, so the signal ends the process.
+            if (QUIT_REQUESTED.exchange(true)) end_by(static_cast<int>(info.ssi_signo));
+            wake();
+        } else if (n >= 0 || errno != EINTR) {
+            return;
+        }
     }
-    const char byte = 1;
-    if (const int fd = wake_pipe_write.load(); fd >= 0) (void)!::write(fd, &byte, 1);
-    errno = saved;
 }
 
 bool on_main_thread() { return ::syscall(SYS_gettid) == ::getpid(); }
 
+// The quit signals are blocked in the calling thread, and so in every thread it starts from
+// then on, and read from a descriptor by a thread of their own. A handler would run on
+// whichever thread the kernel picks, in the middle of what it waits for; under the thread
+// sanitizer a thread parked in a futex of a thread pool or the GL driver never ran it.
 bool install_signals() {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    wake_pipe_write.store(fds[1]);
-    std::thread([read_fd = fds[0]] {
-        zorva::base::set_current_thread_name("zorva-quit-signal");
-        char buffer[64];
-        while (true) {
-            const ssize_t n = ::read(read_fd, buffer, sizeof buffer);
-            if (n > 0) {
-                wake();
-            } else if (n == 0 || errno != EINTR) {
-                return;
-            }
+    sigset_t quit;
+    sigemptyset(&quit);
+    for (const int sig : QUIT_SIGNALS) sigaddset(&quit, sig);
+    sigset_t before;
+    if (::pthread_sigmask(SIG_BLOCK, &quit, &before) != 0) return false;
+    if (const int signals = ::signalfd(-1, &quit, SFD_CLOEXEC); signals >= 0) {
+        try {
+            std::thread([signals] { watch(signals); }).detach();
+            return true;
+        } catch (const std::system_error&) {
+            ::close(signals);
         }
-    }).detach();
-    struct sigaction action {};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : QUIT_SIGNALS) {
-        if (::sigaction(sig, &action, nullptr) != 0) return false;
     }
-    return true;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return false;
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
 #include "zorva/macapp/macapp.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "in_child.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -78,7 +83,12 @@ TEST(QuitSignals, ASignalRequestsQuitAndWakesTheUi) {
         zorva::macapp::install();
         zorva::macapp::install();  // a second call changes nothing
         for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-            woken = false;
+            {
+                // Under the lock: the sanitizer cannot see that the signal sent after it
+                // orders this write before the waker's.
+                std::lock_guard lock(m);
+                woken = false;
+            }
             ::kill(::getpid(), sig);
             std::unique_lock lock(m);
             if (!cv.wait_for(lock, 5s, [&] { return woken; })) out += "no wake ";
@@ -88,6 +98,47 @@ TEST(QuitSignals, ASignalRequestsQuitAndWakesTheUi) {
         zorva::macapp::set_waker(nullptr);
     });
     EXPECT_EQ(seen, "quit quit quit ");
+}
+
+// The number of the system call thread `tid` of this process is in, or -1.
+long system_call_of(pid_t tid) {
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number;
+}
+
+// The thread pools and the GL driver park their threads in futex calls of their own, which the
+// thread sanitizer's runtime does not see: a handler it put off until the thread's next call it
+// does see never ran while the program sat idle. Here the main thread parks in a bare ppoll
+// while another thread sends the signal, as the session would from outside.
+TEST(QuitSignals, ASignalWakesTheUiWhateverItsThreadsWaitIn) {
+    const std::string seen = zorva_test::in_child([](std::string& out) {
+        int woken[2];
+        if (::pipe(woken) != 0) {
+            out += "no pipe";
+            return;
+        }
+        zorva::macapp::set_waker([&] { (void)!::write(woken[1], "w", 1); });
+        zorva::macapp::install();
+        const pid_t main_thread = ::getpid();
+        std::thread sender([main_thread] {
+            zorva_test::wait_until([&] { return system_call_of(main_thread) == SYS_ppoll; }, 5s, 1ms);
+            ::kill(::getpid(), SIGTERM);
+        });
+        pollfd readable{woken[0], POLLIN, 0};
+        const timespec limit{zorva_test::scaled(std::chrono::seconds(5)).count(), 0};
+        long ready = -1;
+        for (int interrupted = 0; interrupted < 100; ++interrupted) {
+            ready = ::syscall(SYS_ppoll, &readable, 1, &limit, nullptr, 0);
+            if (ready >= 0 || errno != EINTR) break;
+        }
+        sender.join();
+        out += ready == 1 ? "woken " : "no wake ";
+        out += zorva::macapp::QUIT_REQUESTED.exchange(false) ? "quit" : "none";
+        zorva::macapp::set_waker(nullptr);
+    });
+    EXPECT_EQ(seen, "woken quit");
 }
 
 TEST(QuitSignals, ASecondSignalEndsAProgramThatDoesNotTakeTheFirst) {
@@ -109,10 +160,17 @@ TEST(QuitSignals, ASecondSignalEndsAProgramThatDoesNotTakeTheFirst) {
 
 TEST(QuitSignals, InstallOffTheMainThreadDoesNothing) {
     const std::string seen = zorva_test::in_child([](std::string& out) {
-        std::thread([] { zorva::macapp::install(); }).join();
+        bool blocked = false;
+        std::thread([&] {
+            zorva::macapp::install();
+            sigset_t mask;
+            ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            blocked = sigismember(&mask, SIGTERM) == 1;
+        }).join();
         struct sigaction now {};
         ::sigaction(SIGTERM, nullptr, &now);
         out += now.sa_handler == SIG_DFL ? "default" : "changed";
+        out += blocked ? " blocked" : "";
     });
     EXPECT_EQ(seen, "default");
 }

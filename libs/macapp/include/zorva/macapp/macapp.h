@@ -20,9 +20,10 @@ extern std::atomic<bool> QUIT_REQUESTED;
 // The queue of opened files keeps at most this many paths.
 inline constexpr std::size_t MAX_OPENED = 10'000;
 
-// Called once from the main thread before the window's event loop starts; from any other
-// thread, or a second time, it does nothing. A second quit signal that arrives while the
-// first is still untaken ends the process as the signal would have without us.
+// Called once from the main thread, before it starts any other thread (one started earlier
+// would take a quit signal with its default action, ending the program at once); from any
+// other thread, or a second time, it does nothing. A second quit signal that arrives while
+// the first is still untaken ends the process as the signal would have without us.
 void install();
 
 // Stores `waker` (callable from any thread), replacing and dropping the one before.
