@@ -35,7 +35,4 @@ struct LiveIndex {
     std::map<PhotoId, std::optional<model::Photo>> pending;
 };
 
-// The parts of a record the index reads, copied.
-model::Photo indexed_part(const model::Photo& photo);
-
 }  // namespace zorva::catalog::index

@@ -9,29 +9,6 @@
 
 namespace zorva::catalog {
 
-namespace index {
-
-model::Photo indexed_part(const model::Photo& p) {
-    model::Photo out;
-    out.id = p.id;
-    out.rating = p.rating;
-    out.flag = p.flag;
-    out.label = p.label;
-    out.kind = p.kind;
-    out.deleted = p.deleted;
-    out.local = p.local;
-    out.file_size = p.file_size;
-    out.file_name = p.file_name;
-    out.captured = p.captured;
-    out.imported = p.imported;
-    out.edited = p.edited;
-    out.format = p.format;
-    out.meta = p.meta;
-    return out;
-}
-
-}  // namespace index
-
 namespace {
 
 std::vector<std::pair<PhotoId, const model::Photo*>> listed(const std::map<PhotoId, PhotoPtr>& photos) {

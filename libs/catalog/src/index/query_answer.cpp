@@ -4,6 +4,8 @@
 #include "index/query_state.h"
 #include "model/ascii.h"
 #include "query/folded_search.h"
+#include "query/prepared_texts.h"
+#include "query/reads.h"
 #include "query/search_word.h"
 #include "rules/prepared_rules.h"
 #include "utf8_scan.h"
@@ -49,7 +51,10 @@ public:
             exact_ = false;
     }
 
+    // Whether the filter's own test must pass each candidate; else only the words its sets
+    // leave undecided are looked for.
     bool exact() const { return exact_; }
+    const std::vector<query::detail::SearchWord>& checked_words() const { return checked_words_; }
 
     // The slots every term holds, ascending: the smallest term walked, the others asked.
     Slots candidates() {
@@ -202,6 +207,14 @@ private:
                     stub.format = c;
                     return holds();
                 });
+            } else if (field->field == "keywords" && (field->op == "is" || field->op == "contains" ||
+                                                      field->op == "startsWith" || field->op == "endsWith")) {
+                // These hold when one keyword does: a photo passes where one of its keywords would alone.
+                stub.meta.keywords.resize(1);
+                add_where(s_.keywords, [&](const std::string& k, const Set&) {
+                    stub.meta.keywords.front() = k;
+                    return holds();
+                });
             } else if (field->field == "iso") {
                 add_where(s_.isos, [&](std::int64_t iso, const Set&) {
                     stub.meta.iso = iso < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(iso));
@@ -224,6 +237,12 @@ private:
                     if (search.matches(stub)) sets.push_back(&s_.ratings[r]);
                 }
                 add(std::move(sets));
+            } else if (search.tests_iso()) {
+                model::Photo stub;
+                add_where(s_.isos, [&](std::int64_t iso, const Set&) {
+                    stub.meta.iso = iso < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(iso));
+                    return search.matches(stub);
+                });
             } else if (search.tests_keywords()) {
                 model::Photo stub;
                 stub.meta.keywords.resize(1);
@@ -232,7 +251,7 @@ private:
                     return search.matches(stub);
                 });
             } else if (search.tests_text()) {
-                text_word(text);
+                if (!text_word(text)) checked_words_.emplace_back(word, std::move(text));
             } else {
                 exact_ = false;
             }
@@ -241,30 +260,45 @@ private:
 
     // A byte's set decides a one-byte word, a run's set a three-byte one; other words are
     // looked for in the candidates their sets leave.
-    void text_word(std::string_view text) {
+    bool text_word(std::string_view text) {
         const auto* b = reinterpret_cast<const unsigned char*>(text.data());
         const auto gram = [&](std::uint32_t g) {
             const Set* set = s_.gram(g);
             add(set ? std::vector<const Set*>{set} : std::vector<const Set*>{});
         };
-        if (text.empty()) return;
+        if (text.empty()) return true;
         if (text.size() < 3) {
             for (std::size_t i = 0; i < text.size(); ++i) gram(gram1(b[i]));
-            if (text.size() == 2) exact_ = false;
-            return;
+            return text.size() == 1;
         }
         std::vector<std::uint32_t> runs;
         for (std::size_t i = 0; i + 2 < text.size(); ++i) runs.push_back(gram3(b[i], b[i + 1], b[i + 2]));
         std::sort(runs.begin(), runs.end());
         runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
         for (const std::uint32_t g : runs) gram(g);
-        if (text.size() > 3) exact_ = false;
+        return text.size() == 3;
     }
 
     const State& s_;
     std::vector<Term> terms_;
+    std::vector<query::detail::SearchWord> checked_words_;
     bool exact_ = true;
 };
+
+// The candidates that pass the test. The records lie far apart in memory: those a few
+// candidates ahead are fetched early, the record first, the texts it points to later.
+template <class Test>
+void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&& test) {
+    constexpr std::size_t RECORDS_AHEAD = 16, TEXTS_AHEAD = 8;
+    const std::size_t n = slots.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + RECORDS_AHEAD < n) reads.fetch_record(*s.photos[slots[i + RECORDS_AHEAD]]);
+        if (i + TEXTS_AHEAD < n) reads.fetch_texts(*s.photos[slots[i + TEXTS_AHEAD]]);
+        if (test(*s.photos[slots[i]])) slots[kept++] = slots[i];
+    }
+    slots.resize(kept);
+}
 
 // The slots of the filter's photos, and of the held ones `keep` still passes.
 Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
@@ -272,8 +306,15 @@ Slots chosen(const State& s, const query::Filter& filter, const query::CatalogCo
     const query::Prepared prepared = filter.prepare();
     Plan plan(s, filter, prepared, catalog);
     Slots out = plan.candidates();
-    if (!plan.exact())
-        std::erase_if(out, [&](std::uint32_t slot) { return !filter.matches_in(*s.photos[slot], catalog, prepared); });
+    if (!plan.exact()) {
+        keep_where(s, out, prepared.texts ? prepared.texts->reads : query::detail::Reads::search_texts(),
+                   [&](const model::Photo& p) { return filter.matches_in(p, catalog, prepared); });
+    } else if (!plan.checked_words().empty()) {
+        keep_where(s, out, query::detail::Reads::search_texts(), [&](const model::Photo& p) {
+            return std::all_of(plan.checked_words().begin(), plan.checked_words().end(),
+                               [&](const query::detail::SearchWord& w) { return w.matches(p); });
+        });
+    }
     if (keep && !held.empty()) {
         const query::Prepared kept = keep->prepare();
         const std::size_t shown = out.size();
@@ -312,7 +353,7 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
     const auto take = [&](std::uint32_t slot) {
-        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(s.photos[slot]->id);
+        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
     };
     if (sort.ascending) {
         for (const std::uint32_t slot : order) take(slot);

@@ -99,10 +99,30 @@ std::uint32_t take_slot(State& s) {
         return slot;
     }
     s.photos.push_back(nullptr);
+    s.ids.push_back(0);
     return static_cast<std::uint32_t>(s.photos.size() - 1);
 }
 
 }  // namespace
+
+model::Photo indexed_part(const model::Photo& p) {
+    model::Photo out;
+    out.id = p.id;
+    out.rating = p.rating;
+    out.flag = p.flag;
+    out.label = p.label;
+    out.kind = p.kind;
+    out.deleted = p.deleted;
+    out.local = p.local;
+    out.file_size = p.file_size;
+    out.file_name = p.file_name;
+    out.captured = p.captured;
+    out.imported = p.imported;
+    out.edited = p.edited;
+    out.format = p.format;
+    out.meta = p.meta;
+    return out;
+}
 
 std::string folded(std::string_view text) {
     if (query::detail::is_ascii(text)) {
@@ -146,6 +166,7 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     State& s = *index.s_;
     const std::size_t n = photos.size();
     s.photos.resize(n);
+    s.ids.resize(n);
     s.slot_of.reserve(n);
     // The folding is most of the work: done in parallel, each photo's runs kept for the
     // insertion below, which goes in slot order so that every list is built by appending.
@@ -156,6 +177,7 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     for (std::size_t i = 0; i < n; ++i) {
         const auto slot = static_cast<std::uint32_t>(i);
         s.photos[i] = photos[i].second;
+        s.ids[i] = photos[i].first.value;
         s.slot_of.emplace(photos[i].first.value, slot);
         for (Set* set : sets_of(s, *photos[i].second, grams[i])) set->insert(slot);
         std::vector<std::uint32_t>().swap(grams[i]);
@@ -201,6 +223,7 @@ void QueryIndex::apply(const std::vector<Change>& changes) {
             if (!after || s.slot_of.contains(after->id.value)) continue;
             step.slot = take_slot(s);
             s.slot_of.emplace(after->id.value, step.slot);
+            s.ids[step.slot] = after->id.value;
         }
         // The sets.
         std::vector<Set*> was, is;
@@ -260,7 +283,8 @@ std::size_t QueryIndex::size() const { return s_->live(); }
 
 std::size_t QueryIndex::memory_bytes() const {
     const State& s = *s_;
-    std::size_t bytes = sizeof(State) + s.photos.capacity() * sizeof(void*) + s.free_slots.capacity() * 4;
+    std::size_t bytes = sizeof(State) + s.photos.capacity() * sizeof(void*) + s.ids.capacity() * 8 +
+                        s.free_slots.capacity() * 4;
     // A node of the id map: the pair, the hash and the next pointer; plus the bucket.
     bytes += s.slot_of.size() * (sizeof(std::pair<std::uint64_t, std::uint32_t>) + 16) + s.slot_of.bucket_count() * 8;
     const auto sets = [&](const auto& map, std::size_t node) {

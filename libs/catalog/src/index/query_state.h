@@ -34,6 +34,7 @@ struct QueryIndex::State {
     using Set = detail::SlotSet;
 
     std::vector<const model::Photo*> photos;  // by slot; null: free
+    std::vector<std::uint64_t> ids;           // by slot, beside the records: answers read no record
     std::vector<std::uint32_t> free_slots;
     std::unordered_map<std::uint64_t, std::uint32_t> slot_of;
 

@@ -43,6 +43,7 @@ public:
     bool tests_text() const { return test_ == Test::Text; }
     bool tests_rating() const { return test_ == Test::Rating; }
     bool tests_keywords() const { return test_ == Test::Keyword; }
+    bool tests_iso() const { return test_ == Test::Iso; }
 
 private:
     enum class Test : std::uint8_t {

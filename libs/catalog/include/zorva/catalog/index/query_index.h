@@ -93,4 +93,8 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// The parts of a record the index reads, copied: what a change hands it as `before` when the
+// record itself is written in place.
+model::Photo indexed_part(const model::Photo& photo);
+
 }  // namespace zorva::catalog::index
