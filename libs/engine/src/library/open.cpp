@@ -8,12 +8,15 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
+#include "library/log_target.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
@@ -138,6 +141,21 @@ std::vector<fs::path> photo_folders(const catalog::Catalog& catalog, const fs::p
     return {seen.begin(), seen.end()};
 }
 
+// The catalog's query index, built on the shared pool while the library is already in use:
+// until it is ready the catalog answers by walking its photos. Without a thread (quitting, or
+// none to spare) it keeps walking.
+void start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate) {
+    auto job = catalog.query_index_job();
+    try {
+        (void)base::start_detached(gate, "zorva-index", [job = std::move(job)]() mutable {
+            const memory::BackgroundScope background;
+            job();
+        });
+    } catch (const std::system_error& e) {
+        base::log::warn(LIBRARY_LOG, fmt::format("library: the query index was not built: {}", e.what()));
+    }
+}
+
 }  // namespace
 
 std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(const fs::path& path, bool seed_demo) {
@@ -177,6 +195,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     // library, and nothing waits for it.
     auto& sweeping = library.storage->sweeping;
     sweeping.done = sweep::start(*folder, photo_folders(library.catalog, *folder), sweeping.stop.get_token());
+    start_query_index(library.catalog, long_threads);
     return loaded_report();
 }
 
