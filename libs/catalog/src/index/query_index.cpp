@@ -174,14 +174,33 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     base::par_chunks(n, 1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) grams[i] = grams_of(*photos[i].second);
     });
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto slot = static_cast<std::uint32_t>(i);
-        s.photos[i] = photos[i].second;
-        s.ids[i] = photos[i].first.value;
-        s.slot_of.emplace(photos[i].first.value, slot);
-        for (Set* set : sets_of(s, *photos[i].second, grams[i])) set->insert(slot);
-        std::vector<std::uint32_t>().swap(grams[i]);
-    }
+    // The runs' sets are made in parts, each worker taking the runs of one remainder, beside
+    // one worker making the fields' sets; then put together.
+    const std::size_t parts = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    std::vector<std::unordered_map<std::uint32_t, Set>> made(parts);
+    base::par_for(parts + 1, [&](std::size_t part) {
+        if (part == parts) {
+            static const std::vector<std::uint32_t> NO_GRAMS;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto slot = static_cast<std::uint32_t>(i);
+                s.photos[i] = photos[i].second;
+                s.ids[i] = photos[i].first.value;
+                s.slot_of.emplace(photos[i].first.value, slot);
+                for (Set* set : sets_of(s, *photos[i].second, NO_GRAMS)) set->append(slot);
+            }
+            return;
+        }
+        auto& mine = made[part];
+        for (std::size_t i = 0; i < n; ++i)
+            for (const std::uint32_t g : grams[i])
+                if (g % parts == part) mine[g].append(static_cast<std::uint32_t>(i));
+    });
+    std::vector<std::vector<std::uint32_t>>().swap(grams);
+    std::size_t runs = 0;
+    for (const auto& m : made) runs += m.size();
+    s.grams.reserve(runs);
+    for (auto& m : made)
+        for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
     base::par_for(KEPT_ORDERS.size(), [&](std::size_t k) {
         auto& order = s.orders[k];
         order.resize(n);

@@ -33,6 +33,18 @@ void SlotSet::insert(std::uint32_t slot) {
     if (worth_bits(count_, static_cast<std::size_t>(list_.back()) + 1)) to_bits();
 }
 
+void SlotSet::append(std::uint32_t slot) {
+    if (dense_) {
+        const std::size_t w = slot / 64;
+        if (w >= bits_.size()) bits_.resize(w + 1 + w / 8, 0);
+        bits_[w] |= std::uint64_t{1} << (slot % 64);
+    } else {
+        list_.push_back(slot);
+    }
+    ++count_;
+    if (!dense_ && worth_bits(count_, static_cast<std::size_t>(slot) + 1)) to_bits();
+}
+
 void SlotSet::erase(std::uint32_t slot) {
     if (dense_) {
         const std::size_t w = slot / 64;

@@ -13,6 +13,8 @@ namespace zorva::catalog::index::detail {
 class SlotSet {
 public:
     void insert(std::uint32_t slot);
+    // insert() for a slot above every member.
+    void append(std::uint32_t slot);
     void erase(std::uint32_t slot);
     bool contains(std::uint32_t slot) const;
     std::size_t size() const { return count_; }
