@@ -30,11 +30,14 @@ namespace zo = zorva::catalog::ops;
 
 using Rng = std::mt19937_64;
 
-// Texts where folding is more than ASCII lower-casing, empty ones, short ones.
+// Texts where folding is more than ASCII lower-casing, empty ones, short ones, and ones that
+// hold a longer word's three-byte runs but not the word.
 const std::vector<std::string> TEXTS{
     "",           "Sunset at the Beach", "beach",     "Caf\u00e9 at NIGHT", "Cafe\u0301 owner", "\u212aelvin",
     "\u03a3\u039f\u03a6\u0399\u0391\u03a3", "\u0130stanbul", "a",  "Old town",   "e",  "EOS",  "x y",
-    "\u00c4rger",  "stra\u00dfe",          "\u65e5\u672c"};
+    "\u00c4rger",  "stra\u00dfe",          "\u65e5\u672c",
+    "Teach the beam",  // every three-byte run of "beach", and no "beach"
+    "own a wner"};
 const std::vector<std::string> KEYWORDS{"Travel|Spain", "Travel|France", "Travel", "Beach", "Cats", "\u00dcnter|Stra\u00dfe",
                                         "caf\u00e9s", "", "Dogs", "travel|japan"};
 const std::vector<std::string> CAMERAS{"Canon EOS R5", "canon eos r5", "Sony ILCE-7M4", "", "NIKON Z 8"};
@@ -114,7 +117,10 @@ zq::Filter random_filter(Rng& rng, const zc::Catalog& c) {
         const zr::Match mode = rng() % 3 ? zr::Match::All : zr::Match::Any;
         std::vector<Rule> rules{Rule::field_of("rating", "gte", static_cast<int>(rng() % 5)),
                                 Rule::field_of("camera", "contains", "canon"), Rule::field_of("iso", "lte", 400),
-                                Rule::field_of("format", "is", "jpg"), Rule::field_of("keywords", "is", "spain")};
+                                Rule::field_of("format", "is", "jpg"), Rule::field_of("keywords", "is", "spain"),
+                                Rule::field_of("keywords", "notContains", "trav"),
+                                Rule::field_of("captureDate", "inLast", nlohmann::json{{"n", 3}, {"unit", "years"}}),
+                                Rule::field_of("album", "is", 1), Rule::field_of("title", "contains", "beach")};
         std::shuffle(rules.begin(), rules.end(), rng);
         rules.resize(1 + rng() % rules.size());
         f.rule_set = zr::RuleSet{mode, std::move(rules)};

@@ -28,7 +28,7 @@ void Catalog::build_query_index() {
     h.live.store(true, std::memory_order_release);
 }
 
-std::move_only_function<void()> Catalog::query_index_job() {
+std::move_only_function<Catalog::IndexBuilt()> Catalog::query_index_job() {
     auto& h = *live_index_;
     h.live.store(false, std::memory_order_relaxed);
     h.index.reset();
@@ -42,8 +42,10 @@ std::move_only_function<void()> Catalog::query_index_job() {
         list.reserve(build->records.size());
         for (const auto& [id, p] : build->records) list.emplace_back(id, p.get());
         auto built = index::QueryIndex::build(list);
+        const IndexBuilt told{built.size(), built.memory_bytes()};
         const std::lock_guard lock(build->mutex);
         build->built = std::move(built);
+        return told;
     };
 }
 

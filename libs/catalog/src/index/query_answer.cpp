@@ -53,8 +53,14 @@ public:
 
     // Whether the filter's own test must pass each candidate; else only the words its sets
     // leave undecided are looked for.
-    bool exact() const { return exact_; }
-    const std::vector<query::detail::SearchWord>& checked_words() const { return checked_words_; }
+    bool exact() const { return exact_ && !rules_pending_; }
+    // With every other condition decided: the rules of an all-rules set that no set decided,
+    // which alone are then tested on each candidate; else null.
+    const std::vector<rules::Rule>* rules_left() const {
+        return exact_ && rules_pending_ && rules_reducible_ ? &rules_left_ : nullptr;
+    }
+    // Folded words to look for in each candidate's searched text.
+    const std::vector<std::string>& checked_words() const { return checked_words_; }
 
     // The slots every term holds, ascending: the smallest term walked, the others asked.
     Slots candidates() {
@@ -179,12 +185,16 @@ private:
     // values it holds for; the whole set is still tested on each of them.
     void rules(const query::Filter& f, const query::Prepared& prepared, const query::CatalogContext& catalog) {
         if (!f.rule_set) return;
-        exact_ = false;
-        if (f.rule_set->mode != rules::Match::All) return;
+        rules_pending_ = true;
+        if (f.rule_set->mode != rules::Match::All) {
+            rules_reducible_ = false;
+            return;
+        }
         const std::optional<std::string_view> now =
             prepared.now ? std::optional<std::string_view>(*prepared.now) : std::nullopt;
         for (const auto& rule : f.rule_set->rules) {
             const auto* field = rule.as_field();
+            if (!field || field->field == "album") rules_reducible_ = false;
             if (!field) continue;
             const rules::detail::PreparedRules one(rules::Match::All, std::span(&rule, 1), now);
             model::Photo stub;
@@ -220,6 +230,8 @@ private:
                     stub.meta.iso = iso < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(iso));
                     return holds();
                 });
+            } else {
+                rules_left_.push_back(rule);
             }
         }
     }
@@ -251,7 +263,7 @@ private:
                     return search.matches(stub);
                 });
             } else if (search.tests_text()) {
-                if (!text_word(text)) checked_words_.emplace_back(word, std::move(text));
+                if (!text_word(text)) checked_words_.push_back(std::move(text));
             } else {
                 exact_ = false;
             }
@@ -281,7 +293,10 @@ private:
 
     const State& s_;
     std::vector<Term> terms_;
-    std::vector<query::detail::SearchWord> checked_words_;
+    std::vector<std::string> checked_words_;
+    std::vector<rules::Rule> rules_left_;
+    bool rules_pending_ = false;
+    bool rules_reducible_ = true;
     bool exact_ = true;
 };
 
@@ -300,21 +315,9 @@ void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&&
     slots.resize(kept);
 }
 
-// The slots of the filter's photos, and of the held ones `keep` still passes.
-Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
-             const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
-    const query::Prepared prepared = filter.prepare();
-    Plan plan(s, filter, prepared, catalog);
-    Slots out = plan.candidates();
-    if (!plan.exact()) {
-        keep_where(s, out, prepared.texts ? prepared.texts->reads : query::detail::Reads::search_texts(),
-                   [&](const model::Photo& p) { return filter.matches_in(p, catalog, prepared); });
-    } else if (!plan.checked_words().empty()) {
-        keep_where(s, out, query::detail::Reads::search_texts(), [&](const model::Photo& p) {
-            return std::all_of(plan.checked_words().begin(), plan.checked_words().end(),
-                               [&](const query::detail::SearchWord& w) { return w.matches(p); });
-        });
-    }
+// The held photos that `keep` still passes joined to the slots of a filter's photos.
+Slots with_held(const State& s, Slots out, const query::CatalogContext& catalog,
+                const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
     if (keep && !held.empty()) {
         const query::Prepared kept = keep->prepare();
         const std::size_t shown = out.size();
@@ -327,6 +330,41 @@ Slots chosen(const State& s, const query::Filter& filter, const query::CatalogCo
         std::sort(out.begin(), out.end());
     }
     return out;
+}
+
+// The slots of the filter's photos, and of the held ones `keep` still passes.
+Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
+             const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
+    const query::Prepared prepared = filter.prepare();
+    Plan plan(s, filter, prepared, catalog);
+    Slots out = plan.candidates();
+    const auto* left = plan.rules_left();
+    if (!plan.exact() && !left) {
+        keep_where(s, out, prepared.texts ? prepared.texts->reads : query::detail::Reads::search_texts(),
+                   [&](const model::Photo& p) { return filter.matches_in(p, catalog, prepared); });
+        return with_held(s, std::move(out), catalog, held, keep);
+    }
+    if (left && !left->empty()) {
+        const std::optional<std::string_view> now =
+            prepared.now ? std::optional<std::string_view>(*prepared.now) : std::nullopt;
+        const rules::detail::PreparedRules check(rules::Match::All, *left, now);
+        keep_where(s, out, check.reads(), [&](const model::Photo& p) { return check.matches(p, catalog); });
+    }
+    if (!plan.checked_words().empty()) {
+        // The index's own copy of the texts: one fetch a candidate, none of the records.
+        constexpr std::size_t AHEAD = 8;
+        const auto& words = plan.checked_words();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i + 2 * AHEAD < out.size()) __builtin_prefetch(&s.texts[out[i + 2 * AHEAD]]);
+            if (i + AHEAD < out.size()) __builtin_prefetch(s.texts[out[i + AHEAD]].data());
+            const std::string_view text = s.texts[out[i]];
+            if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != text.npos; }))
+                out[kept++] = out[i];
+        }
+        out.resize(kept);
+    }
+    return with_held(s, std::move(out), catalog, held, keep);
 }
 
 // Few photos are put in order themselves, as the walk does; many are read off the kept order.

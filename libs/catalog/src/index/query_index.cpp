@@ -100,6 +100,7 @@ std::uint32_t take_slot(State& s) {
     }
     s.photos.push_back(nullptr);
     s.ids.push_back(0);
+    s.texts.emplace_back();
     return static_cast<std::uint32_t>(s.photos.size() - 1);
 }
 
@@ -134,16 +135,12 @@ std::string folded(std::string_view text) {
     return query::fold_text(text);
 }
 
-std::vector<std::uint32_t> grams_of(const model::Photo& p) {
-    std::vector<std::uint32_t> out;
+std::string searched_text(const model::Photo& p) {
+    std::string out;
     const auto add = [&](std::string_view text) {
         if (text.empty()) return;
-        const std::string f = folded(text);
-        const auto* b = reinterpret_cast<const unsigned char*>(f.data());
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            out.push_back(gram1(b[i]));
-            if (i + 2 < f.size()) out.push_back(gram3(b[i], b[i + 1], b[i + 2]));
-        }
+        out += folded(text);
+        out += '\n';
     };
     const auto& m = p.meta;
     for (std::string_view text : {std::string_view(p.file_name), std::string_view(m.title), std::string_view(m.caption),
@@ -151,6 +148,19 @@ std::vector<std::uint32_t> grams_of(const model::Photo& p) {
                                   std::string_view(p.format)})
         add(text);
     for (const auto& k : m.keywords) add(k);
+    return out;
+}
+
+std::vector<std::uint32_t> grams_of(std::string_view text) {
+    std::vector<std::uint32_t> out;
+    out.reserve(text.size() * 2);
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (b[i] == '\n') continue;
+        out.push_back(gram1(b[i]));
+        if (i + 2 < n && b[i + 1] != '\n' && b[i + 2] != '\n') out.push_back(gram3(b[i], b[i + 1], b[i + 2]));
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -167,12 +177,16 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     const std::size_t n = photos.size();
     s.photos.resize(n);
     s.ids.resize(n);
+    s.texts.resize(n);
     s.slot_of.reserve(n);
     // The folding is most of the work: done in parallel, each photo's runs kept for the
     // insertion below, which goes in slot order so that every list is built by appending.
     std::vector<std::vector<std::uint32_t>> grams(n);
     base::par_chunks(n, 1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) grams[i] = grams_of(*photos[i].second);
+        for (std::size_t i = begin; i < end; ++i) {
+            s.texts[i] = searched_text(*photos[i].second);
+            grams[i] = grams_of(s.texts[i]);
+        }
     });
     // The runs' sets are made in parts, each worker taking the runs of one remainder, beside
     // one worker making the fields' sets; then put together.
@@ -246,8 +260,10 @@ void QueryIndex::apply(const std::vector<Change>& changes) {
         }
         // The sets.
         std::vector<Set*> was, is;
-        if (step.before) was = sets_of(s, *step.before, grams_of(*step.before));
-        if (after) is = sets_of(s, *after, grams_of(*after));
+        std::string text = after ? searched_text(*after) : std::string();
+        if (step.before) was = sets_of(s, *step.before, grams_of(step.before == after ? text : searched_text(*step.before)));
+        if (after) is = sets_of(s, *after, grams_of(text));
+        s.texts[step.slot] = std::move(text);
         std::vector<Set*> gone, come;
         std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
         std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(come));
@@ -303,7 +319,8 @@ std::size_t QueryIndex::size() const { return s_->live(); }
 std::size_t QueryIndex::memory_bytes() const {
     const State& s = *s_;
     std::size_t bytes = sizeof(State) + s.photos.capacity() * sizeof(void*) + s.ids.capacity() * 8 +
-                        s.free_slots.capacity() * 4;
+                        s.free_slots.capacity() * 4 + s.texts.capacity() * sizeof(std::string);
+    for (const auto& t : s.texts) bytes += t.capacity() > 15 ? t.capacity() + 1 : 0;
     // A node of the id map: the pair, the hash and the next pointer; plus the bucket.
     bytes += s.slot_of.size() * (sizeof(std::pair<std::uint64_t, std::uint32_t>) + 16) + s.slot_of.bucket_count() * 8;
     const auto sets = [&](const auto& map, std::size_t node) {

@@ -35,6 +35,7 @@ struct QueryIndex::State {
 
     std::vector<const model::Photo*> photos;  // by slot; null: free
     std::vector<std::uint64_t> ids;           // by slot, beside the records: answers read no record
+    std::vector<std::string> texts;           // by slot: the folded search texts (searched_text)
     std::vector<std::uint32_t> free_slots;
     std::unordered_map<std::uint64_t, std::uint32_t> slot_of;
 
@@ -54,8 +55,12 @@ struct QueryIndex::State {
     }
 };
 
-// The distinct bytes and three-byte runs of a photo's folded search texts, ascending.
-std::vector<std::uint32_t> grams_of(const model::Photo& photo);
+// The folded search texts of a photo, each ended by a line break. A searched word holds no
+// white space, so it occurs in this text exactly when it occurs in one of them.
+std::string searched_text(const model::Photo& photo);
+// The distinct bytes and three-byte runs of a searched text, those with a line break left
+// out, ascending.
+std::vector<std::uint32_t> grams_of(std::string_view searched);
 
 // The folded form of a text (ASCII lower-cased in place of the full folding).
 std::string folded(std::string_view text);

@@ -1,6 +1,7 @@
 // Checking a folder before the user switches to it, opening it as the library, and switching
 // from one library to another.
 
+#include <chrono>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -149,7 +150,11 @@ void start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate
     try {
         (void)base::start_detached(gate, "zorva-index", [job = std::move(job)]() mutable {
             const memory::BackgroundScope background;
-            job();
+            const auto began = std::chrono::steady_clock::now();
+            const auto built = job();
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+            base::log::info(LIBRARY_LOG, fmt::format("library: query index of {} photos ready in {:.2f} s, {:.1f} MB",
+                                                     built.photos, took.count(), static_cast<double>(built.bytes) / 1e6));
         });
     } catch (const std::system_error& e) {
         base::log::warn(LIBRARY_LOG, fmt::format("library: the query index was not built: {}", e.what()));

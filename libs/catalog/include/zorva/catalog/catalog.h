@@ -185,8 +185,13 @@ public:
     void build_query_index();
     // The work that builds the index of the photos as they are now, to run on any thread: the
     // catalog takes it up at its first query after the work ends, or at its next change (then
-    // brought up to date with the changes made meanwhile). Drops the index it had.
-    std::move_only_function<void()> query_index_job();
+    // brought up to date with the changes made meanwhile). Drops the index it had. The work
+    // answers what it built, for the log.
+    struct IndexBuilt {
+        std::size_t photos = 0;
+        std::size_t bytes = 0;
+    };
+    std::move_only_function<IndexBuilt()> query_index_job();
     bool query_index_ready() const;
     // The index once ready (its size, its memory, its contents), else null.
     const index::QueryIndex* query_index() const;
