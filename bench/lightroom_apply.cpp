@@ -168,7 +168,7 @@ void BM_Settings(benchmark::State& state) {
         auto start = Clock::now();
         for (std::size_t i = 0; i < records.size(); ++i) {
             auto data = zorva::engine::sidecar::parse_sidecar(import.photos[i].xmp, target);
-            if (!data) throw std::runtime_error(data.error());
+            if (!data) throw std::runtime_error(data.error().message);
             if (data->develop) lc::strip_xmp_sentinels(data->develop->partial.get());
             zorva::engine::sidecar::merge_into(records[i], *data, clock);
         }

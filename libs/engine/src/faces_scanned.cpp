@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::uint8_t SCANNED_VERSION = 1;
 
-std::string system_text(const std::filesystem::path& path, int err) {
-    return fmt::format("{}: {}", path.string(), std::strerror(err));
+base::ErrorCause system_failure(const std::filesystem::path& path, int err) {
+    return base::ErrorCause::of_errno(err, fmt::format("{}: {}", path.string(), std::strerror(err)));
 }
 
 void put_u64(std::string& out, std::uint64_t v) {
@@ -52,12 +52,12 @@ std::optional<std::string> read_small(const std::filesystem::path& path) {
     return out;
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
+std::expected<void, base::ErrorCause> write_all(int fd, std::string_view bytes, const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const auto r = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return std::unexpected(system_text(path, errno));
+        if (r < 0) return std::unexpected(system_failure(path, errno));
         done += static_cast<std::size_t>(r);
     }
     return {};
@@ -132,7 +132,7 @@ void Scanned::insert(catalog::model::PhotoId id) {
     unsaved_.push_back(id.value);
 }
 
-std::expected<void, std::string> Scanned::save() {
+std::expected<void, base::ErrorCause> Scanned::save() {
     if (!path_) {
         unsaved_.clear();
         needs_rewrite_ = false;
@@ -150,7 +150,7 @@ std::expected<void, std::string> Scanned::save() {
     for (const auto id : list_) put_u64(bytes, id);
     // A cache of work done: written whole under a temporary name, without a sync.
     const auto failed = [&](const fsx::IoError& e) {
-        return std::unexpected(system_text(*path_, e.code() != 0 ? e.code() : EIO));
+        return std::unexpected(system_failure(*path_, e.code() != 0 ? e.code() : EIO));
     };
     auto part = fsx::TempFile::create(*path_);
     if (!part) return failed(part.error());
@@ -164,14 +164,14 @@ std::expected<void, std::string> Scanned::save() {
     return {};
 }
 
-std::expected<void, std::string> append(const std::filesystem::path& path, std::string_view bytes) {
+std::expected<void, base::ErrorCause> append(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(system_text(path, errno));
+    if (fd < 0) return std::unexpected(system_failure(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        return std::unexpected(system_text(path, err));
+        return std::unexpected(system_failure(path, err));
     }
     const auto length = st.st_size;
     auto written = write_all(fd, bytes, path);

@@ -242,8 +242,8 @@ void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
         }
         auto finished = import_move::finish(placed, job.calls);
         if (!finished) {
-            base::log::warn(COMMIT_LOG, fmt::format("import: move {}: {}", from, finished.error()));
-            g.kept.push_back({from, std::move(finished.error())});
+            base::log::warn(COMMIT_LOG, fmt::format("import: move {}: {}", from, finished.error().message));
+            g.kept.push_back({from, std::move(finished.error().message)});
             continue;
         }
         Moved moved{from, text_of(placed.to), {}};

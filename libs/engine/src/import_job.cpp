@@ -67,7 +67,11 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
     job.rename_counter = std::clamp<std::uint64_t>(options.rename_start, 1, MOST_RENAME_START);
     job.sidecar_naming = s.library.prefs.sidecar_naming;
     job.calls = s.file_calls;
-    job.write_dng = [](const fs::path& placed) { return cmd::convert::write_dng_with(placed, std::string()); };
+    job.write_dng = [](const fs::path& placed) -> std::expected<std::string, base::ErrorCause> {
+        auto written = cmd::convert::write_dng_with(placed, std::string());
+        if (!written) return failure(base::ErrorKind::Io, std::move(written.error()));
+        return std::move(*written);
+    };
     job.options = std::move(options);
     if (job.library_folder && job.mode != ImportMode::Add)
         job.record = std::make_shared<ImportRecord>(

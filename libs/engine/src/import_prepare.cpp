@@ -180,7 +180,7 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
         const std::string shown = base::to_valid_utf8(file);
         auto& result = results[i];
         if (!result || !*result) {
-            std::string message = result ? std::move(result->error()) : std::string("not probed");
+            std::string message = result ? std::move(result->error().message) : std::string("not probed");
             base::log::warn(PREPARE_LOG, fmt::format("import {}: {}", shown, message));
             plan.slots.emplace_back(FailedItem{shown, std::move(message)});
             decided();
@@ -202,7 +202,7 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
             if (auto parsed = sidecar::parse_sidecar(*packet, xmp_target_of(probe)))
                 data = std::move(*parsed);
             else
-                base::log::warn(PREPARE_LOG, fmt::format("import {}: XMP: {}", shown, parsed.error()));
+                base::log::warn(PREPARE_LOG, fmt::format("import {}: XMP: {}", shown, parsed.error().message));
         }
         if (!probe.captured) probe.captured = data && data->captured ? data->captured : probe.file_date;
 

@@ -7,6 +7,7 @@
 
 #include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/session.h"
 
@@ -19,7 +20,7 @@ std::size_t probe_parallelism() { return std::min<std::size_t>(base::usable_proc
 
 ProbeResult probe_one(const files::Prober& prober, const std::string& path) {
     auto info = prober.call(path);
-    if (!info) return std::unexpected(std::move(info.error().message));
+    if (!info) return std::unexpected(std::move(info.error()));
     return std::move(*info);
 }
 
@@ -29,7 +30,7 @@ std::vector<ProbeResult> probe_in_order(const files::Prober& prober, std::span<c
     out.reserve(paths.size());
     for (const auto& path : paths) {
         if (cancel.load(std::memory_order_relaxed)) {
-            out.emplace_back(std::unexpected(std::string("cancelled")));
+            out.emplace_back(failure(base::ErrorKind::Cancelled, "cancelled"));
             continue;
         }
         out.push_back(probe_one(prober, path));
@@ -57,7 +58,7 @@ std::vector<ProbeResult> probe_all(const files::Prober* prober, std::span<const 
 
     // Each worker writes its own elements in place: probes are large records, not moved twice.
     // Paths go out one at a time, so that slow files do not stall the others.
-    std::vector<ProbeResult> out(paths.size(), std::unexpected(std::string("not probed")));
+    std::vector<ProbeResult> out(paths.size(), failure(base::ErrorKind::Cancelled, "not probed"));
     try {
         (void)base::crew_for(
             paths.size(), base::Crew{threads},

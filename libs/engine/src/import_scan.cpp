@@ -513,7 +513,7 @@ ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std:
             fresh_at[probe_index[j]] = fresh.size();
             fresh.emplace_back(std::move(*result), facts);
         } else {
-            errors[probe_index[j]] = std::move(result.error());
+            errors[probe_index[j]] = std::move(result.error().message);
         }
     }
     probes = {};

@@ -41,7 +41,7 @@ void convert_to_dng(ReadyFile& ready, const FileCalls& calls, const DngWriter& w
     const memory::Permit permit = memory::work_gate().acquire(bytes);
     auto written = write_dng(ready.path);
     if (!written) {
-        base::log::warn(TRANSFER_LOG, fmt::format("import {}: copy as DNG: {}", ready.source, written.error()));
+        base::log::warn(TRANSFER_LOG, fmt::format("import {}: copy as DNG: {}", ready.source, written.error().message));
         return;
     }
     const fs::path dng(*written);
@@ -73,7 +73,7 @@ PreparedItem run_transfer(Transfer transfer, const FileCalls& calls, const DngWr
     if (transfer.move) {
         const std::string name = transfer.name.value_or(base::to_valid_utf8(transfer.source.filename().native()));
         auto placed = import_move::place(transfer.source, transfer.folder, name, calls);
-        if (!placed) return FailedItem{ready.source, std::move(placed.error())};
+        if (!placed) return FailedItem{ready.source, std::move(placed.error().message)};
         ready.path = placed->to;
         ready.placed = std::move(*placed);
     } else {
@@ -82,7 +82,7 @@ PreparedItem run_transfer(Transfer transfer, const FileCalls& calls, const DngWr
         std::optional<base::Hash128> expected;
         if (transfer.probe.content_hash) expected = base::Hash128::parse(*transfer.probe.content_hash);
         auto copied = import_move::copy_new(transfer.source, transfer.folder, name, expected, calls);
-        if (!copied) return FailedItem{ready.source, std::move(copied.error())};
+        if (!copied) return FailedItem{ready.source, std::move(copied.error().message)};
         ready.path = std::move(*copied);
     }
     ready.probe = std::move(transfer.probe);

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/import.h"
 
 namespace zorva::engine::open_path {
@@ -22,25 +23,31 @@ std::string text_of(const fs::path& p) { return base::to_valid_utf8(p.native());
 
 bool is_media(const fs::path& path) { return import::is_supported(path); }
 
-std::expected<std::string, std::string> openable(std::string_view path_text, std::string_view display_name) {
+std::expected<std::string, base::ErrorCause> openable(std::string_view path_text, std::string_view display_name) {
     const fs::path path(path_text);
     std::string name(trimmed(display_name));
     if (name.empty()) name = text_of(path.filename());
     if (name.empty()) name = base::to_valid_utf8(path_text);
 
-    if (!is_media(path)) return std::unexpected(name + " isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
+    if (!is_media(path))
+        return failure(base::ErrorKind::Unsupported,
+                       name + " isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
 
     std::error_code ec;
     const auto status = fs::status(path, ec);
-    if (ec) return std::unexpected("the original is missing: " + base::to_valid_utf8(path_text) + " (" + ec.message() + ")");
-    if (!fs::is_regular_file(status)) return std::unexpected(name + " isn't a file, so it isn't handed to another application");
+    if (ec)
+        return std::unexpected(base::ErrorCause::of_errno(
+            ec.value(), "the original is missing: " + base::to_valid_utf8(path_text) + " (" + ec.message() + ")"));
+    if (!fs::is_regular_file(status))
+        return failure(base::ErrorKind::Invalid, name + " isn't a file, so it isn't handed to another application");
 
     const auto canonical = fs::canonical(path, ec);
     if (!ec && !is_media(canonical))
-        return std::unexpected(name + " points at " + text_of(canonical) + ", which isn't a file type Kelvara Zorva reads");
+        return failure(base::ErrorKind::Unsupported,
+                       name + " points at " + text_of(canonical) + ", which isn't a file type Kelvara Zorva reads");
 
     const auto absolute = fs::absolute(path, ec);
-    if (ec) return std::unexpected(name + ": " + ec.message());
+    if (ec) return std::unexpected(base::ErrorCause::of_errno(ec.value(), name + ": " + ec.message()));
     return text_of(absolute);
 }
 

@@ -37,7 +37,7 @@ std::expected<std::optional<sidecar::SidecarRead>, EngineError> Session::read_si
     if (!packet) return std::nullopt;
     auto data = sidecar::parse_sidecar(packet->text, crs::Target::for_photo(*photo));
     if (!data)
-        return std::unexpected(EngineError::Message{fmt::format("{}: {}", packet->from.string(), data.error())});
+        return std::unexpected(as_message(prefixed(packet->from.string(), std::move(data.error()))));
     std::vector<ImportWarning> warnings = data->warnings;
     for (auto& w : warnings) w.path = file->path;
     auto op = sidecar_op(id, std::move(*data));

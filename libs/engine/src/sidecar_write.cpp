@@ -67,12 +67,12 @@ std::expected<sidecar::Write, EngineError> Session::sidecar_write_for(PhotoId id
     if (other == SidecarNaming::Full || owners.naming(*photo, SidecarNaming::Stem) == SidecarNaming::Stem)
         add_spellings(candidates, path, other);
     const std::string& default_target = candidates.front();
-    const auto unfinished = [&](const std::string& why) {
-        return std::unexpected(
-            EngineError::Message{fmt::format("{}: unfinished XMP repair: {}", default_target, why)});
+    const auto unfinished = [&](base::ErrorCause why) {
+        return std::unexpected(as_message(prefixed(default_target + ": unfinished XMP repair", std::move(why))));
     };
 
-    if (auto valid = validate_sidecar_packets_for_paths(candidates); !valid) return unfinished(valid.error().message());
+    if (auto valid = validate_sidecar_packets_for_paths(candidates); !valid)
+        return unfinished(base::ErrorCause::of(valid.error()));
     // Sidecar moves an interrupted file move left behind are finished before anything is written.
     if (auto done = rename::retry_sidecars_for_paths(*files, pending_sidecars, candidates); !done)
         return unfinished(done.error());
@@ -104,7 +104,7 @@ std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(Pho
     auto write = sidecar_write_for(id, owners);
     if (!write) return std::unexpected(std::move(write.error()));
     auto contents = sidecar::write_one(file_calls, *write);
-    if (!contents) return std::unexpected(EngineError::Message{std::move(contents.error())});
+    if (!contents) return std::unexpected(as_message(std::move(contents.error())));
     note_sidecar_write(write->target.string(), contents->text);
     return sidecar::SidecarSaved{write->target, contents->merged, std::move(contents->backup)};
 }
@@ -218,10 +218,10 @@ void Session::sidecar_written(sidecar::Written written) {
         return;
     }
     if (written.retry) {
-        base::log::debug(SIDECAR_LOG, "retry XMP: " + written.outcome.error());
+        base::log::debug(SIDECAR_LOG, "retry XMP: " + written.outcome.error().message);
         return;
     }
-    base::log::warn(SIDECAR_LOG, "auto-write XMP: " + written.outcome.error());
+    base::log::warn(SIDECAR_LOG, "auto-write XMP: " + written.outcome.error().message);
     library.waiting_sidecars.insert(written.photo);
 }
 

@@ -28,9 +28,10 @@ void walk_ops(const catalog::Op& op, F&& f) {
     f(op);
 }
 
-EngineError files_back(const std::string& reason) {
-    return EngineError::failed("can't move the files back: " + reason, base::ErrorKind::Io);
+EngineError files_back(const base::ErrorCause& reason) {
+    return EngineError::failed("can't move the files back: " + reason.message, reason.kind);
 }
+EngineError files_back(const std::string& reason) { return files_back(base::ErrorCause{base::ErrorKind::Io, reason}); }
 
 std::optional<std::string> file_path(const catalog::model::Source& source) {
     if (const auto* file = source.as_file()) return file->path;
@@ -193,7 +194,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     const auto moves = file_moves(step.inverse);
     if (step.folder || !step.sidecars.empty() || !moves.empty()) {
         if (auto repaired = repair_sidecars_with(disk); !repaired)
-            return std::unexpected(files_back(repaired.error().message()));
+            return std::unexpected(files_back(base::ErrorCause::of(repaired.error())));
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
     while (!step.sidecars.empty()) {

@@ -87,15 +87,20 @@ TEST(AutoImportListing, TheFolderAsPythonListsIt) {
     EXPECT_TRUE(ours.contains({root + "a.cr3", 3, -86400LL * 1000000000 + 5}));
 }
 
+// A folder that is gone (a card pulled, a share dropped) is not found; the system's other
+// refusals keep their kind.
 TEST(AutoImportListing, AFolderThatCannotBeReadSaysWhy) {
+    using K = zorva::base::ErrorKind;
     zorva_test::TempDir dir;
     const auto missing = list_auto_import_folder(dir / "nothing-here");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), (dir / "nothing-here").string() + ": " + std::strerror(ENOENT));
+    EXPECT_EQ(missing.error(),
+              (zorva::base::ErrorCause{K::NotFound, (dir / "nothing-here").string() + ": " + std::strerror(ENOENT)}));
     write(dir / "file.jpg", 1);
     const auto not_folder = list_auto_import_folder(dir / "file.jpg");
     ASSERT_FALSE(not_folder);
-    EXPECT_EQ(not_folder.error(), (dir / "file.jpg").string() + ": " + std::strerror(ENOTDIR));
+    EXPECT_EQ(not_folder.error(),
+              (zorva::base::ErrorCause{K::NotFound, (dir / "file.jpg").string() + ": " + std::strerror(ENOTDIR)}));
     EXPECT_EQ(list_auto_import_folder(dir.path())->size(), 1u);
     if (::geteuid() != 0) {
         // Root reads any folder, so the refusal is only seen as another user.
@@ -104,7 +109,8 @@ TEST(AutoImportListing, AFolderThatCannotBeReadSaysWhy) {
         const auto closed = list_auto_import_folder(dir / "closed");
         fs::permissions(dir / "closed", fs::perms::owner_all);
         ASSERT_FALSE(closed);
-        EXPECT_EQ(closed.error(), (dir / "closed").string() + ": " + std::strerror(EACCES));
+        EXPECT_EQ(closed.error(),
+                  (zorva::base::ErrorCause{K::Io, (dir / "closed").string() + ": " + std::strerror(EACCES)}));
     }
 }
 

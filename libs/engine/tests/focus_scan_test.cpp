@@ -208,7 +208,7 @@ struct Gate {
 };
 
 fsn::FocusScan::ReadFile held_at(std::shared_ptr<Gate> gate) {
-    return [gate](const std::string&) -> std::expected<zorva::meta::focus_read::HeaderRead, std::string> {
+    return [gate](const std::string&) -> std::expected<zorva::meta::focus_read::HeaderRead, zorva::base::ErrorCause> {
         const auto i = gate->taken++;
         while (gate->open.load() <= i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return zorva::meta::focus_read::HeaderRead{std::nullopt, 100};
@@ -363,7 +363,7 @@ TEST_F(FocusScan, BytesReadStayWithinTheHeaderBudget) {
     ASSERT_EQ(::mkfifo((photos / "pipe.arw").c_str(), 0600), 0);
     const auto fifo = fsn::read_focus((photos / "pipe.arw").string());
     ASSERT_FALSE(fifo);
-    EXPECT_EQ(fifo.error(), (photos / "pipe.arw").string() + ": not a regular file");
+    EXPECT_EQ(fifo.error().message, (photos / "pipe.arw").string() + ": not a regular file");
 }
 
 // The temporary files of this program in a folder.

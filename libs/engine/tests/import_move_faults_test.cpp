@@ -136,7 +136,7 @@ Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zor
         for (const char* name : MOVED_PHOTOS) {
             const auto hash = im::hash_file(card / name);
             const auto copied = im::copy_new(card / name, dest, name, *hash, calls);
-            if (!copied) out.messages.push_back(copied.error());
+            if (!copied) out.messages.push_back(copied.error().message);
         }
         return out;
     }
@@ -147,7 +147,7 @@ Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zor
         if (one) {
             placed.push_back(std::move(*one));
         } else {
-            out.messages.push_back(one.error());
+            out.messages.push_back(one.error().message);
             all = false;
         }
     }
@@ -158,7 +158,7 @@ Outcome do_work(Work kind, const fs::path& card, const fs::path& dest, const zor
     for (const auto& p : placed) {
         const auto done = im::finish(p, calls);
         if (!done) {
-            out.messages.push_back(done.error());
+            out.messages.push_back(done.error().message);
             continue;
         }
         out.finished.insert(p.from);

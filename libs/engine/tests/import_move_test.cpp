@@ -150,8 +150,8 @@ TEST(ImportCopy, AByteFlippedInTheCopyIsCaughtRemovedAndReported) {
         if (c.with_hash) hash = *im::hash_file(tmp / "card/a.jpg");
         const auto copied = im::copy_new(tmp / "card/a.jpg", tmp / "dest", "a.jpg", hash, scripted(script));
         ASSERT_FALSE(copied);
-        EXPECT_EQ(copied.error(), "copy " + (tmp / "card/a.jpg").string() + ": " + c.reason +
-                                      " (nothing was imported from it; the original is untouched)");
+        EXPECT_EQ(copied.error().message, "copy " + (tmp / "card/a.jpg").string() + ": " + c.reason +
+                                              " (nothing was imported from it; the original is untouched)");
         EXPECT_TRUE(listed_names(tmp / "dest").empty());  // no second candidate, no partial left
         EXPECT_EQ(zorva_test::read_text(tmp / "card/a.jpg"), "jpeg bytes");
     }
@@ -201,14 +201,18 @@ TEST(ImportCopy, FailuresNameTheFileAndSayTheOriginalIsUntouched) {
     zorva_test::TempDir tmp;
     put(tmp / "card/a.jpg", "jpeg bytes");
     put(tmp / "blocked", "a file where a folder should be");
+    // A folder that can't be made and a missing original are both not found, in the file's words.
+    using K = zorva::base::ErrorKind;
     const auto into_file = im::copy_new(tmp / "card/a.jpg", tmp / "blocked/2024", "a.jpg", std::nullopt);
     ASSERT_FALSE(into_file);
-    EXPECT_EQ(into_file.error(), (tmp / "blocked/2024").string() + ": " + os_text(ENOTDIR));
+    EXPECT_EQ(into_file.error(),
+              (zorva::base::ErrorCause{K::NotFound, (tmp / "blocked/2024").string() + ": " + os_text(ENOTDIR)}));
 
     const auto missing = im::copy_new(tmp / "card/gone.jpg", tmp / "dest", "gone.jpg", std::nullopt);
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "copy " + (tmp / "card/gone.jpg").string() + ": " + os_text(ENOENT) +
-                                   " (nothing was imported from it; the original is untouched)");
+    const std::string gone = "copy " + (tmp / "card/gone.jpg").string() + ": " + os_text(ENOENT) +
+                             " (nothing was imported from it; the original is untouched)";
+    EXPECT_EQ(missing.error(), (zorva::base::ErrorCause{K::NotFound, gone}));
     EXPECT_TRUE(listed_names(tmp / "dest").empty());
 }
 
@@ -363,7 +367,7 @@ TEST(ImportMove, ASidecarAlreadyAtTheTarget) {
         };
         const auto placed = im::place(f.card / "IMG_0001.CR2", f.dest, "IMG_0001.CR2", calls);
         ASSERT_FALSE(placed);
-        EXPECT_EQ(placed.error(),
+        EXPECT_EQ(placed.error().message,
                   "a different sidecar is already at " + (f.dest / "IMG_0001.xmp").string() + " (the original is kept)");
         EXPECT_EQ(listed_names(f.dest), std::vector<std::string>{"IMG_0001.xmp"});
         EXPECT_EQ(listed_names(f.card).size(), 3u);
@@ -375,11 +379,16 @@ TEST(ImportMove, FinishKeepsWhatChangedOrIsShared) {
         MoveFolders f;
         const auto placed = im::place(f.card / "IMG_0001.CR2", f.dest, "IMG_0001.CR2");
         ASSERT_TRUE(placed);
+        const std::string why = (f.dest / "IMG_0001.CR2").string() + " is missing or changed: the original is kept";
         fs::remove(placed->to);
         put(placed->to, "edited since");
-        const auto kept = im::finish(*placed);
-        ASSERT_FALSE(kept);
-        EXPECT_EQ(kept.error(), (f.dest / "IMG_0001.CR2").string() + " is missing or changed: the original is kept");
+        const auto changed = im::finish(*placed);
+        ASSERT_FALSE(changed);
+        EXPECT_EQ(changed.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Corrupt, why}));
+        fs::remove(placed->to);
+        const auto gone = im::finish(*placed);
+        ASSERT_FALSE(gone);
+        EXPECT_EQ(gone.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound, why}));
         EXPECT_EQ(zorva_test::read_text(f.card / "IMG_0001.CR2"), "raw bytes");
     }
     {
@@ -409,7 +418,7 @@ TEST(ImportMove, AnOriginalThatCannotBeRemovedStays) {
     ASSERT_TRUE(placed);
     const auto kept = im::finish(*placed, calls);
     ASSERT_FALSE(kept);
-    EXPECT_EQ(kept.error(), "could not remove the original (" + os_text(EACCES) + "): it stays where it was");
+    EXPECT_EQ(kept.error().message, "could not remove the original (" + os_text(EACCES) + "): it stays where it was");
     EXPECT_EQ(zorva_test::read_text(f.card / "IMG_0001.CR2"), "raw bytes");
 }
 
@@ -545,7 +554,7 @@ TEST(ImportCard, CopyingFromAReadOnlyCardChangesNothingOnIt) {
     ASSERT_TRUE(placed) << placed.error();
     const auto kept = im::finish(*placed, calls);
     ASSERT_FALSE(kept);
-    EXPECT_EQ(kept.error(), "could not remove the original (" + os_text(EROFS) + "): it stays where it was");
+    EXPECT_EQ(kept.error().message, "could not remove the original (" + os_text(EROFS) + "): it stays where it was");
     EXPECT_EQ(zorva_test::read_text(dcim / "IMG_0001.CR2"), std::string(70'000, 'r'));
     EXPECT_EQ(zorva_test::read_text(dcim / "IMG_0001.xmp"), "sidecar");
     ASSERT_EQ(zorva_test::run("chmod -R u+w " + zorva_test::shell_quote(tmp / "card")).status, 0);

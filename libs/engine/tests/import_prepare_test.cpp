@@ -231,10 +231,10 @@ TEST(ImportPrepare, OnlyCopiedRawsOtherThanDngAreConverted) {
         ASSERT_TRUE(job);
         auto asked = std::make_shared<std::vector<std::string>>();
         auto lock = std::make_shared<std::mutex>();
-        job->write_dng = [asked, lock](const fs::path& placed) -> std::expected<std::string, std::string> {
+        job->write_dng = [asked, lock](const fs::path& placed) -> std::expected<std::string, zorva::base::ErrorCause> {
             const std::lock_guard hold(*lock);
             asked->push_back(placed.filename().string());
-            return std::unexpected(std::string("no raw data"));
+            return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no raw data"});
         };
         const zorva::base::CancelFlag cancel{false};
         const auto prepared = job->prepare_files(import_samples::texts(files), cancel);

@@ -34,9 +34,13 @@ files::Prober numbered_prober() {
     }};
 }
 
+// Each width, or the failure's text and kind: the prober's kind is kept, a path not reached is
+// cancelled.
 std::vector<std::string> shown(const std::vector<import::ProbeResult>& results) {
     std::vector<std::string> out;
-    for (const auto& r : results) out.push_back(r ? std::to_string(r->width) : r.error());
+    for (const auto& r : results)
+        out.push_back(r ? std::to_string(r->width)
+                        : r.error().message + " (" + std::string(zorva::base::kind_name(r.error().kind)) + ")");
     return out;
 }
 
@@ -50,11 +54,11 @@ TEST(ProbeAll, ResultsFollowThePaths) {
         std::uint64_t probed;
     } cases[] = {
         {"many", {"p1", "p2", "bad3", "p4", "p5", "p6", "p7", "p8", "p9", "p10", "p11"}, false,
-         {"1", "2", "bad3: unreadable", "4", "5", "6", "7", "8", "9", "10", "11"}, 11},
+         {"1", "2", "bad3: unreadable (i/o)", "4", "5", "6", "7", "8", "9", "10", "11"}, 11},
         {"one", {"p5"}, false, {"5"}, 1},
         {"none", {}, false, {}, 0},
-        {"many_cancelled", {"p1", "p2", "p3"}, true, {"not probed", "not probed", "not probed"}, 0},
-        {"one_cancelled", {"p1"}, true, {"cancelled"}, 0},
+        {"many_cancelled", {"p1", "p2", "p3"}, true, {"not probed (cancelled)", "not probed (cancelled)", "not probed (cancelled)"}, 0},
+        {"one_cancelled", {"p1"}, true, {"cancelled (cancelled)"}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,9 +116,10 @@ TEST(ImportTransfers, FailuresStayWithTheirFile) {
         }
         return real_write(fd, from, size);
     };
-    run.write_dng = [&](const fs::path& placed) -> std::expected<std::string, std::string> {
+    run.write_dng = [&](const fs::path& placed) -> std::expected<std::string, zorva::base::ErrorCause> {
         if (placed.filename() == "panics.NEF") throw std::runtime_error("the encoder fell over");
-        if (placed.filename() == "refused.NEF") return std::unexpected(std::string("no raw data"));
+        if (placed.filename() == "refused.NEF")
+            return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no raw data"});
         const fs::path dng = fs::path(placed).replace_extension("dng");
         zorva_test::write_text(dng, "a dng of " + placed.filename().string() + " and more");
         return dng.string();
@@ -169,7 +170,11 @@ TEST(ImportTransfers, CopyAsDngKeepsOnlyAVerifiedDng) {
     fs::create_directories(tmp / "in");
     fs::copy_file(dngs / "cfa16.dng", tmp / "in/IMG_7.NEF");
     Workers run;
-    run.write_dng = [](const fs::path& placed) { return zorva::engine::cmd::convert::write_dng_with(placed, std::string()); };
+    run.write_dng = [](const fs::path& placed) -> std::expected<std::string, zorva::base::ErrorCause> {
+        auto written = zorva::engine::cmd::convert::write_dng_with(placed, std::string());
+        if (!written) return std::unexpected(zorva::base::ErrorCause{zorva::base::ErrorKind::Io, written.error()});
+        return std::move(*written);
+    };
     const auto results = run.go({copy_of(tmp / "in/IMG_7.NEF", tmp / "out", true)});
     const auto* add = std::get_if<zi::AddItem>(&*results.at(0));
     ASSERT_TRUE(add);

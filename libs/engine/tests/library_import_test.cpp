@@ -558,6 +558,7 @@ TEST(AutoImportScan, WithoutAFolderOrWithOneThatIsGone) {
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error().message(), "invalid parameters for `library.autoImportScan`: " + folder.path().string() +
                                           ": " + std::strerror(ENOENT));
+    EXPECT_EQ(zorva::base::kind_name(gone.error().kind()), "not found") << "a folder gone is no refused parameter";
     EXPECT_EQ(state_of(w), before);
 }
 

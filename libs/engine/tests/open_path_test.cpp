@@ -53,25 +53,43 @@ TEST_F(Openable, PhotoFileIsAnsweredWithItsPath) {
     EXPECT_EQ(open_path::openable(raw.string(), "IMG_0001.CR3"), raw.string());
 }
 
-TEST_F(Openable, RefusalsNameTheFile) {
+// Each refusal names the file, and its kind tells a gone original from a folder or a type
+// the program doesn't read.
+TEST_F(Openable, RefusalsNameTheFileAndTheirKind) {
     const auto text = file("notes.txt");
-    EXPECT_EQ(open_path::openable(text.string(), "").error(),
-              "notes.txt isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
-    EXPECT_EQ(open_path::openable(text.string(), "  My Notes \t").error(),
-              "My Notes isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application");
-
     const auto gone = dir_ / "deleted.jpg";
-    EXPECT_EQ(open_path::openable(gone.string(), "deleted.jpg").error(),
-              "the original is missing: " + gone.string() + " (No such file or directory)");
-
     fs::create_directories(dir_ / "album.jpg");
-    EXPECT_EQ(open_path::openable((dir_ / "album.jpg").string(), "").error(),
-              "album.jpg isn't a file, so it isn't handed to another application");
-
     const auto pdf = file("document.pdf");
     fs::create_symlink(pdf, dir_ / "looks-like.jpg");
-    EXPECT_EQ(open_path::openable((dir_ / "looks-like.jpg").string(), "").error(),
-              "looks-like.jpg points at " + fs::canonical(pdf).string() + ", which isn't a file type Kelvara Zorva reads");
+    fs::create_symlink(dir_ / "nowhere.jpg", dir_ / "dangling.jpg");
+
+    struct Case {
+        fs::path path;
+        std::string display_name, message;
+        zorva::base::ErrorKind kind;
+    };
+    using K = zorva::base::ErrorKind;
+    const Case cases[] = {
+        {text, "", "notes.txt isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application",
+         K::Unsupported},
+        {text, "  My Notes \t",
+         "My Notes isn't one of the file types Kelvara Zorva reads, so it isn't handed to another application",
+         K::Unsupported},
+        {gone, "deleted.jpg", "the original is missing: " + gone.string() + " (No such file or directory)",
+         K::NotFound},
+        {dir_ / "dangling.jpg", "",
+         "the original is missing: " + (dir_ / "dangling.jpg").string() + " (No such file or directory)", K::NotFound},
+        {dir_ / "album.jpg", "", "album.jpg isn't a file, so it isn't handed to another application", K::Invalid},
+        {dir_ / "looks-like.jpg", "",
+         "looks-like.jpg points at " + fs::canonical(pdf).string() + ", which isn't a file type Kelvara Zorva reads",
+         K::Unsupported},
+    };
+    for (const Case& c : cases) {
+        const auto answer = open_path::openable(c.path.string(), c.display_name);
+        ASSERT_FALSE(answer) << c.path;
+        EXPECT_EQ(answer.error().message, c.message);
+        EXPECT_EQ(answer.error().kind, c.kind) << c.message;
+    }
 }
 
 TEST_F(Openable, LinkToAPhotoIsAnsweredUnresolved) {

@@ -51,7 +51,7 @@ TEST(PreviewReason, ClassifiesTheRawReadersFailure) {
     EXPECT_EQ(files::preview_reason(other, RawError::limit("too big")), "limit exceeded: too big");
     const auto refused = files::preview_reason(other, RawError::not_raw());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "not a recognised raw file");
+    EXPECT_EQ(refused.error().message, "not a recognised raw file");
     // The CR3 rule comes first.
     ASSERT_EQ(zorva::raw::probe(cr3_head()), zorva::raw::RawFormat::Cr3);
     EXPECT_EQ(files::preview_reason(cr3_head(), RawError::not_raw()), "CR3 not a recognised raw file");
@@ -135,7 +135,8 @@ TEST(PreviewWindow, ARafJpegPastTheFirstBlockIsReadWithTheHeaderAlone) {
 TEST(PreviewWindow, AFileThatCannotBeOpenedIsAnError) {
     const auto w = files::preview_window("/nonexistent/a.dng", 256);
     ASSERT_FALSE(w);
-    EXPECT_EQ(w.error(), "/nonexistent/a.dng: No such file or directory");
+    EXPECT_EQ(w.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::NotFound,
+                                                  "/nonexistent/a.dng: No such file or directory"}));
     EXPECT_FALSE(files::fs_preview_loader()->call("/nonexistent/a.dng", 256));
 }
 

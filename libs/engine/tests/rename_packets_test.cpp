@@ -20,27 +20,33 @@ struct RepairCase {
     std::string name;
     std::function<void(FoldingDisk&, rn::SidecarMove&)> arrange;
     std::string error;  // empty: the repair succeeds
+    zorva::base::ErrorKind kind = zorva::base::ErrorKind::Internal;
 };
 
+// The kind tells a packet someone changed (to be resolved, never retried as it is) from a
+// file gone and a name taken.
 TEST(SidecarRepair, RefusesUntilEveryRetainedPacketIsAsNoted) {
+    using K = zorva::base::ErrorKind;
     const std::vector<RepairCase> cases = {
         {"unchanged", [](FoldingDisk&, rn::SidecarMove&) {}, ""},
         {"changed by another program", [](FoldingDisk& d, rn::SidecarMove&) { d.put("/p/A.xmp", "edited"); },
-         "retained XMP /p/A.xmp changed since the partial move; packet ownership must be resolved before retrying"},
+         "retained XMP /p/A.xmp changed since the partial move; packet ownership must be resolved before retrying",
+         K::Corrupt},
         {"a companion changed", [](FoldingDisk& d, rn::SidecarMove&) { d.put("/q/B.CR3.xmp", "edited"); },
-         "retained XMP /q/B.CR3.xmp changed since the partial move; packet ownership must be resolved before retrying"},
+         "retained XMP /q/B.CR3.xmp changed since the partial move; packet ownership must be resolved before retrying",
+         K::Corrupt},
         {"unreadable when noted", [](FoldingDisk&, rn::SidecarMove& m) { m.packets[0].version.reset(); },
-         "can't verify retained XMP /p/A.xmp: its content was unreadable when the partial move was recorded"},
+         "can't verify retained XMP /p/A.xmp: its content was unreadable when the partial move was recorded", K::Io},
         {"gone since", [](FoldingDisk& d, rn::SidecarMove&) { d.entries.erase(FoldingDisk::key("/p/A.xmp")); },
-         "can't verify retained XMP /p/A.xmp: /p/A.xmp not found"},
+         "can't verify retained XMP /p/A.xmp: /p/A.xmp not found", K::NotFound},
         {"destination appeared", [](FoldingDisk& d, rn::SidecarMove&) { d.put("/q/B.xmp", "new"); },
-         "/q/B.xmp already exists while repairing /p/A.xmp → /q/B.xmp"},
+         "/q/B.xmp already exists while repairing /p/A.xmp → /q/B.xmp", K::Io},
         {"shared, destination appeared",
          [](FoldingDisk& d, rn::SidecarMove& m) {
              m.shared = true;
              d.put("/q/B.xmp", "new");
          },
-         "/q/B.xmp already exists while repairing /p/A.xmp → /q/B.xmp"},
+         "/q/B.xmp already exists while repairing /p/A.xmp → /q/B.xmp", K::Io},
     };
     for (const auto& c : cases) {
         FoldingDisk disk;
@@ -57,7 +63,7 @@ TEST(SidecarRepair, RefusesUntilEveryRetainedPacketIsAsNoted) {
             EXPECT_EQ(disk.at("/q/B.xmp")->bytes, "stem") << c.name;
         } else {
             ASSERT_FALSE(repaired) << c.name;
-            EXPECT_EQ(repaired.error(), c.error) << c.name;
+            EXPECT_EQ(repaired.error(), (zorva::base::ErrorCause{c.kind, c.error})) << c.name;
             EXPECT_EQ(moves.size(), 1u) << c.name;
             EXPECT_EQ(disk.names(), before) << c.name;
         }
@@ -135,7 +141,7 @@ TEST(SidecarRepair, WritingASidecarFinishesTheMovesTouchingItFirst) {
     disk.put("/p/E.xmp", "stranger");
     auto refused = rn::retry_sidecars_for_paths(disk, moves, std::vector<std::string>{"/p/E.xmp", "/q/D.xmp"});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "/p/E.xmp already exists while repairing /p/C.xmp → /q/D.xmp");
+    EXPECT_EQ(refused.error().message, "/p/E.xmp already exists while repairing /p/C.xmp → /q/D.xmp");
     EXPECT_EQ(moves.size(), 1u);
     EXPECT_TRUE(disk.at("/p/C.xmp"));
 }

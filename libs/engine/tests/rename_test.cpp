@@ -69,7 +69,7 @@ TEST(RealFs, FolderChangesAndSidecarRepairs) {
     touch(t / "taken.xmp");
     const SidecarMove fine{(t / "1.xmp").string(), (t / "2.xmp").string()};
     EXPECT_EQ(fine.validate_repair(disk), false);  // moved, not copied
-    EXPECT_EQ((SidecarMove{(t / "1.xmp").string(), (t / "taken.xmp").string()}.validate_repair(disk)).error(),
+    EXPECT_EQ((SidecarMove{(t / "1.xmp").string(), (t / "taken.xmp").string()}.validate_repair(disk)).error().message,
               (t / "taken.xmp").string() + " already exists while repairing " + (t / "1.xmp").string() + " → " +
                   (t / "taken.xmp").string());
     std::vector<SidecarMove> moves{fine, {(t / "gone.xmp").string(), (t / "4.xmp").string()}};

@@ -109,10 +109,12 @@ TEST(SidecarParse, RatingFlagLabelAndDevelopRules) {
         EXPECT_EQ(d.develop && !d.develop->complete, row.partial_settings);
         EXPECT_EQ(d.warnings, row.warnings);
     }
-    // Not XMP at all: the reader's message.
+    // Not XMP at all: the reader's message and kind.
     std::string deep;
     for (int i = 0; i < 80; ++i) deep += "<a>";
-    EXPECT_EQ(sc::parse_sidecar(deep, RAW), std::unexpected(std::string("XMP packet too deeply nested or too large")));
+    EXPECT_EQ(sc::parse_sidecar(deep, RAW), std::unexpected(zorva::base::ErrorCause{
+                                                 zorva::base::ErrorKind::TooLarge,
+                                                 "XMP packet too deeply nested or too large"}));
 }
 
 TEST(SidecarParse, LabelsByTheLibrarysOwnNames) {

@@ -39,7 +39,7 @@ std::vector<std::string> lines_of(const std::vector<zs::SyncStep>& steps) {
         } else if (const auto* d = std::get_if<zs::MetadataStep>(&step)) {
             line = "metadata";
             for (const auto& read : d->reads) line += " " + std::to_string(read.id.value) + ":" +
-                                                       (read.data ? std::string("ok") : read.data.error());
+                                                       (read.data ? std::string("ok") : read.data.error().message);
         }
         out.push_back(line);
     }
@@ -143,21 +143,28 @@ TEST(SyncWork, SidecarsReadBeforeACancelAreStillEmitted) {
     EXPECT_EQ(progress.work_total.load(), 4u);
 }
 
+// A missing sidecar, a damaged one and an oversized one are told apart by their kind.
 TEST(SyncWork, ReadingOneSidecarSaysWhyNot) {
+    using K = zorva::base::ErrorKind;
     zorva_test::TempDir dir;
     const auto photo = import_samples::write_at(dir / "a.jpg", "photo");
     const zorva::engine::FileCalls& calls = zorva::engine::FileCalls::system();
-    EXPECT_EQ(zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls).error(), "no XMP sidecar");
+    const auto none = zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), (zorva::base::ErrorCause{K::NotFound, "no XMP sidecar"}));
     zorva_test::write_text(dir / "a.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
     const auto junk = zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls);
     ASSERT_FALSE(junk);
-    EXPECT_TRUE(junk.error().starts_with((dir / "a.xmp").string() + ": ")) << junk.error();
+    EXPECT_TRUE(junk.error().message.starts_with((dir / "a.xmp").string() + ": ")) << junk.error();
+    EXPECT_EQ(junk.error().kind, K::Malformed) << junk.error();
     {
         std::ofstream big(dir / "a.xmp", std::ios::binary | std::ios::trunc);
         big << std::string(16 * 1024 * 1024 + 1, ' ');
     }
-    EXPECT_EQ(zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls).error(),
-              (dir / "a.xmp").string() + ": too large for an XMP sidecar");
+    const auto big = zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls);
+    ASSERT_FALSE(big);
+    EXPECT_EQ(big.error(),
+              (zorva::base::ErrorCause{K::TooLarge, (dir / "a.xmp").string() + ": too large for an XMP sidecar"}));
     zorva_test::write_text(dir / "a.xmp", sync_samples::packet("<xmp:Rating>5</xmp:Rating>"));
     const auto read = zs::read_sidecar(photo, SidecarNaming::Stem, {}, calls);
     ASSERT_TRUE(read) << read.error();

@@ -179,7 +179,7 @@ void Session::reconcile_file_moves() {
     }
     auto entries = rename::parse_intent(text);
     if (!entries) {
-        warn(fmt::format("{}: {}; it was left as it is", record.string(), entries.error()));
+        warn(fmt::format("{}: {}; it was left as it is", record.string(), entries.error().message));
         library.storage->warnings.insert(library.storage->warnings.end(), warnings.begin(), warnings.end());
         return;
     }

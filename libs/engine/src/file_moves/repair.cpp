@@ -7,7 +7,7 @@
 namespace zorva::engine {
 namespace {
 
-EngineError repair_failure(std::string message) { return EngineError::failed(std::move(message), base::ErrorKind::Io); }
+EngineError repair_failure(base::ErrorCause cause) { return EngineError::failed(std::move(cause.message), cause.kind); }
 
 // Every recorded list: the pending moves, then the undo steps' and the redo steps', oldest first.
 template <class F>

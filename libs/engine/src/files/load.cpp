@@ -164,7 +164,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
         // of the kind the raw decoder found.
         const base::ErrorKind kind = decoded.error().kind();
         auto reason = preview_reason(file, decoded.error());
-        if (!reason) return std::unexpected(base::ErrorCause{kind, std::move(reason.error())});
+        if (!reason) return std::unexpected(std::move(reason.error()));
         auto shown = load_embedded_preview(file, max_side);
         if (!shown)
             return std::unexpected(

@@ -46,14 +46,14 @@ bool whole_file_is_preview(Bytes file) {
 
 bool has_orientation(Bytes b) { return meta::extract(b).orientation.has_value(); }
 
-std::expected<std::optional<PreviewWindow>, std::string> planned(const OpenFile& file, const std::string& path,
+std::expected<std::optional<PreviewWindow>, base::ErrorCause> planned(const OpenFile& file, const std::string& path,
                                                                  std::uint64_t limit) {
     const std::uint64_t length = file.size();
     if (length > MAX_PLANNED_FILE) return std::nullopt;
     detail::SparseBuffer buffer(length);
     if (!buffer.ok()) return std::nullopt;
     const std::uint64_t head = std::min(length, HEADER);
-    if (auto r = file.read_at(path, 0, buffer.data(), head); !r) return std::unexpected(std::move(r.error().message));
+    if (auto r = file.read_at(path, 0, buffer.data(), head); !r) return std::unexpected(std::move(r.error()));
     raw::sparse::Ranges read;
     if (head > 0) read.insert(0, head);
 
@@ -70,7 +70,7 @@ std::expected<std::optional<PreviewWindow>, std::string> planned(const OpenFile&
         for (const auto& [start, end] : plan.items()) {
             if (end < start || end > length) return std::nullopt;
             if (auto r = file.read_at(path, start, buffer.data() + start, end - start); !r)
-                return std::unexpected(std::move(r.error().message));
+                return std::unexpected(std::move(r.error()));
             read.insert(start, end);
         }
     }
@@ -115,11 +115,11 @@ memory::Permit gate_permit(std::uint64_t bytes) {
 
 }  // namespace detail
 
-std::expected<std::string, std::string> preview_reason(Bytes file, const raw::RawError& error) {
+std::expected<std::string, base::ErrorCause> preview_reason(Bytes file, const raw::RawError& error) {
     using K = raw::RawError::Kind;
     if (error.reason() == K::Unsupported) return error.detail();
     if (raw::probe(file) == raw::RawFormat::Cr3) return "CR3 " + error.message();
-    if (error.reason() == K::NotRaw) return std::unexpected(error.message());
+    if (error.reason() == K::NotRaw) return std::unexpected(base::ErrorCause::of(error));
     return error.message();
 }
 
@@ -134,12 +134,13 @@ codecs::DecodeOptions preview_options(std::uint64_t limit) {
     return o;
 }
 
-std::expected<std::optional<PreviewWindow>, std::string> preview_window(const std::string& path, std::uint64_t limit) {
+std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path,
+                                                                     std::uint64_t limit) {
     auto file = OpenFile::open(path);
-    if (!file) return std::unexpected(std::move(file.error().message));
+    if (!file) return std::unexpected(std::move(file.error()));
     const std::uint64_t length = file->size();
     auto prefix = read_prefix_at(*file, path, std::min(length, PREFIX));
-    if (!prefix) return std::unexpected(std::move(prefix.error().message));
+    if (!prefix) return std::unexpected(std::move(prefix.error()));
 
     const auto& p = *prefix;
     const bool raf = p.size() >= 15 && std::memcmp(p.data(), "FUJIFILM", 8) == 0 &&
@@ -148,7 +149,7 @@ std::expected<std::optional<PreviewWindow>, std::string> preview_window(const st
         const std::uint64_t offset = be32(p, 84), size = be32(p, 88);
         if (offset != 0 && size != 0 && offset + size > p.size()) {
             prefix = read_prefix_at(*file, path, std::min(length, offset + size));
-            if (!prefix) return std::unexpected(std::move(prefix.error().message));
+            if (!prefix) return std::unexpected(std::move(prefix.error()));
         }
     }
 

@@ -57,7 +57,7 @@ std::expected<ProbeInfo, base::ErrorCause> probe_preview_only(std::string_view p
     // Refused of the kind the raw decoder found, as the loaders refuse it.
     const auto refused = [&](std::string text) { return std::unexpected(base::ErrorCause{error.kind(), std::move(text)}); };
     auto reason = preview_reason(bytes, error);
-    if (!reason) return refused(std::move(reason.error()));
+    if (!reason) return std::unexpected(std::move(reason.error()));
     std::optional<std::vector<std::uint8_t>> found = raw::preview::embedded_preview(bytes);
     std::span<const std::uint8_t> preview;
     if (found) {

@@ -51,8 +51,8 @@ void commit(Session& s, Job& job) {
     }
     for (const auto id : scanned) s.focus_scan.scanned.insert(id);
     if (auto saved = s.focus_scan.scanned.save(); !saved)
-        base::log::warn(PUMP_TARGET,
-                        fmt::format("could not save the list of photos read for focus points: {}", saved.error()));
+        base::log::warn(PUMP_TARGET, fmt::format("could not save the list of photos read for focus points: {}",
+                                                 saved.error().message));
     if (ops.empty()) return;
     // Background findings: they leave the sidecars as they are.
     s.skip_sidecar = true;
@@ -157,7 +157,8 @@ Json pump(Session& s, const Json& params) {
         s.focus_scan.started = true;
         auto list = candidates(s, std::nullopt);
         if (!list.empty())
-            if (auto started = start(s, std::move(list), pace); !started) base::log::warn(PUMP_TARGET, started.error());
+            if (auto started = start(s, std::move(list), pace); !started)
+                base::log::warn(PUMP_TARGET, started.error().message);
     }
     return status(s);
 }

@@ -76,7 +76,7 @@ void read_all(const ReaderInput& in) {
             outcome.point = (*read)->focus;
             outcome.bytes = (*read)->bytes_read;
         } else if (read) {
-            base::log::debug(FOCUS_TARGET, fmt::format("focus point: {}", read->error()));
+            base::log::debug(FOCUS_TARGET, fmt::format("focus point: {}", read->error().message));
         }
         bool gone = false;
         send(*in.channel, std::move(outcome),
@@ -118,11 +118,11 @@ std::vector<std::pair<catalog::model::PhotoId, std::string>> candidates(
     return kept;
 }
 
-std::expected<meta::focus_read::HeaderRead, std::string> read_focus_counting(const std::string& path,
-                                                                            std::uint64_t& counted) {
+std::expected<meta::focus_read::HeaderRead, base::ErrorCause> read_focus_counting(const std::string& path,
+                                                                                 std::uint64_t& counted) {
     // Non-blocking and regular files only: a FIFO with a photo's name must not hold the reader.
     auto file = files::OpenFile::open(path);
-    if (!file) return std::unexpected(file.error().message);
+    if (!file) return std::unexpected(std::move(file.error()));
     const auto& f = *file;
     const meta::focus_read::ReadAt at = [&](std::uint64_t offset,
                                             std::span<std::uint8_t> out) -> std::expected<void, meta::focus_read::IoError> {
@@ -132,17 +132,18 @@ std::expected<meta::focus_read::HeaderRead, std::string> read_focus_counting(con
         return {};
     };
     auto read = meta::focus_read::read_header(f.size(), at);
-    if (!read) return std::unexpected(fmt::format("{}: {}", path, read.error().message()));
+    if (!read) return failure(read.error().kind(), fmt::format("{}: {}", path, read.error().message()));
     return std::move(*read);
 }
 
-std::expected<meta::focus_read::HeaderRead, std::string> read_focus(const std::string& path) {
+std::expected<meta::focus_read::HeaderRead, base::ErrorCause> read_focus(const std::string& path) {
     std::uint64_t counted = 0;
     return read_focus_counting(path, counted);
 }
 
-std::expected<void, std::string> start(Session& s, std::vector<std::pair<catalog::model::PhotoId, std::string>> list,
-                                       Pace pace) {
+std::expected<void, base::ErrorCause> start(Session& s,
+                                            std::vector<std::pair<catalog::model::PhotoId, std::string>> list,
+                                            Pace pace) {
     auto job = std::make_unique<Job>();
     job->cancel = std::make_shared<std::atomic<bool>>(false);
     job->pace = std::make_shared<std::atomic<std::uint8_t>>(static_cast<std::uint8_t>(pace));
@@ -153,9 +154,11 @@ std::expected<void, std::string> start(Session& s, std::vector<std::pair<catalog
                       s.focus_scan.read_file ? s.focus_scan.read_file : FocusScan::ReadFile(read_focus)};
     try {
         if (!base::start_detached(s.long_threads, std::nullopt, [input = std::move(input)] { read_all(input); }))
-            return std::unexpected(fmt::format("could not start reading focus points: {}", CLOSING));
+            return failure(base::ErrorKind::Cancelled,
+                           fmt::format("could not start reading focus points: {}", CLOSING));
     } catch (const std::system_error& e) {
-        return std::unexpected(fmt::format("could not start reading focus points: {}", e.what()));
+        return std::unexpected(base::ErrorCause::of_errno(
+            e.code().value(), fmt::format("could not start reading focus points: {}", e.what())));
     }
     job->activity.emplace(s.activity.start("focus", "Reading focus points", Cancel::shared(job->cancel)));
     job->activity->progress(0, job->total);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "import_move/parts.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/import_move.h"
 #include "zorva/fsx/copy.h"
 #include "zorva/fsx/sweep.h"
@@ -98,14 +99,16 @@ IoResult<void> link_or_copy(const fs::path& source, const fs::path& target, cons
     return {};
 }
 
-std::expected<fs::path, std::string> copy_new(const fs::path& source, const fs::path& folder, std::string_view name,
-                                              const std::optional<base::Hash128>& expected, const FileCalls& calls) {
+std::expected<fs::path, base::ErrorCause> copy_new(const fs::path& source, const fs::path& folder,
+                                                   std::string_view name, const std::optional<base::Hash128>& expected,
+                                                   const FileCalls& calls) {
     const auto fail = [&](const IoError& error) {
-        return std::unexpected(fmt::format("copy {}: {} (nothing was imported from it; the original is untouched)",
+        return engine::failure(error.kind(),
+                               fmt::format("copy {}: {} (nothing was imported from it; the original is untouched)",
                                            shown(source), error.message()));
     };
     auto made = detail::make_folders(folder, calls);
-    if (!made) return std::unexpected(fmt::format("{}: {}", shown(folder), made.error().message()));
+    if (!made) return engine::failure(made.error().kind(), fmt::format("{}: {}", shown(folder), made.error().message()));
     (void)fsx::sweep_stale(folder, calls);
 
     // One checked copy, then the first free name; a name taken meanwhile costs no second copy.
@@ -124,7 +127,8 @@ std::expected<fs::path, std::string> copy_new(const fs::path& source, const fs::
         }
         return target;
     }
-    return std::unexpected(fmt::format("copy {}: no free name in {}", shown(source), shown(folder)));
+    return engine::failure(base::ErrorKind::Io,
+                           fmt::format("copy {}: no free name in {}", shown(source), shown(folder)));
 }
 
 }  // namespace zorva::engine::import_move

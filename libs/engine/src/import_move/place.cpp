@@ -10,6 +10,7 @@
 #include "import_move/parts.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/base/log.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/import_move.h"
 
 namespace zorva::engine::import_move {
@@ -51,10 +52,11 @@ fs::path sidecar_beside(const fs::path& photo, const fs::path& sidecar, bool by_
     return fs::path(photo.native() + "." + ext);
 }
 
-std::expected<Placed, std::string> place(const fs::path& source, const fs::path& folder, std::string_view name,
-                                         const FileCalls& calls) {
+std::expected<Placed, base::ErrorCause> place(const fs::path& source, const fs::path& folder, std::string_view name,
+                                              const FileCalls& calls) {
+    using base::ErrorKind;
     auto made = detail::make_folders(folder, calls);
-    if (!made) return std::unexpected(fmt::format("{}: {}", shown(folder), made.error().message()));
+    if (!made) return engine::failure(made.error().kind(), fmt::format("{}: {}", shown(folder), made.error().message()));
     (void)fsx::sweep_stale(folder, calls);
 
     const auto sidecars = sidecars_of(source, calls);
@@ -70,45 +72,54 @@ std::expected<Placed, std::string> place(const fs::path& source, const fs::path&
         if (linked) {
             chosen = target;
         } else if (linked.error().reason() != fsx::IoKind::AlreadyExists) {
-            return std::unexpected(
-                fmt::format("move {}: {} (the original is kept)", shown(source), linked.error().message()));
+            return engine::failure(linked.error().kind(), fmt::format("move {}: {} (the original is kept)",
+                                                                      shown(source), linked.error().message()));
         }
     }
-    if (!chosen) return std::unexpected(fmt::format("move {}: no free name in {}", shown(source), shown(folder)));
+    if (!chosen)
+        return engine::failure(ErrorKind::Io, fmt::format("move {}: no free name in {}", shown(source), shown(folder)));
 
     Placed placed{source, *chosen, {}};
-    const auto give_up = [&](std::string message) {
+    const auto give_up = [&](ErrorKind kind, std::string message) {
         rollback(placed, calls);
-        return std::unexpected(std::move(message));
+        return engine::failure(kind, std::move(message));
     };
     for (const auto& [sidecar, by_stem] : sidecars) {
         const fs::path target = sidecar_beside(*chosen, sidecar, by_stem);
         struct stat st {};
         if (calls.stat(target, st, false) != 0) {
             if (auto linked = link_or_copy(sidecar, target, calls); !linked)
-                return give_up(
-                    fmt::format("move {}: {} (the original is kept)", shown(sidecar), linked.error().message()));
+                return give_up(linked.error().kind(), fmt::format("move {}: {} (the original is kept)",
+                                                                  shown(sidecar), linked.error().message()));
             placed.sidecars.push_back({sidecar, target, true, by_stem});
             continue;
         }
         const auto equal = same_bytes(sidecar, target, calls);
-        if (!equal) return give_up(fmt::format("{}: {} (the original is kept)", shown(target), equal.error().message()));
-        if (!*equal) return give_up(fmt::format("a different sidecar is already at {} (the original is kept)", shown(target)));
+        if (!equal)
+            return give_up(equal.error().kind(),
+                           fmt::format("{}: {} (the original is kept)", shown(target), equal.error().message()));
+        if (!*equal)
+            return give_up(ErrorKind::Io,
+                           fmt::format("a different sidecar is already at {} (the original is kept)", shown(target)));
         placed.sidecars.push_back({sidecar, target, false, by_stem});
     }
     if (auto synced = detail::sync_new_entries(folder, *made, calls); !synced)
-        return give_up(fmt::format("move {}: {} (the original is kept)", shown(source), synced.error().message()));
+        return give_up(synced.error().kind(),
+                       fmt::format("move {}: {} (the original is kept)", shown(source), synced.error().message()));
     return placed;
 }
 
-std::expected<std::vector<KeptSidecar>, std::string> finish(const Placed& placed, const FileCalls& calls) {
-    if (!regular_file(placed.from, calls) || !regular_file(placed.to, calls) || !unchanged(placed.from, placed.to, calls))
-        return std::unexpected(fmt::format("{} is missing or changed: the original is kept", shown(placed.to)));
+std::expected<std::vector<KeptSidecar>, base::ErrorCause> finish(const Placed& placed, const FileCalls& calls) {
+    const bool both = regular_file(placed.from, calls) && regular_file(placed.to, calls);
+    if (!both || !unchanged(placed.from, placed.to, calls))
+        return engine::failure(both ? base::ErrorKind::Corrupt : base::ErrorKind::NotFound,
+                               fmt::format("{} is missing or changed: the original is kept", shown(placed.to)));
     // The new name reaches the disk before the old one goes: a power cut in between leaves
     // both names, never neither.
     const fs::path new_folder = detail::folder_of(placed.to);
     const auto keep_original = [](const fsx::IoError& error) {
-        return std::unexpected(fmt::format("could not remove the original ({}): it stays where it was", error.message()));
+        return engine::failure(error.kind(),
+                               fmt::format("could not remove the original ({}): it stays where it was", error.message()));
     };
     if (auto synced = sync_folder(calls, new_folder); !synced) return keep_original(synced.error());
     if (calls.unlink(placed.from) != 0) return keep_original(os_error(errno));

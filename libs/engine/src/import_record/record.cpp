@@ -14,6 +14,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/fsx/safe_write.h"
+#include "zorva/engine/error.h"
 #include "zorva/engine/import_prepare.h"
 #include "zorva/json/value_dump.h"
 
@@ -51,11 +52,11 @@ std::string record_json(const RecordText& record) {
     return zorva::json::dump_text_replacing(doc) + "\n";
 }
 
-std::expected<RecordText, std::string> parse_record(std::string_view text) {
+std::expected<RecordText, base::ErrorCause> parse_record(std::string_view text) {
     const auto doc = zorva::json::parse_text_or_discarded(text);
     const auto time = doc.is_object() ? string_at(doc, "time") : std::nullopt;
     if (!time || !doc.contains("files") || !doc["files"].is_array())
-        return std::unexpected(std::string("not the record of an import"));
+        return failure(base::ErrorKind::Malformed, "not the record of an import");
     RecordText out;
     out.time = *time;
     out.pid = doc.value("pid", std::int64_t{0});

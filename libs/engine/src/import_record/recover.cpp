@@ -125,7 +125,7 @@ private:
         std::vector<import_move::KeptSidecar> kept;
         if (exists(from)) {
             auto finished = import_move::finish(placed, calls_);
-            if (!finished) return keep(from, finished.error());
+            if (!finished) return keep(from, finished.error().message);
             ++out_.finished;
             kept = std::move(*finished);
         } else {
@@ -188,7 +188,7 @@ std::vector<Interrupted> recover_interrupted(Session& s) {
         }
         auto record = parse_record(text);
         if (!record) {
-            const auto warning = fmt::format("{}: {}; it was left as it is", path_shown(path), record.error());
+            const auto warning = fmt::format("{}: {}; it was left as it is", path_shown(path), record.error().message);
             base::log::warn(RECOVERY_LOG, warning);
             storage.warnings.push_back(warning);
             continue;

@@ -15,9 +15,10 @@ namespace zorva::engine::library {
 
 namespace fs = std::filesystem;
 
-std::expected<std::vector<WatchedFile>, std::string> list_auto_import_folder(const fs::path& folder) {
+std::expected<std::vector<WatchedFile>, base::ErrorCause> list_auto_import_folder(const fs::path& folder) {
     const auto refused = [&](const std::error_code& ec) {
-        return std::unexpected(fmt::format("{}: {}", base::to_valid_utf8(folder.native()), ec.message()));
+        const std::string shown = base::to_valid_utf8(folder.native());
+        return std::unexpected(base::ErrorCause::of_errno(ec.value(), fmt::format("{}: {}", shown, ec.message())));
     };
     std::error_code ec;
     fs::directory_iterator it(folder, ec);

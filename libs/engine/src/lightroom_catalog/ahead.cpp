@@ -42,8 +42,9 @@ std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
 
 std::expected<sidecar::SidecarData, std::string> read_packet(std::string_view xmp, const crs::Target& target) {
     auto data = sidecar::parse_sidecar(xmp, target);
-    if (data && data->develop) strip_xmp_sentinels(data->develop->partial.get());
-    return data;
+    if (!data) return std::unexpected(std::move(data.error().message));
+    if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
+    return std::move(*data);
 }
 
 Ahead work_ahead(const CatalogImport& import, const Shapes& shapes, const base::CancelFlag& cancel) {

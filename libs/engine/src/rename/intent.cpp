@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/error.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/json/value_dump.h"
 
@@ -116,10 +117,10 @@ std::string intent_json(const std::vector<IntentEntry>& entries) {
     return out;
 }
 
-std::expected<std::vector<IntentEntry>, std::string> parse_intent(std::string_view text) {
+std::expected<std::vector<IntentEntry>, base::ErrorCause> parse_intent(std::string_view text) {
     const auto doc = zorva::json::parse_text_or_discarded(text);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("moves") || !doc["moves"].is_array())
-        return std::unexpected(std::string("not a record of file moves"));
+        return failure(base::ErrorKind::Malformed, "not a record of file moves");
     std::vector<IntentEntry> out;
     for (const auto& e : doc["moves"]) {
         if (!e.is_object()) continue;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/engine/error.h"
 #include "zorva/engine/rename.h"
 
 namespace zorva::engine::rename {
@@ -16,8 +17,9 @@ bool listed_in(std::span<const std::string> paths, const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
-std::string taken_while_repairing(const std::string& taken, const SidecarMove& move) {
-    return fmt::format("{} already exists while repairing {} → {}", taken, move.from, move.to);
+std::unexpected<base::ErrorCause> taken_while_repairing(const std::string& taken, const SidecarMove& move) {
+    return failure(base::ErrorKind::Io,
+                   fmt::format("{} already exists while repairing {} → {}", taken, move.from, move.to));
 }
 
 // The same place: the same path or file, or the same name in the same folder spelled
@@ -31,15 +33,21 @@ bool same_place(const std::string& a, const std::string& b, MoveFs& disk) {
 
 }  // namespace
 
-std::optional<std::string> RetainedPacket::validate(MoveFs& disk) const {
+std::optional<base::ErrorCause> RetainedPacket::validate(MoveFs& disk) const {
     if (!version)
-        return fmt::format("can't verify retained XMP {}: its content was unreadable when the partial move was recorded",
-                           path);
+        return base::ErrorCause{
+            base::ErrorKind::Io,
+            fmt::format("can't verify retained XMP {}: its content was unreadable when the partial move was recorded",
+                        path)};
     auto now = disk.packet_version(path);
-    if (!now) return fmt::format("can't verify retained XMP {}: {}", path, now.error().message());
+    if (!now)
+        return base::ErrorCause{now.error().kind(),
+                                fmt::format("can't verify retained XMP {}: {}", path, now.error().message())};
     if (*now == *version) return std::nullopt;
-    return fmt::format("retained XMP {} changed since the partial move; packet ownership must be resolved before retrying",
-                       path);
+    return base::ErrorCause{
+        base::ErrorKind::Corrupt,
+        fmt::format("retained XMP {} changed since the partial move; packet ownership must be resolved before retrying",
+                    path)};
 }
 
 std::vector<std::string> packet_aliases(std::span<const RetainedPacket> packets, const std::string& path,
@@ -74,34 +82,35 @@ bool SidecarMove::touches(const std::string& path, MoveFs& disk) const {
     return same_place(from, path, disk) || same_place(to, path, disk);
 }
 
-std::expected<bool, std::string> SidecarMove::validate_repair(MoveFs& disk) const {
+std::expected<bool, base::ErrorCause> SidecarMove::validate_repair(MoveFs& disk) const {
     for (const auto& packet : packets)
         if (auto changed = packet.validate(disk)) return std::unexpected(std::move(*changed));
     if (shared) {
-        if (disk.exists(to)) return std::unexpected(taken_while_repairing(to, *this));
+        if (disk.exists(to)) return taken_while_repairing(to, *this);
         return true;
     }
     if (is_respelling(disk, from, to)) return false;
     const bool copy = disk.stem_sibling(from).has_value();
-    if (disk.exists(to)) return std::unexpected(taken_while_repairing(to, *this));
+    if (disk.exists(to)) return taken_while_repairing(to, *this);
     return copy;
 }
 
-std::expected<void, std::string> apply_repair(MoveFs& disk, std::vector<SidecarMove>& moves, std::size_t index) {
+std::expected<void, base::ErrorCause> apply_repair(MoveFs& disk, std::vector<SidecarMove>& moves, std::size_t index) {
     if (index >= moves.size()) return {};
     const SidecarMove move = moves[index];
     auto copy = move.validate_repair(disk);
     if (!copy) return std::unexpected(std::move(copy.error()));
     const auto aliases = packet_aliases(move.packets, move.from, disk);
     auto done = *copy ? disk.copy_no_replace(move.from, move.to) : move_one(disk, move.from, move.to);
-    if (!done) return std::unexpected(fmt::format("rename {} → {}: {}", move.from, move.to, done.error().message()));
+    if (!done)
+        return failure(done.error().kind(), fmt::format("rename {} → {}: {}", move.from, move.to, done.error().message()));
     for (auto& other : moves) advance_packets(other.packets, aliases, move.to, *copy, disk);
     moves.erase(moves.begin() + static_cast<std::ptrdiff_t>(index));
     return {};
 }
 
-std::expected<void, std::string> retry_sidecars_for_paths(MoveFs& disk, std::vector<SidecarMove>& moves,
-                                                          std::span<const std::string> paths) {
+std::expected<void, base::ErrorCause> retry_sidecars_for_paths(MoveFs& disk, std::vector<SidecarMove>& moves,
+                                                               std::span<const std::string> paths) {
     const auto touched = [&](const SidecarMove& move) {
         return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return move.touches(p, disk); });
     };
@@ -119,7 +128,7 @@ std::expected<void, std::string> retry_sidecars_for_paths(MoveFs& disk, std::vec
             if (!disk.exists(path) || disk.same_file(path, move.from) || disk.same_file(path, move.to)) continue;
             const bool noted = std::any_of(move.packets.begin(), move.packets.end(),
                                            [&](const RetainedPacket& p) { return disk.same_file(path, p.path); });
-            if (!noted) return std::unexpected(taken_while_repairing(path, move));
+            if (!noted) return taken_while_repairing(path, move);
         }
         if (auto done = apply_repair(disk, moves, i); !done) return done;
     }

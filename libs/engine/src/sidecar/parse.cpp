@@ -70,9 +70,9 @@ DevelopPatch from_camera_raw(const meta::xmp::XmpData& packet, crs::Target targe
 
 }  // namespace
 
-std::expected<SidecarData, std::string> parse_sidecar(std::string_view text, crs::Target target) {
+std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view text, crs::Target target) {
     auto parsed = meta::xmp::parse_xmp(text);
-    if (!parsed) return std::unexpected(parsed.error().message());
+    if (!parsed) return std::unexpected(base::ErrorCause::of(parsed.error()));
     const meta::xmp::XmpData& packet = *parsed;
     const meta::Metadata& m = packet.meta;
     SidecarData out;

@@ -7,15 +7,19 @@
 #include <fmt/format.h>
 
 #include "zorva/base/thread_name.h"
+#include "zorva/engine/error.h"
 #include "zorva/fsx/safe_write.h"
 
 namespace zorva::engine::sidecar {
 
-std::expected<Contents, std::string> write_one(const FileCalls& calls, const Write& write) {
+std::expected<Contents, base::ErrorCause> write_one(const FileCalls& calls, const Write& write) {
+    const auto failed = [&](const fsx::IoError& e) {
+        return failure(e.kind(), fmt::format("{}: {}", write.target.string(), e.message()));
+    };
     auto contents = sidecar_contents(write.target, write.packet, write.time);
-    if (!contents) return std::unexpected(fmt::format("{}: {}", write.target.string(), contents.error().message()));
+    if (!contents) return failed(contents.error());
     if (auto written = fsx::replace(write.target, contents->text, fsx::Sync::Yes, calls); !written)
-        return std::unexpected(fmt::format("{}: {}", write.target.string(), written.error().message()));
+        return failed(written.error());
     return std::move(*contents);
 }
 
@@ -84,11 +88,11 @@ std::vector<Written> Writer::write_all(const Batch& batch) {
     std::vector<Written> finished;
     finished.reserve(batch.writes.size());
     for (const Write& write : batch.writes) {
-        std::expected<Contents, std::string> outcome = std::unexpected(std::string());
+        std::expected<Contents, base::ErrorCause> outcome = failure(base::ErrorKind::Internal, "");
         try {
             outcome = write_one(batch.calls, write);
         } catch (const std::exception& e) {
-            outcome = std::unexpected(fmt::format("{}: {}", write.target.string(), e.what()));
+            outcome = failure(base::ErrorKind::Internal, fmt::format("{}: {}", write.target.string(), e.what()));
         }
         finished.push_back({write.photo, write.target, std::move(outcome), batch.generation, write.retry});
     }

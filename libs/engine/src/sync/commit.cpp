@@ -81,7 +81,7 @@ void SyncCommit::apply_step(Session& s, SyncStep& step) {
         zo::Batch ops;
         for (auto& read : metadata->reads) {
             if (!read.data) {
-                report_.failed.emplace_back(read.path, std::move(read.data.error()));
+                report_.failed.emplace_back(read.path, std::move(read.data.error().message));
                 continue;
             }
             auto op = s.sidecar_op(read.id, std::move(*read.data));

@@ -36,21 +36,24 @@ bool sync_regular_file(const FileCalls& calls, const std::string& path) {
 
 }  // namespace
 
-std::expected<sidecar::SidecarData, std::string> read_sidecar(const fs::path& photo, SidecarNaming naming,
-                                                              crs::Target target, const FileCalls& calls) {
+std::expected<sidecar::SidecarData, base::ErrorCause> read_sidecar(const fs::path& photo, SidecarNaming naming,
+                                                                   crs::Target target, const FileCalls& calls) {
     const auto found = sidecar::find_sidecar(photo, naming);
-    if (!found) return std::unexpected(std::string("no XMP sidecar"));
+    if (!found) return failure(base::ErrorKind::NotFound, "no XMP sidecar");
     const std::string shown = base::to_valid_utf8(found->native());
+    const auto system_failure = [&](int err) {
+        return std::unexpected(base::ErrorCause::of_errno(err, fmt::format("{}: {}", shown, std::strerror(err))));
+    };
     struct stat st {};
-    if (calls.stat(*found, st, true) != 0) return std::unexpected(fmt::format("{}: {}", shown, std::strerror(errno)));
+    if (calls.stat(*found, st, true) != 0) return system_failure(errno);
     if (static_cast<std::uint64_t>(st.st_size) > SIDECAR_LIMIT)
-        return std::unexpected(fmt::format("{}: too large for an XMP sidecar", shown));
+        return failure(base::ErrorKind::TooLarge, fmt::format("{}: too large for an XMP sidecar", shown));
     std::ifstream in(*found, std::ios::binary);
-    if (!in) return std::unexpected(fmt::format("{}: {}", shown, std::strerror(errno)));
+    if (!in) return system_failure(errno);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(fmt::format("{}: could not be read", shown));
+    if (in.bad()) return failure(base::ErrorKind::Io, fmt::format("{}: could not be read", shown));
     auto data = sidecar::parse_sidecar(text, target);
-    if (!data) return std::unexpected(fmt::format("{}: {}", shown, data.error()));
+    if (!data) return std::unexpected(prefixed(shown, std::move(data.error())));
     return std::move(*data);
 }
 

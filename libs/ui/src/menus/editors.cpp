@@ -146,7 +146,7 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
         if (copy.id) app.state.runtime.library.external_edits.push_back(*copy.id);
         auto path = engine::open_path::openable(copy.path, "");
         if (!path) {
-            failure = std::move(path.error());
+            failure = std::move(path.error().message);
             continue;
         }
         if (!app.services.open_with) {
@@ -203,7 +203,7 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
         }
         auto path = engine::open_path::openable(file->path, "");
         if (!path) {
-            skip(std::move(path.error()));
+            skip(std::move(path.error().message));
             continue;
         }
         ready.push_back({id.value, std::move(*path)});

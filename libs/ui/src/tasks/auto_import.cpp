@@ -36,16 +36,18 @@ void tick(ZorvaApp& app) {
     last = now;
     auto started = tasks::spawn(
         app, std::string(NAME), std::nullopt,
-        [folder = *folder]() -> std::expected<Listing, std::string> {
+        [folder = *folder]() -> std::expected<Listing, base::ErrorCause> {
             return engine::library::list_auto_import_folder(folder);
         },
-        [](ZorvaApp& a, kit::Context&, std::expected<Listing, std::string> listing) { finish(a, std::move(listing)); });
+        [](ZorvaApp& a, kit::Context&, std::expected<Listing, base::ErrorCause> listing) {
+            finish(a, std::move(listing));
+        });
     if (!started) base::log::warn(TARGET, started.error().message);
 }
 
-void finish(ZorvaApp& app, std::expected<Listing, std::string> listing) {
+void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing) {
     if (!listing) {
-        base::log::debug(TARGET, fmt::format("auto import: {}", listing.error()));
+        base::log::debug(TARGET, fmt::format("auto import: {}", listing.error().message));
         return;
     }
     // A running import is never replaced: the look is dropped before the scan hands anything out.

@@ -144,9 +144,9 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
         {"the focus reader",
          [&](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
              app.session.focus_scan.read_file =
-                 [file](const std::string&) -> std::expected<meta::focus_read::HeaderRead, std::string> {
+                 [file](const std::string&) -> std::expected<meta::focus_read::HeaderRead, base::ErrorCause> {
                  file->hold();
-                 return std::unexpected(std::string("no point"));
+                 return std::unexpected(base::ErrorCause{base::ErrorKind::Io, "no point"});
              };
              ASSERT_TRUE(engine::focus_scan::start(app.session, {{id, "/held/a.arw"}}, engine::focus_scan::Pace::Normal));
          },

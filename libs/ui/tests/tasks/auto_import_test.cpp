@@ -102,7 +102,7 @@ TEST(AutoImport, ARunningImportIsNeverReplaced) {
 
 TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
     Watched w;
-    auto_import::finish(w.app, std::unexpected(std::string("no such folder")));
+    auto_import::finish(w.app, std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such folder"}));
     EXPECT_TRUE(w.scans.empty());
     testing_support::answer_engine(w.app, "library.autoImportScan", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::Failed{"scan failed"});

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 
 namespace zorva::engine::faces_index {
@@ -41,9 +42,9 @@ public:
     const std::optional<std::filesystem::path>& path() const { return path_; }
     // Magic, version 1, the tag's length (16-bit) and its bytes.
     std::string header() const;
-    // Appends what is new, or rewrites the file; the error text is "{path}: {system text}".
-    // Without a path, drops what is unsaved and succeeds.
-    std::expected<void, std::string> save();
+    // Appends what is new, or rewrites the file; the error text is "{path}: {system text}",
+    // of the system error's kind. Without a path, drops what is unsaved and succeeds.
+    std::expected<void, base::ErrorCause> save();
 
     // Called between the temporary file's write and its rename (tests stop there).
     std::function<void()> before_rename;
@@ -60,7 +61,7 @@ private:
 };
 
 // Adds the bytes at the end of an existing file (never creating it); a failed write is cut
-// back off, so no partial record stays.
-std::expected<void, std::string> append(const std::filesystem::path& path, std::string_view bytes);
+// back off, so no partial record stays. A missing file is not found.
+std::expected<void, base::ErrorCause> append(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace zorva::engine::faces_index

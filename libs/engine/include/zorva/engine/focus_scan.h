@@ -52,7 +52,8 @@ struct Job;
 struct FocusScan {
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // Reads one file's header, counting what it reads into `bytes`; tests swap it.
-    using ReadFile = std::function<std::expected<meta::focus_read::HeaderRead, std::string>(const std::string& path)>;
+    using ReadFile =
+        std::function<std::expected<meta::focus_read::HeaderRead, base::ErrorCause>(const std::string& path)>;
 
     FocusScan();
     FocusScan(FocusScan&&) noexcept;
@@ -72,13 +73,16 @@ struct FocusScan {
 // The photos to read, as (id, path), sorted by path, one per id.
 std::vector<std::pair<catalog::model::PhotoId, std::string>> candidates(
     const Session& s, const std::optional<std::vector<catalog::model::PhotoId>>& ids);
-// The header read of the file at `path`, opened without blocking (regular files only).
-std::expected<meta::focus_read::HeaderRead, std::string> read_focus(const std::string& path);
+// The header read of the file at `path`, opened without blocking (regular files only); the
+// failure of the file system's or the reader's kind.
+std::expected<meta::focus_read::HeaderRead, base::ErrorCause> read_focus(const std::string& path);
 // The same, adding the bytes really read to `counted`.
-std::expected<meta::focus_read::HeaderRead, std::string> read_focus_counting(const std::string& path,
-                                                                            std::uint64_t& counted);
-std::expected<void, std::string> start(Session& s, std::vector<std::pair<catalog::model::PhotoId, std::string>> list,
-                                       Pace pace);
+std::expected<meta::focus_read::HeaderRead, base::ErrorCause> read_focus_counting(const std::string& path,
+                                                                                 std::uint64_t& counted);
+// Cancelled once the session is closing; the system's kind when no thread can be started.
+std::expected<void, base::ErrorCause> start(Session& s,
+                                            std::vector<std::pair<catalog::model::PhotoId, std::string>> list,
+                                            Pace pace);
 // Takes in and commits outcomes; whether a job still runs.
 bool step(Session& s, Pace pace);
 void follow_library(Session& s);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/siphash.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/fsx/io_error.h"
@@ -53,20 +54,25 @@ using KeptSidecar = std::pair<std::string, std::string>;
 
 // A verified copy of `source` under the first free name in `folder` (made with its parents);
 // `expected` is the original's content hash as read while probing. The message names the
-// file and says that the original is untouched.
-std::expected<std::filesystem::path, std::string> copy_new(const std::filesystem::path& source,
-                                                           const std::filesystem::path& folder, std::string_view name,
-                                                           const std::optional<base::Hash128>& expected,
-                                                           const FileCalls& calls = FileCalls::system());
+// file and says that the original is untouched; the kind is the file system's (i/o when
+// every name tried is taken).
+std::expected<std::filesystem::path, base::ErrorCause> copy_new(const std::filesystem::path& source,
+                                                                const std::filesystem::path& folder,
+                                                                std::string_view name,
+                                                                const std::optional<base::Hash128>& expected,
+                                                                const FileCalls& calls = FileCalls::system());
 
 // The photo and its sidecars placed under the first free name in `folder`; the originals stay.
-std::expected<Placed, std::string> place(const std::filesystem::path& source, const std::filesystem::path& folder,
-                                         std::string_view name, const FileCalls& calls = FileCalls::system());
+// The kind is the file system's (i/o when every name is taken or a different sidecar is there).
+std::expected<Placed, base::ErrorCause> place(const std::filesystem::path& source, const std::filesystem::path& folder,
+                                              std::string_view name, const FileCalls& calls = FileCalls::system());
 
 // Once the library holds the new path: removes the original and the sidecars that moved. The
-// sidecars that stay, with why; or why the original stays (then nothing was removed).
-std::expected<std::vector<KeptSidecar>, std::string> finish(const Placed& placed,
-                                                            const FileCalls& calls = FileCalls::system());
+// sidecars that stay, with why; or why the original stays (then nothing was removed): not
+// found when either file is gone, corrupt when the new one no longer matches, else the
+// file system's kind.
+std::expected<std::vector<KeptSidecar>, base::ErrorCause> finish(const Placed& placed,
+                                                                 const FileCalls& calls = FileCalls::system());
 
 // The sidecar part of finish, for a photo whose original is gone already: each sidecar that
 // arrived unchanged leaves the old place. Those that stay, with why.

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/parallel.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/file_calls.h"
@@ -79,7 +80,7 @@ struct Prepared {
 };
 
 // Writes a DNG beside the placed raw; its path, or why not.
-using DngWriter = std::function<std::expected<std::string, std::string>(const std::filesystem::path& placed)>;
+using DngWriter = std::function<std::expected<std::string, base::ErrorCause>(const std::filesystem::path& placed)>;
 
 // One planned copy or move.
 struct Transfer {

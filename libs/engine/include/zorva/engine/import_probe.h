@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/parallel.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/probe_info.h"
@@ -21,8 +22,8 @@ class Session;
 
 namespace zorva::engine::import {
 
-// The file's probe, or why it has none.
-using ProbeResult = std::expected<ProbeInfo, std::string>;
+// The file's probe, or why it has none (the prober's kind, or cancelled).
+using ProbeResult = std::expected<ProbeInfo, base::ErrorCause>;
 
 // Without a prober every path gets at once an empty probe whose format is its extension in
 // upper case. Otherwise up to 8 workers of the shared pool probe them (one per processor).

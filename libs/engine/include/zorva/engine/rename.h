@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/rename/move_fs.h"
 
@@ -22,8 +23,10 @@ struct RetainedPacket {
     std::string path;
     friend bool operator==(const RetainedPacket&, const RetainedPacket&) = default;
 
-    // Nothing when the file still holds the noted bytes, else the reason.
-    std::optional<std::string> validate(MoveFs& disk) const;
+    // Nothing when the file still holds the noted bytes, else the reason: corrupt when the
+    // bytes changed, the file system's kind when it can't be read, i/o when it was unreadable
+    // when noted.
+    std::optional<base::ErrorCause> validate(MoveFs& disk) const;
 };
 
 // One sidecar to carry from one path to another.
@@ -39,8 +42,9 @@ struct SidecarMove {
     // Whether the move's source or destination is this path (or the same file, or the same
     // name in the same folder spelled differently).
     bool touches(const std::string& path, MoveFs& disk) const;
-    // Whether carrying it out must copy (true) or move (false), or why it can't be done.
-    std::expected<bool, std::string> validate_repair(MoveFs& disk) const;
+    // Whether carrying it out must copy (true) or move (false), or why it can't be done (i/o
+    // when its destination is taken, else as validate says).
+    std::expected<bool, base::ErrorCause> validate_repair(MoveFs& disk) const;
 };
 
 // What one sidecar step of a photo move did, so that it can be undone.
@@ -95,12 +99,12 @@ void note_companions(std::vector<SidecarMove>& pending, std::vector<RetainedPack
 
 // Carries out the pending move at `index` and takes it off the list; an index past the end
 // does nothing. Validates first: on failure nothing changed.
-std::expected<void, std::string> apply_repair(MoveFs& disk, std::vector<SidecarMove>& moves, std::size_t index);
+std::expected<void, base::ErrorCause> apply_repair(MoveFs& disk, std::vector<SidecarMove>& moves, std::size_t index);
 
 // Before sidecars are written at `paths`: carries out every pending move touching one of them,
 // after checking all of them.
-std::expected<void, std::string> retry_sidecars_for_paths(MoveFs& disk, std::vector<SidecarMove>& moves,
-                                                          std::span<const std::string> paths);
+std::expected<void, base::ErrorCause> retry_sidecars_for_paths(MoveFs& disk, std::vector<SidecarMove>& moves,
+                                                               std::span<const std::string> paths);
 
 // One planned rename or move of a photo's file: its current and planned file names, and
 // for a photo with a file the current and planned paths.

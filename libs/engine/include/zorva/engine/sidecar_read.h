@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/labels.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/model/shared_settings.h"
@@ -73,8 +74,8 @@ struct SidecarRead {
 std::optional<Packet> read_packet(const std::filesystem::path& photo, catalog::model::MediaKind kind,
                                   SidecarNaming naming);
 
-// The parser's message when the text is no XMP.
-std::expected<SidecarData, std::string> parse_sidecar(std::string_view packet, crs::Target target);
+// The parser's message and kind when the text is no XMP (malformed, or too large).
+std::expected<SidecarData, base::ErrorCause> parse_sidecar(std::string_view packet, crs::Target target);
 
 // Applies what the data carries; true when the develop settings changed, and then `edited`
 // is set to `edit_time`.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/file_calls.h"
@@ -32,18 +33,18 @@ struct Write {
     bool retry = false;  // of a photo already waiting: a failure is no news
 };
 
-// What became of one: the contents written, or the message of the step that failed.
+// What became of one: the contents written, or the failure of the step that failed.
 struct Written {
     catalog::model::PhotoId photo;
     std::filesystem::path target;
-    std::expected<Contents, std::string> outcome;
+    std::expected<Contents, base::ErrorCause> outcome;
     std::uint64_t generation = 0;  // of the library the write was asked for
     bool retry = false;
 };
 
 // Reads what is at the target, merges the packet in and replaces the file atomically; the
-// message names the target.
-std::expected<Contents, std::string> write_one(const FileCalls& calls, const Write& write);
+// message names the target and the failure keeps the file system's kind.
+std::expected<Contents, base::ErrorCause> write_one(const FileCalls& calls, const Write& write);
 
 class Writer {
 public:

@@ -61,7 +61,7 @@ struct RemoveStep {
 struct SidecarRead {
     catalog::model::PhotoId id;
     std::string path;
-    std::expected<sidecar::SidecarData, std::string> data;
+    std::expected<sidecar::SidecarData, base::ErrorCause> data;
 };
 struct MetadataStep {
     std::vector<SidecarRead> reads;
@@ -127,9 +127,10 @@ struct SyncJob {
 // Start, work here, every step applied in order, finish.
 std::expected<SyncReport, EngineError> synchronize(Session& s, FolderChanges changes, const SyncOptions& options);
 
-// The photo's sidecar parsed, or why not: "no XMP sidecar", "{sidecar}: {why}",
-// "{sidecar}: too large for an XMP sidecar".
-std::expected<sidecar::SidecarData, std::string> read_sidecar(const std::filesystem::path& photo, SidecarNaming naming,
-                                                              crs::Target target, const FileCalls& calls);
+// The photo's sidecar parsed, or why not: "no XMP sidecar" (not found), "{sidecar}: {why}"
+// (the system's or the parser's kind), "{sidecar}: too large for an XMP sidecar" (too large).
+std::expected<sidecar::SidecarData, base::ErrorCause> read_sidecar(const std::filesystem::path& photo,
+                                                                   SidecarNaming naming, crs::Target target,
+                                                                   const FileCalls& calls);
 
 }  // namespace zorva::engine::sync

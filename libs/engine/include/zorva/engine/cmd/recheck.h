@@ -15,6 +15,7 @@
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/files/hooks.h"
+#include "zorva/engine/import_probe.h"
 #include "zorva/engine/probe_info.h"
 
 namespace zorva::engine::cmd::recheck {
@@ -33,8 +34,8 @@ struct Stale {
 std::vector<Stale> stale(const catalog::Catalog& catalog, bool all);
 
 // Each listed file probed again (any thread: only the files are read), paired in order with
-// its probe or why it has none.
-using Probed = std::vector<std::pair<Stale, std::expected<ProbeInfo, std::string>>>;
+// its probe or why it has none, as the import's probes answer.
+using Probed = std::vector<std::pair<Stale, import::ProbeResult>>;
 Probed probe(const std::shared_ptr<const files::Prober>& prober, std::vector<Stale> list);
 
 struct Rechecked {

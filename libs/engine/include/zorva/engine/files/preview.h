@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/codecs/decoded.h"
 #include "zorva/codecs/error.h"
 #include "zorva/engine/files/hooks.h"
@@ -21,8 +22,8 @@ namespace zorva::engine::files {
 using Bytes = std::span<const std::uint8_t>;
 
 // For a raw file whose reading failed: the reason it is shown from its embedded preview, or
-// (as the error) the text it is refused with.
-std::expected<std::string, std::string> preview_reason(Bytes file, const raw::RawError& error);
+// (as the error) the text it is refused with, of the raw decoder's kind.
+std::expected<std::string, base::ErrorCause> preview_reason(Bytes file, const raw::RawError& error);
 // The refusal of a raw shown from its preview (`reason`) that has no usable one.
 std::string without_preview(std::string_view reason);
 
@@ -37,8 +38,10 @@ struct PreviewWindow {
 
 // Reads only what is needed to find the preview: a RAF's header and JPEG, or the ranges the
 // raw reader's plan asks for (in at most 8 rounds, never beyond 60 % of the file). None when
-// no preview can be found that way; only a file that cannot be read is an error.
-std::expected<std::optional<PreviewWindow>, std::string> preview_window(const std::string& path, std::uint64_t limit);
+// no preview can be found that way; only a file that cannot be read is an error (of the file
+// system's kind).
+std::expected<std::optional<PreviewWindow>, base::ErrorCause> preview_window(const std::string& path,
+                                                                     std::uint64_t limit);
 
 // Every decode here: pixel limit 2^30 and a fit box of the limit on both sides.
 codecs::DecodeOptions preview_options(std::uint64_t limit);

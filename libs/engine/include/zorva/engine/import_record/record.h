@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/fsx/io_error.h"
 
 namespace zorva::engine::import {
@@ -51,7 +52,8 @@ struct RecordText {
 };
 
 std::string record_json(const RecordText& record);
-std::expected<RecordText, std::string> parse_record(std::string_view text);
+// Malformed when the text is not such a record.
+std::expected<RecordText, base::ErrorCause> parse_record(std::string_view text);
 
 // Whether a file name in the library folder is such a record's.
 bool is_record_name(std::string_view name);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "zorva/base/error.h"
 #include "zorva/engine/prefs_records.h"
 
 namespace zorva::engine {
@@ -29,10 +30,10 @@ struct WatchedFile {
 };
 
 // Each regular file, in the order the folder yields them; why the folder cannot be read
-// otherwise ("{folder}: {system's text}"). Names beginning with "." are left out, and so is
+// otherwise ("{folder}: {system's text}", of the system error's kind). Names beginning with "." are left out, and so is
 // every entry that is not a regular file itself: links are not followed, so a link loop
 // costs nothing.
-std::expected<std::vector<WatchedFile>, std::string> list_auto_import_folder(const std::filesystem::path& folder);
+std::expected<std::vector<WatchedFile>, base::ErrorCause> list_auto_import_folder(const std::filesystem::path& folder);
 
 // The watched folder the import defaults name ("autoFolder"); none when watching is off.
 std::optional<std::filesystem::path> watched_folder(const import::ImportDefaults& defaults);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/rename.h"
 
@@ -39,7 +40,8 @@ struct IntentEntry {
 };
 
 std::string intent_json(const std::vector<IntentEntry>& entries);
-std::expected<std::vector<IntentEntry>, std::string> parse_intent(std::string_view text);
+// Malformed when the text is not such a record.
+std::expected<std::vector<IntentEntry>, base::ErrorCause> parse_intent(std::string_view text);
 
 // Writes the record whole (removes it when empty) and syncs the library folder.
 fsx::IoResult<void> write_intent(const std::filesystem::path& library_folder, const std::vector<IntentEntry>& entries);

@@ -28,6 +28,6 @@ void tick(ZorvaApp& app);
 // The check's follow-up: the folder's files, or why it could not be read. While an import
 // runs the listing is dropped, so that the scan hands out nothing it cannot start; otherwise
 // the files the engine takes become the application's import task.
-void finish(ZorvaApp& app, std::expected<Listing, std::string> listing);
+void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing);
 
 }  // namespace zorva::ui::auto_import
