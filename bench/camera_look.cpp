@@ -17,12 +17,15 @@
 #include "zorva/engine/camera_preview/driver.h"
 #include "zorva/engine/camera_preview/proxies.h"
 #include "zorva/engine/files/preview.h"
+#include "zorva/looks/pairs.h"
+#include "zorva/looks/partial.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
 
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 using zorva::tiff::Value;
 constexpr std::uint32_t W = bench::dng24::kDngWidth, H = bench::dng24::kDngHeight;
 
@@ -125,7 +128,7 @@ void BM_StartingColour(benchmark::State& state) {
     std::size_t attempts = 0, looks = 0;
     const cp::AttemptFn counted = [&](const auto& raw, const auto& preview, const auto& declared, const auto& attempt) {
         ++attempts;
-        return cp::fit_attempt(raw, preview, declared, attempt);
+        return lk::fit_attempt(raw, preview, declared, attempt);
     };
     // One raw assigned afresh each time, outside the timing: its samples' memory is reused, so
     // neither the copy's page faults nor the release of 48 MB fall inside the measurement.
@@ -170,7 +173,7 @@ BENCHMARK(BM_ProxyPreviewDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProxyBinning(benchmark::State& state) {
     const Photo& p = photo(FIRST);
-    const std::size_t factor = cp::binning_factor(std::max(W, H));
+    const std::size_t factor = lk::binning_factor(std::max(W, H));
     for (auto _ : state) benchmark::DoNotOptimize(p.raw.develop_binned(factor, 0.99f));
 }
 BENCHMARK(BM_ProxyBinning)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -181,12 +184,12 @@ void BM_FitOnProxies(benchmark::State& state) {
     const Kind kind = static_cast<Kind>(state.range(0));
     const Photo& p = photo(kind);
     const auto px = cp::proxies(p.raw, p.file, transform_of(p.raw), 96, std::nullopt, 0.0).value();
-    const auto nc = cp::without_clipped(px.raw_proxy, px.clipped);
+    const auto nc = lk::without_clipped(px.raw_proxy, px.clipped);
     for (auto _ : state) {
         auto found = cp::search_ordered(px.raw_proxy, px.preview_proxy, std::nullopt);
-        if (found && nc) benchmark::DoNotOptimize(cp::fit_attempt(*nc, px.preview_proxy, std::nullopt, found->second));
+        if (found && nc) benchmark::DoNotOptimize(lk::fit_attempt(*nc, px.preview_proxy, std::nullopt, found->second));
         if (!found && nc) found = cp::search_ordered(*nc, px.preview_proxy, std::nullopt);
-        if (!found) benchmark::DoNotOptimize(cp::fit_partial_on(nc ? *nc : px.raw_proxy, px.preview_proxy));
+        if (!found) benchmark::DoNotOptimize(lk::fit_partial_on(nc ? *nc : px.raw_proxy, px.preview_proxy));
         benchmark::DoNotOptimize(found);
     }
 }

@@ -19,12 +19,11 @@ namespace fs = std::filesystem;
 
 // The libraries checked, by their public header folders.
 constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include", "libs/merge/include",
-                                        "libs/print/include", "libs/sqlitefile/include"};
+                                        "libs/print/include", "libs/sqlitefile/include", "libs/looks/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
 const std::set<std::string> NOT_YET = {
     "libs/engine/include/zorva/engine/activity.h",
-    "libs/engine/include/zorva/engine/camera_profiles.h",
     "libs/engine/include/zorva/engine/cmd/browse.h",
     "libs/engine/include/zorva/engine/cmd/convert.h",
     "libs/engine/include/zorva/engine/cmd/curves.h",

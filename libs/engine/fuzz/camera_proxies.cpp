@@ -13,6 +13,7 @@
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 
 void check(bool ok) {
     if (!ok) std::abort();
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!raw) return 0;
     zorva::raw::color::CameraTransform transform;
     transform.gains = {2.0f, 1.0f, 1.5f};
-    const cp::LensGeometry lens{{1.02, -0.01, 0.005, 0, 0, 0}, 0.48, 0.53};
+    const lk::LensGeometry lens{{1.02, -0.01, 0.005, 0, 0, 0}, 0.48, 0.53};
     for (int variant = 0; variant < 3; ++variant) {
         if (variant == 1) {
             raw->format = zorva::raw::RawFormat::Cr3;

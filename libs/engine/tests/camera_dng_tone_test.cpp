@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "camera_look_fixture.h"
 #include "zorva/engine/camera_preview/driver.h"
+#include "zorva/looks/look.h"
+#include "zorva/looks/tone_fit.h"
 #include "zorva/pipeline/optics/lens.h"
+#include "zorva/raw/profile.h"
+#include "zorva/raw/tone_curve.h"
 
 namespace camera_dng_tone {
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 namespace fx = camera_proxy_fixture;
 namespace lf = camera_look_fixture;
 using zorva::pipeline::tone::CameraTone;
@@ -51,19 +58,19 @@ zorva::raw::color::CameraTransform transform_of(const zorva::raw::RawImage& raw)
 
 // What the fit was asked, and the look it answers with.
 struct Asked {
-    std::vector<cp::Attempt> attempts;
+    std::vector<lk::Attempt> attempts;
     std::vector<bool> declared_identity;
     RgbImage first_source;
 };
 
 cp::AttemptFn answering(Asked& asked, std::optional<CameraTone> tone) {
-    return [&asked, tone](const RgbImage& raw, const RgbImage&, const std::optional<cp::DeclaredColour>& d,
-                          const cp::Attempt& a) -> std::optional<cp::CameraLook> {
+    return [&asked, tone](const RgbImage& raw, const RgbImage&, const std::optional<lk::DeclaredColour>& d,
+                          const lk::Attempt& a) -> std::optional<lk::CameraLook> {
         if (asked.attempts.empty()) asked.first_source = raw;
         asked.attempts.push_back(a);
         asked.declared_identity.push_back(d && d->matrix == zorva::color::Mat3::identity() && !d->table);
         if (!tone) return std::nullopt;
-        cp::CameraLook look;
+        lk::CameraLook look;
         look.matrix = zorva::color::Mat3::diag(2, 2, 2);  // the path keeps the DNG's colour
         look.tone = *tone;
         return look;
@@ -82,7 +89,7 @@ std::string dng_tone_lines(const std::string& text) {
 }
 
 // Runs the path with ZORVA_PROFILE set, and gives back its standard error.
-std::string lines_of_run(const Dng& d, const cp::AttemptFn& fit, std::optional<cp::CameraLook>& out,
+std::string lines_of_run(const Dng& d, const cp::AttemptFn& fit, std::optional<lk::CameraLook>& out,
                          const std::optional<zorva::develop::settings::EmbeddedLens>& lens = std::nullopt) {
     ::setenv("ZORVA_PROFILE", "1", 1);
     testing::internal::CaptureStderr();
@@ -97,10 +104,10 @@ TEST(CameraDngTone, AcceptedWithTheDngsOwnColourAfterFourDeclaredAttempts) {
     const Dng d = dng_with_preview(dir, 720, 480);
     ASSERT_TRUE(cp::wants_dng_tone(d.raw, transform_of(d.raw)));
     Asked refused;
-    std::optional<cp::CameraLook> look;
+    std::optional<lk::CameraLook> look;
     EXPECT_EQ(lines_of_run(d, answering(refused, std::nullopt), look), "DNGTONE refused fit\n");
     EXPECT_FALSE(look);
-    const std::vector<cp::Attempt> order = {{0, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}};
+    const std::vector<lk::Attempt> order = {{0, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}, {1, 1, 1, 1}};
     EXPECT_EQ(refused.attempts, order);
     EXPECT_EQ(refused.declared_identity, std::vector<bool>(4, true));
 
@@ -136,7 +143,7 @@ TEST(CameraDngTone, RefusedForASmallPreviewAnotherFramingOrATheClippingTone) {
     };
     for (const auto& c : cases) {
         Asked asked;
-        std::optional<cp::CameraLook> look;
+        std::optional<lk::CameraLook> look;
         EXPECT_EQ(lines_of_run(c.dng, answering(asked, tone_reaching(c.top)), look), c.line) << c.name;
         EXPECT_FALSE(look) << c.name;
     }
@@ -186,8 +193,8 @@ TEST(CameraDngTone, OnlyDngsWithMatricesAndNoToneOfTheirOwn) {
         ::setenv("ZORVA_PROFILE", "1", 1);
         testing::internal::CaptureStderr();
         (void)cp::starting_colour_with(again, d.file, std::nullopt, std::nullopt,
-                                       [](const RgbImage&, const RgbImage&, const std::optional<cp::DeclaredColour>&,
-                                          const cp::Attempt&) { return std::optional<cp::CameraLook>(); });
+                                       [](const RgbImage&, const RgbImage&, const std::optional<lk::DeclaredColour>&,
+                                          const lk::Attempt&) { return std::optional<lk::CameraLook>(); });
         const std::string text = testing::internal::GetCapturedStderr();
         ::unsetenv("ZORVA_PROFILE");
         EXPECT_EQ(text.find("DNGTONE") != std::string::npos, c.wanted && c.name != std::string("not a DNG"))
@@ -205,7 +212,7 @@ TEST(CameraDngTone, EmbeddedVignettingIsTakenOutOfTheRawSide) {
     v.radius = 0.5;
     lens.vignette = v;
     Asked plain, corrected;
-    std::optional<cp::CameraLook> look;
+    std::optional<lk::CameraLook> look;
     (void)lines_of_run(d, answering(plain, std::nullopt), look);
     (void)lines_of_run(d, answering(corrected, std::nullopt), look, lens);
     ASSERT_EQ(plain.first_source.width(), corrected.first_source.width());
@@ -235,6 +242,51 @@ TEST(CameraDngTone, ProxyPointsInTheSensorFrame) {
         EXPECT_EQ(got.width, c.want.width) << int(c.code);
         EXPECT_EQ(got.height, c.want.height) << int(c.code);
     }
+}
+
+// The DNG tone curve and the profile-table kernel the fit runs the raw side through.
+CameraTone early_tone() {
+    CameraTone::Knots knots{};
+    for (std::size_t k = 0; k < knots.size(); ++k) {
+        const float x = 0.0005f * std::pow(1.3f, static_cast<float>(k));
+        knots[k] = {x, std::min(0.999f, 0.2f + 0.03f * static_cast<float>(k))};
+    }
+    return *CameraTone::make(knots);
+}
+
+TEST(CameraDngTone, SamplesTheToneFromZeroToOneCappedAtOne) {
+    const CameraTone tone = early_tone();
+    const auto curve = lk::dng_tone_curve(tone);
+    ASSERT_TRUE(curve);
+    ASSERT_EQ(curve->points.size(), 258u);
+    EXPECT_EQ(curve->points.front(), (zorva::raw::profile::CurvePoint{0, 0}));
+    EXPECT_EQ(curve->points[1].x, std::exp2(-12.0f));
+    EXPECT_EQ(curve->points.back().x, 1.0f);
+    for (std::size_t i = 1; i < curve->points.size(); ++i) {
+        const auto& p = curve->points[i];
+        EXPECT_LE(p.y, 1.0f) << i;
+        EXPECT_EQ(p.y, std::min(tone.apply(p.x), 1.0f)) << i;
+    }
+}
+
+TEST(CameraDngTone, KernelWithoutTablesIsTheIdentity) {
+    zorva::raw::profile::ProfileTables tables;
+    const auto forward = lk::table_space_matrix();
+    tables.to_profile = forward.to_f32();
+    tables.from_profile = forward.inverse().to_f32();
+    zorva::raster::RgbImage image(7, 5, zorva::raster::PixelVec<zorva::raster::Rgb>(35));
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0.0f, 1.2f);
+    for (std::size_t y = 0; y < 5; ++y)
+        for (std::size_t x = 0; x < 7; ++x) image(x, y) = {u(rng), u(rng), u(rng)};
+    const auto before = image;
+    lk::fit_dng_tone(image, tables, 1.6f);
+    for (std::size_t y = 0; y < 5; ++y)
+        for (std::size_t x = 0; x < 7; ++x) {
+            EXPECT_NEAR(image(x, y).r, before(x, y).r, 1e-6);
+            EXPECT_NEAR(image(x, y).g, before(x, y).g, 1e-6);
+            EXPECT_NEAR(image(x, y).b, before(x, y).b, 1e-6);
+        }
 }
 
 }  // namespace

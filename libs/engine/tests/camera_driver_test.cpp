@@ -13,6 +13,7 @@
 #include "camera_look_fixture.h"
 #include "rerun_child.h"
 #include "zorva/engine/camera_preview/driver.h"
+#include "zorva/looks/partial.h"
 #include "zorva/engine/camera_profiles.h"
 #include "zorva/engine/camera_preview/proxies.h"
 #include "zorva/pipeline/tone.h"
@@ -21,6 +22,7 @@ namespace camera_driver {
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 namespace fx = camera_proxy_fixture;
 namespace lf = camera_look_fixture;
 using zorva::color::Mat3;
@@ -40,8 +42,8 @@ CameraTone gentle_tone(float gain = 1.0f) {
     return *CameraTone::make(knots);
 }
 
-cp::CameraLook tagged_look(double tag) {
-    cp::CameraLook look;
+lk::CameraLook tagged_look(double tag) {
+    lk::CameraLook look;
     look.matrix = Mat3::diag(tag, tag, tag);
     look.tone = gentle_tone();
     return look;
@@ -53,7 +55,7 @@ bool has_nan(const RgbImage& image) {
     return false;
 }
 
-std::string text_of(const cp::Attempt& a) {
+std::string text_of(const lk::Attempt& a) {
     std::string s = "{";
     for (const auto& [on, name] : {std::pair{a.conditional, "conditional"},
                                    {a.declared, "declared"},
@@ -71,11 +73,11 @@ struct Recorder {
         bool declared_given;
     };
     std::vector<Call> calls;
-    std::function<std::optional<cp::CameraLook>(const Call&)> answer = [](const Call&) { return std::nullopt; };
+    std::function<std::optional<lk::CameraLook>(const Call&)> answer = [](const Call&) { return std::nullopt; };
 
     cp::AttemptFn fn() {
-        return [this](const RgbImage& raw, const RgbImage&, const std::optional<cp::DeclaredColour>& declared,
-                      const cp::Attempt& attempt) {
+        return [this](const RgbImage& raw, const RgbImage&, const std::optional<lk::DeclaredColour>& declared,
+                      const lk::Attempt& attempt) {
             calls.push_back({text_of(attempt), has_nan(raw), declared.has_value()});
             return answer(calls.back());
         };
@@ -98,7 +100,7 @@ TEST(CameraDriver, SearchOrderWithAndWithoutADeclaredColour) {
     const RgbImage img(4, 4, zorva::raster::PixelVec<Rgb>(16));
     for (const bool declared : {true, false}) {
         Recorder r;
-        const auto d = declared ? std::optional(cp::DeclaredColour{}) : std::nullopt;
+        const auto d = declared ? std::optional(lk::DeclaredColour{}) : std::nullopt;
         EXPECT_FALSE(cp::search_ordered(img, img, d, r.fn()));
         EXPECT_EQ(r.attempts(false), declared ? WITH_DECLARED : WITHOUT_DECLARED);
         // The first accepted attempt ends the search and comes back with its look.
@@ -140,7 +142,7 @@ TEST(CameraDriver, RefitWithoutClippedPixelsKeptOrRefused) {
     for (const bool refit : {true, false}) {
         auto m = maker_raw(dir, RawFormat::Arw);
         Recorder r;
-        r.answer = [&](const Recorder::Call& c) -> std::optional<cp::CameraLook> {
+        r.answer = [&](const Recorder::Call& c) -> std::optional<lk::CameraLook> {
             if (!c.without_clipped) return tagged_look(2);
             return refit ? std::optional(tagged_look(5)) : std::nullopt;
         };
@@ -274,7 +276,7 @@ TEST(CameraDriver, BlackAndWhiteNeedsEnoughPixelsAndAlmostNoColour) {
 }
 
 TEST(CameraDriver, DeclaredColourUndoesTheCameraTransform) {
-    zorva::engine::camera_profiles::CameraProfile profile;
+    zorva::looks::camera_profiles::CameraProfile profile;
     profile.matrix = {{{1.2, -0.1, -0.1}, {-0.05, 1.1, -0.05}, {0.0, -0.2, 1.2}}};
     const Mat3 t{{0.9, 0.2, -0.1, 0.05, 1.0, -0.05, 0.0, 0.1, 0.9}};
     const auto d = cp::declared_colour(profile, t);
@@ -290,7 +292,7 @@ TEST(CameraDriver, DeclaredColourUndoesTheCameraTransform) {
 // permutation with the given sum of squared rank differences; the `chromatic` brightest
 // previews spread above 0.05. The proxies hold the same colours, pixel i being pair i.
 struct PartialCase {
-    cp::PairLists pairs;
+    lk::PairLists pairs;
     RgbImage source, preview;
 };
 
@@ -333,7 +335,7 @@ PartialCase partial_case(std::uint64_t squared_sum, std::size_t chromatic) {
         // The brightest previews are the vivid ones (a spread of at least 0.16); the others
         // spread by at most 0.04.
         const double amp = perm[i] >= M - chromatic ? 0.2 : 0.02;
-        cp::ColourPair pair;
+        lk::ColourPair pair;
         for (std::size_t k = 0; k < 3; ++k) {
             pair.raw[k] = yr * (1 + amp * h[k]);
             pair.preview[k] = yp * (1 + 1.1 * amp * h[k]);
@@ -346,7 +348,7 @@ PartialCase partial_case(std::uint64_t squared_sum, std::size_t chromatic) {
     return out;
 }
 
-std::size_t vivid(const cp::PairLists& pairs) {
+std::size_t vivid(const lk::PairLists& pairs) {
     std::size_t n = 0;
     for (const auto& p : pairs.fit)
         n += std::max({p.preview[0], p.preview[1], p.preview[2]}) -
@@ -359,8 +361,8 @@ std::size_t vivid(const cp::PairLists& pairs) {
 constexpr std::uint64_t RHO_HALF = 1398080, RHO_0499 = 1400876;
 
 TEST(CameraDriver, PartialCasesHaveTheirRankCorrelationAndVividShare) {
-    EXPECT_EQ(zorva::engine::camera_preview::rank_correlation(partial_case(RHO_HALF, 12).pairs.fit), 0.5);
-    const double below = cp::rank_correlation(partial_case(RHO_0499, 12).pairs.fit);
+    EXPECT_EQ(zorva::looks::rank_correlation(partial_case(RHO_HALF, 12).pairs.fit), 0.5);
+    const double below = lk::rank_correlation(partial_case(RHO_0499, 12).pairs.fit);
     EXPECT_LT(below, 0.5);
     EXPECT_GT(below, 0.4989);
     EXPECT_EQ(vivid(partial_case(RHO_HALF, 12).pairs), 12u);  // 256 / 20
@@ -376,7 +378,7 @@ TEST(CameraDriverChild, Run) {
         const std::uint64_t sum = m.find("0.499") != std::string::npos ? RHO_0499 : RHO_HALF;
         const std::size_t chromatic = m.find("one fewer") != std::string::npos ? 11 : 12;
         const auto c = partial_case(sum, chromatic);
-        (void)cp::partial_on_pairs(c.source, c.preview, c.pairs, false);
+        (void)lk::partial_on_pairs(c.source, c.preview, c.pairs, false);
     } else if (m == "refit refused") {
         auto raw = maker_raw(dir, RawFormat::Arw);
         Recorder r;

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 namespace fx = camera_proxy_fixture;
 namespace zm = zorva::catalog::model;
 using zorva::tiff::Value;
@@ -62,7 +63,7 @@ TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
     ASSERT_EQ(raw->format, zorva::raw::RawFormat::Arw);
     ASSERT_TRUE(raw->color.color_matrix2) << "the raw library's camera table gives the matrix";
     const auto lens = zorva::engine::lens_profiles::for_raw(raw->info(), [&] { return zorva::meta::extract(file); });
-    const auto expected = cp::starting_colour(*raw, file, cp::lens_geometry(raw->opcodes3), lens);
+    const auto expected = cp::starting_colour(*raw, file, lk::lens_geometry(raw->opcodes3), lens);
     ASSERT_TRUE(expected.look) << "the preview fits";
 
     zorva::engine::Session s = zorva::engine::Session().with_fs();

@@ -12,7 +12,7 @@
 #include "camera_proxy_fixture.h"
 #include "python_ref.h"
 #include "python_session.h"
-#include "zorva/engine/camera_preview/alignment.h"
+#include "zorva/looks/alignment.h"
 #include "zorva/engine/camera_preview/proxies.h"
 #include "zorva/raster/resample.h"
 
@@ -20,6 +20,7 @@ namespace {
 
 namespace fx = camera_proxy_fixture;
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 using zorva::raster::Rgb;
 using zorva::raster::RgbImage;
 using zorva::raw::Rect;
@@ -81,7 +82,7 @@ TEST_P(ProxiesAgainstNumpy, RawAndPreviewProxiesAndClipFlags) {
         R"({{"width": {}, "height": {}, "crop": [{}, {}, {}, {}], "factor": {}, "size": 96, "baseline": {},
             "gains": [{}, {}, {}], "matrix": [{}]}})",
         c.width, c.height, c.crop.x, c.crop.y, c.crop.width, c.crop.height,
-        cp::binning_factor(std::max(c.crop.width, c.crop.height)), t.baseline_exposure, t.gains[0], t.gains[1],
+        lk::binning_factor(std::max(c.crop.width, c.crop.height)), t.baseline_exposure, t.gains[0], t.gains[1],
         t.gains[2], fmt::join(t.matrix.m, ", "));
     write_binary(dir / "mosaic.u16", sensor.samples);
     write_binary(dir / "raw.f32", floats_of(proxies->raw_proxy));
@@ -105,7 +106,7 @@ TEST(CameraProxies, BinningFactorIsEvenAndBringsTheLongerSideTo384) {
                                                                  {1152, 4}, {1536, 4}, {6000, 16}, {7296, 20},
                                                                  {7680, 20}, {1, 2}};
     for (const auto& [longer, factor] : cases) {
-        EXPECT_EQ(cp::binning_factor(longer), factor) << longer;
+        EXPECT_EQ(lk::binning_factor(longer), factor) << longer;
         EXPECT_LE(longer / factor, 384u) << longer;
     }
 }
@@ -190,7 +191,7 @@ TEST(CameraProxies, OnlyCr3ProxiesAreTurnedToTheDisplayOrientation) {
                                    fx::preview_jpeg(384, 256, 0, 0, 1, 1, dir, 60, plain_scene));
     using zorva::base::Orientation;
     using zorva::raw::RawFormat;
-    const cp::LensGeometry zoom{{1.2, 0, 0, 0, 0, 0}, 0.5, 0.5};
+    const lk::LensGeometry zoom{{1.2, 0, 0, 0, 0, 0}, 0.5, 0.5};
     for (const RawFormat format : {RawFormat::Dng, RawFormat::Cr2, RawFormat::Nef, RawFormat::Cr3})
         for (const Orientation o : {Orientation::Normal, Orientation::Rotate90, Orientation::Rotate180})
             for (const bool lens : {false, true}) {
@@ -213,7 +214,7 @@ TEST(CameraProxies, ClipMarksAtTheClipLevel) {
         {{-1.0f, 0.0f, 0.0f}, 0.0f}};
     RgbImage img(cases.size(), 1, zorva::raster::PixelVec<Rgb>(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) img(i, 0) = cases[i].first;
-    const RgbImage mask = cp::clip_mask(img);
+    const RgbImage mask = lk::clip_mask(img);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(mask(i, 0), (Rgb{cases[i].second, cases[i].second, cases[i].second})) << i;
 }
@@ -228,23 +229,23 @@ RgbImage binned_at(const zorva::raw::RawImage& raw, std::size_t factor) {
 TEST(CameraProxies, LensGeometryOfOneIsTheBinnedImageAndOthersAreRefused) {
     const auto raw = fx::raw_of(fx::sensor(400, 300, {10, 20, 360, 260}));
     const RgbImage b = binned_at(raw, 4);
-    const auto same = cp::into_lens_geometry(b, raw, 4, {{1, 0, 0, 0, 0, 0}, 0.37, 0.61});
+    const auto same = lk::into_lens_geometry(b, raw, 4, {{1, 0, 0, 0, 0, 0}, 0.37, 0.61});
     ASSERT_TRUE(same);
     EXPECT_EQ(*same, b);
-    EXPECT_FALSE(cp::into_lens_geometry(b, raw, 2, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
-    EXPECT_FALSE(cp::into_lens_geometry(b, raw, 0, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
-    EXPECT_FALSE(cp::into_lens_geometry(b.crop(0, 0, 89, 65), raw, 4, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
+    EXPECT_FALSE(lk::into_lens_geometry(b, raw, 2, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
+    EXPECT_FALSE(lk::into_lens_geometry(b, raw, 0, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
+    EXPECT_FALSE(lk::into_lens_geometry(b.crop(0, 0, 89, 65), raw, 4, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
     // A crop narrower than one block: the binning covers the whole active area.
     auto narrow = raw;
     narrow.default_crop = {0, 0, 3, 300};
-    EXPECT_TRUE(cp::into_lens_geometry(binned_at(narrow, 4), narrow, 4, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
+    EXPECT_TRUE(lk::into_lens_geometry(binned_at(narrow, 4), narrow, 4, {{1, 0, 0, 0, 0, 0}, 0.5, 0.5}));
 }
 
 TEST(CameraProxies, LensGeometryAgainstANumpyRemap) {
     const auto raw = fx::raw_of(fx::sensor(400, 300, {10, 20, 360, 260}));
     const RgbImage b = binned_at(raw, 4);
-    const cp::LensGeometry lens{{1.03, -0.02, 0.05, -0.01, 0, 0}, 0.46, 0.55};
-    const auto out = cp::into_lens_geometry(b, raw, 4, lens);
+    const lk::LensGeometry lens{{1.03, -0.02, 0.05, -0.01, 0, 0}, 0.46, 0.55};
+    const auto out = lk::into_lens_geometry(b, raw, 4, lens);
     ASSERT_TRUE(out);
     const zorva_test::TempDir dir;
     write_binary(dir / "in.f32", floats_of(b));
@@ -269,17 +270,17 @@ TEST(CameraProxies, TheLensCorrectedPairIsTakenWhenItAlignsBetter) {
     const auto file = fx::dng_file(fx::sensor(64, 64, {0, 0, 64, 64}, plain_scene), fx::preview_jpeg(384, 256, 0, 0, 1, 1, dir));
     const auto raw = fx::raw_of(sensor);
     const auto plain_pair = cp::proxies(raw, file, camera_transform(), 96, std::nullopt, 0.0);
-    const auto corrected = cp::proxies(raw, file, camera_transform(), 96, cp::LensGeometry{{0.96, 0, 0, 0, 0, 0}, 0.5, 0.5}, 0.0);
+    const auto corrected = cp::proxies(raw, file, camera_transform(), 96, lk::LensGeometry{{0.96, 0, 0, 0, 0, 0}, 0.5, 0.5}, 0.0);
     ASSERT_TRUE(plain_pair && corrected);
     EXPECT_NE(corrected->raw_proxy, plain_pair->raw_proxy);
     EXPECT_EQ(corrected->preview_proxy, plain_pair->preview_proxy);
-    EXPECT_GT(cp::alignment(corrected->raw_proxy, corrected->preview_proxy),
-              cp::alignment(plain_pair->raw_proxy, plain_pair->preview_proxy) + 0.1);
+    EXPECT_GT(lk::alignment(corrected->raw_proxy, corrected->preview_proxy),
+              lk::alignment(plain_pair->raw_proxy, plain_pair->preview_proxy) + 0.1);
     // The clip marks follow the corrected geometry: the patch moves outwards with it.
     EXPECT_NE(corrected->clipped, plain_pair->clipped);
     EXPECT_GT(std::count(corrected->clipped.begin(), corrected->clipped.end(), 1), 0);
     // A geometry that makes nothing better keeps the plain_scene pair.
-    const auto worse = cp::proxies(raw, file, camera_transform(), 96, cp::LensGeometry{{1.1, 0, 0, 0, 0, 0}, 0.5, 0.5}, 0.0);
+    const auto worse = cp::proxies(raw, file, camera_transform(), 96, lk::LensGeometry{{1.1, 0, 0, 0, 0, 0}, 0.5, 0.5}, 0.0);
     ASSERT_TRUE(worse);
     EXPECT_EQ(worse->raw_proxy, plain_pair->raw_proxy);
     EXPECT_EQ(worse->clipped, plain_pair->clipped);
@@ -287,8 +288,8 @@ TEST(CameraProxies, TheLensCorrectedPairIsTakenWhenItAlignsBetter) {
 
 TEST(CameraProxies, ClipMarksWithoutASourceAreNaNAndNeverFlagged) {
     const auto raw = fx::raw_of(fx::sensor(400, 300, {0, 0, 400, 300}, [](double, double) { return Rgb{1.2f, 1.2f, 1.2f}; }));
-    const RgbImage mask = cp::clip_mask(binned_at(raw, 2));
-    const auto moved = cp::into_lens_geometry(mask, raw, 2, {{1.1, 0, 0, 0, 0, 0}, 0.5, 0.5});
+    const RgbImage mask = lk::clip_mask(binned_at(raw, 2));
+    const auto moved = lk::into_lens_geometry(mask, raw, 2, {{1.1, 0, 0, 0, 0, 0}, 0.5, 0.5});
     ASSERT_TRUE(moved);
     EXPECT_TRUE(std::isnan((*moved)(0, 0).r));
     EXPECT_EQ((*moved)(100, 75), (Rgb{1, 1, 1}));

@@ -18,13 +18,14 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "zorva/engine/camera_preview/proxies.h"
-#include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/looks/tone_fit.h"
 #include "zorva/raw/profile.h"
 
 namespace camera_real_scene {
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 namespace fx = camera_proxy_fixture;
 namespace lf = camera_look_fixture;
 using zorva::color::Mat3;
@@ -101,14 +102,14 @@ Row row_of(const std::string& name, zorva::raw::RawImage raw, const fx::Blob& fi
     EXPECT_TRUE(px) << name;
     if (!px) return r;
     r.preview = px->preview_proxy;
-    r.before = rendered(px->raw_proxy, cp::fit_pairs_on(Mat3::identity(), nullptr), ToneMap::make(0, 0, 0));
+    r.before = rendered(px->raw_proxy, lk::fit_pairs_on(Mat3::identity(), nullptr), ToneMap::make(0, 0, 0));
     if (!start.look) {
         r.after = r.before;
         return r;
     }
-    std::optional<cp::HueSat> table;
+    std::optional<lk::HueSat> table;
     if (start.look->hue_sat) table.emplace(*start.look->hue_sat);
-    r.after = rendered(px->raw_proxy, cp::fit_pairs_on(start.look->matrix, table && table->table() ? &*table : nullptr),
+    r.after = rendered(px->raw_proxy, lk::fit_pairs_on(start.look->matrix, table && table->table() ? &*table : nullptr),
                        ToneMap::camera(start.look->tone, 0, 0, 0));
     return r;
 }
@@ -135,7 +136,7 @@ Row exported_row(zorva::raw::RawImage raw, const fx::Blob& file) {
     if (!px || !c.camera_profile.tone_curve) return r;
     if (const auto tables =
             zorva::raw::profile::ProfileTables::make(c.camera_profile, zorva::raw::color::illuminant_weight(c, white)))
-        cp::fit_dng_tone(px->raw_proxy, *tables, static_cast<float>(std::exp2(t.baseline_exposure)));
+        lk::fit_dng_tone(px->raw_proxy, *tables, static_cast<float>(std::exp2(t.baseline_exposure)));
     zorva::pipeline::tone::CameraTone::Knots knots{};
     for (std::size_t i = 0; i < knots.size(); ++i) {
         const auto x = static_cast<float>(std::exp2(12.0 * static_cast<double>(i) / 31.0 - 12.0));
@@ -146,7 +147,7 @@ Row exported_row(zorva::raw::RawImage raw, const fx::Blob& file) {
     if (!tone) return r;
     r.look = true;
     r.preview = px->preview_proxy;
-    r.after = rendered(px->raw_proxy, cp::fit_pairs_on(Mat3::identity(), nullptr), ToneMap::camera(*tone, 0, 0, 0));
+    r.after = rendered(px->raw_proxy, lk::fit_pairs_on(Mat3::identity(), nullptr), ToneMap::camera(*tone, 0, 0, 0));
     r.before = r.after;
     return r;
 }

@@ -12,14 +12,15 @@
 #include "camera_look_fixture.h"
 #include "shared_tools.h"
 #include "zorva/engine/camera_preview.h"
-#include "zorva/engine/camera_preview/tags.h"
-#include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/looks/tags.h"
+#include "zorva/looks/tone_fit.h"
 #include "zorva/json/value_dump.h"
 
 namespace camera_tags {
 namespace {
 
 namespace cp = zorva::engine::camera_preview;
+namespace lk = zorva::looks;
 namespace fx = camera_proxy_fixture;
 namespace lf = camera_look_fixture;
 namespace op = zorva::raw::opcodes;
@@ -40,12 +41,12 @@ TEST(CameraTags, LensGeometryOfTheFirstUsableRectilinearWarp) {
     const std::array<double, 6> one{1.01, -0.02, 0.003, -0.0004, 0.1, 0.2}, two{1.1, 0.2, 0.3, 0.4, 0, 0},
         three{1.5, 0.5, 0.25, 0.125, 0, 0};
     const auto g = [](std::array<double, 6> set, double cx, double cy) {
-        return std::optional(cp::LensGeometry{{set[0], set[1], set[2], set[3], 0, 0}, cx, cy});
+        return std::optional(lk::LensGeometry{{set[0], set[1], set[2], set[3], 0, 0}, cx, cy});
     };
     const struct {
         const char* name;
         std::vector<op::Opcode> list;
-        std::optional<cp::LensGeometry> expected;
+        std::optional<lk::LensGeometry> expected;
     } cases[] = {
         {"empty list", {}, std::nullopt},
         {"one plane gives plane 0", {rectilinear({one}, 0.4, 0.6)}, g(one, 0.4, 0.6)},
@@ -68,7 +69,7 @@ TEST(CameraTags, LensGeometryOfTheFirstUsableRectilinearWarp) {
          g(three, 0.5, 0.5)},
     };
     for (const auto& c : cases) {
-        const auto got = cp::lens_geometry(c.list);
+        const auto got = lk::lens_geometry(c.list);
         ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name;
         if (!got) continue;
         EXPECT_EQ(got->coefficients, c.expected->coefficients) << c.name;
@@ -77,14 +78,14 @@ TEST(CameraTags, LensGeometryOfTheFirstUsableRectilinearWarp) {
     }
 }
 
-cp::StartingColour start_with(std::array<float, 3> gains, bool look) {
-    cp::StartingColour s;
+lk::StartingColour start_with(std::array<float, 3> gains, bool look) {
+    lk::StartingColour s;
     s.white = zorva::color::D65;
     s.transform.matrix = Mat3{{1.1, -0.05, -0.05, -0.02, 1.04, -0.02, 0.0, -0.1, 1.1}};
     s.transform.gains = gains;
     s.transform.baseline_exposure = 0.25;
     if (look) {
-        cp::CameraLook l;
+        lk::CameraLook l;
         l.matrix = Mat3{{1.05, -0.03, -0.02, -0.01, 1.02, -0.01, 0.0, -0.04, 1.04}};
         CameraTone::Knots knots{};
         for (std::size_t k = 0; k < knots.size(); ++k) {
@@ -105,7 +106,7 @@ cp::StartingColour start_with(std::array<float, 3> gains, bool look) {
 }
 
 TEST(CameraTags, NeutralMatricesAndExposureFromTheTransform) {
-    const auto tags = cp::colour_tags(start_with({2.0f, 1.0f, 1.5f}, false), {}, 0.75);
+    const auto tags = lk::colour_tags(start_with({2.0f, 1.0f, 1.5f}, false), {}, 0.75);
     ASSERT_TRUE(tags);
     ASSERT_TRUE(tags->as_shot_neutral);
     EXPECT_DOUBLE_EQ((*tags->as_shot_neutral)[0], 0.5);
@@ -138,11 +139,11 @@ TEST(CameraTags, NeutralMatricesAndExposureFromTheTransform) {
                    {"negative", {2.0f, -1.0f, 1.0f}},
                    {"NaN", {2.0f, 1.0f, NAN}},
                    {"infinite", {INFINITY, 1.0f, 1.0f}}};
-    for (const auto& c : refused) EXPECT_FALSE(cp::colour_tags(start_with(c.gains, false), {}, std::nullopt)) << c.name;
+    for (const auto& c : refused) EXPECT_FALSE(lk::colour_tags(start_with(c.gains, false), {}, std::nullopt)) << c.name;
     auto flat = start_with({1, 1, 1}, false);
     flat.transform.matrix = Mat3{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
-    EXPECT_FALSE(cp::colour_tags(flat, {}, std::nullopt));
-    EXPECT_FALSE(cp::declaring(zorva::color::Xy{0.0, 0.0}, {1, 1, 1}));
+    EXPECT_FALSE(lk::colour_tags(flat, {}, std::nullopt));
+    EXPECT_FALSE(lk::declaring(zorva::color::Xy{0.0, 0.0}, {1, 1, 1}));
 }
 
 TEST(CameraTags, SpectralSourceGivesItsTwoMatrices) {
@@ -151,7 +152,7 @@ TEST(CameraTags, SpectralSourceGivesItsTwoMatrices) {
     filled.color_matrix2 = Mat3{{1.0, 0, 0, 0, 1, 0, 0, 0, 1}};
     filled.calibration_illuminant1 = 17;
     filled.calibration_illuminant2 = 21;
-    const auto tags = cp::colour_tags(start_with({2, 1, 1.5}, true), {filled, zorva::color::D65}, std::nullopt);
+    const auto tags = lk::colour_tags(start_with({2, 1, 1.5}, true), {filled, zorva::color::D65}, std::nullopt);
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->color_matrix1, filled.color_matrix1);
     EXPECT_EQ(tags->color_matrix2, filled.color_matrix2);
@@ -159,7 +160,7 @@ TEST(CameraTags, SpectralSourceGivesItsTwoMatrices) {
     EXPECT_EQ(tags->calibration_illuminant2, 21);
     EXPECT_EQ(tags->forward_matrix2, tags->forward_matrix1);
     filled.color_matrix2->m[4] = NAN;
-    EXPECT_FALSE(cp::colour_tags(start_with({2, 1, 1.5}, true), {filled, zorva::color::D65}, std::nullopt));
+    EXPECT_FALSE(lk::colour_tags(start_with({2, 1, 1.5}, true), {filled, zorva::color::D65}, std::nullopt));
 }
 
 std::vector<double> numbers(const nlohmann::json& v) {
@@ -178,7 +179,7 @@ void expect_near(const std::vector<double>& got, const std::vector<double>& want
 TEST(CameraTags, OurDngCarriesTheTagsAsExiftoolReadsThem) {
     const zorva_test::TempDir dir;
     const auto start = start_with({2.0f, 1.0f, 1.5f}, true);
-    const auto tags = cp::colour_tags(start, {}, std::nullopt);
+    const auto tags = lk::colour_tags(start, {}, std::nullopt);
     ASSERT_TRUE(tags);
     ASSERT_TRUE(tags->camera_profile.tone_curve);
     auto raw = fx::raw_of(fx::sensor(64, 48, {0, 0, 64, 48}));

@@ -15,7 +15,7 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "shared_tools.h"
-#include "zorva/engine/camera_preview.h"
+#include "zorva/looks/look.h"
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/raw/spectral.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 using zorva::color::Mat3;
 using zorva::color::Mat3f;
-using zorva::engine::camera_preview::HueSat;
+using zorva::looks::HueSat;
 using zorva::engine::files::CameraColourModel;
 using zorva::engine::files::WbScaleOf;
 using zorva::raw::profile::HsvTable;
@@ -100,8 +100,8 @@ TEST_P(ColourModelReference, MatchesNumpyOnAwkwardPixels) {
         ProfileTables tables;
         if (c.profile_map) tables.hue_sat_map = constant_table({12.0f, 1.2f, 0.9f});
         if (c.profile_look) tables.look = constant_table({-8.0f, 0.8f, 1.1f});
-        tables.to_profile = zorva::engine::camera_preview::table_space_matrix().to_f32();
-        tables.from_profile = zorva::engine::camera_preview::table_space_matrix().inverse().to_f32();
+        tables.to_profile = zorva::looks::table_space_matrix().to_f32();
+        tables.from_profile = zorva::looks::table_space_matrix().inverse().to_f32();
         model.profile = std::make_shared<const ProfileTables>(std::move(tables));
     }
     const HsvTable look_table = constant_table({25.0f, 1.3f, 1.0f});

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "luma.h"
+#include "zorva/looks/luma.h"
 #include "zorva/engine/camera_preview/driver.h"
 #include "zorva/engine/camera_preview/proxies.h"
-#include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/looks/tone_fit.h"
 #include "zorva/pipeline/optics/lens.h"
 #include "zorva/raw/profile.h"
 #include "zorva/raw/raw_image.h"
 
 namespace zorva::engine::camera_preview {
+// The fits themselves are the looks library's.
+using namespace zorva::looks;
+
 namespace {
 
 constexpr std::size_t DNG_PROXY_SIZE = 96;
@@ -105,7 +108,7 @@ std::optional<CameraLook> fit_dng_tone(const raw::RawImage& raw, std::span<const
     const color::Xy white = raw::color::as_shot_white_xy_of(raw.color, raw.wb_multipliers);
     const double weight = raw::color::illuminant_weight(raw.color, white);
     if (const auto tables = raw::profile::ProfileTables::make(raw.color.camera_profile, weight))
-        fit_dng_tone(raw_proxy, *tables, static_cast<float>(std::exp2(transform.baseline_exposure)));
+        looks::fit_dng_tone(raw_proxy, *tables, static_cast<float>(std::exp2(transform.baseline_exposure)));
     if (lens && lens->vignette) undo_vignetting(raw_proxy, *lens->vignette, static_cast<std::uint8_t>(raw.orientation));
 
     if (raw_proxy.width() != preview.width() || raw_proxy.height() != preview.height()) {

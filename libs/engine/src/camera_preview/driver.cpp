@@ -8,16 +8,21 @@
 
 #include <fmt/format.h>
 
-#include "profile_line.h"
-#include "zorva/engine/camera_preview/dro_off.h"
+#include "zorva/looks/profile_line.h"
+#include "zorva/looks/dro_off.h"
 #include "zorva/engine/camera_preview/proxies.h"
-#include "zorva/engine/camera_preview/tone_fit.h"
+#include "zorva/looks/tone_fit.h"
 #include "zorva/engine/camera_profiles.h"
+#include "zorva/looks/camera_profiles.h"
+#include "zorva/looks/partial.h"
 #include "zorva/raw/preview.h"
 #include "zorva/raw/raw_image.h"
 #include "zorva/raw/spectral.h"
 
 namespace zorva::engine::camera_preview {
+// The fits themselves are the looks library's.
+using namespace zorva::looks;
+
 namespace {
 
 using raw::RawFormat;
@@ -56,8 +61,8 @@ PreviewFit preview_fit(const raw::RawImage& raw, std::span<const std::uint8_t> f
     const raster::RgbImage& preview = px->preview_proxy;
     out.black_and_white = black_and_white(preview);
 
-    std::shared_ptr<const camera_profiles::CameraProfile> profile;
-    if (raw.metadata.model) profile = camera_profiles::get(*raw.metadata.model);
+    std::shared_ptr<const looks::camera_profiles::CameraProfile> profile;
+    if (raw.metadata.model) profile = engine::camera_profiles::get(*raw.metadata.model);
     const std::optional<DeclaredColour> declared =
         profile ? declared_colour(*profile, transform.matrix) : std::optional<DeclaredColour>{};
 
@@ -183,7 +188,7 @@ bool black_and_white(const raster::RgbImage& preview_proxy) noexcept {
     return 1000 * coloured <= n;
 }
 
-std::optional<DeclaredColour> declared_colour(const camera_profiles::CameraProfile& profile,
+std::optional<DeclaredColour> declared_colour(const looks::camera_profiles::CameraProfile& profile,
                                               const color::Mat3& transform) noexcept {
     if (!(std::abs(transform.det()) >= 1e-300)) return std::nullopt;
     color::Mat3 p;

@@ -13,15 +13,20 @@
 
 #include <fmt/format.h>
 
-#include "carried_camera_data.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/camera_profiles.h"
 #include "zorva/engine/config.h"
+#include "zorva/looks/carried.h"
 #include "zorva/json/writer.h"
 #include "zorva/preview/hash.h"
 
 namespace zorva::engine::camera_profiles {
 namespace fs = std::filesystem;
+using looks::camera_profiles::CameraProfile;
+using looks::camera_profiles::file_name;
+using looks::camera_profiles::load;
+using looks::camera_profiles::parse;
+namespace carried = looks::carried;
 namespace {
 
 std::atomic<std::uint64_t>& read_count() {
@@ -47,7 +52,7 @@ std::shared_ptr<const CameraProfile> from_user_file(const fs::path& folder, cons
     read_count().fetch_add(1, std::memory_order_relaxed);
     auto profile = load(path);
     if (!profile) {
-        ignoring(profile.error());
+        ignoring(profile.error().message);
         return nullptr;
     }
     if (base::trim_white(profile->model) != model) {
@@ -63,7 +68,7 @@ std::shared_ptr<const CameraProfile> built_in(const std::string& model) {
         if (carried.model != model) continue;
         auto profile = parse(carried.text, "built-in profile " + model);
         if (!profile) {
-            ignoring(profile.error());
+            ignoring(profile.error().message);
             return nullptr;
         }
         return std::make_shared<const CameraProfile>(std::move(*profile));
@@ -102,15 +107,6 @@ std::optional<fs::path> dir() {
     auto settings = config::config_dir();
     if (!settings) return std::nullopt;
     return *settings / "camera-profiles";
-}
-
-std::string file_name(std::string_view model) {
-    std::string out;
-    for (const char32_t c : base::code_points(base::trim_white(model))) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-        out += kept ? static_cast<char>(c) : '_';
-    }
-    return out + ".json";
 }
 
 std::shared_ptr<const CameraProfile> get(std::string_view model) {

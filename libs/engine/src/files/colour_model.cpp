@@ -1,7 +1,7 @@
 #include "zorva/engine/files/colour_model.h"
 
 #include "zorva/base/simd.h"
-#include "zorva/engine/camera_preview.h"
+#include "zorva/looks/look.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raw/color.h"
 #include "zorva/raw/kelvin_presets.h"

@@ -174,12 +174,12 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
     raw::RawImage raw = std::move(*decoded);
     const raw::RawInfo info = raw.info();
     auto lens = lens_profiles::for_raw(info, [&] { return meta::extract(file); });
-    const auto geometry = camera_preview::lens_geometry(raw.opcodes3);
+    const auto geometry = looks::lens_geometry(raw.opcodes3);
     // The render pipeline corrects the lens from the lens data; the develop must not as well.
-    std::erase_if(raw.opcodes3, camera_preview::lens_opcode);
+    std::erase_if(raw.opcodes3, looks::lens_opcode);
     const auto wb = WbScaleOf::of(raw.format, raw.color, raw.wb_multipliers, raw.metadata);
 
-    std::optional<camera_preview::StartingColour> start;
+    std::optional<looks::StartingColour> start;
     std::shared_ptr<const pipeline::masks::Mattes> mattes;
     base::par_for(2, [&](std::size_t half) {
         if (half == 0) start = camera_preview::starting_colour(raw, file, geometry, lens);
@@ -218,7 +218,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
                                                         raw::color::illuminant_weight(raw.color, start->white)))
         model.profile = std::make_shared<const raw::profile::ProfileTables>(std::move(*tables));
     if (look && look->hue_sat) {
-        auto hue_sat = std::make_shared<const camera_preview::HueSat>(*look->hue_sat);
+        auto hue_sat = std::make_shared<const looks::HueSat>(*look->hue_sat);
         if (hue_sat->table()) model.look = std::move(hue_sat);
     }
     model.gains = start->transform.gains;

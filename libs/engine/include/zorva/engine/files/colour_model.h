@@ -18,7 +18,7 @@
 namespace zorva::raw::spectral {
 struct Camera;
 }
-namespace zorva::engine::camera_preview {
+namespace zorva::looks {
 class HueSat;
 }
 
@@ -27,7 +27,7 @@ namespace zorva::engine::files {
 struct CameraColourModel {
     color::Mat3 matrix = color::Mat3::identity();  // camera RGB after the gains -> working RGB
     std::shared_ptr<const raw::profile::ProfileTables> profile;
-    std::shared_ptr<const camera_preview::HueSat> look;  // only with a table
+    std::shared_ptr<const looks::HueSat> look;  // only with a table
     std::array<float, 3> gains{1, 1, 1};
     float exposure = 1;
 
