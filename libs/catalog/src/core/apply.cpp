@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "core/access.h"
+#include "core/live_index.h"
 
 namespace zorva::catalog {
 namespace {
@@ -33,7 +34,9 @@ constexpr std::optional<std::uint16_t> photo_aspects() {
 
 std::expected<ops::Op, CatalogError> Catalog::apply(ops::Op op) {
     if (changes_sync_ != op_count_) reset_change_log();
+    take_up_index();
     auto inverse = apply_one(op);
+    index_catch_up();
     if (inverse) {
         op_count_ = next_counter();
         changes_sync_ = op_count_;
@@ -66,6 +69,7 @@ std::expected<model::Photo*, CatalogError> Catalog::photo_mut(PhotoId id) {
     auto it = photos_.find(id);
     if (it == photos_.end()) return std::unexpected(CatalogError::no_such_photo(id));
     indexes().photo_written();
+    index_noted(id, it->second.get());
     // Records are made here, never const, so the only owner may write in place. Another owner
     // may be a copy on another thread (a background snapshot) that let go of the record just
     // now: the count alone, read relaxed, does not order that thread's reads before our write,
@@ -74,6 +78,7 @@ std::expected<model::Photo*, CatalogError> Catalog::photo_mut(PhotoId id) {
     if (taken.use_count() != 2) {
         it->second = std::make_shared<model::Photo>(*it->second);
         indexes().photo_replaced(id, it->second.get());
+        index_repointed(id, it->second.get());
     }
     return const_cast<model::Photo*>(it->second.get());
 }

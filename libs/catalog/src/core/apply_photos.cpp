@@ -12,6 +12,7 @@ Applied CatalogAccess::on(ops::AddPhoto& op) {
     if (c.next_photo_ <= id.value) c.next_photo_ = id.value == U64_MAX ? U64_MAX : id.value + 1;
     c.photos_.emplace(id, std::make_shared<model::Photo>(std::move(*op.photo)));
     c.indexes().photos_added_or_removed();
+    c.index_noted(id, nullptr);
     return ops::RemovePhoto{id};
 }
 
@@ -19,6 +20,7 @@ Applied CatalogAccess::on(ops::RemovePhoto& op) {
     auto it = c.photos_.find(op.id);
     if (it == c.photos_.end()) return refuse(CatalogError::no_such_photo(op.id));
     ops::AddPhoto inverse{ops::Box<model::Photo>(*it->second)};
+    c.index_noted(op.id, it->second.get());
     c.photos_.erase(it);
     c.indexes().photos_added_or_removed();
     return inverse;

@@ -6,6 +6,7 @@
 #include <sys/random.h>
 
 #include "core/access.h"
+#include "core/live_index.h"
 #include "utf8_scan.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/keywords/used.h"
@@ -34,7 +35,10 @@ std::uint64_t take(std::uint64_t& counter) {
 
 }  // namespace
 
-Catalog::Catalog() : generation_(fresh_generation()), indexes_(std::make_unique<index::Indexes>()) {}
+Catalog::Catalog()
+    : generation_(fresh_generation()),
+      indexes_(std::make_unique<index::Indexes>()),
+      live_index_(std::make_unique<index::LiveIndex>()) {}
 
 Catalog::Catalog(const Catalog& other)
     : photos_(other.photos_),
@@ -54,7 +58,8 @@ Catalog::Catalog(const Catalog& other)
       changes_base_(other.changes_base_),
       changes_sync_(other.changes_sync_),
       pending_aspects_(other.pending_aspects_),
-      indexes_(std::make_unique<index::Indexes>()) {}
+      indexes_(std::make_unique<index::Indexes>()),
+      live_index_(std::make_unique<index::LiveIndex>()) {}
 
 Catalog& Catalog::operator=(const Catalog& other) {
     if (this != &other) {
@@ -69,8 +74,14 @@ Catalog& Catalog::operator=(Catalog&&) noexcept = default;
 Catalog::~Catalog() = default;
 
 void Catalog::set_op_count(std::uint64_t count) {
+    const ViewStamp was = stamp();
     op_count_ = count;
     generation_ = fresh_generation();
+    // Only the numbering changed: a build of the state as it was is still of this state.
+    if (live_index_ && live_index_->build) {
+        const std::lock_guard lock(live_index_->build->mutex);
+        if (live_index_->build->stamp == was) live_index_->build->stamp = stamp();
+    }
 }
 
 PhotoPtr Catalog::photo(PhotoId id) const {

@@ -107,6 +107,8 @@ std::vector<std::string> Catalog::repair() {
 
     if (!messages.empty()) {
         indexes_ = std::make_unique<index::Indexes>();
+        // Records were replaced behind the index's back: made again from them.
+        if (query_index_ready()) build_query_index();
         raise_floor();
         op_count_ = next_counter();
         changes_sync_ = op_count_;

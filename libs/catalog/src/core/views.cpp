@@ -5,6 +5,8 @@
 #include "query/prepared_texts.h"
 #include "query/sort_keys.h"
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/index/query_index.h"
+#include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/catalog/model/photo_id_set.h"
 
 namespace zorva::catalog {
@@ -216,6 +218,7 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, PhotoOrder orde
 
 std::vector<Entry> Catalog::matching(const query::Filter& filter, const std::unordered_set<PhotoId>& held,
                                      const query::Filter& keep) const {
+    if (const auto* ready = ready_index()) return ready->matching(filter, query::CatalogReader(*this), held, keep);
     const Shown shown(*this, filter, held, keep);
     std::vector<Entry> taken;
     walk(
@@ -247,6 +250,7 @@ std::vector<PhotoId> Catalog::query(const query::Filter& filter, const query::So
 std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const query::Sort& sort,
                                             const std::unordered_set<PhotoId>& held,
                                             const query::Filter& keep) const {
+    if (const auto* ready = ready_index()) return ready->query(filter, sort, query::CatalogReader(*this), held, keep);
     const Shown shown(*this, filter, held, keep);
     const auto& list = indexes().photo_list(photos_);
     // Sort keys are taken from each record while the walk has it at hand.
@@ -272,6 +276,7 @@ std::vector<PhotoId> Catalog::query_keeping(const query::Filter& filter, const q
 }
 
 std::size_t Catalog::count(const query::Filter& filter) const {
+    if (const auto* ready = ready_index()) return ready->count(filter, query::CatalogReader(*this));
     const seam::Prepared prepared = seam::prepare(filter);
     std::size_t n = 0;
     walk(

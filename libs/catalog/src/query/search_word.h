@@ -39,6 +39,11 @@ public:
     SearchWord(std::string_view word, std::string folded);
     bool matches(const model::Photo& photo) const;
     Reads reads() const;
+    // What the word tests: the search texts, the rating alone, the keywords alone.
+    bool tests_text() const { return test_ == Test::Text; }
+    bool tests_rating() const { return test_ == Test::Rating; }
+    bool tests_keywords() const { return test_ == Test::Keyword; }
+    bool tests_iso() const { return test_ == Test::Iso; }
 
 private:
     enum class Test : std::uint8_t {

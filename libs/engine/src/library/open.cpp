@@ -1,6 +1,9 @@
 // Checking a folder before the user switches to it, opening it as the library, and switching
 // from one library to another.
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -8,12 +11,15 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
+#include "zorva/base/shutdown_gate.h"
+#include "library/log_target.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/config.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
+#include "zorva/engine/memory.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/lightroom_folder.h"
 #include "zorva/engine/session.h"
@@ -138,6 +144,38 @@ std::vector<fs::path> photo_folders(const catalog::Catalog& catalog, const fs::p
     return {seen.begin(), seen.end()};
 }
 
+// The catalog's query index, built on the shared pool while the library is already in use:
+// until it is ready the catalog answers by walking its photos. Without a thread (quitting, or
+// none to spare) it keeps walking.
+std::shared_future<void> start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate) {
+    auto job = catalog.query_index_job();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::shared_future<void> done = ended->get_future().share();
+    try {
+        const bool started = base::start_detached(gate, "zorva-index", [job = std::move(job), ended]() mutable {
+            try {
+                const memory::BackgroundScope background;
+                const auto began = std::chrono::steady_clock::now();
+                const auto built = job();
+                job = nullptr;  // the records it held go before the end is told
+                const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+                base::log::info(LIBRARY_LOG,
+                                fmt::format("library: query index of {} photos ready in {:.2f} s, {:.1f} MB", built.photos,
+                                            took.count(), static_cast<double>(built.bytes) / 1e6));
+            } catch (const std::exception& e) {
+                // The catalog keeps walking its photos.
+                base::log::warn(LIBRARY_LOG, fmt::format("library: the query index was not built: {}", e.what()));
+            }
+            ended->set_value();
+        });
+        if (!started) ended->set_value();
+    } catch (const std::system_error& e) {
+        base::log::warn(LIBRARY_LOG, fmt::format("library: the query index was not built: {}", e.what()));
+        ended->set_value();
+    }
+    return done;
+}
+
 }  // namespace
 
 std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(const fs::path& path, bool seed_demo) {
@@ -177,6 +215,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     // library, and nothing waits for it.
     auto& sweeping = library.storage->sweeping;
     sweeping.done = sweep::start(*folder, photo_folders(library.catalog, *folder), sweeping.stop.get_token());
+    library.storage->indexing.done = start_query_index(library.catalog, long_threads);
     return loaded_report();
 }
 

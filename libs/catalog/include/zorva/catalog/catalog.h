@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,11 @@
 #include "zorva/catalog/query/sort.h"
 #include "zorva/json/describe.h"
 #include "zorva/json/function_ref.h"
+
+namespace zorva::catalog::index {
+class QueryIndex;
+struct LiveIndex;
+}  // namespace zorva::catalog::index
 
 namespace zorva::catalog {
 
@@ -171,6 +177,25 @@ public:
                                 const query::Filter& filter, const query::Sort& sort,
                                 const query::Filter* keep = nullptr) const;
 
+    // ---- the query index ----
+    // Until its index is ready the catalog answers queries by walking every photo; after, from
+    // the index, with the same answers. It is kept current by every change and never rebuilt
+    // by a query.
+    // Builds it now, on this thread (the work spread over the shared pool).
+    void build_query_index();
+    // The work that builds the index of the photos as they are now, to run on any thread: the
+    // catalog takes it up at its first query after the work ends, or at its next change (then
+    // brought up to date with the changes made meanwhile). Drops the index it had. The work
+    // answers what it built, for the log.
+    struct IndexBuilt {
+        std::size_t photos = 0;
+        std::size_t bytes = 0;
+    };
+    std::move_only_function<IndexBuilt()> query_index_job();
+    bool query_index_ready() const;
+    // The index once ready (its size, its memory, its contents), else null.
+    const index::QueryIndex* query_index() const;
+
     // ---- repair and permanent deletion ----
     // Puts right what a damaged or hand-edited snapshot may hold (misfiled records,
     // broken stacks, albums in missing or looping folders, counters behind the ids in
@@ -249,6 +274,16 @@ private:
 
     std::expected<ops::Op, CatalogError> apply_one(ops::Op& op);
 
+    // The query index, when ready (taking up a finished build when nothing changed since).
+    const index::QueryIndex* ready_index() const;
+    // With exclusive access: takes up a finished build, brought up to date.
+    void take_up_index();
+    // A photo is about to change or go (its record as indexed), or came in (null).
+    void index_noted(PhotoId id, const model::Photo* before);
+    void index_repointed(PhotoId id, const model::Photo* record);
+    // The noted photos told to the index, once an operation is applied.
+    void index_catch_up();
+
     index::Indexes& indexes() const { return *indexes_; }
     // The photos of a query, in id order.
     std::vector<std::pair<PhotoId, const model::Photo*>> matching(const query::Filter& filter,
@@ -275,6 +310,7 @@ private:
     Aspects pending_aspects_;
 
     std::unique_ptr<index::Indexes> indexes_;
+    std::unique_ptr<index::LiveIndex> live_index_;
 };
 
 }  // namespace zorva::catalog

@@ -46,6 +46,25 @@ struct PresetsSaved {
     bool differs(const Session& s) const;
 };
 
+// The build of the catalog's query index that the opening started: the library's storage
+// waits for it as it goes, so the build never runs on past the session (it logs, and uses
+// the shared pool). `done` is ready once it ended.
+struct Indexing {
+    std::shared_future<void> done;
+
+    Indexing() = default;
+    Indexing(Indexing&&) noexcept = default;
+    Indexing& operator=(Indexing&& other) noexcept {
+        wait();
+        done = std::move(other.done);
+        return *this;
+    }
+    ~Indexing() { wait(); }
+    void wait() const {
+        if (done.valid()) done.wait();
+    }
+};
+
 // The sweep of temporary files that the opening started: asked to stop when the library
 // closes; `done` is ready once it ended.
 struct Sweeping {
@@ -93,6 +112,7 @@ struct Storage {
     // The imports a crash cut short, settled at opening, until the user is told.
     std::vector<import::Interrupted> interrupted;
     Sweeping sweeping;
+    Indexing indexing;
 
     bool protects(std::string_view name) const {
         return std::find(keep_unwritten.begin(), keep_unwritten.end(), name) != keep_unwritten.end();

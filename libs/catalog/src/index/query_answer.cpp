@@ -1,0 +1,418 @@
+#include <algorithm>
+#include <span>
+
+#include "index/query_state.h"
+#include "model/ascii.h"
+#include "query/folded_search.h"
+#include "query/prepared_texts.h"
+#include "query/reads.h"
+#include "query/search_word.h"
+#include "rules/prepared_rules.h"
+#include "utf8_scan.h"
+#include "zorva/catalog/model/album.h"
+#include "zorva/catalog/model/photo.h"
+#include "zorva/catalog/query/catalog_context.h"
+#include "zorva/catalog/query/filter.h"
+#include "zorva/catalog/query/sort.h"
+#include "zorva/catalog/query/text.h"
+
+namespace zorva::catalog::index {
+namespace {
+
+using State = QueryIndex::State;
+using Set = detail::SlotSet;
+using Slots = std::vector<std::uint32_t>;
+
+// One condition as the photos that may pass it: the union of some sets, or a list of slots.
+struct Term {
+    std::vector<const Set*> sets;
+    std::optional<Slots> list;
+    std::size_t size = 0;
+
+    bool contains(std::uint32_t slot) const {
+        if (list) return std::binary_search(list->begin(), list->end(), slot);
+        return std::any_of(sets.begin(), sets.end(), [&](const Set* s) { return s->contains(slot); });
+    }
+};
+
+// The terms a filter's conditions give, and whether they decide it whole (else each
+// candidate is tested with the filter itself).
+class Plan {
+public:
+    Plan(const State& s, const query::Filter& f, const query::Prepared& prepared, const query::CatalogContext& catalog)
+        : s_(s) {
+        place(f);
+        fields(f);
+        album(f, catalog);
+        rules(f, prepared, catalog);
+        words(f);
+        if (f.edited || f.merged || f.date_from || f.date_to || f.date || f.lens || f.library_folder || f.imported ||
+            f.imported_from || f.person)
+            exact_ = false;
+    }
+
+    // Whether the filter's own test must pass each candidate; else only the words its sets
+    // leave undecided are looked for.
+    bool exact() const { return exact_ && !rules_pending_; }
+    // With every other condition decided: the rules of an all-rules set that no set decided,
+    // which alone are then tested on each candidate; else null.
+    const std::vector<rules::Rule>* rules_left() const {
+        return exact_ && rules_pending_ && rules_reducible_ ? &rules_left_ : nullptr;
+    }
+    // Folded words to look for in each candidate's searched text.
+    const std::vector<std::string>& checked_words() const { return checked_words_; }
+
+    // The slots every term holds, ascending: the smallest term walked, the others asked.
+    Slots candidates() {
+        if (terms_.empty()) return {};  // never: the place always gives one
+        std::sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) { return a.size < b.size; });
+        if (terms_.front().size == 0) return {};
+        Slots out = walk(terms_.front());
+        for (std::size_t t = 1; t < terms_.size() && !out.empty(); ++t) {
+            const Term& term = terms_[t];
+            std::erase_if(out, [&](std::uint32_t slot) { return !term.contains(slot); });
+        }
+        return out;
+    }
+
+private:
+    void add(std::vector<const Set*> sets) {
+        Term t;
+        for (const Set* set : sets) t.size += set->size();
+        t.sets = std::move(sets);
+        terms_.push_back(std::move(t));
+    }
+    void add_list(Slots list) {
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        Term t;
+        t.size = list.size();
+        t.list = std::move(list);
+        terms_.push_back(std::move(t));
+    }
+    template <class Map, class Holds>
+    void add_where(const Map& map, Holds&& holds) {
+        std::vector<const Set*> sets;
+        for (const auto& [key, set] : map)
+            if (!set.empty() && holds(key, set)) sets.push_back(&set);
+        add(std::move(sets));
+    }
+
+    Slots walk(const Term& t) const {
+        Slots out;
+        out.reserve(t.size);
+        if (t.list) return *t.list;
+        if (t.sets.size() == 1) {
+            t.sets.front()->for_each([&](std::uint32_t slot) { out.push_back(slot); });
+            return out;
+        }
+        std::vector<std::uint64_t> bits((s_.photos.size() + 63) / 64, 0);
+        for (const Set* set : t.sets) set->mark(bits);
+        for (std::size_t w = 0; w < bits.size(); ++w)
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+                out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))));
+        return out;
+    }
+
+    void place(const query::Filter& f) {
+        using P = Place;
+        const auto at = [&](P p) { return &s_.places[static_cast<std::size_t>(p)]; };
+        if (f.deleted) {
+            add({at(P::Trash)});
+        } else if (!f.folder) {
+            add({at(P::Normal)});
+        } else {
+            add({at(P::Normal), at(P::BrowsedOnly)});
+        }
+        if (f.folder) exact_ = false;
+    }
+
+    void fields(const query::Filter& f) {
+        if (f.rating != 0) {
+            std::vector<const Set*> sets;
+            for (std::size_t r = 0; r < s_.ratings.size(); ++r) {
+                const bool holds = f.rating_op == query::RatingOp::AtLeast ? r >= f.rating
+                                   : f.rating_op == query::RatingOp::Exactly ? r == f.rating
+                                                                             : r <= f.rating;
+                if (holds && !s_.ratings[r].empty()) sets.push_back(&s_.ratings[r]);
+            }
+            add(std::move(sets));
+        }
+        const auto one = [&](const std::map<int, Set>& map, int key) {
+            const auto it = map.find(key);
+            add(it == map.end() ? std::vector<const Set*>{} : std::vector<const Set*>{&it->second});
+        };
+        if (f.flag) one(s_.flags, static_cast<int>(*f.flag));
+        if (f.label) one(s_.labels, static_cast<int>(*f.label));
+        if (f.kind) one(s_.kinds, static_cast<int>(*f.kind));
+        if (!f.labels.empty())
+            add_where(s_.labels, [&](int key, const Set&) {
+                return key >= 0 && std::find(f.labels.begin(), f.labels.end(), static_cast<model::ColorLabel>(key)) !=
+                                       f.labels.end();
+            });
+        if (!f.only.empty()) add_list(slots_of(f.only));
+        if (f.keyword) {
+            const query::detail::KeywordParent parent(*f.keyword);
+            add_where(s_.keywords, [&](const std::string& k, const Set&) { return parent.holds(k); });
+        }
+        if (f.camera)
+            add_where(s_.cameras, [&](const std::string& c, const Set&) {
+                return model::detail::equal_ignoring_ascii_case(c, *f.camera);
+            });
+    }
+
+    // A hand-made album is its list of photos; a smart album's rules are tested on each candidate.
+    void album(const query::Filter& f, const query::CatalogContext& catalog) {
+        if (!f.album) return;
+        const model::Album* album = catalog.album(*f.album);
+        if (!album) {
+            add_list({});
+        } else if (album->smart) {
+            exact_ = false;
+        } else {
+            add_list(slots_of(album->photos));
+        }
+    }
+
+    Slots slots_of(const std::vector<model::PhotoId>& ids) const {
+        Slots out;
+        for (const model::PhotoId id : ids)
+            if (const auto it = s_.slot_of.find(id.value); it != s_.slot_of.end()) out.push_back(it->second);
+        return out;
+    }
+
+    // A rule of an all-rules set that reads one indexed field narrows the candidates to the
+    // values it holds for; the whole set is still tested on each of them.
+    void rules(const query::Filter& f, const query::Prepared& prepared, const query::CatalogContext& catalog) {
+        if (!f.rule_set) return;
+        rules_pending_ = true;
+        if (f.rule_set->mode != rules::Match::All) {
+            rules_reducible_ = false;
+            return;
+        }
+        const std::optional<std::string_view> now =
+            prepared.now ? std::optional<std::string_view>(*prepared.now) : std::nullopt;
+        for (const auto& rule : f.rule_set->rules) {
+            const auto* field = rule.as_field();
+            if (!field || field->field == "album") rules_reducible_ = false;
+            if (!field) continue;
+            const rules::detail::PreparedRules one(rules::Match::All, std::span(&rule, 1), now);
+            model::Photo stub;
+            const auto holds = [&] { return one.matches(stub, catalog); };
+            if (field->field == "rating") {
+                std::vector<const Set*> sets;
+                for (std::size_t r = 0; r < s_.ratings.size(); ++r) {
+                    if (s_.ratings[r].empty()) continue;
+                    stub.rating = static_cast<std::uint8_t>(r);
+                    if (holds()) sets.push_back(&s_.ratings[r]);
+                }
+                add(std::move(sets));
+            } else if (field->field == "camera") {
+                add_where(s_.cameras, [&](const std::string& c, const Set&) {
+                    stub.meta.camera = c;
+                    return holds();
+                });
+            } else if (field->field == "format") {
+                add_where(s_.formats, [&](const std::string& c, const Set&) {
+                    stub.format = c;
+                    return holds();
+                });
+            } else if (field->field == "keywords" && (field->op == "is" || field->op == "contains" ||
+                                                      field->op == "startsWith" || field->op == "endsWith")) {
+                // These hold when one keyword does: a photo passes where one of its keywords would alone.
+                stub.meta.keywords.resize(1);
+                add_where(s_.keywords, [&](const std::string& k, const Set&) {
+                    stub.meta.keywords.front() = k;
+                    return holds();
+                });
+            } else if (field->field == "iso") {
+                add_where(s_.isos, [&](std::int64_t iso, const Set&) {
+                    stub.meta.iso = iso < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(iso));
+                    return holds();
+                });
+            } else {
+                rules_left_.push_back(rule);
+            }
+        }
+    }
+
+    void words(const query::Filter& f) {
+        for (const auto word : catalog::detail::split_white(f.text)) {
+            std::string text = query::fold_text(word);
+            const query::detail::SearchWord search(word, text);
+            if (search.tests_rating()) {
+                model::Photo stub;
+                std::vector<const Set*> sets;
+                for (std::size_t r = 0; r < s_.ratings.size(); ++r) {
+                    if (s_.ratings[r].empty()) continue;
+                    stub.rating = static_cast<std::uint8_t>(r);
+                    if (search.matches(stub)) sets.push_back(&s_.ratings[r]);
+                }
+                add(std::move(sets));
+            } else if (search.tests_iso()) {
+                model::Photo stub;
+                add_where(s_.isos, [&](std::int64_t iso, const Set&) {
+                    stub.meta.iso = iso < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(iso));
+                    return search.matches(stub);
+                });
+            } else if (search.tests_keywords()) {
+                model::Photo stub;
+                stub.meta.keywords.resize(1);
+                add_where(s_.keywords, [&](const std::string& k, const Set&) {
+                    stub.meta.keywords.front() = k;
+                    return search.matches(stub);
+                });
+            } else if (search.tests_text()) {
+                if (!text_word(text)) checked_words_.push_back(std::move(text));
+            } else {
+                exact_ = false;
+            }
+        }
+    }
+
+    // A byte's set decides a one-byte word, a run's set a three-byte one; other words are
+    // looked for in the candidates their sets leave.
+    bool text_word(std::string_view text) {
+        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+        const auto gram = [&](std::uint32_t g) {
+            const Set* set = s_.gram(g);
+            add(set ? std::vector<const Set*>{set} : std::vector<const Set*>{});
+        };
+        if (text.empty()) return true;
+        if (text.size() < 3) {
+            for (std::size_t i = 0; i < text.size(); ++i) gram(gram1(b[i]));
+            return text.size() == 1;
+        }
+        std::vector<std::uint32_t> runs;
+        for (std::size_t i = 0; i + 2 < text.size(); ++i) runs.push_back(gram3(b[i], b[i + 1], b[i + 2]));
+        std::sort(runs.begin(), runs.end());
+        runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+        for (const std::uint32_t g : runs) gram(g);
+        return text.size() == 3;
+    }
+
+    const State& s_;
+    std::vector<Term> terms_;
+    std::vector<std::string> checked_words_;
+    std::vector<rules::Rule> rules_left_;
+    bool rules_pending_ = false;
+    bool rules_reducible_ = true;
+    bool exact_ = true;
+};
+
+// The candidates that pass the test. The records lie far apart in memory: those a few
+// candidates ahead are fetched early, the record first, the texts it points to later.
+template <class Test>
+void keep_where(const State& s, Slots& slots, query::detail::Reads reads, Test&& test) {
+    constexpr std::size_t RECORDS_AHEAD = 16, TEXTS_AHEAD = 8;
+    const std::size_t n = slots.size();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + RECORDS_AHEAD < n) reads.fetch_record(*s.photos[slots[i + RECORDS_AHEAD]]);
+        if (i + TEXTS_AHEAD < n) reads.fetch_texts(*s.photos[slots[i + TEXTS_AHEAD]]);
+        if (test(*s.photos[slots[i]])) slots[kept++] = slots[i];
+    }
+    slots.resize(kept);
+}
+
+// The held photos that `keep` still passes joined to the slots of a filter's photos.
+Slots with_held(const State& s, Slots out, const query::CatalogContext& catalog,
+                const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
+    if (keep && !held.empty()) {
+        const query::Prepared kept = keep->prepare();
+        const std::size_t shown = out.size();
+        for (const model::PhotoId id : held) {
+            const auto it = s.slot_of.find(id.value);
+            if (it == s.slot_of.end()) continue;
+            if (std::binary_search(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(shown), it->second)) continue;
+            if (keep->matches_in(*s.photos[it->second], catalog, kept)) out.push_back(it->second);
+        }
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
+// The slots of the filter's photos, and of the held ones `keep` still passes.
+Slots chosen(const State& s, const query::Filter& filter, const query::CatalogContext& catalog,
+             const std::unordered_set<model::PhotoId>& held, const query::Filter* keep) {
+    const query::Prepared prepared = filter.prepare();
+    Plan plan(s, filter, prepared, catalog);
+    Slots out = plan.candidates();
+    const auto* left = plan.rules_left();
+    if (!plan.exact() && !left) {
+        keep_where(s, out, prepared.texts ? prepared.texts->reads : query::detail::Reads::search_texts(),
+                   [&](const model::Photo& p) { return filter.matches_in(p, catalog, prepared); });
+        return with_held(s, std::move(out), catalog, held, keep);
+    }
+    if (left && !left->empty()) {
+        const std::optional<std::string_view> now =
+            prepared.now ? std::optional<std::string_view>(*prepared.now) : std::nullopt;
+        const rules::detail::PreparedRules check(rules::Match::All, *left, now);
+        keep_where(s, out, check.reads(), [&](const model::Photo& p) { return check.matches(p, catalog); });
+    }
+    if (!plan.checked_words().empty()) {
+        // The index's own copy of the texts: one fetch a candidate, none of the records.
+        constexpr std::size_t AHEAD = 8;
+        const auto& words = plan.checked_words();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (i + 2 * AHEAD < out.size()) __builtin_prefetch(&s.texts[out[i + 2 * AHEAD]]);
+            if (i + AHEAD < out.size()) __builtin_prefetch(s.texts[out[i + AHEAD]].data());
+            const std::string_view text = s.texts[out[i]];
+            if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != text.npos; }))
+                out[kept++] = out[i];
+        }
+        out.resize(kept);
+    }
+    return with_held(s, std::move(out), catalog, held, keep);
+}
+
+// Few photos are put in order themselves, as the walk does; many are read off the kept order.
+constexpr std::size_t READ_ORDER_FROM = 8;
+
+}  // namespace
+
+std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const query::Sort& sort,
+                                              const query::CatalogContext& catalog,
+                                              const std::unordered_set<model::PhotoId>& held,
+                                              const query::Filter& keep) const {
+    const State& s = *s_;
+    const Slots slots = chosen(s, filter, catalog, held, &keep);
+    std::vector<model::PhotoId> out;
+    out.reserve(slots.size());
+    if (sort.key == query::SortKey::Random || slots.size() * READ_ORDER_FROM < s.live()) {
+        std::vector<const model::Photo*> photos;
+        photos.reserve(slots.size());
+        for (const std::uint32_t slot : slots) photos.push_back(s.photos[slot]);
+        for (const std::size_t i : sort.arrangement(photos)) out.push_back(photos[i]->id);
+        return out;
+    }
+    std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
+    for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+    const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
+    const auto take = [&](std::uint32_t slot) {
+        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
+    };
+    if (sort.ascending) {
+        for (const std::uint32_t slot : order) take(slot);
+    } else {
+        for (auto it = order.rbegin(); it != order.rend(); ++it) take(*it);
+    }
+    return out;
+}
+
+std::vector<std::pair<model::PhotoId, const model::Photo*>> QueryIndex::matching(
+    const query::Filter& filter, const query::CatalogContext& catalog, const std::unordered_set<model::PhotoId>& held,
+    const query::Filter& keep) const {
+    const State& s = *s_;
+    std::vector<std::pair<model::PhotoId, const model::Photo*>> out;
+    for (const std::uint32_t slot : chosen(s, filter, catalog, held, &keep)) out.emplace_back(s.photos[slot]->id, s.photos[slot]);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::size_t QueryIndex::count(const query::Filter& filter, const query::CatalogContext& catalog) const {
+    return chosen(*s_, filter, catalog, {}, nullptr).size();
+}
+
+}  // namespace zorva::catalog::index

@@ -1,0 +1,68 @@
+#pragma once
+// The query index's workings: the slots, the sets and the orders (query_index.cpp keeps
+// them, query_answer.cpp reads them).
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "index/slot_set.h"
+#include "zorva/catalog/index/query_index.h"
+#include "zorva/catalog/query/sort_key.h"
+
+namespace zorva::catalog::index {
+
+// The sort keys kept in order: every one but the random order.
+inline constexpr std::array<query::SortKey, 6> KEPT_ORDERS{
+    query::SortKey::CaptureDate, query::SortKey::ImportDate, query::SortKey::EditDate,
+    query::SortKey::FileName,    query::SortKey::Rating,     query::SortKey::FileSize};
+
+// A byte of a folded text, or a run of three.
+inline std::uint32_t gram1(unsigned char b) { return b; }
+inline std::uint32_t gram3(unsigned char a, unsigned char b, unsigned char c) {
+    return 256u + (std::uint32_t{a} << 16 | std::uint32_t{b} << 8 | c);
+}
+
+// Where a photo stands for the filter's first test: in the trash, browsed only, or neither.
+enum class Place : std::uint8_t { Trash, Normal, BrowsedOnly };
+
+struct QueryIndex::State {
+    using Set = detail::SlotSet;
+
+    std::vector<const model::Photo*> photos;  // by slot; null: free
+    std::vector<std::uint64_t> ids;           // by slot, beside the records: answers read no record
+    std::vector<std::string> texts;           // by slot: the folded search texts (searched_text)
+    std::vector<std::uint32_t> free_slots;
+    std::unordered_map<std::uint64_t, std::uint32_t> slot_of;
+
+    std::array<Set, 3> places;
+    std::array<Set, 256> ratings;
+    std::map<int, Set> flags, labels, kinds;  // a label of -1: none
+    std::map<std::int64_t, Set> isos;         // -1: none
+    std::map<std::string, Set, std::less<>> cameras, formats, keywords;
+    std::unordered_map<std::uint32_t, Set> grams;
+    // Slots in each kept order, ascending.
+    std::array<std::vector<std::uint32_t>, KEPT_ORDERS.size()> orders;
+
+    std::size_t live() const { return slot_of.size(); }
+    const Set* gram(std::uint32_t g) const {
+        const auto it = grams.find(g);
+        return it == grams.end() ? nullptr : &it->second;
+    }
+};
+
+// The folded search texts of a photo, each ended by a line break. A searched word holds no
+// white space, so it occurs in this text exactly when it occurs in one of them.
+std::string searched_text(const model::Photo& photo);
+// The distinct bytes and three-byte runs of a searched text, those with a line break left
+// out, ascending.
+std::vector<std::uint32_t> grams_of(std::string_view searched);
+
+// The folded form of a text (ASCII lower-cased in place of the full folding).
+std::string folded(std::string_view text);
+
+}  // namespace zorva::catalog::index

@@ -1,0 +1,112 @@
+#include "index/slot_set.h"
+
+#include <algorithm>
+
+namespace zorva::catalog::index::detail {
+namespace {
+
+// A list becomes bits once it holds more slots than a 32nd of the bits' range (its four bytes a
+// member then outweigh the range's bits), and a list again below half of that, so that a set
+// near the line does not change form at every edit.
+constexpr std::size_t MIN_DENSE = 512;
+
+bool worth_bits(std::size_t count, std::size_t range) { return count >= MIN_DENSE && count * 32 >= range; }
+bool worth_list(std::size_t count, std::size_t range) { return count < MIN_DENSE / 2 || count * 64 < range; }
+
+}  // namespace
+
+void SlotSet::insert(std::uint32_t slot) {
+    if (dense_) {
+        const std::size_t w = slot / 64;
+        if (w >= bits_.size()) bits_.resize(w + 1 + w / 8, 0);
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        if (!(bits_[w] & bit)) {
+            bits_[w] |= bit;
+            ++count_;
+        }
+        return;
+    }
+    const auto it = std::lower_bound(list_.begin(), list_.end(), slot);
+    if (it != list_.end() && *it == slot) return;
+    list_.insert(it, slot);
+    ++count_;
+    if (worth_bits(count_, static_cast<std::size_t>(list_.back()) + 1)) to_bits();
+}
+
+void SlotSet::append(std::uint32_t slot) {
+    if (dense_) {
+        const std::size_t w = slot / 64;
+        if (w >= bits_.size()) bits_.resize(w + 1 + w / 8, 0);
+        bits_[w] |= std::uint64_t{1} << (slot % 64);
+    } else {
+        list_.push_back(slot);
+    }
+    ++count_;
+    if (!dense_ && worth_bits(count_, static_cast<std::size_t>(slot) + 1)) to_bits();
+}
+
+void SlotSet::erase(std::uint32_t slot) {
+    if (dense_) {
+        const std::size_t w = slot / 64;
+        if (w >= bits_.size()) return;
+        const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+        if (bits_[w] & bit) {
+            bits_[w] &= ~bit;
+            --count_;
+            if (worth_list(count_, bits_.size() * 64)) to_list();
+        }
+        return;
+    }
+    const auto it = std::lower_bound(list_.begin(), list_.end(), slot);
+    if (it == list_.end() || *it != slot) return;
+    list_.erase(it);
+    --count_;
+    if (list_.empty()) list_.shrink_to_fit();
+}
+
+bool SlotSet::contains(std::uint32_t slot) const {
+    if (dense_) {
+        const std::size_t w = slot / 64;
+        return w < bits_.size() && (bits_[w] >> (slot % 64)) & 1u;
+    }
+    return std::binary_search(list_.begin(), list_.end(), slot);
+}
+
+std::uint32_t SlotSet::first() const {
+    if (!dense_) return list_.front();
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+        if (bits_[w]) return static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits_[w])));
+    return 0;
+}
+
+void SlotSet::mark(std::vector<std::uint64_t>& bits) const {
+    if (dense_) {
+        const std::size_t n = std::min(bits.size(), bits_.size());
+        for (std::size_t w = 0; w < n; ++w) bits[w] |= bits_[w];
+        return;
+    }
+    for (const std::uint32_t s : list_) bits[s / 64] |= std::uint64_t{1} << (s % 64);
+}
+
+std::size_t SlotSet::memory_bytes() const {
+    return list_.capacity() * sizeof(std::uint32_t) + bits_.capacity() * sizeof(std::uint64_t);
+}
+
+void SlotSet::to_bits() {
+    const std::size_t range = static_cast<std::size_t>(list_.back()) + 1;
+    bits_.assign((range + 63) / 64 + (range + 63) / 64 / 8, 0);
+    for (const std::uint32_t s : list_) bits_[s / 64] |= std::uint64_t{1} << (s % 64);
+    list_.clear();
+    list_.shrink_to_fit();
+    dense_ = true;
+}
+
+void SlotSet::to_list() {
+    list_.reserve(count_);
+    for_each([&](std::uint32_t s) { list_.push_back(s); });
+    bits_.clear();
+    bits_.shrink_to_fit();
+    dense_ = false;
+}
+
+}  // namespace zorva::catalog::index::detail
