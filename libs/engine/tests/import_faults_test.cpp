@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rerun_child.h"
 #include "sanitizer_bounds.h"
 #include "import_failing.h"
 #include "import_samples.h"
@@ -162,12 +164,29 @@ TEST(ImportFaults, EveryFailingCallLeavesEveryOriginalSomewhere) {
     }
 }
 
+// In the child the killed-import test starts, and only there: imports the card in the given
+// folder with the variant given, killed at the call given.
+void as_killed_import_child() {
+    const char* folder = std::getenv("ZORVA_KILLED_IMPORT_DIR");
+    const char* variant = std::getenv("ZORVA_KILLED_IMPORT_VARIANT");
+    const char* at = std::getenv("ZORVA_KILLED_IMPORT_AT");
+    if (folder == nullptr || variant == nullptr || at == nullptr) return;
+    auto failing = std::make_shared<import_samples::Failing>();
+    failing->kill_at = std::stoi(at);
+    Session s = probing_session();
+    import_once(s, folder, VARIANTS[std::stoul(variant)], failing, true);
+    ::_exit(0);
+}
+
 // A child imports and is killed at a call chosen at random (bounded rounds, no sleeps); the
-// library reopened afterwards agrees with the disk.
+// library reopened afterwards agrees with the disk. The child is this test program again,
+// not a fork: a forked copy of a program whose pool threads held a lock at that moment (the
+// pool's own, the allocator's) waits for it for ever.
 TEST(ImportFaults, AKilledImportLeavesTheReopenedLibraryWhole) {
-    ZORVA_SKIP_FORK_OF_THREADS();
+    as_killed_import_child();
     std::mt19937 pick(20261229);
-    for (const auto& v : VARIANTS) {
+    for (std::size_t vi = 0; vi < std::size(VARIANTS); ++vi) {
+        const auto& v = VARIANTS[vi];
         SCOPED_TRACE(v.name);
         int total = 0;
         {
@@ -185,19 +204,21 @@ TEST(ImportFaults, AKilledImportLeavesTheReopenedLibraryWhole) {
             SCOPED_TRACE("killed at call " + std::to_string(k) + " of " + std::to_string(total));
             import_samples::ScratchDir tmp;
             const Card card = make_card(tmp / "card");
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                auto failing = std::make_shared<import_samples::Failing>();
-                failing->kill_at = k;
-                Session s = probing_session();
-                import_once(s, tmp.path(), v, failing, true);
-                ::_exit(0);
-            }
+            const auto child = zorva_test::start_test_in_child(
+                "ImportFaults.AKilledImportLeavesTheReopenedLibraryWhole",
+                {{"ZORVA_KILLED_IMPORT_DIR", tmp.path().string()},
+                 {"ZORVA_KILLED_IMPORT_VARIANT", std::to_string(vi)},
+                 {"ZORVA_KILLED_IMPORT_AT", std::to_string(k)}},
+                2);
+            ASSERT_GE(child.pid, 0);
+            std::string said;  // its standard error, shown if it ends otherwise
+            char buf[4096];
+            for (ssize_t got; (got = ::read(child.out, buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(got));
+            ::close(child.out);
             int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
             const bool was_killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+            ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << said;
             killed += was_killed ? 1 : 0;
             Session reopened;
             ASSERT_TRUE(reopened.open_library(tmp / "lib", false));
