@@ -23,9 +23,7 @@ constexpr std::string_view CHECKED[] = {"libs/engine/include", "libs/gpu/include
                                         "libs/foreign/include"};
 
 // Headers not yet moved to kinds; each is moved off this list as it changes.
-const std::set<std::string> NOT_YET = {
-    "libs/engine/include/zorva/engine/lightroom_archive.h",
-};
+const std::set<std::string> NOT_YET = {};
 
 std::string without_comments(std::string_view text) {
     std::string out;

@@ -113,7 +113,8 @@ TEST(CatalogArchiveStore, TooManyEntriesAndALinkInPlaceOfTheFolder) {
     fs::create_directory_symlink(tmp / "real", tmp / "Interop");
     auto r = la::store(tmp / "Interop", import_of("a"));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "archive directory is not a real directory: " + (tmp / "Interop").string());
+    EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Invalid,
+                                                  "archive directory is not a real directory: " + (tmp / "Interop").string()}));
     EXPECT_TRUE(fs::is_empty(tmp / "real"));
 
     const fs::path full = tmp / "full";
@@ -121,7 +122,8 @@ TEST(CatalogArchiveStore, TooManyEntriesAndALinkInPlaceOfTheFolder) {
     for (int i = 0; i < 1025; ++i) zorva_test::write_text(full / fmt::format("f{}", i), "");
     r = la::store(full, import_of("a"));
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "too many entries in archive directory (limit 1024)");
+    EXPECT_EQ(r.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported,
+                                                  "too many entries in archive directory (limit 1024)"}));
     fs::remove(full / "f0");
     EXPECT_TRUE(la::store(full, import_of("a")));
 }
@@ -138,7 +140,9 @@ TEST(CatalogArchiveStore, AnOversizedArchiveIsSkipped) {
     EXPECT_TRUE(names(tmp / "Interop").empty());
     const auto strict = la::store(tmp / "Interop", big);
     ASSERT_FALSE(strict);
-    EXPECT_EQ(strict.error(), "could not write Lightroom archive: Lightroom archive exceeds 32 MiB");
+    // The one failure the best effort passes over, told by its kind.
+    EXPECT_EQ(strict.error(), (zorva::base::ErrorCause{zorva::base::ErrorKind::TooLarge,
+                                                       "could not write Lightroom archive: Lightroom archive exceeds 32 MiB"}));
 }
 
 // The system's calls, with the n-th call of one kind failing.
@@ -237,7 +241,8 @@ TEST(CatalogArchiveStore, EveryStepFailingLeavesThePromisedState) {
         faults.no_exclusive_rename = c.by_link;
         const auto r = la::store(dir, import_of("new"), faults.wrap());
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), c.message(dir));
+        EXPECT_EQ(r.error().message, c.message(dir));
+        EXPECT_NE(r.error().kind, zorva::base::ErrorKind::TooLarge) << "a failure the best effort would pass over";
         std::set<std::string> got;
         bool retired = false, temporary = false;
         for (const auto& n : names(dir)) {

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/base/error.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/lightroom_archive.h"
 #include "zorva/engine/lightroom_catalog.h"
@@ -17,6 +18,8 @@
 namespace zorva::engine::lightroom_archive {
 
 namespace fs = std::filesystem;
+using base::ErrorCause;
+using base::ErrorKind;
 using fsx::IoKind;
 
 namespace {
@@ -63,24 +66,24 @@ IoResult<ReadFd> open_read(const fs::path& path) {
 }
 
 // Same type, same size, and the same bytes read for read.
-std::expected<bool, std::string> identical(const fs::path& temporary, const Managed& candidate, const StoreCalls& calls) {
+std::expected<bool, ErrorCause> identical(const fs::path& temporary, const Managed& candidate, const StoreCalls& calls) {
     const auto ours = calls.lstat(temporary);
-    if (!ours) return std::unexpected(ours.error().message());
+    if (!ours) return std::unexpected(ErrorCause::of(ours.error()));
     const auto theirs = calls.lstat(candidate.path);
-    if (!theirs) return std::unexpected(theirs.error().message());
+    if (!theirs) return std::unexpected(ErrorCause::of(theirs.error()));
     if (ours->type != EntryFacts::Type::File || theirs->type != EntryFacts::Type::File || ours->size > ARCHIVE_LIMIT ||
         ours->size != theirs->size)
         return false;
     auto a = open_read(temporary);
-    if (!a) return std::unexpected(a.error().message());
+    if (!a) return std::unexpected(ErrorCause::of(a.error()));
     auto b = open_read(candidate.path);
-    if (!b) return std::unexpected(b.error().message());
+    if (!b) return std::unexpected(ErrorCause::of(b.error()));
     std::vector<char> left(COMPARE_READ), right(COMPARE_READ);
     while (true) {
         const auto n = read_some(a->get(), left.data(), left.size(), temporary);
-        if (!n) return std::unexpected(n.error().message());
+        if (!n) return std::unexpected(ErrorCause::of(n.error()));
         const auto m = read_some(b->get(), right.data(), right.size(), candidate.path);
-        if (!m) return std::unexpected(m.error().message());
+        if (!m) return std::unexpected(ErrorCause::of(m.error()));
         if (*n != *m || !std::equal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(*n), right.begin()))
             return false;
         if (*n == 0) return true;
@@ -88,51 +91,51 @@ std::expected<bool, std::string> identical(const fs::path& temporary, const Mana
 }
 
 // The folder itself, made when missing; a link to one is refused.
-std::expected<void, std::string> real_directory(const fs::path& dir, const StoreCalls& calls) {
-    const auto refused = [&] { return std::unexpected("archive directory is not a real directory: " + dir.string()); };
+std::expected<void, ErrorCause> real_directory(const fs::path& dir, const StoreCalls& calls) {
+    const auto refused = [&] { return std::unexpected(ErrorCause{ErrorKind::Invalid, "archive directory is not a real directory: " + dir.string()}); };
     auto facts = calls.lstat(dir);
     if (absent(facts)) {
         std::error_code ec;
         fs::create_directories(dir, ec);
-        if (ec) return std::unexpected(ec.message());
+        if (ec) return std::unexpected(ErrorCause::of_errno(ec.value(), ec.message()));
         facts = calls.lstat(dir);
     }
-    if (!facts) return std::unexpected(facts.error().message());
+    if (!facts) return std::unexpected(ErrorCause::of(facts.error()));
     if (facts->type != EntryFacts::Type::Folder) return refused();
     return {};
 }
 
-std::expected<std::vector<Managed>, std::string> list_managed(const fs::path& dir, const StoreCalls& calls) {
+std::expected<std::vector<Managed>, ErrorCause> list_managed(const fs::path& dir, const StoreCalls& calls) {
     std::vector<Managed> managed;
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
-    if (ec) return std::unexpected(ec.message());
+    if (ec) return std::unexpected(ErrorCause::of_errno(ec.value(), ec.message()));
     std::size_t entries = 0;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return std::unexpected(ec.message());
-        if (++entries > ENTRY_LIMIT) return std::unexpected(fmt::format("too many entries in archive directory (limit {})", ENTRY_LIMIT));
+        if (ec) return std::unexpected(ErrorCause::of_errno(ec.value(), ec.message()));
+        if (++entries > ENTRY_LIMIT) return std::unexpected(ErrorCause{ErrorKind::Unsupported, fmt::format("too many entries in archive directory (limit {})", ENTRY_LIMIT)});
         const std::string name = it->path().filename().native();
         if (!base::is_valid_utf8(name)) continue;
         const auto index = managed_index(name);
         if (!index) continue;
         const auto facts = calls.lstat(it->path());
-        if (!facts) return std::unexpected(facts.error().message());
+        if (!facts) return std::unexpected(ErrorCause::of(facts.error()));
         if (facts->type == EntryFacts::Type::File) managed.push_back({it->path(), *index, facts->size});
     }
-    if (ec) return std::unexpected(ec.message());
+    if (ec) return std::unexpected(ErrorCause::of_errno(ec.value(), ec.message()));
     sort_by_index(managed);
     return managed;
 }
 
-std::expected<fs::path, std::string> temporary_name(const fs::path& dir, const StoreCalls& calls) {
+std::expected<fs::path, ErrorCause> temporary_name(const fs::path& dir, const StoreCalls& calls) {
     const int pid = calls.process_id();
     for (std::size_t n = 0; n < TEMP_NAMES; ++n) {
         fs::path candidate = dir / fmt::format(".lightroom-import-{}-{}.tmp", pid, n);
         const auto facts = calls.lstat(candidate);
         if (absent(facts)) return candidate;
-        if (!facts) return std::unexpected(facts.error().message());
+        if (!facts) return std::unexpected(ErrorCause::of(facts.error()));
     }
-    return std::unexpected(std::string("no safe temporary archive name available"));
+    return std::unexpected(ErrorCause{ErrorKind::Io, "no safe temporary archive name available"});
 }
 
 IoResult<EntryFacts> system_lstat(const fs::path& path) {
@@ -197,25 +200,25 @@ IoResult<void> publish_new(const fs::path& temporary, const fs::path& destinatio
     return {};
 }
 
-std::expected<fs::path, std::string> next_destination(const fs::path& dir, std::uint64_t from, const StoreCalls& calls) {
+std::expected<fs::path, ErrorCause> next_destination(const fs::path& dir, std::uint64_t from, const StoreCalls& calls) {
     std::uint64_t index = from;
     for (std::size_t tried = 0; tried < DESTINATION_TRIES; ++tried) {
         fs::path candidate = dir / fmt::format("{}{}{}", MANAGED_PREFIX, index, MANAGED_SUFFIX);
         const auto facts = calls.lstat(candidate);
         if (absent(facts)) return candidate;
-        if (!facts) return std::unexpected(facts.error().message());
-        if (index == U64_MAX) return std::unexpected(std::string("managed archive index is exhausted"));
+        if (!facts) return std::unexpected(ErrorCause::of(facts.error()));
+        if (index == U64_MAX) return std::unexpected(ErrorCause{ErrorKind::Unsupported, "managed archive index is exhausted"});
         ++index;
     }
-    return std::unexpected(std::string("no safe managed archive name available"));
+    return std::unexpected(ErrorCause{ErrorKind::Io, "no safe managed archive name available"});
 }
 
-std::expected<std::vector<Managed>, std::string> retirement_set_protected(std::vector<Managed> archives,
+std::expected<std::vector<Managed>, ErrorCause> retirement_set_protected(std::vector<Managed> archives,
                                                                           const std::optional<fs::path>& protect) {
     sort_by_index(archives);
     std::uint64_t total = 0;
     for (const Managed& m : archives) {
-        if (m.size > U64_MAX - total) return std::unexpected(std::string("archive size overflow"));
+        if (m.size > U64_MAX - total) return std::unexpected(ErrorCause{ErrorKind::Internal, "archive size overflow"});
         total += m.size;
     }
     std::size_t remaining = archives.size();
@@ -229,36 +232,36 @@ std::expected<std::vector<Managed>, std::string> retirement_set_protected(std::v
         total = total > m.size ? total - m.size : 0;
         if (fits()) return retire;
     }
-    return std::unexpected(std::string("cannot satisfy archive retention limit"));
+    return std::unexpected(ErrorCause{ErrorKind::Internal, "cannot satisfy archive retention limit"});
 }
 
 void rollback_quarantine(const std::vector<Quarantined>& moved, const StoreCalls& calls) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) (void)calls.rename(it->temporary, it->original);
 }
 
-std::expected<std::vector<Quarantined>, std::string> quarantine(const std::vector<Managed>& retire, const StoreCalls& calls) {
+std::expected<std::vector<Quarantined>, ErrorCause> quarantine(const std::vector<Managed>& retire, const StoreCalls& calls) {
     std::vector<Quarantined> moved;
-    const auto undo = [&](std::string message) {
+    const auto undo = [&](ErrorCause cause) {
         rollback_quarantine(moved, calls);
-        return std::unexpected(std::move(message));
+        return std::unexpected(std::move(cause));
     };
     const int pid = calls.process_id();
     for (std::size_t n = 0; n < retire.size(); ++n) {
         const fs::path& original = retire[n].path;
         fs::path temporary = original.parent_path() / fmt::format(".lightroom-retire-{}-{}.tmp", pid, n);
         const auto there = calls.lstat(temporary);
-        if (there) return undo("retention temporary path already exists: " + temporary.string());
-        if (!absent(there)) return undo(there.error().message());
+        if (there) return undo(ErrorCause{ErrorKind::Io, "retention temporary path already exists: " + temporary.string()});
+        if (!absent(there)) return undo(ErrorCause::of(there.error()));
         const auto facts = calls.lstat(original);
-        if (!facts) return undo(facts.error().message());
-        if (facts->type != EntryFacts::Type::File) return undo("managed archive changed into non-file: " + original.string());
-        if (auto renamed = calls.rename(original, temporary); !renamed) return undo(renamed.error().message());
+        if (!facts) return undo(ErrorCause::of(facts.error()));
+        if (facts->type != EntryFacts::Type::File) return undo(ErrorCause{ErrorKind::Io, "managed archive changed into non-file: " + original.string()});
+        if (auto renamed = calls.rename(original, temporary); !renamed) return undo(ErrorCause::of(renamed.error()));
         moved.push_back({original, std::move(temporary)});
     }
     return moved;
 }
 
-std::expected<void, std::string> prune_existing(const fs::path& dir, const std::vector<Managed>& archives,
+std::expected<void, ErrorCause> prune_existing(const fs::path& dir, const std::vector<Managed>& archives,
                                                 const fs::path& protect, const StoreCalls& calls) {
     auto retire = retirement_set_protected(archives, protect);
     if (!retire) return std::unexpected(std::move(retire.error()));
@@ -266,12 +269,12 @@ std::expected<void, std::string> prune_existing(const fs::path& dir, const std::
     if (!moved) return std::unexpected(std::move(moved.error()));
     for (const Quarantined& q : *moved)
         if (auto removed = remove_managed_file(q.temporary, calls); !removed)
-            return std::unexpected("could not retire " + q.original.string() + " from " + dir.string() + ": " +
-                                   removed.error().message());
+            return std::unexpected(ErrorCause{removed.error().kind(), "could not retire " + q.original.string() + " from " +
+                                                                     dir.string() + ": " + removed.error().message()});
     return {};
 }
 
-std::expected<fs::path, std::string> store(const fs::path& dir, const lightroom_catalog::CatalogImport& import,
+std::expected<fs::path, ErrorCause> store(const fs::path& dir, const lightroom_catalog::CatalogImport& import,
                                            const StoreCalls& calls) {
     if (auto real = real_directory(dir, calls); !real) return std::unexpected(std::move(real.error()));
     auto listed = list_managed(dir, calls);
@@ -283,10 +286,11 @@ std::expected<fs::path, std::string> store(const fs::path& dir, const lightroom_
 
     if (auto written = calls.write(temporary, [&](catalog::store::OutStream& out) { return write_archive(out, import); });
         !written)
-        return std::unexpected("could not write Lightroom archive: " + written.error().message());
-    const auto fail = [&](std::string message) {
+        return std::unexpected(ErrorCause{written.error().message() == TOO_LARGE ? ErrorKind::TooLarge : written.error().kind(),
+                                          "could not write Lightroom archive: " + written.error().message()});
+    const auto fail = [&](ErrorCause cause) {
         (void)remove_managed_file(temporary, calls);
-        return std::unexpected(std::move(message));
+        return std::unexpected(std::move(cause));
     };
 
     const std::size_t compared = std::min(managed.size(), COMPARED_ARCHIVES);
@@ -296,18 +300,18 @@ std::expected<fs::path, std::string> store(const fs::path& dir, const lightroom_
         if (!same) return fail(same.error());
         if (!*same) continue;
         if (auto removed = remove_managed_file(temporary, calls); !removed)
-            return std::unexpected(removed.error().message());
+            return std::unexpected(ErrorCause::of(removed.error()));
         if (auto pruned = prune_existing(dir, managed, candidate.path, calls); !pruned)
             return std::unexpected(std::move(pruned.error()));
         return candidate.path;
     }
 
-    if (!managed.empty() && managed.back().index == U64_MAX) return fail("managed Lightroom archive index is exhausted");
+    if (!managed.empty() && managed.back().index == U64_MAX) return fail(ErrorCause{ErrorKind::Unsupported, "managed Lightroom archive index is exhausted"});
     const std::uint64_t index = managed.empty() ? 0 : managed.back().index + 1;
     auto destination = next_destination(dir, index, calls);
     if (!destination) return fail(std::move(destination.error()));
     const auto facts = calls.lstat(temporary);
-    if (!facts) return fail(facts.error().message());
+    if (!facts) return fail(ErrorCause::of(facts.error()));
     std::vector<Managed> after = managed;
     after.push_back({*destination, index, facts->size});
     auto retire = retirement_set_protected(std::move(after), std::nullopt);
@@ -325,25 +329,26 @@ std::expected<fs::path, std::string> store(const fs::path& dir, const lightroom_
                 continue;
             }
         rollback_quarantine(*moved, calls);
-        return fail(published.error().message());
+        return fail(ErrorCause::of(published.error()));
     }
     // A rename placed the file itself; only a link leaves the temporary name behind.
     if (auto left = calls.lstat(temporary); !absent(left))
         if (auto removed = remove_managed_file(temporary, calls); !removed)
-            return std::unexpected("archive published but temporary cleanup failed: " + removed.error().message());
+            return std::unexpected(
+                ErrorCause{removed.error().kind(), "archive published but temporary cleanup failed: " + removed.error().message()});
     for (const Quarantined& q : *moved)
         if (auto removed = remove_managed_file(q.temporary, calls); !removed)
-            return std::unexpected("archive published but could not retire " + q.original.string() + ": " +
-                                   removed.error().message());
+            return std::unexpected(ErrorCause{removed.error().kind(), "archive published but could not retire " +
+                                                                     q.original.string() + ": " + removed.error().message()});
     return *destination;
 }
 
-std::expected<std::optional<fs::path>, std::string> store_best_effort(const fs::path& dir,
+std::expected<std::optional<fs::path>, ErrorCause> store_best_effort(const fs::path& dir,
                                                                       const lightroom_catalog::CatalogImport& import,
                                                                       const StoreCalls& calls) {
     auto stored = store(dir, import, calls);
     if (stored) return std::optional<fs::path>(std::move(*stored));
-    if (stored.error().find(TOO_LARGE) != std::string::npos) return std::optional<fs::path>();
+    if (stored.error().kind == ErrorKind::TooLarge) return std::optional<fs::path>();
     return std::unexpected(std::move(stored.error()));
 }
 

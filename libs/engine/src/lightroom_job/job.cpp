@@ -154,7 +154,7 @@ std::expected<std::optional<fs::path>, EngineError> stage_archive(const std::opt
                                                                   lc::CatalogImport& import) {
     if (!interop_folder) return std::optional<fs::path>();
     auto stored = lightroom_archive::store_best_effort(*interop_folder, import);
-    if (!stored) return std::unexpected(error(std::move(stored.error())));
+    if (!stored) return std::unexpected(lc::error(std::move(stored.error())));
     if (!*stored) import.warnings.emplace_back(ARCHIVE_SKIPPED);
     return std::move(*stored);
 }

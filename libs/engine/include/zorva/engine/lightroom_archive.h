@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/base/error.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/catalog/store/out_stream.h"
 
@@ -117,26 +118,27 @@ struct Quarantined {
 std::optional<std::uint64_t> managed_index(std::string_view name);
 
 // Where the import's rows are now kept: a new archive, or an identical earlier one.
-std::expected<std::filesystem::path, std::string> store(const std::filesystem::path& dir,
+std::expected<std::filesystem::path, base::ErrorCause> store(const std::filesystem::path& dir,
                                                         const lightroom_catalog::CatalogImport& import,
                                                         const StoreCalls& calls = StoreCalls::system());
-// The same, with none for an archive past a size bound (skipped rather than failed).
-std::expected<std::optional<std::filesystem::path>, std::string> store_best_effort(
+// The same, with none for an archive past a size bound (skipped rather than failed): the
+// one failure of kind too-large.
+std::expected<std::optional<std::filesystem::path>, base::ErrorCause> store_best_effort(
     const std::filesystem::path& dir, const lightroom_catalog::CatalogImport& import,
     const StoreCalls& calls = StoreCalls::system());
 
-std::expected<std::filesystem::path, std::string> next_destination(const std::filesystem::path& dir, std::uint64_t from,
+std::expected<std::filesystem::path, base::ErrorCause> next_destination(const std::filesystem::path& dir, std::uint64_t from,
                                                                    const StoreCalls& calls = StoreCalls::system());
 // The archives to retire, oldest first, passing over `protect`.
-std::expected<std::vector<Managed>, std::string> retirement_set_protected(
+std::expected<std::vector<Managed>, base::ErrorCause> retirement_set_protected(
     std::vector<Managed> archives, const std::optional<std::filesystem::path>& protect);
-std::expected<std::vector<Quarantined>, std::string> quarantine(const std::vector<Managed>& retire,
+std::expected<std::vector<Quarantined>, base::ErrorCause> quarantine(const std::vector<Managed>& retire,
                                                                 const StoreCalls& calls = StoreCalls::system());
 void rollback_quarantine(const std::vector<Quarantined>& moved, const StoreCalls& calls = StoreCalls::system());
 // Places the temporary file at `destination`, never replacing anything there.
 IoResult<void> publish_new(const std::filesystem::path& temporary, const std::filesystem::path& destination,
                            const StoreCalls& calls = StoreCalls::system());
-std::expected<void, std::string> prune_existing(const std::filesystem::path& dir, const std::vector<Managed>& archives,
+std::expected<void, base::ErrorCause> prune_existing(const std::filesystem::path& dir, const std::vector<Managed>& archives,
                                                 const std::filesystem::path& protect,
                                                 const StoreCalls& calls = StoreCalls::system());
 // Removes `path` only when it is a regular file.
