@@ -70,6 +70,7 @@ inline StartedChild start_test_in_child(const std::string& test, const ChildEnvi
 struct ChildRun {
     bool ok = false;   // exited with status 0
     std::string text;  // what it wrote to the captured descriptor
+    int status = -1;   // as waitpid gave it; -1: it could not be started
 };
 
 // The test `test` run to its end in a child as start_test_in_child starts it; what it wrote
@@ -82,7 +83,8 @@ inline ChildRun rerun_in_child(const std::string& test, const ChildEnvironment& 
     for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) > 0;) run.text.append(buf, static_cast<std::size_t>(n));
     ::close(child.out);
     int status = 0;
-    ::waitpid(child.pid, &status, 0);
+    if (::waitpid(child.pid, &status, 0) != child.pid) return run;
+    run.status = status;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }

@@ -204,21 +204,16 @@ TEST(ImportFaults, AKilledImportLeavesTheReopenedLibraryWhole) {
             SCOPED_TRACE("killed at call " + std::to_string(k) + " of " + std::to_string(total));
             import_samples::ScratchDir tmp;
             const Card card = make_card(tmp / "card");
-            const auto child = zorva_test::start_test_in_child(
+            const auto child = zorva_test::rerun_in_child(
                 "ImportFaults.AKilledImportLeavesTheReopenedLibraryWhole",
                 {{"ZORVA_KILLED_IMPORT_DIR", tmp.path().string()},
                  {"ZORVA_KILLED_IMPORT_VARIANT", std::to_string(vi)},
                  {"ZORVA_KILLED_IMPORT_AT", std::to_string(k)}},
                 2);
-            ASSERT_GE(child.pid, 0);
-            std::string said;  // its standard error, shown if it ends otherwise
-            char buf[4096];
-            for (ssize_t got; (got = ::read(child.out, buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(got));
-            ::close(child.out);
-            int status = 0;
-            ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+            ASSERT_NE(child.status, -1) << "the child did not start";
+            const int status = child.status;
             const bool was_killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-            ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << said;
+            ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << child.text;
             killed += was_killed ? 1 : 0;
             Session reopened;
             ASSERT_TRUE(reopened.open_library(tmp / "lib", false));
