@@ -70,10 +70,6 @@ nlohmann::json counts_json(const SmartCounts& counts) {
                           {"repaired", counts.repaired},   {"staleKept", counts.stale_kept}};
 }
 
-// The folder check's failure as a cause; told in words alone, it is the disk refusing the folder.
-base::ErrorCause folder_failure(base::ErrorCause cause) { return cause; }
-base::ErrorCause folder_failure(std::string text) { return base::ErrorCause{base::ErrorKind::Io, std::move(text)}; }
-
 }  // namespace
 
 std::mutex& smart_write() {
@@ -89,7 +85,7 @@ std::expected<SmartCounts, base::ErrorCause> smart_run(const std::filesystem::pa
     if (!discard) {
         if (test_writable) {
             if (auto writable = smart::check_writable(folder); !writable)
-                return std::unexpected(folder_failure(std::move(writable.error())));
+                return std::unexpected(std::move(writable.error()));
         } else {
             std::error_code ec;
             if (std::filesystem::create_directories(folder, ec); ec)
