@@ -33,21 +33,22 @@ using develop::settings::SettingsHandle;
 using raster::Histogram;
 using raster::RgbImage;
 
-// The driver's stage lines: each gives the time since the previous one.
+// The driver's stage lines: each gives the time and the large buffers since the previous one.
 class Stopwatch {
 public:
-    Stopwatch() : on_(profiling()), start_(std::chrono::steady_clock::now()) {}
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {
+        if (profiling()) memory_.emplace();
+    }
     void lap(std::string_view label) {
-        if (!on_) return;
+        if (!memory_) return;
         const auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "  %.*s: %.1f ms\n", static_cast<int>(label.size()), label.data(),
-                     std::chrono::duration<double, std::milli>(now - start_).count());
+        print_step("  ", label, std::chrono::duration<double, std::milli>(now - start_).count(), memory_->restart());
         start_ = now;
     }
 
 private:
-    bool on_;
     std::chrono::steady_clock::time_point start_;
+    std::optional<StepMemory> memory_;
 };
 
 // A private copy of a stage image made by rows on the pool: its fresh pages are faulted in by

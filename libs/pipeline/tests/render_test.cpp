@@ -563,7 +563,7 @@ TEST(Render, ProfilingLines) {
     ASSERT_TRUE(on.ok) << on.text;
     // The driver's lines, without the prepare stage's own (four spaces).
     std::string driver;
-    const std::regex line(R"(^  (\S[^:]*): \d+\.\d ms$)");
+    const std::regex line(R"(^  (\S[^:]*): \d+\.\d ms, allocated \d+\.\d MiB, peak \d+\.\d MiB$)");
     std::size_t start = 0;
     while (start < on.text.size()) {
         const std::size_t end = on.text.find('\n', start);
