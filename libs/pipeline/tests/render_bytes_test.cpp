@@ -149,9 +149,11 @@ std::string digest_of(const void* data, std::size_t bytes) {
     return d ? *d : "unreadable";
 }
 
-// `releasing`: through render_releasing, given the only reference to a copy of the source,
-// as an export renders.
-std::string digest(const Document& doc, const Output& out, int threads, bool releasing) {
+// How the source is handed to the render: kept by the caller, its only reference given up (as
+// an export renders), or a copy of its pixels handed over.
+enum class Via { Render, Releasing, Owned };
+
+std::string digest(const Document& doc, const Output& out, int threads, Via via) {
     const auto& src = chart();
     ds::DevelopSettings d = ds::DevelopSettings::for_raw(src.info.as_shot_temp, src.info.as_shot_tint);
     doc.edit(d);
@@ -162,11 +164,14 @@ std::string digest(const Document& doc, const Output& out, int threads, bool rel
     req.exact = out.side == 0;
     Rendered r;
     tbb::task_arena(threads).execute([&] {
-        if (releasing)
-            r = render_releasing(std::make_shared<const zorva::raster::RgbImage>(*src.image), src.info,
-                                 zorva_test::handle(d), req);
-        else
-            r = render(*src.image, src.info, zorva_test::handle(d), req);
+        switch (via) {
+            case Via::Render: r = render(*src.image, src.info, zorva_test::handle(d), req); break;
+            case Via::Releasing:
+                r = render_releasing(std::make_shared<const zorva::raster::RgbImage>(*src.image), src.info,
+                                     zorva_test::handle(d), req);
+                break;
+            case Via::Owned: r = render_owned(*src.image, src.info, zorva_test::handle(d), req); break;
+        }
     });
     if (r.deep) {
         const auto& samples = std::get<std::vector<std::uint16_t>>(r.deep->samples);
@@ -201,13 +206,14 @@ TEST(RenderBytes, EveryDocumentRendersTheBytesPinnedAtOneAndEightThreads) {
     for (const Document& doc : DOCUMENTS)
         for (const Output& out : OUTPUTS)
             for (const int threads : {1, 8}) {
-                const std::string key = key_of(doc, out, threads), got = digest(doc, out, threads, false);
+                const std::string key = key_of(doc, out, threads), got = digest(doc, out, threads, Via::Render);
                 made << key << " = " << got << "\n";
                 if (write) continue;
                 const auto it = pinned.find(key);
                 ASSERT_NE(it, pinned.end()) << key << " is not pinned";
                 EXPECT_EQ(got, it->second) << key;
-                EXPECT_EQ(digest(doc, out, threads, true), it->second) << key << ", the source released";
+                EXPECT_EQ(digest(doc, out, threads, Via::Releasing), it->second) << key << ", the source released";
+                EXPECT_EQ(digest(doc, out, threads, Via::Owned), it->second) << key << ", the source handed over";
             }
     if (write) std::ofstream(DIGESTS) << made.str();
 }
