@@ -58,7 +58,7 @@ inline std::expected<RawPicture, std::string> raw_picture(std::span<const std::u
         picture = std::move((*binned)->first);
         clip_mask = std::move((*binned)->second);
     } else {
-        auto developed = r.develop(quality);
+        auto developed = r.develop_releasing(quality);
         if (!developed) return std::unexpected("develop: " + developed.error().message());
         picture = std::move(*developed);
     }

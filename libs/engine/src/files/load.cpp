@@ -222,7 +222,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
         }
     }
     if (!picture) {
-        auto full = raw.develop(max_side <= 600 ? 0 : 2);
+        auto full = raw.develop_releasing(max_side <= 600 ? 0 : 2);
         if (!full) return std::unexpected(base::ErrorCause::of(full.error()));
         picture = std::move(*full);
     }
