@@ -318,4 +318,41 @@ TEST(QueryIndex, ABuildOfAnUnchangedCatalogIsTakenUpByAQuery) {
     expect_as_built(lib.catalog);
 }
 
+// A finished build that the change log can no longer bring up to date (an album was added
+// meanwhile) is not made again on the catalog's thread: a fresh build goes to the runner,
+// and the catalog walks until that one is taken up, then brought up to date.
+TEST(QueryIndex, ABuildThatCannotCatchUpStartsAFreshOneOffTheCatalogsThread) {
+    Rng rng(41);
+    Library lib = random_library(rng, 80);
+    std::vector<std::move_only_function<zc::Catalog::IndexBuilt()>> handed;
+    lib.catalog.start_query_index([&](std::move_only_function<zc::Catalog::IndexBuilt()> job) {
+        handed.push_back(std::move(job));
+        return true;
+    });
+    ASSERT_EQ(handed.size(), 1u);
+    lib.commit(zo::AddAlbum{zm::Album{zm::AlbumId{lib.catalog.next_album()}, "Meanwhile"}});
+    handed.front()();
+    lib.commit(zo::SetRating{lib.some_photo(rng), 5});
+    ASSERT_EQ(handed.size(), 2u);
+    (void)lib.catalog.query(zq::Filter{}, zq::Sort{});
+    EXPECT_FALSE(lib.catalog.query_index_ready());
+    lib.commit(zo::SetRating{lib.some_photo(rng), 1});
+    handed.back()();
+    lib.commit(zo::SetRating{lib.some_photo(rng), 2});
+    ASSERT_TRUE(lib.catalog.query_index_ready());
+    EXPECT_EQ(handed.size(), 2u);
+    expect_as_built(lib.catalog);
+    expect_same_answers(rng, lib.catalog, 20);
+}
+
+// A runner that cannot start leaves the catalog walking.
+TEST(QueryIndex, ARunnerThatCannotStartLeavesTheCatalogWalking) {
+    Rng rng(43);
+    Library lib = random_library(rng, 40);
+    lib.catalog.start_query_index([](std::move_only_function<zc::Catalog::IndexBuilt()>) { return false; });
+    lib.commit(zo::SetRating{lib.some_photo(rng), 3});
+    (void)lib.catalog.query(zq::Filter{}, zq::Sort{});
+    EXPECT_FALSE(lib.catalog.query_index_ready());
+}
+
 }  // namespace
