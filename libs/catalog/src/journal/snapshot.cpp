@@ -4,6 +4,8 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -20,6 +22,9 @@ namespace zorva::catalog::journal {
 namespace {
 
 constexpr std::size_t SNAPSHOT_BUFFER = std::size_t{1} << 20;
+constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
+// The records stand one below the photos object, itself below the root and "catalog".
+constexpr int RECORD_DEPTH = static_cast<int>(PHOTOS_PATH.size()) + 2;
 
 // The JSON writer's sink over the store's stream: buffers 1 MiB, keeps the first error.
 class StreamSink final : public json::Sink {
@@ -154,9 +159,7 @@ std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view 
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes, SnapshotReading how) {
     const std::string_view text = bytes.text();
     const std::size_t threads = how.threads != 0 ? how.threads : base::concurrency();
-    constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
-    // The records stand one below the photos object, itself below the root and "catalog".
-    EarlyPhotos early(static_cast<int>(PHOTOS_PATH.size()) + 2);
+    EarlyPhotos early(RECORD_DEPTH);
     auto outline = json::outline(text, PHOTOS_PATH, threads, &early);
     // Both texts are read where they stand: the holes are checked by where they are met.
     std::string_view read_text = text;
@@ -176,6 +179,142 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
     // Nothing read views the text any longer.
     bytes.release();
     return done;
+}
+
+namespace {
+
+// The stretch of the snapshot at hand, with the parser's padding after it. Its buffer grows
+// as it is filled, so that a small file costs a small one.
+class Stretch {
+public:
+    explicit Stretch(store::InStream& in) : in_(in) {}
+    // Keeps the bytes from `from` on and reads more until `want` are held or the file ends.
+    store::IoResult<void> refill(std::size_t from, std::size_t want) {
+        constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
+        const std::size_t kept = size_ - from;
+        if (kept != 0) std::memmove(buffer_.get(), buffer_.get() + from, kept);
+        size_ = kept;
+        while (size_ < want && !ended_) {
+            const std::size_t ask = std::min(want - size_, std::max(FIRST_READ, size_));
+            if (size_ + ask + json::TEXT_PADDING > room_) {
+                const std::size_t room = size_ + ask + json::TEXT_PADDING;
+                auto grown = std::make_unique_for_overwrite<char[]>(room);
+                std::memcpy(grown.get(), buffer_.get(), size_);
+                buffer_ = std::move(grown);
+                room_ = room;
+            }
+            auto n = in_.read(buffer_.get() + size_, ask);
+            if (!n) return std::unexpected(std::move(n.error()));
+            if (*n == 0) ended_ = true;
+            size_ += *n;
+        }
+        if (room_ < size_ + json::TEXT_PADDING) {
+            auto grown = std::make_unique_for_overwrite<char[]>(size_ + json::TEXT_PADDING);
+            std::memcpy(grown.get(), buffer_.get(), size_);
+            buffer_ = std::move(grown);
+            room_ = size_ + json::TEXT_PADDING;
+        }
+        std::memset(buffer_.get() + size_, 0, json::TEXT_PADDING);
+        return {};
+    }
+    std::string_view text() const { return {buffer_.get(), size_}; }
+    bool ended() const { return ended_; }
+
+private:
+    store::InStream& in_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t room_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+};
+
+// The outline of a streamed snapshot, with every record read as its stretch is scanned;
+// none when the stream cannot be followed or a record was not read.
+struct Streamed {
+    json::Outline outline;
+    std::vector<PhotoPtr> photos;
+};
+
+std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& stretch, std::size_t window,
+                                                                     std::size_t threads) {
+    Streamed out;
+    auto& rest = out.outline.rest;
+    const auto first = json::members_start(stretch.text(), PHOTOS_PATH);
+    if (!first) return std::optional<Streamed>{};
+    rest.append(stretch.text().substr(0, *first));
+    std::size_t at = *first;
+    std::size_t want = window;
+    for (;;) {
+        const std::string_view text = stretch.text();
+        EarlyPhotos early(RECORD_DEPTH);
+        const auto run = json::scan_members_from(text, at, threads, &early);
+        if (!early.add_in_order(run, out.photos)) return std::optional<Streamed>{};
+        std::size_t copied = at;
+        for (const auto& [begin, end] : run.values) {
+            rest.append(text.substr(copied, begin - copied));
+            out.outline.holes.push_back(rest.size());
+            rest.append("[]");
+            copied = end;
+        }
+        if (run.closed) {
+            rest.append(text.substr(copied));
+            // What follows the photos is small: read to the end beside them.
+            while (!stretch.ended()) {
+                if (auto r = stretch.refill(stretch.text().size(), window); !r) return std::unexpected(io(r.error()));
+                rest.append(stretch.text());
+            }
+            break;
+        }
+        rest.append(text.substr(copied, run.resume - copied));
+        if (run.values.empty() && run.resume == at) {
+            // Not one record whole in the stretch: a longer one, unless the file ended.
+            if (stretch.ended()) return std::optional<Streamed>{};
+            want = std::max(want, text.size() - at) * 2;
+        }
+        if (auto r = stretch.refill(run.resume, want); !r) return std::unexpected(io(r.error()));
+        at = 0;
+    }
+    // Every record was read while its stretch was at hand: the workers never need its text.
+    out.outline.values.assign(out.outline.holes.size(), std::string_view());
+    return std::optional<Streamed>(std::move(out));
+}
+
+}  // namespace
+
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, store::Store& store, std::string_view name,
+                                                          StreamedReading how) {
+    const std::size_t threads = how.how.threads != 0 ? how.how.threads : base::concurrency();
+    const auto whole = [&]() -> std::expected<LoadedSnapshot, CatalogError> {
+        auto bytes = store.read_in_place(name, json::TEXT_PADDING);
+        if (!bytes) return std::unexpected(io(bytes.error()));
+        if (!bytes->has_value())
+            return std::unexpected(CatalogError::storage(fmt::format("{} went away while it was read", name)));
+        return read_snapshot(std::move(**bytes), how.how);
+    };
+    std::optional<Streamed> streamed;
+    {
+        Stretch stretch(in);
+        if (auto r = stretch.refill(0, how.window); !r) return std::unexpected(io(r.error()));
+        if (stretch.ended()) return read_snapshot(std::string(stretch.text()), how.how);
+        auto outlined = stream_outline(stretch, how.window, threads);
+        if (!outlined) return std::unexpected(std::move(outlined.error()));
+        streamed = std::move(*outlined);
+    }
+    if (!streamed) return whole();
+    auto& outline = streamed->outline;
+    const std::size_t rest = outline.rest.size();
+    outline.rest.resize(rest + json::TEXT_PADDING);
+    PhotoWorkers workers(threads, how.how.min_parallel, &outline, std::move(streamed->photos), RECORD_DEPTH);
+    Whole read;
+    json::TextReader reader;
+    auto r = reader.read(std::string_view(outline.rest.data(), rest), [&](json::Source& s) { return read_whole(s, read); },
+                         &workers, true);
+    if (!r) {
+        streamed.reset();
+        return whole();
+    }
+    if (auto problem = header_problem(read.header)) return std::unexpected(std::move(*problem));
+    return loaded(read.header.version, read.body);
 }
 
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {
