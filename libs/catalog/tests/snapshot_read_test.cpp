@@ -344,7 +344,11 @@ protected:
 };
 
 TEST_F(SnapshotStream, ReadsTheSameCatalogAsThePlainPasses) {
-    const zc::Catalog catalog = varied_catalog();
+    // One record longer than the room kept before a stretch read ahead.
+    zc::Catalog catalog = varied_catalog();
+    zm::Photo long_one = photo_with_id(PHOTOS + 1);
+    long_one.meta.caption = std::string(std::size_t{3} << 20, 'c');
+    must_apply(catalog, zo::AddPhoto{std::move(long_one)});
     const std::string text = zjn::snapshot_text(42, catalog);
     const std::string other = zjn::snapshot_text(7, zc::Catalog{});
     for (const std::size_t window : {std::size_t{512}, std::size_t{5000}, std::size_t{1} << 16, text.size() / 2}) {

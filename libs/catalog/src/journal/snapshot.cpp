@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -183,49 +184,125 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
 
 namespace {
 
-// The stretch of the snapshot at hand, with the parser's padding after it. Its buffer grows
-// as it is filled, so that a small file costs a small one.
+// The stretch of the snapshot at hand, with the parser's padding after it. The next one is
+// read on a thread of its own while this one is scanned, into a second buffer with room
+// before it for the unfinished record the scan leaves. The buffers grow as they are filled,
+// so that a small file costs small ones.
 class Stretch {
 public:
     explicit Stretch(store::InStream& in) : in_(in) {}
+    ~Stretch() {
+        if (ahead_.joinable()) ahead_.join();
+    }
+    Stretch(const Stretch&) = delete;
+    Stretch& operator=(const Stretch&) = delete;
+
+    // Starts reading up to `want` bytes more, to be taken by the next refill.
+    void read_ahead(std::size_t want) {
+        if (ended_ || ahead_.joinable()) return;
+        spare_.hold(GAP + want + json::TEXT_PADDING);
+        ahead_got_ = 0;
+        ahead_ended_ = false;
+        ahead_error_.reset();
+        try {
+            ahead_ = std::thread([this, want] { read_into_spare(want); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the next refill reads it all.
+        }
+    }
+
     // Keeps the bytes from `from` on and reads more until `want` are held or the file ends.
     store::IoResult<void> refill(std::size_t from, std::size_t want) {
-        constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
-        const std::size_t kept = size_ - from;
-        if (kept != 0) std::memmove(buffer_.get(), buffer_.get() + from, kept);
-        size_ = kept;
+        if (ahead_.joinable()) {
+            ahead_.join();
+            if (ahead_error_) return std::unexpected(std::move(*ahead_error_));
+            const std::size_t tail = size_ - from;
+            if (tail <= GAP) {
+                if (tail != 0) std::memcpy(spare_.data.get() + GAP - tail, now_.data.get() + start_ + from, tail);
+                std::swap(now_, spare_);
+                start_ = GAP - tail;
+            } else {
+                // A record longer than the room before the next stretch: put together apart.
+                Buffer joined;
+                joined.hold(tail + ahead_got_ + json::TEXT_PADDING);
+                std::memcpy(joined.data.get(), now_.data.get() + start_ + from, tail);
+                std::memcpy(joined.data.get() + tail, spare_.data.get() + GAP, ahead_got_);
+                now_ = std::move(joined);
+                start_ = 0;
+            }
+            size_ = tail + ahead_got_;
+            ended_ = ahead_ended_;
+            from = 0;
+        }
+        if (from != 0) {
+            std::memmove(now_.data.get(), now_.data.get() + start_ + from, size_ - from);
+            size_ -= from;
+            start_ = 0;
+        }
         while (size_ < want && !ended_) {
             const std::size_t ask = std::min(want - size_, std::max(FIRST_READ, size_));
-            if (size_ + ask + json::TEXT_PADDING > room_) {
-                const std::size_t room = size_ + ask + json::TEXT_PADDING;
-                auto grown = std::make_unique_for_overwrite<char[]>(room);
-                std::memcpy(grown.get(), buffer_.get(), size_);
-                buffer_ = std::move(grown);
-                room_ = room;
-            }
-            auto n = in_.read(buffer_.get() + size_, ask);
+            if (start_ + size_ + ask + json::TEXT_PADDING > now_.room) grow(size_ + ask + json::TEXT_PADDING);
+            auto n = in_.read(now_.data.get() + start_ + size_, ask);
             if (!n) return std::unexpected(std::move(n.error()));
             if (*n == 0) ended_ = true;
             size_ += *n;
         }
-        if (room_ < size_ + json::TEXT_PADDING) {
-            auto grown = std::make_unique_for_overwrite<char[]>(size_ + json::TEXT_PADDING);
-            std::memcpy(grown.get(), buffer_.get(), size_);
-            buffer_ = std::move(grown);
-            room_ = size_ + json::TEXT_PADDING;
-        }
-        std::memset(buffer_.get() + size_, 0, json::TEXT_PADDING);
+        if (start_ + size_ + json::TEXT_PADDING > now_.room) grow(size_ + json::TEXT_PADDING);
+        std::memset(now_.data.get() + start_ + size_, 0, json::TEXT_PADDING);
         return {};
     }
-    std::string_view text() const { return {buffer_.get(), size_}; }
+    std::string_view text() const { return {now_.data.get() + start_, size_}; }
     bool ended() const { return ended_; }
 
 private:
+    static constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
+    static constexpr std::size_t GAP = std::size_t{1} << 20;
+
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t room = 0;
+        // At least `size` bytes, what it held not kept.
+        void hold(std::size_t size) {
+            if (room >= size) return;
+            data = std::make_unique_for_overwrite<char[]>(size);
+            room = size;
+        }
+    };
+
+    void read_into_spare(std::size_t want) {
+        while (ahead_got_ < want) {
+            auto n = in_.read(spare_.data.get() + GAP + ahead_got_, want - ahead_got_);
+            if (!n) {
+                ahead_error_ = std::move(n.error());
+                return;
+            }
+            if (*n == 0) {
+                ahead_ended_ = true;
+                return;
+            }
+            ahead_got_ += *n;
+        }
+    }
+
+    // The stretch at hand moved to the start of a buffer of `size` bytes.
+    void grow(std::size_t size) {
+        Buffer grown;
+        grown.hold(size);
+        if (size_ != 0) std::memcpy(grown.data.get(), now_.data.get() + start_, size_);
+        now_ = std::move(grown);
+        start_ = 0;
+    }
+
     store::InStream& in_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t room_ = 0;
+    Buffer now_, spare_;
+    std::size_t start_ = 0;
     std::size_t size_ = 0;
     bool ended_ = false;
+    // The read ahead and what it found.
+    std::thread ahead_;
+    std::size_t ahead_got_ = 0;
+    bool ahead_ended_ = false;
+    std::optional<fsx::IoError> ahead_error_;
 };
 
 // The outline of a streamed snapshot, with every record read as its stretch is scanned;
@@ -247,6 +324,7 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
     for (;;) {
         const std::string_view text = stretch.text();
         EarlyPhotos early(RECORD_DEPTH);
+        stretch.read_ahead(want);
         const auto run = json::scan_members_from(text, at, threads, &early);
         if (!early.add_in_order(run, out.photos)) return std::optional<Streamed>{};
         std::size_t copied = at;
