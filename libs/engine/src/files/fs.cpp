@@ -1,13 +1,13 @@
 #include "zorva/engine/files/fs.h"
 
-#include "zorva/engine/camera_profiles.h"
+#include "zorva/engine/develop/camera_profiles.h"
 
 #include "picture.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 
 namespace zorva::engine::files {
 namespace {
