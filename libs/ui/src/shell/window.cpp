@@ -20,6 +20,7 @@
 
 #include "imgui_impl_opengl3.h"
 #include "zorva/base/keep_libraries.h"
+#include "zorva/base/log.h"
 #include "zorva/base/processors.h"
 #include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/shell/window_system.h"
@@ -115,8 +116,8 @@ softpaint::ImageRgba paint_to_x(int fw, int fh, Display* display, ::Window xwind
 
 namespace {
 
-// Paints the frame with the software painter and puts the damaged rectangles into the X
-// window; the bytes put.
+// Paints the frame with the software painter, only within the damage's bounds when the
+// picture before is kept, and puts the damaged rectangles into the X window; the bytes put.
 std::size_t present_software(Window& w, const ImDrawData& data, std::span<const PixelRect> damage,
                              const std::array<float, 4>& clear) {
     const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
@@ -124,10 +125,38 @@ std::size_t present_software(Window& w, const ImDrawData& data, std::span<const 
         w.last = {};
         return 0;
     }
-    const auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
-    w.last = softpaint::paint(prims, w.textures, static_cast<std::size_t>(fw), static_cast<std::size_t>(fh),
-                              clear_bytes(clear), data.FramebufferScale.x);
-    if (w.last.pixels.empty()) return 0;
+    const auto width = static_cast<std::size_t>(fw), height = static_cast<std::size_t>(fh);
+    const PixelRect whole{0, 0, fw, fh};
+    PixelRect bounds;
+    for (const PixelRect& r : damage) bounds = bounding(bounds, r);
+    const bool kept = w.last.width == width && w.last.height == height && !w.last.pixels.empty();
+    if (kept && bounds.empty()) return 0;  // read again: the picture kept is the one shown
+    auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
+    const float ppp = data.FramebufferScale.x;
+    const bool in_part = kept && !(bounds == whole);
+    if (in_part) {
+        // Every clip narrowed to the bounds: the painter rounds a clip's edges to whole pixels.
+        for (auto& prim : prims) {
+            prim.min_x = std::max(prim.min_x, static_cast<float>(bounds.x0) / ppp);
+            prim.min_y = std::max(prim.min_y, static_cast<float>(bounds.y0) / ppp);
+            prim.max_x = std::min(prim.max_x, static_cast<float>(bounds.x1) / ppp);
+            prim.max_y = std::min(prim.max_y, static_cast<float>(bounds.y1) / ppp);
+        }
+    }
+    softpaint::ImageRgba picture = softpaint::paint(prims, w.textures, width, height, clear_bytes(clear), ppp);
+    if (picture.pixels.empty()) {
+        w.last = {};
+        return 0;
+    }
+    if (!in_part) {
+        w.last = std::move(picture);
+        return put_to_x(w.display, w.xwindow, w.gc, w.last, kept ? damage : std::span(&whole, 1));
+    }
+    for (int y = bounds.y0; y < bounds.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(bounds.x0);
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), bounds.x1 - bounds.x0,
+                    w.last.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     return put_to_x(w.display, w.xwindow, w.gc, w.last, damage);
 }
 
@@ -459,6 +488,21 @@ namespace zorva::ui::shell {
 
 namespace {
 
+// On a software rasteriser OpenGL is kept: drawing and presenting only what changed, it puts a
+// frame on screen sooner than the software painter, which paints on the same processors
+// (bench_softpaint's frame, and bench_develop_slider's).
+std::string gl_renderer_note(const Window& w) {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "an unnamed renderer";
+    if (!software_opengl()) return "OpenGL (" + renderer + ")";
+    if (!w.in_part)
+        return "OpenGL on the software rasteriser " + renderer +
+               ", whole frames (its kept framebuffer could not be made)";
+    return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
+           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames") +
+           ": faster there than the software painter";
+}
+
 // Opens the window, its GUI context and its renderer's state.
 std::expected<void, std::string> open_window(Opened& opened, const WindowOptions& options, Renderer renderer) {
     std::optional<RasteriserThreads> rasterisers;
@@ -508,13 +552,16 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
             w.in_part = w.kept.ready(fbw, fbh);
             if (w.in_part) w.sub_buffers = sub_buffers_of_current_context();
         }
+        w.renderer_note = gl_renderer_note(w);
     } else {
         w.display = glfwGetX11Display();
         w.xwindow = glfwGetX11Window(w.handle);
         if (!w.display || !w.xwindow) return std::unexpected("the software renderer found no X11 window");
         w.gc = XCreateGC(w.display, w.xwindow, 0, nullptr);
         upload_font(w, io);
+        w.renderer_note = "the software painter";
     }
+    base::log::info("zorva_ui", "window: drawn with " + w.renderer_note);
     return {};
 }
 
@@ -689,6 +736,11 @@ void end_frame(Window& w, App& app, Loop& loop) {
 }  // namespace
 
 FrameFigures frame_figures() { return current ? current->figures : FrameFigures{}; }
+
+std::optional<std::string> window_renderer_note() {
+    if (!current) return std::nullopt;
+    return current->renderer_note;
+}
 
 std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
     glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);

@@ -135,6 +135,7 @@ struct Window {
     bool in_part = false;
     PartFrames kept;
     SubBuffers sub_buffers;  // presents only the damage, where the context can
+    std::string renderer_note;  // how it draws and why (window_renderer_note)
     FrameFigures figures;
 
     float cursor_x = 0, cursor_y = 0;

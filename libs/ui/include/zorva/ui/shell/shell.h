@@ -196,6 +196,8 @@ struct FrameFigures {
     double last_damage_share = 0;
 };
 FrameFigures frame_figures();
+// How the open window draws and why, for the log and System Info; none without a window.
+std::optional<std::string> window_renderer_note();
 // The event of a wheel turned by `dx` × `dy` lines: a scroll of `line_points` per line, or
 // with the shortcut modifier a zoom by exp(`zoom_speed` × the points).
 Event wheel_event(float dx, float dy, Modifiers modifiers, float line_points, float zoom_speed);
