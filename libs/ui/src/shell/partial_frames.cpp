@@ -6,9 +6,10 @@
 #include "shell/window_state.h"
 
 // Frames that draw only what changed. A software OpenGL (llvmpipe) spends a window's frame
-// filling every pixel of every layer, most of them as they were. There the frame is kept in
-// a framebuffer of the window's own, which a frame clears and draws only where it changes,
-// and which is then copied whole to the back buffer and shown. A GPU draws every frame whole.
+// filling every pixel of every layer, most of them as they were. There the frame is kept, and
+// a frame clears and draws only where it changes: in the back buffer itself where only those
+// rectangles are then put on screen (no swap loses its pixels), else in a framebuffer of the
+// window's own, copied whole to the back buffer and swapped. A GPU draws every frame whole.
 namespace zorva::ui::shell {
 
 bool software_opengl() {
@@ -22,10 +23,16 @@ void PartFrames::release() {
     framebuffer = pixels = 0;
     width = height = 0;
     holds_frame = false;
-    back_holds_frame = false;
 }
 
 bool PartFrames::ready(int w, int h) {
+    if (in_back) {
+        // A new size gives the window a new back buffer, whose pixels are undefined.
+        if (w != width || h != height) holds_frame = false;
+        width = w;
+        height = h;
+        return w > 0 && h > 0;
+    }
     if (framebuffer && w == width && h == height) return true;
     release();
     if (w <= 0 || h <= 0) return false;

@@ -496,8 +496,7 @@ std::string gl_renderer_note(const Window& w) {
     const std::string renderer = name ? name : "an unnamed renderer";
     if (!software_opengl()) return "OpenGL (" + renderer + ")";
     if (!w.in_part)
-        return "OpenGL on the software rasteriser " + renderer +
-               ", whole frames (its kept framebuffer could not be made)";
+        return "OpenGL on the software rasteriser " + renderer + ", whole frames (no frame could be kept)";
     return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
            (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames") +
            ": faster there than the software painter";
@@ -549,8 +548,9 @@ std::expected<void, std::string> open_window(Opened& opened, const WindowOptions
             // Made with the window, among the textures it starts with (a new size makes it again).
             int fbw = 0, fbh = 0;
             glfwGetFramebufferSize(w.handle, &fbw, &fbh);
+            w.sub_buffers = sub_buffers_of_current_context();
+            w.kept.in_back = static_cast<bool>(w.sub_buffers);
             w.in_part = w.kept.ready(fbw, fbh);
-            if (w.in_part) w.sub_buffers = sub_buffers_of_current_context();
         }
         w.renderer_note = gl_renderer_note(w);
     } else {
@@ -674,11 +674,10 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
-    // Without a swap the back buffer keeps the kept frame, so only what was drawn is copied
-    // to it and shown; after a swap its pixels are undefined, and all of them are.
-    const bool by_parts = drawn && w.sub_buffers;
-    if (by_parts && !std::exchange(w.kept.back_holds_frame, true)) *drawn = {whole};
-    if (drawn) copy_to_back(w.kept, by_parts ? std::span<const PixelRect>(*drawn) : std::span(&whole, 1), fh);
+    // Kept in the back buffer, the frame is shown by its drawn rectangles; else the kept
+    // framebuffer is copied to the back buffer and swapped.
+    const bool by_parts = drawn && w.kept.in_back;
+    if (drawn && !by_parts) copy_to_back(w.kept, std::span(&whole, 1), fh);
     if (reading) {
         w.last = read_back(fw, fh);
         w.last_shown = true;
@@ -687,7 +686,8 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
         count_presented(w, present_parts(w.sub_buffers, *drawn, fh), area_of(*drawn));
     } else {
         glfwSwapBuffers(w.handle);
-        w.kept.back_holds_frame = false;
+        // The back buffer's pixels are undefined after a swap.
+        if (w.kept.in_back) w.kept.holds_frame = false;
         count_presented(w, static_cast<std::size_t>(whole.area()) * 4, drawn ? area_of(*drawn) : whole.area());
     }
     // Made once the first frame is on screen, not within the first frame that needs it.

@@ -75,16 +75,17 @@ struct Viewport {
 
 
 // The frame kept on a software OpenGL (partial_frames.cpp): a framebuffer the size of the
-// window's, holding what the last frame drew in a texture.
+// window's, holding what the last frame drew in a texture; or, where frames are presented by
+// rectangles and never swapped, the window's back buffer itself.
 struct PartFrames {
     // A window draws its first frames whole: one that shows a few and closes (a test's) would
     // not repay the programs llvmpipe compiles for drawing in part.
     static constexpr int WHOLE_FRAMES_FIRST = 8;
     GLuint framebuffer = 0, pixels = 0;
     int width = 0, height = 0;
-    bool holds_frame = false;  // the texture holds the frame on screen
+    bool holds_frame = false;  // it holds the frame on screen
     int whole_frames = 0;      // drawn before the first in part
-    bool back_holds_frame = false;  // the window's back buffer holds it too (no swap since)
+    bool in_back = false;      // kept in the back buffer (framebuffer 0), which a swap loses
 
     // Made (again) at that size when it is not; false when it cannot be.
     bool ready(int w, int h);
