@@ -314,10 +314,10 @@ std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view 
 }
 
 void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> display) {
-    const auto& current = renderer.display;
+    const auto& current = renderer.display();
     const bool same = (!display && !current) || (display && current && display->id() == current->id());
     if (!same) renderer.forget_all();
-    renderer.display = std::move(display);
+    renderer.show_through(std::move(display));
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {

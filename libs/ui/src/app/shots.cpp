@@ -92,7 +92,7 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
     };
     work.warn = [](std::string_view text) { base::log::warn("zorva_ui", text); };
     auto shots = std::exchange(pending_shots, {});
-    issue_screenshots(shots, now_ms, !renderer.requested.empty(), work);
+    issue_screenshots(shots, now_ms, renderer.busy(), work);
     // Shots asked for meanwhile stay after these.
     for (auto& later : pending_shots) shots.push_back(std::move(later));
     pending_shots = std::move(shots);

@@ -40,11 +40,10 @@ std::uint64_t round_up_64(double v) {
 }
 
 const render::Tex* texture_of(const render::Renderer& r, const Slot& slot, PhotoId photo) {
-    const auto it = r.textures.find(slot);
-    return it != r.textures.end() && it->second.photo == photo ? &it->second : nullptr;
+    return r.current(slot, photo);
 }
 
-bool queued(const render::Renderer& r, const Slot& slot) { return r.requested.contains(slot); }
+bool queued(const render::Renderer& r, const Slot& slot) { return r.pending(slot) != nullptr; }
 
 std::uint64_t texture_limit(const render::Renderer& r) {
     const auto side = r.max_texture_side();
@@ -389,8 +388,8 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
-        const auto it = r.requested.find(s);
-        return it == r.requested.end() ? std::nullopt : std::optional(it->second.key);
+        const render::Requested* asked = r.pending(s);
+        return asked ? std::optional(asked->key) : std::nullopt;
     };
     const std::array<std::optional<std::uint64_t>, 4> keys = {key_of(Slot::main()), key_of(Slot::before()),
                                                               key_of(Slot::region()), key_of(Slot::region_before())};
