@@ -46,7 +46,7 @@ ZorvaApp::~ZorvaApp() = default;
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
-    control = std::move(receiver);
+    inbox_.connect(std::move(receiver));
     renderer.keep_cpu_copies(true);
 }
 
