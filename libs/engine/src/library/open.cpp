@@ -19,13 +19,13 @@
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/library/stores.h"
-#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sweep.h"
-#include "zorva/engine/walk.h"
-#include "zorva/engine/write_places.h"
+#include "zorva/engine/files/walk.h"
+#include "zorva/engine/files/write_places.h"
 
 namespace zorva::engine {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zorva/engine/media.h"
+#include "zorva/engine/files/media.h"
 #include "zorva/ui/state/settings.h"
 
 namespace zorva::ui::region {

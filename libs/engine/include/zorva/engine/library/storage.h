@@ -20,8 +20,8 @@
 #include "zorva/catalog/local/forget.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/catalog/store/store.h"
-#include "zorva/engine/import_record/recovery.h"
-#include "zorva/engine/rename/intent.h"
+#include "zorva/engine/import/record/recovery.h"
+#include "zorva/engine/files/rename/intent.h"
 
 namespace zorva::engine {
 class Session;
