@@ -67,6 +67,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -168,12 +169,12 @@ struct App {
         return std::nullopt;
     }
     std::optional<std::uint64_t> shown_main() const {
-        const auto it = app.renderer.textures.find(Slot::main());
-        return it == app.renderer.textures.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer).textures.find(Slot::main());
+        return it == probe(app.renderer).textures.end() ? std::nullopt : std::optional(it->second.key);
     }
     std::optional<std::uint64_t> requested_main() const {
-        const auto it = app.renderer.requested.find(Slot::main());
-        return it == app.renderer.requested.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer).requested.find(Slot::main());
+        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.key);
     }
 };
 
@@ -246,7 +247,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             case Phase::Settle:
                 // The fonts, the first main render, the panel's slider.
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !app.renderer.requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
                 next.events = {ui::shell::PointerMoved{x, y}, ui::shell::PointerButton{x, y, ui::shell::Button::primary, true, {}}};
@@ -402,7 +403,7 @@ void BM_drag(benchmark::State& state) {
             const auto now = Clock::now();
             if (!settled) {
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !app.renderer.requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
                 settled = true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
