@@ -12,7 +12,7 @@
 #include "dng24.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/encode_jpeg.h"
-#include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/develop/camera_preview/proxies.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/raw/probe.h"
 

@@ -22,8 +22,8 @@
 
 #include "contest.h"
 #include "zorva/base/processors.h"
-#include "zorva/engine/contact_sheet.h"
-#include "zorva/engine/media.h"
+#include "zorva/engine/print/contact_sheet.h"
+#include "zorva/engine/files/media.h"
 #include "zorva/engine/session.h"
 
 namespace {

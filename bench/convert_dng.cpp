@@ -25,7 +25,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/cmd/convert.h"
+#include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/session.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"

@@ -34,9 +34,9 @@
 
 #include "panels/presets/parts.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/cmd/develop/lut_profiles.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/lut.h"
 #include "zorva/ui/app/app.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "timing.h"
-#include "zorva/engine/cmd/color.h"
+#include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/render.h"

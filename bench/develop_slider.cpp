@@ -55,7 +55,7 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"

@@ -26,7 +26,7 @@
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/stacks/capture_groups.h"
-#include "zorva/engine/rename/plan.h"
+#include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zorva/codecs/icc_write.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/engine/export/watermark.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/kit/context.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "scratch_dir.h"
-#include "zorva/engine/rename/move_fs.h"
-#include "zorva/engine/rename/plan.h"
+#include "zorva/engine/files/rename/move_fs.h"
+#include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
 
 namespace {

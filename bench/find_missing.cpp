@@ -20,10 +20,10 @@
 
 #include "scratch_dir.h"
 #include "zorva/base/siphash.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/import_move.h"
-#include "zorva/engine/missing.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/import/move.h"
+#include "zorva/engine/files/missing.h"
+#include "zorva/engine/files/walk.h"
 
 namespace {
 

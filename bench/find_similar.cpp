@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "timing.h"
-#include "zorva/engine/cmd/cull.h"
+#include "zorva/engine/cmd/library/cull.h"
 #include "zorva/engine/session.h"
 
 namespace {

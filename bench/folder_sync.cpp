@@ -23,10 +23,10 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/sync.h"
-#include "zorva/engine/sync_job.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/files/sync.h"
+#include "zorva/engine/files/sync_job.h"
+#include "zorva/engine/files/walk.h"
 
 namespace {
 

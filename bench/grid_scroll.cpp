@@ -46,7 +46,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/central_clear.h"

@@ -20,10 +20,10 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/import.h"
-#include "zorva/engine/import_commit.h"
-#include "zorva/engine/import_job.h"
-#include "zorva/engine/import_scan.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/import/commit.h"
+#include "zorva/engine/import/job.h"
+#include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/import.h"

@@ -19,7 +19,7 @@
 
 #include "dialog_host_frames.h"
 #include "windowless_gui.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"

@@ -22,9 +22,9 @@
 
 #include "scratch_dir.h"
 #include "timing.h"
-#include "zorva/engine/import_commit.h"
-#include "zorva/engine/import_job.h"
-#include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import/commit.h"
+#include "zorva/engine/import/job.h"
+#include "zorva/engine/import/prepare.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "timing.h"
-#include "zorva/engine/import_scan.h"
+#include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
 
 namespace {

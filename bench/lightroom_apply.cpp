@@ -30,13 +30,13 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/foreign/crs.h"
-#include "zorva/engine/lightroom_ahead.h"
-#include "zorva/engine/lightroom_apply.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_develop.h"
-#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/migrate/lightroom_ahead.h"
+#include "zorva/engine/migrate/lightroom_apply.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_develop.h"
+#include "zorva/engine/migrate/lightroom_rows.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/files/sidecar_read.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/migrate/lightroom_folder.h"
 
 namespace {
 

@@ -36,10 +36,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/import.h"
-#include "zorva/engine/lightroom_archive.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_job.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/migrate/lightroom_archive.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_job.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -39,8 +39,8 @@
 #include <fmt/format.h>
 
 #include "scratch_dir.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_rows.h"
 #include "zorva/sqlitefile/database.h"
 #include "zorva/sqlitefile/wal.h"
 

@@ -12,7 +12,7 @@
 #include "windowless_gui.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/document.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/widgets/widgets.h"

@@ -26,7 +26,7 @@
 #include "sidebar_frames.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"

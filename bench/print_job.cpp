@@ -33,7 +33,7 @@
 
 #include "contest.h"
 #include "zorva/base/processors.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/print/prepared.h"

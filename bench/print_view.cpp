@@ -18,7 +18,7 @@
 
 #include "dialog_host_frames.h"
 #include "windowless_gui.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"

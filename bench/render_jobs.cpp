@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/render/renderer.h"
 

@@ -23,7 +23,7 @@
 #include <GLFW/glfw3.h>
 
 #include "fixtures/engine_answers.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/shortcuts.h"

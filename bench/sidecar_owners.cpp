@@ -12,7 +12,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/files/sidecar_naming.h"
 
 namespace {
 

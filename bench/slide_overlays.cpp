@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/slide_overlay/draw.h"
+#include "zorva/engine/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 
 namespace {

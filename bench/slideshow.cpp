@@ -10,8 +10,8 @@
 
 #include <oneapi/tbb/task_arena.h>
 
-#include "zorva/engine/demo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/slideshow/compose.h"

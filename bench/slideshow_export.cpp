@@ -31,10 +31,10 @@
 #include "zorva/codecs/encode_png.h"
 #include "zorva/codecs/video/av1_encoder.h"
 #include "zorva/codecs/video/writer.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/engine/slideshow/export/plan.h"
 
 namespace fs = std::filesystem;
 namespace ze = zorva::engine;

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "dng24.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/codecs/jpeg_par.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
 

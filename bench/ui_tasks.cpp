@@ -25,7 +25,7 @@
 
 #include "scratch_dir.h"
 #include "ui_app_window.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
 #include "zorva/fonts/carried.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "scratch_dir.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/files/walk.h"
 
 namespace {
 

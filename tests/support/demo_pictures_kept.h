@@ -26,7 +26,7 @@
 #include <system_error>
 #include <vector>
 
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/scenes/scene.h"
 
 // In the test program's generated unit: the folder of all the kept pictures, and the painter's

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/app/control_server.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"

@@ -57,7 +57,7 @@ TEST(UsableProcessors, AreTheOnlyProcessorCountOutsideThisLibrary) {
     const std::string asked = std::string("hardware_") + "concurrency";
     std::vector<std::string> found;
     // A source that once asked: the walk must reach it, or it proves nothing.
-    const fs::path once_asked = root / "libs/engine/src/import_scan.cpp";
+    const fs::path once_asked = root / "libs/engine/src/import/scan.cpp";
     bool reached = false;
     for (const char* top : {"libs", "apps", "quarn-libs", "bench", "fuzz", "tests"}) {
         std::error_code error;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/develop/camera_preview/proxies.h"
 #include "zorva/raw/probe.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/cmd/mask_effect_files.h"
+#include "zorva/engine/cmd/develop/mask_effect_files.h"
 #include "zorva/foreign/lua_settings.h"
 #include "zorva/meta/xmp.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "zorva/engine/preset_read.h"
+#include "zorva/engine/presets/read.h"
 
 namespace {
 

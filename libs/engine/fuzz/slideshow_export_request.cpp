@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/slideshow_export/request.h"
+#include "zorva/engine/slideshow/export/request.h"
 #include "zorva/json/read.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "zorva/engine/guard.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sidecar.h"
+#include "zorva/engine/files/sidecar.h"
 
 namespace zorva::engine {
 namespace {

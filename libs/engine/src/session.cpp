@@ -4,8 +4,8 @@
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/presets/presets.h"
 
 namespace zorva::engine {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "zorva/catalog/journal/journal.h"
-#include "zorva/engine/cmd/browse.h"
-#include "zorva/engine/rename/noted.h"
-#include "zorva/engine/rename/steps.h"
+#include "zorva/engine/cmd/view/browse.h"
+#include "zorva/engine/files/rename/noted.h"
+#include "zorva/engine/files/rename/steps.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "zorva/engine/activity.h"
+#include "zorva/engine/session/activity.h"
 #include "zorva/json/write.h"
 
 namespace {

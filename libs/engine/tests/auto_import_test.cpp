@@ -2,7 +2,7 @@
 // followed), no hidden names, named in valid UTF-8, with their sizes and times as Python's
 // os.scandir sees them.
 
-#include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/import/auto_import.h"
 #include "zorva/json/value_dump.h"
 
 #include <gtest/gtest.h>

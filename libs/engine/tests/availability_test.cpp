@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "shared_tools.h"
-#include "zorva/engine/availability.h"
+#include "zorva/engine/files/availability.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "import_calls.h"
 #include "sync_samples.h"
 #include "zorva/catalog/catalog_error.h"
-#include "zorva/engine/cmd/browse_local.h"
-#include "zorva/engine/smart.h"
+#include "zorva/engine/cmd/view/browse_local.h"
+#include "zorva/engine/library/smart.h"
 #include "zorva/json/value_dump.h"
 
 namespace browse_local {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

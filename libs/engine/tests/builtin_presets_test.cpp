@@ -14,7 +14,7 @@
 
 #include "python_ref.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"

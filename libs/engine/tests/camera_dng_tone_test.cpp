@@ -11,7 +11,7 @@
 #include <random>
 
 #include "camera_look_fixture.h"
-#include "zorva/engine/camera_preview/driver.h"
+#include "zorva/engine/develop/camera_preview/driver.h"
 #include "zorva/looks/look.h"
 #include "zorva/looks/tone_fit.h"
 #include "zorva/pipeline/optics/lens.h"

@@ -12,10 +12,10 @@
 
 #include "camera_look_fixture.h"
 #include "rerun_child.h"
-#include "zorva/engine/camera_preview/driver.h"
+#include "zorva/engine/develop/camera_preview/driver.h"
 #include "zorva/looks/partial.h"
-#include "zorva/engine/camera_profiles.h"
-#include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/develop/camera_profiles.h"
+#include "zorva/engine/develop/camera_preview/proxies.h"
 #include "zorva/pipeline/tone.h"
 
 namespace camera_driver {

@@ -23,7 +23,7 @@
 #include "camera_profile_texts.h"
 #include "rerun_child.h"
 #include "shared_tools.h"
-#include "zorva/engine/camera_profiles.h"
+#include "zorva/engine/develop/camera_profiles.h"
 #include "zorva/json/writer.h"
 #include "zorva/preview/hash.h"
 

@@ -13,7 +13,7 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "zorva/looks/alignment.h"
-#include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/develop/camera_preview/proxies.h"
 #include "zorva/raster/resample.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "camera_look_fixture.h"
 #include "python_ref.h"
 #include "python_session.h"
-#include "zorva/engine/camera_preview/proxies.h"
+#include "zorva/engine/develop/camera_preview/proxies.h"
 #include "zorva/looks/tone_fit.h"
 #include "zorva/raw/profile.h"
 

@@ -11,7 +11,7 @@
 
 #include "camera_look_fixture.h"
 #include "shared_tools.h"
-#include "zorva/engine/camera_preview.h"
+#include "zorva/engine/develop/camera_preview.h"
 #include "zorva/looks/tags.h"
 #include "zorva/looks/tone_fit.h"
 #include "zorva/json/value_dump.h"

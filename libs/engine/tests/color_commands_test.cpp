@@ -13,7 +13,7 @@
 
 #include "develop_pictures.h"
 #include "develop_samples.h"
-#include "zorva/engine/cmd/color.h"
+#include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/colorops.h"

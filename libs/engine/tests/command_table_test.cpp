@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine_samples.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"

@@ -19,7 +19,7 @@
 #include "zorva/foreign/crs.h"
 #include "zorva/foreign/crs_masks.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/files/sidecar_read.h"
 #include "zorva/json/value_dump.h"
 
 namespace crs_exiftool {

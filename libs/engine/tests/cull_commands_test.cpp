@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "cull_pictures.h"
-#include "zorva/engine/cmd/cull.h"
+#include "zorva/engine/cmd/library/cull.h"
 
 namespace cull_commands {
 namespace {

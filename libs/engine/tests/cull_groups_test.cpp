@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/cmd/cull.h"
+#include "zorva/engine/cmd/library/cull.h"
 
 namespace cull_groups {
 namespace {

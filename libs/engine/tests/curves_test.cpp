@@ -18,7 +18,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/develop/document.h"
-#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/develop/curves.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

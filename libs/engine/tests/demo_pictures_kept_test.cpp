@@ -12,7 +12,7 @@
 
 #include "demo_pictures_kept.h"
 #include "shared_tools.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/scenes/scene.h"
 
 namespace demo_pictures_kept_test {

@@ -15,8 +15,8 @@
 #include "wait_until.h"
 
 #include "zorva/base/thread_name.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/session/memory.h"
 
 using namespace zorva;
 using namespace zorva::engine;

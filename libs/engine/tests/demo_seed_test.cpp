@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 
 using namespace zorva;

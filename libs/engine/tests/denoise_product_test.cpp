@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "zorva/engine/denoise_product.h"
+#include "zorva/engine/develop/denoise_product.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "develop_samples.h"
 #include "engine_samples.h"
-#include "zorva/engine/cmd/before.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/cmd/view/before.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "engine_samples.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/controls.h"
-#include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "develop_samples.h"
-#include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"

@@ -13,9 +13,9 @@
 
 #include "develop_samples.h"
 #include "engine_samples.h"
-#include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/library/presets_file.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -12,7 +12,7 @@
 #include "develop_samples.h"
 #include "engine_samples.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -19,7 +19,7 @@
 #include "shared_tools.h"
 #include "thread_names.h"
 #include "wait_until.h"
-#include "zorva/engine/devices.h"
+#include "zorva/engine/import/devices.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::devices_test {

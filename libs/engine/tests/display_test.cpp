@@ -15,7 +15,7 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/doc_path.h"
+#include "zorva/engine/migrate/doc_path.h"
 
 namespace {
 

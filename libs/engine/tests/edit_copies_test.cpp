@@ -20,9 +20,9 @@
 #include "shared_tools.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/color/matrix.h"
-#include "zorva/engine/cmd/convert.h"
+#include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 
 namespace edit_copies {

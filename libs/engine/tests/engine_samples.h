@@ -8,7 +8,7 @@
 #include <string>
 
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 
 namespace samples {

@@ -16,8 +16,8 @@
 
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/export/batch.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/files/originals.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "export_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/export.h"
+#include "zorva/engine/cmd/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/raster/image.h"

@@ -23,7 +23,7 @@
 #include "shared_tools.h"
 #include "small_volume.h"
 #include "zorva/engine/export/prepare.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

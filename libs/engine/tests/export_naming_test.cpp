@@ -7,7 +7,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/files/rename/tokens.h"
 
 namespace {
 

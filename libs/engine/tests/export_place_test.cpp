@@ -15,7 +15,7 @@
 #include "shared_tools.h"
 #include "small_volume.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/files/originals.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

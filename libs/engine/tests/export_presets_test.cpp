@@ -7,7 +7,7 @@
 #include "export_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"

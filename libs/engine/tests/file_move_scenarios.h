@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
 #include "zorva/fsx/sweep.h"
 

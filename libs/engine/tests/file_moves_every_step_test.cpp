@@ -9,7 +9,7 @@
 
 #include "file_move_scenarios.h"
 #include "shared_tools.h"
-#include "zorva/engine/rename/intent.h"
+#include "zorva/engine/files/rename/intent.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include "folding_disk.h"
 #include "shared_tools.h"
-#include "zorva/engine/rename/intent.h"
+#include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/session.h"
 
 namespace {

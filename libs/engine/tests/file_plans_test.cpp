@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "folding_disk.h"
-#include "zorva/engine/rename/plan.h"
+#include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "in_child.h"
 #include "zorva/base/log_capture.h"
 #include "shared_tools.h"
-#include "zorva/engine/focus_scan.h"
+#include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/json/value_dump.h"

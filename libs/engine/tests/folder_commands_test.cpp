@@ -12,7 +12,7 @@
 #include "engine_samples.h"
 #include "folding_disk.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/browse.h"
+#include "zorva/engine/cmd/view/browse.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

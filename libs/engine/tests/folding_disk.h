@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "zorva/base/siphash.h"
-#include "zorva/engine/rename.h"
+#include "zorva/engine/files/rename.h"
 
 namespace zorva_test {
 

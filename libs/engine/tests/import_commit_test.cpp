@@ -13,8 +13,8 @@
 #include "engine_samples.h"
 #include "import_samples.h"
 #include "library_stores.h"
-#include "zorva/engine/import_commit.h"
-#include "zorva/engine/import_job.h"
+#include "zorva/engine/import/commit.h"
+#include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"

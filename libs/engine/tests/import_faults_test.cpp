@@ -19,7 +19,7 @@
 #include "import_failing.h"
 #include "import_samples.h"
 #include "library_stores.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 
 namespace {

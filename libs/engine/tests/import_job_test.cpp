@@ -9,7 +9,7 @@
 #include "engine_samples.h"
 #include "library_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/import_job.h"
+#include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "import_calls.h"
 #include "shared_tools.h"
 #include "zorva/base/log.h"
-#include "zorva/engine/import_move.h"
+#include "zorva/engine/import/move.h"
 #include "zorva/fsx/sweep.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/base/log.h"
-#include "zorva/engine/import_move.h"
+#include "zorva/engine/import/move.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/engine/session.h"
 

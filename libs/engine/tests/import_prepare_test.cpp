@@ -10,7 +10,7 @@
 
 #include "engine_samples.h"
 #include "import_samples.h"
-#include "zorva/engine/import_job.h"
+#include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

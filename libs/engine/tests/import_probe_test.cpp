@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zorva/engine/files/probe.h"
-#include "zorva/engine/import_probe.h"
+#include "zorva/engine/import/probe.h"
 
 namespace import_probe {
 namespace {

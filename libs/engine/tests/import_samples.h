@@ -16,9 +16,9 @@
 #include "shared_tools.h"
 #include "zorva/base/ascii.h"
 #include "zorva/engine/files/hooks.h"
-#include "zorva/engine/import_job.h"
-#include "zorva/engine/import_move.h"
-#include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import/job.h"
+#include "zorva/engine/import/move.h"
+#include "zorva/engine/import/prepare.h"
 #include "zorva/engine/session.h"
 
 namespace import_samples {

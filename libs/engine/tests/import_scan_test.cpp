@@ -18,7 +18,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/import_scan.h"
+#include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/preview/hash.h"

@@ -17,7 +17,7 @@
 #include "import_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

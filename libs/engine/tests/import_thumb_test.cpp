@@ -7,8 +7,8 @@
 
 #include "shared_tools.h"
 #include "test_dirs.h"
-#include "zorva/engine/import_scan.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/import/scan.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/engine/cmd/convert.h"
-#include "zorva/engine/import_prepare.h"
+#include "zorva/engine/cmd/develop/convert.h"
+#include "zorva/engine/import/prepare.h"
 
 namespace {
 

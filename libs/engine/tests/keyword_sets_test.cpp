@@ -13,7 +13,7 @@
 #include "library_commands.h"
 #include "library_samples.h"
 #include "python_ref.h"
-#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/json/value_dump.h"
 
 namespace keyword_sets {

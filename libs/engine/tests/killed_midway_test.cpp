@@ -24,8 +24,8 @@
 #include "import_samples.h"
 #include "shared_tools.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/import_commit.h"
-#include "zorva/engine/import_job.h"
+#include "zorva/engine/import/commit.h"
+#include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
 
 namespace killed_midway {

@@ -33,7 +33,7 @@
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/fsx/sweep.h"
 
 namespace killed_writers {

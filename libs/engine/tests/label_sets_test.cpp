@@ -14,7 +14,7 @@
 #include "library_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
 #include "zorva/json/value_dump.h"

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "shared_tools.h"
-#include "zorva/engine/devices.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/devices.h"
+#include "zorva/engine/import/import.h"
 
 namespace zorva::engine {
 namespace {

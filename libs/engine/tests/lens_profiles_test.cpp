@@ -19,7 +19,7 @@
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/engine/files/embedded_lens.h"
-#include "zorva/engine/lens_profiles.h"
+#include "zorva/engine/develop/lens_profiles.h"
 #include "zorva/lensdb/lensdb.h"
 #include "zorva/pipeline/optics/lens.h"
 #include "zorva/raw/raw_image.h"

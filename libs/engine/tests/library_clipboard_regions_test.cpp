@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../src/cmd/library.h"
+#include "../src/cmd/library/library.h"
 #include "library_commands.h"
 
 namespace library_clipboard_regions {

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../src/cmd/library.h"
+#include "../src/cmd/library/library.h"
 #include "library_commands.h"
 #include "library_samples.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/json/value_dump.h"
 
 namespace library_import {

@@ -16,9 +16,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "../src/cmd/library.h"
+#include "../src/cmd/library/library.h"
 #include "library_commands.h"
-#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/json/value_dump.h"
 #include "shared_tools.h"
 

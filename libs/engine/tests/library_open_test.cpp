@@ -16,7 +16,7 @@
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/write_places.h"
+#include "zorva/engine/files/write_places.h"
 
 namespace {
 

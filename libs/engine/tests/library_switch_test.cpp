@@ -19,7 +19,7 @@
 #include "shared_tools.h"
 #include "zorva/codecs/jpeg_par.h"
 #include "zorva/engine/export/prepare.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 
 namespace {

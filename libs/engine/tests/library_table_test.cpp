@@ -13,7 +13,7 @@
 
 #include "engine_samples.h"
 #include "library_samples.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/json.h"
 #include "zorva/json/value_dump.h"

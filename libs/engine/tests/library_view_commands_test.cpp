@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../src/cmd/library.h"
+#include "../src/cmd/library/library.h"
 #include "engine_samples.h"
 #include "library_samples.h"
 #include "python_ref.h"

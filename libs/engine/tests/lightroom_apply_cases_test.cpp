@@ -16,7 +16,7 @@
 #include "lightroom_apply_samples.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/lightroom_develop.h"
+#include "zorva/engine/migrate/lightroom_develop.h"
 #include "zorva/json/value_dump.h"
 
 namespace lightroom_apply_cases {

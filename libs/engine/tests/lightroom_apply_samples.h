@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/lightroom_apply.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/migrate/lightroom_apply.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_rows.h"
 #include "zorva/engine/session.h"
 
 namespace zorva_test::apply_samples {

@@ -12,9 +12,9 @@
 #include "lightroom_catalog_samples.h"
 #include "python_ref.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/lightroom_archive.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/migrate/lightroom_archive.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_rows.h"
 
 namespace lightroom_archive_format_tests {
 namespace {

@@ -18,8 +18,8 @@
 #include <fmt/format.h>
 
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_archive.h"
-#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_archive.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
 
 namespace lightroom_archive_store_tests {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
 
 namespace zorva_test::catalog_samples {
 

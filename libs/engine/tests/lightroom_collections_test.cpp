@@ -13,8 +13,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_collections.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_collections.h"
 
 namespace lightroom_collections_tests {
 

@@ -14,8 +14,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/develop/presets.h"
 #include "zorva/foreign/crs.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_develop.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_develop.h"
 #include "zorva/geom/orientation.h"
 #include "zorva/json/value_dump.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
 
 namespace {

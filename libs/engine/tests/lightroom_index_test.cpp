@@ -7,7 +7,7 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_index.h"
+#include "zorva/engine/migrate/lightroom_index.h"
 #include "zorva/json/value_dump.h"
 
 namespace lightroom_index_tests {

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lightroom_catalog_samples.h"
-#include "zorva/engine/lightroom_rows.h"
+#include "zorva/engine/migrate/lightroom_rows.h"
 #include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 

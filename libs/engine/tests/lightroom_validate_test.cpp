@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shared_tools.h"
-#include "zorva/engine/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
 
 namespace lightroom_validate_tests {
 namespace {

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
-#include "zorva/engine/cmd/convert.h"
-#include "zorva/engine/cmd/organize.h"
-#include "zorva/engine/cmd/prefs.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/cmd/develop/convert.h"
+#include "zorva/engine/cmd/library/organize.h"
+#include "zorva/engine/cmd/session/prefs.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

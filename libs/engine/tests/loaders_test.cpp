@@ -32,8 +32,8 @@
 #include "zorva/engine/files/fs.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/media.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/files/media.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/raw/allowance.h"
 

@@ -11,7 +11,7 @@
 
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/preset_luminar.h"
+#include "zorva/engine/presets/luminar.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
-#include "zorva/engine/cmd/manage.h"
+#include "zorva/engine/cmd/library/manage.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "mask_samples.h"
-#include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/develop/masks.h"
 
 namespace {
 

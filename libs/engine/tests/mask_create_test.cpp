@@ -7,7 +7,7 @@
 #include "mask_samples.h"
 #include "spot_samples.h"
 #include "zorva/develop/segmask.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/json/write.h"
 
 namespace {

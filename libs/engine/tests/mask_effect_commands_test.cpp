@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "mask_samples.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 

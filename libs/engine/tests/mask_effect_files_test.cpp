@@ -15,8 +15,8 @@
 #include "engine_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/mask_effect_files.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effect_files.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
-#include "zorva/engine/cmd/mask_effect_files.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effect_files.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"

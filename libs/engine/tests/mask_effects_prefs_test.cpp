@@ -9,7 +9,7 @@
 
 #include "library_samples.h"
 #include "python_ref.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "mask_samples.h"
-#include "zorva/engine/cmd/mask_effects.h"
-#include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
+#include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"

@@ -5,7 +5,7 @@
 
 #include "mask_samples.h"
 #include "zorva/develop/segmask.h"
-#include "zorva/engine/cmd/masks.h"
+#include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "shared_tools.h"
-#include "zorva/engine/media.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/files/media.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/pipeline/local_tone.h"
 #include "zorva/preview/cache.h"
 

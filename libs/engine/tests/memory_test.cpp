@@ -5,8 +5,8 @@
 
 #include "engine_samples.h"
 #include "in_child.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/memory_report.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/session/memory_report.h"
 #include "zorva/json/write.h"
 #include "zorva/preview/cache.h"
 #include "wait_until.h"

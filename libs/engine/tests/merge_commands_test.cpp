@@ -13,7 +13,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/cmd/merge.h"
+#include "zorva/engine/cmd/merge/merge.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"

@@ -15,9 +15,9 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/missing.h"
-#include "zorva/engine/import_move.h"
-#include "zorva/engine/missing.h"
+#include "zorva/engine/cmd/files/missing.h"
+#include "zorva/engine/import/move.h"
+#include "zorva/engine/files/missing.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "shared_tools.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/open_path.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/files/open_path.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "library_commands.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/organize.h"
+#include "zorva/engine/cmd/library/organize.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

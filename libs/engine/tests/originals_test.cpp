@@ -9,7 +9,7 @@
 #include "shared_tools.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "print_command_samples.h"
 #include "print_output_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 

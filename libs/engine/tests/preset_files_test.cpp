@@ -13,7 +13,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/json/value_dump.h"
 

@@ -13,8 +13,8 @@
 #include "library_samples.h"
 #include "python_ref.h"
 #include "zorva/catalog/model/meta.h"
-#include "zorva/engine/cmd/filters.h"
-#include "zorva/engine/cmd/metadata.h"
+#include "zorva/engine/cmd/library/filters.h"
+#include "zorva/engine/cmd/library/metadata.h"
 #include "zorva/json/value_dump.h"
 
 namespace meta_filter_presets {

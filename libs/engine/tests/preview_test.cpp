@@ -14,7 +14,7 @@
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/probe.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/raw/preview.h"
 #include "zorva/raw/probe.h"
 

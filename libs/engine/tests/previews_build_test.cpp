@@ -19,7 +19,7 @@
 #include "previews_samples.h"
 #include "zorva/base/parallel.h"
 #include "zorva/base/thread_name.h"
-#include "zorva/engine/cmd/previews.h"
+#include "zorva/engine/cmd/library/previews.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "wait_until.h"

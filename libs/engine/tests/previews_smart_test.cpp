@@ -13,9 +13,9 @@
 #include "library_samples.h"
 #include "previews_samples.h"
 #include "zorva/base/log_capture.h"
-#include "zorva/engine/cmd/previews.h"
-#include "zorva/engine/render_job.h"
-#include "zorva/engine/smart.h"
+#include "zorva/engine/cmd/library/previews.h"
+#include "zorva/engine/render/job.h"
+#include "zorva/engine/library/smart.h"
 
 namespace {
 

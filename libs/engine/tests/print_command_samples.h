@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

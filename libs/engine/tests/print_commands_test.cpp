@@ -13,7 +13,7 @@
 #include "library_samples.h"
 #include "print_command_samples.h"
 #include "print_samples.h"
-#include "zorva/engine/cmd/print.h"
+#include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -15,7 +15,7 @@
 #include "print_samples.h"
 #include "python_ref.h"
 #include "shared_tools.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/print/prepared.h"
 #include "zorva/engine/session.h"
 #include "zorva/print/output.h"

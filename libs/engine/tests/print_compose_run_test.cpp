@@ -13,7 +13,7 @@
 
 #include "engine_samples.h"
 #include "print_samples.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/print/prepared.h"
 #include "zorva/engine/session.h"
 #include "zorva/print/template.h"

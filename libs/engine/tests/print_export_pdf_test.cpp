@@ -14,9 +14,9 @@
 #include "print_command_samples.h"
 #include "print_output_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/activity.h"
-#include "zorva/engine/cmd/print.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/session/activity.h"
+#include "zorva/engine/cmd/print/print.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 
 namespace {

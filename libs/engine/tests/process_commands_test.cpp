@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_samples.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
 

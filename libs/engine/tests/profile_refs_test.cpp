@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "python_ref.h"
-#include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/profile_refs.h"
+#include "zorva/engine/cmd/develop/lut_profiles.h"
+#include "zorva/engine/presets/profile_refs.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

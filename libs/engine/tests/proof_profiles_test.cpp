@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "print_output_samples.h"
-#include "zorva/engine/proof.h"
+#include "zorva/engine/develop/proof.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/query/catalog_reader.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/query.h"
+#include "zorva/engine/cmd/library/query.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"

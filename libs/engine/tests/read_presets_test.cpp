@@ -14,8 +14,8 @@
 
 #include "shared_tools.h"
 #include "zip_fixture.h"
-#include "zorva/engine/preset_import.h"
-#include "zorva/engine/preset_read.h"
+#include "zorva/engine/presets/import.h"
+#include "zorva/engine/presets/read.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/meta/xmp.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/fsx/rename.h"
 #include "zorva/preview/hash.h"

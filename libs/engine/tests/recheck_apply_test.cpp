@@ -12,8 +12,8 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/missing.h"
-#include "zorva/engine/cmd/recheck.h"
+#include "zorva/engine/cmd/files/missing.h"
+#include "zorva/engine/cmd/files/recheck.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"

@@ -8,7 +8,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/recheck.h"
+#include "zorva/engine/cmd/files/recheck.h"
 
 namespace recheck_pick {
 namespace {

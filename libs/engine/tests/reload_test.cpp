@@ -17,7 +17,7 @@
 #include "library_commands.h"
 #include "shared_tools.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/convert.h"
+#include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"

@@ -18,7 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
-#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
 
 namespace rename_command_faults {

@@ -12,7 +12,7 @@
 #include "engine_samples.h"
 #include "python_ref.h"
 #include "rename_shoot.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/files/rename/tokens.h"
 #include "zorva/json/value_dump.h"
 
 namespace rename_commands {

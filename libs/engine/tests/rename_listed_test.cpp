@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "folding_disk.h"
-#include "zorva/engine/rename/listed.h"
+#include "zorva/engine/files/rename/listed.h"
 
 namespace rename_listed {
 namespace {

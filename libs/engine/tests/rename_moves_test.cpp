@@ -9,7 +9,7 @@
 
 #include "folding_disk.h"
 #include "shared_tools.h"
-#include "zorva/engine/rename.h"
+#include "zorva/engine/files/rename.h"
 
 namespace {
 

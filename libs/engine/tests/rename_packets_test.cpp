@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "folding_disk.h"
-#include "zorva/engine/rename.h"
+#include "zorva/engine/files/rename.h"
 
 namespace {
 

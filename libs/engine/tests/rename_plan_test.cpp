@@ -10,7 +10,7 @@
 
 #include "folding_disk.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/rename/plan.h"
+#include "zorva/engine/files/rename/plan.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "shared_tools.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/browse.h"
-#include "zorva/engine/cmd/trash_files.h"
-#include "zorva/engine/missing.h"
-#include "zorva/engine/rename/steps.h"
+#include "zorva/engine/cmd/view/browse.h"
+#include "zorva/engine/cmd/files/trash_files.h"
+#include "zorva/engine/files/missing.h"
+#include "zorva/engine/files/rename/steps.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::rename_steps_test {

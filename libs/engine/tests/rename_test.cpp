@@ -5,8 +5,8 @@
 #include <string>
 
 #include "shared_tools.h"
-#include "zorva/engine/cmd/browse.h"
-#include "zorva/engine/rename.h"
+#include "zorva/engine/cmd/view/browse.h"
+#include "zorva/engine/files/rename.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/files/rename/tokens.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

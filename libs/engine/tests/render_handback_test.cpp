@@ -7,8 +7,8 @@
 
 #include "engine_samples.h"
 #include "zorva/engine/export/prepare.h"
-#include "zorva/engine/render_job.h"
-#include "zorva/engine/render_keys.h"
+#include "zorva/engine/render/job.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
 

@@ -2,7 +2,7 @@
 // The render-job tests' shared session: two sample photos read by a loader that counts its
 // calls and paints a small grey picture.
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 
 #include "engine_samples.h"
 #include "shared_tools.h"
-#include "zorva/engine/render_keys.h"
+#include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_compose.h"
+#include "zorva/engine/slideshow/slide_compose.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/pool.h"
 

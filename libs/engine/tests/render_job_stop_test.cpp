@@ -3,7 +3,7 @@
 
 #include "demo_pictures_kept.h"
 #include "wait_until.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 
 namespace render_job_tests {
 namespace {

@@ -1,4 +1,4 @@
-#include "zorva/engine/render_keys.h"
+#include "zorva/engine/render/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include "library_samples.h"
 #include "zorva/engine/library/presets_file.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

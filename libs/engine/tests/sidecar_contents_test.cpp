@@ -12,7 +12,7 @@
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/sidecar.h"
+#include "zorva/engine/files/sidecar.h"
 #include "zorva/meta/xmp.h"
 #include "zorva/meta/xmp_write.h"
 

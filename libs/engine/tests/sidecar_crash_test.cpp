@@ -17,7 +17,7 @@
 
 #include "shared_tools.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/sidecar.h"
+#include "zorva/engine/files/sidecar.h"
 
 namespace sidecar_crash {
 namespace {

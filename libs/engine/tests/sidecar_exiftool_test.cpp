@@ -15,8 +15,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/fsx/safe_write.h"
-#include "zorva/engine/sidecar.h"
-#include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/files/sidecar.h"
+#include "zorva/engine/files/sidecar_read.h"
 #include "zorva/json/value_dump.h"
 
 namespace sidecar_exiftool {

@@ -12,7 +12,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 

@@ -14,8 +14,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sidecar.h"
-#include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/files/sidecar.h"
+#include "zorva/engine/files/sidecar_read.h"
 
 namespace sidecar_ops {
 namespace {

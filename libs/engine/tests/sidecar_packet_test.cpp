@@ -8,8 +8,8 @@
 #include "shared_tools.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/sidecar.h"
-#include "zorva/engine/sidecar_read.h"
+#include "zorva/engine/files/sidecar.h"
+#include "zorva/engine/files/sidecar_read.h"
 #include "zorva/meta/xmp.h"
 
 namespace sidecar_packet {

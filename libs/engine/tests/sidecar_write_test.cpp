@@ -24,10 +24,10 @@
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/availability.h"
+#include "zorva/engine/files/availability.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sidecar.h"
-#include "zorva/engine/sidecar_naming.h"
+#include "zorva/engine/files/sidecar.h"
+#include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/json/value_dump.h"
 
 namespace sidecar_write {

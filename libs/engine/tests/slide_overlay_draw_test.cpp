@@ -18,7 +18,7 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/slide_overlay/draw.h"
+#include "zorva/engine/slideshow/overlay/draw.h"
 #include "zorva/slideshow/compose.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/slide_overlay/tokens.h"
+#include "zorva/engine/slideshow/overlay/tokens.h"
 
 namespace {
 

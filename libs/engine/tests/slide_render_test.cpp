@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/demo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide.h"
-#include "zorva/engine/slide_overlay/draw.h"
-#include "zorva/engine/title_compose.h"
+#include "zorva/engine/slideshow/slide.h"
+#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/preview/cache.h"
 #include "zorva/slideshow/compose.h"
 

@@ -14,7 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 
 namespace slide_template_folder {
 namespace {

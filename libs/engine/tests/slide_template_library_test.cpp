@@ -12,7 +12,7 @@
 #include "library_samples.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 
 namespace slide_template_library {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 
 namespace slide_template_names {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/slide_title.h"
+#include "zorva/engine/slideshow/title.h"
 #include "zorva/json/read.h"
 #include "zorva/json/record_codec.h"
 #include "zorva/json/value_dump.h"

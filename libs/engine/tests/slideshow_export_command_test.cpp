@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "shared_tools.h"
-#include "zorva/engine/cmd/slideshow.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/cmd/slideshow/slideshow.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 
 namespace slideshow_export_command {
 namespace {

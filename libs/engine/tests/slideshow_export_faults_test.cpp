@@ -14,8 +14,8 @@
 #include "in_child.h"
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
-#include "zorva/engine/originals.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/files/originals.h"
+#include "zorva/engine/slideshow/export/run.h"
 
 namespace slideshow_export_faults {
 namespace {

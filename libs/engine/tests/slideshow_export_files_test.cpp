@@ -16,9 +16,9 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "shared_tools.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/engine/slideshow/export/plan.h"
 #include "zorva/json/value_dump.h"
 
 namespace slideshow_export_files {

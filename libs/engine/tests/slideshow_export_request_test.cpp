@@ -11,11 +11,11 @@
 #include "engine_samples.h"
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_title.h"
-#include "zorva/engine/slideshow_export/plan.h"
-#include "zorva/engine/title_compose.h"
+#include "zorva/engine/slideshow/title.h"
+#include "zorva/engine/slideshow/export/plan.h"
+#include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/json/value_dump.h"
 
 namespace slideshow_export_request {

@@ -15,8 +15,8 @@
 
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
-#include "zorva/engine/activity.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/session/activity.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/fsx/sweep.h"
 
 namespace slideshow_export_run {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/originals.h"
-#include "zorva/engine/slideshow_export/plan.h"
-#include "zorva/engine/title_compose.h"
+#include "zorva/engine/files/originals.h"
+#include "zorva/engine/slideshow/export/plan.h"
+#include "zorva/engine/slideshow/title_compose.h"
 
 namespace slideshow_export_samples {
 

@@ -14,7 +14,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 
 namespace slideshow_template_cmds {

@@ -19,7 +19,7 @@
 #include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/codecs/jpeg_par.h"
-#include "zorva/engine/smart.h"
+#include "zorva/engine/library/smart.h"
 #include "zorva/json/value_dump.h"
 
 namespace {

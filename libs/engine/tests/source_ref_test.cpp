@@ -1,4 +1,4 @@
-#include "zorva/engine/source_ref.h"
+#include "zorva/engine/render/source_ref.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "engine_samples.h"
 #include "shared_tools.h"
 #include "zorva/codecs/jpeg_encode.h"
-#include "zorva/engine/media.h"
-#include "zorva/engine/smart.h"
+#include "zorva/engine/files/media.h"
+#include "zorva/engine/library/smart.h"
 
 namespace {
 

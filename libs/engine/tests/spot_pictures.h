@@ -14,9 +14,9 @@
 
 #include "develop_pictures.h"
 #include "spot_samples.h"
-#include "zorva/engine/cmd/face_detect.h"
+#include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/files/hooks.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 
 namespace spot_pictures {
 

@@ -10,8 +10,8 @@
 
 #include "sync_samples.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/sync.h"
-#include "zorva/engine/sync_listing.h"
+#include "zorva/engine/files/sync.h"
+#include "zorva/engine/files/sync_listing.h"
 
 namespace sync_check {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sync_samples.h"
-#include "zorva/engine/sync.h"
+#include "zorva/engine/files/sync.h"
 #include "zorva/json/value_dump.h"
 
 namespace sync_commands {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sync_samples.h"
-#include "zorva/engine/sync.h"
-#include "zorva/engine/sync_job.h"
+#include "zorva/engine/files/sync.h"
+#include "zorva/engine/files/sync_job.h"
 #include "zorva/json/value_dump.h"
 
 namespace sync_commit {

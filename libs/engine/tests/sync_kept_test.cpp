@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sync_samples.h"
-#include "zorva/engine/sync.h"
+#include "zorva/engine/files/sync.h"
 
 namespace sync_kept {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/sidecar_naming.h"
-#include "zorva/engine/sync_listing.h"
+#include "zorva/engine/files/sidecar_naming.h"
+#include "zorva/engine/files/sync_listing.h"
 
 namespace sync_listing {
 namespace {

@@ -13,7 +13,7 @@
 #include "sync_samples.h"
 #include "zorva/base/log_install.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/sync.h"
+#include "zorva/engine/files/sync.h"
 
 namespace sync_questions {
 namespace {

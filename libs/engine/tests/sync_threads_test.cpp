@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sync_samples.h"
-#include "zorva/engine/sync.h"
-#include "zorva/engine/sync_listing.h"
+#include "zorva/engine/files/sync.h"
+#include "zorva/engine/files/sync_listing.h"
 
 namespace sync_threads {
 namespace {

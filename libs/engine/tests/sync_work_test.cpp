@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "sync_samples.h"
-#include "zorva/engine/import_job.h"
-#include "zorva/engine/import_scan.h"
-#include "zorva/engine/sync_job.h"
+#include "zorva/engine/import/job.h"
+#include "zorva/engine/import/scan.h"
+#include "zorva/engine/files/sync_job.h"
 
 namespace sync_work {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace zorva::engine::text {
 namespace {

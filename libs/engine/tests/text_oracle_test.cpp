@@ -22,7 +22,7 @@
 #include "python_session.h"
 #include "rerun_child.h"
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace zorva::engine::text {
 namespace {

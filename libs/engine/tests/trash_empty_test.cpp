@@ -23,8 +23,8 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/cmd/trash.h"
-#include "zorva/engine/import_move.h"
+#include "zorva/engine/cmd/files/trash.h"
+#include "zorva/engine/import/move.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_samples.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 
 namespace zorva::engine {
 namespace {

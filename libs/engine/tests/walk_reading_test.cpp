@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "shared_tools.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/files/walk.h"
 
 namespace walk_reading {
 namespace {

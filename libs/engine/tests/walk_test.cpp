@@ -17,8 +17,8 @@
 
 #include "shared_tools.h"
 #include "zorva/base/log.h"
-#include "zorva/engine/import_expand.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/import/expand.h"
+#include "zorva/engine/files/walk.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine_samples.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
 
 namespace write_rule {

@@ -19,8 +19,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/export/request.h"
-#include "zorva/engine/originals.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/files/originals.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -16,7 +16,7 @@
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/availability.h"
+#include "zorva/engine/files/availability.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

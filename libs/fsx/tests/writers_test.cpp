@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 // The program's own files that are opened truncated, and why that is no part-file write.
 const std::map<std::string, std::string> REWRITTEN_IN_PLACE = {
     {"libs/catalog/src/lock/library_lock.cpp", "the lock's owner record, written while the lock is held"},
-    {"libs/engine/src/smart_folder.cpp", "a one-byte probe of whether the folder is writable, removed at once"},
+    {"libs/engine/src/library/smart_folder.cpp", "a one-byte probe of whether the folder is writable, removed at once"},
     {"apps/zorva/src/logging.cpp", "the program's log, begun afresh at each start after the rotation"},
     {"apps/loupedeck-zorva/src/log.cpp", "the agent's log, emptied when it grew too large"},
 };

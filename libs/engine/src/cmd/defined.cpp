@@ -2,7 +2,7 @@
 // labels, menu places, help texts, record flags and enabled tests. Without a run handler the
 // table reports them as not implemented yet.
 
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 
 namespace zorva::engine::cmd {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "demo/render_pool.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/session/memory.h"
 
 namespace zorva::engine::demo {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::demo {

@@ -11,8 +11,8 @@
 #include "zorva/base/crew.h"
 #include "zorva/base/processors.h"
 #include "zorva/engine/guard.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/files/originals.h"
 
 namespace zorva::engine::export_ {
 

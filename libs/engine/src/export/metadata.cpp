@@ -1,6 +1,6 @@
 #include "zorva/engine/export/metadata.h"
 
-#include "meta_fields.h"
+#include "files/meta_fields.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/keywords/library.h"
 #include "zorva/catalog/model/photo.h"

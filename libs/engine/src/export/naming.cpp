@@ -6,7 +6,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/files/rename/tokens.h"
 
 namespace zorva::engine::export_ {
 

@@ -5,7 +5,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/files/originals.h"
 
 namespace zorva::engine::export_ {
 

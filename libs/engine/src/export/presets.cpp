@@ -6,7 +6,7 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/session.h"
 

@@ -5,7 +5,7 @@
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 
 namespace zorva::engine::files {
 namespace {

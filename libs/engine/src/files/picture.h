@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "zorva/base/orientation.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/raster/image.h"
 #include "zorva/raster/resample.h"
 

@@ -15,7 +15,7 @@
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/lens_profiles.h"
+#include "zorva/engine/develop/lens_profiles.h"
 #include "zorva/meta/container.h"
 #include "zorva/meta/extract.h"
 #include "zorva/preview/hash.h"

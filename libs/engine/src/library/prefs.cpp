@@ -1,5 +1,5 @@
 #include "zorva/engine/library/prefs.h"
-#include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/import/auto_import.h"
 
 #include <nlohmann/json.hpp>
 

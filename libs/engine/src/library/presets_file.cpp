@@ -7,7 +7,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/siphash.h"
 #include "zorva/engine/library/storage.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"

@@ -10,7 +10,7 @@
 #include "zorva/base/parallel.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/error.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/merge/output.h"
 

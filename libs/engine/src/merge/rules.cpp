@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/camera_preview.h"
+#include "zorva/engine/develop/camera_preview.h"
 #include "zorva/engine/files/read.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/merge/output.h"
 #include "zorva/raw/raw_image.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/import_commit.h"
+#include "zorva/engine/import/commit.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/store.h"

@@ -2,7 +2,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/presets/files.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/files/walk.h"
 
 namespace zorva::engine::presets {
 

@@ -1,6 +1,6 @@
 // Preparing a contact sheet on the session's thread and drawing its pages into a PDF.
 
-#include "zorva/engine/contact_sheet.h"
+#include "zorva/engine/print/contact_sheet.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +11,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/export/encode.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/output.h"
 #include "zorva/pipeline/render.h"

@@ -16,10 +16,10 @@
 
 #include "vocabulary.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/print/output.h"
 #include "zorva/print/print_color_job.h"
 #include "zorva/print/template.h"

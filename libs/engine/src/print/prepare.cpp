@@ -10,7 +10,7 @@
 #include "vocabulary.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/request.h"

@@ -4,7 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace zorva::engine::text {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace zorva::engine::text {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "zorva/engine/text.h"
+#include "zorva/engine/text/text.h"
 
 namespace zorva::engine::text {
 

@@ -11,8 +11,8 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
-#include "zorva/engine/display.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/render/display.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/ui/app/app.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "control/input.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"

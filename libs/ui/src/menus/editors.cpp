@@ -13,7 +13,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/open_path.h"
+#include "zorva/engine/files/open_path.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/notices/toast.h"

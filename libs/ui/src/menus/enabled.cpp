@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "menus/arms.h"
-#include "zorva/engine/open_path.h"
+#include "zorva/engine/files/open_path.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/ui_commands.h"

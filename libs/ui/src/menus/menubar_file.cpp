@@ -7,15 +7,15 @@
 #include "menubar_parts.h"
 #include "zorva/base/ascii.h"
 #include "zorva/json/writer.h"
-#include "zorva/engine/devices.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/import/devices.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/fs_cached.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/state/state.h"
-#include "zorva/engine/cmd/previews.h"
+#include "zorva/engine/cmd/library/previews.h"
 
 namespace zorva::ui::menubar {
 namespace parts {

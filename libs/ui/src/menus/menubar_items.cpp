@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "menubar_parts.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/engine/session.h"

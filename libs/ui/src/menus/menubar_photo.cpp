@@ -10,7 +10,7 @@
 #include "menubar_parts.h"
 #include "zorva/base/ascii.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -6,7 +6,7 @@
 #include "menus/arms.h"
 #include "zorva/base/processors.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/value_dump.h"

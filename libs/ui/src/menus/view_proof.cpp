@@ -8,7 +8,7 @@
 
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/proof.h"
+#include "zorva/engine/develop/proof.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/pipeline/output.h"

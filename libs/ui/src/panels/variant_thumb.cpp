@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"

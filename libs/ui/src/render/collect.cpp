@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "zorva/base/log.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
 #include "zorva/ui/kit/context.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/gpu/pool.h"
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/preview/lru.h"

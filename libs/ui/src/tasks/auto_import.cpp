@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
-#include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/import/auto_import.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"

@@ -9,9 +9,9 @@
 
 #include "tasks/export_finish.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/contact_sheet.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/originals.h"
+#include "zorva/engine/print/contact_sheet.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/files/originals.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/missing.h"
+#include "zorva/engine/files/missing.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"

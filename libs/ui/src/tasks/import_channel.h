@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "zorva/engine/import_scan.h"
+#include "zorva/engine/import/scan.h"
 
 namespace zorva::ui::import {
 

@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/import.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/import/import.h"
+#include "zorva/engine/files/rename/tokens.h"
 #include "zorva/ui/tasks/import.h"
 
 namespace zorva::ui::import {

@@ -9,7 +9,7 @@
 #include "tasks/import_common.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"

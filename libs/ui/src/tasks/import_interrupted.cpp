@@ -2,7 +2,7 @@
 // the library, and what the opening did with the rest.
 
 #include "tasks/import_common.h"
-#include "zorva/engine/import_record/recovery.h"
+#include "zorva/engine/import/record/recovery.h"
 
 namespace zorva::ui::import {
 

@@ -14,7 +14,7 @@
 #include "tasks/import_rows.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/rename/tokens.h"
+#include "zorva/engine/files/rename/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -18,9 +18,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/activity.h"
-#include "zorva/engine/lightroom_catalog.h"
-#include "zorva/engine/lightroom_job.h"
+#include "zorva/engine/session/activity.h"
+#include "zorva/engine/migrate/lightroom_catalog.h"
+#include "zorva/engine/migrate/lightroom_job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -11,7 +11,7 @@
 #include "tasks/merge_outcome.h"
 #include "zorva/base/log.h"
 #include "zorva/codecs/display.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"

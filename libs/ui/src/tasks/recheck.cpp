@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/log.h"
-#include "zorva/engine/cmd/recheck.h"
+#include "zorva/engine/cmd/files/recheck.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/focus_scan.h"

@@ -12,7 +12,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/pick.h"

@@ -17,7 +17,7 @@
 #include "zorva/catalog/rules/problem.h"
 #include "zorva/catalog/rules/rule_set.h"
 #include "zorva/develop/presets.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/engine/view/source.h"

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/error.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/menus/menus.h"

@@ -17,9 +17,9 @@
 
 #include "shared_tools.h"
 #include "wait_until.h"
-#include "zorva/engine/cmd/previews.h"
-#include "zorva/engine/devices.h"
-#include "zorva/engine/focus_scan.h"
+#include "zorva/engine/cmd/library/previews.h"
+#include "zorva/engine/import/devices.h"
+#include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/session.h"
 #include "zorva/meta/focus_read.h"
 #include "zorva/preview/cache.h"

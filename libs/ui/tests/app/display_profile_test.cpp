@@ -13,7 +13,7 @@
 #include "fixtures/demo_app.h"
 #include "shared_tools.h"
 #include "zorva/codecs/icc_write.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 

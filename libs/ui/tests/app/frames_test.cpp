@@ -18,9 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/availability.h"
-#include "zorva/engine/demo.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/files/availability.h"
+#include "zorva/engine/demo/demo.h"
+#include "zorva/engine/session/memory.h"
 
 namespace zorva::ui {
 namespace {

@@ -14,9 +14,9 @@
 #include <tuple>
 #include <sstream>
 
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/guard.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include <fmt/format.h>
 
 #include "zorva/engine/session.h"

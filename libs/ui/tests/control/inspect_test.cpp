@@ -16,7 +16,7 @@
 #include <tuple>
 #include <sstream>
 
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/guard.h"
 #include <fmt/format.h>
 

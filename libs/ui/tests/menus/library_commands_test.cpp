@@ -20,7 +20,7 @@
 #include "fixtures/control_replies.h"
 #include "fixtures/dialog_checks.h"
 #include "zorva/catalog/lock/library_lock.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

@@ -8,7 +8,7 @@
 
 #include "fixtures/demo_app.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/ui/app/app.h"
 
 namespace zorva::ui {

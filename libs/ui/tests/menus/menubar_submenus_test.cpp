@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/menu_state.h"
-#include "zorva/engine/cmd/previews.h"
+#include "zorva/engine/cmd/library/previews.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/command_cases.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/state/dialog.h"

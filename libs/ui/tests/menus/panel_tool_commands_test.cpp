@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/command_cases.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "fixtures/engine_answers.h"

@@ -19,7 +19,7 @@
 #include "python_ref.h"
 #include "fixtures/render_harness.h"
 #include "zorva/base/background.h"
-#include "zorva/engine/title_compose.h"
+#include "zorva/engine/slideshow/title_compose.h"
 
 namespace zorva::ui::render {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "fixtures/render_harness.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/preview/cache.h"
 

@@ -17,7 +17,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sync.h"
+#include "zorva/engine/files/sync.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/ui/tasks/import.h"
 
 namespace zorva::ui::import {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/demo_app.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"

@@ -13,7 +13,7 @@
 #include "fixtures/import_library.h"
 #include "../../src/tasks/import_channel.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/devices.h"
+#include "zorva/engine/import/devices.h"
 #include "fixtures/engine_answers.h"
 
 namespace zorva::ui {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/import_body.h"
 #include "zorva/ui/tasks/import_dialog.h"

@@ -12,7 +12,7 @@
 #include "fixtures/merge_library.h"
 #include "zorva/codecs/display.h"
 #include "zorva/codecs/icc_write.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/control/control.h"

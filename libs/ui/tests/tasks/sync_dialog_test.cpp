@@ -17,9 +17,9 @@
 #include "fixtures/import_library.h"
 #include "wait_until.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/sync.h"
+#include "zorva/engine/files/sync.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 

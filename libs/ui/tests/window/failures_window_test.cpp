@@ -21,7 +21,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/codecs/jpeg_encode.h"
-#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A photo's thumbnail put in place as a texture, with a note saying it is current, so that
 // nothing is asked of the render workers. Needs the window's context.
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/texture.h"

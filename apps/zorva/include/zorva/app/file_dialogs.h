@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 #include "zorva/ui/pick/request.h"
 #include "zorva/ui/app/services.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/rename.h"
+#include "zorva/engine/files/rename.h"
 
 namespace zorva::engine {
 

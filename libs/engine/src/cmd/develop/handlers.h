@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/controls.h"
-#include "zorva/engine/cmd/develop.h"
+#include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"

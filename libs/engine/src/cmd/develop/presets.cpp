@@ -7,7 +7,7 @@
 
 #include "handlers.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {

@@ -10,7 +10,7 @@
 #include "handlers.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/print.h"
+#include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
 

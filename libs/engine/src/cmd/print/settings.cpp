@@ -9,7 +9,7 @@
 
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/print.h"
+#include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"

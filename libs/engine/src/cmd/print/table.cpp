@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "handlers.h"
-#include "zorva/engine/cmd/print.h"
+#include "zorva/engine/cmd/print/print.h"
 
 namespace zorva::engine::cmd::print {
 namespace {

@@ -11,11 +11,11 @@
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/slideshow.h"
-#include "zorva/engine/memory.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/cmd/slideshow/slideshow.h"
+#include "zorva/engine/session/memory.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 
 namespace zorva::engine::cmd::slideshow {
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/slideshow.h"
+#include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::slideshow {

@@ -1,6 +1,6 @@
 #include <iterator>
 
-#include "zorva/engine/cmd/slideshow.h"
+#include "zorva/engine/cmd/slideshow/slideshow.h"
 
 namespace zorva::engine::cmd::slideshow {
 namespace {

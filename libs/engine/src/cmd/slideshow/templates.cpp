@@ -5,10 +5,10 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/cmd/slideshow.h"
+#include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
+#include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/error.h"
 

@@ -11,7 +11,7 @@
 
 #include "panels/frame_scale.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/gpu/render.h"

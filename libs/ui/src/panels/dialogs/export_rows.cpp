@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/controls.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"

@@ -9,8 +9,8 @@
 
 #include "zorva/develop/controls.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow.h"
-#include "zorva/engine/slideshow_export.h"
+#include "zorva/engine/slideshow/slideshow.h"
+#include "zorva/engine/slideshow/export.h"
 #include "zorva/print/contact_sheet.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

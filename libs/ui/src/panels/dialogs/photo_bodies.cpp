@@ -15,7 +15,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/stacks/iso_seconds.h"
-#include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/number.h"
 #include "zorva/json/value_dump.h"

@@ -14,7 +14,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/siphash.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/rename/plan.h"
+#include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/edit/parts.h"
-#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/develop/curves.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -11,8 +11,8 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/cmd/develop/lut_profiles.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -6,7 +6,7 @@
 
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/dates/views.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app/app.h"

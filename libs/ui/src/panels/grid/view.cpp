@@ -13,7 +13,7 @@
 #include "panels/text.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/folders/paths.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/view/chips.h"

@@ -9,7 +9,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/thread_name.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/engine/export/watermark_draw.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

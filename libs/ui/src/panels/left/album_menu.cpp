@@ -10,8 +10,8 @@
 
 #include "zorva/base/ascii.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/devices.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/import/devices.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -24,7 +24,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/missing.h"
+#include "zorva/engine/files/missing.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 

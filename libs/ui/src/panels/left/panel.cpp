@@ -16,7 +16,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/cmd/groups.h"
+#include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

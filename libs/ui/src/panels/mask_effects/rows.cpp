@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/develop/document.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -9,7 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/mask_effects/menu.h"
 

@@ -15,8 +15,8 @@
 
 #include "panels/text.h"
 #include "panels/variant_thumb.h"
-#include "zorva/engine/cmd/lut_profiles.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/cmd/develop/lut_profiles.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

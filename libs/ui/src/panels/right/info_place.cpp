@@ -11,7 +11,7 @@
 #include "zorva/base/trim.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/smart.h"
+#include "zorva/engine/library/smart.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/app/helpers.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -12,7 +12,7 @@
 
 #include "panels/right/parts.h"
 #include "zorva/catalog/keywords/paths.h"
-#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

@@ -14,7 +14,7 @@
 #include "panels/variant_thumb.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"

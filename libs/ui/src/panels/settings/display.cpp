@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/render/renderer.h"

@@ -8,7 +8,7 @@
 
 #include "zorva/base/log.h"
 #include "zorva/base/unicode.h"
-#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/grid/empty_views.h"

@@ -9,7 +9,7 @@
 #include "zorva/base/trim.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/library/folder.h"
-#include "zorva/engine/lightroom_folder.h"
+#include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/preview/cache.h"

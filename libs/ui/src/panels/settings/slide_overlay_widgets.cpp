@@ -9,7 +9,7 @@
 
 #include "zorva/ui/panels/settings/slide_live.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_overlay/settings.h"
+#include "zorva/engine/slideshow/overlay/settings.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/settings/rows.h"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_overlay/settings.h"
+#include "zorva/engine/slideshow/overlay/settings.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/galley.h"

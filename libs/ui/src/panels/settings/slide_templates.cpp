@@ -11,8 +11,8 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
 #include "zorva/ui/panels/settings/rows.h"

@@ -10,7 +10,7 @@
 
 #include "zorva/ui/panels/settings/slide_live.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/settings/rows.h"

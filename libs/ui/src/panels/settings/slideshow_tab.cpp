@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/settings/rows.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/title_compose.h"
+#include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/geometry.h"

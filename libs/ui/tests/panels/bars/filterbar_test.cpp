@@ -10,7 +10,7 @@
 #include "fixtures/bars_fixture.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/filter.h"
-#include "zorva/engine/prefs_records.h"
+#include "zorva/engine/library/prefs_records.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/bars/filterbar.h"
 #include "zorva/ui/state/dialog.h"

@@ -10,7 +10,7 @@
 
 #include "fixtures/alone_frames.h"
 #include "fixtures/bars_fixture.h"
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/pick/pick.h"

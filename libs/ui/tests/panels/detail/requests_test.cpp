@@ -9,7 +9,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/panels/detail/requests.h"
 #include "zorva/ui/render/renderer.h"

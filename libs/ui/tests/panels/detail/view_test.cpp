@@ -11,7 +11,7 @@
 #include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/catalog/ops/op.h"

@@ -14,7 +14,7 @@
 
 #include "fixtures/demo_app.h"
 #include "fixtures/dialog_checks.h"
-#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"

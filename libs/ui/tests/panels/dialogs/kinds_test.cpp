@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zorva/engine/import.h"
+#include "zorva/engine/import/import.h"
 
 #include <filesystem>
 #include <fstream>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/form_frames.h"
-#include "zorva/engine/slideshow_export.h"
+#include "zorva/engine/slideshow/export.h"
 #include "zorva/print/contact_sheet.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/dialogs/export_form.h"

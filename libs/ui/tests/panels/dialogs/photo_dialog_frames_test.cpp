@@ -14,7 +14,7 @@
 
 #include "fixtures/form_frames.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/cmd/label_sets.h"
+#include "zorva/engine/cmd/library/label_sets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/dialogs/group_checklist.h"

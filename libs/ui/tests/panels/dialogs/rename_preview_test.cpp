@@ -19,7 +19,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/rename/move_fs.h"
+#include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/dialogs/rename_preview.h"

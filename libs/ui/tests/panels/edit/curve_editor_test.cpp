@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "panels/edit/edit_fixture.h"
-#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/develop/curves.h"
 #include "zorva/ui/panels/edit/curve_math.h"
 
 namespace zorva::ui::edit_curve_editor {

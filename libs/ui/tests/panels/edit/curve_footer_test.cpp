@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "panels/edit/edit_fixture.h"
-#include "zorva/engine/cmd/curves.h"
+#include "zorva/engine/cmd/develop/curves.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
 #include "zorva/ui/state/dialog.h"
 

@@ -21,7 +21,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/control_keys.h"
-#include "zorva/engine/cmd/lut_profiles.h"
+#include "zorva/engine/cmd/develop/lut_profiles.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"

@@ -15,7 +15,7 @@
 #include "shared_tools.h"
 #include "png_file.h"
 #include "zorva/codecs/icc_write.h"
-#include "zorva/engine/display.h"
+#include "zorva/engine/render/display.h"
 #include "zorva/raster/resample.h"
 #include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"

@@ -19,7 +19,7 @@
 #include "fixtures/gui_frames.h"
 #include "fixtures/gui_input.h"
 #include "zorva/develop/document.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail/mask_effects.h"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "panels/masking/masking_fixture.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/panels/mask_effects/menu.h"
 #include "zorva/ui/state/dialog.h"

@@ -10,7 +10,7 @@
 #include "panels/masking/masking_fixture.h"
 #include "png_file.h"
 #include "shared_tools.h"
-#include "zorva/engine/cmd/mask_effects.h"
+#include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/theme/theme.h"
 

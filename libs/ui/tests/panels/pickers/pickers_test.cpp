@@ -9,7 +9,7 @@
 
 #include "fixtures/demo_app.h"
 #include "zorva/base/log_capture.h"
-#include "zorva/engine/demo.h"
+#include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"

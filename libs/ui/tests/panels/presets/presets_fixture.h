@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "panels/edit/edit_fixture.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/ui/panels/presets/presets.h"
 
 namespace zorva::ui::testing_support::presets_panel {

@@ -6,7 +6,7 @@
 
 #include "fixtures/counted_renders.h"
 #include "panels/edit/edit_fixture.h"
-#include "zorva/engine/presets.h"
+#include "zorva/engine/presets/presets.h"
 #include "zorva/ui/panels/profiles/profiles.h"
 
 namespace zorva::ui::profile_browser {

@@ -3,7 +3,7 @@
 
 #include "fixtures/same_picture.h"
 #include "panels/right/app_window.h"
-#include "zorva/engine/availability.h"
+#include "zorva/engine/files/availability.h"
 
 namespace zorva::ui::info_shots {
 namespace {

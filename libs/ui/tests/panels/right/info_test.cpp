@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "panels/right/right_fixture.h"
-#include "zorva/engine/availability.h"
+#include "zorva/engine/files/availability.h"
 #include "zorva/ui/panels/right/info.h"
 #include "fixtures/engine_answers.h"
 

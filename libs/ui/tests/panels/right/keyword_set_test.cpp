@@ -13,7 +13,7 @@
 
 #include "panels/right/app_window.h"
 #include "panels/right/right_fixture.h"
-#include "zorva/engine/cmd/keywords.h"
+#include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/panels/keywording.h"
 #include "zorva/ui/panels/right/keywording.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "panels/settings/tabs_fixture.h"
-#include "zorva/engine/memory.h"
+#include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/performance.h"

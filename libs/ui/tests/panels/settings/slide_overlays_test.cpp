@@ -14,7 +14,7 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_overlay/settings.h"
+#include "zorva/engine/slideshow/overlay/settings.h"
 #include "zorva/ui/panels/settings/slide_overlays.h"
 
 namespace zorva::ui::slide_overlays_cases {

@@ -16,8 +16,8 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slide_template.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/slide_templates.h"
 #include "zorva/ui/state/state.h"

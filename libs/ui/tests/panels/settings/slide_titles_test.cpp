@@ -10,7 +10,7 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/ui/panels/settings/slide_titles.h"
 #include "zorva/ui/widgets/widgets.h"
 

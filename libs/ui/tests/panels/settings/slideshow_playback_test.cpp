@@ -13,7 +13,7 @@
 
 #include "panels/settings/slides_fixture.h"
 #include "zorva/engine/session.h"
-#include "zorva/engine/slideshow_export/run.h"
+#include "zorva/engine/slideshow/export/run.h"
 #include "zorva/ui/panels/settings/slideshow_tab.h"
 
 namespace zorva::ui::slideshow_playback_cases {

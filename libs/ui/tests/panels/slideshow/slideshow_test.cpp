@@ -12,7 +12,7 @@
 #include "fixtures/held_app.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"

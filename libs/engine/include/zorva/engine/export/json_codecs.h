@@ -2,7 +2,7 @@
 // The export records' codecs are compiled in src/export/json_codecs.cpp; a codec unit that
 // includes the codecs' workings includes this too.
 
-#include "zorva/engine/export.h"
+#include "zorva/engine/export/export.h"
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/watermark.h"
 #include "zorva/json/codec.h"

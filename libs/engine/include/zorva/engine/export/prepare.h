@@ -17,7 +17,7 @@
 
 #include "zorva/engine/export/batch.h"
 #include "zorva/engine/files/hooks.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/meta/metadata.h"
 #include "zorva/pipeline/request.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/probe_info.h"
+#include "zorva/engine/import/probe_info.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/raster/image.h"
 

@@ -10,7 +10,7 @@
 
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/meta.h"
-#include "zorva/engine/probe_info.h"
+#include "zorva/engine/import/probe_info.h"
 #include "zorva/meta/metadata.h"
 
 namespace zorva::engine::files {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "zorva/engine/file_calls.h"
-#include "zorva/engine/walk.h"
+#include "zorva/engine/files/walk.h"
 
 namespace zorva::engine::sweep {
 

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/engine/export.h"
-#include "zorva/engine/prefs_records.h"
-#include "zorva/engine/print.h"
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/export/export.h"
+#include "zorva/engine/library/prefs_records.h"
+#include "zorva/engine/print/print.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/engine/versioned.h"
-#include "zorva/engine/xmp_prefs.h"
+#include "zorva/engine/library/xmp_prefs.h"
 #include "zorva/json/boxed.h"
 #include "zorva/json/describe.h"
 

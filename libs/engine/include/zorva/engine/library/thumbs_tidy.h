@@ -15,7 +15,7 @@
 #include <string>
 
 #include "zorva/base/thread_name.h"
-#include "zorva/engine/activity.h"
+#include "zorva/engine/session/activity.h"
 #include "zorva/engine/guard.h"
 
 namespace zorva::engine::library {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/import_job.h"
-#include "zorva/engine/import_prepare.h"
+#include "zorva/engine/import/job.h"
+#include "zorva/engine/import/prepare.h"
 #include "zorva/engine/merge/job.h"
 
 namespace zorva::fsx {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "zorva/engine/slideshow.h"
+#include "zorva/engine/slideshow/slideshow.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/json/function_ref.h"
 

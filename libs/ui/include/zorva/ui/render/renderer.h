@@ -20,7 +20,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/render_job.h"
+#include "zorva/engine/render/job.h"
 #include "zorva/engine/slideshow/item.h"
 #include "zorva/preview/pool.h"
 #include "zorva/raster/histogram.h"

@@ -14,7 +14,7 @@
 #include "zorva/catalog/ops/box.h"
 #include "zorva/catalog/rules/rule_set.h"
 #include "zorva/engine/export/options.h"
-#include "zorva/engine/slideshow_export.h"
+#include "zorva/engine/slideshow/export.h"
 #include "zorva/json/boxed.h"
 #include "zorva/print/contact_sheet.h"
 #include "zorva/ui/panels/dialogs/merge.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "zorva/engine/library/auto_import.h"
+#include "zorva/engine/import/auto_import.h"
 
 namespace zorva::ui {
 class ZorvaApp;

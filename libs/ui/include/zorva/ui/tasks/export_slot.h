@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "zorva/engine/activity.h"
+#include "zorva/engine/session/activity.h"
 #include "zorva/ui/tasks/tasks.h"
 
 namespace zorva::ui::export_task {

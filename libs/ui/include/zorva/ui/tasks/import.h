@@ -18,8 +18,8 @@
 
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
-#include "zorva/engine/activity.h"
-#include "zorva/engine/import_warning.h"
+#include "zorva/engine/session/activity.h"
+#include "zorva/engine/import/warning.h"
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/view/source.h"
 #include "zorva/json/boxed.h"

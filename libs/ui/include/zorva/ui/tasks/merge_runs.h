@@ -21,7 +21,7 @@
 
 #include "zorva/base/error.h"
 #include "zorva/catalog/model/ids.h"
-#include "zorva/engine/activity.h"
+#include "zorva/engine/session/activity.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/store.h"
 #include "zorva/raster/image.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "zorva/base/error.h"
-#include "zorva/engine/slideshow_export/plan.h"
+#include "zorva/engine/slideshow/export/plan.h"
 #include "zorva/ui/i18n/i18n.h"
 
 namespace zorva::ui {

@@ -22,8 +22,8 @@
 
 #include "zorva/base/error.h"
 #include "zorva/base/shutdown_gate.h"
-#include "zorva/engine/activity.h"
-#include "zorva/engine/missing.h"
+#include "zorva/engine/session/activity.h"
+#include "zorva/engine/files/missing.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/tasks/waker.h"
 

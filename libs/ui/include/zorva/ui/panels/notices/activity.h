@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zorva/engine/activity.h"
+#include "zorva/engine/session/activity.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/theme/theme.h"

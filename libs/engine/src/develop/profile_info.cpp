@@ -1,0 +1,13 @@
+#include "zorva/engine/presets/presets.h"
+#include "zorva/engine/session.h"
+
+namespace zorva::engine {
+
+std::optional<std::pair<std::string_view, std::string_view>> Session::profile_info(std::string_view id) const {
+    if (const presets::ProfileInfo* look = presets::profile(id)) return std::pair{look->name, look->group};
+    for (const LutProfile& lut : library.prefs.lut_profiles)
+        if (lut.id == id) return std::pair<std::string_view, std::string_view>{lut.name, lut.group};
+    return std::nullopt;
+}
+
+}  // namespace zorva::engine

@@ -1,7 +1,0 @@
-#include "zorva/engine/preview_cut.h"
-
-namespace zorva::engine {
-
-std::optional<raster::Rgba8Image> PreviewCut::cut() const { return std::nullopt; }
-
-}  // namespace zorva::engine

@@ -1,0 +1,121 @@
+// The session's slides: composers built from the library's slideshow settings (or a caller's
+// look), the render jobs that carry them, and the title screens.
+
+#include <algorithm>
+#include <cmath>
+
+#include "zorva/engine/render/job.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/slideshow/slide.h"
+#include "zorva/engine/slideshow/overlay/draw.h"
+#include "zorva/engine/slideshow/title.h"
+#include "zorva/pipeline/geometry/frame.h"
+#include "zorva/slideshow/compose.h"
+
+namespace zorva::engine {
+
+namespace {
+
+namespace cs = ::zorva::slideshow::compose;
+using catalog::model::Photo;
+
+double developed_aspect(const Photo& photo) {
+    std::optional<develop::settings::EmbeddedLens> lens;
+    if (photo.embedded_lens) lens = **photo.embedded_lens;
+    const auto frame = pipeline::geometry::Frame::with_lens(std::max<std::uint32_t>(photo.width, 1),
+                                                            std::max<std::uint32_t>(photo.height, 1), *photo.develop,
+                                                            true, lens);
+    const auto& crop = frame.crop.rect;
+    const double w = std::max(frame.ow * (crop.x1 - crop.x0), 1.0);
+    const double h = std::max(frame.oh * (crop.y1 - crop.y0), 1.0);
+    const double aspect = w / h;
+    return std::isnormal(aspect) && aspect > 0 ? aspect : 1.5;
+}
+
+std::uint64_t round_side(double v) { return static_cast<std::uint64_t>(std::max(std::round(v), 1.0)); }
+
+}  // namespace
+
+bool Session::slides_plain() const {
+    return library.prefs.slide_layout.is_plain() && !library.prefs.slide_overlays.any();
+}
+
+std::optional<double> Session::slide_photo_aspect(PhotoId photo) const {
+    const Photo* record = library.catalog.find_photo(photo);
+    if (!record) return std::nullopt;
+    return developed_aspect(*record);
+}
+
+std::shared_ptr<const SlideCompose> Session::slide_compose_with(const SlideSettings& layout,
+                                                                const slide_overlay::OverlaySettings& overlays,
+                                                                std::uint64_t width, std::uint64_t height,
+                                                                std::optional<PhotoId> photo) {
+    const SlideSettings settings = layout.sanitized();
+    std::optional<slide::Backdrop> backdrop;
+    if (settings.background_image && settings.background_opacity > 0) {
+        const PhotoId id{*settings.background_image};
+        if (const auto aspect = slide_photo_aspect(id)) {
+            SlideSettings cover = settings;
+            cover.margin_left = cover.margin_right = cover.margin_top = cover.margin_bottom = 0;
+            cover.zoom_to_fill = true;
+            const auto size = cs::photo_size(cover, width, height, *aspect);
+            if (auto job = build_job(id, size.width, size.height, false, true, false, 0)) {
+                if (!backdrop_slot_) backdrop_slot_ = std::make_shared<slide::BackdropSlot>();
+                backdrop = slide::Backdrop{std::move(*job), backdrop_slot_, id};
+            }
+        }
+    }
+    std::shared_ptr<const slide_overlay::SlideOverlays> drawn;
+    if (overlays.any()) {
+        const Photo* record = photo ? library.catalog.find_photo(*photo) : nullptr;
+        drawn = std::make_shared<const slide_overlay::SlideOverlays>(slide_overlay::SlideOverlays::resolve(overlays, record));
+    }
+    return std::make_shared<const slide::SlideCompose>(settings, width, height, std::move(backdrop), std::move(drawn));
+}
+
+std::optional<RenderJob> Session::slide_job_look(const SlideSettings& layout,
+                                                 const slide_overlay::OverlaySettings& overlays, PhotoId photo,
+                                                 std::uint64_t width, std::uint64_t height,
+                                                 std::optional<std::uint64_t> longest, bool loupe) {
+    const auto aspect = slide_photo_aspect(photo);
+    if (!aspect) return std::nullopt;
+    const auto size = cs::photo_size(layout.sanitized(), width, height, *aspect);
+    double w = static_cast<double>(size.width), h = static_cast<double>(size.height);
+    if (longest && *longest != 0 && std::max(w, h) > static_cast<double>(*longest)) {
+        const double scale = static_cast<double>(*longest) / std::max(w, h);
+        w = static_cast<double>(round_side(w * scale));
+        h = static_cast<double>(round_side(h * scale));
+    }
+    const auto rw = std::max<std::uint64_t>(static_cast<std::uint64_t>(w), 8);
+    const auto rh = std::max<std::uint64_t>(static_cast<std::uint64_t>(h), 8);
+    auto job = loupe ? loupe_job(photo, rw, rh, true) : build_job(photo, rw, rh, false, true, false, 0);
+    if (!job) return std::nullopt;
+    return std::move(*job).with_slide(slide_compose_with(layout, overlays, width, height, photo));
+}
+
+std::optional<RenderJob> Session::slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool,
+                                            std::uint64_t source_long) {
+    const SlideSettings layout = library.prefs.slide_layout;
+    const slide_overlay::OverlaySettings overlays = library.prefs.slide_overlays;
+    return slide_job_look(layout, overlays, photo, width, height, source_long, true);
+}
+
+std::expected<raster::Rgba8Image, base::ErrorCause> Session::slide_now_look(const SlideSettings& layout,
+                                                                      const slide_overlay::OverlaySettings& overlays,
+                                                                      PhotoId photo, std::uint64_t width,
+                                                                      std::uint64_t height) {
+    auto job = slide_job_look(layout, overlays, photo, width, height, std::nullopt, false);
+    if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such photo"});
+    RenderResult result = std::move(*job).run();
+    accept(result);
+    if (!result.rendered) return std::unexpected(std::move(result.rendered.error()));
+    return result.rendered->image.get();
+}
+
+std::shared_ptr<const slide_title::TitleCompose> Session::title_compose(slideshow::Title screen, std::uint64_t width,
+                                                                         std::uint64_t height) const {
+    return std::make_shared<const slide_title::ScreenCompose>(slide_title::ScreenCompose::make(
+        library.prefs.slide_titles, library.prefs.slide_overlays.identity_plate, screen, width, height));
+}
+
+}  // namespace zorva::engine

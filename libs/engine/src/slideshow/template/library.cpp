@@ -1,0 +1,272 @@
+// The session's template library: the list kept up to date with the folder, lookups by id
+// and name, applying a look with the replaced one kept, and the user templates' files.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "zorva/base/unicode.h"
+#include "zorva/engine/file_calls.h"
+#include "zorva/engine/session.h"
+#include "zorva/engine/slideshow/template.h"
+
+namespace zorva::engine {
+
+namespace {
+
+namespace st = slide_template;
+namespace fs = std::filesystem;
+
+constexpr std::string_view NO_FOLDER =
+    "user templates need a settings folder, and this Kelvara Zorva has none (the web build, or ZORVA_CONFIG_DIR is "
+    "set empty)";
+
+using K = base::ErrorKind;
+
+std::unexpected<EngineError> refused(K kind, std::string text) {
+    return std::unexpected(EngineError::failed(std::move(text), kind));
+}
+std::unexpected<EngineError> refused(base::ErrorCause cause) { return std::unexpected(EngineError::from(std::move(cause))); }
+
+std::string lower(std::string_view text) { return base::to_lower(text); }
+
+std::string shown(const fs::path& path) { return base::to_valid_utf8(path.native()); }
+
+fs::path stem_file(const fs::path& folder, std::string_view stem) { return folder / (std::string(stem) + ".json"); }
+
+// The playback durations brought into range, the fade no longer than the slide.
+PlaybackSettings clamped(PlaybackSettings p) {
+    double& slide = p.slide_duration;
+    if (!std::isfinite(slide)) slide = 4.0;
+    slide = std::clamp(slide, PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE);
+    double& fade = p.fade_duration;
+    if (!std::isfinite(fade)) fade = 1.0;
+    fade = std::min(std::clamp(fade, 0.0, PlaybackSettings::MAX_FADE), slide);
+    return p;
+}
+
+// The name, the folder and the stem a saved or renamed template gets, or the refusal.
+struct Target {
+    std::string name;
+    fs::path folder;
+    std::string stem;
+};
+
+std::expected<Target, EngineError> target_for(std::string_view text, const std::optional<fs::path>& folder) {
+    auto name = st::valid_name(text);
+    if (!name) return refused(std::move(name.error()));
+    if (Session::builtin_name(*name))
+        return refused(K::Invalid, fmt::format("\"{}\" is the name of a built-in template; pick another name", *name));
+    auto stem = st::file_stem(*name);
+    if (!stem) return refused(K::Invalid, fmt::format("\"{}\" has no letters or digits to make a file name from", *name));
+    if (!folder) return refused(K::Unsupported, std::string(NO_FOLDER));
+    return Target{std::move(*name), *folder, std::move(*stem)};
+}
+
+// The candidate names of an import: the name, then "{name} (n)" cut to fit.
+std::string candidate(std::string_view name, int n) {
+    if (n == 1) return std::string(name);
+    const std::string suffix = fmt::format(" ({})", n);
+    auto chars = base::code_points(name);
+    const std::size_t room = st::MAX_NAME - suffix.size();
+    if (chars.size() > room) chars.resize(room);
+    std::string cut;
+    for (const char32_t c : chars) base::append_utf8(cut, c);
+    // The name has no white space at its start, so only the end is trimmed here.
+    return std::string(base::trim_white(cut)) + suffix;
+}
+
+}  // namespace
+
+std::shared_ptr<const st::Listing> Session::slide_templates() {
+    auto now = st::stamp(slideshow_templates_dir, file_calls);
+    if (templates_ && now == templates_stamp_) return templates_;
+    auto listing = std::make_shared<st::Listing>();
+    listing->templates = st::builtins();
+    if (slideshow_templates_dir) st::read_dir(*slideshow_templates_dir, *listing, file_calls);
+    templates_ = std::move(listing);
+    templates_stamp_ = std::move(now);
+    return templates_;
+}
+
+std::expected<st::Shared, EngineError> Session::slide_template(std::string_view id) {
+    if (id == "previous") {
+        if (!slide_look)
+            return refused(K::NotFound, "no previous settings (no template has been applied this session)");
+        return std::make_shared<const st::Template>(
+            st::Template{.look = *slide_look, .id = "previous", .name = "Previous settings"});
+    }
+    if (id.starts_with("user:") && st::file_stem(id.substr(5)) != id.substr(5))
+        return refused(K::Invalid, fmt::format(
+                                       "`{}` isn't a template id (user templates are `user:` and a file name Kelvara "
+                                       "Zorva made)",
+                                       id));
+    const auto listing = slide_templates();
+    for (const auto& t : listing->templates)
+        if (t->id == id) return t;
+    return refused(K::NotFound, fmt::format("no slideshow template `{}`", id));
+}
+
+std::expected<st::Shared, EngineError> Session::slide_template_named(std::optional<std::string_view> id,
+                                                                   std::optional<std::string_view> name) {
+    if (id) {
+        if (const auto trimmed = base::trim_white(*id); !trimmed.empty()) return slide_template(trimmed);
+    }
+    if (name) {
+        if (const auto trimmed = base::trim_white(*name); !trimmed.empty()) {
+            if (auto found = slide_templates()->by_name(trimmed)) return found;
+            return refused(K::NotFound, fmt::format("no slideshow template named \"{}\"", trimmed));
+        }
+    }
+    return refused(K::Invalid, "name a template: `id` or `name`");
+}
+
+std::expected<std::pair<st::Shared, fs::path>, EngineError> Session::user_template(std::string_view id) {
+    if (id.starts_with("builtin:"))
+        return refused(K::Invalid, fmt::format("`{}` is a built-in template and can't be changed (save the settings as a "
+                                               "template of your own)",
+                                               id));
+    if (id == "previous") return refused(K::Invalid, "the previous settings aren't a saved template");
+    auto t = slide_template(id);
+    if (!t) return std::unexpected(std::move(t.error()));
+    if (!(*t)->path) return refused(K::Invalid, fmt::format("`{}` isn't a user template", id));
+    return std::pair{*t, *(*t)->path};
+}
+
+bool Session::builtin_name(std::string_view name) {
+    const std::string key = lower(name);
+    for (const auto& b : st::builtins())
+        if (lower(b->name) == key) return true;
+    return false;
+}
+
+bool Session::stem_taken(const fs::path& folder, std::string_view stem, std::optional<std::string_view> ignore) {
+    const std::string key = lower(stem);
+    if (ignore && lower(*ignore) == key) return false;
+    struct stat info {};
+    if (file_calls.stat(stem_file(folder, stem), info, true) == 0) return true;
+    for (const auto& t : slide_templates()->templates)
+        if (t->path && t->id.starts_with("user:") && lower(std::string_view(t->id).substr(5)) == key) return true;
+    return false;
+}
+
+std::expected<std::vector<std::string>, EngineError> Session::apply_slide_look(const st::SlideLook& look) {
+    const st::SlideLook before = st::SlideLook::of(*this);
+    st::SlideLook next = look;
+    next.playback.prepare_previews = before.playback.prepare_previews;
+    next.playback = clamped(next.playback);
+    next.layout = next.layout.sanitized();
+    next.overlays = next.overlays.sanitized();
+    next.titles = next.titles.sanitized();
+    auto warnings = next.warnings(*this);
+    if (next == before) return warnings;
+    auto& prefs = library.prefs;
+    const auto put = [&prefs](const st::SlideLook& l) {
+        prefs.slideshow_playback = l.playback;
+        prefs.slide_layout = l.layout;
+        prefs.slide_overlays = l.overlays;
+        prefs.slide_titles = l.titles;
+    };
+    put(next);
+    if (auto saved = save_prefs(); !saved) {
+        put(before);
+        return std::unexpected(std::move(saved.error()));
+    }
+    slide_look = before;
+    return warnings;
+}
+
+std::expected<st::Shared, EngineError> Session::save_slide_template(std::string_view name, bool replace) {
+    auto target = target_for(name, slideshow_templates_dir);
+    if (!target) return std::unexpected(std::move(target.error()));
+    if (!replace && stem_taken(target->folder, target->stem, std::nullopt))
+        return refused(K::Invalid, fmt::format("a template named \"{}\" (file {}.json) already exists: update it, or "
+                                               "save under another name",
+                                               target->name, target->stem));
+    const auto doc = st::doc(target->name, "", st::SlideLook::of(*this));
+    if (auto written = st::write_json(stem_file(target->folder, target->stem), doc); !written)
+        return refused(std::move(written.error()));
+    templates_.reset();
+    return slide_template("user:" + target->stem);
+}
+
+std::expected<st::Shared, EngineError> Session::update_slide_template(std::string_view id) {
+    auto user = user_template(id);
+    if (!user) return std::unexpected(std::move(user.error()));
+    const auto& [t, path] = *user;
+    if (auto written = st::write_json(path, st::doc(t->name, t->description, st::SlideLook::of(*this))); !written)
+        return refused(std::move(written.error()));
+    templates_.reset();
+    return slide_template(id);
+}
+
+std::expected<st::Shared, EngineError> Session::rename_slide_template(std::string_view id, std::string_view name) {
+    auto user = user_template(id);
+    if (!user) return std::unexpected(std::move(user.error()));
+    const auto& [t, old_path] = *user;
+    auto target = target_for(name, slideshow_templates_dir);
+    if (!target) return std::unexpected(std::move(target.error()));
+    const std::string_view old_stem = id.substr(5);
+    if (stem_taken(target->folder, target->stem, old_stem))
+        return refused(K::Invalid,
+                       fmt::format("a template named \"{}\" (file {}.json) already exists", target->name, target->stem));
+    if (auto written = st::write_json(old_path, st::doc(target->name, t->description, t->look)); !written)
+        return refused(std::move(written.error()));
+    const fs::path new_path = stem_file(target->folder, target->stem);
+    if (new_path != old_path) {
+        std::error_code ec;
+        fs::rename(old_path, new_path, ec);
+        if (ec) {
+            // The old file already holds the new name: the list must show it.
+            templates_.reset();
+            return refused(base::kind_of_errno(ec.value()), fmt::format("{}: {}", shown(new_path), ec.message()));
+        }
+    }
+    templates_.reset();
+    return slide_template("user:" + target->stem);
+}
+
+std::expected<st::Shared, EngineError> Session::delete_slide_template(std::string_view id) {
+    auto user = user_template(id);
+    if (!user) return std::unexpected(std::move(user.error()));
+    const auto& [t, path] = *user;
+    if (::unlink(path.c_str()) != 0) {
+        const int err = errno;
+        return refused(base::kind_of_errno(err), fmt::format("{}: {}", shown(path), fsx::IoError::from_errno(err).message()));
+    }
+    templates_.reset();
+    return t;
+}
+
+std::expected<st::Imported, EngineError> Session::import_slide_template(const fs::path& path) {
+    auto parsed = st::read_file(path);
+    if (!parsed) return refused(std::move(parsed.error()));
+    if (!slideshow_templates_dir) return refused(K::Unsupported, std::string(NO_FOLDER));
+    if (!parsed->name)
+        return refused(K::Malformed, fmt::format("{}: the template has no name, nor a file name to take one from", shown(path)));
+    const std::string& name = *parsed->name;
+    for (int n = 1; n <= 999; ++n) {
+        const std::string tried = candidate(name, n);
+        if (builtin_name(tried)) continue;
+        const auto stem = st::file_stem(tried);
+        if (!stem || stem_taken(*slideshow_templates_dir, *stem, std::nullopt)) continue;
+        const auto doc = st::doc(tried, parsed->description, parsed->look);
+        if (auto written = st::write_json(stem_file(*slideshow_templates_dir, *stem), doc); !written)
+            return refused(std::move(written.error()));
+        templates_.reset();
+        auto saved = slide_template("user:" + *stem);
+        if (!saved) return std::unexpected(std::move(saved.error()));
+        return st::Imported{std::move(*saved), tried != name};
+    }
+    return refused(K::Invalid, fmt::format("too many templates named \"{}\"", name));
+}
+
+}  // namespace zorva::engine
