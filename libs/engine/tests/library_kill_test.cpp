@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,6 +19,7 @@
 #include "engine_samples.h"
 #include "library_stores.h"
 #include "rerun_child.h"
+#include "sanitizer_bounds.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 
@@ -123,6 +125,12 @@ struct Child {
 };
 
 constexpr int ACKS = 3;  // the child's descriptor for its acknowledgements
+
+// Waits `delay_us` as the build runs: a sanitized command takes several times as long, and
+// the kills' delays must still reach past its end.
+void wait_scaled(int delay_us) {
+    usleep(static_cast<useconds_t>(zorva_test::time_bound(std::chrono::microseconds(delay_us)).count()));
+}
 
 Child start_child(const fs::path& folder, const std::string& part) {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -237,7 +245,7 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
         ASSERT_GE(child.pid, 0);
         char got = 0;
         ASSERT_EQ(read(child.acks, &got, 1), 1);  // opened and about to run the command
-        usleep(static_cast<useconds_t>(delay_us));
+        wait_scaled(delay_us);
         const bool ended_well = killed_or_done(child);
         const bool answered = read(child.acks, &got, 1) == 1;
         close(child.acks);
@@ -305,7 +313,7 @@ TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
         ASSERT_GE(child.pid, 0);
         char got = 0;
         ASSERT_EQ(read(child.acks, &got, 1), 1);
-        usleep(static_cast<useconds_t>(delays_us[round]));
+        wait_scaled(delays_us[round]);
         const bool ended_well = killed_or_done(child);
         const bool answered = read(child.acks, &got, 1) == 1;
         close(child.acks);
