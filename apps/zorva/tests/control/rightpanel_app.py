@@ -76,24 +76,27 @@ def main():
             fail(f"the Remove tab opened in the {seen['ui']['view']} view, not the single-photo one")
         widget(client, "button:findDust")
 
-        # Find Dust Spots heals the three specks, one undo step, and tells so. The toast is
-        # held until its picture is taken: a slow run can take longer than its 1.4 s for the
-        # find, or for the screenshot after it.
+        # Find Dust Spots heals the three specks, one undo step, and tells so. The toast lasts
+        # 1.4 s, which a loaded machine can take to answer the screenshot: the find is undone
+        # and asked for again until a screenshot catches it.
         steps = len(history(client, sky))
-        client.ok("ui.holdToasts", {"hold": True})
-        client.ok("ui.clickWidget", {"id": "button:findDust"})
-        spots = until(lambda: develop(client, sky).get("spots"), "the spots are stored")
-        if len(spots) != 3 or any(s["mode"] != "heal" for s in spots):
-            fail(f"Find Dust Spots stored {spots}, not three heal spots")
-        for fx, fy in SPECKS:
-            if not any(abs(s["points"][0]["x"] - fx) < 0.01 and abs(s["points"][0]["y"] - fy) < 0.01 for s in spots):
-                fail(f"no spot on the speck at {fx}, {fy}: {spots}")
-        if history(client, sky)[steps:] != ["Find Dust Spots"]:
-            fail(f"Find Dust Spots is not one step: {history(client, sky)}")
-        words = toast_words(client, scratch, shots, "dust")
-        if "Healed 3 dust spots" not in words:
+        for attempt in range(5):
+            client.ok("ui.clickWidget", {"id": "button:findDust"})
+            words = toast_words(client, scratch, shots, f"dust-{attempt}")
+            spots = until(lambda: develop(client, sky).get("spots"), "the spots are stored")
+            if len(spots) != 3 or any(s["mode"] != "heal" for s in spots):
+                fail(f"Find Dust Spots stored {spots}, not three heal spots")
+            for fx, fy in SPECKS:
+                if not any(abs(s["points"][0]["x"] - fx) < 0.01 and abs(s["points"][0]["y"] - fy) < 0.01 for s in spots):
+                    fail(f"no spot on the speck at {fx}, {fy}: {spots}")
+            if history(client, sky)[steps:] != ["Find Dust Spots"]:
+                fail(f"Find Dust Spots is not one step: {history(client, sky)}")
+            if "Healed 3 dust spots" in words:
+                break
+            client.ok("engine.execute", {"command": "edit.undo"})
+            until(lambda: not develop(client, sky).get("spots"), "the find undone")
+        else:
             fail(f"the toast is not seen; tesseract read: {words!r}")
-        client.ok("ui.holdToasts", {"hold": False})
         frames_until(client, "the count shows", lambda s: True)
 
         # The selected spot's Delete, then undo.

@@ -51,15 +51,6 @@ json confirm_open_dialog(ZorvaApp& app) {
     return ok(std::move(*result));
 }
 
-json hold_toasts(ZorvaApp& app, const json& params) {
-    const json& hold = param(params, "hold");
-    if (!hold.is_boolean()) return err("ui.holdToasts: `hold` must be true or false");
-    app.state.runtime.toasts_held = hold.get<bool>();
-    // A toast let go after its time clears on the next frame.
-    shell::request_repaint();
-    return ok(nullptr);
-}
-
 }  // namespace
 
 json ok(json value) { return json{{"ok", true}, {"result", std::move(value)}}; }
@@ -108,7 +99,6 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     if (method == "engine.commands") return Reply{ok(all_commands(app))};
     if (method == "ui.inspect") return Reply{ok(inspect(app))};
     if (method == "ui.set") return Reply{set_state(app, params)};
-    if (method == "ui.holdToasts") return Reply{hold_toasts(app, params)};
     if (method == "ui.menu.list") {
         json out = json::array();
         for (const auto& entry : menus::menu_entries(app)) out.push_back(entry.to_json());

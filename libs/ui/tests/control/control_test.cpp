@@ -73,12 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"ok":false,"error":"unknown command `no.first`"})"},
         MethodCase{"IdWhenNoCommand", "ui.menu.invoke", R"({"id":"no.second","command":7})",
                    R"({"ok":false,"error":"unknown command `no.second`"})"},
-        MethodCase{"QuitAnswersNull", "app.quit", "{}", R"({"ok":true,"result":null})"},
-        MethodCase{"HoldToastsAnswersNull", "ui.holdToasts", R"({"hold":true})", R"({"ok":true,"result":null})"},
-        MethodCase{"HoldToastsWithoutHold", "ui.holdToasts", "{}",
-                   R"({"ok":false,"error":"ui.holdToasts: `hold` must be true or false"})"},
-        MethodCase{"HoldToastsNotABoolean", "ui.holdToasts", R"({"hold":1})",
-                   R"({"ok":false,"error":"ui.holdToasts: `hold` must be true or false"})"}),
+        MethodCase{"QuitAnswersNull", "app.quit", "{}", R"({"ok":true,"result":null})"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Methods, TheThreeNamesOfExecuteRunTheCommand) {
@@ -96,17 +91,6 @@ TEST(Methods, ParamsNullRunsTheCommandWithAnEmptyObject) {
     auto with_empty = demo_app();
     EXPECT_EQ(reply_of(with_null, "engine.execute", json{{"command", "edit.undo"}, {"params", nullptr}}),
               reply_of(with_empty, "engine.execute", json{{"command", "edit.undo"}, {"params", json::object()}}));
-}
-
-TEST(Methods, HoldToastsHoldsThemAndLetsThemGo) {
-    auto app = demo_app();
-    (void)reply_of(app, "ui.holdToasts", json{{"hold", true}});
-    EXPECT_TRUE(app.state.runtime.toasts_held);
-    // A refused request leaves the hold as it was.
-    (void)reply_of(app, "ui.holdToasts", json{{"hold", "no"}});
-    EXPECT_TRUE(app.state.runtime.toasts_held);
-    (void)reply_of(app, "ui.holdToasts", json{{"hold", false}});
-    EXPECT_FALSE(app.state.runtime.toasts_held);
 }
 
 TEST(Methods, QuitAsksTheWindowToClose) {

@@ -41,8 +41,7 @@ void show(ZorvaApp& app) {
     auto& toast = app.state.runtime.toast;
     if (!toast) return;
     const double now = app.input_time();
-    const bool held = app.state.runtime.toasts_held;
-    if (now > toast->until && !held) {
+    if (now > toast->until) {
         toast.reset();
         return;
     }
@@ -51,7 +50,7 @@ void show(ZorvaApp& app) {
     const auto text_color =
         theme::kind(*app.kit) ? theme::tokens(*app.kit).text : kit::Color32{226, 226, 226, 255};
     const auto c = colors(toast->label == state::NO_LABEL ? std::nullopt : std::optional<std::uint8_t>(toast->label),
-                          {text_color.r, text_color.g, text_color.b}, held ? 1.0f : fade(toast->until, now));
+                          {text_color.r, text_color.g, text_color.b}, fade(toast->until, now));
     const float wrap = std::clamp(canvas.width - 80, 200.0f, 720.0f);
     constexpr float SIZE = 14;
     ImFont* font = ImGui::GetFont();
@@ -66,7 +65,7 @@ void show(ZorvaApp& app) {
     draw.AddRectFilled(min, {min.x + box.x, min.y + box.y}, IM_COL32(c.back[0], c.back[1], c.back[2], c.back[3]), 6);
     draw.AddText(font, SIZE, {centre.x - text.x / 2, centre.y - text.y / 2},
                  IM_COL32(c.text[0], c.text[1], c.text[2], c.text[3]), begin, end, wrap);
-    if (!held) shell::request_repaint_after(0.03);
+    shell::request_repaint_after(0.03);
 }
 
 }  // namespace zorva::ui::panels::toast

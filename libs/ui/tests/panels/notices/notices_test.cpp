@@ -281,32 +281,6 @@ TEST(Toast, WithoutACanvasNothingIsPaintedButTheToastStillExpires) {
     EXPECT_FALSE(app.state.runtime.toast);
 }
 
-// A control client's hold keeps a toast whole past its time (a slow run's screenshot comes
-// late); let go, it ends at its own time.
-TEST(Toast, AHeldToastStaysUnfadedPastItsTimeUntilLetGo) {
-    Gui gui;
-    auto app = demo_app();
-    app.state.runtime.toasts_held = true;
-    at(app, 1.0);
-    app.toast_for("Healed 3 dust spots", 1.4);
-    at(app, 30.0);
-    gui.frame([&] {
-        app.canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
-        panels::toast::show(app);
-        const auto& vertices = ImGui::GetForegroundDrawList()->VtxBuffer;
-        ASSERT_GT(vertices.Size, 0);
-        // The text at full strength, not faded out.
-        unsigned strongest = 0;
-        for (const auto& v : vertices) strongest = std::max(strongest, v.col >> IM_COL32_A_SHIFT & 0xFFu);
-        EXPECT_EQ(strongest, 255u);
-    });
-    ASSERT_TRUE(app.state.runtime.toast);
-    app.state.runtime.toasts_held = false;
-    at(app, 30.1);
-    gui.frame([&] { panels::toast::show(app); });
-    EXPECT_FALSE(app.state.runtime.toast);
-}
-
 TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
     Gui gui;
     auto app = demo_app();

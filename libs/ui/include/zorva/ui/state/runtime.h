@@ -131,9 +131,6 @@ struct LibraryRuntime {
 
 struct Runtime {
     std::optional<Toast> toast;
-    // A control client holds the toasts ("ui.holdToasts"): they stay, unfaded, past their time
-    // until it lets them go, so that a slow run can still take their picture.
-    bool toasts_held = false;
     std::string status;                           // the last command error or face detection summary
     bool quit = false;                            // the quit mark: the window closes
     std::optional<bool> window_fullscreen_request;
