@@ -133,6 +133,12 @@ json inspect(ZorvaApp& app) {
     out["activeMask"] = app.session.library.active_mask ? json(*app.session.library.active_mask) : json(nullptr);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
+    // A client sees an idle window by these standing still.
+    const shell::FrameFigures figures = shell::frame_figures();
+    out["frames"] = {{"passes", shell::frame_passes()},
+                     {"presented", figures.presented},
+                     {"presentedBytes", figures.presented_bytes},
+                     {"lastDamageShare", finite(figures.last_damage_share)}};
     out["loupe"] = loupe(app);
     out["hoverPreview"] = app.library_view.hover_preview ? json(app.library_view.hover_preview->label) : json(nullptr);
     out["status"] = app.state.runtime.status;

@@ -2,6 +2,7 @@
 
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
+#include "zorva/ui/shell/shell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,12 +77,15 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : got.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"active", "activeMask", "activity", "canvasRect", "copied", "export",
-                                              "faceScan", "fileDialogs", "hoverPreview", "imageRect", "import",
+                                              "faceScan", "fileDialogs", "frames", "hoverPreview", "imageRect", "import",
                                               "lastMerge", "libraryProblem", "loupe", "memory", "mergeRunning",
                                               "notices", "perf",
                                               "pixelsPerPoint", "quitPrompt", "scan", "scroll", "selection", "status",
                                               "tasks", "ui", "unsaved", "widgetCount", "window"}));
     EXPECT_EQ(got["perf"].size(), 19u);
+    // Without a window nothing was presented.
+    EXPECT_EQ(got["frames"], (json{{"passes", ui::shell::frame_passes()}, {"presented", 0}, {"presentedBytes", 0},
+                                   {"lastDamageShare", 0.0}}));
     for (const char* key : {"libraryProblem", "scan", "import", "loupe", "unsaved", "canvasRect", "imageRect",
                             "copied", "quitPrompt", "hoverPreview", "activeMask", "active", "lastMerge"})
         EXPECT_TRUE(got[key].is_null()) << key;
