@@ -34,7 +34,7 @@
 #include "zorva/engine/migrate/lightroom_apply.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
 #include "zorva/engine/migrate/lightroom_develop.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar_read.h"
 

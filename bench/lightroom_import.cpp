@@ -58,7 +58,7 @@ const fs::path& root() {
         if (!fs::exists(d / "Bench.lrcat")) {
             const std::string source = ZORVA_SOURCE_DIR;
             const std::string command = fmt::format(
-                "/usr/bin/python3 '{}/bench/lightroom_import_catalog.py' '{}/libs/engine/tests/data/catalog_import/schema.sql' "
+                "/usr/bin/python3 '{}/bench/lightroom_import_catalog.py' '{}/libs/foreign/tests/data/catalog_import/schema.sql' "
                 "'{}'",
                 source, source, d.string());
             if (std::system(command.c_str()) != 0) {

@@ -12,7 +12,7 @@
 //                   originals' paths and the photo records
 //
 // The catalog (a settings text and an XMP packet per image, keywords, collections and 300,000
-// history steps, from libs/engine/tests/data/catalog_import/schema.sql) is made once by
+// history steps, from libs/foreign/tests/data/catalog_import/schema.sql) is made once by
 // bench/lightroom_sqlite_catalog.py into $XDG_CACHE_HOME/zorva-bench/lightroom_sqlite-v1 (else
 // ~/.cache/...).
 // Counters: rows, file_MB (file and log), peak_MB (resident memory the read adds at its peak),
@@ -40,7 +40,7 @@
 
 #include "scratch_dir.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/sqlitefile/database.h"
 #include "zorva/sqlitefile/wal.h"
 
@@ -66,7 +66,7 @@ const fs::path& catalogs() {
             const std::string source = ZORVA_SOURCE_DIR;
             const std::string command =
                 fmt::format("/usr/bin/python3 '{}/bench/lightroom_sqlite_catalog.py' "
-                            "'{}/libs/engine/tests/data/catalog_import/schema.sql' '{}'",
+                            "'{}/libs/foreign/tests/data/catalog_import/schema.sql' '{}'",
                             source, source, d.string());
             if (std::system(command.c_str()) != 0) {
                 fmt::print(stderr, "could not make the catalogs (python3 and sqlite3): {}\n", command);

@@ -13,7 +13,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/migrate/lightroom_apply.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
 
 namespace zorva_test::apply_samples {

@@ -14,7 +14,7 @@
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/migrate/lightroom_archive.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace lightroom_archive_format_tests {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lightroom_catalog_samples.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace lightroom_originals_tests {
 namespace {

@@ -9,7 +9,7 @@
 #include <numeric>
 
 #include "lightroom_catalog_samples.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace lightroom_read_case_tests {
 namespace {

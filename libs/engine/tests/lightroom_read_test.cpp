@@ -15,7 +15,7 @@
 #include "lightroom_catalog_samples.h"
 #include "python_ref.h"
 #include "zorva/sqlitefile/wal.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 

@@ -3,7 +3,7 @@
 
 usage: lightroom_catalogs.py OUTDIR
 
-OUTDIR/Main.lrcat is made from tests/data/catalog_import/schema.sql. Its roots are a Unix path,
+OUTDIR/Main.lrcat is made from libs/foreign/tests/data/catalog_import/schema.sql. Its roots are a Unix path,
 a drive-letter path, a network share, a "file:" URL and a root recorded on another disk that
 now lies beside the catalog ("Moved Root"); the originals that exist are made under OUTDIR.
 The last rows (image 10, its keyword and its collection entry) are only in Main.lrcat-wal,
@@ -19,7 +19,7 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SCHEMA = os.path.join(HERE, "..", "data", "catalog_import", "schema.sql")
+SCHEMA = os.path.join(HERE, "..", "..", "..", "foreign", "tests", "data", "catalog_import", "schema.sql")
 
 LUA = 's = { Exposure2012 = 0.35, Contrast2012 = -999999, WhiteBalance = "As Shot", ToneCurvePV2012 = { 0, 0, 255, 255, }, }'
 

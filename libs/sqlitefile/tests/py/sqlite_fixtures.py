@@ -4,7 +4,7 @@
 usage: sqlite_fixtures.py OUTDIR
 
 Every file is made by the sqlite3 command-line program from
-libs/engine/tests/data/catalog_import/schema.sql and the rows below; a few logs are then damaged on purpose. OUTDIR/manifest.tsv lists
+libs/foreign/tests/data/catalog_import/schema.sql and the rows below; a few logs are then damaged on purpose. OUTDIR/manifest.tsv lists
 "name<TAB>database<TAB>log or -" per fixture. Anything unexpected ends the script with an error.
 """
 import os
@@ -14,7 +14,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # The other program's catalog schema, which the engine's catalog tests read too.
-SCHEMA = os.path.join(HERE, "..", "..", "..", "engine", "tests", "data", "catalog_import", "schema.sql")
+SCHEMA = os.path.join(HERE, "..", "..", "..", "foreign", "tests", "data", "catalog_import", "schema.sql")
 NO_CHECKPOINT = [".dbconfig no_ckpt_on_close on", "PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0"]
 
 

@@ -5,7 +5,7 @@
 
 #include "zorva/engine/migrate/lightroom_archive.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/json/writer.h"
 
 namespace zorva::engine::lightroom_archive {

@@ -13,7 +13,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
 #include "zorva/engine/migrate/lightroom_develop.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace zorva::engine::lightroom_catalog {
 

@@ -25,7 +25,7 @@
 #include "zorva/engine/migrate/lightroom_collections.h"
 #include "zorva/engine/migrate/lightroom_ahead.h"
 #include "zorva/engine/migrate/lightroom_develop.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar_read.h"
 #include "zorva/engine/undo.h"

@@ -10,7 +10,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace zorva::engine::lightroom_catalog {
 

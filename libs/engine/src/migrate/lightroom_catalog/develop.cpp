@@ -13,7 +13,7 @@
 #include "zorva/develop/presets.h"
 #include "zorva/foreign/crs.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/foreign/lua_flatten.h"
 #include "zorva/geom/affine.h"
 

@@ -15,7 +15,7 @@
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/migrate/lightroom_apply.h"
 #include "zorva/engine/migrate/lightroom_archive.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::lightroom_job {

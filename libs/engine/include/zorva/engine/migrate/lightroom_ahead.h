@@ -19,10 +19,15 @@ namespace zorva::catalog::model {
 struct Photo;
 }
 
+namespace zorva::foreign::catalog_rows {
+class CatalogRow;
+}
+
 namespace zorva::engine::lightroom_catalog {
 
 struct CatalogImport;
-struct CatalogRow;
+
+using foreign::catalog_rows::CatalogRow;
 
 // What the conversions are made for: the record's white-balance target and its width over
 // its height.

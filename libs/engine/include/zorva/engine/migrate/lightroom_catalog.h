@@ -20,13 +20,17 @@
 
 #include "zorva/base/error.h"
 #include "zorva/engine/error.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
 namespace zorva::engine {
 class Session;
 }
 
 namespace zorva::engine::lightroom_catalog {
+
+// The rows, packets and file checks are the foreign library's; the read and its steps here
+// name them as their own.
+using namespace foreign::catalog_rows;
 
 inline constexpr std::string_view CANCELLED = "Lightroom import cancelled";
 inline constexpr std::string_view CHANGED = "catalog changed during reading; close Lightroom and retry";

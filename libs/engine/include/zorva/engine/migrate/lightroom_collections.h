@@ -20,9 +20,13 @@ class Op;
 }
 }  // namespace zorva::catalog
 
+namespace zorva::foreign::catalog_rows {
+class CatalogRow;
+}
+
 namespace zorva::engine::lightroom_catalog {
 
-class CatalogRow;
+using foreign::catalog_rows::CatalogRow;
 
 struct CollectionInput {
     std::string_view catalog_path;

@@ -13,10 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/utf8_fault.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/foreign/lua_settings.h"
 
-namespace zorva::engine::lightroom_catalog {
+namespace zorva::foreign::catalog_rows {
 
 namespace {
 
@@ -136,4 +136,4 @@ void strip_xmp_sentinels(nlohmann::json& value) {
     }
 }
 
-}  // namespace zorva::engine::lightroom_catalog
+}  // namespace zorva::foreign::catalog_rows

@@ -1,7 +1,8 @@
 #pragma once
-// The catalog's tables as rows keyed by column name, over the read-only SQLite reader; its
-// compressed XMP packets; its files read whole under the import's size limit; and the removal
-// of the other program's deferred-adjustment marker (-999999) from develop settings.
+// The other program's catalog as data: its tables as rows keyed by column name, over the
+// read-only SQLite reader; its compressed XMP packets; its files opened under the import's
+// size limit; and the removal of the deferred-adjustment marker (-999999) from develop
+// settings. Reading it into the library is the engine's.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ namespace zorva::foreign {
 struct Lua;
 }
 
-namespace zorva::engine::lightroom_catalog {
+namespace zorva::foreign::catalog_rows {
 
 inline constexpr std::uint64_t FILE_LIMIT = 4'294'967'296;  // each of the catalog and its log
 inline constexpr std::uint32_t XMP_LIMIT = 16'777'216;
@@ -137,8 +138,8 @@ std::expected<sqlitefile::ByteSource, base::ErrorCause> open_catalog_file(const 
 
 // Deferred markers in Lua settings become nil (keyed entries left nil are removed); the
 // number replaced.
-std::size_t strip_lua_sentinels(foreign::Lua& value);
+std::size_t strip_lua_sentinels(Lua& value);
 // Members equal to the marker removed; an array holding one emptied.
 void strip_xmp_sentinels(nlohmann::json& value);
 
-}  // namespace zorva::engine::lightroom_catalog
+}  // namespace zorva::foreign::catalog_rows

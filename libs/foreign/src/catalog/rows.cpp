@@ -12,9 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/parallel.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "zorva/foreign/catalog_rows.h"
 
-namespace zorva::engine::lightroom_catalog {
+namespace zorva::foreign::catalog_rows {
 
 namespace sq = sqlitefile;
 
@@ -284,4 +284,4 @@ std::expected<Reader::XmpRows, base::ErrorCause> Reader::xmp_table() const {
     return out;
 }
 
-}  // namespace zorva::engine::lightroom_catalog
+}  // namespace zorva::foreign::catalog_rows

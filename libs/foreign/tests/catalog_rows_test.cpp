@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lightroom_catalog_samples.h"
-#include "zorva/engine/migrate/lightroom_rows.h"
+#include "catalog_samples.h"
+#include "zorva/foreign/catalog_rows.h"
 #include "zorva/foreign/lua_settings.h"
 #include "zorva/json/value_dump.h"
 
@@ -22,7 +22,7 @@ namespace lightroom_rows_tests {
 namespace {
 
 namespace fs = std::filesystem;
-namespace lc = zorva::engine::lightroom_catalog;
+namespace lc = zorva::foreign::catalog_rows;
 namespace pi = zorva::foreign;
 using nlohmann::json;
 using namespace zorva_test;
