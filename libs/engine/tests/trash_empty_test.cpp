@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sanitizer_bounds.h"
+#include "rerun_child.h"
 #include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/catalog/model/photo.h"
@@ -338,10 +338,31 @@ TEST(EmptyTrash, TheSelectionLosesRemovedPhotosAndTheRemoverRefusesOtherFiles) {
     EXPECT_EQ(trash::remove(shelf.s.file_calls, photo, photo), true);
 }
 
+// In the child the killed-emptying test starts, and only there: empties Recently Deleted of
+// the library in the given folder with file deletion, killed at the unlink given.
+void as_killed_emptying_child() {
+    const char* folder = std::getenv("ZORVA_KILLED_EMPTYING_DIR");
+    const char* at = std::getenv("ZORVA_KILLED_EMPTYING_AT");
+    if (folder == nullptr || at == nullptr) return;
+    const int kill_at = std::stoi(at);
+    Session s;
+    if (!s.open_library(fs::path(folder) / "library", false)) ::_exit(3);
+    auto real = s.file_calls.unlink;
+    int count = 0;
+    s.file_calls.unlink = [&count, kill_at, real](const fs::path& p) {
+        if (++count == kill_at) ::raise(SIGKILL);
+        return real(p);
+    };
+    const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
+    ::_exit(r ? 0 : 4);
+}
+
 // A child empties Recently Deleted with file deletion and is killed at its n-th unlink; after
-// reopening, nothing that stays changed and every deleted photo is gone with its files.
+// reopening, nothing that stays changed and every deleted photo is gone with its files. The
+// child is this test program again, not a fork: a forked copy of a program whose pool threads
+// held a lock at that moment (the allocator's, the sanitizers' own) waits for it for ever.
 TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
-    ZORVA_SKIP_FORK_OF_THREADS();
+    as_killed_emptying_child();
     constexpr int PHOTOS = 50;
     const auto make = [](const fs::path& folder) {
         Session s;
@@ -374,24 +395,14 @@ TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
         fs::remove_all(tmp / "work");
         fs::copy(kept_copy, tmp / "work", fs::copy_options::recursive);
         const fs::path folder = tmp / "work";
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            Session s;
-            if (!s.open_library(folder / "library", false)) ::_exit(3);
-            auto real = s.file_calls.unlink;
-            int count = 0;
-            s.file_calls.unlink = [&count, kill_at, real](const fs::path& p) {
-                if (++count == kill_at) ::raise(SIGKILL);
-                return real(p);
-            };
-            const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
-            ::_exit(r ? 0 : 4);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        const auto child = zorva_test::rerun_in_child(
+            "EmptyTrash.KilledAtAnyUnlinkLeavesNothingHalfDone",
+            {{"ZORVA_KILLED_EMPTYING_DIR", folder.string()}, {"ZORVA_KILLED_EMPTYING_AT", std::to_string(kill_at)}}, 2);
+        ASSERT_NE(child.status, -1) << "the child did not start";
+        const int status = child.status;
         const bool finished = WIFEXITED(status);
-        if (finished) ASSERT_EQ(WEXITSTATUS(status), 0);
+        if (finished) ASSERT_EQ(WEXITSTATUS(status), 0) << child.text;
+        else ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << "\n" << child.text;
 
         Session s;
         ASSERT_TRUE(s.open_library(folder / "library", false));

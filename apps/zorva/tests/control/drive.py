@@ -662,8 +662,11 @@ def main():
 
         # The UI as the channel sees it.
         seen = client.ok("ui.inspect")
-        if len(seen) != 29:
+        if len(seen) != 30:
             fail(f"ui.inspect has {len(seen)} keys: {sorted(seen)}")
+        # The window draws only when something changed: the counters of presented frames.
+        if sorted(seen["frames"]) != ["lastDamageShare", "passes", "presented", "presentedBytes"]:
+            fail(f"ui.inspect's frames: {seen['frames']}")
         if seen["mergeRunning"] is not False or seen["lastMerge"] is not None:
             fail(f"ui.inspect's merges with none run: {seen['mergeRunning']}, {seen['lastMerge']}")
         if seen["widgetCount"] < 2 or seen["ui"] is None or len(seen["perf"]) != 19:
