@@ -263,10 +263,10 @@ void FileMoves::reconcile() {
     }
     if (!follow.ops.empty())
         if (auto applied = session_.apply_system(catalog::Op(std::move(follow))); !applied)
-            warn(fmt::format("the session_.library could not follow the session_.files of an interrupted move: {}",
+            warn(fmt::format("the library could not follow the files of an interrupted move: {}",
                              applied.error().message()));
     // The sidecars left at the old names go to their photos now: noted only in memory, they
-    // would stay behind for good once the session_.library closed before another move.
+    // would stay behind for good once the library closed before another move.
     if (!session_.pending_sidecars.empty())
         if (auto repaired = session_.repair_sidecars_with(disk); !repaired)
             warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",

@@ -128,7 +128,7 @@ std::expected<std::size_t, EngineError> FileMoves::apply_plans(rename::MoveFs& d
     }
     // What stayed moved is left for the next opening to reconcile.
     session_.pending_sidecars.insert(session_.pending_sidecars.end(), returned.error().sidecars.begin(), returned.error().sidecars.end());
-    return std::unexpected(move_failure(fmt::format("{}; the renamed session_.files could not all be moved back: {}",
+    return std::unexpected(move_failure(fmt::format("{}; the renamed files could not all be moved back: {}",
                                                     committed.error().message(), returned.error().message)));
 }
 
