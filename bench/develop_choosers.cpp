@@ -45,6 +45,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -149,13 +150,13 @@ int until_rendered(Column& column, ui::ZorvaApp& app, const std::function<void(u
         (void)column.frame(app, draw);
         ++frames;
         (void)app.renderer.collect(*app.kit, app.session);
-    } while (!app.renderer.requested.empty() && wall_ms() < give_up);
+    } while (!probe(app.renderer).requested.empty() && wall_ms() < give_up);
     return frames;
 }
 
 std::size_t variant_requests(const ui::ZorvaApp& app) {
     std::size_t n = 0;
-    for (const auto& [slot, r] : app.renderer.requested)
+    for (const auto& [slot, r] : probe(app.renderer).requested)
         if (slot.kind() == ui::render::Slot::Kind::Variant) ++n;
     return n;
 }

@@ -124,22 +124,23 @@ int main(int argc, char** argv) {
             return fail(std::string("cannot read ") + argv[1]);
     }
     stages.mark("read");
-    auto source = zorva_test::raw_source(bytes, 2, preview ? 2 : 0, [&](const char* name) { stages.mark(name); });
+    auto source = zorva_test::raw_picture(bytes, 2, preview ? 2 : 0, [&](const char* name) { stages.mark(name); });
     if (!source) return fail(source.error());
     bytes = {};
 
     pl::RenderRequest req;
-    req.width = preview ? preview : source->image->width();
-    req.height = preview ? preview : source->image->height();
+    req.width = preview ? preview : source->image.width();
+    req.height = preview ? preview : source->image.height();
     req.kind = preview ? pl::OutputKind::Rgba8 : pl::OutputKind::Deep16;
     req.exact = !preview;
     const auto settings = std::make_shared<const zorva::develop::settings::DevelopSettings>(
         zorva::develop::settings::DevelopSettings::for_raw(source->info.as_shot_temp, source->info.as_shot_tint));
-    // A one-off develop, as an export renders: the source goes once sampled, and the buffers
-    // the render frees are given back rather than kept for sizes nothing asks for again.
+    // A one-off develop, as an export renders: the source is handed over (worked on in place
+    // at full size, else gone once sampled), and the buffers the render frees are given back
+    // rather than kept for sizes nothing asks for again.
     pl::Rendered rendered = [&] {
         const zorva::base::KeepNoLargeBuffers once;
-        return pl::render_releasing(std::move(source->image), source->info, settings, req);
+        return pl::render_owned(std::move(source->image), source->info, settings, req);
     }();
     stages.mark("render");
 

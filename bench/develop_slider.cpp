@@ -2,7 +2,7 @@
 // a hidden window drawn by OpenGL: the 24-megapixel DNG of bench/dng24.h in the loupe, whose
 // area is 2560 × 1707 points beside the tools panel's 270-point column (no filmstrip).
 //
-//   latency/pinned:0|1/half:0|1
+//   latency/pinned:0|1/half:0|1/hd:0|1
 //                        ≥ 200 steps of one drag, each a pointer move of one point that
 //                        changes the value, the next only once the step's render is on screen.
 //                        From the frame whose "develop.set" runs to the first frame showing the
@@ -14,8 +14,10 @@
 //                        wait for that frame, the texture upload, the drawing). Counters:
 //                        p50_ms, p99_ms, p50 of each part, ui_frame_ms (ZorvaApp::ui's own
 //                        time per frame, median) and frame_wall_ms (a frame from its input to its
-//                        being on screen: ui, OpenGL's drawing and the swap, median).
-//   drag/pinned:0|1/half:0|1
+//                        being on screen: ui, OpenGL's drawing and the swap, median),
+//                        damage_share (the share of the window a presented frame drew,
+//                        median) and presented_bytes (the bytes it put on screen, median).
+//   drag/pinned:0|1/half:0|1/hd:0|1
 //                        a drag at 60 pointer events a second for 5 seconds, frames as the
 //                        shell runs them: new_pictures_per_s (Main pictures of new values shown).
 //   warm_render          the peer, same run: the last Main job of the latency runs rendered
@@ -27,7 +29,8 @@
 // pinned:0 keeps ZorvaApp::drag_scale as the loupe sets it (0.6 for renders on the CPU);
 // pinned:1 holds it at 1. half:1 runs the same in a window of half the width and height (the
 // loupe 1280 × 854 beside the same column), to show how the software OpenGL's drawing and
-// the render scale with the area. Targets on 8 cores, pinned, half:0: p50 ≤ warm render
+// the render scale with the area; hd:1 in a 1920 × 1080 window (the loupe beside the same
+// column). Targets on 8 cores, pinned, half:0: p50 ≤ warm render
 // + 4 ms, p99 ≤ 33 ms, at least 30 new pictures a second; the panel's frame ≤ 2 ms CPU at p99.
 //
 //   tests/support/with-xvfb -screen 0 3000x2000x24 -- build/libs/ui/bench_develop_slider
@@ -60,9 +63,11 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -77,6 +82,8 @@ struct Loupe {
     float width, height;
 };
 constexpr Loupe FULL{2560, 1707}, HALF{1280, 854};
+// A 1920 × 1080 window: the loupe is what the column and the bars leave of it.
+constexpr float HD_WIDTH = 1920, HD_HEIGHT = 1080;
 constexpr std::size_t STEPS = 240;
 constexpr double DRAG_SECONDS = 5, GIVE_UP_SECONDS = 300;
 
@@ -162,12 +169,12 @@ struct App {
         return std::nullopt;
     }
     std::optional<std::uint64_t> shown_main() const {
-        const auto it = app.renderer.textures.find(Slot::main());
-        return it == app.renderer.textures.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer).textures.find(Slot::main());
+        return it == probe(app.renderer).textures.end() ? std::nullopt : std::optional(it->second.key);
     }
     std::optional<std::uint64_t> requested_main() const {
-        const auto it = app.renderer.requested.find(Slot::main());
-        return it == app.renderer.requested.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer).requested.find(Slot::main());
+        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.key);
     }
 };
 
@@ -176,6 +183,30 @@ int window_height(Loupe loupe) {
     const auto t = ui::theme::Tokens::for_kind(ui::theme::ThemeKind::Charcoal);
     return static_cast<int>(loupe.height + t.top_bar_height + t.bottom_bar_height);
 }
+Loupe hd_loupe() {
+    const auto t = ui::theme::Tokens::for_kind(ui::theme::ThemeKind::Charcoal);
+    return {HD_WIDTH - COLUMN, HD_HEIGHT - t.top_bar_height - t.bottom_bar_height};
+}
+Loupe loupe_of(const benchmark::State& state) {
+    if (state.range(2) != 0) return hd_loupe();
+    return state.range(1) != 0 ? HALF : FULL;
+}
+
+// What the frames presented: the share of the window each drew and the bytes each put on
+// screen, from the shell's figures before and after.
+struct Presented {
+    ui::shell::FrameFigures before = ui::shell::frame_figures();
+    std::vector<double> damage_share, bytes;
+    void after_frame() {
+        const auto now = ui::shell::frame_figures();
+        if (now.presented != before.presented) {
+            damage_share.push_back(now.last_damage_share);
+            bytes.push_back(static_cast<double>(now.presented_bytes - before.presented_bytes) /
+                            static_cast<double>(now.presented - before.presented));
+        }
+        before = now;
+    }
+};
 
 struct Step {
     Clock::time_point set, requested, started, finished, shown;
@@ -187,6 +218,7 @@ struct Latency {
     std::vector<double> frame_wall_ms;  // each frame from its input to its being on screen
     std::size_t skipped = 0;       // moves whose value the loupe asked no new picture for
     std::optional<engine::RenderJob> last_job;
+    Presented presented;
 };
 
 // One drag of STEPS one-point moves, each waiting for its render on screen.
@@ -215,7 +247,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             case Phase::Settle:
                 // The fonts, the first main render, the panel's slider.
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !app.renderer.requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
                 next.events = {ui::shell::PointerMoved{x, y}, ui::shell::PointerButton{x, y, ui::shell::Button::primary, true, {}}};
@@ -253,7 +285,11 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
         return false;
     };
     const auto presented = [&](ui::ZorvaApp& app, std::size_t) {
-        if (phase != Phase::Wait) return;
+        if (phase != Phase::Wait) {
+            out.presented.before = ui::shell::frame_figures();
+            return;
+        }
+        out.presented.after_frame();
         out.frame_ms.push_back(app.perf.frame_ms);
         const auto now = Clock::now();
         out.frame_wall_ms.push_back(ms_since(frame_started, now));
@@ -300,11 +336,11 @@ std::optional<engine::RenderJob> peer_job;  // from the latency runs, for the wa
 
 void BM_latency(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
-    const bool half = state.range(1) != 0;
-    std::vector<double> total, command, queue, render, upload, frames, walls;
+    const bool half = state.range(1) != 0 || state.range(2) != 0;
+    std::vector<double> total, command, queue, render, upload, frames, walls, shares, bytes;
     std::size_t skipped = 0;
     for (auto _ : state) {
-        auto run = latency(pinned, half ? HALF : FULL);
+        auto run = latency(pinned, loupe_of(state));
         if (!run) {
             state.SkipWithError(run.error().c_str());
             return;
@@ -321,6 +357,8 @@ void BM_latency(benchmark::State& state) {
         }
         frames.insert(frames.end(), run->frame_ms.begin(), run->frame_ms.end());
         walls.insert(walls.end(), run->frame_wall_ms.begin(), run->frame_wall_ms.end());
+        shares.insert(shares.end(), run->presented.damage_share.begin(), run->presented.damage_share.end());
+        bytes.insert(bytes.end(), run->presented.bytes.begin(), run->presented.bytes.end());
         skipped += run->skipped;
         state.SetIterationTime(sum / 1e3 / static_cast<double>(run->steps.size()));
         if (pinned && !half && run->last_job) peer_job = run->last_job;
@@ -335,10 +373,13 @@ void BM_latency(benchmark::State& state) {
     state.counters["ui_frame_ms"] = quantile(frames, 0.5);
     state.counters["frame_wall_ms"] = quantile(walls, 0.5);
     state.counters["skipped"] = static_cast<double>(skipped);
+    state.counters["damage_share"] = quantile(shares, 0.5);
+    state.counters["presented_bytes"] = quantile(bytes, 0.5);
 }
-// Drag scale free and pinned at 1 in the full window, pinned in the half one; one run each.
+// Drag scale free and pinned at 1 in the full window, pinned in the half one and in a
+// 1920 × 1080 window; one run each.
 void window_runs(benchmark::internal::Benchmark* b) {
-    b->Args({0, 0})->Args({1, 0})->Args({1, 1})->ArgNames({"pinned", "half"});
+    b->Args({0, 0, 0})->Args({1, 0, 0})->Args({1, 1, 0})->Args({1, 0, 1})->ArgNames({"pinned", "half", "hd"});
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_latency)->Name("latency")->Apply(window_runs);
@@ -346,8 +387,9 @@ BENCHMARK(BM_latency)->Name("latency")->Apply(window_runs);
 // A drag at 60 pointer events a second: the Main pictures of new values shown per second.
 void BM_drag(benchmark::State& state) {
     const bool pinned = state.range(0) != 0;
-    const Loupe loupe = state.range(1) != 0 ? HALF : FULL;
+    const Loupe loupe = loupe_of(state);
     for (auto _ : state) {
+        Presented figures;
         App a;
         std::optional<ui::NamedRect> track;
         std::optional<Clock::time_point> began, next_event;
@@ -361,7 +403,7 @@ void BM_drag(benchmark::State& state) {
             const auto now = Clock::now();
             if (!settled) {
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !app.renderer.requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
                 settled = true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
@@ -387,7 +429,11 @@ void BM_drag(benchmark::State& state) {
             return true;
         };
         const auto presented = [&](ui::ZorvaApp&, std::size_t) {
-            if (!began || released) return;
+            if (!began || released) {
+                figures.before = ui::shell::frame_figures();
+                return;
+            }
+            figures.after_frame();
             if (const auto shown = a.shown_main(); shown && shown != last) {
                 ++pictures;
                 last = shown;
@@ -402,6 +448,8 @@ void BM_drag(benchmark::State& state) {
         state.SetIterationTime(DRAG_SECONDS);
         state.counters["new_pictures_per_s"] = static_cast<double>(pictures) / DRAG_SECONDS;
         state.counters["sets_per_s"] = static_cast<double>(a.sets) / DRAG_SECONDS;
+        state.counters["damage_share"] = quantile(figures.damage_share, 0.5);
+        state.counters["presented_bytes"] = quantile(figures.bytes, 0.5);
         (void)a.app.shutdown(std::chrono::seconds(10));
     }
 }

@@ -46,6 +46,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ std::expected<Frames, std::string> grid_frames() {
         last_start = now;
         // llvmpipe's CPU time over the frames counted (the few font frames among them aside).
         if (frame == WARM) out.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
-        for (const auto& [slot, tex] : a.renderer.textures)
+        for (const auto& [slot, tex] : probe(a.renderer).textures)
             if (slot.kind() == Slot::Kind::Thumb && thumbed.insert(tex.photo.value).second) last_thumb_at = now;
         const bool given_up = now - t0 > GIVE_UP_SECONDS;
         if (thumbed.size() >= PHOTOS || given_up) {
@@ -312,7 +313,7 @@ std::expected<Frames, std::string> empty_frames() {
     };
     const std::function<std::size_t()> finished = [&] {
         std::size_t n = 0;
-        while (app.renderer.pool->done().try_recv()) ++n;
+        while (probe(app.renderer).pool->done().try_recv()) ++n;
         return n;
     };
     ui::shell::WindowOptions window;

@@ -57,6 +57,7 @@
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -119,15 +120,15 @@ std::vector<double> percentiles(std::vector<double> v) {
 void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::ImageRgba& pixels, std::uint64_t bucket) {
     auto& renderer = app.renderer;
     const Slot slot = Slot::thumb(id);
-    if (!renderer.textures.contains(slot)) {
+    if (!probe(renderer).textures.contains(slot)) {
         ui::render::Tex tex{ui::kit::Texture(pixels)};
         tex.width = pixels.width;
         tex.height = pixels.height;
         tex.photo = id;
         tex.key = 1;
-        renderer.textures.emplace(slot, std::move(tex));
+        probe(renderer).textures.emplace(slot, std::move(tex));
     }
-    renderer.thumbs[id] = ui::render::ThumbNote{app.session.library.catalog.photo(id), bucket, 1, false};
+    probe(renderer).thumbs[id] = ui::render::ThumbNote{app.session.library.catalog.photo(id), bucket, 1, false};
 }
 
 // The window every run draws in, with the program's fonts installed on the first frame as it
@@ -208,8 +209,8 @@ double drawn_triangles() {
 Times scroll(benchmark::State& state, Run& run, bool bare) {
     ui::ZorvaApp& app = run.app;
     // Each run has a context of its own: the textures of the last one died with it.
-    app.renderer.textures.clear();
-    app.renderer.thumbs.clear();
+    probe(app.renderer).textures.clear();
+    probe(app.renderer).thumbs.clear();
     Times times;
     double mark = 0, cpu_mark = 0;
     double offset = 0;
@@ -241,7 +242,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
             const auto [first, last] = grid::rows_in_band(*run.layout, offset, offset + view);
             for (std::size_t r = first; r < last; ++r)
                 for (std::size_t i = run.layout->rows[r].start; i < run.layout->rows[r].end; ++i) {
-                    const auto& tex = app.renderer.textures.at(Slot::thumb((*run.visible)[i]));
+                    const auto& tex = probe(app.renderer).textures.at(Slot::thumb((*run.visible)[i]));
                     const grid::ScreenRect s = grid::on_screen(run.layout->cells[i], {0, 44}, offset);
                     ui.painter().image(tex.texture, {{s.x0, s.y0}, {s.x1, s.y1}});
                 }
@@ -284,8 +285,8 @@ void BM_select_then_frame(benchmark::State& state) {
         double command_ms = 0, total_ms = 0;
         ui::kit::Context ctx;
         double start = 0;
-        app.renderer.textures.clear();
-        app.renderer.thumbs.clear();
+        probe(app.renderer).textures.clear();
+        probe(app.renderer).thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
         ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
         const auto ran = ui::kit::testing::run(window_options(fonts), std::vector<ui::kit::testing::Step>(4), ctx,
@@ -333,8 +334,8 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
     ui::ZorvaApp& app = shared_app();
     app.state.view = ui::state::ViewMode::Detail;
     app.session.library.view.active.reset();  // nothing to follow
-    app.renderer.textures.clear();
-    app.renderer.thumbs.clear();
+    probe(app.renderer).textures.clear();
+    probe(app.renderer).thumbs.clear();
     const auto [stamp, list] = app.session.visible_shared();
     const ui::kit::Rect area{{0, 44}, {WIDTH, HEIGHT}};
     const ui::kit::Rect band =
@@ -358,7 +359,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
         } else {
             const auto near = film::cells_near(offset, view, list->size());
             for (std::size_t i = near.first; i < near.last; ++i) {
-                const auto& tex = app.renderer.textures.at(Slot::thumb((*list)[i]));
+                const auto& tex = probe(app.renderer).textures.at(Slot::thumb((*list)[i]));
                 const float x = static_cast<float>(static_cast<double>(i) * film::CELL_WIDTH - offset);
                 ui.painter().image(tex.texture.id(), {{x + 10, band.min.y + 50}, {x + 110, band.max.y - 28}});
             }

@@ -230,10 +230,13 @@ void BM_OpenLibrary(benchmark::State& state) {
     for (auto _ : state) {
         drop_library(dir);
         auto t0 = Clock::now();
+        // One copy held at a time: at 500,000 photos each is 2.5 GB.
         {
             auto bytes = plain_read(dir / "catalog.snap");
             benchmark::DoNotOptimize(bytes);
             best_cold_read = std::min(best_cold_read, ms_since(t0));
+        }
+        {
             t0 = Clock::now();
             auto again = plain_read(dir / "catalog.snap");
             benchmark::DoNotOptimize(again);

@@ -54,6 +54,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ std::expected<Opened, std::string> open(Start start) {
                 since = seconds();
                 return true;
             case Phase::Leave:
-                if (!a.renderer.requested.empty()) return true;
+                if (!probe(a.renderer).requested.empty()) return true;
                 forget_loupe_pictures(a);
                 run.emplace(Open{a});
                 run->commands(frame);

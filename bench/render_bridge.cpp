@@ -22,6 +22,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -64,25 +65,25 @@ void BM_poll_600_thumbs_800_variants(benchmark::State& state) {
         for (std::uint64_t p = 1; p <= 600; ++p) {
             Tex tex{ui::kit::Texture(small)};
             tex.width = tex.height = 64;
-            r.textures.emplace(Slot::thumb(catalog::model::PhotoId{p}), std::move(tex));
+            probe(r).textures.emplace(Slot::thumb(catalog::model::PhotoId{p}), std::move(tex));
         }
         for (std::uint64_t k = 1; k <= 800; ++k) {
             Tex tex{ui::kit::Texture(small)};
             tex.key = k;
-            r.textures.emplace(Slot::variant(k), std::move(tex));
+            probe(r).textures.emplace(Slot::variant(k), std::move(tex));
         }
-        r.variant_demand = 640;
+        probe(r).variant_demand = 640;
         r.poll(ctx, session);  // links the preview cache
         double best = std::numeric_limits<double>::infinity();
         for (auto _ : state) {
             // The views showed all 800 variants this frame.
-            for (std::uint64_t k = 1; k <= 800; ++k) r.variant_use[k] = r.polls;
-            r.variant_demand = 640;
+            for (std::uint64_t k = 1; k <= 800; ++k) probe(r).variant_use[k] = probe(r).polls;
+            probe(r).variant_demand = 640;
             const double t = seconds();
             benchmark::DoNotOptimize(r.poll(ctx, session));
             best = std::min(best, seconds() - t);
         }
-        if (r.textures.size() != 1400) state.SkipWithError("textures were evicted");
+        if (probe(r).textures.size() != 1400) state.SkipWithError("textures were evicted");
         state.counters["poll_ms"] = best * 1e3;
     });
 }

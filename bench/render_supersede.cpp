@@ -33,6 +33,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace {
 
@@ -108,13 +109,13 @@ Renderer bridge(const std::shared_ptr<Starts>& starts, bool cancellable) {
 
 // The full render again in the Main slot, its stages cold.
 void request_full(Renderer& r, ze::Session& s) {
-    r.stages.erase(Slot::main());
-    r.requested.erase(Slot::main());
+    probe(r).stages.erase(Slot::main());
+    probe(r).requested.erase(Slot::main());
     r.request(Slot::main(), full_job(s), 100);
 }
 
 Renderer::Pool::DoneT next(Renderer& r) {
-    auto done = r.pool->done().recv_for(std::chrono::minutes(5));
+    auto done = probe(r).pool->done().recv_for(std::chrono::minutes(5));
     if (!done) std::abort();
     return std::move(*done);
 }
@@ -153,7 +154,7 @@ void supersede(benchmark::State& state) {
         waits.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    r.pool->stop(std::chrono::minutes(1));
+    probe(r).pool->stop(std::chrono::minutes(1));
     std::sort(waits.begin(), waits.end());
     const auto at = [&](double q) {
         return waits.empty() ? 0.0 : waits[static_cast<std::size_t>(std::lround(q * static_cast<double>(waits.size() - 1)))];

@@ -26,11 +26,17 @@ struct RawSource {
     zorva::pipeline::SourceInfo info;
 };
 
+// The same with the picture owned, to hand over to a render.
+struct RawPicture {
+    zorva::raster::RgbImage image;
+    zorva::pipeline::SourceInfo info;
+};
+
 // `bin` 0 develops every photosite with `quality` (0 bilinear, 1 PPG, 2 AHD); 2 or more
 // averages bin x bin blocks instead.
-inline std::expected<RawSource, std::string> raw_source(std::span<const std::uint8_t> bytes, std::uint8_t quality,
-                                                        std::size_t bin = 0,
-                                                        const std::function<void(const char*)>& mark = {}) {
+inline std::expected<RawPicture, std::string> raw_picture(std::span<const std::uint8_t> bytes, std::uint8_t quality,
+                                                          std::size_t bin = 0,
+                                                          const std::function<void(const char*)>& mark = {}) {
     namespace raw = zorva::raw;
     constexpr float CLIP = 0.99f;
     const auto step = [&](const char* name) {
@@ -52,7 +58,7 @@ inline std::expected<RawSource, std::string> raw_source(std::span<const std::uin
         picture = std::move((*binned)->first);
         clip_mask = std::move((*binned)->second);
     } else {
-        auto developed = r.develop(quality);
+        auto developed = r.develop_releasing(quality);
         if (!developed) return std::unexpected("develop: " + developed.error().message());
         picture = std::move(*developed);
     }
@@ -72,8 +78,8 @@ inline std::expected<RawSource, std::string> raw_source(std::span<const std::uin
     });
     step("colour");
 
-    RawSource out;
-    out.image = std::make_shared<const zorva::raster::RgbImage>(std::move(picture));
+    RawPicture out;
+    out.image = std::move(picture);
     out.info.raw = true;
     if (!t.no_matrix)
         out.info.camera = std::make_shared<const zorva::pipeline::CameraColor>(zorva::pipeline::CameraColor{r.color, white});
@@ -81,6 +87,14 @@ inline std::expected<RawSource, std::string> raw_source(std::span<const std::uin
     out.info.as_shot_temp = std::round(tt.temp);
     out.info.as_shot_tint = std::round(tt.tint);
     return out;
+}
+
+inline std::expected<RawSource, std::string> raw_source(std::span<const std::uint8_t> bytes, std::uint8_t quality,
+                                                        std::size_t bin = 0,
+                                                        const std::function<void(const char*)>& mark = {}) {
+    auto made = raw_picture(bytes, quality, bin, mark);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return RawSource{std::make_shared<const zorva::raster::RgbImage>(std::move(made->image)), std::move(made->info)};
 }
 
 }  // namespace zorva_test

@@ -47,8 +47,8 @@ void run(const zorva::control_server::Request& read) {
         (void)value.dump();
     }
     // Queued input stays bounded: a request adds at most a capped number of events.
-    check(app().injected_events.size() <= 2100);
-    app().injected_events.clear();
+    check(app().inbox().injected().size() <= 2100);
+    app().inbox().drop_injected();
 }
 
 // The tasks a request started (a render on a thread of its own) end before the next input:

@@ -1,6 +1,7 @@
 #include "zorva/base/large_pages.h"
 #include "zorva/base/large_pages_scope.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -42,7 +43,27 @@ void* map_fresh(std::size_t size) {
 #endif
 }
 
+// Process-wide, like the free list whose buffers they count.
+struct Counters {
+    std::atomic<std::uint64_t> allocated{0};
+    std::atomic<std::uint64_t> held{0};
+    std::atomic<std::uint64_t> peak{0};
+
+    void raise(std::uint64_t v) noexcept {
+        std::uint64_t p = peak.load(std::memory_order_relaxed);
+        while (p < v && !peak.compare_exchange_weak(p, v, std::memory_order_relaxed)) {}
+    }
+    void mapped(std::size_t size) noexcept { raise(held.fetch_add(size, std::memory_order_relaxed) + size); }
+    void unmapped(std::size_t size) noexcept { held.fetch_sub(size, std::memory_order_relaxed); }
+};
+
+Counters& counters() {
+    static Counters* const c = new Counters;
+    return *c;
+}
+
 void unmap(void* p, std::size_t size) noexcept {
+    counters().unmapped(size);
 #if defined(__linux__)
     munmap(p, size);
 #else
@@ -121,8 +142,11 @@ FreeList& free_list() {
 void* allocate_large(std::size_t bytes) {
     const std::size_t size = round_up(bytes);
     if (size < bytes) throw std::bad_alloc();
+    counters().allocated.fetch_add(size, std::memory_order_relaxed);
     if (void* p = free_list().take(size)) return p;
-    return map_fresh(size);
+    void* p = map_fresh(size);
+    counters().mapped(size);
+    return p;
 }
 
 namespace {
@@ -142,6 +166,19 @@ void deallocate_large(void* p, std::size_t bytes) noexcept {
 }
 
 void release_large_buffers() noexcept { free_list().clear(); }
+
+LargeBufferUse large_buffer_use() noexcept {
+    const Counters& c = counters();
+    return {c.allocated.load(std::memory_order_relaxed), c.held.load(std::memory_order_relaxed),
+            c.peak.load(std::memory_order_relaxed)};
+}
+
+std::uint64_t reset_large_buffer_peak() noexcept {
+    Counters& c = counters();
+    return c.peak.exchange(c.held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void raise_large_buffer_peak(std::uint64_t bytes) noexcept { counters().raise(bytes); }
 
 void* map_sparse(std::size_t bytes) noexcept {
     if (bytes == 0) return nullptr;

@@ -172,6 +172,38 @@ TEST(LargePages, APictureWantedAtOnceMapsSmallPages) {
 }
 #endif
 
+// The profiling counts: what is handed out, what stays mapped (the buffers kept for reuse
+// included) and the peak, which a step inside another resets and raises back.
+TEST(LargePages, UseCountsHeldBuffersAndNestedPeaks) {
+    release_large_buffers();
+    const std::size_t size = 8 * MiB;
+    const LargeBufferUse start = large_buffer_use();
+    const std::uint64_t outer = reset_large_buffer_peak();
+    void* a = allocate_large(size);
+    EXPECT_EQ(large_buffer_use().allocated - start.allocated, size);
+    EXPECT_EQ(large_buffer_use().held - start.held, size);
+    EXPECT_EQ(large_buffer_use().peak, start.held + size);
+    deallocate_large(a, size);
+    EXPECT_EQ(large_buffer_use().held - start.held, size) << "a buffer kept for reuse stays held";
+
+    const std::uint64_t before_inner = reset_large_buffer_peak();
+    EXPECT_EQ(before_inner, start.held + size);
+    void* b = allocate_large(size);
+    EXPECT_EQ(large_buffer_use().held - start.held, size) << "taken from the free list";
+    EXPECT_EQ(large_buffer_use().allocated - start.allocated, 2 * size);
+    void* c = allocate_large(size);
+    const std::uint64_t inner = reset_large_buffer_peak();
+    EXPECT_EQ(inner, start.held + 2 * size);
+    raise_large_buffer_peak(std::max(before_inner, inner));
+
+    deallocate_large(b, size);
+    deallocate_large(c, size);
+    release_large_buffers();
+    EXPECT_EQ(large_buffer_use().held, start.held);
+    EXPECT_EQ(large_buffer_use().peak, start.held + 2 * size) << "the outer step sees the inner one's peak";
+    raise_large_buffer_peak(outer);
+}
+
 TEST(LargePages, SparseMappingsReadAsZero) {
     const std::size_t len = 64 * MiB;
     auto* p = static_cast<unsigned char*>(map_sparse(len));

@@ -44,7 +44,9 @@ const std::vector<std::string> CAMERAS{"Canon EOS R5", "canon eos r5", "Sony ILC
 const std::vector<std::string> NAMES{"IMG_0042.CR3", "img_0042.jpg", "\u00c4rger-HDR.jpg", "Beach.DNG", "a.jpg", "e",
                                      "\u03a3\u03bf\u03c6\u03af\u03b1.heic", "DSC0001.NEF"};
 const std::vector<std::string> DATES{"2024-05-17T10:00:00", "2019-12-31T23:59:59", "2026-08-10T10:30:00",
-                                     "2024-05-17T10:00:00", "2021-01-01T00:00:00"};
+                                     "2024-05-17T10:00:00", "2021-01-01T00:00:00", "2024-05-17T09:59:59",
+                                     "2024-05-18T00:00:00", "2020-02-29T12:00:00", "1999-01-01T00:00:00",
+                                     "2026-08-10T10:31:00", "2024-06-01T08:00:00"};
 // Words of the free-text search: one byte, two, three, longer, not ASCII, keyed words.
 const std::vector<std::string> WORDS{"beach", "e",   "\u00e9",    "ca",   "eos",  "img_00", "\u03c3",   "k",
                                      "caf\u00e9", "xyz", "rating:>2", "kw:travel", "iso:<800", "\u0069\u0307", "stra",
@@ -63,6 +65,7 @@ zm::Meta random_meta(Rng& rng) {
     m.lens = rng() % 2 ? "RF 24-70mm F2.8" : "";
     m.location = rng() % 4 == 0 ? pick(rng, TEXTS) : "";
     if (rng() % 4) m.iso = static_cast<std::uint32_t>(100u << (rng() % 5));
+    if (rng() % 3) m.focal_mm = std::vector<float>{24.0f, 35.0f, 50.0f, 50.5f, 85.0f, 200.0f, 0.0f}[rng() % 7];
     const std::size_t n = rng() % 4;
     for (std::size_t i = 0; i < n; ++i) m.keywords.push_back(pick(rng, KEYWORDS));
     return m;
@@ -101,7 +104,9 @@ zq::Filter random_filter(Rng& rng, const zc::Catalog& c) {
     if (rng() % 5 == 0) f.keyword = pick(rng, std::vector<std::string>{"travel", "Travel|Spain", "cats", "\u00fcnter", "zzz"});
     if (rng() % 6 == 0) f.camera = pick(rng, CAMERAS);
     if (rng() % 8 == 0) f.date_from = "2021-01-01";
-    if (rng() % 10 == 0) f.date_to = "2024-05-17";
+    if (rng() % 10 == 0) f.date_to = pick(rng, std::vector<std::string>{"2024-05-17", "2024", "2024-05-17T10:00:00", "2021-01-01T00"});
+    if (rng() % 10 == 0) f.date = pick(rng, std::vector<std::string>{"2024-05", "2019", "2026-08-10T10:30:00", "1999"});
+    if (rng() % 10 == 0) f.date_from = pick(rng, std::vector<std::string>{"2024-05-17T10", "2030", ""});
     if (rng() % 10 == 0) f.lens = "rf";
     if (rng() % 10 == 0) f.folder = "/p";
     if (rng() % 8 == 0 && !c.photos().empty())
@@ -117,6 +122,8 @@ zq::Filter random_filter(Rng& rng, const zc::Catalog& c) {
         const zr::Match mode = rng() % 3 ? zr::Match::All : zr::Match::Any;
         std::vector<Rule> rules{Rule::field_of("rating", "gte", static_cast<int>(rng() % 5)),
                                 Rule::field_of("camera", "contains", "canon"), Rule::field_of("iso", "lte", 400),
+                                Rule::field_of("focalLength", "gte", 50), Rule::field_of("focalLength", "lt", 85),
+                                Rule::field_of("focalLength", "is", 50),
                                 Rule::field_of("format", "is", "jpg"), Rule::field_of("keywords", "is", "spain"),
                                 Rule::field_of("keywords", "notContains", "trav"),
                                 Rule::field_of("captureDate", "inLast", nlohmann::json{{"n", 3}, {"unit", "years"}}),
@@ -316,6 +323,43 @@ TEST(QueryIndex, ABuildOfAnUnchangedCatalogIsTakenUpByAQuery) {
     EXPECT_EQ(lib.catalog.query(all, zq::Sort{}), walked);
     EXPECT_TRUE(lib.catalog.query_index_ready());
     expect_as_built(lib.catalog);
+}
+
+// A finished build that the change log can no longer bring up to date (an album was added
+// meanwhile) is not made again on the catalog's thread: a fresh build goes to the runner,
+// and the catalog walks until that one is taken up, then brought up to date.
+TEST(QueryIndex, ABuildThatCannotCatchUpStartsAFreshOneOffTheCatalogsThread) {
+    Rng rng(41);
+    Library lib = random_library(rng, 80);
+    std::vector<std::move_only_function<zc::Catalog::IndexBuilt()>> handed;
+    lib.catalog.start_query_index([&](std::move_only_function<zc::Catalog::IndexBuilt()> job) {
+        handed.push_back(std::move(job));
+        return true;
+    });
+    ASSERT_EQ(handed.size(), 1u);
+    lib.commit(zo::AddAlbum{zm::Album{zm::AlbumId{lib.catalog.next_album()}, "Meanwhile"}});
+    handed.front()();
+    lib.commit(zo::SetRating{lib.some_photo(rng), 5});
+    ASSERT_EQ(handed.size(), 2u);
+    (void)lib.catalog.query(zq::Filter{}, zq::Sort{});
+    EXPECT_FALSE(lib.catalog.query_index_ready());
+    lib.commit(zo::SetRating{lib.some_photo(rng), 1});
+    handed.back()();
+    lib.commit(zo::SetRating{lib.some_photo(rng), 2});
+    ASSERT_TRUE(lib.catalog.query_index_ready());
+    EXPECT_EQ(handed.size(), 2u);
+    expect_as_built(lib.catalog);
+    expect_same_answers(rng, lib.catalog, 20);
+}
+
+// A runner that cannot start leaves the catalog walking.
+TEST(QueryIndex, ARunnerThatCannotStartLeavesTheCatalogWalking) {
+    Rng rng(43);
+    Library lib = random_library(rng, 40);
+    lib.catalog.start_query_index([](std::move_only_function<zc::Catalog::IndexBuilt()>) { return false; });
+    lib.commit(zo::SetRating{lib.some_photo(rng), 3});
+    (void)lib.catalog.query(zq::Filter{}, zq::Sort{});
+    EXPECT_FALSE(lib.catalog.query_index_ready());
 }
 
 }  // namespace

@@ -278,14 +278,14 @@ TEST(SnapshotRead, DocumentsAlikeButForOneDigitStayApart) {
     EXPECT_NE(one->catalog.photo(zm::PhotoId{1})->develop.handle(), one->catalog.photo(zm::PhotoId{2})->develop.handle());
 }
 
-TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
-    const std::string good = zjn::snapshot_text(3, varied_catalog());
+struct Damaged {
+    const char* what;
+    std::string text;
+};
+
+std::vector<Damaged> damaged_snapshots(const std::string& good) {
     const auto photos_at = good.find("\"photos\":{");
-    struct Case {
-        const char* what;
-        std::string text;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"a value of the wrong type in a middle record", damage(good, 299, "\"width\":6000", "\"width\":-1")},
         {"two bad records: the first one counts",
          damage(damage(good, 555, "\"rating\":", "\"rating\":\"x\",\"q\":"), 120, "\"height\":4000",
@@ -307,7 +307,11 @@ TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
          good.substr(0, photos_at) + "\"photoz\":" + good.substr(photos_at + std::string_view("\"photos\":").size())},
         {"a record cut short", good.substr(0, good.find("\"400\":{") + 200)},
     };
-    for (const auto& k : cases) {
+}
+
+TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
+    const std::string good = zjn::snapshot_text(3, varied_catalog());
+    for (const auto& k : damaged_snapshots(good)) {
         SCOPED_TRACE(k.what);
         auto plain = two_passes(k.text);
         auto fast = zjn::read_snapshot(k.text, WORKERS);
@@ -317,6 +321,65 @@ TEST(SnapshotRead, ADamagedSnapshotGivesThePlainPassesError) {
         } else {
             ASSERT_FALSE(fast);
             EXPECT_EQ(fast.error().message(), plain.error());
+        }
+    }
+}
+
+// Streamed from its file a stretch at a time, records longer than a stretch among them,
+// a snapshot reads as the plain passes read it: the same catalog, and for a damaged one
+// the same error.
+class SnapshotStream : public TempFolder {
+protected:
+    // The file is replaced once its stream is open: a read that gave up on the stream and
+    // read the file again would read the other catalog.
+    std::expected<zjn::LoadedSnapshot, zc::CatalogError> streamed(const std::string& text, std::size_t window,
+                                                                   std::size_t threads, const std::string* then = nullptr) {
+        zs::FsStore store(dir);
+        if (!store.write_atomic("catalog.snap", text)) throw std::runtime_error("can't write the snapshot");
+        auto in = store.read_stream("catalog.snap");
+        if (!in || !in->has_value()) throw std::runtime_error("snapshot not opened");
+        if (then && !store.write_atomic("catalog.snap", *then)) throw std::runtime_error("can't replace the snapshot");
+        return zjn::read_snapshot(***in, store, "catalog.snap", zjn::StreamedReading{{threads, 1}, window});
+    }
+};
+
+TEST_F(SnapshotStream, ReadsTheSameCatalogAsThePlainPasses) {
+    // One record longer than the room kept before a stretch read ahead.
+    zc::Catalog catalog = varied_catalog();
+    zm::Photo long_one = photo_with_id(PHOTOS + 1);
+    long_one.meta.caption = std::string(std::size_t{3} << 20, 'c');
+    must_apply(catalog, zo::AddPhoto{std::move(long_one)});
+    const std::string text = zjn::snapshot_text(42, catalog);
+    const std::string other = zjn::snapshot_text(7, zc::Catalog{});
+    for (const std::size_t window : {std::size_t{512}, std::size_t{5000}, std::size_t{1} << 16, text.size() / 2}) {
+        for (const std::size_t threads : {1, 4}) {
+            SCOPED_TRACE(::testing::Message() << window << " bytes a stretch, " << threads << " threads");
+            auto read = streamed(text, window, threads, &other);
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_EQ(read->seq, 42u);
+            EXPECT_EQ(read->version, 9u);
+            EXPECT_TRUE(read->catalog == catalog);
+            EXPECT_EQ(read->catalog.to_snapshot(), catalog.to_snapshot());
+            // The neutral document is one for the whole library, across stretches and threads.
+            EXPECT_EQ(read->catalog.photo(zm::PhotoId{1})->develop.handle(),
+                      read->catalog.photo(zm::PhotoId{PHOTOS - 1})->develop.handle());
+            EXPECT_EQ(read->catalog.photo(zm::PhotoId{1})->develop.handle(), zm::SharedSettings().handle());
+        }
+    }
+}
+
+TEST_F(SnapshotStream, ADamagedSnapshotGivesThePlainPassesError) {
+    const std::string good = zjn::snapshot_text(3, varied_catalog());
+    for (const auto& k : damaged_snapshots(good)) {
+        SCOPED_TRACE(k.what);
+        auto plain = two_passes(k.text);
+        auto read = streamed(k.text, 4096, 4);
+        if (plain) {
+            ASSERT_TRUE(read) << read.error().message();
+            EXPECT_TRUE(read->catalog == plain->catalog);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error().message(), plain.error());
         }
     }
 }

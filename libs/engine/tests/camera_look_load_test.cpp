@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,8 @@
 #include "engine_samples.h"
 #include "rerun_child.h"
 #include "zorva/engine/develop/camera_profiles.h"
+#include "zorva/engine/files/fs.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/render/keys.h"
 #include "zorva/engine/develop/camera_preview.h"
 #include "zorva/engine/develop/lens_profiles.h"
@@ -51,12 +56,36 @@ fx::Blob sony_raw(const fx::Sensor& s, const fx::Blob& jpeg) {
     return tiff ? fx::with_preview(std::move(*tiff), jpeg) : fx::Blob{};
 }
 
-TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
-    const zorva_test::TempDir dir;
+// The Sony raw written as `name` in `dir`.
+fs::path write_sony_raw(const zorva_test::TempDir& dir, const char* name, fx::Blob* bytes = nullptr) {
     const auto sensor = fx::sensor(768, 512, {0, 0, 768, 512});
     const auto file = sony_raw(sensor, fx::preview_jpeg(384, 256, 0, 0, 1, 1, dir, 92));
-    const fs::path path = dir / "DSC00001.ARW";
+    const fs::path path = dir / name;
     zorva_test::write_file(path, file);
+    if (bytes) *bytes = file;
+    return path;
+}
+
+// The file as photo 1 of the session's library, as an import probes it.
+void add_photo(zorva::engine::Session& s, const fs::path& path) {
+    const auto probed = s.media.prober->call(path.string());
+    ASSERT_TRUE(probed) << probed.error().message;
+    auto photo = zm::Photo::create(zm::PhotoId{1}, zm::Source::file(path.string()), path.filename().string(),
+                                   probed->format, probed->width, probed->height, "2026-12-30T04:00:00");
+    photo.content_hash = probed->content_hash;
+    photo.file_size = probed->file_size;
+    samples::add(s, photo);
+}
+
+void set_mtime(const fs::path& p, std::int64_t seconds) {
+    const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+}
+
+TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
+    const zorva_test::TempDir dir;
+    fx::Blob file;
+    const fs::path path = write_sony_raw(dir, "DSC00001.ARW", &file);
 
     auto raw = zorva::raw::decode(file);
     ASSERT_TRUE(raw) << raw.error().message();
@@ -67,18 +96,49 @@ TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
     ASSERT_TRUE(expected.look) << "the preview fits";
 
     zorva::engine::Session s = zorva::engine::Session().with_fs();
-    const auto probed = s.media.prober->call(path.string());
-    ASSERT_TRUE(probed) << probed.error().message;
-    auto photo = zm::Photo::create(zm::PhotoId{1}, zm::Source::file(path.string()), path.filename().string(),
-                                   probed->format, probed->width, probed->height, "2026-12-30T04:00:00");
-    photo.content_hash = probed->content_hash;
-    photo.file_size = probed->file_size;
-    samples::add(s, photo);
+    add_photo(s, path);
     const auto picture = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview);
     ASSERT_TRUE(picture) << picture.error().message;
     const auto info = s.source_info(zm::PhotoId{1});
     ASSERT_TRUE(info.camera_tone);
     EXPECT_EQ(*info.camera_tone, expected.look->tone);
+}
+
+// The look is fitted once per file: the session's thumbnail and preview loads share one kept
+// result, and a load with it kept takes it as it is (a kept result without a look loads with
+// no look, where a fit would find one again). A changed file is fitted anew.
+TEST(CameraLookLoad, TheLookIsFittedOncePerFileUntilTheFileChanges) {
+    const zorva_test::TempDir dir;
+    const fs::path path = write_sony_raw(dir, "DSC00002.ARW");
+    zorva::engine::Session s = zorva::engine::Session().with_fs();
+    add_photo(s, path);
+    const auto& memo = *s.library.sources.looks;
+    ASSERT_TRUE(s.source_now(zm::PhotoId{1}, zorva::engine::Level::Thumbnail));
+    ASSERT_TRUE(s.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview));
+    EXPECT_EQ(memo.size(), 1u) << "both loads share the file's one fit";
+
+    namespace zf = zorva::engine::files;
+    const auto stamp = zf::FileStamp::of(path.string());
+    ASSERT_TRUE(stamp);
+    const zf::LookKey key{path.string(), *stamp, zorva::engine::camera_profiles::cache_key()};
+    auto kept = memo.find(key);
+    ASSERT_TRUE(kept && kept->start.look) << "kept under the file as it is";
+
+    const auto loader = zf::fs_hooks().loader;
+    zf::LookMemo mine;
+    const auto fitted = loader->call_remembering(path.string(), 256, mine);
+    ASSERT_TRUE(fitted) << fitted.error().message;
+    ASSERT_TRUE(fitted->info.camera_tone) << "a fit finds the look";
+    kept->start.look.reset();
+    mine.keep(key, *kept);
+    const auto recalled = loader->call_remembering(path.string(), 256, mine);
+    ASSERT_TRUE(recalled) << recalled.error().message;
+    EXPECT_FALSE(recalled->info.camera_tone) << "the kept result is taken: no fit again";
+
+    set_mtime(path, 1'700'000'000);
+    const auto changed = loader->call_remembering(path.string(), 256, mine);
+    ASSERT_TRUE(changed) << changed.error().message;
+    EXPECT_TRUE(changed->info.camera_tone) << "a changed file is fitted again";
 }
 
 // ---- the render keys and the camera profiles in effect, in child processes (read once a run)

@@ -92,11 +92,16 @@ struct Piece {
     std::vector<Taken> taken;
     Stop stop = Stop::Fail;
     std::size_t next = 0;
+    // Where the scan would go on after the last ',' it took (else its start), and how many
+    // values stand before it; after the '}' when it ended there.
+    std::size_t resume = 0;
+    std::size_t complete = 0;
 };
 
 Piece members(std::string_view text, std::size_t at, std::span<const std::size_t> starts, std::size_t first_later,
               ValueReader* reader, std::size_t piece) {
     Piece out;
+    out.resume = at;
     Scan s(text, at);
     std::size_t later = first_later;
     for (;;) {
@@ -109,6 +114,8 @@ Piece members(std::string_view text, std::size_t at, std::span<const std::size_t
         out.taken.push_back({begin, s.at()});
         if (reader) reader->value(piece, out.taken.size() - 1, text.substr(begin, s.at() - begin));
         if (s.take(',')) {
+            out.resume = s.at();
+            out.complete = out.taken.size();
             while (later < starts.size() && starts[later] < s.at()) ++later;
             if (later < starts.size() && starts[later] == s.at()) {
                 out.stop = Stop::Start;
@@ -117,7 +124,11 @@ Piece members(std::string_view text, std::size_t at, std::span<const std::size_t
             }
             continue;
         }
-        if (s.take('}')) out.stop = Stop::End;
+        if (s.take('}')) {
+            out.stop = Stop::End;
+            out.resume = s.at();
+            out.complete = out.taken.size();
+        }
         return out;
     }
 }
@@ -155,13 +166,16 @@ std::string_view first_opening(std::string_view text, std::size_t first) {
 struct Members {
     std::vector<Taken> taken;
     std::vector<std::size_t> pieces;
+    std::vector<std::size_t> counts;  // the values each of `pieces` gave
+    bool closed = false;              // the object's '}' was met
+    std::size_t resume = 0;           // where the scan stopped, after a ',' or the '}'
 };
 
 // Each piece of text from a guessed member start is scanned on its own thread. The scan
 // from the object's first member is the plain one; where it stops at a guessed start, the
 // scan from that start is what the plain scan would do next, and so on. A wrong guess
 // only wastes its scan.
-std::optional<Members> scan_members(std::string_view text, std::size_t first, std::size_t threads, ValueReader* reader) {
+Members scan_members(std::string_view text, std::size_t first, std::size_t threads, ValueReader* reader) {
     // Pieces of a megabyte or more, up to sixteen a thread: with the values read as they are
     // scanned, a piece is a long task, and a thread the machine holds up leaves less behind.
     constexpr std::size_t MIN_PIECE = std::size_t{1} << 20;
@@ -191,18 +205,27 @@ std::optional<Members> scan_members(std::string_view text, std::size_t first, st
     Members out;
     for (std::size_t k = 0;;) {
         Piece& p = pieces[k];
-        out.taken.insert(out.taken.end(), p.taken.begin(), p.taken.end());
         out.pieces.push_back(k);
-        if (p.stop == Stop::Fail) return std::nullopt;
-        if (p.stop == Stop::End) return out;
+        if (p.stop == Stop::Fail) {
+            out.taken.insert(out.taken.end(), p.taken.begin(), p.taken.begin() + static_cast<std::ptrdiff_t>(p.complete));
+            out.counts.push_back(p.complete);
+            out.resume = p.resume;
+            return out;
+        }
+        out.taken.insert(out.taken.end(), p.taken.begin(), p.taken.end());
+        out.counts.push_back(p.taken.size());
+        if (p.stop == Stop::End) {
+            out.closed = true;
+            out.resume = p.resume;
+            return out;
+        }
         k = p.next;
     }
 }
 
 }  // namespace
 
-std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads,
-                               ValueReader* reader) {
+std::optional<std::size_t> members_start(std::string_view text, std::span<const std::string_view> path) {
     Scan s(text);
     if (!s.take('{')) return std::nullopt;
     for (const std::string_view wanted : path) {
@@ -215,13 +238,39 @@ std::optional<Outline> outline(std::string_view text, std::span<const std::strin
         }
         if (!s.take('{')) return std::nullopt;
     }
+    return s.at();
+}
+
+MemberRun scan_members_from(std::string_view text, std::size_t first, std::size_t threads, ValueReader* reader) {
+    MemberRun out;
+    Scan s(text, first);
+    if (s.take('}')) {
+        out.closed = true;
+        out.resume = s.at();
+        return out;
+    }
+    auto found = scan_members(text, first, threads, reader);
+    out.values.reserve(found.taken.size());
+    for (const auto& t : found.taken) out.values.emplace_back(t.begin, t.end);
+    out.pieces = std::move(found.pieces);
+    out.counts = std::move(found.counts);
+    out.closed = found.closed;
+    out.resume = found.resume;
+    return out;
+}
+
+std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads,
+                               ValueReader* reader) {
+    const auto first = members_start(text, path);
+    if (!first) return std::nullopt;
+    Scan s(text, *first);
     std::vector<Taken> taken;
     Outline out;
     if (!s.take('}')) {
         auto found = scan_members(text, s.at(), threads, reader);
-        if (!found) return std::nullopt;
-        taken = std::move(found->taken);
-        out.pieces = std::move(found->pieces);
+        if (!found.closed) return std::nullopt;
+        taken = std::move(found.taken);
+        out.pieces = std::move(found.pieces);
     }
     std::size_t kept = text.size();
     for (const auto& t : taken) kept -= t.end - t.begin;

@@ -33,21 +33,22 @@ using develop::settings::SettingsHandle;
 using raster::Histogram;
 using raster::RgbImage;
 
-// The driver's stage lines: each gives the time since the previous one.
+// The driver's stage lines: each gives the time and the large buffers since the previous one.
 class Stopwatch {
 public:
-    Stopwatch() : on_(profiling()), start_(std::chrono::steady_clock::now()) {}
+    Stopwatch() : start_(std::chrono::steady_clock::now()) {
+        if (profiling()) memory_.emplace();
+    }
     void lap(std::string_view label) {
-        if (!on_) return;
+        if (!memory_) return;
         const auto now = std::chrono::steady_clock::now();
-        std::fprintf(stderr, "  %.*s: %.1f ms\n", static_cast<int>(label.size()), label.data(),
-                     std::chrono::duration<double, std::milli>(now - start_).count());
+        print_step("  ", label, std::chrono::duration<double, std::milli>(now - start_).count(), memory_->restart());
         start_ = now;
     }
 
 private:
-    bool on_;
     std::chrono::steady_clock::time_point start_;
+    std::optional<StepMemory> memory_;
 };
 
 // A private copy of a stage image made by rows on the pool: its fresh pages are faulted in by
@@ -97,12 +98,28 @@ void draw_overlay(raster::Rgba8Image& picture, const visualize::Overlay& overlay
 bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const SourceInfo& source,
                     const SettingsHandle& effective, const RenderRequest& request, const base::CancelFlag* cancel);
 
+// Whether sampling gives the source's pixels as they are.
+bool samples_as_is(const Plan& p, const RgbImage& image) {
+    if (image.empty() || p.frame.orient != geom::Orientation::Normal) return false;
+    const auto sp = p.frame.sample_plan(static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
+                                        static_cast<std::uint32_t>(p.render_width),
+                                        static_cast<std::uint32_t>(p.render_height));
+    return sp.mode == geometry::SampleMode::Identity && !sp.resize;
+}
+
+// What a render may let go of or take over: the caller's reference to the image, or the image
+// itself (`owned`, which is `image`).
+struct Giving {
+    Shared<RgbImage>* release = nullptr;
+    RgbImage* owned = nullptr;
+};
+
 // The stages. With `cancel`, none once it is seen set between stages; a loop it stops throws
-// base::Cancelled (render_impl opens the scope). `release`: the caller's reference to `image`,
-// dropped once the frame is sampled when nothing later reads the image.
+// base::Cancelled (render_impl opens the scope). What `given` holds is dropped once the frame
+// is sampled (or, owned, becomes the working image) when nothing later reads the image.
 std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const Shared<RgbImage>* shared,
                                       const SourceInfo& source, const SettingsHandle& settings,
-                                      const RenderRequest& request, StageCache* cache, Shared<RgbImage>* release,
+                                      const RenderRequest& request, StageCache* cache, Giving given,
                                       const base::CancelFlag* cancel) {
     const auto cancelled = [cancel] { return base::is_cancelled(cancel); };
     // 1-3. Settings and plan.
@@ -123,14 +140,17 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
     // A render that stores nothing works on its sample in place (no copy of a full-size image).
     std::optional<RgbImage> own;
     Shared<RgbImage> sampled;
+    // Only the HDR range overlay reads the image again (at the end); `image` is not used
+    // after this otherwise.
+    const bool let_go = !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind);
     if (hit) sampled = hit->sampled;
     else if (use_cache) sampled = std::make_shared<const RgbImage>(sample());
+    else if (given.owned && let_go && samples_as_is(p, image)) own = std::move(*given.owned);
     else own = sample();
     watch.lap("sample");
     if (cancelled()) return std::nullopt;
-    // Only the HDR range overlay reads the image again (at the end); `image` is not used
-    // after this otherwise.
-    if (release && !use_cache && std::holds_alternative<visualize::NoOverlay>(request.overlay.kind)) release->reset();
+    if (let_go && given.release) given.release->reset();
+    if (let_go && given.owned) *given.owned = RgbImage{};
 
     // 6. White balance, spots and noise reduction.
     Shared<RgbImage> nr;
@@ -207,12 +227,12 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
 // picture.
 std::optional<Rendered> render_impl(bool cached, const RgbImage& image, const Shared<RgbImage>* shared,
                                     const SourceInfo& source, const SettingsHandle& settings,
-                                    const RenderRequest& request, StageCache* cache,
-                                    Shared<RgbImage>* release = nullptr, const base::CancelFlag* cancel = nullptr) {
-    if (!cancel) return render_stages(cached, image, shared, source, settings, request, cache, release, nullptr);
+                                    const RenderRequest& request, StageCache* cache, Giving given = {},
+                                    const base::CancelFlag* cancel = nullptr) {
+    if (!cancel) return render_stages(cached, image, shared, source, settings, request, cache, given, nullptr);
     const base::CancelScope scope(cancel);
     try {
-        return render_stages(cached, image, shared, source, settings, request, cache, release, cancel);
+        return render_stages(cached, image, shared, source, settings, request, cache, given, cancel);
     } catch (const base::Cancelled&) {
         return std::nullopt;
     }
@@ -224,7 +244,7 @@ bool draw_hdr_range(raster::Rgba8Image& picture, const RgbImage& image, const So
     hdr.overlay = visualize::Overlay{};
     hdr.kind = OutputKind::DeepHdr;
     hdr.proof.reset();
-    const std::optional<Rendered> r = render_impl(false, image, nullptr, source, effective, hdr, nullptr, nullptr, cancel);
+    const std::optional<Rendered> r = render_impl(false, image, nullptr, source, effective, hdr, nullptr, {}, cancel);
     if (!r) return false;
     if (!r->deep || r->deep->width != picture.width() || r->deep->height != picture.height()) return true;
     const auto* floats = std::get_if<std::vector<float>>(&r->deep->samples);
@@ -252,7 +272,12 @@ Rendered render_releasing(Shared<RgbImage> image, const SourceInfo& source, cons
                           const RenderRequest& request) {
     if (!image) return *render_impl(false, RgbImage{}, nullptr, source, settings, request, nullptr);
     const RgbImage& pixels = *image;
-    return *render_impl(false, pixels, nullptr, source, settings, request, nullptr, &image);
+    return *render_impl(false, pixels, nullptr, source, settings, request, nullptr, Giving{.release = &image});
+}
+
+Rendered render_owned(RgbImage image, const SourceInfo& source, const SettingsHandle& settings,
+                      const RenderRequest& request) {
+    return *render_impl(false, image, nullptr, source, settings, request, nullptr, Giving{.owned = &image});
 }
 
 Rendered render_cached(const Shared<RgbImage>& image, const SourceInfo& source, const SettingsHandle& settings,
@@ -263,7 +288,7 @@ Rendered render_cached(const Shared<RgbImage>& image, const SourceInfo& source, 
 std::optional<Rendered> render_unless_cancelled(const Shared<RgbImage>& image, const SourceInfo& source,
                                                 const SettingsHandle& settings, const RenderRequest& request,
                                                 StageCache* cache, const base::CancelFlag& cancel) {
-    return render_impl(cache != nullptr, *image, &image, source, settings, request, cache, nullptr, &cancel);
+    return render_impl(cache != nullptr, *image, &image, source, settings, request, cache, {}, &cancel);
 }
 
 SettingsHandle settings_for(const SettingsHandle& settings, const RenderRequest& request) {

@@ -248,6 +248,8 @@ TEST(Prepare, ProfilingLinesOfBuiltPlanes) {
         std::fflush(stderr);
         ::_exit(0);
     }
+    // A step's time and its large buffers.
+    const std::string STEP_TAIL = R"(: \d+\.\d ms, allocated \d+\.\d MiB, peak \d+\.\d MiB\n)";
     const auto run = zorva_test::rerun_in_child("Prepare.ProfilingLinesOfBuiltPlanes",
                                                 {{"ZORVA_PROFILE", ""}, {"ZORVA_PREPARE_PROFILE_CHILD", "1"}}, 2);
     const std::string& text = run.text;
@@ -256,10 +258,10 @@ TEST(Prepare, ProfilingLinesOfBuiltPlanes) {
     ASSERT_NE(split, std::string::npos) << text;
     const std::string first = text.substr(0, split), second = text.substr(split + 7);
     for (const char* label : {"log_l", "chroma", "base", "clarity", "texture", "dehaze", "sharpen", "masks"}) {
-        EXPECT_TRUE(std::regex_search(first, std::regex(std::string("(^|\n)    ") + label + R"(: \d+\.\d ms\n)")))
+        EXPECT_TRUE(std::regex_search(first, std::regex(std::string("(^|\n)    ") + label + STEP_TAIL)))
             << label << "\n" << first;
     }
-    EXPECT_TRUE(std::regex_match(second, std::regex(R"(    masks: \d+\.\d ms\n)"))) << second;
+    EXPECT_TRUE(std::regex_match(second, std::regex(std::string("    masks") + STEP_TAIL))) << second;
 }
 
 }  // namespace

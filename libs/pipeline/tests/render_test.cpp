@@ -15,6 +15,7 @@
 #include "rerun_child.h"
 #include "settings_handle.h"
 #include "zorva/pipeline/plan.h"
+#include "zorva/base/large_pages.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
 
@@ -295,6 +296,29 @@ TEST(Render, ARenderThatTakesTheImageDrawsTheSamePictures) {
     }
 }
 
+// A full-size render of pixels handed over works on them: it allocates at least one
+// picture's worth less than the same render from a released shared source, which copies.
+TEST(Render, HandedOverSourceAtItsOwnSizeIsNotCopied) {
+    const RgbImage image = RgbImage::from_fn(1024, 768, [](std::size_t x, std::size_t y) {
+        return Rgb{0.001f * static_cast<float>(x % 500), 0.3f, 0.001f * static_cast<float>(y % 400)};
+    });
+    RenderRequest r;
+    r.width = image.width();
+    r.height = image.height();
+    r.exact = true;
+    r.kind = OutputKind::Deep16;
+    const auto allocated = [] { return zorva::base::large_buffer_use().allocated; };
+    const std::uint64_t a0 = allocated();
+    const Rendered released = render_releasing(std::make_shared<const RgbImage>(image), SourceInfo{}, handle({}), r);
+    const std::uint64_t a1 = allocated();
+    const Rendered owned = render_owned(image, SourceInfo{}, handle({}), r);
+    const std::uint64_t a2 = allocated();
+    EXPECT_GE(static_cast<std::int64_t>(a1 - a0) - static_cast<std::int64_t>(a2 - a1),
+              static_cast<std::int64_t>(image.pixel_count() * sizeof(Rgb)));
+    ASSERT_TRUE(released.deep && owned.deep);
+    EXPECT_TRUE(released.deep->samples == owned.deep->samples);
+}
+
 TEST(Render, HdrHistogramOnlyForWholeExactUnproofedDisplayRenders) {
     const auto src = source_image();
     ds::DevelopSettings hdr;
@@ -563,7 +587,7 @@ TEST(Render, ProfilingLines) {
     ASSERT_TRUE(on.ok) << on.text;
     // The driver's lines, without the prepare stage's own (four spaces).
     std::string driver;
-    const std::regex line(R"(^  (\S[^:]*): \d+\.\d ms$)");
+    const std::regex line(R"(^  (\S[^:]*): \d+\.\d ms, allocated \d+\.\d MiB, peak \d+\.\d MiB$)");
     std::size_t start = 0;
     while (start < on.text.size()) {
         const std::size_t end = on.text.find('\n', start);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "zorva/base/parallel.h"
 #include "zorva/base/simd.h"
 
 namespace zorva::raster {
@@ -198,6 +199,27 @@ ZORVA_AVX2_CLONES void slide_rows(float* __restrict d, float* __restrict acc, co
     }
 }
 
+// One band of rows [y_begin, y_end) of the vertical pass of radius r over a picture `height`
+// rows high: `src(y)` and `dst(y)` give row y (row_len values). Reads rows y_begin - r to
+// y_end + r (clamped); the running sum starts afresh at y_begin, so a band's rows do not depend
+// on which other bands are made.
+template <class Src, class Dst>
+void box_v_band(const Src& src, const Dst& dst, std::size_t row_len, std::size_t height, std::size_t r,
+                std::size_t y_begin, std::size_t y_end) {
+    const float q = 1.0f / static_cast<float>(2 * r + 1);
+    const auto last = static_cast<std::int64_t>(height - 1);
+    const auto clamp_row = [last](std::int64_t y) { return static_cast<std::size_t>(y < 0 ? 0 : (y > last ? last : y)); };
+    std::vector<float> acc(row_len, 0.0f);
+    float* cacc = acc.data();
+    const auto top = static_cast<std::int64_t>(y_begin) - static_cast<std::int64_t>(r);
+    for (std::size_t k = 0; k <= 2 * r; ++k) add_rows(cacc, src(clamp_row(top + static_cast<std::int64_t>(k))), row_len);
+    for (std::size_t y = y_begin; y < y_end; ++y) {
+        const float* add = src(std::min<std::size_t>(y + r + 1, height - 1));
+        const float* sub = src(y >= r ? y - r : 0);
+        slide_rows(dst(y), cacc, add, sub, row_len, q);
+    }
+}
+
 }  // namespace
 
 template <FloatPixel P>
@@ -207,25 +229,13 @@ void box_v(std::span<const P> src, std::span<P> dst, std::size_t width, std::siz
     if (src.size() < width * height || dst.size() < width * height) {
         throw RasterFailure("box_v: buffers smaller than width x height");
     }
-    const float q = 1.0f / static_cast<float>(2 * r + 1);
     const std::size_t row_len = width * C;
     const float* a = reinterpret_cast<const float*>(src.data());
     float* b = reinterpret_cast<float*>(dst.data());
-    const auto last = static_cast<std::int64_t>(height - 1);
-    const auto clamp_row = [last](std::int64_t y) { return static_cast<std::size_t>(y < 0 ? 0 : (y > last ? last : y)); };
     par_rows(dst.first(width * height), BLUR_BAND_ROWS * width, [&](std::size_t band, std::span<P> rows) {
-        std::vector<float> acc(row_len, 0.0f);
-        float* cacc = acc.data();
         const std::size_t y_begin = band * BLUR_BAND_ROWS;
-        const std::size_t y_end = y_begin + rows.size() / width;
-        const auto top = static_cast<std::int64_t>(y_begin) - static_cast<std::int64_t>(r);
-        for (std::size_t k = 0; k <= 2 * r; ++k)
-            add_rows(cacc, a + clamp_row(top + static_cast<std::int64_t>(k)) * row_len, row_len);
-        for (std::size_t y = y_begin; y < y_end; ++y) {
-            const float* add = a + std::min<std::size_t>(y + r + 1, height - 1) * row_len;
-            const float* sub = a + (y >= r ? y - r : 0) * row_len;
-            slide_rows(b + y * row_len, cacc, add, sub, row_len, q);
-        }
+        box_v_band([&](std::size_t y) { return a + y * row_len; }, [&](std::size_t y) { return b + y * row_len; },
+                   row_len, height, r, y_begin, y_begin + rows.size() / width);
     });
 }
 
@@ -305,6 +315,135 @@ std::array<Image<float>, N> gaussian_planes(std::size_t w, std::size_t h, float 
     }(std::make_index_sequence<N>{});
 }
 
+namespace {
+
+// Rows [y0, y1) of N planes, `width` values a row, plane k's row y at data[k] + (y - y0) * width.
+template <std::size_t N>
+struct RowWindow {
+    std::size_t y0 = 0, y1 = 0, width = 0;
+    std::array<PixelVec<float>, N> data;
+
+    // Room for `rows` rows, made once: every value is written before it is read.
+    void hold(std::size_t rows) {
+        for (auto& d : data) d = PixelVec<float>(rows * width);
+    }
+    void cover(std::size_t from, std::size_t to) {
+        y0 = from;
+        y1 = to;
+    }
+    // Covers [from, to), keeping the rows it held of them; the first row still to make.
+    std::size_t slide(std::size_t from, std::size_t to) {
+        const std::size_t keep_lo = std::max(from, y0), keep_hi = std::min(to, y1);
+        const std::size_t kept = keep_hi > keep_lo ? keep_hi - keep_lo : 0;
+        if (kept)
+            for (auto& d : data) std::memmove(d.data(), d.data() + (keep_lo - y0) * width, kept * width * sizeof(float));
+        y0 = from;
+        y1 = to;
+        return kept ? keep_hi : from;
+    }
+    float* row(std::size_t k, std::size_t y) { return data[k].data() + (y - y0) * width; }
+};
+
+std::size_t band_floor(std::size_t y) { return y / BLUR_BAND_ROWS * BLUR_BAND_ROWS; }
+std::size_t band_ceil(std::size_t y, std::size_t height) {
+    return std::min(height, (y + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS * BLUR_BAND_ROWS);
+}
+
+// Output bands of rows handed over at once.
+constexpr std::size_t TILE_BANDS = 16;
+
+}  // namespace
+
+template <std::size_t N>
+void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
+                            const std::function<void(std::size_t, std::span<float>)>& fill,
+                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take) {
+    if (w == 0 || h == 0) return;
+    std::vector<std::size_t> passes;
+    if (const auto radii = radii_for(w, h, sigma))
+        for (std::size_t r : *radii)
+            if (r != 0) passes.push_back(r);
+    BoxRadii h_radii{};
+    for (std::size_t i = 0; i < passes.size(); ++i) h_radii[i] = passes[i];
+    const std::size_t tile = TILE_BANDS * BLUR_BAND_ROWS;
+    // Level 0 holds the rows blurred across, carried from tile to tile: the rows a tile shares
+    // with the one before were filled before that one was taken, and cannot be filled again.
+    // Level j + 1 holds those of vertical pass j: each made from the one before, so two
+    // windows serve them.
+    RowWindow<N> across;
+    std::array<RowWindow<N>, 2> windows;
+    across.width = w;
+    for (auto& win : windows) win.width = w;
+    const auto level = [&](std::size_t j) -> RowWindow<N>& { return j == 0 ? across : windows[j % 2]; };
+    // From the last pass back: the rows each level must hold for a tile, whole bands of its
+    // pass.
+    using Rows = std::vector<std::pair<std::size_t, std::size_t>>;
+    const auto needs = [&](std::size_t t0) {
+        Rows need(passes.size() + 1);
+        need[passes.size()] = {t0, std::min(h, t0 + tile)};
+        for (std::size_t j = passes.size(); j-- > 0;) {
+            const std::size_t r = passes[j];
+            const auto [lo, hi] = need[j + 1];
+            const std::size_t in_lo = lo > r ? lo - r : 0, in_hi = std::min(h, hi + r + 1);
+            need[j] = j == 0 ? std::pair{in_lo, in_hi} : std::pair{band_floor(in_lo), band_ceil(in_hi, h)};
+        }
+        return need;
+    };
+    std::array<std::size_t, 3> most{};  // rows: across, and each of the two windows
+    for (std::size_t t0 = 0; t0 < h; t0 += tile) {
+        const Rows need = needs(t0);
+        for (std::size_t j = 0; j < need.size(); ++j) {
+            std::size_t& m = most[j == 0 ? 0 : 1 + j % 2];
+            m = std::max(m, need[j].second - need[j].first);
+        }
+    }
+    across.hold(most[0]);
+    windows[0].hold(most[1]);
+    windows[1].hold(most[2]);
+    for (std::size_t t0 = 0; t0 < h; t0 += tile) {
+        const std::size_t t1 = std::min(h, t0 + tile);
+        const Rows need = needs(t0);
+        // The rows made and blurred across, eight per kernel call.
+        const std::size_t first_new = across.slide(need[0].first, need[0].second);
+        const std::size_t made_rows = across.y1 - first_new;
+        base::par_for((made_rows + ROW_LANES - 1) / ROW_LANES, [&](std::size_t group) {
+            const std::size_t g0 = first_new + group * ROW_LANES;
+            const std::size_t count = std::min(ROW_LANES, across.y1 - g0);
+            std::vector<float> made(ROW_LANES * w * N);
+            const float* from[ROW_LANES];
+            float* to[ROW_LANES];
+            for (std::size_t g = 0; g < count; ++g) {
+                fill(g0 + g, std::span<float>(made.data() + g * w * N, w * N));
+                from[g] = to[g] = made.data() + g * w * N;
+            }
+            if (!passes.empty()) box_h_group<N>(from, to, count, w, h_radii);
+            for (std::size_t g = 0; g < count; ++g) {
+                const float* row = made.data() + g * w * N;
+                for (std::size_t k = 0; k < N; ++k) {
+                    float* out = across.row(k, g0 + g);
+                    for (std::size_t x = 0; x < w; ++x) out[x] = row[x * N + k];
+                }
+            }
+        });
+        // The vertical passes, band by band, each level from the one before.
+        for (std::size_t j = 0; j < passes.size(); ++j) {
+            RowWindow<N>& from = level(j);
+            RowWindow<N>& to = level(j + 1);
+            to.cover(need[j + 1].first, need[j + 1].second);
+            const std::size_t b0 = to.y0 / BLUR_BAND_ROWS, bands = (to.y1 - to.y0 + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS;
+            base::par_for(bands * N, [&](std::size_t i) {
+                const std::size_t k = i % N, y_begin = (b0 + i / N) * BLUR_BAND_ROWS;
+                box_v_band([&](std::size_t y) { return from.row(k, y); }, [&](std::size_t y) { return to.row(k, y); }, w,
+                           h, passes[j], y_begin, std::min(to.y1, y_begin + BLUR_BAND_ROWS));
+            });
+        }
+        RowWindow<N>& done = level(passes.size());
+        std::array<const float*, N> rows;
+        for (std::size_t k = 0; k < N; ++k) rows[k] = done.row(k, t0);
+        take(t0, t1 - t0, rows);
+    }
+}
+
 template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);
@@ -313,5 +452,8 @@ template Image<Rgb> gaussian(const Image<Rgb>&, float);
 template Image<Rgba> gaussian(const Image<Rgba>&, float);
 template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
                                                      const std::function<void(std::size_t, std::span<float>)>&);
+template void gaussian_planes_banded<3>(
+    std::size_t, std::size_t, float, const std::function<void(std::size_t, std::span<float>)>&,
+    const std::function<void(std::size_t, std::size_t, const std::array<const float*, 3>&)>&);
 
 }  // namespace zorva::raster

@@ -167,6 +167,38 @@ TEST(GaussianPlanes, EachEqualsItsOwnBlur) {
     }
 }
 
+// Tile by tile, the same bits as the planes blurred whole: heights within one tile, across
+// several and not a whole number of bands, radii up to the picture's size. `take` overwrites
+// the rows it is given, as the colour noise reduction does, so a row filled again after its
+// tile was taken shows as a difference.
+TEST(GaussianPlanesBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{45, 70}, {1, 40}, {40, 1}, {37, 1100}, {3, 2049}}) {
+        for (float sigma : {std::nanf(""), 0.8f, 3.0f, 12.0f, 60.0f}) {
+            std::array<Image<float>, 3> planes{random_plane(w, h, 21), random_plane(w, h, 22), random_plane(w, h, 23)};
+            const auto fill = [&](std::size_t y, std::span<float> row) {
+                for (std::size_t x = 0; x < w; ++x)
+                    for (std::size_t k = 0; k < 3; ++k) row[3 * x + k] = planes[k](x, y);
+            };
+            const auto whole = gaussian_planes<3>(w, h, sigma, fill);
+            std::array<Image<float>, 3> got{Image<float>::filled(w, h, 0.0f), Image<float>::filled(w, h, 0.0f), Image<float>::filled(w, h, 0.0f)};
+            std::size_t next = 0;
+            gaussian_planes_banded<3>(w, h, sigma, fill,
+                                      [&](std::size_t y0, std::size_t rows, const std::array<const float*, 3>& bp) {
+                                          ASSERT_EQ(y0, next);
+                                          next = y0 + rows;
+                                          for (std::size_t k = 0; k < 3; ++k)
+                                              for (std::size_t i = 0; i < rows * w; ++i) {
+                                                  got[k].pixels()[y0 * w + i] = bp[k][i];
+                                                  planes[k].pixels()[y0 * w + i] = -1.0f;
+                                              }
+                                      });
+            EXPECT_EQ(next, h);
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_EQ(got[k], whole[k]) << w << "x" << h << " sigma " << sigma << " plane " << k;
+        }
+    }
+}
+
 TEST(BoxV, RefusesShortBuffers) {
     std::vector<float> a(10), b(9);
     EXPECT_THROW(box_v<float>(a, b, 5, 2, 1), RasterFailure);

@@ -55,15 +55,37 @@ std::expected<Normalized, RawError> RawImage::normalized(const base::CancelFlag*
     });
 }
 
+namespace {
+
+// The demosaiced normalised samples, those let go before the picture is finished; with
+// `release`, the mosaic goes once normalised.
+std::expected<raster::Image<raster::Rgb>, RawError> developed(const RawImage& raw, RawData* release, std::uint8_t quality,
+                                                            const base::CancelFlag* cancel) {
+    return guarded([&]() -> std::expected<raster::Image<raster::Rgb>, RawError> {
+        auto image = [&]() -> std::expected<raster::Image<raster::Rgb>, RawError> {
+            auto n = raw.normalized(cancel);
+            if (release) *release = RawData{};
+            if (!n) return std::unexpected(n.error());
+            return demosaic::demosaic(*n, quality, cancel);
+        }();
+        if (!image) return image;
+        if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());
+        return raw.finish_demosaiced(std::move(*image));
+    });
+}
+
+}  // namespace
+
 std::expected<raster::Image<raster::Rgb>, RawError> RawImage::develop(std::uint8_t quality,
                                                                     const base::CancelFlag* cancel) const {
-    return guarded([&]() -> std::expected<raster::Image<raster::Rgb>, RawError> {
-        auto n = normalized(cancel);
-        if (!n) return std::unexpected(n.error());
-        auto image = demosaic::demosaic(*n, quality, cancel);
-        if (base::is_cancelled(cancel)) return std::unexpected(RawError::cancelled());
-        return finish_demosaiced(std::move(image));
-    });
+    return developed(*this, nullptr, quality, cancel);
+}
+
+std::expected<raster::Image<raster::Rgb>, RawError> RawImage::develop_releasing(std::uint8_t quality,
+                                                                              const base::CancelFlag* cancel) {
+    auto out = developed(*this, &data, quality, cancel);
+    data = RawData{};
+    return out;
 }
 
 raster::Image<raster::Rgb> RawImage::finish_demosaiced(raster::Image<raster::Rgb> image) const {

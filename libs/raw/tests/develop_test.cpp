@@ -73,6 +73,28 @@ TEST(Develop, CropAndPixelAspect) {
     EXPECT_EQ(img.develop_crop(16, 8), (Rect{4, 2, 12, 6}));
 }
 
+// The develop that lets the mosaic go gives the same picture at every quality, and leaves
+// no mosaic behind, also when the data cannot be developed.
+TEST(Develop, ReleasingTheMosaicGivesTheSamePicture) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> level(0, 4095);
+    RawImage img = bayer(64, 48);
+    for (auto& v : std::get<std::vector<std::uint16_t>>(img.data)) v = static_cast<std::uint16_t>(level(rng));
+    img.default_crop = {2, 1, 60, 44};
+    for (const std::uint8_t quality : {0, 1, 2}) {
+        RawImage given = img;
+        const auto kept = img.develop(quality);
+        const auto released = given.develop_releasing(quality);
+        ASSERT_TRUE(kept && released) << int{quality};
+        EXPECT_EQ(*released, *kept) << int{quality};
+        EXPECT_TRUE(std::get<std::vector<std::uint16_t>>(given.data).empty()) << int{quality};
+    }
+    RawImage broken = bayer(2, 2);
+    broken.width = 3;
+    EXPECT_FALSE(broken.develop_releasing(0));
+    EXPECT_TRUE(std::get<std::vector<std::uint16_t>>(broken.data).empty());
+}
+
 TEST(Binning, WhichFactorsBin) {
     RawImage img = bayer(8, 8);
     EXPECT_TRUE(img.can_bin(2));

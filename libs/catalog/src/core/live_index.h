@@ -3,6 +3,7 @@
 // thread, the index once taken up, and what an operation being applied has changed.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,8 @@ struct LiveIndex {
     std::atomic<bool> live{false};
     std::optional<QueryIndex> index;
     std::shared_ptr<IndexBuild> build;
+    // Where builds run; none: a build that cannot catch up is made again in place.
+    Catalog::IndexBuildRunner runner;
     // What was indexed of each photo the operation being applied changed; none: it comes in.
     std::map<PhotoId, std::optional<model::Photo>> pending;
 };

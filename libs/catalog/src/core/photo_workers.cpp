@@ -74,6 +74,18 @@ std::vector<PhotoPtr> EarlyPhotos::in_order(const json::Outline& outline) {
     return out;
 }
 
+bool EarlyPhotos::add_in_order(const json::MemberRun& run, std::vector<PhotoPtr>& out) {
+    for (std::size_t i = 0; i < run.pieces.size(); ++i) {
+        const std::size_t k = run.pieces[i];
+        if (k >= pieces_.size() || pieces_[k].photos.size() < run.counts[i]) return false;
+        for (std::size_t j = 0; j < run.counts[i]; ++j) {
+            if (!pieces_[k].photos[j]) return false;
+            out.push_back(std::move(pieces_[k].photos[j]));
+        }
+    }
+    return true;
+}
+
 PhotoPtr PhotoWorkers::take_early(std::size_t index, int depth) {
     if (index >= early_.size() || depth != early_depth_) return nullptr;
     return std::move(early_[index]);

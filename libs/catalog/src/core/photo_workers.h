@@ -39,6 +39,9 @@ public:
 
     // One record per value of the outline, in its order; null where none was read.
     std::vector<PhotoPtr> in_order(const json::Outline& outline);
+    // The records of a run of members, in its order, added to `out`; false when one was not
+    // read (its text is the workers' to read).
+    bool add_in_order(const json::MemberRun& run, std::vector<PhotoPtr>& out);
 
 private:
     struct Reader {

@@ -49,6 +49,12 @@ std::move_only_function<Catalog::IndexBuilt()> Catalog::query_index_job() {
     };
 }
 
+void Catalog::start_query_index(IndexBuildRunner run) {
+    live_index_->runner = std::move(run);
+    // One that cannot start leaves the catalog walking, as it does before any build.
+    if (!live_index_->runner(query_index_job())) live_index_->build.reset();
+}
+
 bool Catalog::query_index_ready() const { return ready_index() != nullptr; }
 
 const index::QueryIndex* Catalog::query_index() const { return ready_index(); }
@@ -86,7 +92,10 @@ void Catalog::take_up_index() {
     // What changed meanwhile, from the records the build read to those kept now.
     const auto touched = touched_since(at);
     if (!touched) {
-        build_query_index();
+        // A fresh build, off this thread when there is a runner: at a large library a build
+        // here would hold the session for seconds.
+        if (!h.runner) build_query_index();
+        else if (!h.runner(query_index_job())) h.build.reset();
         return;
     }
     std::vector<std::pair<const model::Photo*, const model::Photo*>> changes;

@@ -23,6 +23,10 @@ using State = QueryIndex::State;
 using Set = detail::SlotSet;
 using Slots = std::vector<std::uint32_t>;
 
+// Few photos are put in order themselves, as the walk does; many are read off the kept order.
+// A stretch of an order longer than a part this size of the library narrows nothing worth it.
+constexpr std::size_t READ_ORDER_FROM = 8;
+
 // One condition as the photos that may pass it: the union of some sets, or a list of slots.
 struct Term {
     std::vector<const Set*> sets;
@@ -43,6 +47,7 @@ public:
         : s_(s) {
         place(f);
         fields(f);
+        captured(f);
         album(f, catalog);
         rules(f, prepared, catalog);
         words(f);
@@ -161,6 +166,35 @@ private:
             });
     }
 
+    // The capture date's bounds as a stretch of the kept capture-date order, where photos with
+    // a date stand after those without, in the dates' byte order. A bound's test keeps each
+    // date whose first bytes, as many as the bound has, are within it: the stretch holds every
+    // photo the filter passes, each still tested. Left out when it is too long to narrow.
+    void captured(const query::Filter& f) {
+        if (!f.date_from && !f.date_to && !f.date) return;
+        const auto& order = s_.orders[0];
+        static_assert(KEPT_ORDERS[0] == query::SortKey::CaptureDate);
+        const auto date = [&](std::uint32_t slot) -> const std::optional<std::string>& { return s_.photos[slot]->captured; };
+        auto lo = std::partition_point(order.begin(), order.end(), [&](std::uint32_t slot) { return !date(slot); });
+        auto hi = order.end();
+        const auto from = [&](const std::string& bound) {
+            lo = std::partition_point(lo, hi, [&](std::uint32_t slot) { return *date(slot) < bound; });
+        };
+        const auto to = [&](const std::string& bound) {
+            hi = std::partition_point(lo, hi, [&](std::uint32_t slot) {
+                return std::string_view(*date(slot)).substr(0, bound.size()) <= bound;
+            });
+        };
+        if (f.date_from) from(*f.date_from);
+        if (f.date) from(*f.date);
+        if (lo > hi) hi = lo;
+        if (f.date_to) to(*f.date_to);
+        if (f.date) to(*f.date);
+        const auto length = static_cast<std::size_t>(hi - lo);
+        if (length * READ_ORDER_FROM > s_.live()) return;
+        add_list(Slots(lo, hi));
+    }
+
     // A hand-made album is its list of photos; a smart album's rules are tested on each candidate.
     void album(const query::Filter& f, const query::CatalogContext& catalog) {
         if (!f.album) return;
@@ -223,6 +257,11 @@ private:
                 stub.meta.keywords.resize(1);
                 add_where(s_.keywords, [&](const std::string& k, const Set&) {
                     stub.meta.keywords.front() = k;
+                    return holds();
+                });
+            } else if (field->field == "focalLength") {
+                add_where(s_.focals, [&](const std::optional<float>& focal, const Set&) {
+                    stub.meta.focal_mm = focal;
                     return holds();
                 });
             } else if (field->field == "iso") {
@@ -366,9 +405,6 @@ Slots chosen(const State& s, const query::Filter& filter, const query::CatalogCo
     }
     return with_held(s, std::move(out), catalog, held, keep);
 }
-
-// Few photos are put in order themselves, as the walk does; many are read off the kept order.
-constexpr std::size_t READ_ORDER_FROM = 8;
 
 }  // namespace
 

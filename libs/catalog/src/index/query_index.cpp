@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <fmt/format.h>
+
 #include "index/query_state.h"
 #include "query/folded_search.h"
 #include "zorva/base/parallel.h"
@@ -35,6 +37,7 @@ std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std
     out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
     out.push_back(&s.kinds[static_cast<int>(p.kind)]);
     out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
+    out.push_back(&s.focals[p.meta.focal_mm]);
     const auto named = [](auto& map, const std::string& key) -> Set& {
         const auto it = map.find(key);
         return it != map.end() ? it->second : map[key];
@@ -335,6 +338,7 @@ std::size_t QueryIndex::memory_bytes() const {
     sets(s.labels, 48);
     sets(s.kinds, 48);
     sets(s.isos, 48);
+    sets(s.focals, 48);
     sets(s.cameras, 64);
     sets(s.formats, 64);
     sets(s.keywords, 64);
@@ -362,6 +366,7 @@ QueryIndex::Contents QueryIndex::contents() const {
     for (const auto& [k, set] : s.labels) put("label " + std::to_string(k), set);
     for (const auto& [k, set] : s.kinds) put("kind " + std::to_string(k), set);
     for (const auto& [k, set] : s.isos) put("iso " + std::to_string(k), set);
+    for (const auto& [k, set] : s.focals) put("focal " + (k ? fmt::format("{}", *k) : std::string("none")), set);
     for (const auto& [k, set] : s.cameras) put("camera " + k, set);
     for (const auto& [k, set] : s.formats) put("format " + k, set);
     for (const auto& [k, set] : s.keywords) put("keyword " + k, set);

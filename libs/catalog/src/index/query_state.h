@@ -3,8 +3,10 @@
 // them, query_answer.cpp reads them).
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +32,14 @@ inline std::uint32_t gram3(unsigned char a, unsigned char b, unsigned char c) {
 // Where a photo stands for the filter's first test: in the trash, browsed only, or neither.
 enum class Place : std::uint8_t { Trash, Normal, BrowsedOnly };
 
+// Focal lengths in a total order (a value that is not a number too), none first.
+struct FocalOrder {
+    bool operator()(const std::optional<float>& a, const std::optional<float>& b) const {
+        if (!a || !b) return !a && b;
+        return std::strong_order(*a, *b) < 0;
+    }
+};
+
 struct QueryIndex::State {
     using Set = detail::SlotSet;
 
@@ -43,6 +53,7 @@ struct QueryIndex::State {
     std::array<Set, 256> ratings;
     std::map<int, Set> flags, labels, kinds;  // a label of -1: none
     std::map<std::int64_t, Set> isos;         // -1: none
+    std::map<std::optional<float>, Set, FocalOrder> focals;
     std::map<std::string, Set, std::less<>> cameras, formats, keywords;
     std::unordered_map<std::uint32_t, Set> grams;
     // Slots in each kept order, ascending.

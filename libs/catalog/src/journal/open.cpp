@@ -191,7 +191,8 @@ std::expected<void, CatalogError> Opening::recover(std::string_view log, std::si
 }
 
 std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> store) {
-    auto snap = store->read_in_place(SNAP_FILE, json::TEXT_PADDING);
+    // Streamed: the open holds the records read and a stretch of the text, never the whole.
+    auto snap = store->read_stream(SNAP_FILE);
     if (!snap) return std::unexpected(io(snap.error()));
     auto log_bytes = store->read(LOG_FILE);
     if (!log_bytes) return std::unexpected(io(log_bytes.error()));
@@ -202,7 +203,7 @@ std::expected<Opened, CatalogError> Journal::open(std::unique_ptr<store::Store> 
     std::uint32_t version = 0;
     std::uint64_t snap_seq = 0;
     if (snap->has_value()) {
-        auto loaded = read_snapshot(std::move(**snap));
+        auto loaded = read_snapshot(***snap, *store, SNAP_FILE);
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         version = loaded->version;
         snap_seq = loaded->seq;

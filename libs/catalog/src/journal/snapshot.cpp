@@ -4,8 +4,11 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,6 +23,9 @@ namespace zorva::catalog::journal {
 namespace {
 
 constexpr std::size_t SNAPSHOT_BUFFER = std::size_t{1} << 20;
+constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
+// The records stand one below the photos object, itself below the root and "catalog".
+constexpr int RECORD_DEPTH = static_cast<int>(PHOTOS_PATH.size()) + 2;
 
 // The JSON writer's sink over the store's stream: buffers 1 MiB, keeps the first error.
 class StreamSink final : public json::Sink {
@@ -154,9 +160,7 @@ std::expected<LoadedSnapshot, CatalogError> read_in_two_passes(std::string_view 
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes, SnapshotReading how) {
     const std::string_view text = bytes.text();
     const std::size_t threads = how.threads != 0 ? how.threads : base::concurrency();
-    constexpr std::array<std::string_view, 2> PHOTOS_PATH = {"catalog", "photos"};
-    // The records stand one below the photos object, itself below the root and "catalog".
-    EarlyPhotos early(static_cast<int>(PHOTOS_PATH.size()) + 2);
+    EarlyPhotos early(RECORD_DEPTH);
     auto outline = json::outline(text, PHOTOS_PATH, threads, &early);
     // Both texts are read where they stand: the holes are checked by where they are met.
     std::string_view read_text = text;
@@ -176,6 +180,219 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
     // Nothing read views the text any longer.
     bytes.release();
     return done;
+}
+
+namespace {
+
+// The stretch of the snapshot at hand, with the parser's padding after it. The next one is
+// read on a thread of its own while this one is scanned, into a second buffer with room
+// before it for the unfinished record the scan leaves. The buffers grow as they are filled,
+// so that a small file costs small ones.
+class Stretch {
+public:
+    explicit Stretch(store::InStream& in) : in_(in) {}
+    ~Stretch() {
+        if (ahead_.joinable()) ahead_.join();
+    }
+    Stretch(const Stretch&) = delete;
+    Stretch& operator=(const Stretch&) = delete;
+
+    // Starts reading up to `want` bytes more, to be taken by the next refill.
+    void read_ahead(std::size_t want) {
+        if (ended_ || ahead_.joinable()) return;
+        spare_.hold(GAP + want + json::TEXT_PADDING);
+        ahead_got_ = 0;
+        ahead_ended_ = false;
+        ahead_error_.reset();
+        try {
+            ahead_ = std::thread([this, want] { read_into_spare(want); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the next refill reads it all.
+        }
+    }
+
+    // Keeps the bytes from `from` on and reads more until `want` are held or the file ends.
+    store::IoResult<void> refill(std::size_t from, std::size_t want) {
+        if (ahead_.joinable()) {
+            ahead_.join();
+            if (ahead_error_) return std::unexpected(std::move(*ahead_error_));
+            const std::size_t tail = size_ - from;
+            if (tail <= GAP) {
+                if (tail != 0) std::memcpy(spare_.data.get() + GAP - tail, now_.data.get() + start_ + from, tail);
+                std::swap(now_, spare_);
+                start_ = GAP - tail;
+            } else {
+                // A record longer than the room before the next stretch: put together apart.
+                Buffer joined;
+                joined.hold(tail + ahead_got_ + json::TEXT_PADDING);
+                std::memcpy(joined.data.get(), now_.data.get() + start_ + from, tail);
+                std::memcpy(joined.data.get() + tail, spare_.data.get() + GAP, ahead_got_);
+                now_ = std::move(joined);
+                start_ = 0;
+            }
+            size_ = tail + ahead_got_;
+            ended_ = ahead_ended_;
+            from = 0;
+        }
+        if (from != 0) {
+            std::memmove(now_.data.get(), now_.data.get() + start_ + from, size_ - from);
+            size_ -= from;
+            start_ = 0;
+        }
+        while (size_ < want && !ended_) {
+            const std::size_t ask = std::min(want - size_, std::max(FIRST_READ, size_));
+            if (start_ + size_ + ask + json::TEXT_PADDING > now_.room) grow(size_ + ask + json::TEXT_PADDING);
+            auto n = in_.read(now_.data.get() + start_ + size_, ask);
+            if (!n) return std::unexpected(std::move(n.error()));
+            if (*n == 0) ended_ = true;
+            size_ += *n;
+        }
+        if (start_ + size_ + json::TEXT_PADDING > now_.room) grow(size_ + json::TEXT_PADDING);
+        std::memset(now_.data.get() + start_ + size_, 0, json::TEXT_PADDING);
+        return {};
+    }
+    std::string_view text() const { return {now_.data.get() + start_, size_}; }
+    bool ended() const { return ended_; }
+
+private:
+    static constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
+    static constexpr std::size_t GAP = std::size_t{1} << 20;
+
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        std::size_t room = 0;
+        // At least `size` bytes, what it held not kept.
+        void hold(std::size_t size) {
+            if (room >= size) return;
+            data = std::make_unique_for_overwrite<char[]>(size);
+            room = size;
+        }
+    };
+
+    void read_into_spare(std::size_t want) {
+        while (ahead_got_ < want) {
+            auto n = in_.read(spare_.data.get() + GAP + ahead_got_, want - ahead_got_);
+            if (!n) {
+                ahead_error_ = std::move(n.error());
+                return;
+            }
+            if (*n == 0) {
+                ahead_ended_ = true;
+                return;
+            }
+            ahead_got_ += *n;
+        }
+    }
+
+    // The stretch at hand moved to the start of a buffer of `size` bytes.
+    void grow(std::size_t size) {
+        Buffer grown;
+        grown.hold(size);
+        if (size_ != 0) std::memcpy(grown.data.get(), now_.data.get() + start_, size_);
+        now_ = std::move(grown);
+        start_ = 0;
+    }
+
+    store::InStream& in_;
+    Buffer now_, spare_;
+    std::size_t start_ = 0;
+    std::size_t size_ = 0;
+    bool ended_ = false;
+    // The read ahead and what it found.
+    std::thread ahead_;
+    std::size_t ahead_got_ = 0;
+    bool ahead_ended_ = false;
+    std::optional<fsx::IoError> ahead_error_;
+};
+
+// The outline of a streamed snapshot, with every record read as its stretch is scanned;
+// none when the stream cannot be followed or a record was not read.
+struct Streamed {
+    json::Outline outline;
+    std::vector<PhotoPtr> photos;
+};
+
+std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& stretch, std::size_t window,
+                                                                     std::size_t threads) {
+    Streamed out;
+    auto& rest = out.outline.rest;
+    const auto first = json::members_start(stretch.text(), PHOTOS_PATH);
+    if (!first) return std::optional<Streamed>{};
+    rest.append(stretch.text().substr(0, *first));
+    std::size_t at = *first;
+    std::size_t want = window;
+    for (;;) {
+        const std::string_view text = stretch.text();
+        EarlyPhotos early(RECORD_DEPTH);
+        stretch.read_ahead(want);
+        const auto run = json::scan_members_from(text, at, threads, &early);
+        if (!early.add_in_order(run, out.photos)) return std::optional<Streamed>{};
+        std::size_t copied = at;
+        for (const auto& [begin, end] : run.values) {
+            rest.append(text.substr(copied, begin - copied));
+            out.outline.holes.push_back(rest.size());
+            rest.append("[]");
+            copied = end;
+        }
+        if (run.closed) {
+            rest.append(text.substr(copied));
+            // What follows the photos is small: read to the end beside them.
+            while (!stretch.ended()) {
+                if (auto r = stretch.refill(stretch.text().size(), window); !r) return std::unexpected(io(r.error()));
+                rest.append(stretch.text());
+            }
+            break;
+        }
+        rest.append(text.substr(copied, run.resume - copied));
+        if (run.values.empty() && run.resume == at) {
+            // Not one record whole in the stretch: a longer one, unless the file ended.
+            if (stretch.ended()) return std::optional<Streamed>{};
+            want = std::max(want, text.size() - at) * 2;
+        }
+        if (auto r = stretch.refill(run.resume, want); !r) return std::unexpected(io(r.error()));
+        at = 0;
+    }
+    // Every record was read while its stretch was at hand: the workers never need its text.
+    out.outline.values.assign(out.outline.holes.size(), std::string_view());
+    return std::optional<Streamed>(std::move(out));
+}
+
+}  // namespace
+
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, store::Store& store, std::string_view name,
+                                                          StreamedReading how) {
+    const std::size_t threads = how.how.threads != 0 ? how.how.threads : base::concurrency();
+    const auto whole = [&]() -> std::expected<LoadedSnapshot, CatalogError> {
+        auto bytes = store.read_in_place(name, json::TEXT_PADDING);
+        if (!bytes) return std::unexpected(io(bytes.error()));
+        if (!bytes->has_value())
+            return std::unexpected(CatalogError::storage(fmt::format("{} went away while it was read", name)));
+        return read_snapshot(std::move(**bytes), how.how);
+    };
+    std::optional<Streamed> streamed;
+    {
+        Stretch stretch(in);
+        if (auto r = stretch.refill(0, how.window); !r) return std::unexpected(io(r.error()));
+        if (stretch.ended()) return read_snapshot(std::string(stretch.text()), how.how);
+        auto outlined = stream_outline(stretch, how.window, threads);
+        if (!outlined) return std::unexpected(std::move(outlined.error()));
+        streamed = std::move(*outlined);
+    }
+    if (!streamed) return whole();
+    auto& outline = streamed->outline;
+    const std::size_t rest = outline.rest.size();
+    outline.rest.resize(rest + json::TEXT_PADDING);
+    PhotoWorkers workers(threads, how.how.min_parallel, &outline, std::move(streamed->photos), RECORD_DEPTH);
+    Whole read;
+    json::TextReader reader;
+    auto r = reader.read(std::string_view(outline.rest.data(), rest), [&](json::Source& s) { return read_whole(s, read); },
+                         &workers, true);
+    if (!r) {
+        streamed.reset();
+        return whole();
+    }
+    if (auto problem = header_problem(read.header)) return std::unexpected(std::move(*problem));
+    return loaded(read.header.version, read.body);
 }
 
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how) {

@@ -42,7 +42,8 @@ json::Result<SettingsHandle> SharedDocuments::read(json::TextSpan span) {
     DevelopSettings doc;
     auto r = reader_.read(span, [&](json::Source& s) { return read_document(s, doc); }, this);
     if (!r) return json::fail(std::move(r.error()));
-    auto shared = std::make_shared<const DevelopSettings>(std::move(doc));
+    // The neutral document most photos hold is the one every record shares.
+    auto shared = doc == DevelopSettings{} ? SharedSettings().handle() : std::make_shared<const DevelopSettings>(std::move(doc));
     // The nesting cap only matters at the depth a text was first met; another depth reads again.
     if (found == by_text_.end()) last_ = &*by_text_.emplace(span.text, Entry{span.depth, shared}).first;
     return shared;

@@ -122,6 +122,32 @@ IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std:
     return store::HeldBytes(std::move(*bytes), padding);
 }
 
+namespace {
+
+class FileStream final : public store::InStream {
+public:
+    FileStream(Fd fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    IoResult<std::size_t> read(char* into, std::size_t size) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), into, size);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) return std::unexpected(IoError::from_errno(errno, path_));
+        }
+    }
+
+private:
+    Fd fd_;
+    std::string path_;
+};
+
+}  // namespace
+
+IoResult<std::unique_ptr<store::InStream>> read_stream(const std::filesystem::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(IoError::from_errno(errno, path.native()));
+    return std::make_unique<FileStream>(std::move(fd), path.native());
+}
+
 void drop_pages(const void* data, std::size_t size) {
     constexpr std::uintptr_t SLICE = std::uintptr_t{16} << 20;
     const auto [begin, end] = inner_pages(static_cast<const char*>(data), size);

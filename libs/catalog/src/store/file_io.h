@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "zorva/catalog/store/held_bytes.h"
+#include "zorva/catalog/store/store.h"
 #include "zorva/fsx/io_error.h"
 
 namespace zorva::catalog::file_io {
@@ -49,6 +51,9 @@ IoResult<std::string> read_file(const std::filesystem::path& path);
 // The whole file to be read where it stands, `padding` readable zero bytes after it, read as
 // read_file does; NotFound when it does not exist.
 IoResult<store::HeldBytes> read_in_place(const std::filesystem::path& path, std::size_t padding);
+// The file read from its start a stretch at a time, as read_file reads it; NotFound when it
+// does not exist.
+IoResult<std::unique_ptr<store::InStream>> read_stream(const std::filesystem::path& path);
 // Frees a large buffer, its pages given back on the worker pool first: one thread handing
 // back hundreds of megabytes takes about half as long as reading them did.
 void release(std::string& bytes);

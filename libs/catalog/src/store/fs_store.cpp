@@ -45,6 +45,15 @@ IoResult<std::optional<HeldBytes>> FsStore::read_in_place(std::string_view name,
     return std::optional<HeldBytes>(std::move(*bytes));
 }
 
+IoResult<std::optional<std::unique_ptr<InStream>>> FsStore::read_stream(std::string_view name) {
+    auto stream = file_io::read_stream(root_ / name);
+    if (!stream) {
+        if (stream.error().reason() == fsx::IoKind::NotFound) return std::optional<std::unique_ptr<InStream>>{};
+        return std::unexpected(std::move(stream.error()));
+    }
+    return std::optional<std::unique_ptr<InStream>>(std::move(*stream));
+}
+
 // Earlier versions staged a replacement under "{name}.tmp"; one a crash left there goes with
 // the next replacement of its name (whatever it is, a link too, is removed, never followed).
 void FsStore::drop_old_staging(std::string_view name) const {

@@ -1,5 +1,8 @@
 #include "zorva/catalog/store/held_bytes.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "store/file_io.h"
@@ -42,6 +45,32 @@ IoResult<std::optional<HeldBytes>> Store::read_in_place(std::string_view name, s
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     if (!bytes->has_value()) return std::optional<HeldBytes>{};
     return std::optional<HeldBytes>(HeldBytes(std::move(**bytes), padding));
+}
+
+namespace {
+
+class HeldStream final : public InStream {
+public:
+    explicit HeldStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    IoResult<std::size_t> read(char* into, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - at_);
+        std::memcpy(into, bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+IoResult<std::optional<std::unique_ptr<InStream>>> Store::read_stream(std::string_view name) {
+    auto bytes = read(name);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    if (!bytes->has_value()) return std::optional<std::unique_ptr<InStream>>{};
+    return std::optional<std::unique_ptr<InStream>>(std::make_unique<HeldStream>(std::move(**bytes)));
 }
 
 }  // namespace zorva::catalog::store

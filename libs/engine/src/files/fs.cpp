@@ -1,5 +1,7 @@
 #include "zorva/engine/files/fs.h"
 
+#include "zorva/engine/develop/camera_profiles.h"
+
 #include "picture.h"
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/engine/files/load.h"
@@ -27,6 +29,14 @@ auto load_file(const std::string& path, Cost&& cost, Load&& load) -> decltype(lo
     return loaded;
 }
 
+// The file as it is before it is read, for the memo of starting colours; none when it cannot
+// be looked at (then nothing is kept).
+std::optional<LookRecall> recall_for(const std::string& path, LookMemo& looks) {
+    const auto stamp = FileStamp::of(path);
+    if (!stamp) return std::nullopt;
+    return LookRecall{&looks, LookKey{path, *stamp, camera_profiles::cache_key()}};
+}
+
 }  // namespace
 
 std::uint64_t load_cost(std::uint64_t file_size, std::uint64_t max_side, bool pair) {
@@ -41,11 +51,20 @@ std::optional<std::string> file_date_of(std::int64_t seconds) {
 
 FsHooks fs_hooks() {
     FsHooks hooks;
-    hooks.loader = std::make_shared<const PlainLoader>(PlainLoader{[](const std::string& path, std::uint64_t max_side) {
-        return load_file(
-            path, [&](std::uint64_t size) { return load_cost(size, max_side, false); },
-            [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
-    }});
+    hooks.loader = std::make_shared<const PlainLoader>(PlainLoader{
+        [](const std::string& path, std::uint64_t max_side) {
+            return load_file(
+                path, [&](std::uint64_t size) { return load_cost(size, max_side, false); },
+                [&](std::vector<std::uint8_t> bytes) { return load_vec(std::move(bytes), max_side); });
+        },
+        [](const std::string& path, std::uint64_t max_side, LookMemo& looks) {
+            const auto recall = recall_for(path, looks);
+            return load_file(
+                path, [&](std::uint64_t size) { return load_cost(size, max_side, false); },
+                [&](std::vector<std::uint8_t> bytes) {
+                    return load_vec(std::move(bytes), max_side, recall ? &*recall : nullptr);
+                });
+        }});
     hooks.prober = std::make_shared<const Prober>(Prober{[](const std::string& path) -> std::expected<ProbeInfo, base::ErrorCause> {
         auto file = OpenFile::open(path);
         if (!file) return std::unexpected(std::move(file.error()));
@@ -64,11 +83,19 @@ FsHooks fs_hooks() {
 }
 
 std::shared_ptr<const PairLoader> fs_pair_loader() {
-    return std::make_shared<const PairLoader>(
-        PairLoader{[](const std::string& path, std::uint64_t max_side, const DenoiseSpec& spec) {
+    return std::make_shared<const PairLoader>(PairLoader{
+        [](const std::string& path, std::uint64_t max_side, const DenoiseSpec& spec) {
             return load_file(
                 path, [&](std::uint64_t size) { return load_cost(size, max_side, true); },
                 [&](std::vector<std::uint8_t> bytes) { return load_vec_pair(std::move(bytes), max_side, spec); });
+        },
+        [](const std::string& path, std::uint64_t max_side, const DenoiseSpec& spec, LookMemo& looks) {
+            const auto recall = recall_for(path, looks);
+            return load_file(
+                path, [&](std::uint64_t size) { return load_cost(size, max_side, true); },
+                [&](std::vector<std::uint8_t> bytes) {
+                    return load_vec_pair(std::move(bytes), max_side, spec, recall ? &*recall : nullptr);
+                });
         }});
 }
 

@@ -156,7 +156,26 @@ std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpe
     return std::move(*read);
 }
 
-std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec) {
+// The raw's starting colour: from the memo when kept there (its colour replayed onto the raw),
+// else fitted and kept.
+looks::StartingColour starting_colour_of(raw::RawImage& raw, std::span<const std::uint8_t> file,
+                                         const std::optional<looks::LensGeometry>& geometry,
+                                         const std::optional<develop::settings::EmbeddedLens>& lens,
+                                         const LookRecall* recall) {
+    if (!recall || !recall->memo) return camera_preview::starting_colour(raw, file, geometry, lens);
+    if (auto kept = recall->memo->find(recall->key)) {
+        if (kept->colour) raw.color = std::move(*kept->colour);
+        return std::move(kept->start);
+    }
+    const raw::ColorData before = raw.color;
+    RememberedLook made{camera_preview::starting_colour(raw, file, geometry, lens), std::nullopt};
+    if (!(raw.color == before)) made.colour = raw.color;
+    recall->memo->keep(recall->key, made);
+    return std::move(made.start);
+}
+
+std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint64_t max_side, const DenoiseSpec* spec,
+                                                     const LookRecall* recall) {
     const auto file = view(bytes);
     auto decoded = raw::decode(file);
     if (!decoded) {
@@ -182,7 +201,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
     std::optional<looks::StartingColour> start;
     std::shared_ptr<const pipeline::masks::Mattes> mattes;
     base::par_for(2, [&](std::size_t half) {
-        if (half == 0) start = camera_preview::starting_colour(raw, file, geometry, lens);
+        if (half == 0) start = starting_colour_of(raw, file, geometry, lens, recall);
         else mattes = dng_mattes(file, info);
     });
     release(bytes);
@@ -203,7 +222,7 @@ std::expected<LoadedPair, base::ErrorCause> load_raw(FileBytes bytes, std::uint6
         }
     }
     if (!picture) {
-        auto full = raw.develop(max_side <= 600 ? 0 : 2);
+        auto full = raw.develop_releasing(max_side <= 600 ? 0 : 2);
         if (!full) return std::unexpected(base::ErrorCause::of(full.error()));
         picture = std::move(*full);
     }
@@ -275,10 +294,10 @@ auto on_pool(F&& load) -> std::invoke_result_t<F&> {
 }  // namespace
 
 std::expected<LoadedPair, base::ErrorCause> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
-                                                      const DenoiseSpec* spec) {
+                                                      const DenoiseSpec* spec, const LookRecall* recall) {
     if (view(bytes).empty()) return std::unexpected(empty_file());
     if (!raw::probe(view(bytes))) return load_rendered(std::move(bytes), max_side);
-    return load_raw(std::move(bytes), max_side, spec);
+    return load_raw(std::move(bytes), max_side, spec, recall);
 }
 
 namespace {
@@ -292,13 +311,14 @@ std::expected<Loaded, base::ErrorCause> load_bytes(std::span<const std::uint8_t>
     return without_twin(on_pool([&] { return load_bytes_now(bytes, max_side, nullptr); }));
 }
 
-std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side) {
-    return without_twin(on_pool([&] { return load_bytes_now(std::move(bytes), max_side, nullptr); }));
+std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
+                                                 const LookRecall* recall) {
+    return without_twin(on_pool([&] { return load_bytes_now(std::move(bytes), max_side, nullptr, recall); }));
 }
 
 std::expected<LoadedPair, base::ErrorCause> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
-                                                     const DenoiseSpec& spec) {
-    return on_pool([&] { return load_bytes_now(std::move(bytes), max_side, &spec); });
+                                                     const DenoiseSpec& spec, const LookRecall* recall) {
+    return on_pool([&] { return load_bytes_now(std::move(bytes), max_side, &spec, recall); });
 }
 
 std::optional<std::size_t> bin_factor(const raw::RawImage& raw, std::uint64_t max_side) {

@@ -106,6 +106,7 @@ SourceRef MediaCache::source_ref_with(SourceCache& sources, const catalog::model
         out = origin_ref(photo.source, max_side);
     }
 
+    if (auto* f = std::get_if<SourceRef::File>(&out.value)) f->looks = sources.looks;
     if (auto* f = std::get_if<SourceRef::File>(&out.value); f && pair_loader)
         if (const auto* spec = sources.denoise_index.spec(photo.id)) {
             f->spec = *spec;

@@ -144,13 +144,16 @@ std::vector<fs::path> photo_folders(const catalog::Catalog& catalog, const fs::p
     return {seen.begin(), seen.end()};
 }
 
-// The catalog's query index, built on the shared pool while the library is already in use:
-// until it is ready the catalog answers by walking its photos. Without a thread (quitting, or
-// none to spare) it keeps walking.
-std::shared_future<void> start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate) {
-    auto job = catalog.query_index_job();
+// One build of the catalog's query index, on the shared pool while the library is already in
+// use: until it is ready the catalog answers by walking its photos. False without a thread
+// (quitting, or none to spare): the catalog keeps walking.
+bool run_index_build(std::move_only_function<catalog::Catalog::IndexBuilt()> job, const base::ShutdownGate& gate,
+                     library::Indexing::Builds& builds) {
     auto ended = std::make_shared<std::promise<void>>();
-    std::shared_future<void> done = ended->get_future().share();
+    {
+        const std::lock_guard lock(builds.mutex);
+        builds.done.push_back(ended->get_future().share());
+    }
     try {
         const bool started = base::start_detached(gate, "zorva-index", [job = std::move(job), ended]() mutable {
             try {
@@ -169,11 +172,18 @@ std::shared_future<void> start_query_index(catalog::Catalog& catalog, const base
             ended->set_value();
         });
         if (!started) ended->set_value();
+        return started;
     } catch (const std::system_error& e) {
         base::log::warn(LIBRARY_LOG, fmt::format("library: the query index was not built: {}", e.what()));
         ended->set_value();
+        return false;
     }
-    return done;
+}
+
+void start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate, library::Indexing& indexing) {
+    catalog.start_query_index([&gate, builds = indexing.builds](std::move_only_function<catalog::Catalog::IndexBuilt()> job) {
+        return run_index_build(std::move(job), gate, *builds);
+    });
 }
 
 }  // namespace
@@ -215,7 +225,7 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     // library, and nothing waits for it.
     auto& sweeping = library.storage->sweeping;
     sweeping.done = sweep::start(*folder, photo_folders(library.catalog, *folder), sweeping.stop.get_token());
-    library.storage->indexing.done = start_query_index(library.catalog, long_threads);
+    start_query_index(library.catalog, long_threads, library.storage->indexing);
     return loaded_report();
 }
 

@@ -49,7 +49,9 @@ std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& 
 
     std::expected<DecodedSource, base::ErrorCause> loaded = std::unexpected(base::ErrorCause{});
     if (pair && file.pair_loader) {
-        auto got = file.pair_loader->call(file.path, file.max_side, *file.spec);
+        auto got = file.looks && file.pair_loader->call_remembering
+                       ? file.pair_loader->call_remembering(file.path, file.max_side, *file.spec, *file.looks)
+                       : file.pair_loader->call(file.path, file.max_side, *file.spec);
         if (!got) {
             loaded = std::unexpected(got.error());
         } else if (checked_current && !got->twin) {
@@ -71,7 +73,9 @@ std::expected<DecodedSource, base::ErrorCause> load_file(const SourceRef::File& 
         loaded = std::unexpected(*known);
     } else if (file.loader) {
         const auto stamp = file.failed ? files::FileStamp::of(file.path) : std::nullopt;
-        auto got = file.loader->call(file.path, file.max_side);
+        auto got = file.looks && file.loader->call_remembering
+                       ? file.loader->call_remembering(file.path, file.max_side, *file.looks)
+                       : file.loader->call(file.path, file.max_side);
         if (file.failed && got) file.failed->forget(file.path);
         if (file.failed && !got && stamp) file.failed->note(file.path, *stamp, got.error());
         if (!got) {

@@ -55,41 +55,44 @@ void luminance_step(raster::RgbImage& image, const NrLuminance& p) {
 }
 
 // The chromaticity's three planes blurred together (each as its own plane blur, to the bit),
-// made row by row inside the blur and recomputed per pixel for the mix: a full-size render
-// holds the three blurred planes and one scratch plane, and no image of the chromaticity.
+// made row by row inside the blur and recomputed per pixel for the mix, a tile of rows at a
+// time: the blur makes each row before its tile is mixed in place, so only a few tiles of
+// blurred rows are held, never planes of the whole picture.
 void color_step(raster::RgbImage& image, const NrColor& p) {
     const std::size_t w = image.width();
-    const Rgb* source = image.pixels().data();
-    const auto blurred = raster::gaussian_planes<3>(w, image.height(), p.sigma, [&](std::size_t y, std::span<float> row) {
-        const Rgb* px = source + y * w;
+    Rgb* pixels = image.pixels().data();
+    const float amount = p.amount;
+    const auto chroma_row = [&](std::size_t y, std::span<float> row) {
+        const Rgb* px = pixels + y * w;
         for (std::size_t x = 0; x < w; ++x) {
             const Rgb c = masks::chromaticity(px[x]);
             row[3 * x] = c.r;
             row[3 * x + 1] = c.g;
             row[3 * x + 2] = c.b;
         }
-    });
-    const float* bp[3] = {blurred[0].pixels().data(), blurred[1].pixels().data(), blurred[2].pixels().data()};
-    const float amount = p.amount;
-    raster::par_rows(image.pixels(), w, [&](std::size_t y, std::span<Rgb> row) {
-        const std::size_t at = y * w;
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            const Rgb px = row[x];
-            const Rgb c = masks::chromaticity(px);
-            const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
-            // Every lit pixel's chromaticity has luminance 1 and a black one's 0, so the blur's
-            // luminance is the share of lit neighbours: dividing by it leaves black pixels out
-            // of the average instead of darkening the pixels beside them.
-            Rgb b{bp[0][at + x], bp[1][at + x], bp[2][at + x]};
-            const float share = 0.2627f * b.r + 0.678f * b.g + 0.0593f * b.b;
-            if (share > 1e-6f) b = {b.r / share, b.g / share, b.b / share};
-            const auto mix = [&](float c0, float c1) {
-                const float v = (c0 + (c1 - c0) * amount) * lum;
-                return v > 0.0f ? v : 0.0f;
-            };
-            row[x] = {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
-        }
-    });
+    };
+    const auto mix_rows = [&](std::size_t y0, std::size_t rows, const std::array<const float*, 3>& bp) {
+        raster::par_rows(std::span<Rgb>(pixels + y0 * w, rows * w), w, [&](std::size_t i, std::span<Rgb> row) {
+            const std::size_t at = i * w;
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const Rgb px = row[x];
+                const Rgb c = masks::chromaticity(px);
+                const float lum = 0.2627f * px.r + 0.678f * px.g + 0.0593f * px.b;
+                // Every lit pixel's chromaticity has luminance 1 and a black one's 0, so the
+                // blur's luminance is the share of lit neighbours: dividing by it leaves black
+                // pixels out of the average instead of darkening the pixels beside them.
+                Rgb b{bp[0][at + x], bp[1][at + x], bp[2][at + x]};
+                const float share = 0.2627f * b.r + 0.678f * b.g + 0.0593f * b.b;
+                if (share > 1e-6f) b = {b.r / share, b.g / share, b.b / share};
+                const auto mix = [&](float c0, float c1) {
+                    const float v = (c0 + (c1 - c0) * amount) * lum;
+                    return v > 0.0f ? v : 0.0f;
+                };
+                row[x] = {mix(c.r, b.r), mix(c.g, b.g), mix(c.b, b.b)};
+            }
+        });
+    };
+    raster::gaussian_planes_banded<3>(w, image.height(), p.sigma, chroma_row, mix_rows);
 }
 
 }  // namespace

@@ -39,15 +39,15 @@ ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     session.desktop = true;
     // The UI's commands join the engine's in the session's table.
     (void)commands::register_into(session.command_table);
-    renderer.closing = closing;
+    renderer.carry_closing(closing);
 }
 
 ZorvaApp::~ZorvaApp() = default;
 ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
-    control = std::move(receiver);
-    renderer.keep_cpu_copies = true;
+    inbox_.connect(std::move(receiver));
+    renderer.keep_cpu_copies(true);
 }
 
 std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
@@ -76,7 +76,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
-    bool stopped = renderer.pool->stop(budget);
+    bool stopped = renderer.stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;

@@ -55,11 +55,6 @@ theme::ThemeKind wanted_theme(const state::AppSettings& settings, std::optional<
                                  !system_dark.value_or(true));
 }
 
-bool is_alone(const shell::Event& event) {
-    return std::holds_alternative<shell::PointerMoved>(event) || std::holds_alternative<shell::PointerButton>(event) ||
-           std::holds_alternative<shell::MouseWheel>(event);
-}
-
 }  // namespace
 
 void ZorvaApp::raw_input_hook(shell::Frame& frame) {
@@ -79,22 +74,8 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
         synthetic_modifiers_ = {};
         frame.events.push_back(shell::ModifiersChanged{});
     }
-    if (frames_since_injected_ < 2) ++frames_since_injected_;
-    if (injected_events.empty()) return;
-    frames_since_injected_ = 0;
-    std::vector<shell::Event> batch;
-    if (is_alone(injected_events.front())) {
-        batch.push_back(std::move(injected_events.front()));
-        injected_events.pop_front();
-    } else {
-        while (!injected_events.empty() && !is_alone(injected_events.front())) {
-            const auto* key = std::get_if<shell::Key>(&injected_events.front());
-            const bool release = key && !key->pressed;
-            batch.push_back(std::move(injected_events.front()));
-            injected_events.pop_front();
-            if (release) break;
-        }
-    }
+    std::vector<shell::Event> batch = inbox_.next_batch();
+    if (batch.empty()) return;
     if (const auto* button = std::get_if<shell::PointerButton>(&batch.front()))
         frame.events.push_back(shell::PointerMoved{button->x, button->y});
     else if (const auto* moved = std::get_if<shell::PointerMoved>(&batch.front()))
@@ -179,7 +160,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         shell::set_fullscreen(*wanted);
         fullscreen_ = *wanted;
     }
-    if (!injected_events.empty()) shell::request_repaint();
+    if (!inbox_.injected().empty()) shell::request_repaint();
     // 9. Polls: the import's scan, the failures services told late, the import's batches, the
     // folder synchronisation's scan and run, the Lightroom catalog import, the recheck of
     // preview-only raws, background tasks, then the render bridge collects its finished renders.
@@ -235,7 +216,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     model_setup::pump(*this);
     focus_scan::pump(*this, frame);
     // 18. Screenshots.
-    if (!pending_shots.empty()) take_screenshots(frame, now_ms);
+    if (!inbox_.shots().empty()) take_screenshots(frame, now_ms);
     // 20. Files dropped on the window.
     std::vector<std::string> dropped;
     for (auto& path : frame.dropped)
@@ -245,7 +226,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
 }
 
 void ZorvaApp::drain_control(double now_ms) {
-    if (control) control::drain(*this, *control, now_ms);
+    if (auto* receiver = inbox_.receiver()) control::drain(*this, *receiver, now_ms);
 }
 
 void ZorvaApp::push_engine_settings() {
@@ -315,10 +296,10 @@ std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view 
 }
 
 void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> display) {
-    const auto& current = renderer.display;
+    const auto& current = renderer.display();
     const bool same = (!display && !current) || (display && current && display->id() == current->id());
     if (!same) renderer.forget_all();
-    renderer.display = std::move(display);
+    renderer.show_through(std::move(display));
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {

@@ -77,13 +77,9 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
         if (!delivered || !delivered->image) continue;
         const auto* id = std::any_cast<std::uint64_t>(&delivered->user_data);
         if (!id) continue;
-        auto shot = std::find_if(pending_shots.begin(), pending_shots.end(),
-                                 [&](const PendingShot& s) { return s.id == *id; });
-        if (shot == pending_shots.end()) continue;
-        shot->reply.send(control::save_screenshot(*this, *delivered->image, shot->path));
-        pending_shots.erase(shot);
+        if (auto shot = inbox_.take_shot(*id)) shot->reply.send(control::save_screenshot(*this, *delivered->image, shot->path));
     }
-    if (pending_shots.empty()) return;
+    if (inbox_.shots().empty()) return;
     ShotWork work;
     work.ask_native = [](std::uint64_t id) { shell::request_screenshot(id); };
     work.headless = [this](bool pixels) { return headless_screenshot(pixels); };
@@ -91,18 +87,14 @@ void ZorvaApp::take_screenshots(shell::Frame& frame, double now_ms) {
         return control::save_screenshot(*this, picture, path);
     };
     work.warn = [](std::string_view text) { base::log::warn("zorva_ui", text); };
-    auto shots = std::exchange(pending_shots, {});
-    issue_screenshots(shots, now_ms, !renderer.requested.empty(), work);
-    // Shots asked for meanwhile stay after these.
-    for (auto& later : pending_shots) shots.push_back(std::move(later));
-    pending_shots = std::move(shots);
-    if (!pending_shots.empty()) shell::request_repaint_after(SHOT_REPAINT_SECONDS);
+    inbox_.issue(now_ms, renderer.busy(), work);
+    if (!inbox_.shots().empty()) shell::request_repaint_after(SHOT_REPAINT_SECONDS);
     (void)frame;
 }
 
 std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(bool pixels) {
     if (!ImGui::GetCurrentContext()) return std::unexpected(std::string("no GUI context to draw the picture in"));
-    auto view = std::exchange(headless, nullptr);
+    auto view = std::exchange(headless_, nullptr);
     if (!view) view = std::make_shared<headless::HeadlessView>();
     const ImGuiIO& io = ImGui::GetIO();
     float width = io.DisplaySize.x, height = io.DisplaySize.y;
@@ -113,7 +105,7 @@ std::expected<softpaint::ImageRgba, std::string> ZorvaApp::headless_screenshot(b
     const float scale = io.DisplayFramebufferScale.x > 0 ? io.DisplayFramebufferScale.x : 1.0f;
     auto picture = view->shot(*this, width, height, scale, ImGui::GetTime(), pixels,
                               pixels ? renderer.cpu_textures() : decltype(renderer.cpu_textures()){});
-    headless = std::move(view);
+    headless_ = std::move(view);
     if (!pixels) return softpaint::ImageRgba{};
     if (picture.pixels.empty())
         return std::unexpected(fmt::format("the headless picture of {} x {} points could not be painted", width, height));

@@ -26,11 +26,10 @@ void drain(ZorvaApp& app, QueueReceiver& receiver, double now_ms, Runner run) {
             auto& shot = std::get<Screenshot>(*outcome);
             PendingShot pending{.reply = std::move(request.reply)};
             pending.path = std::move(shot.path);
-            pending.id = ++app.screenshot_counter;
             pending.due = now_ms + SHOT_DELAY_MS;
             pending.expires = now_ms + SHOT_BUSY_LIMIT_MS;
             pending.headless = shot.headless;
-            app.pending_shots.push_back(std::move(pending));
+            app.inbox().ask_shot(std::move(pending));
             shell::request_repaint();
         }
     }

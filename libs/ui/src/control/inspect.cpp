@@ -29,18 +29,13 @@ json ui_state(const ZorvaApp& app) { return app.state.to_value(); }
 
 json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
-std::uint64_t textures_of(const render::Renderer& r, std::initializer_list<render::Slot::Kind> kinds) {
-    return static_cast<std::uint64_t>(std::ranges::count_if(r.textures, [&](const auto& entry) {
-        return std::ranges::find(kinds, entry.first.kind()) != kinds.end();
-    }));
-}
-
 json perf(ZorvaApp& app) {
     using K = render::Slot::Kind;
     const FramePerf& p = app.perf;
     const render::Renderer& r = app.renderer;
     json pending = json::array();
-    for (const auto& [slot, _] : r.requested) pending.push_back(render::debug_text(slot));
+    const auto waiting = r.pending_slots();
+    for (const auto& slot : waiting) pending.push_back(render::debug_text(slot));
     const bool gpu = gpu::ready() && gpu::available();
     // The merge dialog's jobs are not there yet.
     return {{"viewFollowed", app.session.library.view.followed},
@@ -50,15 +45,15 @@ json perf(ZorvaApp& app) {
             {"updateMs", finite(p.update_ms)},
             {"maxUpdateMs", finite(p.max_update_ms)},
             {"fps", finite(p.fps)},
-            {"lastRenderMs", finite(r.last_ms)},
-            {"renderQueue", r.pool ? r.pool->queued() : 0},
-            {"rendersInFlight", r.requested.size()},
+            {"lastRenderMs", finite(r.last_ms())},
+            {"renderQueue", r.queued()},
+            {"rendersInFlight", waiting.size()},
             {"pendingSlots", std::move(pending)},
             {"mergeRunning", false},
             {"lastMerge", nullptr},
-            {"rendersDone", r.taken},
-            {"thumbTextures", textures_of(r, {K::Thumb, K::ThumbQuick})},
-            {"variantTextures", textures_of(r, {K::Variant})},
+            {"rendersDone", r.results_taken()},
+            {"thumbTextures", r.textures_of({K::Thumb, K::ThumbQuick})},
+            {"variantTextures", r.textures_of({K::Variant})},
             {"gpu", gpu ? optional_text(gpu::adapter_name()) : json(nullptr)},
             {"gpuReason", optional_text(gpu::unavailable_reason())},
             {"gpuFallback", optional_text(gpu::last_fallback())}};
@@ -81,7 +76,7 @@ json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& v
     const auto& w = view->window;
     return {{"full", {view->full_width, view->full_height}},
             {"window", {w.x, w.y, w.width, w.height}},
-            {"pending", app.renderer.requested.contains(slot)}};
+            {"pending", app.renderer.pending(slot) != nullptr}};
 }
 
 json loupe(const ZorvaApp& app) {
@@ -90,7 +85,7 @@ json loupe(const ZorvaApp& app) {
     const auto failed = app.renderer.failure_of(render::Slot::main(), photo);
     return {{"photo", photo.value},
             {"source", app.library_view.loupe_shown->source},
-            {"pending", app.renderer.requested.contains(render::Slot::main())},
+            {"pending", app.renderer.pending(render::Slot::main()) != nullptr},
             {"failed", failed ? json(*failed) : json(nullptr)},
             {"region", region_view(app, app.library_view.loupe_regions[0], render::Slot::region())},
             {"regionBefore", region_view(app, app.library_view.loupe_regions[1], render::Slot::region_before())}};
@@ -133,6 +128,12 @@ json inspect(ZorvaApp& app) {
     out["activeMask"] = app.session.library.active_mask ? json(*app.session.library.active_mask) : json(nullptr);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
+    // A client sees an idle window by these standing still.
+    const shell::FrameFigures figures = shell::frame_figures();
+    out["frames"] = {{"passes", shell::frame_passes()},
+                     {"presented", figures.presented},
+                     {"presentedBytes", figures.presented_bytes},
+                     {"lastDamageShare", finite(figures.last_damage_share)}};
     out["loupe"] = loupe(app);
     out["hoverPreview"] = app.library_view.hover_preview ? json(app.library_view.hover_preview->label) : json(nullptr);
     out["status"] = app.state.runtime.status;

@@ -12,6 +12,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
 
@@ -125,10 +126,11 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
         {"Albums", member_text(library, "albums", app.session.library.catalog.albums().size())},
     };
     if (auto dir = library_row(library)) rows.emplace_back("Library", std::move(*dir));
+    if (auto note = shell::window_renderer_note()) rows.emplace_back("Window renderer", std::move(*note));
     rows.emplace_back("Frame time", fmt::format("{:.1f} ms ({:.0f} fps)", perf.frame_ms, perf.fps));
     rows.emplace_back("Frame update", fmt::format("{:.1f} ms (logic {:.1f} ms; slowest {:.0f} ms)", perf.update_ms,
                                                   perf.logic_ms, perf.max_update_ms));
-    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", app.renderer.last_ms));
+    rows.emplace_back("Last loupe render", fmt::format("{:.0f} ms", app.renderer.last_ms()));
     if (auto fallback = gpu::last_fallback()) rows.emplace_back("Last GPU fallback", std::move(*fallback));
     return rows;
 }

@@ -78,10 +78,10 @@ void Renderer::fail(const Slot& slot, std::uint64_t key, std::string message, Ph
 
 void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed) {
     ++taken;
-    last_ms = ms;
+    last_ms_ = ms;
     auto& result = finished.result;
     // Finished for another screen profile.
-    if (result.displayed && (!display || *result.displayed != display->id())) return;
+    if (result.displayed && (!display_ || *result.displayed != display_->id())) return;
 
     const auto stamp = stamps.find(slot);
     if (stamp != stamps.end() && stamp->second == result.stamp) {
@@ -100,7 +100,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
     session.accept(result);
     if (is_stage(slot)) shown[slot] = result.stamp;
     // Converted only now: the worker's colour image shows the sRGB pixels.
-    if (display && detail::present(result, *display)) {
+    if (display_ && detail::present(result, *display_)) {
         finished.picture.reset();
         finished.opaque = false;
     }
@@ -124,7 +124,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         case K::Prefetch:
             return;
         case K::HdrHistogram:
-            if (result.rendered->histogram.hdr) hdr_histogram = HdrHistogram{result.photo, result.key, result.rendered->histogram};
+            if (result.rendered->histogram.hdr) hdr_histogram_ = HdrHistogram{result.photo, result.key, result.rendered->histogram};
             return;
         default:
             break;
@@ -140,7 +140,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
     }
 
     ColourImage picture = std::move(finished.picture);
-    if (!picture && (!finished.opaque || keep_cpu_copies)) picture = colour_image(image);
+    if (!picture && (!finished.opaque || keep_cpu_copies_)) picture = colour_image(image);
     const auto fill = [&](Tex& tex) {
         tex.histogram = std::move(result.rendered->histogram);
         tex.key = result.key;
@@ -148,7 +148,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
         tex.width = w;
         tex.height = h;
         tex.render_ms = ms;
-        tex.cpu_copy = keep_cpu_copies ? picture : nullptr;
+        tex.cpu_copy = keep_cpu_copies_ ? picture : nullptr;
         tex.embedded = result.quick == engine::FROM_EMBEDDED;
         tex.quick = result.quick;
         tex.damage = damage;
@@ -193,6 +193,43 @@ void Renderer::wait_for_draft(kit::Context& ctx, engine::Session& session, std::
         }
         collect(ctx, session);
     }
+}
+
+const Tex* Renderer::current(const Slot& slot) const {
+    const auto it = textures.find(slot);
+    return it == textures.end() ? nullptr : &it->second;
+}
+
+const Tex* Renderer::current(const Slot& slot, PhotoId photo) const {
+    const Tex* tex = current(slot);
+    return tex && tex->photo == photo ? tex : nullptr;
+}
+
+const Requested* Renderer::pending(const Slot& slot) const {
+    const auto it = requested.find(slot);
+    return it == requested.end() ? nullptr : &it->second;
+}
+
+bool Renderer::busy() const { return !requested.empty(); }
+
+const RenderFailure* Renderer::failure(const Slot& slot) const {
+    const auto it = failures.find(slot);
+    return it == failures.end() ? nullptr : &it->second;
+}
+
+std::vector<Slot> Renderer::pending_slots() const {
+    std::vector<Slot> out;
+    out.reserve(requested.size());
+    for (const auto& [slot, _] : requested) out.push_back(slot);
+    return out;
+}
+
+std::size_t Renderer::queued() const { return pool ? pool->queued() : 0; }
+
+std::size_t Renderer::textures_of(std::initializer_list<Slot::Kind> kinds) const {
+    return static_cast<std::size_t>(std::ranges::count_if(textures, [&](const auto& entry) {
+        return std::ranges::find(kinds, entry.first.kind()) != kinds.end();
+    }));
 }
 
 std::unordered_map<softpaint::TextureId, softpaint::CpuTexture, softpaint::TextureIdHash> Renderer::cpu_textures() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "zorva/engine/files/media.h"
 #include "zorva/ui/state/settings.h"
 
 namespace zorva::ui::region {
@@ -102,11 +103,17 @@ std::optional<Window> window_for(std::uint64_t width, std::uint64_t height, cons
     return Window{x->first, y->first, x->second - x->first, y->second - y->first};
 }
 
+std::uint64_t texture_cap(std::uint32_t preview_limit) {
+    return preview_limit == 0 ? 8192 : std::clamp<std::uint64_t>(preview_limit, 512, 8192);
+}
+
+std::uint64_t region_cap(std::uint32_t preview_limit) {
+    return preview_limit == 0 ? engine::MediaCache::PREVIEW_SIDE : preview_limit;
+}
+
 Plan plan(const state::AppSettings& settings, const PlanInputs& in) {
-    const std::uint64_t limit = settings.preview_limit;
-    const std::uint64_t texture_cap = limit == 0 ? 8192 : std::clamp<std::uint64_t>(limit, 512, 8192);
-    const std::uint64_t region_cap = limit == 0 ? 2560 : limit;
-    const std::uint64_t t = std::clamp<std::uint64_t>(in.max_texture, 512, texture_cap);
+    const std::uint32_t limit = settings.preview_limit;
+    const std::uint64_t t = std::clamp<std::uint64_t>(in.max_texture, 512, texture_cap(limit));
     const std::uint64_t s_long = std::max<std::uint64_t>(in.source_long, 8);
     const double canvas = std::isfinite(in.canvas_long) ? std::max(in.canvas_long, 8.0) : 8.0;
     const double displayed = std::isfinite(in.displayed_long) ? std::max(in.displayed_long, 8.0) : canvas;
@@ -117,7 +124,7 @@ Plan plan(const state::AppSettings& settings, const PlanInputs& in) {
         const auto truncated = static_cast<std::uint64_t>(c);
         const std::uint64_t rounded = (truncated + 63) / 64 * 64;
         std::uint64_t out = std::min({s_long, rounded, t});
-        if (capped) out = std::min(out, region_cap);
+        if (capped) out = std::min(out, region_cap(limit));
         return out;
     };
     const auto full = std::min<std::uint64_t>({s_long, static_cast<std::uint64_t>(std::clamp(displayed, 8.0, 65536.0)), 65536});

@@ -122,8 +122,10 @@ Renderer::Renderer(Renderer&&) noexcept = default;
 Renderer& Renderer::operator=(Renderer&&) noexcept = default;
 Renderer::~Renderer() = default;
 
+bool Renderer::stop(std::chrono::milliseconds budget) { return pool->stop(budget); }
+
 RenderJob Renderer::job_for(const Slot& slot, RenderJob job) const {
-    if (is_display(slot)) return std::move(job).with_display(display);
+    if (is_display(slot)) return std::move(job).with_display(display_);
     return job;
 }
 
@@ -157,11 +159,11 @@ void Renderer::submit_render(const Slot& slot, RenderJob job, std::uint32_t prio
         if (!cache) cache = std::make_shared<pipeline::StageCache>();
         job = std::move(job).with_stages(cache);
     }
-    auto cancel = stoppable(job, closing);
+    auto cancel = stoppable(job, closing_);
     auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority,
-                 [work = work_, job = std::move(job), display = display, background = is_background(slot),
-                  lowered = runs_in_background(slot), straight = !keep_cpu_copies]() mutable {
+                 [work = work_, job = std::move(job), display = display_, background = is_background(slot),
+                  lowered = runs_in_background(slot), straight = !keep_cpu_copies_]() mutable {
                      Finished f;
                      at_priority(lowered, [&] {
                          RenderResult result;
@@ -190,11 +192,11 @@ void Renderer::request_quick(const Slot& slot, QuickJob job, std::uint32_t prior
     quick_gates[slot] = std::move(gate);
     // Only the fallback render is long enough to stop.
     std::shared_ptr<base::CancelFlag> cancel;
-    if (job.fallback) cancel = stoppable(*job.fallback, closing);
+    if (job.fallback) cancel = stoppable(*job.fallback, closing_);
     auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority,
-                 [work = work_, job = std::move(job), display = display, lowered = runs_in_background(slot),
-                  straight = !keep_cpu_copies]() mutable {
+                 [work = work_, job = std::move(job), display = display_, lowered = runs_in_background(slot),
+                  straight = !keep_cpu_copies_]() mutable {
                      Finished f;
                      at_priority(lowered, [&] {
                          f = detail::finish(work->quick(std::move(job)), display, straight);
@@ -252,8 +254,8 @@ void Renderer::request_title(const Slot& slot, std::shared_ptr<const engine::sli
     identity.key = key;
     identity.stamp = stamp;
     pool->submit(slot, key, priority,
-                 [title = std::move(title), stamp, display = display, lowered = runs_in_background(slot),
-                  straight = !keep_cpu_copies] {
+                 [title = std::move(title), stamp, display = display_, lowered = runs_in_background(slot),
+                  straight = !keep_cpu_copies_] {
         Finished f;
         at_priority(lowered, [&] { f = detail::finish(title->result(stamp), display, straight); });
         return f;
@@ -268,7 +270,7 @@ void Renderer::prefetch(const Slot& slot, RenderJob job, std::uint32_t priority)
     requested[slot] = {key, priority};
     job.stamp = preview::lru::next_tick();
     stamps[slot] = job.stamp;
-    auto cancel = stoppable(job, closing);
+    auto cancel = stoppable(job, closing_);
     auto answer = care(job.failure({}), std::move(cancel));
     pool->submit(slot, key, priority, [work = work_, job = std::move(job), lowered = runs_in_background(slot)]() mutable {
         Finished f;

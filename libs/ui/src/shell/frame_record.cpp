@@ -52,35 +52,112 @@ bool same(const FrameRecord::Piece& a, const FrameRecord::Piece& b) {
 // The pixels a triangle may colour: its corners' bounds within its clip, a pixel wider on
 // every side (OpenGL colours the pixels whose centres it covers, and the renderer rounds the
 // clip to whole pixels).
-struct Bounds {
-    PixelRect rect{0, 0, 0, 0};
-    bool any = false;
-
-    void add(const FrameRecord::Piece& piece, ImVec2 place, ImVec2 scale) {
-        float left = piece.corners[0].pos.x, right = left, top = piece.corners[0].pos.y, bottom = top;
-        for (const ImDrawVert& v : piece.corners) {
-            left = std::min(left, v.pos.x);
-            right = std::max(right, v.pos.x);
-            top = std::min(top, v.pos.y);
-            bottom = std::max(bottom, v.pos.y);
-        }
-        left = std::max(left, piece.clip.x);
-        top = std::max(top, piece.clip.y);
-        right = std::min(right, piece.clip.z);
-        bottom = std::min(bottom, piece.clip.w);
-        const auto low = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
-        const auto high = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
-        const PixelRect r{low((left - place.x) * scale.x), low((top - place.y) * scale.y),
-                          high((right - place.x) * scale.x), high((bottom - place.y) * scale.y)};
-        if (r.empty()) return;
-        rect = any ? PixelRect{std::min(rect.x0, r.x0), std::min(rect.y0, r.y0), std::max(rect.x1, r.x1),
-                               std::max(rect.y1, r.y1)}
-                   : r;
-        any = true;
+PixelRect piece_rect(const FrameRecord::Piece& piece, ImVec2 place, ImVec2 scale) {
+    float left = piece.corners[0].pos.x, right = left, top = piece.corners[0].pos.y, bottom = top;
+    for (const ImDrawVert& v : piece.corners) {
+        left = std::min(left, v.pos.x);
+        right = std::max(right, v.pos.x);
+        top = std::min(top, v.pos.y);
+        bottom = std::max(bottom, v.pos.y);
     }
+    left = std::max(left, piece.clip.x);
+    top = std::max(top, piece.clip.y);
+    right = std::min(right, piece.clip.z);
+    bottom = std::min(bottom, piece.clip.w);
+    const auto low = [](float v) { return static_cast<int>(std::floor(v)) - 1; };
+    const auto high = [](float v) { return static_cast<int>(std::ceil(v)) + 1; };
+    return {low((left - place.x) * scale.x), low((top - place.y) * scale.y), high((right - place.x) * scale.x),
+            high((bottom - place.y) * scale.y)};
+}
+
+// Rectangles this close are drawn as one: a scissor box and a pass over the draw data cost
+// more than the few pixels between them.
+constexpr int NEAR_PIXELS = 16;
+
+bool near(const PixelRect& a, const PixelRect& b) {
+    return a.x0 <= b.x1 + NEAR_PIXELS && b.x0 <= a.x1 + NEAR_PIXELS && a.y0 <= b.y1 + NEAR_PIXELS &&
+           b.y0 <= a.y1 + NEAR_PIXELS;
+}
+
+// Joins every pair that overlaps or nearly touches, until none is left; whether any was.
+bool join_near(std::vector<PixelRect>& rects) {
+    bool any = false;
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size();) {
+                if (!near(rects[i], rects[j])) {
+                    ++j;
+                    continue;
+                }
+                rects[i] = bounding(rects[i], rects[j]);
+                rects[j] = rects.back();
+                rects.pop_back();
+                joined = any = true;
+            }
+    }
+    return any;
+}
+
+// Where a frame's pieces differ, in drawing order: a run of pieces near each other is one
+// rectangle (a widget's triangles follow one another), so the list stays short.
+class Runs {
+public:
+    void add(const PixelRect& r) {
+        if (r.empty()) return;
+        if (!rects_.empty() && near(rects_.back(), r)) rects_.back() = bounding(rects_.back(), r);
+        else rects_.push_back(r);
+    }
+    std::vector<PixelRect> take() { return std::move(rects_); }
+
+private:
+    std::vector<PixelRect> rects_;
 };
 
 }  // namespace
+
+PixelRect bounding(const PixelRect& a, const PixelRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+std::vector<PixelRect> merged_damage(std::vector<PixelRect> rects, int width, int height, std::size_t most) {
+    const PixelRect whole{0, 0, width, height};
+    std::erase_if(rects, [&](PixelRect& r) {
+        r = {std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height), std::clamp(r.x1, 0, width),
+             std::clamp(r.y1, 0, height)};
+        return r.empty();
+    });
+    if (rects.empty()) return rects;
+    PixelRect all;
+    for (const PixelRect& r : rects) all = bounding(all, r);
+    // Many small changes all over the window: a pass over them all costs more than one.
+    constexpr std::size_t MANY = 256;
+    if (rects.size() > MANY) return {all};
+    join_near(rects);
+    while (rects.size() > std::max<std::size_t>(most, 1)) {
+        std::size_t best_i = 0, best_j = 1;
+        long long best = -1;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const long long added = bounding(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+                if (best < 0 || added < best) {
+                    best = added;
+                    best_i = i;
+                    best_j = j;
+                }
+            }
+        rects[best_i] = bounding(rects[best_i], rects[best_j]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_j));
+        join_near(rects);
+    }
+    long long area = 0;
+    for (const PixelRect& r : rects) area += r.area();
+    // Most of the window: drawn as one rectangle, which costs no more than its parts.
+    if (area * 2 > whole.area()) return {all};
+    return rects;
+}
 
 bool FrameRecord::changed(const ImDrawData& data, const Target& target, std::span<const ImTextureID> written) {
     Bytes bytes(next_);
@@ -100,11 +177,15 @@ bool FrameRecord::changed(const ImDrawData& data, const Target& target, std::spa
     last_.swap(next_);
     if (same) {
         damage_ = {};
+        damage_list_.clear();
         return false;
     }
     describe(data, target, next_frame_);
-    damage_ = kept_ ? difference(last_frame_, next_frame_, written)
-                    : PixelRect{0, 0, target.framebuffer_width, target.framebuffer_height};
+    const PixelRect whole{0, 0, target.framebuffer_width, target.framebuffer_height};
+    damage_list_ = kept_ ? difference(last_frame_, next_frame_, written) : std::vector<PixelRect>{whole};
+    if (whole.empty()) damage_list_.clear();
+    damage_ = {};
+    for (const PixelRect& r : damage_list_) damage_ = bounding(damage_, r);
     std::swap(last_frame_, next_frame_);
     kept_ = true;
     return true;
@@ -154,9 +235,10 @@ void FrameRecord::describe(const ImDrawData& data, const Target& target, Frame& 
     }
 }
 
-PixelRect FrameRecord::difference(const Frame& before, const Frame& after, std::span<const ImTextureID> written) const {
+std::vector<PixelRect> FrameRecord::difference(const Frame& before, const Frame& after,
+                                              std::span<const ImTextureID> written) const {
     const int width = after.target.framebuffer_width, height = after.target.framebuffer_height;
-    const PixelRect whole{0, 0, width, height};
+    const std::vector<PixelRect> whole{{0, 0, width, height}};
     const auto same_place = [](ImVec2 a, ImVec2 b) { return a.x == b.x && a.y == b.y; };
     Target target = before.target;
     target.textures = after.target.textures;
@@ -178,10 +260,10 @@ PixelRect FrameRecord::difference(const Frame& before, const Frame& after, std::
     while (last < a.size() - first && last < b.size() - first &&
            unchanged(a[a.size() - 1 - last], b[b.size() - 1 - last]))
         ++last;
-    Bounds bounds;
+    Runs runs;
     // A callback colours no pixel: what it changes shows in the state of the pieces after it.
     const auto add = [&](const Piece& piece) {
-        if (!piece.callback) bounds.add(piece, after.place, after.scale);
+        if (!piece.callback) runs.add(piece_rect(piece, after.place, after.scale));
     };
     const bool one_for_one = a.size() == b.size();
     for (std::size_t i = first; i < a.size() - last; ++i) {
@@ -191,11 +273,7 @@ PixelRect FrameRecord::difference(const Frame& before, const Frame& after, std::
     }
     if (!one_for_one)
         for (std::size_t i = first; i < b.size() - last; ++i) add(b[i]);
-    if (!bounds.any) return {};
-    const PixelRect& r = bounds.rect;
-    const PixelRect clamped{std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height), std::clamp(r.x1, 0, width),
-                            std::clamp(r.y1, 0, height)};
-    return clamped.empty() ? PixelRect{} : clamped;
+    return merged_damage(runs.take(), width, height);
 }
 
 }  // namespace zorva::ui::shell

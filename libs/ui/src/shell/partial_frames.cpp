@@ -6,9 +6,10 @@
 #include "shell/window_state.h"
 
 // Frames that draw only what changed. A software OpenGL (llvmpipe) spends a window's frame
-// filling every pixel of every layer, most of them as they were. There the frame is kept in
-// a framebuffer of the window's own, which a frame clears and draws only where it changes,
-// and which is then copied whole to the back buffer and shown. A GPU draws every frame whole.
+// filling every pixel of every layer, most of them as they were. There the frame is kept, and
+// a frame clears and draws only where it changes: in the back buffer itself where only those
+// rectangles are then put on screen (no swap loses its pixels), else in a framebuffer of the
+// window's own, copied whole to the back buffer and swapped. A GPU draws every frame whole.
 namespace zorva::ui::shell {
 
 bool software_opengl() {
@@ -25,6 +26,13 @@ void PartFrames::release() {
 }
 
 bool PartFrames::ready(int w, int h) {
+    if (in_back) {
+        // A new size gives the window a new back buffer, whose pixels are undefined.
+        if (w != width || h != height) holds_frame = false;
+        width = w;
+        height = h;
+        return w > 0 && h > 0;
+    }
     if (framebuffer && w == width && h == height) return true;
     release();
     if (w <= 0 || h <= 0) return false;
@@ -81,28 +89,50 @@ void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_heigh
     }
 }
 
-bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
-               const std::function<void(ImDrawData&)>& render) {
-    if (!frames.ready(fw, fh)) return false;
-    if (!frames.holds_frame) part = {0, 0, fw, fh};
+std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& data, std::span<const PixelRect> parts,
+                                                int fw, int fh, const std::array<float, 4>& clear,
+                                                const std::function<void(ImDrawData&)>& render) {
+    if (!frames.ready(fw, fh)) return std::nullopt;
+    std::vector<PixelRect> drawn(parts.begin(), parts.end());
+    if (!frames.holds_frame) drawn = {PixelRect{0, 0, fw, fh}};
     frames.holds_frame = true;
     glBindFramebuffer(GL_FRAMEBUFFER, frames.framebuffer);
     glViewport(0, 0, fw, fh);
-    if (!part.empty()) {
-        glEnable(GL_SCISSOR_TEST);
+    // Each part narrows the clips the frame was laid out with.
+    std::vector<ImVec4> clips;
+    for (int i = 0; i < data.CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) clips.push_back(cmd.ClipRect);
+    const auto restore_clips = [&] {
+        std::size_t at = 0;
+        for (int i = 0; i < data.CmdListsCount; ++i)
+            for (ImDrawCmd& cmd : data.CmdLists[i]->CmdBuffer) cmd.ClipRect = clips[at++];
+    };
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
+    for (const PixelRect& part : drawn) {
+        if (part.empty()) continue;
         glScissor(part.x0, fh - part.y1, part.x1 - part.x0, part.y1 - part.y0);
-        glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         narrow_clips(data, part, fh);
         render(data);
-        glDisable(GL_SCISSOR_TEST);
+        restore_clips();
+        // The renderer leaves the scissor test as it found it only at its start: set again.
+        glEnable(GL_SCISSOR_TEST);
     }
-    // The whole frame to the window's back buffer, where it is read back and swapped as before.
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return drawn;
+}
+
+void copy_to_back(const PartFrames& frames, std::span<const PixelRect> parts, int fh) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frames.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, fw, fh, 0, 0, fw, fh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (const PixelRect& r : parts) {
+        if (r.empty()) continue;
+        const int y0 = fh - r.y1, y1 = fh - r.y0;
+        glBlitFramebuffer(r.x0, y0, r.x1, y1, r.x0, y0, r.x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return true;
 }
 
 }  // namespace zorva::ui::shell

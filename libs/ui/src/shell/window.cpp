@@ -20,6 +20,7 @@
 
 #include "imgui_impl_opengl3.h"
 #include "zorva/base/keep_libraries.h"
+#include "zorva/base/log.h"
 #include "zorva/base/processors.h"
 #include "zorva/ui/paint/imgui_frame.h"
 #include "zorva/ui/shell/window_system.h"
@@ -67,7 +68,39 @@ _XGC* software_gc(_XDisplay* display, unsigned long xwindow) { return XCreateGC(
 
 void free_software_gc(_XDisplay* display, _XGC* gc) { XFreeGC(display, gc); }
 
-// Paints the draw data with the software painter and puts it into an X window; the picture.
+std::size_t put_to_x(Display* display, ::Window xwindow, GC gc, const softpaint::ImageRgba& picture,
+                     std::span<const PixelRect> parts) {
+    const int screen = DefaultScreen(display);
+    std::size_t bytes = 0;
+    std::vector<std::uint32_t> bgrx;
+    for (PixelRect r : parts) {
+        r = {std::max(r.x0, 0), std::max(r.y0, 0), std::min(r.x1, static_cast<int>(picture.width)),
+             std::min(r.y1, static_cast<int>(picture.height))};
+        if (r.empty()) continue;
+        const auto width = static_cast<std::size_t>(r.x1 - r.x0), height = static_cast<std::size_t>(r.y1 - r.y0);
+        // A 24-bit TrueColor visual takes 32-bit pixels 0x00RRGGBB.
+        bgrx.resize(width * height);
+        for (std::size_t y = 0; y < height; ++y) {
+            const softpaint::Color32* row = picture.pixels.data() + (static_cast<std::size_t>(r.y0) + y) * picture.width +
+                                            static_cast<std::size_t>(r.x0);
+            for (std::size_t x = 0; x < width; ++x)
+                bgrx[y * width + x] = (std::uint32_t{row[x].r} << 16) | (std::uint32_t{row[x].g} << 8) | row[x].b;
+        }
+        XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                                     static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                                     reinterpret_cast<char*>(bgrx.data()), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, 0);
+        if (!image) continue;
+        XPutImage(display, xwindow, gc, image, 0, 0, r.x0, r.y0, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+        image->data = nullptr;  // ours, not Xlib's
+        XDestroyImage(image);
+        bytes += width * height * 4;
+    }
+    XFlush(display);
+    return bytes;
+}
+
 softpaint::ImageRgba paint_to_x(int fw, int fh, Display* display, ::Window xwindow, GC gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear) {
@@ -76,28 +109,55 @@ softpaint::ImageRgba paint_to_x(int fw, int fh, Display* display, ::Window xwind
     softpaint::ImageRgba picture = softpaint::paint(prims, textures, static_cast<std::size_t>(fw),
                                                     static_cast<std::size_t>(fh), clear_bytes(clear), data.FramebufferScale.x);
     if (picture.pixels.empty()) return picture;
-    // A 24-bit TrueColor visual takes 32-bit pixels 0x00RRGGBB.
-    const int screen = DefaultScreen(display);
-    std::vector<std::uint32_t> bgrx(picture.pixels.size());
-    for (std::size_t i = 0; i < bgrx.size(); ++i) {
-        const auto& p = picture.pixels[i];
-        bgrx[i] = (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) | p.b;
-    }
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                 ZPixmap, 0, reinterpret_cast<char*>(bgrx.data()), static_cast<unsigned>(fw),
-                                 static_cast<unsigned>(fh), 32, 0);
-    if (!image) return picture;
-    XPutImage(display, xwindow, gc, image, 0, 0, 0, 0, static_cast<unsigned>(fw), static_cast<unsigned>(fh));
-    image->data = nullptr;  // ours, not Xlib's
-    XDestroyImage(image);
-    XFlush(display);
+    const PixelRect whole{0, 0, fw, fh};
+    put_to_x(display, xwindow, gc, picture, std::span(&whole, 1));
     return picture;
 }
 
 namespace {
 
-void present_software(Window& w, const ImDrawData& data, const std::array<float, 4>& clear) {
-    w.last = paint_to_x(w.facts.framebuffer_width, w.facts.framebuffer_height, w.display, w.xwindow, w.gc, w.textures, data, clear);
+// Paints the frame with the software painter, only within the damage's bounds when the
+// picture before is kept, and puts the damaged rectangles into the X window; the bytes put.
+std::size_t present_software(Window& w, const ImDrawData& data, std::span<const PixelRect> damage,
+                             const std::array<float, 4>& clear) {
+    const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
+    if (fw <= 0 || fh <= 0) {
+        w.last = {};
+        return 0;
+    }
+    const auto width = static_cast<std::size_t>(fw), height = static_cast<std::size_t>(fh);
+    const PixelRect whole{0, 0, fw, fh};
+    PixelRect bounds;
+    for (const PixelRect& r : damage) bounds = bounding(bounds, r);
+    const bool kept = w.last.width == width && w.last.height == height && !w.last.pixels.empty();
+    if (kept && bounds.empty()) return 0;  // read again: the picture kept is the one shown
+    auto prims = imgui_frame::primitives_of(data, FONT_TEXTURE);
+    const float ppp = data.FramebufferScale.x;
+    const bool in_part = kept && !(bounds == whole);
+    if (in_part) {
+        // Every clip narrowed to the bounds: the painter rounds a clip's edges to whole pixels.
+        for (auto& prim : prims) {
+            prim.min_x = std::max(prim.min_x, static_cast<float>(bounds.x0) / ppp);
+            prim.min_y = std::max(prim.min_y, static_cast<float>(bounds.y0) / ppp);
+            prim.max_x = std::min(prim.max_x, static_cast<float>(bounds.x1) / ppp);
+            prim.max_y = std::min(prim.max_y, static_cast<float>(bounds.y1) / ppp);
+        }
+    }
+    softpaint::ImageRgba picture = softpaint::paint(prims, w.textures, width, height, clear_bytes(clear), ppp);
+    if (picture.pixels.empty()) {
+        w.last = {};
+        return 0;
+    }
+    if (!in_part) {
+        w.last = std::move(picture);
+        return put_to_x(w.display, w.xwindow, w.gc, w.last, kept ? damage : std::span(&whole, 1));
+    }
+    for (int y = bounds.y0; y < bounds.y1; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(bounds.x0);
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(at), bounds.x1 - bounds.x0,
+                    w.last.pixels.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return put_to_x(w.display, w.xwindow, w.gc, w.last, damage);
 }
 
 }  // namespace
@@ -209,6 +269,31 @@ void capture_next_frame() {
 }
 
 softpaint::ImageRgba read_frame() { return current ? current->last : softpaint::ImageRgba{}; }
+
+softpaint::ImageRgba read_window_pixels() {
+    if (!current || !current->handle) return {};
+    Display* display = glfwGetX11Display();
+    const ::Window xwindow = glfwGetX11Window(current->handle);
+    const int fw = current->facts.framebuffer_width, fh = current->facts.framebuffer_height;
+    if (!display || !xwindow || fw <= 0 || fh <= 0) return {};
+    XSync(display, False);
+    // Reading a window that is not on screen is an X error, which ends the program.
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || attributes.map_state != IsViewable) return {};
+    XImage* image = XGetImage(display, xwindow, 0, 0, static_cast<unsigned>(fw), static_cast<unsigned>(fh), AllPlanes, ZPixmap);
+    if (!image) return {};
+    softpaint::ImageRgba out{static_cast<std::size_t>(fw), static_cast<std::size_t>(fh), {}};
+    out.pixels.resize(out.width * out.height);
+    for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out.pixels[static_cast<std::size_t>(y) * out.width + static_cast<std::size_t>(x)] = {
+                static_cast<std::uint8_t>((p >> 16) & 0xff), static_cast<std::uint8_t>((p >> 8) & 0xff),
+                static_cast<std::uint8_t>(p & 0xff), 255};
+        }
+    XDestroyImage(image);
+    return out;
+}
 
 void request_screenshot(std::any user_data) {
     if (!current) return;
@@ -401,16 +486,28 @@ void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
 
 namespace zorva::ui::shell {
 
-std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
+namespace {
+
+// On a software rasteriser OpenGL is kept: drawing and presenting only what changed, it puts a
+// frame on screen sooner than the software painter, which paints on the same processors
+// (bench_softpaint's frame, and bench_develop_slider's).
+std::string gl_renderer_note(const Window& w) {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer = name ? name : "an unnamed renderer";
+    if (!software_opengl()) return "OpenGL (" + renderer + ")";
+    if (!w.in_part)
+        return "OpenGL on the software rasteriser " + renderer + ", whole frames (no frame could be kept)";
+    return "OpenGL on the software rasteriser " + renderer + ", drawing only what changed and " +
+           (w.sub_buffers ? "presenting only that (GLX_MESA_copy_sub_buffer)" : "swapping whole frames") +
+           ": faster there than the software painter";
+}
+
+// Opens the window, its GUI context and its renderer's state.
+std::expected<void, std::string> open_window(Opened& opened, const WindowOptions& options, Renderer renderer) {
     std::optional<RasteriserThreads> rasterisers;
     if (renderer == Renderer::glow) rasterisers.emplace();
-    glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
-    if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());
-    Opened opened;
-    window_system.open();
     Window& w = opened.window;
     w.renderer = renderer;
-
     window_hints(options.wm_class, options.visible, renderer);
     glfwWindowHint(GLFW_MAXIMIZED, options.maximized ? GLFW_TRUE : GLFW_FALSE);
     // A window manager (or none, as under Xvfb) may open a size larger than the screen as it is.
@@ -444,26 +541,31 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     if (renderer == Renderer::glow) {
         glfwMakeContextCurrent(w.handle);
         glfwSwapInterval(1);
-        if (!ImGui_ImplOpenGL3_Init("#version 330"))
-            return std::unexpected("the OpenGL renderer could not start");
+        if (!ImGui_ImplOpenGL3_Init("#version 330")) return std::unexpected("the OpenGL renderer could not start");
         opened.gl_backend = true;
         w.in_part = software_opengl();
         if (w.in_part) {
             // Made with the window, among the textures it starts with (a new size makes it again).
             int fbw = 0, fbh = 0;
             glfwGetFramebufferSize(w.handle, &fbw, &fbh);
+            w.sub_buffers = sub_buffers_of_current_context();
+            w.kept.in_back = static_cast<bool>(w.sub_buffers);
             w.in_part = w.kept.ready(fbw, fbh);
         }
-        rasterisers.reset();
+        w.renderer_note = gl_renderer_note(w);
     } else {
         w.display = glfwGetX11Display();
         w.xwindow = glfwGetX11Window(w.handle);
         if (!w.display || !w.xwindow) return std::unexpected("the software renderer found no X11 window");
         w.gc = XCreateGC(w.display, w.xwindow, 0, nullptr);
         upload_font(w, io);
+        w.renderer_note = "the software painter";
     }
+    base::log::info("zorva_ui", "window: drawn with " + w.renderer_note);
+    return {};
+}
 
-    current = &w;
+void set_callbacks(Window& w) {
     glfwSetKeyCallback(w.handle, key_callback);
     glfwSetCharCallback(w.handle, char_callback);
     glfwSetCursorPosCallback(w.handle, cursor_callback);
@@ -479,114 +581,193 @@ std::expected<void, std::string> run(const WindowOptions& options, Renderer rend
     glfwSetWindowMaximizeCallback(w.handle, maximize_callback);
     glfwSetWindowIconifyCallback(w.handle, iconify_callback);
     glfwSetMonitorCallback(monitor_callback);
+}
+
+// The loop's own state between frames.
+struct Loop {
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool settle = true;  // the GUI wants one more frame after input
+    double last_time = 0;
+};
+
+// The frame's events, window and time, given to the application's input hook and logic.
+Frame begin_frame(Window& w, ImGuiIO& io, App& app, Loop& loop) {
+    Frame frame;
+    frame.events = std::exchange(w.pending, {});
+    frame.dropped = std::exchange(w.dropped, {});
+    loop.settle = !frame.events.empty();
+    if (std::exchange(w.ask_facts, false)) {
+        w.facts = read_window_facts(w.handle);
+        w.monitors.forget();
+    }
+    frame.focused = w.facts.focused;
+    frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - loop.started).count();
+    const float zoom = w.zoom;
+    observe_window(w.facts, glfwGetWindowMonitor(w.handle), w.monitors, frame, zoom);
+    frame.renderer = w.renderer;
+
+    app.raw_input_hook(frame);
+    feed(w, io, frame.events);
+    io.DisplaySize = {static_cast<float>(w.facts.width) / zoom, static_cast<float>(w.facts.height) / zoom};
+    io.DisplayFramebufferScale = {frame.pixels_per_point, frame.pixels_per_point};
+    io.DeltaTime = std::max(1e-4f, static_cast<float>(frame.time - loop.last_time));
+    loop.last_time = frame.time;
+    app.logic(frame);
+    return frame;
+}
+
+// One GUI frame laid out (a pass thrown away is laid out again) into ImGui's draw data.
+void lay_out(Window& w, ImGuiIO& io, App& app, Frame& frame) {
+    if (w.renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
+    if (std::exchange(w.fonts_changed, false)) {
+        ++w.texture_changes;
+        w.written_textures.push_back(nullptr);
+        if (w.renderer == Renderer::glow) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        } else {
+            upload_font(w, io);
+        }
+    }
+    ImGui::NewFrame();
+    app.ui(frame);
+    if (begin_repeat(frame)) {
+        // The pass is thrown away unpainted; the toolkit keeps the buttons held.
+        ImGui::EndFrame();
+        ++passes;
+        ImGui::NewFrame();
+        app.ui(frame);
+    }
+    if (w.renderer == Renderer::glow) prepare_picture_program(w, io);
+    ImGui::Render();
+    show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
+}
+
+void count_presented(Window& w, std::size_t bytes, long long drawn_area) {
+    const long long whole = static_cast<long long>(w.facts.framebuffer_width) * w.facts.framebuffer_height;
+    ++w.figures.presented;
+    w.figures.presented_bytes += bytes;
+    w.figures.last_damage_share = whole > 0 ? static_cast<double>(drawn_area) / static_cast<double>(whole) : 0;
+}
+
+long long area_of(std::span<const PixelRect> rects) {
+    long long area = 0;
+    for (const PixelRect& r : rects) area += r.area();
+    return area;
+}
+
+// Draws the frame by OpenGL (only `damage` of the kept frame on a software OpenGL) and shows it.
+void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, const std::array<float, 4>& clear,
+             bool reading) {
+    const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
+    const PixelRect whole{0, 0, fw, fh};
+    const bool in_part = w.in_part && w.kept.whole_frames >= PartFrames::WHOLE_FRAMES_FIRST;
+    if (w.in_part && !in_part) ++w.kept.whole_frames;
+    std::optional<std::vector<PixelRect>> drawn;
+    if (in_part) {
+        drawn = draw_part(w.kept, data, damage, fw, fh, clear, [](ImDrawData& d) { ImGui_ImplOpenGL3_RenderDrawData(&d); });
+        if (!drawn) w.in_part = false;
+    }
+    if (!drawn) {
+        glViewport(0, 0, fw, fh);
+        glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(&data);
+    }
+    // Kept in the back buffer, the frame is shown by its drawn rectangles; else the kept
+    // framebuffer is copied to the back buffer and swapped.
+    const bool by_parts = drawn && w.kept.in_back;
+    if (drawn && !by_parts) copy_to_back(w.kept, std::span(&whole, 1), fh);
+    if (reading) {
+        w.last = read_back(fw, fh);
+        w.last_shown = true;
+    }
+    if (by_parts) {
+        count_presented(w, present_parts(w.sub_buffers, *drawn, fh), area_of(*drawn));
+    } else {
+        glfwSwapBuffers(w.handle);
+        // The back buffer's pixels are undefined after a swap.
+        if (w.kept.in_back) w.kept.holds_frame = false;
+        count_presented(w, static_cast<std::size_t>(whole.area()) * 4, drawn ? area_of(*drawn) : whole.area());
+    }
+    // Made once the first frame is on screen, not within the first frame that needs it.
+    if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);
+}
+
+// Draws the frame laid out where it differs from the one on screen, and shows it.
+void show_frame(Window& w, const std::array<float, 4>& clear) {
+    ImDrawData& data = *ImGui::GetDrawData();
+    const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
+    // A frame that draws what the window shows already is not drawn again, nor read back
+    // again when the picture read last is what it shows.
+    const bool reading = std::exchange(w.capture, false) || !w.shots.empty();
+    const bool changed = w.drawn.changed(data, {fw, fh, clear, w.texture_changes}, w.written_textures);
+    w.written_textures.clear();
+    if (changed) w.last_shown = false;
+    if (!changed && !(reading && !w.last_shown)) return;  // the window keeps its pixels: no clear, no draw, no swap
+    const std::span<const PixelRect> damage =
+        changed ? std::span<const PixelRect>(w.drawn.damage_list()) : std::span<const PixelRect>{};
+    if (w.renderer == Renderer::glow) {
+        show_gl(w, data, damage, clear, reading);
+    } else {
+        count_presented(w, present_software(w, data, damage, clear), area_of(damage));
+        w.last_shown = true;
+    }
+}
+
+// After the frame is shown: screenshots answered, second windows closed, a resize asked for.
+void end_frame(Window& w, App& app, Loop& loop) {
+    app.presented();
+    // The back buffer of the frame that carries the request answers it in the next frame.
+    if (!w.shots.empty()) {
+        auto picture = std::make_shared<const softpaint::ImageRgba>(w.last);
+        for (auto& data : std::exchange(w.shots, {})) w.pending.push_back(Screenshot{picture, std::move(data)});
+        loop.settle = true;
+    }
+    close_unshown_viewports(w);
+    ++passes;
+    if (auto size = std::exchange(w.resize, std::nullopt)) {
+        w.ask_facts = true;
+        glfwSetWindowSize(w.handle, static_cast<int>(std::lround(size->first * w.zoom)),
+                          static_cast<int>(std::lround(size->second * w.zoom)));
+    }
+}
+
+}  // namespace
+
+FrameFigures frame_figures() { return current ? current->figures : FrameFigures{}; }
+
+std::optional<std::string> window_renderer_note() {
+    if (!current) return std::nullopt;
+    return current->renderer_note;
+}
+
+std::expected<void, std::string> run(const WindowOptions& options, Renderer renderer, const Create& create) {
+    glfwInitHint(GLFW_JOYSTICK_HAT_BUTTONS, GLFW_FALSE);
+    if (!glfwInit()) return std::unexpected("the window system could not start: " + glfw_error());
+    Opened opened;
+    window_system.open();
+    Window& w = opened.window;
+    if (auto open = open_window(opened, options, renderer); !open) return open;
+    current = &w;
+    set_callbacks(w);
     w.facts = read_window_facts(w.handle);
 
     std::unique_ptr<App> app = create();
     if (!app) return {};
-    const auto started = std::chrono::steady_clock::now();
-    bool settle = true;  // the GUI wants one more frame after input
-    double last_time = 0;
+    ImGuiIO& io = ImGui::GetIO();
+    Loop loop;
     while (true) {
-        wait_for_frame(w, settle);
+        wait_for_frame(w, loop.settle);
         if (std::exchange(w.close_requested, false) && app->close_requested()) w.close_asked = true;
         if (w.close_asked) {
             app->on_exit();
             break;
         }
-        Frame frame;
-        frame.events = std::exchange(w.pending, {});
-        frame.dropped = std::exchange(w.dropped, {});
-        settle = !frame.events.empty();
-        if (std::exchange(w.ask_facts, false)) {
-            w.facts = read_window_facts(w.handle);
-            w.monitors.forget();
-        }
-        frame.focused = w.facts.focused;
-        frame.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const float zoom = w.zoom;
-        observe_window(w.facts, glfwGetWindowMonitor(w.handle), w.monitors, frame, zoom);
-        const int fw = w.facts.framebuffer_width, fh = w.facts.framebuffer_height;
-        const float display_w = static_cast<float>(w.facts.width) / zoom;
-        const float display_h = static_cast<float>(w.facts.height) / zoom;
-        frame.renderer = renderer;
-
-        app->raw_input_hook(frame);
-        feed(w, io, frame.events);
-        io.DisplaySize = {display_w, display_h};
-        io.DisplayFramebufferScale = {frame.pixels_per_point, frame.pixels_per_point};
-        io.DeltaTime = std::max(1e-4f, static_cast<float>(frame.time - last_time));
-        last_time = frame.time;
-        app->logic(frame);
-        if (renderer == Renderer::glow) ImGui_ImplOpenGL3_NewFrame();
-        if (std::exchange(w.fonts_changed, false)) {
-            ++w.texture_changes;
-            w.written_textures.push_back(nullptr);
-            if (renderer == Renderer::glow) {
-                ImGui_ImplOpenGL3_DestroyFontsTexture();
-                ImGui_ImplOpenGL3_CreateFontsTexture();
-            } else {
-                upload_font(w, io);
-            }
-        }
-        ImGui::NewFrame();
-        app->ui(frame);
-        if (begin_repeat(frame)) {
-            // The pass is thrown away unpainted; the toolkit keeps the buttons held.
-            ImGui::EndFrame();
-            ++passes;
-            ImGui::NewFrame();
-            app->ui(frame);
-        }
-        if (renderer == Renderer::glow) prepare_picture_program(w, io);
-        ImGui::Render();
-        show_cursor(w, std::exchange(w.asked_cursor, std::nullopt).value_or(cursor_of(ImGui::GetMouseCursor())));
-        const auto clear = app->clear_color();
-        // A frame that draws what the window shows already is not drawn again, nor read back
-        // again when the picture read last is what it shows.
-        const bool reading = std::exchange(w.capture, false) || !w.shots.empty();
-        const bool changed =
-            w.drawn.changed(*ImGui::GetDrawData(), {fw, fh, clear, w.texture_changes}, w.written_textures);
-        w.written_textures.clear();
-        if (changed) w.last_shown = false;
-        if (!changed && !(reading && !w.last_shown)) {
-            // the window keeps its pixels: no clear, no draw, no swap
-        } else if (renderer == Renderer::glow) {
-            const bool in_part = w.in_part && w.kept.whole_frames >= PartFrames::WHOLE_FRAMES_FIRST;
-            if (w.in_part && !in_part) ++w.kept.whole_frames;
-            if (in_part)
-                w.in_part = draw_part(w.kept, *ImGui::GetDrawData(), changed ? w.drawn.damage() : PixelRect{}, fw, fh,
-                                      clear, [](ImDrawData& data) { ImGui_ImplOpenGL3_RenderDrawData(&data); });
-            if (!in_part || !w.in_part) {
-                glViewport(0, 0, fw, fh);
-                glClearColor(clear[0] * clear[3], clear[1] * clear[3], clear[2] * clear[3], clear[3]);
-                glClear(GL_COLOR_BUFFER_BIT);
-                ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            }
-            if (reading) {
-                w.last = read_back(fw, fh);
-                w.last_shown = true;
-            }
-            glfwSwapBuffers(w.handle);
-            // Made once the first frame is on screen, not within the first frame that needs it.
-            if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);
-        } else {
-            present_software(w, *ImGui::GetDrawData(), clear);
-            w.last_shown = true;
-        }
-        app->presented();
-        // The back buffer of the frame that carries the request answers it in the next frame.
-        if (!w.shots.empty()) {
-            auto picture = std::make_shared<const softpaint::ImageRgba>(w.last);
-            for (auto& data : std::exchange(w.shots, {})) w.pending.push_back(Screenshot{picture, std::move(data)});
-            settle = true;
-        }
-        close_unshown_viewports(w);
-        ++passes;
-        if (auto size = std::exchange(w.resize, std::nullopt)) {
-            w.ask_facts = true;
-            glfwSetWindowSize(w.handle, static_cast<int>(std::lround(size->first * w.zoom)),
-                              static_cast<int>(std::lround(size->second * w.zoom)));
-        }
+        Frame frame = begin_frame(w, io, *app, loop);
+        lay_out(w, io, *app, frame);
+        show_frame(w, app->clear_color());
+        end_frame(w, *app, loop);
         if (w.close_asked) {
             app->on_exit();
             break;

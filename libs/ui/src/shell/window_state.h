@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,20 +75,31 @@ struct Viewport {
 
 
 // The frame kept on a software OpenGL (partial_frames.cpp): a framebuffer the size of the
-// window's, holding what the last frame drew in a texture.
+// window's, holding what the last frame drew in a texture; or, where frames are presented by
+// rectangles and never swapped, the window's back buffer itself.
 struct PartFrames {
     // A window draws its first frames whole: one that shows a few and closes (a test's) would
     // not repay the programs llvmpipe compiles for drawing in part.
     static constexpr int WHOLE_FRAMES_FIRST = 8;
     GLuint framebuffer = 0, pixels = 0;
     int width = 0, height = 0;
-    bool holds_frame = false;  // the texture holds the frame on screen
+    bool holds_frame = false;  // it holds the frame on screen
     int whole_frames = 0;      // drawn before the first in part
+    bool in_back = false;      // kept in the back buffer (framebuffer 0), which a swap loses
 
     // Made (again) at that size when it is not; false when it cannot be.
     bool ready(int w, int h);
     // While the context is current (the window's closing releases it).
     void release();
+};
+
+// The current context's copy of back-buffer rectangles to the window (GLX_MESA_copy_sub_buffer);
+// none where it lacks one.
+struct SubBuffers {
+    void* copy = nullptr;
+    _XDisplay* display = nullptr;
+    unsigned long drawable = 0;
+    explicit operator bool() const { return copy != nullptr; }
 };
 
 struct Window {
@@ -123,6 +135,9 @@ struct Window {
     // On a software OpenGL, a frame draws only what changed (`kept` holds the frame before).
     bool in_part = false;
     PartFrames kept;
+    SubBuffers sub_buffers;  // presents only the damage, where the context can
+    std::string renderer_note;  // how it draws and why (window_renderer_note)
+    FrameFigures figures;
 
     float cursor_x = 0, cursor_y = 0;
     // While the window follows the pointer: where in the window the pointer held it.
@@ -200,6 +215,9 @@ void free_software_gc(_XDisplay* display, _XGC* gc);
 softpaint::ImageRgba paint_to_x(int fw, int fh, _XDisplay* display, unsigned long xwindow, _XGC* gc,
                                 const softpaint::TextureStore& textures, const ImDrawData& data,
                                 const std::array<float, 4>& clear);
+// Puts those rectangles of the picture into the X window; the bytes put.
+std::size_t put_to_x(_XDisplay* display, unsigned long xwindow, _XGC* gc, const softpaint::ImageRgba& picture,
+                     std::span<const PixelRect> parts);
 
 // ---- frames drawn in part (partial_frames.cpp) ----
 // Whether the context draws with Mesa's software rasteriser.
@@ -207,10 +225,18 @@ bool software_opengl();
 // Narrows every command's clip to `part`: the backend's scissor box of each becomes its own
 // box within the part, pixel for pixel (none where they do not meet).
 void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height);
-// Clears and draws (`render`) only `part` of the kept frame (all of it when it holds none),
-// then copies the kept frame to the back buffer; false when no framebuffer can be made.
-bool draw_part(PartFrames& frames, ImDrawData& data, PixelRect part, int fw, int fh, const std::array<float, 4>& clear,
-               const std::function<void(ImDrawData&)>& render);
+// Clears and draws (`render`) only `parts` of the kept frame (all of it when it holds none);
+// the rectangles drawn; none when no framebuffer can be made.
+std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& data, std::span<const PixelRect> parts, int fw,
+                                 int fh, const std::array<float, 4>& clear,
+                                 const std::function<void(ImDrawData&)>& render);
+// Copies those rectangles of the kept frame to the window's back buffer.
+void copy_to_back(const PartFrames& frames, std::span<const PixelRect> parts, int fh);
+
+// ---- presenting frames drawn in part (present_gl.cpp) ----
+SubBuffers sub_buffers_of_current_context();
+// Puts those rectangles of the back buffer on screen; the bytes copied.
+std::size_t present_parts(const SubBuffers& sub, std::span<const PixelRect> parts, int fh);
 
 // ---- second windows (second_windows.cpp) ----
 // After a frame: the second windows it did not ask for close.

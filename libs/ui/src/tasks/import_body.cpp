@@ -111,20 +111,20 @@ void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob jo
 void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
                   bool tickable) {
     const auto slot = render::Slot::import(static_cast<std::uint32_t>(i));
-    const auto it = app.renderer.textures.find(slot);
-    if (it == app.renderer.textures.end()) {
+    const render::Tex* shown = app.renderer.current(slot);
+    if (!shown) {
         auto& r = app.renderer;
-        if (r.requested.contains(slot)) return;
+        if (r.pending(slot)) return;
         auto job = engine::RenderJobs{app.session}.candidate_thumb(c, THUMB_EDGE, i);
         if (!job) return;
         // A failure stays with its slot: it is this file's when its job is this one.
-        if (const auto failure = r.failures.find(slot); failure != r.failures.end() && failure->second.key == job->key)
-            return panels::grid::failure_mark_at(area, square.shrink(4), failure->second.message,
+        if (const auto* failure = r.failure(slot); failure && failure->key == job->key)
+            return panels::grid::failure_mark_at(area, square.shrink(4), failure->message,
                                                  kit::Id::of("import-failed").with(std::string_view(c.path)),
                                                  fmt::format("import-failed:{}", i));
         return request_thumb(app, slot, std::move(*job));
     }
-    const auto& tex = it->second;
+    const auto& tex = *shown;
     const kit::Rect inner = square.shrink(4);
     const float w = static_cast<float>(std::max<std::uint64_t>(tex.width, 1));
     const float h = static_cast<float>(std::max<std::uint64_t>(tex.height, 1));

@@ -238,11 +238,26 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
     const std::size_t items = batch.items.size();
     batch.revalidate_add(session.library.catalog, run.commit_job.calls);
     bool taken = false;
+    // The view is put back inside the command, so that the command's end sees the view the
+    // batch leaves (the photo it leaves gets its version, one the user stays on none).
+    const auto put_back_view = [&](engine::Session& s) {
+        auto& view = s.library.view;
+        if (task.keep_selection) {
+            view.selection = task.keep_selection->ids;
+            view.active = task.keep_selection->active;
+        }
+        if (task.local && view.source.kind == engine::view::LibrarySource::Kind::Folder) (void)s.keep_active_in_view();
+    };
     auto outcome = session.run_command("library.import", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
         taken = true;
         auto report = zi::commit_prepared(s, run.commit_job, run.commit_job.import_time, std::move(batch));
-        if (!report) return std::unexpected(std::move(report.error()));
-        return engine::cmd::library::import_batch_done(s, *report, run.album, run.album_name);
+        if (!report) {
+            put_back_view(s);
+            return std::unexpected(std::move(report.error()));
+        }
+        auto done = engine::cmd::library::import_batch_done(s, *report, run.album, run.album_name);
+        put_back_view(s);
+        return done;
     });
     // Refused before the commit ran: its placed files are taken back here.
     if (!taken) batch.rollback(run.commit_job.calls);
@@ -253,12 +268,7 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
         task.failed += items;
         if (task.failures.size() < NAMED_FAILURES) task.failures.emplace_back(std::string(), outcome.error().message());
     }
-    auto& view = session.library.view;
-    if (task.keep_selection) {
-        view.selection = task.keep_selection->ids;
-        view.active = task.keep_selection->active;
-    }
-    if (task.local && view.source.kind == engine::view::LibrarySource::Kind::Folder) (void)session.keep_active_in_view();
+    if (!taken) put_back_view(session);
 }
 
 }  // namespace

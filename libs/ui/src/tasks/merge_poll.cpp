@@ -115,7 +115,7 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
 
 // The preview's picture for the screen, as the texture the dialog shows.
 void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
-    if (const auto& display = app.renderer.display) {
+    if (const auto& display = app.renderer.display()) {
         if (auto converted = codecs::display::apply(*display->profile.forward, picture.pixels()); !converted)
             base::log::warn("zorva_ui", fmt::format("display profile: {}", converted.error().message()));
     }

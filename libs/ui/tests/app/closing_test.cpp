@@ -28,6 +28,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/tasks/tasks.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -82,7 +83,7 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
                                        std::chrono::milliseconds(1)));
     file->release();
     quitting.join();
-    auto done = app.renderer.pool->done().try_recv();
+    auto done = probe(app.renderer).pool->done().try_recv();
     ASSERT_TRUE(done) << "the render sent nothing";
     ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
     EXPECT_EQ(done->result.result.rendered.error(),

@@ -22,6 +22,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -68,7 +69,7 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
         }
         for (int i = 0; i < 100; ++i) gui.frame(*app, i / 60.0);
         EXPECT_GT(app->perf.fps, 0.0);
-        EXPECT_FALSE(app->renderer.requested.empty());
+        EXPECT_FALSE(probe(app->renderer).requested.empty());
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(app->shutdown(std::chrono::milliseconds(50)));
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));

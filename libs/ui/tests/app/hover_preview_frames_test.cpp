@@ -17,6 +17,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -60,8 +61,8 @@ struct Frames {
     }
     // What the loupe asked of the hover slot, and the preview the canvas was handed.
     std::optional<std::uint32_t> hover_priority() const {
-        const auto it = app.renderer.requested.find(Slot::hover());
-        return it == app.renderer.requested.end() ? std::nullopt : std::optional(it->second.priority);
+        const auto it = probe(app.renderer).requested.find(Slot::hover());
+        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     std::optional<std::string> shown() const {
         const auto& h = app.library_view.hover_preview;

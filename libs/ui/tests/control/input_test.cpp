@@ -180,7 +180,7 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
 
 std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* sizes = nullptr) {
     std::vector<shell::Event> out;
-    while (!app.injected_events.empty()) {
+    while (!app.inbox().injected().empty()) {
         shell::Frame frame;
         app.raw_input_hook(frame);
         if (sizes) sizes->push_back(frame.events.size());
@@ -227,7 +227,7 @@ TEST(Input, WidgetAndNumberErrorsQueueNothing) {
               zorva::json::parse_text(R"({"ok":false,"error":"`count` must be a whole number from 0 to 10, not 11"})"));
     EXPECT_EQ(reply_of(app, "ui.drag", json{{"steps", 1001}}),
               zorva::json::parse_text(R"({"ok":false,"error":"`steps` must be a whole number from 0 to 1000, not 1001"})"));
-    EXPECT_TRUE(app.injected_events.empty());
+    EXPECT_TRUE(app.inbox().injected().empty());
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "undo"}}),
               zorva::json::parse_text(R"({"ok":true,"result":[{"id":"edit.undo","rect":[10.0,20.0,40.0,20.0]}]})"));
     EXPECT_EQ(reply_of(app, "ui.widgets", json{{"filter", "Undo"}}), zorva::json::parse_text(R"({"ok":true,"result":[]})"));
@@ -239,18 +239,20 @@ TEST(Input, DragsEndExactlyWhereAsked) {
         ASSERT_EQ(reply_of(app, "ui.drag", json{{"x", 1}, {"y", 2}, {"toX", 10.1}, {"toY", 20.3}, {"steps", steps}}),
                   zorva::json::parse_text(R"({"ok":true,"result":null})"));
         const std::size_t m = std::max<std::uint64_t>(steps, 1);
-        ASSERT_EQ(app.injected_events.size(), m + 3);
-        const auto& last_move = std::get<shell::PointerMoved>(app.injected_events[m + 1]);
+        ASSERT_EQ(app.inbox().injected().size(), m + 3);
+        const auto& last_move = std::get<shell::PointerMoved>(app.inbox().injected()[m + 1]);
         EXPECT_EQ(last_move.x, 10.1f);
         EXPECT_EQ(last_move.y, 20.3f);
-        EXPECT_FALSE(std::get<shell::PointerButton>(app.injected_events.back()).pressed);
+        EXPECT_FALSE(std::get<shell::PointerButton>(app.inbox().injected().back()).pressed);
     }
 }
 
 TEST(Input, KeysAndTextArriveTogetherUpToAKeyRelease) {
     auto app = demo_app();
-    app.injected_events = {shell::Text{"a"}, shell::Key{1, true, false, {}}, shell::Key{1, false, false, {}},
-                     shell::Text{"b"}, shell::MouseWheel{0, 3, {}}};
+    for (shell::Event e : {shell::Event{shell::Text{"a"}}, shell::Event{shell::Key{1, true, false, {}}},
+                           shell::Event{shell::Key{1, false, false, {}}}, shell::Event{shell::Text{"b"}},
+                           shell::Event{shell::MouseWheel{0, 3, {}}}})
+        app.inbox().inject(std::move(e));
     std::vector<std::size_t> sizes;
     (void)frames_of(app, &sizes);
     EXPECT_EQ(sizes, (std::vector<std::size_t>{3, 1, 1}));
@@ -271,7 +273,7 @@ TEST_P(Refusals, SayWhyAndQueueNothing) {
     app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto& c = GetParam();
     EXPECT_EQ(reply_of(app, c.method, zorva::json::parse_text(c.params)), (json{{"ok", false}, {"error", c.error}}));
-    EXPECT_TRUE(app.injected_events.empty());
+    EXPECT_TRUE(app.inbox().injected().empty());
 }
 
 std::string many_pointer_events(std::size_t n) {
@@ -329,23 +331,23 @@ TEST(Input, PointerDragsAcrossThePhoto) {
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":{"events":5}})"));
     const shell::Modifiers alt{.alt = true};
-    ASSERT_EQ(app.injected_events.size(), 6u);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[0]).x, 300.0f);
-    const auto& press = std::get<shell::PointerButton>(app.injected_events[1]);
+    ASSERT_EQ(app.inbox().injected().size(), 6u);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[0]).x, 300.0f);
+    const auto& press = std::get<shell::PointerButton>(app.inbox().injected()[1]);
     EXPECT_EQ(std::tie(press.x, press.y, press.pressed), std::tuple(300.0f, 200.0f, true));
     EXPECT_EQ(press.modifiers, alt);
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[2]).x, 460.0f);
-    const auto& release = std::get<shell::PointerButton>(app.injected_events[3]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[2]).x, 460.0f);
+    const auto& release = std::get<shell::PointerButton>(app.inbox().injected()[3]);
     EXPECT_EQ(std::tie(release.x, release.pressed), std::tuple(460.0f, false));
     EXPECT_EQ(release.modifiers, alt);
     // Not an object: a move to the centre. Outside 0 to 1: outside the photo.
-    EXPECT_EQ(std::get<shell::PointerMoved>(app.injected_events[4]).x, 300.0f);
-    const auto& outside = std::get<shell::PointerMoved>(app.injected_events[5]);
+    EXPECT_EQ(std::get<shell::PointerMoved>(app.inbox().injected()[4]).x, 300.0f);
+    const auto& outside = std::get<shell::PointerMoved>(app.inbox().injected()[5]);
     EXPECT_EQ(std::tie(outside.x, outside.y), std::tuple(-100.0f, 500.0f));
-    app.injected_events.clear();
+    app.inbox().drop_injected();
     EXPECT_EQ(reply_of(app, "ui.pointer", zorva::json::parse_text(many_pointer_events(1000))),
               zorva::json::parse_text(R"({"ok":true,"result":{"events":1000}})"));
-    EXPECT_EQ(app.injected_events.size(), 1000u);
+    EXPECT_EQ(app.inbox().injected().size(), 1000u);
 }
 
 struct KeyCase {
@@ -362,9 +364,9 @@ TEST_P(Keys, PressedThenReleased) {
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", c.key}, {"cmd", true}, {"shift", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":null})"));
     const shell::Modifiers mods{.ctrl = true, .shift = true, .command = true};
-    ASSERT_EQ(app.injected_events.size(), 2u);
-    const auto& press = std::get<shell::Key>(app.injected_events[0]);
-    const auto& release = std::get<shell::Key>(app.injected_events[1]);
+    ASSERT_EQ(app.inbox().injected().size(), 2u);
+    const auto& press = std::get<shell::Key>(app.inbox().injected()[0]);
+    const auto& release = std::get<shell::Key>(app.inbox().injected()[1]);
     EXPECT_EQ(std::tie(press.key, press.pressed, press.repeat), std::tuple(c.code, true, false));
     EXPECT_EQ(std::tie(release.key, release.pressed, release.repeat), std::tuple(c.code, false, false));
     EXPECT_EQ(press.modifiers, mods);
@@ -378,12 +380,12 @@ TEST(Input, AKeyOfAnotherLayoutCarriesItsPlaceAndTheLayoutsKey) {
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "Y"}, {"physical", "Z"}}), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(reply_of(app, "ui.key", json{{"key", "3"}, {"physical", "3"}, {"shift", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":null})"));
-    ASSERT_EQ(app.injected_events.size(), 4u);
-    const auto& german = std::get<shell::Key>(app.injected_events[0]);
+    ASSERT_EQ(app.inbox().injected().size(), 4u);
+    const auto& german = std::get<shell::Key>(app.inbox().injected()[0]);
     EXPECT_EQ(german.key, 90);
     EXPECT_EQ(german.logical, std::optional(89));
     EXPECT_EQ(shell::logical_key(german), 89);
-    const auto& digit = std::get<shell::Key>(app.injected_events[2]);
+    const auto& digit = std::get<shell::Key>(app.inbox().injected()[2]);
     EXPECT_EQ(digit.key, 51);
     EXPECT_EQ(digit.logical, std::nullopt);
 }
@@ -409,15 +411,15 @@ TEST(Input, TextZoomAndWindowRequestsQueueOrAct) {
     EXPECT_EQ(reply_of(app, "ui.text", json{{"text", "é1"}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.text", json::object()), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoom", json{{"factor", 1.25}}), null_reply);
-    ASSERT_EQ(app.injected_events.size(), 3u);
-    EXPECT_EQ(std::get<shell::Text>(app.injected_events[0]).text, "é1");
-    EXPECT_EQ(std::get<shell::Text>(app.injected_events[1]).text, "");
-    EXPECT_EQ(std::get<shell::Zoom>(app.injected_events[2]).factor, 1.25f);
+    ASSERT_EQ(app.inbox().injected().size(), 3u);
+    EXPECT_EQ(std::get<shell::Text>(app.inbox().injected()[0]).text, "é1");
+    EXPECT_EQ(std::get<shell::Text>(app.inbox().injected()[1]).text, "");
+    EXPECT_EQ(std::get<shell::Zoom>(app.inbox().injected()[2]).factor, 1.25f);
     // Without a window these act on nothing, and say so by succeeding only when the values are good.
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 3}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.zoomFactor", json{{"factor", 0.5}}), null_reply);
     EXPECT_EQ(reply_of(app, "ui.resize", json::object()), null_reply);
-    EXPECT_EQ(app.injected_events.size(), 3u);
+    EXPECT_EQ(app.inbox().injected().size(), 3u);
 }
 
 }  // namespace

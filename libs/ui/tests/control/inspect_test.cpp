@@ -2,6 +2,7 @@
 
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/control/control.h"
+#include "zorva/ui/shell/shell.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/app/ui_commands.h"
 #include "zorva/catalog/ops/op.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::control {
 namespace {
@@ -76,12 +78,15 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : got.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"active", "activeMask", "activity", "canvasRect", "copied", "export",
-                                              "faceScan", "fileDialogs", "hoverPreview", "imageRect", "import",
+                                              "faceScan", "fileDialogs", "frames", "hoverPreview", "imageRect", "import",
                                               "lastMerge", "libraryProblem", "loupe", "memory", "mergeRunning",
                                               "notices", "perf",
                                               "pixelsPerPoint", "quitPrompt", "scan", "scroll", "selection", "status",
                                               "tasks", "ui", "unsaved", "widgetCount", "window"}));
     EXPECT_EQ(got["perf"].size(), 19u);
+    // Without a window nothing was presented.
+    EXPECT_EQ(got["frames"], (json{{"passes", ui::shell::frame_passes()}, {"presented", 0}, {"presentedBytes", 0},
+                                   {"lastDamageShare", 0.0}}));
     for (const char* key : {"libraryProblem", "scan", "import", "loupe", "unsaved", "canvasRect", "imageRect",
                             "copied", "quitPrompt", "hoverPreview", "activeMask", "active", "lastMerge"})
         EXPECT_TRUE(got[key].is_null()) << key;
@@ -142,13 +147,13 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     auto app = demo_app();
     const auto& photos = app.session.library.catalog.photos();
     const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
-    app.renderer.requested[Slot::main()] = {11, 1};
-    app.renderer.requested[Slot::thumb(first)] = {12, 3};
-    app.renderer.last_ms = 42.5;
-    app.renderer.taken = 9;
+    probe(app.renderer).requested[Slot::main()] = {11, 1};
+    probe(app.renderer).requested[Slot::thumb(first)] = {12, 3};
+    probe(app.renderer).last_ms = 42.5;
+    probe(app.renderer).taken = 9;
     app.library_view.loupe_shown = LoupeShown{first, "thumb"};
     app.library_view.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
-    app.renderer.failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
+    probe(app.renderer).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
     app.library_view.hover_preview = HoverPreview::of({}, "Profile: Vivid");
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
@@ -164,8 +169,8 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     // The failure concerns another photo than the loupe's.
     EXPECT_EQ(got["loupe"], zorva::json::parse_text(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
         "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
-    app.renderer.failures[Slot::main()].photo = first;
-    app.renderer.requested.clear();
+    probe(app.renderer).failures[Slot::main()].photo = first;
+    probe(app.renderer).requested.clear();
     got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["loupe"]["failed"], "the decoder stopped");
     EXPECT_EQ(got["loupe"]["pending"], false);

@@ -20,6 +20,7 @@
 #include "fixtures/render_harness.h"
 #include "zorva/base/background.h"
 #include "zorva/engine/slideshow/title_compose.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::render {
 namespace {
@@ -58,8 +59,8 @@ TEST(RenderBridge, WorkerCountIsClampedToOneToSix) {
         r.request(Slot::main(), job(1), 1);
         std::size_t live = 0;
         {
-            std::lock_guard lock(r.pool->shared()->live_lock);
-            live = r.pool->shared()->live.size();
+            std::lock_guard lock(probe(r).pool->shared()->live_lock);
+            live = probe(r).pool->shared()->live.size();
         }
         EXPECT_EQ(live, made) << asked;
         latches->let_all();
@@ -115,7 +116,7 @@ TEST(RenderBridge, RequestNeededByKeyPriorityAndFailureEpoch) {
         {"failed_in_an_earlier_epoch",
          [&](Harness& h) {
              h.fail(s, 5);
-             ++h.r.failure_epoch;
+             ++probe(h.r).failure_epoch;
          },
          5, 60, true},
         {"another_key_than_the_failure", [&](Harness& h) { h.fail(s, 5); }, 6, 60, true},
@@ -132,14 +133,14 @@ TEST(RenderBridge, RequestsThatAreNotNeededQueueNothing) {
     Harness h;
     h.hold_worker();
     h.r.request(Slot::compare(0), job(5), 60);
-    EXPECT_EQ(h.r.pool->queued(), 1u);
-    const auto stamp = h.r.stamps.at(Slot::compare(0));
+    EXPECT_EQ(probe(h.r).pool->queued(), 1u);
+    const auto stamp = probe(h.r).stamps.at(Slot::compare(0));
     h.r.request(Slot::compare(0), job(5), 60);
-    EXPECT_EQ(h.r.stamps.at(Slot::compare(0)), stamp) << "the same request again is dropped";
+    EXPECT_EQ(probe(h.r).stamps.at(Slot::compare(0)), stamp) << "the same request again is dropped";
     h.r.request(Slot::compare(0), job(5), 61);
-    EXPECT_GT(h.r.stamps.at(Slot::compare(0)), stamp) << "a new priority resubmits the waiting job";
-    EXPECT_EQ(h.r.requested.at(Slot::compare(0)).priority, 61u);
-    EXPECT_EQ(h.r.pool->queued(), 1u);
+    EXPECT_GT(probe(h.r).stamps.at(Slot::compare(0)), stamp) << "a new priority resubmits the waiting job";
+    EXPECT_EQ(probe(h.r).requested.at(Slot::compare(0)).priority, 61u);
+    EXPECT_EQ(probe(h.r).pool->queued(), 1u);
 }
 
 TEST(RenderBridge, OnlyTheNewerOfTwoQueuedRequestsRuns) {
@@ -147,13 +148,13 @@ TEST(RenderBridge, OnlyTheNewerOfTwoQueuedRequestsRuns) {
     h.hold_worker();
     h.r.request(Slot::main(), job(1), 100);
     h.r.request(Slot::main(), job(2), 100);
-    EXPECT_EQ(h.r.pool->queued(), 1u);
+    EXPECT_EQ(probe(h.r).pool->queued(), 1u);
     h.latches->let_all();
     h.take_until(2);
     EXPECT_EQ(h.latches->ran(), (std::vector<std::uint64_t>{Harness::HOLD, 2}));
-    ASSERT_TRUE(h.r.textures.contains(Slot::main()));
-    EXPECT_EQ(h.r.textures.at(Slot::main()).key, 2u);
-    EXPECT_TRUE(h.r.requested.find(Slot::main()) == h.r.requested.end());
+    ASSERT_TRUE(probe(h.r).textures.contains(Slot::main()));
+    EXPECT_EQ(probe(h.r).textures.at(Slot::main()).key, 2u);
+    EXPECT_TRUE(probe(h.r).requested.find(Slot::main()) == probe(h.r).requested.end());
 }
 
 TEST(RenderBridge, AQuickKeyIsNeverAskedTwice) {
@@ -161,12 +162,12 @@ TEST(RenderBridge, AQuickKeyIsNeverAskedTwice) {
     h.latches->let_all();
     h.r.request_quick(Slot::preview(), quick_job(7), 110);
     h.take_until(1);
-    ASSERT_TRUE(h.r.textures.contains(Slot::preview()));
-    h.r.textures.erase(Slot::preview());
+    ASSERT_TRUE(probe(h.r).textures.contains(Slot::preview()));
+    probe(h.r).textures.erase(Slot::preview());
     h.r.request_quick(Slot::preview(), quick_job(7), 110);
-    EXPECT_FALSE(h.r.requested.contains(Slot::preview())) << "dropped though the picture is gone";
+    EXPECT_FALSE(probe(h.r).requested.contains(Slot::preview())) << "dropped though the picture is gone";
     h.r.request_quick(Slot::preview(), quick_job(8), 110);
-    EXPECT_TRUE(h.r.requested.contains(Slot::preview()));
+    EXPECT_TRUE(probe(h.r).requested.contains(Slot::preview()));
 }
 
 TEST(RenderBridge, AQuickPictureKeepsItsGateClosedUntilThePollAfterItsFrame) {
@@ -190,11 +191,11 @@ TEST(RenderBridge, AQuickPictureKeepsItsGateClosedUntilThePollAfterItsFrame) {
         ASSERT_TRUE(gate) << c.name;
         h.take_until(1);
         EXPECT_EQ(gate->is_open(), c.open_once_taken) << c.name;
-        EXPECT_EQ(h.r.textures.contains(Slot::preview()), !c.outcome.error) << c.name;
+        EXPECT_EQ(probe(h.r).textures.contains(Slot::preview()), !c.outcome.error) << c.name;
         (void)h.r.poll(h.ctx, h.session);
         EXPECT_TRUE(gate->is_open()) << c.name;
         EXPECT_FALSE(h.r.quick_gate(Slot::preview())) << c.name;
-        EXPECT_FALSE(h.r.quick_gates.contains(Slot::preview())) << c.name;
+        EXPECT_FALSE(probe(h.r).quick_gates.contains(Slot::preview())) << c.name;
     }
 }
 
@@ -227,11 +228,11 @@ TEST(RenderBridge, AFinishedPictureWakesTheFrameLoopOnceItCanBeTaken) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         r.request(slots[i], job(i + 1), 100);
         ASSERT_TRUE(woken(static_cast<int>(i) + 1)) << debug_text(slots[i]);
-        EXPECT_TRUE(r.pool->done().try_recv()) << "woken before " << debug_text(slots[i]) << " could be taken";
+        EXPECT_TRUE(probe(r).pool->done().try_recv()) << "woken before " << debug_text(slots[i]) << " could be taken";
     }
     r.request_quick(Slot::preview(), quick_job(9), 110);
     ASSERT_TRUE(woken(5));
-    EXPECT_TRUE(r.pool->done().try_recv());
+    EXPECT_TRUE(probe(r).pool->done().try_recv());
     EXPECT_EQ(wakes_now(), 5) << "one wake a result";
 }
 
@@ -271,13 +272,13 @@ TEST(RenderBridge, TheFrameLoopPollsOnlyForResultsThatDoNotWakeIt) {
         if (c.quick_taken) {
             latches->let(50);
             r.request_quick(Slot::preview(), quick_job(50), 110);
-            r.pool->held = r.pool->done().recv_for(std::chrono::seconds(60));
-            ASSERT_TRUE(r.pool->held);
+            probe(r).pool->held = probe(r).pool->done().recv_for(std::chrono::seconds(60));
+            ASSERT_TRUE(probe(r).pool->held);
         }
         ctx.begin_frame({}, 0);
         (void)r.poll(ctx, session);
         ctx.end_frame();
-        if (c.quick_taken) ASSERT_TRUE(r.textures.contains(Slot::preview()));
+        if (c.quick_taken) ASSERT_TRUE(probe(r).textures.contains(Slot::preview()));
         const auto after = ctx.repaint_after();
         EXPECT_EQ(after && *after <= 0.016, c.polls) << (after ? *after : -1);
         latches->let_all();
@@ -288,13 +289,13 @@ TEST(RenderBridge, VariantAsksAtSixAndShowsOnceALaterPollTookIt) {
     Harness h;
     h.latches->let_all();
     EXPECT_EQ(h.r.variant(job(42)), nullptr);
-    ASSERT_TRUE(h.r.requested.contains(Slot::variant(42)));
-    EXPECT_EQ(h.r.requested.at(Slot::variant(42)).priority, 6u);
+    ASSERT_TRUE(probe(h.r).requested.contains(Slot::variant(42)));
+    EXPECT_EQ(probe(h.r).requested.at(Slot::variant(42)).priority, 6u);
     h.take_until(1);
     const Tex* tex = h.r.variant(job(42));
     ASSERT_NE(tex, nullptr);
     EXPECT_EQ(tex->key, 42u);
-    EXPECT_EQ(h.r.variant_use.at(42), h.r.polls);
+    EXPECT_EQ(probe(h.r).variant_use.at(42), probe(h.r).polls);
 }
 
 TEST(RenderBridge, OutdatedStageResultsShowOnlyWhenNewer) {
@@ -308,16 +309,16 @@ TEST(RenderBridge, OutdatedStageResultsShowOnlyWhenNewer) {
     h.r.request(main, job(3), 100);  // pending while 1 and 2 arrive
     h.latches->let(2);
     h.take_until(2);
-    ASSERT_TRUE(h.r.textures.contains(main));
-    EXPECT_EQ(h.r.textures.at(main).key, 2u) << "older then newer: both shown, the newer last";
-    EXPECT_TRUE(h.r.requested.contains(main)) << "the newest request stays pending";
+    ASSERT_TRUE(probe(h.r).textures.contains(main));
+    EXPECT_EQ(probe(h.r).textures.at(main).key, 2u) << "older then newer: both shown, the newer last";
+    EXPECT_TRUE(probe(h.r).requested.contains(main)) << "the newest request stays pending";
 
     // An older result arriving after a newer one was shown is dropped.
-    engine::RenderResult older = h.latches->run(1, PhotoId{1}, h.r.shown.at(main) - 1);
+    engine::RenderResult older = h.latches->run(1, PhotoId{1}, probe(h.r).shown.at(main) - 1);
     h.latches->let(1);
-    h.r.pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(older), nullptr}, 1.0};
+    probe(h.r).pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(older), nullptr}, 1.0};
     h.r.collect(h.ctx, h.session);
-    EXPECT_EQ(h.r.textures.at(main).key, 2u);
+    EXPECT_EQ(probe(h.r).textures.at(main).key, 2u);
 
     // An outdated error leaves no failure; the current result still shows.
     Outcome broken;
@@ -325,13 +326,13 @@ TEST(RenderBridge, OutdatedStageResultsShowOnlyWhenNewer) {
     h.latches->set(3, {});
     h.latches->let(3);
     h.take_until(4);
-    EXPECT_EQ(h.r.textures.at(main).key, 3u);
+    EXPECT_EQ(probe(h.r).textures.at(main).key, 3u);
     h.r.request(main, job(4), 100);
-    engine::RenderResult late_error = h.latches->run(1, PhotoId{1}, h.r.stamps.at(main) - 1);
+    engine::RenderResult late_error = h.latches->run(1, PhotoId{1}, probe(h.r).stamps.at(main) - 1);
     late_error.rendered = std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "decoder failed"});
-    h.r.pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(late_error), nullptr}, 1.0};
+    probe(h.r).pool->held = Renderer::Pool::DoneT{main, 1, Finished{std::move(late_error), nullptr}, 1.0};
     h.r.collect(h.ctx, h.session);
-    EXPECT_FALSE(h.r.failures.contains(main));
+    EXPECT_FALSE(probe(h.r).failures.contains(main));
 }
 
 TEST(RenderBridge, AStageResultFromBeforeForgetAllIsDropped) {
@@ -343,10 +344,10 @@ TEST(RenderBridge, AStageResultFromBeforeForgetAllIsDropped) {
     h.r.request(main, job(2), 100);
     h.latches->let(1);
     h.take_until(1);
-    EXPECT_FALSE(h.r.textures.contains(main)) << "stamped before the floor";
+    EXPECT_FALSE(probe(h.r).textures.contains(main)) << "stamped before the floor";
     h.latches->let(2);
     h.take_until(2);
-    EXPECT_EQ(h.r.textures.at(main).key, 2u);
+    EXPECT_EQ(probe(h.r).textures.at(main).key, 2u);
 }
 
 TEST(RenderBridge, ALateResultAfterForgetAllIsDropped) {
@@ -356,8 +357,8 @@ TEST(RenderBridge, ALateResultAfterForgetAllIsDropped) {
     h.r.forget_all();
     h.latches->let(1);
     h.take_until(1);
-    EXPECT_TRUE(h.r.textures.empty());
-    EXPECT_TRUE(h.r.failures.empty());
+    EXPECT_TRUE(probe(h.r).textures.empty());
+    EXPECT_TRUE(probe(h.r).failures.empty());
 }
 
 TEST(RenderBridge, PicturesLargerThanTheGpuTakesBecomeFailures) {
@@ -374,10 +375,10 @@ TEST(RenderBridge, PicturesLargerThanTheGpuTakesBecomeFailures) {
         big.width = 8000;
         big.height = 6000;
         h.show(Slot::main(), 1, big);
-        ASSERT_EQ(h.r.textures.contains(Slot::main()), c.shown);
+        ASSERT_EQ(probe(h.r).textures.contains(Slot::main()), c.shown);
         if (c.shown) {
-            EXPECT_EQ(h.r.textures.at(Slot::main()).width, 8000u);
-            EXPECT_FALSE(h.r.failures.contains(Slot::main()));
+            EXPECT_EQ(probe(h.r).textures.at(Slot::main()).width, 8000u);
+            EXPECT_FALSE(probe(h.r).failures.contains(Slot::main()));
         } else {
             EXPECT_EQ(h.r.failure_of(Slot::main(), PhotoId{1}),
                       "render of 8000×6000 px is larger than this GPU can display (4096 px)");
@@ -393,14 +394,14 @@ TEST(RenderBridge, AFailedKeyWaitsForTheNextCatalogOperation) {
     EXPECT_EQ(h.r.failure_of(s, PhotoId{1}), "no such file");
     EXPECT_EQ(h.r.failure_of(s, PhotoId{2}), std::nullopt);
     h.r.request(s, job(5), 60);
-    EXPECT_FALSE(h.r.requested.contains(s));
+    EXPECT_FALSE(probe(h.r).requested.contains(s));
     h.r.poll(h.ctx, h.session);
     h.r.request(s, job(5), 60);
-    EXPECT_FALSE(h.r.requested.contains(s)) << "the same epoch";
+    EXPECT_FALSE(probe(h.r).requested.contains(s)) << "the same epoch";
     h.session.library.catalog.set_op_count(h.session.library.catalog.op_count() + 1);
     h.r.poll(h.ctx, h.session);
     h.r.request(s, job(5), 60);
-    EXPECT_TRUE(h.r.requested.contains(s));
+    EXPECT_TRUE(probe(h.r).requested.contains(s));
     EXPECT_TRUE(h.r.retrying(s));
 }
 
@@ -412,40 +413,40 @@ TEST(RenderBridge, QuickThumbnailsBecomeFullUnlessEmbedded) {
     h.latches->set(10, Outcome{.quick = engine::FROM_CACHE});
     h.r.request_quick(Slot::thumb_quick(p), quick_job(10, 5), 11);
     h.take_until(1);
-    EXPECT_TRUE(h.r.textures.contains(Slot::thumb(p)));
-    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(p)));
+    EXPECT_TRUE(probe(h.r).textures.contains(Slot::thumb(p)));
+    EXPECT_FALSE(probe(h.r).textures.contains(Slot::thumb_quick(p)));
     // A quick picture after the full one is dropped.
     h.latches->set(11, Outcome{.quick = engine::FROM_EMBEDDED});
     h.r.request_quick(Slot::thumb_quick(p), quick_job(11, 5), 11);
     h.take_until(2);
-    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(p)));
+    EXPECT_FALSE(probe(h.r).textures.contains(Slot::thumb_quick(p)));
 
     // An embedded preview stays quick until the full thumbnail replaces it.
     const PhotoId q{6};
     h.latches->set(20, Outcome{.quick = engine::FROM_EMBEDDED});
     h.r.request_quick(Slot::thumb_quick(q), quick_job(20, 6), 11);
     h.take_until(3);
-    ASSERT_TRUE(h.r.textures.contains(Slot::thumb_quick(q)));
-    EXPECT_TRUE(h.r.textures.at(Slot::thumb_quick(q)).embedded);
+    ASSERT_TRUE(probe(h.r).textures.contains(Slot::thumb_quick(q)));
+    EXPECT_TRUE(probe(h.r).textures.at(Slot::thumb_quick(q)).embedded);
     EXPECT_EQ(h.r.thumb(q)->key, 20u);
     h.latches->set(20, Outcome{});  // the full thumbnail job has the quick one's key
     h.r.request(Slot::thumb(q), job(20, 6), 3);
     h.take_until(4);
-    EXPECT_TRUE(h.r.textures.contains(Slot::thumb(q)));
-    EXPECT_FALSE(h.r.textures.contains(Slot::thumb_quick(q)));
+    EXPECT_TRUE(probe(h.r).textures.contains(Slot::thumb(q)));
+    EXPECT_FALSE(probe(h.r).textures.contains(Slot::thumb_quick(q)));
     EXPECT_FALSE(h.r.thumb(q)->embedded);
 }
 
 TEST(RenderBridge, TexturesAreReplacedInPlaceAndKeepCpuCopiesOnlyWhenAsked) {
     Harness h;
     h.show(Slot::second(), 1);
-    EXPECT_EQ(h.r.textures.at(Slot::second()).cpu_copy, nullptr);
-    h.r.keep_cpu_copies = true;
+    EXPECT_EQ(probe(h.r).textures.at(Slot::second()).cpu_copy, nullptr);
+    probe(h.r).keep_cpu_copies = true;
     Outcome wide;
     wide.width = 9;
     wide.height = 2;
     h.show(Slot::second(), 2, wide);
-    const Tex& tex = h.r.textures.at(Slot::second());
+    const Tex& tex = probe(h.r).textures.at(Slot::second());
     EXPECT_EQ(tex.key, 2u);
     EXPECT_EQ(tex.width, 9u);
     ASSERT_NE(tex.cpu_copy, nullptr);
@@ -459,13 +460,13 @@ TEST(RenderBridge, TexturesAreReplacedInPlaceAndKeepCpuCopiesOnlyWhenAsked) {
 TEST(RenderBridge, HdrHistogramsAreKeptWithoutATexture) {
     Harness h;
     h.show(Slot::hdr_histogram(), 1);
-    EXPECT_FALSE(h.r.hdr_histogram) << "no HDR bins";
+    EXPECT_FALSE(probe(h.r).hdr_histogram) << "no HDR bins";
     Outcome hdr;
     hdr.hdr = true;
     h.show(Slot::hdr_histogram(), 2, hdr);
-    ASSERT_TRUE(h.r.hdr_histogram);
-    EXPECT_EQ(h.r.hdr_histogram->key, 2u);
-    EXPECT_TRUE(h.r.textures.empty());
+    ASSERT_TRUE(probe(h.r).hdr_histogram);
+    EXPECT_EQ(probe(h.r).hdr_histogram->key, 2u);
+    EXPECT_TRUE(probe(h.r).textures.empty());
 }
 
 class StillTitle final : public engine::slide_title::TitleCompose {
@@ -565,7 +566,7 @@ TEST(RenderBridge, OnlyThePicturesAViewShowsLargeRunAtTheNormalPriority) {
             case Ask::Title: r.request_title(c.slot, std::make_shared<NotedTitle>(key, seen), 10); break;
         }
         // In turn: each job follows one of the other kind on the same worker.
-        ASSERT_TRUE(r.pool->done().recv_for(std::chrono::seconds(60))) << debug_text(c.slot);
+        ASSERT_TRUE(probe(r).pool->done().recv_for(std::chrono::seconds(60))) << debug_text(c.slot);
     }
     std::lock_guard guard(seen->lock);
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -579,43 +580,43 @@ TEST(RenderBridge, TitleCardsAndSlidesAreReleasedOnlyWhileSlidesAreActive) {
     Harness h;
     const Slot intro = Slot::slide(Item::title(Title::Intro));
     h.r.request_title(intro, std::make_shared<StillTitle>(77), 90);
-    EXPECT_TRUE(h.r.slides_active);
+    EXPECT_TRUE(probe(h.r).slides_active);
     h.take_until(1);
-    ASSERT_TRUE(h.r.textures.contains(intro));
+    ASSERT_TRUE(probe(h.r).textures.contains(intro));
     h.latches->let_all();
     const Slot photo = Slot::slide(Item::photo(PhotoId{3}));
     h.r.request(photo, job(8, 3), 90);
     h.take_until(2);
-    ASSERT_TRUE(h.r.textures.contains(photo));
+    ASSERT_TRUE(probe(h.r).textures.contains(photo));
 
     const std::vector<Item> keep_intro{Item::title(Title::Intro)};
     h.r.release_slides(keep_intro);
-    EXPECT_TRUE(h.r.textures.contains(intro));
-    EXPECT_FALSE(h.r.textures.contains(photo));
-    EXPECT_TRUE(h.r.slides_active);
+    EXPECT_TRUE(probe(h.r).textures.contains(intro));
+    EXPECT_FALSE(probe(h.r).textures.contains(photo));
+    EXPECT_TRUE(probe(h.r).slides_active);
     h.r.release_slides({});
-    EXPECT_FALSE(h.r.textures.contains(intro));
-    EXPECT_FALSE(h.r.slides_active);
+    EXPECT_FALSE(probe(h.r).textures.contains(intro));
+    EXPECT_FALSE(probe(h.r).slides_active);
 
     // Inactive: nothing happens, even with slide textures present.
     h.show(Slot::slide_preview(), 9);
-    h.r.textures.emplace(photo, Tex{});
+    probe(h.r).textures.emplace(photo, Tex{});
     h.r.release_slides({});
-    EXPECT_TRUE(h.r.textures.contains(photo));
+    EXPECT_TRUE(probe(h.r).textures.contains(photo));
 }
 
 TEST(RenderBridge, ImportPicturesAreForgottenWithTheirJobs) {
     Harness h;
     h.hold_worker();
     h.r.request_quick(Slot::import(1), quick_job(31), 4);
-    h.r.textures.emplace(Slot::import(2), Tex{});
-    h.r.failures.emplace(Slot::import(3), RenderFailure{1, "x", 0, {}});
+    probe(h.r).textures.emplace(Slot::import(2), Tex{});
+    probe(h.r).failures.emplace(Slot::import(3), RenderFailure{1, "x", 0, {}});
     h.r.forget_imports();
-    EXPECT_EQ(h.r.pool->queued(), 0u);
-    EXPECT_FALSE(h.r.requested.contains(Slot::import(1)));
-    EXPECT_FALSE(h.r.quick_keys.contains(Slot::import(1)));
-    EXPECT_FALSE(h.r.textures.contains(Slot::import(2)));
-    EXPECT_TRUE(h.r.failures.contains(Slot::import(3)));
+    EXPECT_EQ(probe(h.r).pool->queued(), 0u);
+    EXPECT_FALSE(probe(h.r).requested.contains(Slot::import(1)));
+    EXPECT_FALSE(probe(h.r).quick_keys.contains(Slot::import(1)));
+    EXPECT_FALSE(probe(h.r).textures.contains(Slot::import(2)));
+    EXPECT_TRUE(probe(h.r).failures.contains(Slot::import(3)));
 }
 
 TEST(RenderBridge, PollsNeverWaitAndTheDraftWaitKeepsItsTimeout) {
@@ -634,7 +635,7 @@ TEST(RenderBridge, PollsNeverWaitAndTheDraftWaitKeepsItsTimeout) {
     EXPECT_GE(waited, std::chrono::milliseconds(29));
     EXPECT_LT(waited, std::chrono::seconds(2));
     // A render that would not make it in time: no wait at all.
-    h.r.last_main_ms = 100;
+    probe(h.r).last_main_ms = 100;
     const auto skip_start = clock::now();
     h.r.wait_for_draft(h.ctx, h.session, std::chrono::milliseconds(150));
     EXPECT_LT(clock::now() - skip_start, std::chrono::milliseconds(100));
@@ -645,8 +646,8 @@ TEST(RenderBridge, TheDraftWaitTakesTheMainPictureWhenItComes) {
     h.latches->let_all();
     h.r.request(Slot::main(), job(10), 100);
     h.r.wait_for_draft(h.ctx, h.session, std::chrono::seconds(5));
-    EXPECT_TRUE(h.r.textures.contains(Slot::main()));
-    EXPECT_FALSE(h.r.requested.contains(Slot::main()));
+    EXPECT_TRUE(probe(h.r).textures.contains(Slot::main()));
+    EXPECT_FALSE(probe(h.r).requested.contains(Slot::main()));
 }
 
 // Over a mebibyte, so the picture's pages are first touched on the pool; transparent pixels

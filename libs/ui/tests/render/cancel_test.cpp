@@ -11,6 +11,7 @@
 
 #include "fixtures/render_harness.h"
 #include "wait_until.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::render {
 namespace {
@@ -67,15 +68,15 @@ struct Bridge {
           r(1, Renderer::Work{[j = jobs](engine::RenderJob&& job) { return j->run(std::move(job)); },
                               [](engine::QuickJob&&) { return engine::RenderResult{}; }}) {
         r.max_texture_side = [] { return std::optional<std::size_t>(16384); };
-        r.closing = closing;
+        probe(r).closing = closing;
     }
     void take_until(std::uint64_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (r.taken < count && std::chrono::steady_clock::now() < deadline) {
-            if (!r.pool->held) r.pool->held = r.pool->done().recv_for(std::chrono::milliseconds(50));
+        while (probe(r).taken < count && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(r).pool->held) probe(r).pool->held = probe(r).pool->done().recv_for(std::chrono::milliseconds(50));
             r.collect(ctx, session);
         }
-        ASSERT_GE(r.taken, count) << "results did not arrive";
+        ASSERT_GE(probe(r).taken, count) << "results did not arrive";
     }
     bool started(std::uint64_t key) {
         return zorva_test::wait_until([&] { return jobs->has_started(key); }, std::chrono::seconds(60),
@@ -99,9 +100,9 @@ TEST(RenderCancel, ANewerRequestStopsTheRunningRenderOfItsSlot) {
     b.take_until(2);
     EXPECT_TRUE(base::is_cancelled(b.jobs->flags.at(Stoppable::RUNS).get()));
     EXPECT_FALSE(base::is_cancelled(b.jobs->flags.at(2).get()));
-    ASSERT_TRUE(b.r.textures.contains(Slot::main()));
-    EXPECT_EQ(b.r.textures.at(Slot::main()).key, 2u);
-    EXPECT_FALSE(b.r.failures.contains(Slot::main())) << "a stopped render is no failure of its slot";
+    ASSERT_TRUE(probe(b.r).textures.contains(Slot::main()));
+    EXPECT_EQ(probe(b.r).textures.at(Slot::main()).key, 2u);
+    EXPECT_FALSE(probe(b.r).failures.contains(Slot::main())) << "a stopped render is no failure of its slot";
 }
 
 TEST(RenderCancel, ARequestOfAnotherSlotLeavesTheRunningRenderAlone) {
@@ -119,7 +120,7 @@ TEST(RenderCancel, TheClosingFlagStopsTheRunningRenders) {
     b.r.request(Slot::main(), job(Stoppable::RUNS), 100);
     ASSERT_TRUE(b.started(Stoppable::RUNS));
     b.closing->store(true);
-    auto done = b.r.pool->done().recv_for(std::chrono::seconds(60));
+    auto done = probe(b.r).pool->done().recv_for(std::chrono::seconds(60));
     ASSERT_TRUE(done) << "the render did not stop when the program closed";
     ASSERT_FALSE(done->result.result.rendered);
     EXPECT_EQ(done->result.result.rendered.error().message, engine::CLOSING);
@@ -129,14 +130,14 @@ TEST(RenderCancel, AThrowingRenderFailsItsSlotAndTheWorkerGoesOn) {
     Bridge b;
     b.r.request(Slot::main(), job(Stoppable::THROWS), 100);
     b.take_until(1);
-    ASSERT_TRUE(b.r.failures.contains(Slot::main())) << "the slot still looks as if it were rendering";
-    EXPECT_EQ(b.r.failures.at(Slot::main()).key, Stoppable::THROWS);
-    EXPECT_NE(b.r.failures.at(Slot::main()).message.find("out of pixels"), std::string::npos);
-    EXPECT_FALSE(b.r.requested.contains(Slot::main()));
+    ASSERT_TRUE(probe(b.r).failures.contains(Slot::main())) << "the slot still looks as if it were rendering";
+    EXPECT_EQ(probe(b.r).failures.at(Slot::main()).key, Stoppable::THROWS);
+    EXPECT_NE(probe(b.r).failures.at(Slot::main()).message.find("out of pixels"), std::string::npos);
+    EXPECT_FALSE(probe(b.r).requested.contains(Slot::main()));
     b.r.request(Slot::main(), job(2), 100);
     b.take_until(2);
-    ASSERT_TRUE(b.r.textures.contains(Slot::main()));
-    EXPECT_EQ(b.r.textures.at(Slot::main()).key, 2u);
+    ASSERT_TRUE(probe(b.r).textures.contains(Slot::main()));
+    EXPECT_EQ(probe(b.r).textures.at(Slot::main()).key, 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "zorva/engine/session/memory.h"
 #include "zorva/pipeline/stage_cache.h"
 #include "zorva/preview/cache.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::render {
 namespace {
@@ -67,18 +68,18 @@ TEST(RenderMemory, StageCachesAreTrimmedInPassesAgainstTheBudget) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h;
-        for (const auto& [slot, units] : c.caches) h.r.stages[slot] = cache_of(units);
+        for (const auto& [slot, units] : c.caches) probe(h.r).stages[slot] = cache_of(units);
         h.r.poll(h.ctx, h.session);
         std::vector<Slot> cleared;
         for (const auto& [slot, units] : c.caches) {
-            ASSERT_TRUE(h.r.stages.contains(slot)) << "trimming clears, never removes";
-            if (units > 0 && h.r.stages.at(slot)->bytes() == 0) cleared.push_back(slot);
+            ASSERT_TRUE(probe(h.r).stages.contains(slot)) << "trimming clears, never removes";
+            if (units > 0 && probe(h.r).stages.at(slot)->bytes() == 0) cleared.push_back(slot);
         }
         std::vector<Slot> expected = c.cleared;
         std::sort(cleared.begin(), cleared.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(cleared, expected);
-        EXPECT_EQ(h.r.stage_trims, expected.size());
+        EXPECT_EQ(probe(h.r).stage_trims, expected.size());
     }
 }
 
@@ -87,16 +88,16 @@ TEST(RenderMemory, VariantTexturesKeepAQuarterMoreThanTheDemand) {
         SCOPED_TRACE(demand);
         Harness h;
         for (std::uint64_t k = 1; k <= 900; ++k) {
-            h.r.textures.emplace(Slot::variant(k), Tex{});
-            h.r.variant_use[k] = k;  // key 1 the least recently used
+            probe(h.r).textures.emplace(Slot::variant(k), Tex{});
+            probe(h.r).variant_use[k] = k;  // key 1 the least recently used
         }
-        h.r.variant_demand = demand;
+        probe(h.r).variant_demand = demand;
         h.r.poll(h.ctx, h.session);
-        EXPECT_EQ(h.r.textures.size(), keep);
-        EXPECT_TRUE(h.r.textures.contains(Slot::variant(900)));
-        EXPECT_FALSE(h.r.textures.contains(Slot::variant(900 - keep)));
-        EXPECT_TRUE(h.r.textures.contains(Slot::variant(901 - keep)));
-        EXPECT_EQ(h.r.variant_demand, 0u);
+        EXPECT_EQ(probe(h.r).textures.size(), keep);
+        EXPECT_TRUE(probe(h.r).textures.contains(Slot::variant(900)));
+        EXPECT_FALSE(probe(h.r).textures.contains(Slot::variant(900 - keep)));
+        EXPECT_TRUE(probe(h.r).textures.contains(Slot::variant(901 - keep)));
+        EXPECT_EQ(probe(h.r).variant_demand, 0u);
     }
 }
 
@@ -106,11 +107,11 @@ TEST(RenderMemory, WaitingVariantJobsLastUsedThreePollsAgoAreDropped) {
     EXPECT_EQ(h.r.variant(job(50)), nullptr);
     h.r.poll(h.ctx, h.session);
     h.r.poll(h.ctx, h.session);
-    EXPECT_TRUE(h.r.pool->is_queued(Slot::variant(50))) << "used two polls ago";
+    EXPECT_TRUE(probe(h.r).pool->is_queued(Slot::variant(50))) << "used two polls ago";
     h.r.poll(h.ctx, h.session);
-    EXPECT_FALSE(h.r.pool->is_queued(Slot::variant(50))) << "used three polls ago";
-    EXPECT_FALSE(h.r.requested.contains(Slot::variant(50)));
-    EXPECT_FALSE(h.r.stamps.contains(Slot::variant(50)));
+    EXPECT_FALSE(probe(h.r).pool->is_queued(Slot::variant(50))) << "used three polls ago";
+    EXPECT_FALSE(probe(h.r).requested.contains(Slot::variant(50)));
+    EXPECT_FALSE(probe(h.r).stamps.contains(Slot::variant(50)));
 }
 
 TEST(RenderMemory, ThumbnailEvictionDropsOutsideNotesAndJobsAndTexturesOnlyAboveTheLimit) {
@@ -119,23 +120,23 @@ TEST(RenderMemory, ThumbnailEvictionDropsOutsideNotesAndJobsAndTexturesOnlyAbove
         Harness h;
         std::set<PhotoId> keep;
         for (std::uint64_t p = 1; p <= textures; ++p) {
-            h.r.textures.emplace(p % 2 ? Slot::thumb(PhotoId{p}) : Slot::thumb_quick(PhotoId{p}), Tex{});
+            probe(h.r).textures.emplace(p % 2 ? Slot::thumb(PhotoId{p}) : Slot::thumb_quick(PhotoId{p}), Tex{});
             if (p <= 100) keep.insert(PhotoId{p});
         }
-        h.r.thumbs[PhotoId{1}] = ThumbNote{};
-        h.r.thumbs[PhotoId{500}] = ThumbNote{};
+        probe(h.r).thumbs[PhotoId{1}] = ThumbNote{};
+        probe(h.r).thumbs[PhotoId{500}] = ThumbNote{};
         h.hold_worker();
         h.r.request(Slot::thumb(PhotoId{700}), job(700, 700), 10);
         h.r.request(Slot::thumb(PhotoId{701}), job(701, 701), 12);
         h.r.request(Slot::thumb(PhotoId{2}), job(2, 2), 5);
         h.r.evict_thumbs(keep, 600);
-        EXPECT_TRUE(h.r.thumbs.contains(PhotoId{1}));
-        EXPECT_FALSE(h.r.thumbs.contains(PhotoId{500}));
-        EXPECT_FALSE(h.r.pool->is_queued(Slot::thumb(PhotoId{700})));
-        EXPECT_FALSE(h.r.requested.contains(Slot::thumb(PhotoId{700})));
-        EXPECT_TRUE(h.r.pool->is_queued(Slot::thumb(PhotoId{701}))) << "priority 12 survives";
-        EXPECT_TRUE(h.r.pool->is_queued(Slot::thumb(PhotoId{2}))) << "inside the keep set";
-        EXPECT_EQ(h.r.textures.size(), textures == 600 ? 600u : 100u);
+        EXPECT_TRUE(probe(h.r).thumbs.contains(PhotoId{1}));
+        EXPECT_FALSE(probe(h.r).thumbs.contains(PhotoId{500}));
+        EXPECT_FALSE(probe(h.r).pool->is_queued(Slot::thumb(PhotoId{700})));
+        EXPECT_FALSE(probe(h.r).requested.contains(Slot::thumb(PhotoId{700})));
+        EXPECT_TRUE(probe(h.r).pool->is_queued(Slot::thumb(PhotoId{701}))) << "priority 12 survives";
+        EXPECT_TRUE(probe(h.r).pool->is_queued(Slot::thumb(PhotoId{2}))) << "inside the keep set";
+        EXPECT_EQ(probe(h.r).textures.size(), textures == 600 ? 600u : 100u);
     }
 }
 
@@ -157,7 +158,7 @@ TEST(RenderMemory, IdleReleaseHappensOnceThreeSecondsIntoAnIdlePeriod) {
     EXPECT_EQ(at(3.0), 1);
     EXPECT_EQ(at(10), 1) << "once per idle period";
     // A shown region keeps the bridge busy.
-    h.r.textures.emplace(Slot::region(), Tex{});
+    probe(h.r).textures.emplace(Slot::region(), Tex{});
     EXPECT_EQ(at(11), 1);
     EXPECT_EQ(at(20), 1);
     h.r.release(Slot::region());
@@ -167,40 +168,40 @@ TEST(RenderMemory, IdleReleaseHappensOnceThreeSecondsIntoAnIdlePeriod) {
 
 TEST(RenderMemory, ForgetAllDropsPicturesNotesAndWaitingJobs) {
     Harness h;
-    h.r.embedded[PhotoId{3}] = EmbeddedNote{};
-    h.r.thumbs[PhotoId{3}] = ThumbNote{};
-    h.r.stages[Slot::main()] = cache_of(1);
-    h.r.textures.emplace(Slot::main(), Tex{});
-    h.r.variant_use[9] = 1;
+    probe(h.r).embedded[PhotoId{3}] = EmbeddedNote{};
+    probe(h.r).thumbs[PhotoId{3}] = ThumbNote{};
+    probe(h.r).stages[Slot::main()] = cache_of(1);
+    probe(h.r).textures.emplace(Slot::main(), Tex{});
+    probe(h.r).variant_use[9] = 1;
     h.hold_worker();
     h.r.request(Slot::compare(0), job(5), 60);
     h.r.poll(h.ctx, h.session);
-    const auto stamp = h.r.stamps.at(Slot::compare(0));
+    const auto stamp = probe(h.r).stamps.at(Slot::compare(0));
     h.r.forget_all();
-    EXPECT_EQ(h.r.pool->queued(), 0u);
-    EXPECT_TRUE(h.r.textures.empty() && h.r.stages.empty() && h.r.thumbs.empty() && h.r.requested.empty() &&
-                h.r.stamps.empty() && !h.r.cache_link);
-    EXPECT_GT(h.r.stamp_floor, stamp);
-    EXPECT_TRUE(h.r.embedded.contains(PhotoId{3}));
-    EXPECT_TRUE(h.r.variant_use.contains(9));
+    EXPECT_EQ(probe(h.r).pool->queued(), 0u);
+    EXPECT_TRUE(probe(h.r).textures.empty() && probe(h.r).stages.empty() && probe(h.r).thumbs.empty() && probe(h.r).requested.empty() &&
+                probe(h.r).stamps.empty() && !probe(h.r).cache_link);
+    EXPECT_GT(probe(h.r).stamp_floor, stamp);
+    EXPECT_TRUE(probe(h.r).embedded.contains(PhotoId{3}));
+    EXPECT_TRUE(probe(h.r).variant_use.contains(9));
 }
 
 TEST(RenderMemory, ANewPreviewCacheGenerationForgetsEverything) {
     Harness h;
-    h.r.textures.emplace(Slot::main(), Tex{});
+    probe(h.r).textures.emplace(Slot::main(), Tex{});
     h.r.poll(h.ctx, h.session);
-    EXPECT_TRUE(h.r.textures.contains(Slot::main())) << "the first poll only links";
+    EXPECT_TRUE(probe(h.r).textures.contains(Slot::main())) << "the first poll only links";
     ASSERT_TRUE(h.session.media.preview_cache());
     h.session.media.preview_cache()->clear();
     h.r.poll(h.ctx, h.session);
-    EXPECT_TRUE(h.r.textures.empty());
+    EXPECT_TRUE(probe(h.r).textures.empty());
 }
 
 TEST(RenderMemory, TheMemoryReportCountsCachesAndTextures) {
     const BudgetScope budget(1000 * UNIT);
     Harness h;
-    h.r.stages[Slot::main()] = cache_of(10);
-    h.r.stages[Slot::hover()] = cache_of(5);
+    probe(h.r).stages[Slot::main()] = cache_of(10);
+    probe(h.r).stages[Slot::hover()] = cache_of(5);
     const auto report = h.r.memory();
     EXPECT_EQ(report["stageCaches"]["budgetBytes"], 250 * UNIT);
     EXPECT_EQ(report["stageCaches"]["count"], 2);
@@ -263,15 +264,15 @@ TEST(RenderMemory, The1025thNoteRemovesNotesOfRecordsTheCatalogDropped) {
     ASSERT_TRUE(h.session.apply_system(catalog::ops::SetRating{PhotoId{10}, 2}));
     ASSERT_TRUE(h.session.apply_system(catalog::ops::SetRating{PhotoId{20}, 2}));
     h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1025), 128, 1025, false);
-    EXPECT_EQ(h.r.thumbs.size(), 1023u);
-    EXPECT_FALSE(h.r.thumbs.contains(PhotoId{10}));
-    EXPECT_FALSE(h.r.thumbs.contains(PhotoId{20}));
-    EXPECT_TRUE(h.r.thumbs.contains(PhotoId{1025}));
+    EXPECT_EQ(probe(h.r).thumbs.size(), 1023u);
+    EXPECT_FALSE(probe(h.r).thumbs.contains(PhotoId{10}));
+    EXPECT_FALSE(probe(h.r).thumbs.contains(PhotoId{20}));
+    EXPECT_TRUE(probe(h.r).thumbs.contains(PhotoId{1025}));
     // None dropped: one note goes, whichever comes first.
     h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1026), 128, 1026, false);
     h.r.remember_thumb(h.session.library.catalog, add_photo(h.session, 1027), 128, 1027, false);
-    EXPECT_EQ(h.r.thumbs.size(), 1024u);
-    EXPECT_FALSE(h.r.thumbs.contains(PhotoId{1}));
+    EXPECT_EQ(probe(h.r).thumbs.size(), 1024u);
+    EXPECT_FALSE(probe(h.r).thumbs.contains(PhotoId{1}));
 }
 
 }  // namespace

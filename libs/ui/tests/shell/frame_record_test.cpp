@@ -1,6 +1,8 @@
 #include "zorva/ui/shell/frame_record.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,64 @@ TEST_F(FrameRecordTest, TheChangedPixelsAreThoseOfTheShapesThatChanged) {
         changed(c.drawn);
         const PixelRect d = record_.damage();
         EXPECT_EQ(d, c.damage) << d.x0 << "," << d.y0 << " " << d.x1 << "," << d.y1;
+    }
+}
+
+TEST_F(FrameRecordTest, ChangesFarApartAreRectanglesOfTheirOwn) {
+    ASSERT_TRUE(changed({}));
+    // The shape moves by a pixel and a callback before it changes the state of both: the
+    // shape and the far one, with the window between them left as it was.
+    changed({.at = {11, 10}, .callback = true});
+    std::vector<PixelRect> list = record_.damage_list();
+    std::ranges::sort(list, [](const PixelRect& a, const PixelRect& b) { return a.x0 < b.x0; });
+    const std::vector<PixelRect> expected = {{9, 9, 62, 41}, {699, 499, 761, 561}};
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(record_.damage(), (PixelRect{9, 9, 761, 561}));
+    EXPECT_FALSE(changed({.at = {11, 10}, .callback = true}));
+    EXPECT_TRUE(record_.damage_list().empty());
+}
+
+TEST(MergedDamage, KeepsEveryChangedPixelInAShortList) {
+    struct Case {
+        std::string what;
+        std::vector<PixelRect> rects;
+        std::size_t most;
+        std::vector<PixelRect> merged;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, 8, {}},
+        {"empty ones dropped", {{5, 5, 5, 9}, {10, 10, 20, 20}}, 8, {{10, 10, 20, 20}}},
+        {"clamped to the framebuffer", {{-5, -5, 20, 20}, {790, 590, 900, 700}}, 8, {{0, 0, 20, 20}, {790, 590, 800, 600}}},
+        {"overlapping ones made one", {{10, 10, 50, 50}, {40, 40, 90, 90}}, 8, {{10, 10, 90, 90}}},
+        {"nearly touching ones made one", {{10, 10, 50, 50}, {60, 10, 100, 50}}, 8, {{10, 10, 100, 50}}},
+        {"far ones kept apart", {{10, 10, 50, 50}, {700, 500, 760, 560}}, 8, {{10, 10, 50, 50}, {700, 500, 760, 560}}},
+        // Of three, the two closest become one when only two may be left.
+        {"the cheapest pair joined",
+         {{10, 10, 50, 50}, {100, 10, 140, 50}, {700, 500, 760, 560}},
+         2,
+         {{10, 10, 140, 50}, {700, 500, 760, 560}}},
+        // The first two joined come near the third: joined with it too.
+        {"a join that comes near another",
+         {{0, 0, 10, 10}, {100, 0, 110, 10}, {50, 20, 60, 30}, {700, 500, 760, 560}},
+         3,
+         {{0, 0, 110, 30}, {700, 500, 760, 560}}},
+        {"most of the window as one", {{0, 0, 500, 600}, {600, 0, 800, 100}}, 8, {{0, 0, 800, 600}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto merged = merged_damage(c.rects, 800, 600, c.most);
+        const auto order = [](const PixelRect& a, const PixelRect& b) {
+            return std::tie(a.y0, a.x0, a.y1, a.x1) < std::tie(b.y0, b.x0, b.y1, b.x1);
+        };
+        std::ranges::sort(merged, order);
+        auto expected = c.merged;
+        std::ranges::sort(expected, order);
+        EXPECT_EQ(merged, expected);
+        // None overlaps another: no pixel is drawn twice.
+        for (std::size_t i = 0; i < merged.size(); ++i)
+            for (std::size_t j = i + 1; j < merged.size(); ++j)
+                EXPECT_TRUE(merged[i].x1 <= merged[j].x0 || merged[j].x1 <= merged[i].x0 || merged[i].y1 <= merged[j].y0 ||
+                            merged[j].y1 <= merged[i].y0);
     }
 }
 

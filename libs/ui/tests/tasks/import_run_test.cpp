@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -293,6 +294,39 @@ TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
     f.app.session.library.view.selection.clear();  // the user clears the selection meanwhile
     ASSERT_TRUE(f.import_done());
     EXPECT_TRUE(f.app.session.library.view.selection.empty()) << "the import does not move a touched selection";
+}
+
+std::size_t automatic_versions(const ZorvaApp& app, catalog::model::PhotoId id) {
+    const auto& versions = app.session.library.catalog.find_photo(id)->versions;
+    return static_cast<std::size_t>(std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; }));
+}
+
+// An automatic import's batches put the user's selection back within their own command: the
+// edited photo the user stays on gets no automatic version, and Undo takes the import back
+// with the view still on that photo.
+TEST(ImportRun, AnAutoImportLeavesTheEditedPhotoTheUserIsOnAlone) {
+    ImportLibrary f;
+    ASSERT_TRUE(import::start_paths(f.app, texts(f.jpegs("one", 1))));
+    ASSERT_TRUE(f.import_done());
+    const auto mine = f.app.session.library.view.active;
+    ASSERT_TRUE(mine);
+    ASSERT_TRUE(f.app.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    const std::size_t versions = automatic_versions(f.app, *mine);
+
+    // Into an album: each batch's command selects its new photos there.
+    auto automatic = task_of(f, f.jpegs("auto", 20), json{{"mode", "add"}, {"albumName", "Card"}});
+    automatic.is_auto = true;
+    import::replace_task(f.app, std::move(automatic));
+    ASSERT_TRUE(f.import_done());
+    EXPECT_EQ(f.photo_count(), 21u);
+    EXPECT_EQ(f.app.session.library.view.active, mine);
+    EXPECT_EQ(automatic_versions(f.app, *mine), versions) << "the user never left the photo";
+    EXPECT_NE(f.app.session.library.last_photo_left, mine);
+
+    ASSERT_TRUE(f.app.run_typed("edit.undo", json::object()));
+    EXPECT_EQ(f.photo_count(), 1u);
+    EXPECT_EQ(f.app.session.library.view.active, mine);
+    EXPECT_EQ(automatic_versions(f.app, *mine), versions);
 }
 
 }  // namespace

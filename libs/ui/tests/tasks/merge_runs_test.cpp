@@ -18,6 +18,7 @@
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/tasks/merge_runs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -154,7 +155,7 @@ TEST(MergePreview, ThePictureIsConvertedForTheScreen) {
             EXPECT_TRUE(bytes);
             auto display = engine::display::Display::from_bytes("Display P3", *bytes);
             EXPECT_TRUE(display) << display.error();
-            f.m.app.renderer.display = std::make_shared<const engine::display::Display>(std::move(*display));
+            probe(f.m.app.renderer).display = std::make_shared<const engine::display::Display>(std::move(*display));
         }
         f.m.run_all();
         f.m.poll();

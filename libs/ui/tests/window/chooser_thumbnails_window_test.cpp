@@ -20,6 +20,7 @@
 #include "zorva/ui/panels/profiles/profiles.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::chooser_thumbnails_window {
 namespace {
@@ -51,7 +52,7 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
         if (captured) return std::nullopt;
         if (i < 3) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
-        const bool waiting = !app.renderer.requested.empty() && std::chrono::steady_clock::now() < limit;
+        const bool waiting = !probe(app.renderer).requested.empty() && std::chrono::steady_clock::now() < limit;
         if (waiting) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         captured = !waiting && i > 4;
         return kit::testing::Step{{kit::testing::move(2, 2)}, 1.5 + 0.01 * static_cast<double>(i), captured};
@@ -59,8 +60,8 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
     const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) { draw(ui); });
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(frames->empty());
-    EXPECT_TRUE(app.renderer.requested.empty()) << "thumbnails still rendering after a minute";
-    EXPECT_TRUE(app.renderer.failures.empty());
+    EXPECT_TRUE(probe(app.renderer).requested.empty()) << "thumbnails still rendering after a minute";
+    EXPECT_TRUE(probe(app.renderer).failures.empty());
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / reference,
                                          testing_support::opaque_picture(frames->back()));
 }

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::compare_window_test {
 namespace {
@@ -49,7 +50,7 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = key;
-    app.renderer.textures[slot] = std::move(tex);
+    probe(app.renderer).textures[slot] = std::move(tex);
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {

@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail::detail_frames_test {
 namespace {
@@ -103,7 +104,7 @@ TEST(LoupeFrames, ReleasingBackslashShowsTheAfterPictureAgain) {
             if (frame == 1) return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, true, false, {}}};
             if (frame == 3) {
                 held = at(l.shot(), l.image().center());
-                asked_before = l.app->renderer.requested.contains(Slot::before());
+                asked_before = probe(l.app->renderer).requested.contains(Slot::before());
                 return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, false, false, {}}};
             }
             return std::vector<shell::Event>{};
@@ -207,7 +208,7 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
             [&](ZorvaApp& a) {
                 auto tex = solid(AFTER, 300, 200);
                 if (c.histogram) tex.histogram = clipped;
-                a.renderer.textures.insert_or_assign(Slot::main(), std::move(tex));
+                probe(a.renderer).textures.insert_or_assign(Slot::main(), std::move(tex));
             },
             {}, [&](Loupe& v) { c.check(v, v.shot()); });
     }
@@ -340,7 +341,7 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
     Loupe l;
     bool looked = false;
     l.run(
-        8, [](ZorvaApp& a) { a.renderer.textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
+        8, [](ZorvaApp& a) { probe(a.renderer).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
         [&](std::size_t) {
             // The first frame the loupe drew.
             if (!looked && l.app->library_view.loupe_shown) {
@@ -349,8 +350,8 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
                 EXPECT_EQ(l.app->library_view.loupe_shown->photo, PHOTO);
                 EXPECT_TRUE(near(at(l.shot(), l.image().center()), THUMB));
                 // The quick picture and the main render were asked for in that frame.
-                EXPECT_EQ(l.app->renderer.requested.at(Slot::preview()).priority, 110u);
-                EXPECT_EQ(l.app->renderer.requested.at(Slot::main()).priority, 100u);
+                EXPECT_EQ(probe(l.app->renderer).requested.at(Slot::preview()).priority, 110u);
+                EXPECT_EQ(probe(l.app->renderer).requested.at(Slot::main()).priority, 100u);
             }
             return std::vector<shell::Event>{};
         },

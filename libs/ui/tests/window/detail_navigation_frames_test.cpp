@@ -26,6 +26,7 @@
 #include "zorva/engine/render/jobs.h"
 #include "fixtures/shared_glyphs.h"
 #include "fixtures/engine_answers.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail::detail_navigation_frames_test {
 namespace {
@@ -54,7 +55,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
         l.app->renderer = render::Renderer(
             2, {[](engine::RenderJob&& j) { return testing_support::failed(j, "decoder: no such file"); },
                 [h = l.held](engine::QuickJob&&) { return h->wait(); }});
-        l.app->renderer.keep_cpu_copies = true;
+        probe(l.app->renderer).keep_cpu_copies = true;
         struct Seen {
             bool band = false, failed_pill = false, rendering_pill = false, titled = false;
         };
@@ -77,13 +78,13 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
             [](ZorvaApp& a) {
                 auto quick = solid(THUMB, 300, 200);
                 quick.quick = engine::FROM_CACHE;
-                a.renderer.textures.insert_or_assign(Slot::preview(), std::move(quick));
+                probe(a.renderer).textures.insert_or_assign(Slot::preview(), std::move(quick));
             },
             [&](std::size_t frame) {
                 auto& r = l.app->renderer;
                 // The worker's answer, waited for here; the frame's poll takes it.
-                if (frame < 20 && r.requested.contains(Slot::main()) && !r.pool->held)
-                    r.pool->held = r.pool->done().recv_for(std::chrono::seconds(5));
+                if (frame < 20 && probe(r).requested.contains(Slot::main()) && !probe(r).pool->held)
+                    probe(r).pool->held = probe(r).pool->done().recv_for(std::chrono::seconds(5));
                 if (frame == 20) {
                     EXPECT_TRUE(r.failure_of(Slot::main(), PHOTO)) << c.name << ": the failure did not come back";
                     failed = look(l);
@@ -149,7 +150,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
     app.renderer = render::Renderer::with_worker_threads(2);
-    app.renderer.keep_cpu_copies = true;
+    probe(app.renderer).keep_cpu_copies = true;
     app.state.view = state::ViewMode::Detail;
     app.state.filmstrip = false;
     std::optional<std::uint32_t> quick_priority;
@@ -161,12 +162,12 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         if (now - started > 60) return false;
         auto& r = a.renderer;
-        if (!quick_priority && r.requested.contains(Slot::preview())) quick_priority = r.requested.at(Slot::preview()).priority;
+        if (!quick_priority && probe(r).requested.contains(Slot::preview())) quick_priority = probe(r).requested.at(Slot::preview()).priority;
         if (a.library_view.loupe_shown && first.empty()) first = a.library_view.loupe_shown->source;
-        if (arrived_with.empty() && r.textures.contains(Slot::preview())) {
+        if (arrived_with.empty() && probe(r).textures.contains(Slot::preview())) {
             // Taken in the last frame's logic: that frame drew it.
             arrived_with = a.library_view.loupe_shown ? a.library_view.loupe_shown->source : "none";
-            EXPECT_EQ(r.textures.at(Slot::preview()).quick, engine::FROM_CACHE);
+            EXPECT_EQ(probe(r).textures.at(Slot::preview()).quick, engine::FROM_CACHE);
             let_go();
         }
         if (a.library_view.loupe_shown && a.library_view.loupe_shown->source == "render") {
@@ -356,7 +357,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             5,
             [](ZorvaApp& a) {
                 after_and_before(a);
-                a.renderer.textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
+                probe(a.renderer).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
                 l.app->library_view.hover_preview_next = HoverPreview::of({}, "Vivid");
@@ -364,7 +365,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             },
             [](Loupe& v) {
                 EXPECT_EQ(v.app->library_view.loupe_shown->source, "hover");
-                EXPECT_EQ(v.app->renderer.requested.at(Slot::hover()).priority, 105u);
+                EXPECT_EQ(probe(v.app->renderer).requested.at(Slot::hover()).priority, 105u);
             });
     }
     // A raw edited through its embedded preview says so over the canvas.

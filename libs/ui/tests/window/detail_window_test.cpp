@@ -26,6 +26,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail::detail_window_test {
 namespace {
@@ -86,9 +87,9 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         app.state.navigator = false;
 
         const auto main_ready = [&] {
-            const auto it = app.renderer.textures.find(render::Slot::main());
-            return it != app.renderer.textures.end() && it->second.photo == PhotoId{1} &&
-                   !app.renderer.requested.contains(render::Slot::main());
+            const auto it = probe(app.renderer).textures.find(render::Slot::main());
+            return it != probe(app.renderer).textures.end() && it->second.photo == PhotoId{1} &&
+                   !probe(app.renderer).requested.contains(render::Slot::main());
         };
         std::vector<kit::testing::Step> steps(3);
         steps[2].capture = true;
@@ -178,7 +179,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     } else {
         app.renderer = render::Renderer::with_worker_threads(2);
     }
-    app.renderer.keep_cpu_copies = true;
+    probe(app.renderer).keep_cpu_copies = true;
     app.state.view = state::ViewMode::Detail;
     app.state.filmstrip = false;
     app.state.navigator = false;
@@ -186,7 +187,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     c.setup(app);
     // The jobs that will come back (a held main render never does).
     const auto waiting = [&] {
-        for (const auto& [slot, req] : app.renderer.requested)
+        for (const auto& [slot, req] : probe(app.renderer).requested)
             if (!(slot == render::Slot::main() && c.hold_main)) return true;
         return false;
     };

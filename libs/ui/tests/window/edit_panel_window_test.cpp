@@ -18,6 +18,7 @@
 #include "zorva/ui/widgets/widgets.h"
 #include "fixtures/shared_glyphs.h"
 #include "fixtures/engine_answers.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::edit_window {
 namespace {
@@ -100,7 +101,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     tex.histogram = raster::Histogram::of_srgb8(raster::Rgba8Image(200, 100, raster::PixelVec<raster::Rgba8>(px.begin(), px.end())));
     tex.photo = zm::PhotoId{1};
     tex.key = 1;
-    app.renderer.textures.insert_or_assign(render::Slot::main(), std::move(tex));
+    probe(app.renderer).textures.insert_or_assign(render::Slot::main(), std::move(tex));
 
     kit::testing::Options options;
     options.width = 270;

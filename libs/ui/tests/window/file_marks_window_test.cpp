@@ -26,6 +26,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/tasks/import.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::file_marks_window_test {
 namespace {
@@ -139,7 +140,7 @@ TEST(FileMarksWindow, ARawWithoutAPictureShowsTheFailedMarkInTheGrid) {
     ZorvaApp app(std::move(s), Services{});
     app.fonts = testing_support::app_fonts();
     app.renderer = render::Renderer::with_worker_threads(2);
-    app.renderer.keep_cpu_copies = true;
+    probe(app.renderer).keep_cpu_copies = true;
     app.state.view = state::ViewMode::PhotoGrid;
     const std::string failed = fmt::format("thumb-failed:{}", stub.value), damaged = fmt::format("thumb-damaged:{}", cut.value);
     const auto all_in = [&] { return registered(app, failed) && registered(app, damaged) && app.renderer.thumb(whole); };
@@ -162,12 +163,12 @@ TEST(FileMarksWindow, TheImportDialogMarksTheRawWithoutAPictureAndTheCutJpeg) {
     };
     ASSERT_EQ(found.size(), 3u);
     f.app.renderer = render::Renderer::with_worker_threads(2);
-    f.app.renderer.keep_cpu_copies = true;
+    probe(f.app.renderer).keep_cpu_copies = true;
     const std::string failed = fmt::format("import-failed:{}", index("DSC_0001.NEF"));
     const std::string damaged = fmt::format("import-damaged:{}", index("cut.jpg"));
     const auto whole = render::Slot::import(static_cast<std::uint32_t>(index("whole.jpg")));
     EXPECT_TRUE(frames_until(f.app, [&] {
-        return registered(f.app, failed) && registered(f.app, damaged) && f.app.renderer.textures.contains(whole);
+        return registered(f.app, failed) && registered(f.app, damaged) && probe(f.app.renderer).textures.contains(whole);
     }, "import-file-marks"))
         << "the raw without a picture shows no \"!\" (" << registered(f.app, failed) << "), or the cut file no badge ("
         << registered(f.app, damaged) << ")";

@@ -6,6 +6,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/texture.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::testing_support {
 
@@ -16,8 +17,8 @@ inline void give_thumbnail(ZorvaApp& app, catalog::model::PhotoId id, raster::Rg
     tex.texture = kit::Texture(image);
     tex.photo = id;
     tex.key = 1;
-    app.renderer.textures[render::Slot::thumb(id)] = std::move(tex);
-    app.renderer.thumbs[id] = render::ThumbNote{app.session.library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
+    probe(app.renderer).textures[render::Slot::thumb(id)] = std::move(tex);
+    probe(app.renderer).thumbs[id] = render::ThumbNote{app.session.library.catalog.photo(id), engine::thumb_bucket(256), 1, false};
 }
 
 }  // namespace zorva::ui::testing_support

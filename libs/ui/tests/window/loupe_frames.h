@@ -23,6 +23,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail::loupe_frames {
 
@@ -70,7 +71,7 @@ struct Loupe {
         app->fonts = testing_support::app_fonts();
         app->renderer = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
                                              [h = held](engine::QuickJob&&) { return h->wait(); }});
-        app->renderer.keep_cpu_copies = true;
+        probe(app->renderer).keep_cpu_copies = true;
         app->state.view = state::ViewMode::Detail;
         app->state.filmstrip = false;
         app->state.navigator = false;
@@ -102,7 +103,7 @@ struct Loupe {
         ASSERT_TRUE(checked);
     }
 
-    void put(const Slot& slot, render::Tex tex) { app->renderer.textures.insert_or_assign(slot, std::move(tex)); }
+    void put(const Slot& slot, render::Tex tex) { probe(app->renderer).textures.insert_or_assign(slot, std::move(tex)); }
     Rect image() const {
         const auto& r = *app->image_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
@@ -125,8 +126,8 @@ struct Loupe {
 
 // The main (after) and before pictures.
 inline void after_and_before(ZorvaApp& app, std::uint64_t w = 300, std::uint64_t h = 200) {
-    app.renderer.textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
-    app.renderer.textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
+    probe(app.renderer).textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
+    probe(app.renderer).textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
 }
 
 inline Color32 at(const softpaint::ImageRgba& shot, Pos2 p) {

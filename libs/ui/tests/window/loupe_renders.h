@@ -9,6 +9,7 @@
 #include "zorva/raster/image.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::testing_support {
 
@@ -16,7 +17,7 @@ namespace zorva::ui::testing_support {
 inline void collect_renders(ZorvaApp& app, const std::function<bool()>& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waiting() && std::chrono::steady_clock::now() < deadline) {
-        if (!app.renderer.pool->held) app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(50));
+        if (!probe(app.renderer).pool->held) probe(app.renderer).pool->held = probe(app.renderer).pool->done().recv_for(std::chrono::milliseconds(50));
         app.renderer.collect(*app.kit, app.session);
     }
 }

@@ -23,6 +23,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/shared_glyphs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::testing_support {
 
@@ -107,7 +108,7 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
             // Whatever the frame before asked for arrives first: the drags' drafts too, which the
             // loupe takes by itself only when they finish within a short wait, so the picture
             // read back never depends on how long a render took.
-            if (step >= 1) collect_renders(app, [&] { return !app.renderer.requested.empty(); });
+            if (step >= 1) collect_renders(app, [&] { return !probe(app.renderer).requested.empty(); });
             if (step == 1) c.before_input(app);
             app.renderer.poll(*app.kit, app.session);
             panels::detail::show(app, ui);

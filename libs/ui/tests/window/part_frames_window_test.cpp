@@ -1,5 +1,6 @@
-// Runs under Xvfb on Mesa's software OpenGL, where a frame draws only the pixels it changes:
-// every such frame must be the frame drawn whole, pixel for pixel.
+// Runs under Xvfb on Mesa's software OpenGL and with the software painter, where a frame draws
+// and presents only the pixels it changes: every such frame, as the window shows it, must be
+// the frame drawn whole, pixel for pixel.
 #include "zorva/ui/shell/shell.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
@@ -27,8 +29,24 @@ struct Scene {
     ImVec2 circle{300, 200};
     ImVec2 corner{8, 8};  // a mark in a corner, far from the others
     softpaint::Color32 tile{90, 200, 120, 255};  // the pixels of a texture drawn in one place
+    softpaint::Color32 band{90, 200, 120, 255};  // its rows from TILE_BAND, written as a part
     bool unblended = false;  // the callback before the row of shapes sets no blending
 };
+
+constexpr std::size_t TILE_WIDTH = 16, TILE_HEIGHT = 8, TILE_BAND = 3;
+
+softpaint::ImageRgba tile_pixels(const Scene& s) {
+    softpaint::ImageRgba out{TILE_WIDTH, TILE_HEIGHT, std::vector<softpaint::Color32>(TILE_WIDTH * TILE_HEIGHT, s.tile)};
+    for (std::size_t p = TILE_BAND * TILE_WIDTH; p < out.pixels.size(); ++p) out.pixels[p] = s.band;
+    return out;
+}
+
+// The rows of the tile from `first` on.
+softpaint::ImageRgba rows_of(const softpaint::ImageRgba& image, std::size_t first) {
+    return {image.width, image.height - first,
+            std::vector<softpaint::Color32>(image.pixels.begin() + static_cast<std::ptrdiff_t>(first * image.width),
+                                            image.pixels.end())};
+}
 
 // The drawing state a callback leaves until the renderer's reset: blending by the source's
 // alpha, or sources written as they are.
@@ -53,6 +71,8 @@ void draw(const Scene& s, void* tile) {
     back->AddRectFilled(s.box, {s.box.x + 80.3f, s.box.y + 45.6f}, s.box_colour, 4);
     back->AddRectFilled(s.corner, {s.corner.x + 6, s.corner.y + 6}, IM_COL32(250, 250, 250, 255));
     back->AddImage(tile, {470, 250}, {534, 282});
+    // The same texture drawn texel for texel: a row left unwritten shows.
+    back->AddImage(tile, {560, 250}, {560 + static_cast<float>(TILE_WIDTH), 250 + static_cast<float>(TILE_HEIGHT)});
     ImGui::SetNextWindowPos({180, 60});
     ImGui::SetNextWindowSize({260, 160});
     ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -73,7 +93,8 @@ void draw(const Scene& s, void* tile) {
 }
 
 // Each step drawn after the one before (in part), then again after a frame with another
-// clear colour (which draws the whole frame); both pictures kept.
+// clear colour (which draws the whole frame, its texture made again whole); both pictures as
+// the window shows them.
 struct Steps final : App {
     // Frames of the first step before anything is kept, drawn whole by turns of the clear
     // colour: more than a window draws whole before it draws in part.
@@ -83,10 +104,10 @@ struct Steps final : App {
     int next = 0, now = 0;
     softpaint::ImageRgba in_part;
     void* tile = nullptr;
-    std::vector<softpaint::Color32> shown_tile;
+    softpaint::ImageRgba shown_tile;
 
-    // Per step four frames: the step after the one before (read back), the step with the
-    // other clear colour, the step again (read back), and the step unchanged.
+    // Per step four frames: the step after the one before (read), the step with the other
+    // clear colour, the step again (read), and the step unchanged.
     int phase() const { return now < SETTLING ? 3 : (now - SETTLING) % 4; }
     std::size_t step() const { return now < SETTLING ? 0 : static_cast<std::size_t>((now - SETTLING) / 4); }
 
@@ -96,21 +117,32 @@ struct Steps final : App {
             close();
             return;
         }
-        if (now >= SETTLING) {
-            if (phase() == 0 || phase() == 2) capture_next_frame();
-            if (phase() == 1) in_part = read_frame();
-            if (phase() == 3) pictures->push_back({in_part, read_frame()});
-        }
         request_repaint();
     }
     void ui(Frame&) override {
         const Scene& scene = scenes[std::min(step(), scenes.size() - 1)];
-        // Written before the frame that draws it, when its pixels change.
-        const softpaint::ImageRgba pixels{8, 4, std::vector<softpaint::Color32>(32, scene.tile)};
-        if (!tile) tile = create_texture(pixels, {});
-        else if (!(pixels.pixels == shown_tile)) update_texture(tile, 0, 0, pixels);
-        shown_tile = pixels.pixels;
+        // Written before the frame that draws it: its changed rows alone after the step before,
+        // whole in the frame that draws everything again.
+        const softpaint::ImageRgba pixels = tile_pixels(scene);
+        if (tile && phase() == 1) {
+            free_texture(tile);
+            tile = nullptr;
+        }
+        if (!tile) {
+            tile = create_texture(pixels, {softpaint::Filter::nearest, softpaint::Filter::nearest});
+        } else if (!(pixels.pixels == shown_tile.pixels)) {
+            const bool top_same = std::equal(pixels.pixels.begin(), pixels.pixels.begin() + TILE_BAND * TILE_WIDTH,
+                                             shown_tile.pixels.begin());
+            const std::size_t first = top_same ? TILE_BAND : 0;
+            update_texture(tile, 0, first, rows_of(pixels, first));
+        }
+        shown_tile = pixels;
         draw(scene, tile);
+    }
+    void presented() override {
+        if (now < SETTLING) return;
+        if (phase() == 0) in_part = read_window_pixels();
+        if (phase() == 2) pictures->push_back({in_part, read_window_pixels()});
     }
     void on_exit() override {
         if (tile) free_texture(tile);
@@ -121,7 +153,9 @@ struct Steps final : App {
     }
 };
 
-TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
+class PartFrames : public ::testing::TestWithParam<Renderer> {};
+
+TEST_P(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
     const auto with = [](const std::function<void(Scene&)>& change) {
         Scene scene;
         change(scene);
@@ -145,12 +179,25 @@ TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
              s.circle = {230.7f, 130.2f};
              s.corner = {620, 380};
          })},
-        {"a texture's pixels written", with([](Scene& s) { s.tile = {200, 60, 60, 255}; })},
+        {"a texture's pixels written", with([](Scene& s) {
+             s.tile = {200, 60, 60, 255};
+             s.band = s.tile;
+         })},
+        {"a band of its rows written", with([](Scene& s) {
+             s.tile = {200, 60, 60, 255};
+             s.band = {20, 60, 220, 255};
+         })},
+        {"four changes in far places", with([](Scene& s) {
+             s.corner = {620, 380};
+             s.circle = {560, 60};
+             s.box = {20, 200};
+             s.band = {250, 250, 20, 255};
+         })},
         {"shapes drawn in another state", with([](Scene& s) { s.unblended = true; })},
         {"and in its own again", {}},
     };
     std::vector<std::pair<softpaint::ImageRgba, softpaint::ImageRgba>> pictures;
-    const auto result = run({.title = "part frames", .width = 640, .height = 400}, Renderer::glow, [&] {
+    const auto result = run({.title = "part frames", .width = 640, .height = 400}, GetParam(), [&] {
         auto app = std::make_unique<Steps>();
         for (const auto& [what, scene] : steps) app->scenes.push_back(scene);
         app->pictures = &pictures;
@@ -161,7 +208,7 @@ TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         SCOPED_TRACE(steps[i].first);
         const auto& [part, whole] = pictures[i];
-        ASSERT_EQ(part.width, 640u);
+        ASSERT_EQ(part.width, 640u) << "the window's pixels could not be read";
         ASSERT_EQ(part.height, 400u);
         ASSERT_EQ(whole.width, part.width);
         ASSERT_EQ(whole.height, part.height);
@@ -174,6 +221,9 @@ TEST(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
         EXPECT_EQ(differing, 0u);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, PartFrames, ::testing::Values(Renderer::glow, Renderer::software),
+                         [](const auto& info) { return info.param == Renderer::glow ? "OpenGL" : "painter"; });
 
 }  // namespace
 }  // namespace zorva::ui::shell::part_frames_window_test

@@ -13,6 +13,7 @@
 
 #include "fixtures/render_harness.h"
 #include "zorva/ui/kit/testing.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::render::testing {
 
@@ -67,7 +68,7 @@ inline void frame_of_results(Harness& h, std::uint64_t& key, std::size_t count, 
             case 3: {
                 const std::uint64_t v = 1'000'000 + (k / 6) % 400;
                 h.latches->set(v, o);
-                h.r.variant_demand = std::max<std::uint64_t>(h.r.variant_demand, 40);
+                probe(h.r).variant_demand = std::max<std::uint64_t>(probe(h.r).variant_demand, 40);
                 h.r.variant(job(v, photo));
                 break;
             }
@@ -82,8 +83,8 @@ inline void frame_of_results(Harness& h, std::uint64_t& key, std::size_t count, 
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!h.r.requested.empty() && std::chrono::steady_clock::now() < deadline) {
-        if (!h.r.pool->held) h.r.pool->held = h.r.pool->done().recv_for(std::chrono::milliseconds(20));
+    while (!probe(h.r).requested.empty() && std::chrono::steady_clock::now() < deadline) {
+        if (!probe(h.r).pool->held) probe(h.r).pool->held = probe(h.r).pool->done().recv_for(std::chrono::milliseconds(20));
         h.r.poll(h.ctx, h.session);
         std::set<PhotoId> keep;
         const std::uint64_t around = (key * 37) % 2000;
@@ -111,22 +112,22 @@ inline std::expected<GlCount, std::string> run_results(std::size_t total, std::s
     const auto ran = kit::testing::run({}, steps, ctx, [&](kit::Ui&, std::size_t step) {
         if (step == 0) {
             out.baseline = live_names();
-        } else if (h.r.taken < total) {
-            if (h.r.taken / 1000 > forgotten) {
-                forgotten = h.r.taken / 1000;
+        } else if (probe(h.r).taken < total) {
+            if (probe(h.r).taken / 1000 > forgotten) {
+                forgotten = probe(h.r).taken / 1000;
                 h.r.forget_all();
             }
             frame_of_results(h, key, per_frame, side);
         } else if (!counted) {
             counted = true;
             out.live = live_names();
-            for (const auto& [slot, tex] : h.r.textures) out.bridge += static_cast<bool>(tex.texture);
+            for (const auto& [slot, tex] : probe(h.r).textures) out.bridge += static_cast<bool>(tex.texture);
             if (mark) mark_trace();
         }
     });
     if (!ran) return std::unexpected(ran.error());
     if (!counted) return std::unexpected("the results did not all arrive within the frames");
-    out.taken = h.r.taken;
+    out.taken = probe(h.r).taken;
     return out;
 }
 

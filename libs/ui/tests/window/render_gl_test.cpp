@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "render_gl_run.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::render::render_gl_test {
 namespace {
@@ -69,7 +70,7 @@ TEST(RenderGl, ResultsTextureTheirPremultipliedPixels) {
             SCOPED_TRACE(std::string(renderer == shell::Renderer::glow ? "glow/" : "software/") + c.name);
             Harness h;
             h.latches->let_all();
-            h.r.keep_cpu_copies = c.copies;
+            probe(h.r).keep_cpu_copies = c.copies;
             kit::Context ctx;
             kit::testing::Options options;
             options.renderer = renderer;
@@ -87,11 +88,11 @@ TEST(RenderGl, ResultsTextureTheirPremultipliedPixels) {
                     h.r.request(Slot::main(), job(key), 100);
                     h.take_until(key);
                 }
-                const Tex& tex = h.r.textures.at(Slot::main());
+                const Tex& tex = probe(h.r).textures.at(Slot::main());
                 ui.painter().image(tex.texture.id(), {{0, 0}, {37, 21}});
             });
             ASSERT_TRUE(frames) << frames.error();
-            const Tex& tex = h.r.textures.at(Slot::main());
+            const Tex& tex = probe(h.r).textures.at(Slot::main());
             EXPECT_EQ(tex.texture.opaque(), c.pixels.back().a == 255);
             EXPECT_EQ(tex.cpu_copy != nullptr, c.copies);
             const auto& img = frames->back();
@@ -146,7 +147,7 @@ TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
                         h.take_until(1);
                     }
                     h.r.after_present();
-                    made = h.r.reserved.contains(Slot::preview()) ? h.r.reserved.at(Slot::preview()).id() : nullptr;
+                    made = probe(h.r).reserved.contains(Slot::preview()) ? probe(h.r).reserved.at(Slot::preview()).id() : nullptr;
                     // Let go while it runs: its picture is not taken.
                     if (c.released) {
                         ASSERT_TRUE(h.latches->wait_started(1));
@@ -157,18 +158,18 @@ TEST(RenderGl, QuickPicturesFillTheStorageMadeForTheirLikelySize) {
                     h.r.poll(h.ctx, h.session);
                     live = shell::live_textures();
                 }
-                if (const auto it = h.r.textures.find(Slot::preview()); it != h.r.textures.end())
+                if (const auto it = probe(h.r).textures.find(Slot::preview()); it != probe(h.r).textures.end())
                     ui.painter().image(it->second.texture.id(), {{0, 0}, {37, 21}});
             });
             ASSERT_TRUE(frames) << frames.error();
             EXPECT_EQ(made != nullptr, !c.before_present) << "storage made for the picture on its way";
-            EXPECT_TRUE(h.r.reserved.empty());
+            EXPECT_TRUE(probe(h.r).reserved.empty());
             const bool shown = !c.fails && !c.released;
-            ASSERT_EQ(h.r.textures.contains(Slot::preview()), shown);
+            ASSERT_EQ(probe(h.r).textures.contains(Slot::preview()), shown);
             // The software painter frees a texture when the next one changes.
             if (renderer == shell::Renderer::glow) EXPECT_EQ(live, baseline + shown) << "no storage left behind";
             if (!shown) continue;
-            const Tex& tex = h.r.textures.at(Slot::preview());
+            const Tex& tex = probe(h.r).textures.at(Slot::preview());
             const bool foreseen = c.likely.first == 37 && c.likely.second == 21;
             EXPECT_EQ(tex.texture.id() == made, foreseen && !c.before_present);
             EXPECT_TRUE(tex.texture.opaque());

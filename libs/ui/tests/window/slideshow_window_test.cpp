@@ -31,6 +31,7 @@
 #include "zorva/ui/state/state.h"
 // Last: Xlib's macros (Bool, None, Status) would break the headers above.
 #include <X11/Xlib.h>
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::slideshow_window_test {
 namespace {
@@ -66,8 +67,8 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = 1;
-    app.renderer.textures[slot] = std::move(tex);
-    app.renderer.slides_active = true;
+    probe(app.renderer).textures[slot] = std::move(tex);
+    probe(app.renderer).slides_active = true;
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {
@@ -370,7 +371,7 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
     driver.join();
     EXPECT_TRUE(ran) << (ran ? "" : ran.error());
     // The textures went with the window.
-    app.renderer.textures.clear();
+    probe(app.renderer).textures.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SecondWindow, ::testing::Values(shell::Renderer::glow, shell::Renderer::software),

@@ -63,5 +63,31 @@ TEST(SystemInfoWindow, TheRenderingRowTellsWhatTheGpuRowFound) {
     zorva_test::save_for_a_look(*shot, "system-info");
 }
 
+// Under Xvfb OpenGL draws with Mesa's software rasteriser: System Info says so, and that it
+// was kept for drawing only what changed; the painter says its own name.
+TEST(SystemInfoWindow, TheWindowRendererRowSaysHowAndWhy) {
+    testing_support::HeldApp held(testing_support::photo_library(1));
+    ZorvaApp& app = held.app;
+    const auto row = [&](shell::Renderer renderer) {
+        std::string value = "(no row)";
+        const auto ran = testing::run_app(app, [&](ZorvaApp& a, std::size_t frame, testing::AppFrame& next) {
+            next.time = static_cast<double>(frame) / 20;
+            if (frame == 2) {
+                const auto rows = a.run_typed("app.systemInfo", nlohmann::json{{"open", false}});
+                if (rows)
+                    for (const auto& r : *rows)
+                        if (r.value("label", "") == "Window renderer") value = r.value("value", "");
+            }
+            return frame < 3;
+        }, 600, 400, renderer);
+        EXPECT_TRUE(ran) << ran.error();
+        return value;
+    };
+    const std::string gl = row(shell::Renderer::glow);
+    EXPECT_TRUE(gl.starts_with("OpenGL on the software rasteriser llvmpipe")) << gl;
+    EXPECT_NE(gl.find("drawing only what changed"), std::string::npos) << gl;
+    EXPECT_EQ(row(shell::Renderer::software), "the software painter");
+}
+
 }  // namespace
 }  // namespace zorva::ui::system_info_window

@@ -37,6 +37,19 @@ inline constexpr std::size_t LARGE_BUFFERS_KEPT = 8;
 // calls it along with the allocator's own trim).
 void release_large_buffers() noexcept;
 
+// What large buffers take, for profiling stage tables. `held` counts what is mapped: the
+// buffers in use and those kept for reuse (which stay resident).
+struct LargeBufferUse {
+    std::uint64_t allocated = 0;  // bytes handed out by allocate_large since the start
+    std::uint64_t held = 0;
+    std::uint64_t peak = 0;  // the most held since the peak was last reset
+};
+LargeBufferUse large_buffer_use() noexcept;
+// Sets the peak to what is held now and gives the peak before. A step measured inside another
+// resets it, reads its own, and raises it back by the outer peak it was given.
+std::uint64_t reset_large_buffer_peak() noexcept;
+void raise_large_buffer_peak(std::uint64_t bytes) noexcept;
+
 // Address space of `bytes` whose pages read as zero and take memory only once written (a
 // file-sized image of which a few ranges are filled). Null when it cannot be had.
 void* map_sparse(std::size_t bytes) noexcept;

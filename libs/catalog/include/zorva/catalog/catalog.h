@@ -192,6 +192,12 @@ public:
         std::size_t bytes = 0;
     };
     std::move_only_function<IndexBuilt()> query_index_job();
+    // Runs a build's work off the session's thread; false when it could not start.
+    using IndexBuildRunner = std::function<bool(std::move_only_function<IndexBuilt()>)>;
+    // Starts a build through `run`, and a fresh one through it whenever a finished build can
+    // no longer be brought up to date (the catalog walks meanwhile). Without a runner such a
+    // build is made again on the catalog's thread.
+    void start_query_index(IndexBuildRunner run);
     bool query_index_ready() const;
     // The index once ready (its size, its memory, its contents), else null.
     const index::QueryIndex* query_index() const;

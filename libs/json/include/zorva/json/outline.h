@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorva::json {
@@ -44,6 +45,26 @@ public:
 // on the path, a member value there that is not an object or an array, the text ending
 // early. The caller then reads the whole text. With `threads` above 1 the members of a
 // large object are scanned in pieces on the worker pool, with the same outcome.
+// Where the members of the object at `path` begin (just after its '{'), when the scan can
+// follow the text that far.
+std::optional<std::size_t> members_start(std::string_view text, std::span<const std::string_view> path);
+
+// The members of an object scanned from `first` (just after its '{', or after a ',' between
+// two members) as `outline` scans them, in a text that may stop short of the object's end:
+// for a reader that holds a large text a stretch at a time. The scan goes up to the '}' or
+// up to what it cannot follow, and keeps only the values followed by their ',' or the '}'.
+struct MemberRun {
+    std::vector<std::pair<std::size_t, std::size_t>> values;  // [begin, end) of each value taken
+    // The pieces scanned whose values make up `values`, in order, and how many each gave
+    // (a piece's first ones, in the order ValueReader::value met them).
+    std::vector<std::size_t> pieces;
+    std::vector<std::size_t> counts;
+    bool closed = false;     // the '}' was met
+    std::size_t resume = 0;  // after the last ',' taken, or after the '}'
+};
+MemberRun scan_members_from(std::string_view text, std::size_t first, std::size_t threads = 1,
+                            ValueReader* reader = nullptr);
+
 std::optional<Outline> outline(std::string_view text, std::span<const std::string_view> path, std::size_t threads = 1,
                                ValueReader* reader = nullptr);
 

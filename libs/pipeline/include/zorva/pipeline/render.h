@@ -41,6 +41,12 @@ Rendered render(const raster::RgbImage& image, const SourceInfo& source,
 Rendered render_releasing(Shared<raster::RgbImage> image, const SourceInfo& source,
                           const develop::settings::SettingsHandle& settings, const RenderRequest& request);
 
+// As render_releasing, for a caller that hands its pixels over: when the frame leaves the
+// picture as it is (whole, unturned, at its own size) the render works on them in place,
+// with no full-size copy; otherwise they go once sampled.
+Rendered render_owned(raster::RgbImage image, const SourceInfo& source,
+                      const develop::settings::SettingsHandle& settings, const RenderRequest& request);
+
 // As render, reusing and storing the stages in `cache` (when given). The shared image's
 // identity, not its pixels, is part of every cache key: hand the same shared image for the
 // same source.

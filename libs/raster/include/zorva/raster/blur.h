@@ -48,6 +48,17 @@ template <std::size_t N>
 std::array<Image<float>, N> gaussian_planes(std::size_t width, std::size_t height, float sigma,
                                             const std::function<void(std::size_t, std::span<float>)>& fill);
 
+// The same blurs handed over a tile of rows at a time, top to bottom, to the bit as
+// gaussian_planes gives them: `take(y0, rows, planes)` gets rows [y0, y0 + rows) of the N
+// blurred planes (plane k's row y0 + i at planes[k] + i * width) once they are final. Every
+// row is filled before the tile holding it is taken and never after, so `take` may change
+// what `fill` reads of its own rows. Holds a few tiles of rows instead of N + 1 planes.
+// Instance: N = 3.
+template <std::size_t N>
+void gaussian_planes_banded(std::size_t width, std::size_t height, float sigma,
+                            const std::function<void(std::size_t, std::span<float>)>& fill,
+                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take);
+
 extern template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);
@@ -56,5 +67,8 @@ extern template Image<Rgb> gaussian(const Image<Rgb>&, float);
 extern template Image<Rgba> gaussian(const Image<Rgba>&, float);
 extern template std::array<Image<float>, 3> gaussian_planes(std::size_t, std::size_t, float,
                                                             const std::function<void(std::size_t, std::span<float>)>&);
+extern template void gaussian_planes_banded<3>(
+    std::size_t, std::size_t, float, const std::function<void(std::size_t, std::span<float>)>&,
+    const std::function<void(std::size_t, std::size_t, const std::array<const float*, 3>&)>&);
 
 }  // namespace zorva::raster

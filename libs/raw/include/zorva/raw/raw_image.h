@@ -116,6 +116,11 @@ struct RawImage : RawDescription {
     // as normalized() is.
     std::expected<raster::Image<raster::Rgb>, RawError> develop(std::uint8_t quality,
                                                               const base::CancelFlag* cancel = nullptr) const;
+    // The same for a caller done with the mosaic: `data` goes once it is normalised, before the
+    // demosaic (empty afterwards, whatever the answer), so the two are never held together with
+    // the picture.
+    std::expected<raster::Image<raster::Rgb>, RawError> develop_releasing(std::uint8_t quality,
+                                                                        const base::CancelFlag* cancel = nullptr);
     // Opcode list 3, the default crop and the pixel aspect on a demosaiced active area.
     raster::Image<raster::Rgb> finish_demosaiced(raster::Image<raster::Rgb> image) const;
     // The default crop clipped to a w x h picture, or all of it when that is empty.

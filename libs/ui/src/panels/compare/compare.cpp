@@ -237,7 +237,7 @@ void prepare(ZorvaApp& app) {
     app.library_view.compare_region_views.clear();
     for (std::uint8_t k = 0; k < 2; ++k) {
         const auto slot = render::Slot::compare_region(k);
-        if (app.renderer.textures.contains(slot) || app.renderer.requested.contains(slot)) app.renderer.release(slot);
+        if (app.renderer.current(slot) || app.renderer.pending(slot)) app.renderer.release(slot);
     }
 }
 

@@ -69,8 +69,7 @@ Colours colours_of(kit::Context& ctx) {
 }
 
 const render::Tex* texture_of(const render::Renderer& r, const Slot& slot, PhotoId photo) {
-    const auto it = r.textures.find(slot);
-    return it != r.textures.end() && it->second.photo == photo ? &it->second : nullptr;
+    return r.current(slot, photo);
 }
 
 double aspect_of_texture(const render::Tex& t) {
@@ -302,7 +301,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     }
     if (paired && k < 2) {
         if (const auto over = region_rect(app, *photo, k, p.image))
-            painter.image(r.textures.at(Slot::compare_region(k)).texture.id(), *over);
+            painter.image(r.current(Slot::compare_region(k))->texture.id(), *over);
     }
     if (photo->flag == catalog::model::Flag::Reject) painter.rect_filled(drawn, 0, Color32{0, 0, 0, 110});
     if (app.state.settings.focus_point)
@@ -316,15 +315,15 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
 
     // Pills.
     if (paired) {
-        const bool main_busy = r.requested.contains(slot) && !r.retrying(slot) && !interaction_on(app, id);
-        const bool region_busy = k < 2 && app.library_view.compare_regions[k] && r.requested.contains(Slot::compare_region(k)) &&
+        const bool main_busy = r.pending(slot) && !r.retrying(slot) && !interaction_on(app, id);
+        const bool region_busy = k < 2 && app.library_view.compare_regions[k] && r.pending(Slot::compare_region(k)) &&
                                  !r.retrying(Slot::compare_region(k));
         const bool shown = pill_due(app, ctx, id, k, slot, main_busy || region_busy, now);
         Rect visible = p.image.intersect(p.area);
         if (!visible.is_positive()) visible = p.area;
         // Not while the failed job is retried: only once the retries stopped.
         const auto failure = r.failure_of(slot, id);
-        if (!shown && !main_tex && !r.requested.contains(slot) && failure) {
+        if (!shown && !main_tex && !r.pending(slot) && failure) {
             detail::failed_pill(ui, app, *photo, visible, visible, std::nullopt, "compare:renderFailed:" + std::to_string(k),
                                 *failure);
         } else if (shown) {

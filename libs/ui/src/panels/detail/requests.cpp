@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "zorva/engine/files/media.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/gpu/gpu.h"
@@ -41,20 +42,14 @@ std::uint64_t round_up_64(double v) {
 }
 
 const render::Tex* texture_of(const render::Renderer& r, const Slot& slot, PhotoId photo) {
-    const auto it = r.textures.find(slot);
-    return it != r.textures.end() && it->second.photo == photo ? &it->second : nullptr;
+    return r.current(slot, photo);
 }
 
-bool queued(const render::Renderer& r, const Slot& slot) { return r.requested.contains(slot); }
+bool queued(const render::Renderer& r, const Slot& slot) { return r.pending(slot) != nullptr; }
 
 std::uint64_t texture_limit(const render::Renderer& r) {
     const auto side = r.max_texture_side();
     return side ? static_cast<std::uint64_t>(*side) : (1ull << 20);
-}
-
-// The application's preview limit as the plan reads it: 512 … 8192, 8192 for 0.
-std::uint64_t preview_cap(const state::AppSettings& settings) {
-    return settings.preview_limit == 0 ? 8192 : std::clamp<std::uint64_t>(settings.preview_limit, 512, 8192);
 }
 
 std::uint32_t hidden_bits(const state::UiState& state, PhotoId photo) {
@@ -220,7 +215,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
 
     // 9–10. The before size; the hover preview.
     const double before_side = static_cast<double>(
-        std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), 2560}));
+        std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (app.library_view.hover_preview && !dragging) {
         if (auto job = engine::RenderJobs{session}.preview(f.photo, bw, bh, apply_crop, *app.library_view.hover_preview->settings)) {
@@ -241,7 +236,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                 if (at != visible.begin()) neighbours[1] = *(at - 1);
             }
         }
-        const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), preview_cap(st.settings));
+        const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), region::texture_cap(st.settings.preview_limit));
         for (std::uint8_t k = 0; k < 2; ++k) {
             if (!neighbours[k]) continue;
             const auto other = session.library.catalog.photo(*neighbours[k]);
@@ -251,7 +246,8 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
             const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
             const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
             const std::uint64_t side = std::min<std::uint64_t>(
-                {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown), 2560});
+                {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
+             engine::MediaCache::PREVIEW_SIDE});
             const auto [pw, ph] = sized(static_cast<double>(side), aspect);
             if (auto job = engine::RenderJobs{session}.loupe(*neighbours[k], pw, ph, apply_crop))
                 r.prefetch(Slot::prefetch(k), std::move(*job), 4);
@@ -390,8 +386,8 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
-        const auto it = r.requested.find(s);
-        return it == r.requested.end() ? std::nullopt : std::optional(it->second.key);
+        const render::Requested* asked = r.pending(s);
+        return asked ? std::optional(asked->key) : std::nullopt;
     };
     const std::array<std::optional<std::uint64_t>, 4> keys = {key_of(Slot::main()), key_of(Slot::before()),
                                                               key_of(Slot::region()), key_of(Slot::region_before())};

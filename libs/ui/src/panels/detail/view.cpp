@@ -184,9 +184,9 @@ void filter_pill(ZorvaApp& app, kit::Ui& ui, Rect canvas, const FilterPill& f, c
 // The before texture over the part of the image before the split.
 void split_before(ZorvaApp& app, kit::Painter& painter, Rect image, Rect canvas, BA mode, Pos2 split,
                   catalog::model::PhotoId photo) {
-    const auto it = app.renderer.textures.find(Slot::before());
-    if (it == app.renderer.textures.end() || it->second.photo != photo || !it->second.texture) return;
-    const auto& tex = it->second;
+    const render::Tex* before = app.renderer.current(Slot::before(), photo);
+    if (!before || !before->texture) return;
+    const auto& tex = *before;
     const Rect fitted = texture_rect(image, tex.width, tex.height, NAN);
     if (mode == BA::Split) {
         const float t = std::clamp((split.x - fitted.min.x) / std::max(fitted.width(), 1.0f), 0.0f, 1.0f);
@@ -215,11 +215,11 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
     const auto& r = app.renderer;
     const render::Tex* tex = nullptr;
     std::string_view label = "none";
-    if (const auto it = r.textures.find(slot); it != r.textures.end() && it->second.photo == photo) {
-        tex = &it->second;
+    if (const render::Tex* t = r.current(slot, photo)) {
+        tex = t;
         label = "render";
-    } else if (const auto p = r.textures.find(Slot::preview()); p != r.textures.end() && p->second.photo == photo) {
-        tex = &p->second;
+    } else if (const render::Tex* p = r.current(Slot::preview(), photo)) {
+        tex = p;
         label = tex->quick == engine::FROM_CACHE ? "cached" : tex->quick == engine::FROM_EMBEDDED ? "embedded" : "preview";
     } else if (const render::Tex* t = r.thumb(photo)) {
         tex = t;
@@ -319,8 +319,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const OutputSize out = output_size(frame);
     const double aspect = aspect_of(out);
     std::optional<double> texture_aspect;
-    if (const auto it = app.renderer.textures.find(Slot::main()); it != app.renderer.textures.end() && it->second.photo == id)
-        texture_aspect = static_cast<double>(it->second.width) / std::max<std::uint64_t>(it->second.height, 1);
+    if (const render::Tex* main = app.renderer.current(Slot::main(), id))
+        texture_aspect = static_cast<double>(main->width) / std::max<std::uint64_t>(main->height, 1);
     const double shown_aspect = display_aspect(out, texture_aspect, crop_mode);
     const Rect pane = lay.panes.back();
     const bool two = lay.two_panes();
@@ -380,9 +380,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (!two && before_on) {
         source = draw_slot(app, painter, Slot::before(), drawn, canvas, id, ppp);
         left_text(painter, {drawn.min.x + 8, drawn.min.y + 14}, tr("Before"), 12, text_colour(ctx));
-    } else if (!two && requested.hover_label && app.renderer.textures.contains(Slot::hover()) &&
-               app.renderer.textures.at(Slot::hover()).photo == id) {
-        const auto& tex = app.renderer.textures.at(Slot::hover());
+    } else if (const render::Tex* hover = app.renderer.current(Slot::hover(), id); !two && requested.hover_label && hover) {
+        const auto& tex = *hover;
         painter.image(tex.texture.id(), texture_rect(drawn, tex.width, tex.height, ppp));
         const kit::Galley g = kit::Galley::layout(*requested.hover_label, {.size = 12});
         const Rect box = Rect::from_min_size(drawn.min + Vec2{8, 8}, g.size() + Vec2{16, 8});
@@ -392,7 +391,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     } else if (!two) {
         source = draw_slot(app, painter, Slot::main(), drawn, canvas, id, ppp);
         const auto failure = app.renderer.failure_of(Slot::main(), id);
-        if (source != "render" && source != "none" && !app.renderer.requested.contains(Slot::main()) && failure)
+        if (source != "render" && source != "none" && !app.renderer.pending(Slot::main()) && failure)
             stand_in_warning(painter, drawn, *failure);
         if (source == "none") {
             const Pos2 c = canvas.center();
@@ -442,9 +441,9 @@ void show(ZorvaApp& app, kit::Ui& ui) {
 
     // 9. Clipping warning.
     if (st.show_clipping && !st.fullscreen && !before_on) {
-        const auto it = app.renderer.textures.find(Slot::main());
-        if (it != app.renderer.textures.end() && it->second.photo == id && it->second.histogram) {
-            const auto [shadows, highlights] = it->second.histogram->clipping();
+        const render::Tex* main = app.renderer.current(Slot::main(), id);
+        if (main && main->histogram) {
+            const auto [shadows, highlights] = main->histogram->clipping();
             if (highlights > 0.003f) painter.rect_stroke(drawn, 0, {2, Color32{255, 60, 60, 255}});
             if (shadows > 0.003f) painter.rect_stroke(drawn.expand(3), 0, {2, Color32{60, 120, 255, 255}});
         }
@@ -524,10 +523,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (nav) {
         painter.rect_filled(nav->background, 4, Color32{0, 0, 0, 190});
         const render::Tex* pic = app.renderer.thumb(id);
-        if (!pic) {
-            const auto it = app.renderer.textures.find(Slot::main());
-            if (it != app.renderer.textures.end() && it->second.photo == id) pic = &it->second;
-        }
+        if (!pic) pic = app.renderer.current(Slot::main(), id);
         if (pic && pic->texture) {
             painter.image(pic->texture.id(), nav->picture);
         } else {
@@ -551,7 +547,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     } else if (two || !before_on) {
         const bool substitute = source == "cached" || source == "embedded" || source == "small" || source == "preview" ||
                                 source == "thumb";
-        const bool main_waits = app.renderer.requested.contains(Slot::main()) && !app.renderer.retrying(Slot::main());
+        const bool main_waits = app.renderer.pending(Slot::main()) && !app.renderer.retrying(Slot::main());
         const auto failure = app.renderer.failure_of(Slot::main(), id);
         if (substitute && !main_waits && failure) failed_pill(ui, app, *photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
         else if (source != "none")

@@ -241,7 +241,7 @@ void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, co
     }
     auto* texture = ctx.get_temp<std::shared_ptr<kit::Texture>>(texture_id());
     const auto* shown = ctx.get_temp<ShownRecord>(shown_id());
-    const auto& display = app.renderer.display;
+    const auto& display = app.renderer.display();
     const std::uint64_t display_id = display ? display->id() : 0;
     if (texture && *texture && shown && shown->key == key && shown->generation == generation && shown->mark == mark &&
         shown->short_edge == short_edge && shown->display == display_id)

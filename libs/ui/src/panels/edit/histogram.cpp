@@ -40,9 +40,8 @@ constexpr float BOX_HEIGHT = 118, STRIP_HEIGHT = 26, LINE_HEIGHT = 26;
 constexpr std::uint32_t HDR_RENDER_SIDE = 192, HDR_RENDER_PRIORITY = 95;
 
 const Histogram* histogram_in(const render::Renderer& r, const Slot& slot, PhotoId photo) {
-    const auto it = r.textures.find(slot);
-    if (it == r.textures.end() || it->second.photo != photo) return nullptr;
-    return it->second.histogram ? &*it->second.histogram : nullptr;
+    const render::Tex* tex = r.current(slot, photo);
+    return tex && tex->histogram ? &*tex->histogram : nullptr;
 }
 
 // Asks for the small HDR render of the photo as it is now, once per job key.
@@ -50,7 +49,7 @@ void request_hdr_render(ZorvaApp& app, PhotoId photo) {
     const bool cropped = app.state.right != state::RightPanel::Crop;
     auto job = engine::RenderJobs{app.session}.render(photo, HDR_RENDER_SIDE, HDR_RENDER_SIDE, false, cropped);
     if (!job) return;
-    const auto& held = app.renderer.hdr_histogram;
+    const auto& held = app.renderer.hdr_histogram();
     if (held && held->key == job->key) return;
     // The same key asked while its render runs is dropped here too.
     if (!app.renderer.request_needed(Slot::hdr_histogram(), job->key, HDR_RENDER_PRIORITY)) return;
@@ -162,10 +161,8 @@ bool clipping_button(ZorvaApp& app, kit::Ui& ui, std::string_view kind, std::str
 
 std::optional<Histogram> preview_histogram(const ZorvaApp& app, PhotoId photo) {
     const render::Renderer& r = app.renderer;
-    if (r.textures.empty()) return std::nullopt;
     if (const Histogram* h = histogram_in(r, Slot::main(), photo)) return *h;
-    const auto thumb = r.textures.find(Slot::thumb(photo));
-    if (thumb != r.textures.end() && thumb->second.photo == photo) return thumb->second.histogram;
+    if (const render::Tex* thumb = r.current(Slot::thumb(photo), photo)) return thumb->histogram;
     return std::nullopt;
 }
 
@@ -190,8 +187,8 @@ void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     // of its own gives the HDR histogram meanwhile.
     if (interacting && hdr_on) request_hdr_render(app, photo);
     std::optional<Histogram> shown;
-    if (interacting && app.renderer.hdr_histogram && app.renderer.hdr_histogram->photo == photo)
-        shown = app.renderer.hdr_histogram->histogram;
+    if (interacting && app.renderer.hdr_histogram() && app.renderer.hdr_histogram()->photo == photo)
+        shown = app.renderer.hdr_histogram()->histogram;
     else
         shown = preview_histogram(app, photo);
     shown = steady_hdr_histogram(ui, photo, std::move(shown), hdr_on);

@@ -63,7 +63,7 @@ public:
         if (!job_) return std::nullopt;
         return job_->key;
     }
-    bool has_full_texture() override { return app_.renderer.textures.contains(render::Slot::thumb(photo_)); }
+    bool has_full_texture() override { return app_.renderer.current(render::Slot::thumb(photo_)) != nullptr; }
     bool quick_job() override {
         quick_ = engine::RenderJobs{app_.session}.quick_thumb(*job_);
         return quick_.has_value();

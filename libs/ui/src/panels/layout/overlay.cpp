@@ -35,8 +35,8 @@ constexpr std::size_t DEFAULT_SIDE = 4096;
 kit::Id cache_key() { return kit::Id::of("loupe-layout-image"); }
 
 std::optional<std::uint64_t> display_hash(const ZorvaApp& app) {
-    if (!app.renderer.display) return std::nullopt;
-    return app.renderer.display->profile.hash;
+    if (!app.renderer.display()) return std::nullopt;
+    return app.renderer.display()->profile.hash;
 }
 
 void start_reading(const std::string& path, const std::shared_ptr<Slot>& slot, std::size_t side) {
@@ -81,8 +81,8 @@ void refresh(ZorvaApp& app, Cache& cache) {
     }
     raster::Rgba8Image copy = std::get<raster::Rgba8Image>(cache.slot->content);
     cache.converted = false;
-    if (app.renderer.display) {
-        if (auto done = app.renderer.display->profile.from_srgb(copy); done) {
+    if (app.renderer.display()) {
+        if (auto done = app.renderer.display()->profile.from_srgb(copy); done) {
             cache.converted = true;
         } else {
             base::log::warn("zorva_ui::panels::layout_overlay", "layout image, display profile: " + done.error().message());

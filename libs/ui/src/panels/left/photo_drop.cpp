@@ -146,13 +146,22 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     const auto done = app.run_typed("photo.moveToFolder", params);
     // In the user's words, naming the photo the disk refused.
     if (!done) return std::unexpected(app.shown_failure("photo.moveToFolder", params, done.error()));
-    auto& session = app.session;
-    const std::vector<PhotoId> visible = session.visible_cloned();
+    const std::vector<PhotoId> visible = app.session.visible_cloned();
     const auto shown = [&](PhotoId id) { return std::find(visible.begin(), visible.end(), id) != visible.end(); };
-    auto& view = session.library.view;
-    std::erase_if(view.selection, [&](PhotoId id) { return !shown(id); });
-    if (view.active && !shown(*view.active))
-        view.active = view.selection.empty() ? std::nullopt : std::optional(view.selection.front());
+    const auto& view = app.session.library.view;
+    std::vector<PhotoId> kept = view.selection;
+    std::erase_if(kept, [&](PhotoId id) { return !shown(id); });
+    std::optional<PhotoId> active = view.active;
+    if (active && !shown(*active)) active = kept.empty() ? std::nullopt : std::optional(kept.front());
+    // Through the selection command, so that the photo the view leaves gets its version.
+    if (kept != view.selection || active != view.active) {
+        json ids = json::array();
+        for (const PhotoId id : kept) ids.push_back(id.value);
+        json select{{"ids", std::move(ids)}};
+        if (active) select["active"] = active->value;
+        // The photos moved whatever the selection's answer, which the status shows.
+        (void)app.run_typed("library.select", std::move(select));
+    }
     return count_in(done, "moved");
 }
 

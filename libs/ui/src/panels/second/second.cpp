@@ -43,7 +43,7 @@ std::pair<std::uint64_t, std::uint64_t> render_size(float width, float height, f
 const render::Tex* texture(const ZorvaApp& app, PhotoId photo) {
     const auto& r = app.renderer;
     for (const Slot& slot : {Slot::second(), Slot::main()})
-        if (const auto it = r.textures.find(slot); it != r.textures.end() && it->second.photo == photo) return &it->second;
+        if (const render::Tex* tex = r.current(slot, photo)) return tex;
     return r.thumb(photo);
 }
 

@@ -72,8 +72,7 @@ kit::Rect fitted(kit::Rect rect, std::uint64_t width, std::uint64_t height) {
 }
 
 const render::Tex* preview_texture(ZorvaApp& app) {
-    const auto it = app.renderer.textures.find(Slot::slide_preview());
-    return it == app.renderer.textures.end() ? nullptr : &it->second;
+    return app.renderer.current(Slot::slide_preview());
 }
 
 // A title screen's picture carries no photo.

@@ -135,10 +135,9 @@ bool ready(const ZorvaApp& app, const Item& item) {
     const auto& r = app.renderer;
     const Slot slot = Slot::slide(item);
     const auto* photo = std::get_if<PhotoId>(&item.value);
-    if (const auto it = r.textures.find(slot); it != r.textures.end() && (!photo || it->second.photo == *photo))
-        return true;
+    if (const render::Tex* tex = r.current(slot); tex && (!photo || tex->photo == *photo)) return true;
     if (photo && !app.session.library.catalog.photo(*photo)) return true;
-    if (r.failures.contains(slot)) return true;
+    if (r.failure(slot)) return true;
     const auto& run = app.state.slideshow;
     return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();
 }
@@ -147,9 +146,8 @@ const render::Tex* texture(const ZorvaApp& app, const Item& item) {
     const auto& r = app.renderer;
     const auto* photo = std::get_if<PhotoId>(&item.value);
     const auto shown = [&](const Slot& slot) -> const render::Tex* {
-        const auto it = r.textures.find(slot);
-        if (it == r.textures.end() || (photo && it->second.photo != *photo)) return nullptr;
-        return &it->second;
+        const render::Tex* tex = r.current(slot);
+        return tex && (!photo || tex->photo == *photo) ? tex : nullptr;
     };
     if (const auto* tex = shown(Slot::slide(item))) return tex;
     if (!photo) return nullptr;

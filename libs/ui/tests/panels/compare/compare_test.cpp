@@ -15,6 +15,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -455,8 +456,8 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
         app.library_view.loupe_region_views[{false, 7}] = view;
         app.library_view.compare_regions[1] = view;
         app.library_view.compare_region_views[{1, 7}] = view;
-        app.renderer.textures[render::Slot::region()] = render::Tex{};
-        app.renderer.textures[render::Slot::compare_region(1)] = render::Tex{};
+        probe(app.renderer).textures[render::Slot::region()] = render::Tex{};
+        probe(app.renderer).textures[render::Slot::compare_region(1)] = render::Tex{};
         compare::prepare(app);
         EXPECT_EQ(app.session.library.sources.on_screen(), c.on_screen ? app.session.active() : std::nullopt);
         EXPECT_EQ(fulls_kept(app, three), c.fulls);
@@ -465,8 +466,8 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
         EXPECT_EQ(app.library_view.compare_regions[1].has_value(), c.compare_regions_kept);
         EXPECT_EQ(app.library_view.compare_region_views.empty(), !c.compare_regions_kept);
         // The slots of the regions let go are released.
-        EXPECT_EQ(app.renderer.textures.contains(render::Slot::region()), c.loupe_regions_kept);
-        EXPECT_EQ(app.renderer.textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
+        EXPECT_EQ(probe(app.renderer).textures.contains(render::Slot::region()), c.loupe_regions_kept);
+        EXPECT_EQ(probe(app.renderer).textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
     }
 }
 

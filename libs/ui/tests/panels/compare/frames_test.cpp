@@ -12,6 +12,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -42,12 +43,12 @@ struct Culling : testing_support::BarsFixture {
     }
     ~Culling() {
         held->release();
-        app.renderer.pool.reset();
+        probe(app.renderer).pool.reset();
     }
 
     std::optional<std::uint32_t> priority(const Slot& slot) const {
-        const auto it = app.renderer.requested.find(slot);
-        return it == app.renderer.requested.end() ? std::nullopt : std::optional(it->second.priority);
+        const auto it = probe(app.renderer).requested.find(slot);
+        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     kit::Pos2 centre(const std::string& name) const {
         const NamedRect& w = widget(name);
@@ -182,8 +183,8 @@ TEST(CompareTiles, FailurePillOnlyOnceRetriesStop) {
     Culling f;
     auto& r = f.app.renderer;
     const Slot slot = Slot::compare(0);
-    const auto key = r.requested.at(slot).key;
-    r.failures[slot] = render::RenderFailure{key, "decoder gave up", r.failure_epoch, PhotoId{1}};
+    const auto key = probe(r).requested.at(slot).key;
+    probe(r).failures[slot] = render::RenderFailure{key, "decoder gave up", probe(r).failure_epoch, PhotoId{1}};
     // The same job queued again: it is being retried, no pill of either kind.
     f.wait(1);
     f.frame();
@@ -191,7 +192,7 @@ TEST(CompareTiles, FailurePillOnlyOnceRetriesStop) {
     EXPECT_FALSE(f.has("compare:renderFailed:0"));
     EXPECT_FALSE(f.has("compare:rendering:0"));
     // Retries stopped: nothing queued for the slot any more, and the failed job is not asked again.
-    r.requested.erase(slot);
+    probe(r).requested.erase(slot);
     f.frame();
     EXPECT_TRUE(f.has("compare:renderFailed:0"));
     EXPECT_FALSE(f.has("compare:renderFailed:1"));

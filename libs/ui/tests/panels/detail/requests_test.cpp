@@ -15,6 +15,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -128,31 +129,31 @@ struct Loupe {
         return request_renders(app, f);
     }
 
-    bool asked(const Slot& s) const { return app.renderer.requested.contains(s); }
-    std::uint32_t priority(const Slot& s) const { return app.renderer.requested.at(s).priority; }
+    bool asked(const Slot& s) const { return probe(app.renderer).requested.contains(s); }
+    std::uint32_t priority(const Slot& s) const { return probe(app.renderer).requested.at(s).priority; }
 
     // Lets the slot's job finish and takes its result.
     void finish(const Slot& s) {
         ASSERT_TRUE(asked(s)) << debug_text(s);
-        const auto key = app.renderer.requested.at(s).key;
+        const auto key = probe(app.renderer).requested.at(s).key;
         gate->let(key);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (asked(s) && app.renderer.requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
-            if (!app.renderer.pool->held) app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(20));
+        while (asked(s) && probe(app.renderer).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.renderer).pool->held) probe(app.renderer).pool->held = probe(app.renderer).pool->done().recv_for(std::chrono::milliseconds(20));
             app.renderer.collect(*app.kit, app.session);
         }
-        ASSERT_FALSE(asked(s) && app.renderer.requested.at(s).key == key) << "the job did not come back";
+        ASSERT_FALSE(asked(s) && probe(app.renderer).requested.at(s).key == key) << "the job did not come back";
     }
 
     // Lets every job finish and takes every result.
     void drain() {
         gate->let_all();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!app.renderer.requested.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (!app.renderer.pool->held) app.renderer.pool->held = app.renderer.pool->done().recv_for(std::chrono::milliseconds(20));
+        while (!probe(app.renderer).requested.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.renderer).pool->held) probe(app.renderer).pool->held = probe(app.renderer).pool->done().recv_for(std::chrono::milliseconds(20));
             app.renderer.collect(*app.kit, app.session);
         }
-        ASSERT_TRUE(app.renderer.requested.empty()) << "results did not arrive";
+        ASSERT_TRUE(probe(app.renderer).requested.empty()) << "results did not arrive";
     }
 
     ZorvaApp app;
@@ -194,7 +195,7 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
     EXPECT_LT(rv.window.width, 6000u);
     ASSERT_TRUE(l.asked(Slot::region()));
     EXPECT_EQ(l.priority(Slot::region()), 99u);
-    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, rv.key);
+    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, rv.key);
     ASSERT_TRUE(l.app.library_view.loupe_regions[0]);
     EXPECT_EQ(*l.app.library_view.loupe_regions[0], rv);
     EXPECT_TRUE(l.app.library_view.loupe_region_views.contains({false, rv.key}));
@@ -226,7 +227,7 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     EXPECT_TRUE(l.app.library_view.loupe_region_views.empty());
     // Its job, queued or running, never becomes a texture.
     l.drain();
-    EXPECT_FALSE(l.app.renderer.textures.contains(Slot::region()));
+    EXPECT_FALSE(probe(l.app.renderer).textures.contains(Slot::region()));
 }
 
 TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
@@ -244,7 +245,7 @@ TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
 TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
     Loupe l;
     const auto fit = l.frame(Zoom::fit(), 0).plan;
-    const auto main_key = l.app.renderer.requested.at(Slot::main()).key;
+    const auto main_key = probe(l.app.renderer).requested.at(Slot::main()).key;
     struct Step {
         std::string name;
         double now;
@@ -268,7 +269,7 @@ TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
         if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
         if (s.held) {
             EXPECT_EQ(r.plan, fit) << s.name;
-            EXPECT_EQ(l.app.renderer.requested.at(Slot::main()).key, main_key) << s.name;
+            EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::main()).key, main_key) << s.name;
             EXPECT_TRUE(r.regions.empty()) << s.name;  // nothing new while holding
         } else {
             EXPECT_NE(r.plan, fit) << s.name;
@@ -291,7 +292,7 @@ TEST(LoupeRequests, NeighboursArePrefetchedOnlyOnceTheMainRenderIsThere) {
     for (const std::uint8_t k : {0, 1})
         if (l.asked(Slot::prefetch(k))) EXPECT_EQ(l.priority(Slot::prefetch(k)), 4u);
     // No quick picture once the main one is there.
-    EXPECT_TRUE(l.app.renderer.textures.contains(Slot::main()));
+    EXPECT_TRUE(probe(l.app.renderer).textures.contains(Slot::main()));
 }
 
 TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
@@ -299,12 +300,12 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     l.frame(Zoom::fit(), 0);
     const auto gate = l.app.renderer.quick_gate(Slot::preview());
     ASSERT_TRUE(gate) << "a quick picture on its way has a gate";
-    const auto first = l.gate->seen_of(l.app.renderer.requested.at(Slot::main()).key);
+    const auto first = l.gate->seen_of(probe(l.app.renderer).requested.at(Slot::main()).key);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->after, gate);
     l.finish(Slot::preview());
     EXPECT_FALSE(gate->is_open()) << "the quick picture is taken but not yet on screen";
-    EXPECT_TRUE(l.app.renderer.textures.contains(Slot::preview()));
+    EXPECT_TRUE(probe(l.app.renderer).textures.contains(Slot::preview()));
     // The next poll comes after the frame that drew it.
     (void)l.app.renderer.poll(*l.app.kit, l.app.session);
     EXPECT_TRUE(gate->is_open());
@@ -315,7 +316,7 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     l.frame(Zoom::fit(), 0.1, false, false, {{0, 0}, {2400, 1600}});
     ASSERT_TRUE(l.asked(Slot::main()));
     EXPECT_FALSE(l.asked(Slot::preview()));
-    const auto next = l.gate->seen_of(l.app.renderer.requested.at(Slot::main()).key);
+    const auto next = l.gate->seen_of(probe(l.app.renderer).requested.at(Slot::main()).key);
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->after);
 }
@@ -323,12 +324,12 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
 TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto plain = l.app.renderer.requested.at(Slot::main()).key;
+    const auto plain = probe(l.app.renderer).requested.at(Slot::main()).key;
     l.gate->let(plain);
     ASSERT_TRUE(l.app.session.begin_interaction("Exposure"));
     const auto r = l.frame(Zoom::fit(), 0.1);
     EXPECT_TRUE(r.dragging);
-    const auto dragged = l.app.renderer.requested.at(Slot::main()).key;
+    const auto dragged = probe(l.app.renderer).requested.at(Slot::main()).key;
     // The job of the drag's size, its key XORed with the salt before the options fold in.
     const auto p = l.app.session.library.catalog.photo(l.photo);
     const OutputSize out = output_size(frame_of(*p, *p->develop, true));
@@ -439,7 +440,7 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
 TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto key = l.app.renderer.requested.at(Slot::main()).key;
+    const auto key = probe(l.app.renderer).requested.at(Slot::main()).key;
     {
         std::lock_guard lock(l.gate->mutex);
         l.gate->errors[key] = "no such file";
@@ -447,7 +448,7 @@ TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
     l.finish(Slot::main());
     ASSERT_TRUE(l.app.renderer.failure_of(Slot::main(), l.photo));
     // A new failure epoch lets the same job be asked again: a retry.
-    ++l.app.renderer.failure_epoch;
+    ++probe(l.app.renderer).failure_epoch;
     const auto r = l.frame(Zoom::fit(), 1.0);
     ASSERT_TRUE(l.asked(Slot::main()));
     ASSERT_TRUE(l.app.renderer.retrying(Slot::main()));
@@ -460,12 +461,12 @@ TEST(LoupeRequests, ALetGoQuickPictureOrPrefetchIsAskedAgain) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    const auto quick = l.app.renderer.requested.at(Slot::preview()).key;
+    const auto quick = probe(l.app.renderer).requested.at(Slot::preview()).key;
     // Let go before it ran: no picture, nothing queued; the next frame asks for it again.
     l.app.renderer.release(Slot::preview());
     l.frame(Zoom::fit(), 0.1);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    EXPECT_EQ(l.app.renderer.requested.at(Slot::preview()).key, quick);
+    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::preview()).key, quick);
 
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.2);
@@ -597,14 +598,14 @@ TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
     l.app.state.pan = {0.5f, 0.5f};
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);
-    const auto asked = l.app.renderer.requested.at(Slot::region()).key;
+    const auto asked = probe(l.app.renderer).requested.at(Slot::region()).key;
     // Panned far enough for another window while the source is still being decoded.
     ASSERT_FALSE(l.app.session.library.sources.has_source(l.photo, engine::Level::Full));
     l.app.state.pan = {0.3f, 0.35f};
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, asked);
 }
 
 // The loupe asks the render path which source a region reads: a crop makes the shown image
@@ -619,7 +620,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     ASSERT_EQ(first.regions.size(), 1u);
     ASSERT_EQ(first.plan.full, 2400u);
     EXPECT_EQ(engine::RenderJobs{l.app.session}.source_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
-    const auto asked = l.app.renderer.requested.at(Slot::region()).key;
+    const auto asked = probe(l.app.renderer).requested.at(Slot::region()).key;
     // A preview-size source is there, the full one is still being decoded.
     engine::DecodedSource preview;
     preview.picture = std::make_shared<const raster::RgbImage>(
@@ -630,7 +631,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(l.app.renderer.requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, asked);
 }
 
 TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
@@ -659,7 +660,7 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
 }
 
 TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
-    const auto main_key = [](Loupe& l) { return l.app.renderer.requested.at(Slot::main()).key; };
+    const auto main_key = [](Loupe& l) { return probe(l.app.renderer).requested.at(Slot::main()).key; };
     Loupe plain;
     plain.frame(Zoom::fit(), 0);
     Loupe hidden;
@@ -694,13 +695,13 @@ TEST(LoupeRequests, BeforeAndPrefetchSidesStayWithin2560WhereTheMainIsLarger) {
     l.app.state.settings.preview_limit = 8192;
     const Rect wide{{0, 0}, {4000, 2600}};
     l.frame(Zoom::fit(), 0, false, true, wide);  // Backslash held: the before render too
-    const auto main = l.app.renderer.requested.at(Slot::main()).key;
-    const auto before = l.app.renderer.requested.at(Slot::before()).key;
+    const auto main = probe(l.app.renderer).requested.at(Slot::main()).key;
+    const auto before = probe(l.app.renderer).requested.at(Slot::before()).key;
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1, false, true, wide);
     std::vector<std::uint64_t> prefetches;
     for (const std::uint8_t k : {0, 1})
-        if (l.asked(Slot::prefetch(k))) prefetches.push_back(l.app.renderer.requested.at(Slot::prefetch(k)).key);
+        if (l.asked(Slot::prefetch(k))) prefetches.push_back(probe(l.app.renderer).requested.at(Slot::prefetch(k)).key);
     ASSERT_FALSE(prefetches.empty());
     l.drain();
     const auto side_of = [&](std::uint64_t key) {

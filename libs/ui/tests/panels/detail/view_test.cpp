@@ -22,6 +22,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -69,7 +70,7 @@ TEST(LoupeSlotDrawing, TakesTheSlotThenTheQuickPictureThenTheThumbnail) {
     };
     for (const auto& c : cases) {
         auto app = testing_support::demo_app();
-        for (const auto& [slot, make] : c.textures) app.renderer.textures.emplace(slot, make(active, other));
+        for (const auto& [slot, make] : c.textures) probe(app.renderer).textures.emplace(slot, make(active, other));
         kit::Painter painter(gui.fresh_list());
         EXPECT_EQ(draw_slot(app, painter, Slot::main(), {{0, 0}, {600, 400}}, {{0, 0}, {600, 400}}, active, 1), c.label)
             << c.name;
@@ -226,7 +227,7 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     EXPECT_TRUE(control::inspect(app)["loupe"].is_null()) << "nothing drawn yet";
     const PhotoId photo = *app.session.active();
     app.library_view.loupe_shown = LoupeShown{photo, "cached"};
-    app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
+    probe(app.renderer).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
     region::RegionView after;
     after.photo = photo;
     after.full_width = 6000;
@@ -238,7 +239,7 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
         "failed": "no such file", "regionBefore": null,
         "region": {"full": [6000, 4000], "window": [1024, 512, 2048, 1536], "pending": false}})"));
     // Another photo's failure is not the loupe's.
-    app.renderer.failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
+    probe(app.renderer).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
     EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
 }
 

@@ -14,6 +14,7 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/theme/theme.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::testing_support::edit_shots {
 
@@ -111,7 +112,7 @@ inline std::function<void(ZorvaApp&)> main_picture(raster::Histogram h, bool vis
         t.histogram = h;
         t.photo = catalog::model::PhotoId{1};
         t.key = 1;
-        app.renderer.textures.insert_or_assign(render::Slot::main(), std::move(t));
+        probe(app.renderer).textures.insert_or_assign(render::Slot::main(), std::move(t));
         app.state.hdr_visualize = visualize;
         app.state.show_clipping = clipping;
     };

@@ -25,6 +25,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::edit_rendered_clipping {
 namespace {
@@ -92,8 +93,8 @@ const render::Tex* settled_main(ZorvaApp& app, double& time) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < limit) {
         frame(app, time += 0.05);
-        const auto it = app.renderer.textures.find(render::Slot::main());
-        if (app.renderer.requested.empty() && it != app.renderer.textures.end() && it->second.histogram &&
+        const auto it = probe(app.renderer).textures.find(render::Slot::main());
+        if (probe(app.renderer).requested.empty() && it != probe(app.renderer).textures.end() && it->second.histogram &&
             it->second.cpu_copy)
             return &it->second;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -168,7 +169,7 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
             ZorvaApp app(library_of(dng), Services{});
             app.fonts = testing_support::app_fonts();
             app.renderer = render::Renderer::with_worker_threads(2);
-            app.renderer.keep_cpu_copies = true;
+            probe(app.renderer).keep_cpu_copies = true;
             app.state.view = state::ViewMode::Detail;
             app.state.filmstrip = false;
             app.state.navigator = false;
@@ -271,7 +272,7 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
             ZorvaApp app(library_of(dng), Services{});
             app.fonts = testing_support::app_fonts();
             app.renderer = render::Renderer::with_worker_threads(2);
-            app.renderer.keep_cpu_copies = true;
+            probe(app.renderer).keep_cpu_copies = true;
             app.state.view = state::ViewMode::Detail;
             app.state.filmstrip = false;
             app.state.navigator = false;

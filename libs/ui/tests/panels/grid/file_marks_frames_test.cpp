@@ -23,6 +23,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -108,7 +109,7 @@ struct Marks {
     void settle() {
         int quiet = 0;
         frames_until([&] {
-            quiet = app->renderer.requested.empty() ? quiet + 1 : 0;
+            quiet = probe(app->renderer).requested.empty() ? quiet + 1 : 0;
             return quiet > 5;
         });
     }

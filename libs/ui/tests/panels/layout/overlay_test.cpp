@@ -19,6 +19,7 @@
 #include "zorva/raster/resample.h"
 #include "zorva/ui/panels/layout/overlay.h"
 #include "zorva/ui/render/renderer.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::layout_overlay {
 namespace {
@@ -208,10 +209,10 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     ASSERT_TRUE(bytes);
     auto p3 = engine::display::Display::from_bytes("Display P3", *bytes);
     ASSERT_TRUE(p3) << p3.error();
-    f.app.renderer.display = std::make_shared<const engine::display::Display>(std::move(*p3));
+    probe(f.app.renderer).display = std::make_shared<const engine::display::Display>(std::move(*p3));
     f.frame();
     EXPECT_EQ(cache_of(f.app), cache) << "the same file's cache";
-    EXPECT_EQ(cache->made_for, f.app.renderer.display->profile.hash);
+    EXPECT_EQ(cache->made_for, probe(f.app.renderer).display->profile.hash);
     EXPECT_TRUE(cache->converted);
     EXPECT_FALSE(cache->error) << *cache->error;
     EXPECT_TRUE(cache->texture);
@@ -220,7 +221,7 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
         EXPECT_EQ(cache->slot->reads, 1u);
     }
     // And back to sRGB.
-    f.app.renderer.display.reset();
+    probe(f.app.renderer).display.reset();
     f.frame();
     EXPECT_FALSE(cache->made_for);
     EXPECT_FALSE(cache->converted);

@@ -237,6 +237,41 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
     }
 }
 
+// The view's change after a move is a selection command: the edited photo it leaves gets its
+// automatic version, and Undo takes the move back.
+TEST(PhotoDrop, TheEditedPhotoAMoveTakesOutOfTheViewGetsItsVersion) {
+    SidebarApp s;
+    auto& session = s.app.session;
+    ASSERT_TRUE(session.execute("library.source", json{{"kind", "album"}, {"id", 7}}));
+    session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{4}, zm::PhotoId{7}};
+    session.library.view.active = zm::PhotoId{1};
+    ASSERT_TRUE(session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    const auto automatic = [&] {
+        const auto& versions = session.library.catalog.find_photo(zm::PhotoId{1})->versions;
+        return std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
+    };
+    const auto before = automatic();
+    // The move takes photo 1 out of the album the view shows, as one undo step.
+    testing_support::answer_commands(s.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
+        if (id != "photo.moveToFolder") return std::nullopt;
+        std::vector<zm::PhotoId> kept;
+        for (const auto p : session.library.catalog.album(zm::AlbumId{7})->photos)
+            if (p != zm::PhotoId{1}) kept.push_back(p);
+        if (!session.commit("Move to Folder", catalog::Op(catalog::ops::SetAlbumPhotos{zm::AlbumId{7}, kept})))
+            return std::unexpected(CommandError("not committed"));
+        return json{{"moved", 1}};
+    });
+    ASSERT_TRUE(move_photos(s.app, std::vector<zm::PhotoId>{zm::PhotoId{1}}, "/photos/2026"));
+    EXPECT_EQ(session.library.view.active, zm::PhotoId{4});
+    EXPECT_EQ(session.library.last_photo_left, zm::PhotoId{1});
+    EXPECT_EQ(automatic(), before + 1);
+
+    // The view's change is no undo step of its own: Undo takes the move back.
+    ASSERT_TRUE(s.app.run_typed("edit.undo", json::object()));
+    const auto visible = session.visible_cloned();
+    EXPECT_NE(std::find(visible.begin(), visible.end(), zm::PhotoId{1}), visible.end());
+}
+
 TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
     struct Case {
         const char* what;

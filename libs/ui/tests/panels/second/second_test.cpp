@@ -9,6 +9,7 @@
 #include "zorva/ui/panels/second/second.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::second {
 namespace {
@@ -46,8 +47,8 @@ TEST(SecondWindowRender, ASmallTextureLimitCapsTheRequest) {
     kit::Painter painter(nullptr);
     body(app, *app.kit, painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1), (std::vector<Size>{{300, 300}}));
-    ASSERT_TRUE(app.renderer.requested.contains(Slot::second()));
-    EXPECT_EQ(app.renderer.requested.at(Slot::second()).priority, PRIORITY);
+    ASSERT_TRUE(probe(app.renderer).requested.contains(Slot::second()));
+    EXPECT_EQ(probe(app.renderer).requested.at(Slot::second()).priority, PRIORITY);
     // The same job again is not asked for twice.
     body(app, *app.kit, painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1).size(), 1u);
@@ -60,7 +61,7 @@ TEST(SecondWindowPicture, ItsOwnRenderElseTheLoupesElseTheThumbnail) {
         render::Tex tex;
         tex.photo = zm::PhotoId{photo};
         tex.width = width;
-        app.renderer.textures[slot] = std::move(tex);
+        probe(app.renderer).textures[slot] = std::move(tex);
     };
     const auto chosen = [&] {
         const render::Tex* t = texture(app, zm::PhotoId{1});
@@ -84,7 +85,7 @@ TEST(SecondWindowShow, WithoutADisplayNothingOpensAndTheKeyStays) {
     held.app.state.second_window = true;
     show(held.app);
     EXPECT_TRUE(held.app.state.second_window);
-    EXPECT_FALSE(held.app.renderer.requested.contains(Slot::second()));
+    EXPECT_FALSE(probe(held.app.renderer).requested.contains(Slot::second()));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "shared_tools.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui {
 namespace {
@@ -168,8 +169,8 @@ struct Chosen : SettingsTabs {
         frame();
     }
     // A texture of a photo no frame draws stands for everything drawn through the profile.
-    void draw_something() { app.renderer.thumbs[catalog::model::PhotoId{999'999}] = {}; }
-    bool kept() const { return app.renderer.thumbs.contains(catalog::model::PhotoId{999'999}); }
+    void draw_something() { probe(app.renderer).thumbs[catalog::model::PhotoId{999'999}] = {}; }
+    bool kept() const { return probe(app.renderer).thumbs.contains(catalog::model::PhotoId{999'999}); }
 };
 
 TEST(DisplayProfiles, TypeAndPrimariesAgreeWithPillow) {

@@ -24,6 +24,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/engine/slideshow/templates.h"
 #include "zorva/engine/slideshow/slide_jobs.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::slide_preview_cases {
 namespace {
@@ -54,8 +55,8 @@ struct Previewed {
     }
     void select(catalog::model::PhotoId id) { t.session().library.view.active = id; }
     const render::Tex* picture() const {
-        const auto it = t.app.renderer.textures.find(render::Slot::slide_preview());
-        return it == t.app.renderer.textures.end() ? nullptr : &it->second;
+        const auto it = probe(t.app.renderer).textures.find(render::Slot::slide_preview());
+        return it == probe(t.app.renderer).textures.end() ? nullptr : &it->second;
     }
     kit::Rect rect() const {
         const auto* w = t.find("slideshow:preview");
@@ -113,7 +114,7 @@ TEST(SlidePreview, WithoutAnActivePhotoOnlyTheTitleScreenRenders) {
     p.frame();
     p.frame();
     EXPECT_TRUE(p.t.label(std::string(i18n::tr("Select a photo to preview its slide"))));
-    EXPECT_FALSE(p.t.app.renderer.requested.contains(render::Slot::slide_preview()));
+    EXPECT_FALSE(probe(p.t.app.renderer).requested.contains(render::Slot::slide_preview()));
     EXPECT_EQ(p.counted->count(), before);
 
     panels::slide_titles::set_preview_shows(*p.t.app.kit, Title::Intro);

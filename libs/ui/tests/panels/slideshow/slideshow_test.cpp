@@ -19,6 +19,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "fixtures/engine_answers.h"
+#include "renderer_probe.h"
 
 namespace zorva::ui::panels::slideshow {
 namespace {
@@ -56,14 +57,14 @@ struct Player {
         tex.height = h;
         tex.key = 1;
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) tex.photo = *p;
-        app.renderer.textures[Slot::slide(item)] = std::move(tex);
-        app.renderer.slides_active = true;
+        probe(app.renderer).textures[Slot::slide(item)] = std::move(tex);
+        probe(app.renderer).slides_active = true;
     }
     void fail(const Item& item) {
         render::RenderFailure f;
         f.message = "no such file";
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) f.photo = *p;
-        app.renderer.failures[Slot::slide(item)] = f;
+        probe(app.renderer).failures[Slot::slide(item)] = f;
     }
     json start(json params = json::object(), double now = 0) {
         auto r = slideshow::start(app, params, now);
@@ -73,11 +74,11 @@ struct Player {
     json state_at(double t) const { return slideshow::state(app.state.slideshow->playback, t); }
     Item current() const { return app.state.slideshow->playback.current(); }
     std::size_t slide_textures() const {
-        return static_cast<std::size_t>(std::count_if(app.renderer.textures.begin(), app.renderer.textures.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.renderer).textures.begin(), probe(app.renderer).textures.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
     std::size_t slide_requests() const {
-        return static_cast<std::size_t>(std::count_if(app.renderer.requested.begin(), app.renderer.requested.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.renderer).requested.begin(), probe(app.renderer).requested.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
 
@@ -412,7 +413,7 @@ TEST(SlideshowSlides, NeverMoreThanFiveSlidesOverALongShow) {
         most_requests = std::max(most_requests, p.slide_requests());
         // Every slide asked for arrives before the next frame.
         std::vector<Slot> asked;
-        for (const auto& [slot, r] : p.app.renderer.requested)
+        for (const auto& [slot, r] : probe(p.app.renderer).requested)
             if (slot.kind() == Slot::Kind::Slide) asked.push_back(slot);
         for (const Slot& slot : asked) p.arrive(*slot.item());
         most_textures = std::max(most_textures, p.slide_textures());
@@ -560,7 +561,7 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     render::Tex main;
     main.photo = zm::PhotoId{1};
     main.width = 10;
-    p.app.renderer.textures[Slot::main()] = std::move(main);
+    probe(p.app.renderer).textures[Slot::main()] = std::move(main);
     EXPECT_EQ(texture(p.app, photo(1))->width, 10u);
     EXPECT_EQ(texture(p.app, photo(2)), nullptr);
     EXPECT_FALSE(ready(p.app, photo(1)));
@@ -570,7 +571,7 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     // A slide slot holding another photo's picture does not count.
     render::Tex other;
     other.photo = zm::PhotoId{3};
-    p.app.renderer.textures[Slot::slide(photo(2))] = std::move(other);
+    probe(p.app.renderer).textures[Slot::slide(photo(2))] = std::move(other);
     EXPECT_FALSE(ready(p.app, photo(2)));
     p.app.state.slideshow->unrenderable.push_back(photo(2));
     EXPECT_TRUE(ready(p.app, photo(2)));

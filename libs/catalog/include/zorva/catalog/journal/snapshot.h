@@ -13,6 +13,7 @@
 #include "zorva/catalog/catalog_error.h"
 #include "zorva/catalog/store/held_bytes.h"
 #include "zorva/catalog/store/out_stream.h"
+#include "zorva/catalog/store/store.h"
 #include "zorva/json/describe.h"
 
 namespace zorva::catalog::journal {
@@ -61,6 +62,17 @@ struct SnapshotReading {
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes, SnapshotReading how = {});
 // The same for bytes in a string of their own (room for the padding is made).
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how = {});
+
+// A snapshot streamed from `in` a stretch of about `window` bytes at a time, so that the
+// open holds what it has read plus a bounded part of the text; the outcome and any error
+// are those of read_snapshot over the whole bytes, which a snapshot the stream cannot
+// follow is read again as, from `store`'s `name`. A file of one stretch is read whole.
+struct StreamedReading {
+    SnapshotReading how;
+    std::size_t window = std::size_t{64} << 20;
+};
+std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, store::Store& store, std::string_view name,
+                                                          StreamedReading how = {});
 
 // An input/output error as a storage error carrying its message.
 CatalogError io(const fsx::IoError& error);

@@ -22,6 +22,7 @@ public:
     // Files of 32 MB and more are mapped, so that their pages come from the disk while they
     // are being parsed; a snapshot is replaced by renaming, never cut where it stands.
     IoResult<std::optional<HeldBytes>> read_in_place(std::string_view name, std::size_t padding) override;
+    IoResult<std::optional<std::unique_ptr<InStream>>> read_stream(std::string_view name) override;
     IoResult<void> write_atomic(std::string_view name, std::string_view bytes) override;
     IoResult<std::uint64_t> write_atomic_with(std::string_view name, const StreamWriter& writer) override;
     IoResult<void> append(std::string_view name, std::string_view bytes) override;

@@ -13,6 +13,14 @@
 
 namespace zorva::catalog::store {
 
+// A file read from its start a stretch at a time.
+class InStream {
+public:
+    virtual ~InStream() = default;
+    // Up to `size` bytes into `into`; 0 at the file's end.
+    virtual IoResult<std::size_t> read(char* into, std::size_t size) = 0;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -22,6 +30,9 @@ public:
     // The same bytes, to be read where they stand with `padding` readable zero bytes after
     // them; a store may map a large file instead of reading it. By default, read.
     virtual IoResult<std::optional<HeldBytes>> read_in_place(std::string_view name, std::size_t padding);
+    // The file to be read a stretch at a time, by a reader that keeps only part of a large
+    // file at once; none when it does not exist. By default, read whole and handed out.
+    virtual IoResult<std::optional<std::unique_ptr<InStream>>> read_stream(std::string_view name);
     // Replaces the file as a whole: readers see the old or the new bytes, never a mix.
     virtual IoResult<void> write_atomic(std::string_view name, std::string_view bytes) = 0;
     // The same, with the contents streamed by `writer`; answers the bytes it wrote.

@@ -17,6 +17,8 @@
 
 namespace zorva::engine::files {
 
+class LookMemo;
+
 // A photo's linear Rec. 2020 picture and the facts that go with it into the pipeline.
 struct Loaded {
     raster::RgbImage picture;
@@ -43,11 +45,18 @@ inline constexpr std::uint64_t FULL_SIZE = UINT64_MAX;
 
 struct PlainLoader {
     std::function<std::expected<Loaded, base::ErrorCause>(const std::string& path, std::uint64_t max_side)> call;
+    // The same, a raw's starting colour found in or kept in `looks`; when absent, `call`.
+    std::function<std::expected<Loaded, base::ErrorCause>(const std::string& path, std::uint64_t max_side,
+                                                          LookMemo& looks)>
+        call_remembering;
 };
 struct PairLoader {
     std::function<std::expected<LoadedPair, base::ErrorCause>(const std::string& path, std::uint64_t max_side,
                                                               const DenoiseSpec& spec)>
         call;
+    std::function<std::expected<LoadedPair, base::ErrorCause>(const std::string& path, std::uint64_t max_side,
+                                                              const DenoiseSpec& spec, LookMemo& looks)>
+        call_remembering;
 };
 struct Prober {
     std::function<std::expected<ProbeInfo, base::ErrorCause>(const std::string& path)> call;

@@ -17,6 +17,7 @@
 
 #include "zorva/color/matrix.h"
 #include "zorva/engine/files/hooks.h"
+#include "zorva/engine/files/look_memo.h"
 
 namespace zorva::raw {
 struct RawImage;
@@ -35,15 +36,17 @@ using FileBytes = std::variant<std::vector<std::uint8_t>, std::span<const std::u
 inline constexpr std::uint64_t DECODE_PIXEL_LIMIT = std::uint64_t{1} << 30;
 
 // `max_side` is the longest side wanted (FULL_SIZE for all of it); a twin is produced only
-// with a spec whose denoised picture is current.
+// with a spec whose denoised picture is current. With `recall`, a raw's starting colour is
+// taken from its memo when kept there, else fitted and kept.
 std::expected<LoadedPair, base::ErrorCause> load_bytes_now(FileBytes bytes, std::uint64_t max_side,
-                                                      const DenoiseSpec* spec);
+                                                      const DenoiseSpec* spec, const LookRecall* recall = nullptr);
 
 // load_bytes_now on the data-parallel pool, without a twin.
 std::expected<Loaded, base::ErrorCause> load_bytes(std::span<const std::uint8_t> bytes, std::uint64_t max_side);
-std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side);
+std::expected<Loaded, base::ErrorCause> load_vec(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
+                                                 const LookRecall* recall = nullptr);
 std::expected<LoadedPair, base::ErrorCause> load_vec_pair(std::vector<std::uint8_t> bytes, std::uint64_t max_side,
-                                                     const DenoiseSpec& spec);
+                                                     const DenoiseSpec& spec, const LookRecall* recall = nullptr);
 
 // The factor a raw is binned by for a picture of max_side, none for a full develop.
 std::optional<std::size_t> bin_factor(const raw::RawImage& raw, std::uint64_t max_side);

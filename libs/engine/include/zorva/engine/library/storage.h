@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,22 +47,33 @@ struct PresetsSaved {
     bool differs(const Session& s) const;
 };
 
-// The build of the catalog's query index that the opening started: the library's storage
-// waits for it as it goes, so the build never runs on past the session (it logs, and uses
-// the shared pool). `done` is ready once it ended.
+// The builds of the catalog's query index: the one the opening started and any fresh one the
+// catalog asked for since. The library's storage waits for them as it goes, so no build runs
+// on past the session (they log, and use the shared pool).
 struct Indexing {
-    std::shared_future<void> done;
+    struct Builds {
+        std::mutex mutex;
+        std::vector<std::shared_future<void>> done;  // each ready once its build ended
+    };
+    std::shared_ptr<Builds> builds = std::make_shared<Builds>();
 
     Indexing() = default;
     Indexing(Indexing&&) noexcept = default;
     Indexing& operator=(Indexing&& other) noexcept {
         wait();
-        done = std::move(other.done);
+        builds = std::move(other.builds);
         return *this;
     }
     ~Indexing() { wait(); }
     void wait() const {
-        if (done.valid()) done.wait();
+        if (!builds) return;
+        std::vector<std::shared_future<void>> all;
+        {
+            const std::lock_guard lock(builds->mutex);
+            all = builds->done;
+        }
+        for (const auto& d : all)
+            if (d.valid()) d.wait();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "zorva/base/parallel.h"
 #include "zorva/engine/render/decoded_source.h"
 #include "zorva/engine/files/failed_files.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/scenes/scene.h"
 
@@ -48,6 +49,8 @@ struct SourceRef {
         std::shared_ptr<const files::PlainLoader> loader;
         // The loader's failures on this file, kept until the file changes.
         std::shared_ptr<files::FailedFiles> failed;
+        // The starting colours fitted to raws, kept while their files are unchanged.
+        std::shared_ptr<files::LookMemo> looks;
     };
 
     std::variant<Cached, Fitted, Demo, Smart, File> value;

@@ -18,6 +18,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/engine/render/decoded_source.h"
 #include "zorva/engine/files/hooks.h"
+#include "zorva/engine/files/look_memo.h"
 #include "zorva/engine/session/memory_report.h"
 #include "zorva/preview/lru.h"
 
@@ -110,6 +111,9 @@ public:
 
     SettingsHashes settings_hashes;
     DenoiseIndex denoise_index;
+    // Each raw's starting colour, shared with the loads of its sources (keyed by the file as
+    // it is, so a changed file fits again).
+    std::shared_ptr<files::LookMemo> looks = std::make_shared<files::LookMemo>();
     // The library's smart previews: "Smart Previews" in its folder, or its own setting.
     std::optional<std::filesystem::path> smart_previews_dir;
 

@@ -22,6 +22,7 @@
 #include "zorva/ui/render/brush_live.h"
 #include "zorva/ui/app/command_error.h"
 #include "zorva/ui/control/control.h"
+#include "zorva/ui/control/inbox.h"
 #include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/tasks/export_slot.h"
 #include "zorva/ui/tasks/import.h"
@@ -111,36 +112,6 @@ struct FreshGradient {
     develop::settings::MaskShape shape;
 };
 
-// A control-channel screenshot waiting to be answered. Times are wall-clock milliseconds.
-struct PendingShot {
-    bool asked = false;   // a native screenshot was requested from the window
-    double asked_at = 0;
-    control::ReplySender reply;
-    std::optional<std::string> path;  // none: the picture's size is answered
-    std::uint64_t id = 0;             // carried by the native request, matched in its answer
-    double due = 0;                   // not before: request + 120
-    double expires = 0;               // stops waiting for busy renders: request + 3000
-    std::uint32_t frames = 0;         // frames seen since the request
-    bool headless = false;
-};
-
-// What the screenshot step does to the world; the frame fills it, tests fake it.
-struct ShotWork {
-    // Sends the window a screenshot request carrying `id`.
-    std::function<void(std::uint64_t id)> ask_native;
-    // One headless pass; with `pixels` its picture, else an empty picture. An error says
-    // why the pass could not be painted.
-    std::function<std::expected<softpaint::ImageRgba, std::string>(bool pixels)> headless;
-    // The reply of a taken shot.
-    std::function<nlohmann::json(const softpaint::ImageRgba& picture, const std::optional<std::string>& path)> save;
-    std::function<void(std::string_view warning)> warn;
-};
-
-// The keep-or-answer pass over the pending shots at `now_ms`: a shot is taken after 120 ms
-// and three frames, waits for busy renders until 3000 ms after its request, and a native
-// request without an answer turns headless after 2000 ms. At most one warm-up pass a frame.
-void issue_screenshots(std::vector<PendingShot>& shots, double now_ms, bool busy, const ShotWork& work);
-
 // The rectangles lights-out covers in `area` (x0, y0, x1, y1): around the photo's `hole`
 // clipped to the area, or the whole area without one.
 std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole);
@@ -203,7 +174,7 @@ public:
     void raw_input_hook(shell::Frame& frame);
     // The control channel put input into this frame or the one before (a menu's action
     // lands a frame after its click): what only the user may type refuses it.
-    bool input_injected_lately() const { return frames_since_injected_ < 2; }
+    bool input_injected_lately() const { return inbox_.injected_lately(); }
     // The per-frame logic, before drawing.
     void logic(shell::Frame& frame);
     // Draws one frame; timed.
@@ -269,6 +240,9 @@ public:
     bool window_fullscreen() const { return fullscreen_; }
     // The GUI setting last handed to the engine (none before the first frame).
     std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
+    // The control channel's requests, its injected input and the screenshots it waits for.
+    control::Inbox& inbox() { return inbox_; }
+    const control::Inbox& inbox() const { return inbox_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -290,13 +264,8 @@ public:
     panels::faces::FaceState faces;
     FramePerf perf;
     std::optional<std::uint64_t> title_generation;
-    std::uint64_t screenshot_counter = 0;
     std::vector<NamedRect> widget_registry;   // named widgets of the last frame
     std::optional<std::string> last_copied;   // what the UI last put on the clipboard
-    std::deque<shell::Event> injected_events;  // synthetic input queued by control requests
-    std::shared_ptr<headless::HeadlessView> headless;  // made at the first headless screenshot
-    std::vector<PendingShot> pending_shots;
-    std::optional<control::QueueReceiver> control;
     std::optional<panels::notices::QuitPrompt> quit_prompt;  // the pending quit confirmation
     std::vector<std::string> notices;        // settings notices, oldest first
     bool discard = false;                    // quit without the unwritten changes
@@ -390,8 +359,9 @@ private:
     // The raw-input hook's synthetic modifiers, its pending reset and held secondary click.
     shell::Modifiers synthetic_modifiers_;
     bool reset_modifiers_ = false, secondary_held_ = false;
-    std::uint8_t frames_since_injected_ = 2;
     bool headless_pass_done_ = false;
+    control::Inbox inbox_;
+    std::shared_ptr<headless::HeadlessView> headless_;  // made at the first headless screenshot
 };
 
 }  // namespace zorva::ui

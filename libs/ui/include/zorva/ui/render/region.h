@@ -83,6 +83,12 @@ struct PlanInputs {
 };
 
 Plan plan(const state::AppSettings& settings, const PlanInputs& inputs);
+// The longest texture side the preview limit lets a render have: 512 … 8192, 8192 when it is
+// automatic (0).
+std::uint64_t texture_cap(std::uint32_t preview_limit);
+// The longest side of a render from the preview limit on: the preview level's side when the
+// limit is automatic (0).
+std::uint64_t region_cap(std::uint32_t preview_limit);
 
 // One zoomed-region render: which window of the full-size image its texture shows.
 struct RegionView {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -204,7 +206,57 @@ public:
     void forget_all();
     void forget_imports();
 
-    // ---- state (views read the maps) ----
+    // ---- what views read ----
+    // The slot's texture; none while it has none.
+    const Tex* current(const Slot& slot) const;
+    // The slot's texture while it is a picture of `photo`.
+    const Tex* current(const Slot& slot, PhotoId photo) const;
+    // The slot's request while its result is not taken; none otherwise.
+    const Requested* pending(const Slot& slot) const;
+    // Some request waits for its result.
+    bool busy() const;
+    // The slot's last failure; none when it has none.
+    const RenderFailure* failure(const Slot& slot) const;
+    // The high-dynamic-range histogram of the last render that had one.
+    const std::optional<HdrHistogram>& hdr_histogram() const { return hdr_histogram_; }
+    // The display transform pictures are finished for (none: shown as rendered).
+    const std::shared_ptr<const engine::display::Display>& display() const { return display_; }
+    void show_through(std::shared_ptr<const engine::display::Display> display) { display_ = std::move(display); }
+    // The time of the last result taken, whatever its slot (milliseconds).
+    double last_ms() const { return last_ms_; }
+
+    // ---- what the inspection reports ----
+    // The slots whose requests wait for their results.
+    std::vector<Slot> pending_slots() const;
+    // Jobs waiting for a worker.
+    std::size_t queued() const;
+    // The results taken so far.
+    std::uint64_t results_taken() const { return taken; }
+    // The textures of slots of these kinds.
+    std::size_t textures_of(std::initializer_list<Slot::Kind> kinds) const;
+
+    // ---- set-up ----
+    // The program's closing flag, which the application owns and sets when it quits: every
+    // render job carries it and ends early once it is set.
+    void carry_closing(std::shared_ptr<const base::CancelFlag> closing) { closing_ = std::move(closing); }
+    // Textures keep processor-side copies of their pictures (for headless screenshots).
+    void keep_cpu_copies(bool keep) { keep_cpu_copies_ = keep; }
+    // Stops the workers within `budget`; false when some job was still running.
+    bool stop(std::chrono::milliseconds budget);
+
+    // The idle clock; tests set their own.
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
+    // The largest texture side of the display (none: no limit); the window's by default.
+    std::function<std::optional<std::size_t>()> max_texture_side = [] { return kit::Texture::max_side(); };
+
+    static constexpr std::size_t MAX_THUMB_NOTES = 1024;
+    static constexpr std::uint32_t VARIANT_PRIORITY = 6;
+    static constexpr std::uint32_t KEEP_THUMB_PRIORITY = 12;
+
+private:
+    // Tests look at and plant the bookkeeping through it (tests/fixtures/renderer_probe.h).
+    friend struct RendererProbe;
+
     std::unique_ptr<Pool> pool;
     SlotMap<Requested> requested;
     SlotMap<std::uint64_t> stamps;
@@ -228,12 +280,10 @@ public:
     std::map<PhotoId, EmbeddedNote> embedded;
     std::unordered_map<std::uint64_t, std::uint64_t> variant_use;
     std::uint64_t variant_demand = 0;
-    std::optional<HdrHistogram> hdr_histogram;
-    std::shared_ptr<const engine::display::Display> display;
-    // The program's closing flag, which the application owns and sets when it quits: every
-    // render job carries it and ends early once it is set.
-    std::shared_ptr<const base::CancelFlag> closing;
-    bool keep_cpu_copies = false;
+    std::optional<HdrHistogram> hdr_histogram_;
+    std::shared_ptr<const engine::display::Display> display_;
+    std::shared_ptr<const base::CancelFlag> closing_;
+    bool keep_cpu_copies_ = false;
     bool slides_active = false;
     std::optional<std::weak_ptr<preview::PreviewCache>> cache_link;
     std::optional<std::uint64_t> cache_generation;
@@ -243,20 +293,10 @@ public:
     std::uint64_t taken = 0;
     std::uint64_t stage_trims = 0;
     double last_main_ms = 0;
-    double last_ms = 0;  // of the last result taken, whatever its slot
+    double last_ms_ = 0;
     std::optional<std::chrono::steady_clock::time_point> idle_since;
     bool idle_released = false;
 
-    // The idle clock; tests set their own.
-    Clock clock = [] { return std::chrono::steady_clock::now(); };
-    // The largest texture side of the display (none: no limit); the window's by default.
-    std::function<std::optional<std::size_t>()> max_texture_side = [] { return kit::Texture::max_side(); };
-
-    static constexpr std::size_t MAX_THUMB_NOTES = 1024;
-    static constexpr std::uint32_t VARIANT_PRIORITY = 6;
-    static constexpr std::uint32_t KEEP_THUMB_PRIORITY = 12;
-
-private:
     void submit_render(const Slot& slot, engine::RenderJob job, std::uint32_t priority);
     void apply(const Slot& slot, Finished finished, double ms, engine::Session& session, bool& changed);
     void fail(const Slot& slot, std::uint64_t key, std::string message, PhotoId photo);

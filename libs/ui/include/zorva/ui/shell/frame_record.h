@@ -17,7 +17,18 @@ struct PixelRect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
     bool operator==(const PixelRect&) const = default;
+    long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
 };
+
+// The smallest rectangle holding both (an empty one holds nothing).
+PixelRect bounding(const PixelRect& a, const PixelRect& b);
+
+// Rectangles of a frame's changed pixels made a short list that covers every one of them:
+// those that overlap or nearly touch become one, then the pair whose bounds add the least
+// area while more than `most` are left; one rectangle (their bounds) when the list would
+// cover most of a `width` × `height` framebuffer, where drawing it whole costs no more.
+// Clamped to the framebuffer; empty rectangles dropped.
+std::vector<PixelRect> merged_damage(std::vector<PixelRect> rects, int width, int height, std::size_t most = 8);
 
 // The bytes of a frame's draw lists (vertices, indices, commands with their textures, clips
 // and callbacks), its place and scale, the framebuffer's size and clear colour, and the
@@ -43,6 +54,9 @@ public:
     // in both frames. The whole framebuffer when there was none before, when its size, place,
     // scale or clear colour changed, or textures changed unnamed; empty when nothing changed.
     PixelRect damage() const { return damage_; }
+    // The same pixels as a short list of rectangles that do not overlap (merged_damage); none
+    // when nothing changed.
+    const std::vector<PixelRect>& damage_list() const { return damage_list_; }
     // The next frame differs whatever it draws (the window's pixels were lost).
     void forget() { kept_ = false; }
 
@@ -66,11 +80,12 @@ private:
     };
 
     void describe(const ImDrawData& data, const Target& target, Frame& out) const;
-    PixelRect difference(const Frame& before, const Frame& after, std::span<const ImTextureID> written) const;
+    std::vector<PixelRect> difference(const Frame& before, const Frame& after, std::span<const ImTextureID> written) const;
 
     std::vector<std::byte> last_, next_;
     Frame last_frame_, next_frame_;
     PixelRect damage_;
+    std::vector<PixelRect> damage_list_;
     bool kept_ = false;
 };
 

@@ -187,6 +187,17 @@ void request_repaint();
 void request_repaint_after(double seconds);
 // Frame passes finished since the process started.
 std::uint64_t frame_passes();
+// What the open window's frames put on screen since it opened: frames drawn and shown, the
+// bytes presented (a whole swap counts the whole window), and the share of the window the
+// last of them drew.
+struct FrameFigures {
+    std::uint64_t presented = 0;
+    std::uint64_t presented_bytes = 0;
+    double last_damage_share = 0;
+};
+FrameFigures frame_figures();
+// How the open window draws and why, for the log and System Info; none without a window.
+std::optional<std::string> window_renderer_note();
 // The event of a wheel turned by `dx` × `dy` lines: a scroll of `line_points` per line, or
 // with the shortcut modifier a zoom by exp(`zoom_speed` × the points).
 Event wheel_event(float dx, float dy, Modifiers modifiers, float line_points, float zoom_speed);
@@ -214,6 +225,9 @@ std::optional<std::string> last_copied();
 void capture_next_frame();
 // The last kept frame as the window shows it; empty before one was kept.
 softpaint::ImageRgba read_frame();
+// The pixels the window shows now, as the window system holds them (what was presented, not
+// what was drawn); empty when it cannot be read (no window, or not on screen).
+softpaint::ImageRgba read_window_pixels();
 // From the UI thread: read this frame back once drawn; it arrives as a `Screenshot` event
 // carrying `user_data` in the next frame.
 void request_screenshot(std::any user_data);
