@@ -40,6 +40,7 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/session.h"
 #include "zorva/raw/dngwrite.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace fs = std::filesystem;
 namespace ze = zorva::engine;
@@ -185,7 +186,7 @@ int child_stages(const fs::path& in, const std::string& params, const fs::path& 
         std::fprintf(f, "  %-12s peak %7.0f MiB, now %7.0f MiB %s\n", stage, peak, now, extra.c_str());
     };
     line("start");
-    auto job = session.export_job(zm::PhotoId{1}, w, h, t.space, t.kind);
+    auto job = zorva::engine::RenderJobs{session}.for_export(zm::PhotoId{1}, w, h, t.space, t.kind);
     if (!job) return 1;
     // As the export does: the render keeps none of the buffers it frees.
     auto result = [&] {

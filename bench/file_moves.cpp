@@ -20,6 +20,7 @@
 #include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ struct Shoot {
         (void)session.apply_system(zo::Op(std::move(add)));
         std::vector<zm::PhotoId> ids;
         for (const auto& [id, photo] : session.library.catalog.photos()) ids.push_back(id);
-        plans = session.plan_rename(ids, "trip_{seq:5}", 1);
+        plans = zorva::engine::FileMoves{session}.plan_rename(ids, "trip_{seq:5}", 1);
     }
 };
 
@@ -101,7 +102,7 @@ void ApplyFilePlans10k(benchmark::State& state) {
         state.PauseTiming();
         auto shoot = std::make_unique<Shoot>();
         state.ResumeTiming();
-        auto done = shoot->session.apply_rename_with(*shoot->session.files, shoot->plans);
+        auto done = zorva::engine::FileMoves{shoot->session}.apply_rename(*shoot->session.files, shoot->plans);
         if (!done || *done != PHOTOS) state.SkipWithError("the rename failed");
         state.PauseTiming();
         shoot.reset();

@@ -45,6 +45,7 @@
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace {
@@ -307,7 +308,7 @@ std::expected<Frames, std::string> empty_frames() {
         const std::uint64_t size = ui::panels::grid::requested_size(1, 160);
         for (int i = 1; i <= PHOTOS; ++i) {
             const zm::PhotoId id{static_cast<std::uint64_t>(i)};
-            if (auto job = app.session.thumb_job(id, size)) app.renderer.request(Slot::thumb(id), std::move(*job), 3);
+            if (auto job = zorva::engine::RenderJobs{app.session}.thumb(id, size)) app.renderer.request(Slot::thumb(id), std::move(*job), 3);
         }
     };
     const std::function<std::size_t()> finished = [&] {

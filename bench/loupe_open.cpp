@@ -53,6 +53,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace {
@@ -240,7 +241,7 @@ std::expected<Opened, std::string> open(Start start) {
     if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));
     Opened out = run->out;
     if (app.library_view.loupe_plan_hold)
-        if (auto quick = app.session.quick_view_job(PHOTO, std::max<std::uint64_t>(app.library_view.loupe_plan_hold->plan.render, 8), true);
+        if (auto quick = zorva::engine::RenderJobs{app.session}.quick_view(PHOTO, std::max<std::uint64_t>(app.library_view.loupe_plan_hold->plan.render, 8), true);
             quick && quick->embedded)
             out.quick_side = quick->embedded->size_hint;
     (void)app.shutdown(std::chrono::seconds(10));

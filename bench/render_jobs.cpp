@@ -16,6 +16,7 @@
 
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ ze::Session& prepared() {
         auto photo = zm::Photo::create(PHOTO, zm::Source::demo(5), "demo-5.jpg", "JPG", 6000, 4000,
                                        "2026-09-28T09:30:00");
         if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
-        auto loupe = s->loupe_job(PHOTO, 512, 512, true);
+        auto loupe = ze::RenderJobs{*s}.loupe(PHOTO, 512, 512, true);
         ze::RenderResult first = std::move(*loupe).run();
         if (!first.rendered) std::abort();
         s->accept(first);
@@ -44,7 +45,7 @@ ze::Session& prepared() {
 void quick_view_from_memory(benchmark::State& state) {
     ze::Session& s = prepared();
     for (auto _ : state) {
-        auto job = s.quick_view_job(PHOTO, 512, true);
+        auto job = ze::RenderJobs{s}.quick_view(PHOTO, 512, true);
         ze::RenderResult r = std::move(*job).run();
         if (!r.rendered || r.quick != ze::FROM_CACHE) {
             state.SkipWithError("the quick view missed the memory cache");
@@ -57,7 +58,7 @@ void quick_view_from_memory(benchmark::State& state) {
 void thumb_render_from_source(benchmark::State& state) {
     ze::Session& s = prepared();
     for (auto _ : state) {
-        auto job = s.thumb_job(PHOTO, 512);
+        auto job = ze::RenderJobs{s}.thumb(PHOTO, 512);
         job->cache.reset();
         if (!job->source.is_plain_cached()) {
             state.SkipWithError("the source is not cached");

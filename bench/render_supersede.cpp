@@ -32,6 +32,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace {
@@ -63,7 +64,7 @@ ze::Session& prepared() {
         auto photo = zm::Photo::create(PHOTO, zm::Source::file("/bench/24mp.dng"), "24mp.dng", "DNG", WIDTH, HEIGHT,
                                        "2026-09-28T09:30:00");
         if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
-        auto first = std::move(*s->render_job(PHOTO, WIDTH, HEIGHT, false, true)).run();
+        auto first = std::move(*ze::RenderJobs{*s}.render(PHOTO, WIDTH, HEIGHT, false, true)).run();
         if (!first.rendered) std::abort();
         s->accept(first);
         return s;
@@ -73,7 +74,7 @@ ze::Session& prepared() {
 
 // The loupe's full-size render.
 ze::RenderJob full_job(ze::Session& s) {
-    auto job = s.render_job(PHOTO, WIDTH, HEIGHT, false, true);
+    auto job = ze::RenderJobs{s}.render(PHOTO, WIDTH, HEIGHT, false, true);
     if (!job || !job->source.is_plain_cached()) std::abort();
     return std::move(*job);
 }
@@ -82,7 +83,7 @@ ze::RenderJob full_job(ze::Session& s) {
 ze::RenderJob draft_job(ze::Session& s, int step) {
     auto doc = *s.library.catalog.find_photo(PHOTO)->develop;
     doc.light.exposure = 0.01 * (step % 50 + 1);
-    auto job = s.preview_job(PHOTO, DRAFT, DRAFT * HEIGHT / WIDTH, true, doc);
+    auto job = ze::RenderJobs{s}.preview(PHOTO, DRAFT, DRAFT * HEIGHT / WIDTH, true, doc);
     if (!job) std::abort();
     return std::move(*job);
 }

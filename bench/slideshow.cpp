@@ -15,6 +15,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 #include "timing.h"
 
 namespace {
@@ -109,9 +111,9 @@ void BM_SlideJobGalleryWall(benchmark::State& state) {
     zorva::engine::Session s;
     zorva::engine::demo::load(s);
     s.library.prefs.slide_layout = gallery_wall();
-    (void)std::move(*s.slide_job(DEMO_PHOTO, W, H, true, 0)).run();  // the demo scene painted once, before timing
+    (void)std::move(*zorva::engine::SlideJobs{s}.job(DEMO_PHOTO, W, H, true, 0)).run();  // the demo scene painted once, before timing
     for (auto _ : state) {
-        auto job = s.slide_job(DEMO_PHOTO, W, H, true, 0);
+        auto job = zorva::engine::SlideJobs{s}.job(DEMO_PHOTO, W, H, true, 0);
         auto result = std::move(*job).run();
         benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
     }
@@ -122,10 +124,10 @@ BENCHMARK(BM_SlideJobGalleryWall)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BuildJobAtSlideRenderSize(benchmark::State& state) {
     zorva::engine::Session s;
     zorva::engine::demo::load(s);
-    const auto size = cs::photo_size(gallery_wall(), W, H, *s.slide_photo_aspect(DEMO_PHOTO));
-    (void)std::move(*s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
+    const auto size = cs::photo_size(gallery_wall(), W, H, *zorva::engine::SlideJobs{s}.photo_aspect(DEMO_PHOTO));
+    (void)std::move(*zorva::engine::RenderJobs{s}.build(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
     for (auto _ : state) {
-        auto job = s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0);
+        auto job = zorva::engine::RenderJobs{s}.build(DEMO_PHOTO, size.width, size.height, false, true, false, 0);
         auto result = std::move(*job).run();
         benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
     }
@@ -142,13 +144,13 @@ void BM_SlideOverPhotoRender(benchmark::State& state) {
     zorva::engine::Session s;
     zorva::engine::demo::load(s);
     s.library.prefs.slide_layout = gallery_wall();
-    const auto size = cs::photo_size(gallery_wall(), W, H, *s.slide_photo_aspect(DEMO_PHOTO));
+    const auto size = cs::photo_size(gallery_wall(), W, H, *zorva::engine::SlideJobs{s}.photo_aspect(DEMO_PHOTO));
     const auto slide = [&] {
-        auto result = std::move(*s.slide_job(DEMO_PHOTO, W, H, true, 0)).run();
+        auto result = std::move(*zorva::engine::SlideJobs{s}.job(DEMO_PHOTO, W, H, true, 0)).run();
         benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
     };
     const auto photo = [&] {
-        auto result = std::move(*s.build_job(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
+        auto result = std::move(*zorva::engine::RenderJobs{s}.build(DEMO_PHOTO, size.width, size.height, false, true, false, 0)).run();
         benchmark::DoNotOptimize(result.rendered->image.get().pixels().data());
     };
     std::vector<double> slides, photos, ratios;

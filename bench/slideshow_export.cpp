@@ -35,6 +35,8 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/export/plan.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace fs = std::filesystem;
 namespace ze = zorva::engine;
@@ -68,10 +70,10 @@ std::vector<fs::path> photos() {
         out.push_back(path);
         if (fs::exists(path)) continue;
         const zm::PhotoId id{1 + i % 24};
-        const double aspect = demo.slide_photo_aspect(id).value_or(1.5);
+        const double aspect = zorva::engine::SlideJobs{demo}.photo_aspect(id).value_or(1.5);
         const auto w = static_cast<std::uint64_t>(std::round(std::sqrt(12e6 * aspect)));
         const auto h = static_cast<std::uint64_t>(std::round(static_cast<double>(w) / aspect));
-        auto job = demo.export_job(id, w, h, zorva::pipeline::output::OutputSpace::Srgb,
+        auto job = zorva::engine::RenderJobs{demo}.for_export(id, w, h, zorva::pipeline::output::OutputSpace::Srgb,
                                    zorva::pipeline::OutputKind::Rgba8);
         if (!job) throw std::runtime_error(job.error().message());
         auto result = std::move(*job).run();

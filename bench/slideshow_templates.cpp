@@ -18,6 +18,7 @@
 
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ const Folder& folder() {
 void BM_CachedList(benchmark::State& state) {
     zorva::engine::Session s;
     s.slideshow_templates_dir = folder().path();
-    if (s.slide_templates()->templates.size() != TEMPLATES + 5) state.SkipWithError("templates missing");
-    for (auto _ : state) benchmark::DoNotOptimize(s.slide_templates().get());
+    if (zorva::engine::SlideTemplates{s}.list()->templates.size() != TEMPLATES + 5) state.SkipWithError("templates missing");
+    for (auto _ : state) benchmark::DoNotOptimize(zorva::engine::SlideTemplates{s}.list().get());
 }
 BENCHMARK(BM_CachedList)->Unit(benchmark::kMicrosecond);
 
@@ -84,7 +85,7 @@ void BM_FullRebuild(benchmark::State& state) {
     for (auto _ : state) {
         const struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000 + ++tick, 0}};
         ::utimensat(AT_FDCWD, folder().path().c_str(), times, 0);
-        benchmark::DoNotOptimize(s.slide_templates().get());
+        benchmark::DoNotOptimize(zorva::engine::SlideTemplates{s}.list().get());
     }
     state.SetItemsProcessed(state.iterations() * TEMPLATES);
 }

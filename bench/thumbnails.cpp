@@ -1,6 +1,6 @@
 // 512-pixel thumbnails of many photos per second, ours next to the usual tools, same run.
 //
-//   ours_jpeg      200 12-megapixel JPEGs (4000 x 3000) through the session's thumb_job, run on 8
+//   ours_jpeg      200 12-megapixel JPEGs (4000 x 3000) through RenderJobs::thumb, run on 8
 //                  workers as a preview build runs them (caches emptied before each round, so
 //                  every job reads and decodes its file).
 //   vips_jpeg      `vipsthumbnail --size 512` over the same files, 8 at a time (xargs -P 8).
@@ -35,6 +35,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void ours(benchmark::State& state, const std::vector<fs::path>& files, const cha
         s.media.preview_cache()->clear();
         s.library.sources.clear_sources();
         std::deque<ze::RenderJob> queue;
-        for (std::uint64_t id = 1; id <= files.size(); ++id) queue.push_back(*s.thumb_job(zm::PhotoId{id}, 512));
+        for (std::uint64_t id = 1; id <= files.size(); ++id) queue.push_back(*zorva::engine::RenderJobs{s}.thumb(zm::PhotoId{id}, 512));
         std::mutex lock;
         std::atomic<std::size_t> failed{0};
         state.ResumeTiming();

@@ -12,6 +12,7 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/engine/export/presets.h"
 
 namespace {
 
@@ -53,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)ExportOptions::validate_watermark("slideshow.overlays", *mark);
         }
     }
-    (void)session().export_params(p);
+    (void)zorva::engine::ExportPresets{session()}.expand(p);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "zorva/engine/guard.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/files/sidecar.h"
 
 namespace zorva::engine {
@@ -84,9 +85,9 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     if (depth_ == 0) {
         // The files any other command may touch hold what the earlier commands wrote.
         if (keeps_to_the_catalog(name))
-            take_sidecar_writes();
+            Sidecars{*this}.take();
         else
-            settle_sidecar_writes();
+            Sidecars{*this}.settle();
         command_from_ = library.queued.size();
         stale_in_command_.clear();
         saved_in_command_ = false;
@@ -127,7 +128,7 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
         (queued || saved_in_command_)) {
         std::vector<PhotoId> ids = std::exchange(stale_in_command_, {});
         for (std::size_t i = command_from_; i < library.queued.size(); ++i) sidecar::op_photos(library.queued[i], ids);
-        auto_write_sidecar_ids(ids);
+        Sidecars{*this}.auto_write(ids);
     }
 
     // A command that changed the library answers only once its changes are on disk; when

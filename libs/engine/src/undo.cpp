@@ -10,6 +10,7 @@
 #include "zorva/engine/files/rename/noted.h"
 #include "zorva/engine/files/rename/steps.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
 namespace {
@@ -204,24 +205,24 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     const bool folder_moves = step.folder && !step.folder->from.empty() && !step.folder->to.empty();
     std::uint64_t folder_intent = 0;
     if (folder_moves) {
-        auto noted = note_folder_move(disk, step.folder->from, step.folder->to);
+        auto noted = FileMoves{*this}.note_folder(disk, step.folder->from, step.folder->to);
         if (!noted) return std::unexpected(std::move(noted.error()));
         folder_intent = *noted;
     }
     if (step.folder) {
         if (auto reason = cmd::browse::folder_on_disk(disk, step.folder->from, step.folder->to)) {
-            finish_file_moves(folder_intent, true);
+            FileMoves{*this}.finish(folder_intent, true);
             return std::unexpected(EngineError::failed("can't move the folder back: " + reason->message, reason->kind));
         }
     }
     const auto folder_back = [&] {
         if (step.folder && !cmd::browse::folder_on_disk(disk, step.folder->to, step.folder->from))
-            finish_file_moves(folder_intent, true);
+            FileMoves{*this}.finish(folder_intent, true);
     };
 
     std::uint64_t intent = 0;
     if (!moves.empty()) {
-        auto noted = note_file_moves(disk, moves);
+        auto noted = FileMoves{*this}.note(disk, moves);
         if (!noted) {
             folder_back();
             return std::unexpected(std::move(noted.error()));
@@ -230,15 +231,15 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         auto moved = rename::move_all(disk, moves,
                                       library.storage ? rename::noted_packets(library.storage->intents, intent)
                                                       : rename::KnownPackets{});
-        settle_file_moves(disk, moves);
+        FileMoves{*this}.settle(disk, moves);
         if (!moved) {
             auto& failure = moved.error();
             step.sidecars.insert(step.sidecars.end(), failure.sidecars.begin(), failure.sidecars.end());
             if (failure.stuck.empty()) folder_back();
-            auto [message, inverses] = follow_stuck(step.inverse, failure, false);
+            auto [message, inverses] = FileMoves{*this}.follow_stuck(step.inverse, failure, false);
             step.follow_ops.insert(step.follow_ops.begin(), std::make_move_iterator(inverses.begin()),
                                    std::make_move_iterator(inverses.end()));
-            finish_file_moves(intent, false);
+            FileMoves{*this}.finish(intent, false);
             return std::unexpected(files_back(message));
         }
     }
@@ -252,9 +253,9 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
         }
         const auto back = reversed(moves);
         auto moved_back = rename::move_all(disk, back);
-        settle_file_moves(disk, back);
+        FileMoves{*this}.settle(disk, back);
         if (moved_back) {
-            finish_file_moves(intent, true);
+            FileMoves{*this}.finish(intent, true);
             folder_back();
             return std::unexpected(std::move(applied.error()));
         }
@@ -264,8 +265,8 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
             applied.error().message() + "; the files could not all be moved back: " + moved_back.error().message,
             base::ErrorKind::Io));
     }
-    finish_file_moves(intent, false);
-    finish_file_moves(folder_intent, false);
+    FileMoves{*this}.finish(intent, false);
+    FileMoves{*this}.finish(folder_intent, false);
     if (step.folder) follow_folder(step.folder->from, step.folder->to);
     if (step.follow_ops.empty()) return std::move(*applied);
     return with_follow_ops(std::move(*applied), step.follow_ops);

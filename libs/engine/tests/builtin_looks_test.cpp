@@ -13,12 +13,14 @@
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace {
 
 namespace presets = zorva::engine::presets;
 using nlohmann::json;
 using zorva::engine::Session;
+using zorva::engine::Profiles;
 
 TEST(BuiltinLooks, EqualTheTranscriptionInOrder) {
     std::ifstream in(std::string(ZORVA_TEST_DIR) + "/data/builtin-looks.json");
@@ -84,14 +86,14 @@ TEST(ProfileInfo, LooksThenImportedProfiles) {
     s.library.prefs.lut_profiles = {{"lut:teal", "Teal", "Imported", "/l/teal.cube"},
                                     {"lut:teal", "Second Teal", "Other", "/l/teal2.cube"}};
     using Info = std::optional<std::pair<std::string_view, std::string_view>>;
-    EXPECT_EQ(s.profile_info("bn.muted.bleached"), (Info{{"Bleached", "Muted"}}));
-    EXPECT_EQ(s.profile_info("lut:teal"), (Info{{"Teal", "Imported"}}));  // the first of the id
+    EXPECT_EQ(Profiles{s}.info("bn.muted.bleached"), (Info{{"Bleached", "Muted"}}));
+    EXPECT_EQ(Profiles{s}.info("lut:teal"), (Info{{"Teal", "Imported"}}));  // the first of the id
     // The texts are the session's own, not copies that end with the call.
-    EXPECT_EQ(s.profile_info("lut:teal")->first.data(), s.library.prefs.lut_profiles[0].name.data());
-    EXPECT_EQ(s.profile_info("lut:teal")->second.data(), s.library.prefs.lut_profiles[0].group.data());
-    EXPECT_EQ(s.profile_info("lut:amber"), std::nullopt);
-    EXPECT_EQ(s.profile_info("bn.golden-hour"), std::nullopt);
-    EXPECT_EQ(s.profile_info(""), std::nullopt);
+    EXPECT_EQ(Profiles{s}.info("lut:teal")->first.data(), s.library.prefs.lut_profiles[0].name.data());
+    EXPECT_EQ(Profiles{s}.info("lut:teal")->second.data(), s.library.prefs.lut_profiles[0].group.data());
+    EXPECT_EQ(Profiles{s}.info("lut:amber"), std::nullopt);
+    EXPECT_EQ(Profiles{s}.info("bn.golden-hour"), std::nullopt);
+    EXPECT_EQ(Profiles{s}.info(""), std::nullopt);
 }
 
 TEST(RecentProfiles, NewestFirstFiveAtMostNoneTwice) {
@@ -161,7 +163,7 @@ TEST(ProfileMenu, WholeMenuOfLooksAndImportedGroups) {
                                     {"lut:z2", "Zed Two", "Zeta", "/l/z2.cube"}};
     s.library.profile_favorites = {"lut:z1", "bn.gone", "bn.film.cool-fade", "lut:gone", "bn.golden-hour"};
     s.library.profile_recents = {"lut:a1", "nothing", "bn.mono"};
-    const json menu = s.profile_menu();
+    const json menu = Profiles{s}.menu();
     EXPECT_EQ(zorva::json::dump_text(menu), zorva::json::dump_text(zorva::json::parse_text(MENU)));
     const auto answered = s.execute("profiles.menu", json::object());
     ASSERT_TRUE(answered) << answered.error().message();
@@ -171,7 +173,7 @@ TEST(ProfileMenu, WholeMenuOfLooksAndImportedGroups) {
 TEST(ProfileMenu, WithoutImportedProfilesOneGroupPerLookGroup) {
     Session s;
     s.library.profile_favorites = {"lut:none"};
-    const json menu = s.profile_menu();
+    const json menu = Profiles{s}.menu();
     EXPECT_EQ(menu["favorites"], json::array());
     EXPECT_EQ(menu["recent"], json::array());
     ASSERT_EQ(menu["groups"].size(), presets::profile_groups().size());

@@ -21,6 +21,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar_read.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace crs_exiftool {
 namespace {
@@ -122,7 +123,7 @@ TEST(CrsExiftool, SidecarReadIntoTheLibraryWithItsWarning) {
     zorva::engine::Session s;
     ASSERT_TRUE(s.apply_system(zo::AddPhoto{dng_photo(dng)}));
 
-    const auto read = s.read_sidecar_op_with_warnings(zm::PhotoId{1});
+    const auto read = zorva::engine::Sidecars{s}.read_op(zm::PhotoId{1});
     ASSERT_TRUE(read) << read.error().message();
     ASSERT_TRUE(*read);
     const zorva::engine::sidecar::SidecarRead& got = **read;

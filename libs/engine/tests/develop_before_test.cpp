@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/view/before.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ namespace zo = zorva::catalog::ops;
 using nlohmann::json;
 using zorva::develop::settings::DevelopSettings;
 using zorva::engine::Session;
+using zorva::engine::RenderJobs;
 
 using namespace develop_samples;
 
@@ -144,7 +146,7 @@ TEST(BeforeAfter, TheBeforeViewTakesTheCurrentFraming) {
     EXPECT_EQ(before.orientation, doc(s, 1).orientation);
     EXPECT_EQ(before.light.exposure, 1);
     // The render job of the before side is built from it.
-    const auto job = s.render_job(zm::PhotoId{1}, 200, 200, true, true);
+    const auto job = RenderJobs{s}.render(zm::PhotoId{1}, 200, 200, true, true);
     ASSERT_TRUE(job);
     EXPECT_EQ(*job->settings, before);
 }

@@ -13,6 +13,7 @@
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using nlohmann::json;
 using zorva::develop::settings::Treatment;
 using zorva::develop::settings::Upright;
 using zorva::engine::Session;
+using zorva::engine::Profiles;
 using zorva::geom::Point;
 
 using develop_samples::last_label;
@@ -156,10 +158,10 @@ TEST(DevelopProfile, ProfileInfoLooksBeforeImportedLuts) {
     // A LUT named like a look never hides the look.
     s.library.prefs.lut_profiles.push_back({"bn.vivid", "Not Vivid", "Imported", "/luts/v.cube"});
     using Info = std::optional<std::pair<std::string_view, std::string_view>>;
-    EXPECT_EQ(s.profile_info("bn.vivid"), (Info{{"Vivid", "Basic"}}));
-    EXPECT_EQ(s.profile_info("lut:teal"), (Info{{"Teal", "Imported"}}));
-    EXPECT_EQ(s.profile_info("lut:other"), std::nullopt);
-    EXPECT_EQ(s.profile_info("bn.bw"), std::nullopt);
+    EXPECT_EQ(Profiles{s}.info("bn.vivid"), (Info{{"Vivid", "Basic"}}));
+    EXPECT_EQ(Profiles{s}.info("lut:teal"), (Info{{"Teal", "Imported"}}));
+    EXPECT_EQ(Profiles{s}.info("lut:other"), std::nullopt);
+    EXPECT_EQ(Profiles{s}.info("bn.bw"), std::nullopt);
 }
 
 TEST(DevelopProfile, ImportedLutProfilesAreKnownByTheirExactId) {

@@ -26,6 +26,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ struct Formats : testing::Test {
         const RenderTarget t = render_target(options);
         const auto key = std::tuple{id, w, h, t.space, t.kind};
         if (const auto made = references.find(key); made != references.end()) return made->second;
-        auto job = session->export_job(PhotoId{id}, w, h, t.space, t.kind);
+        auto job = zorva::engine::RenderJobs{*session}.for_export(PhotoId{id}, w, h, t.space, t.kind);
         if (!job) throw std::runtime_error(job.error().message());
         auto result = std::move(*job).run();
         if (!result.rendered) throw std::runtime_error(result.rendered.error().message);

@@ -12,12 +12,14 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
+#include "zorva/engine/export/presets.h"
 
 namespace {
 
 using namespace zorva::engine::export_;
 using samples::params;
 using zorva::engine::Session;
+using zorva::engine::ExportPresets;
 namespace zj = zorva::json;
 
 std::vector<std::string> names(const std::vector<ListedPreset>& listing) {
@@ -42,7 +44,7 @@ TEST(ExportPresets, BuiltInTable) {
 
 TEST(ExportPresets, ListingWithoutUserPresetsIsTheBuiltInOnes) {
     Session s;
-    EXPECT_EQ(names(s.all_export_presets()), (std::vector<std::string>{"JPEG (Small) (built-in)",
+    EXPECT_EQ(names(ExportPresets{s}.all()), (std::vector<std::string>{"JPEG (Small) (built-in)",
                                                                        "JPEG (Large) (built-in)",
                                                                        "Original + Settings (built-in)",
                                                                        "DNG (built-in)"}));
@@ -125,7 +127,7 @@ class Expansion : public testing::TestWithParam<ExpandCase> {};
 TEST_P(Expansion, ExpandsTheNamedPreset) {
     Session s;
     s.library.prefs.export_presets = GetParam().user;
-    const auto out = s.export_params(params(GetParam().params));
+    const auto out = ExportPresets{s}.expand(params(GetParam().params));
     if (GetParam().fails) {
         ASSERT_FALSE(out);
         EXPECT_EQ(out.error().message(), GetParam().expected);
@@ -148,13 +150,13 @@ TEST(ExportPresets, UserPresetSavedAndListedAfterReopening) {
         ASSERT_TRUE(s.open_library(folder, false));
         s.library.prefs.export_presets.push_back(web);
         ASSERT_TRUE(s.save_prefs());
-        listed = s.all_export_presets();
+        listed = ExportPresets{s}.all();
         ASSERT_TRUE(s.close_library());
     }
     Session s;
     ASSERT_TRUE(s.open_library(folder, false));
-    EXPECT_EQ(s.all_export_presets(), listed);
-    EXPECT_EQ(names(s.all_export_presets()).back(), "Web");
+    EXPECT_EQ(ExportPresets{s}.all(), listed);
+    EXPECT_EQ(names(ExportPresets{s}.all()).back(), "Web");
     const auto bytes = zorva_test::read_file(folder / "prefs.json");
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_NE(text.find(R"("exportPresets": [
@@ -172,11 +174,11 @@ TEST(ExportPresets, HandEditedNameDifferingInCaseFromABuiltIn) {
     Session s;
     dir.open(s);
     EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
-    EXPECT_EQ(names(s.all_export_presets()), (std::vector<std::string>{"JPEG (Small) (built-in)",
+    EXPECT_EQ(names(ExportPresets{s}.all()), (std::vector<std::string>{"JPEG (Small) (built-in)",
                                                                        "JPEG (Large) (built-in)",
                                                                        "Original + Settings (built-in)",
                                                                        "DNG (built-in)", "jpeg (SMALL)"}));
-    const auto out = s.export_params(params(R"j({"preset": "jpeg (SMALL)"})j"));
+    const auto out = ExportPresets{s}.expand(params(R"j({"preset": "jpeg (SMALL)"})j"));
     ASSERT_TRUE(out);
     EXPECT_EQ((*out)["format"], "jpeg");
 }

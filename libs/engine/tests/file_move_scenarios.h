@@ -26,6 +26,7 @@
 #include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
 #include "zorva/fsx/sweep.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace file_move_scenarios {
 
@@ -34,6 +35,7 @@ namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
+using zorva::engine::FileMoves;
 
 // The real disk, failing (or killing the process at) its k-th change.
 class CountingFs final : public rn::MoveFs {
@@ -166,8 +168,8 @@ inline std::vector<zm::PhotoId> all_photos(const Session& s) {
 inline std::optional<std::string> run_scenario(Session& s, const Places& at, const std::string& scenario) {
     zorva::engine::cmd::Outcome r;
     if (scenario == "rename") {
-        const auto plans = s.plan_rename(all_photos(s), "{name}_trip", 1);
-        auto done = s.apply_rename_with(*s.files, plans);
+        const auto plans = FileMoves{s}.plan_rename(all_photos(s), "{name}_trip", 1);
+        auto done = FileMoves{s}.apply_rename(*s.files, plans);
         (void)s.persist();
         if (!done) return done.error().message();
         return std::nullopt;

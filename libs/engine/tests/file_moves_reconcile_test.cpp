@@ -10,6 +10,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
+using zorva::engine::FileMoves;
 using zorva_test::FoldingDisk;
 
 std::string leftover_pid() { return std::to_string(::getpid()); }
@@ -163,7 +165,7 @@ TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {
         seen.push_back(std::string(stage) + (fs::exists(record) ? " with the record" : " without"));
     };
     const zm::PhotoId ids[] = {zm::PhotoId{1}};
-    ASSERT_TRUE(s.apply_rename_with(*s.files, s.plan_rename(ids, "b", 1)));
+    ASSERT_TRUE(FileMoves{s}.apply_rename(*s.files, FileMoves{s}.plan_rename(ids, "b", 1)));
     ASSERT_TRUE(s.persist());
     EXPECT_EQ(seen, (std::vector<std::string>{"intent without", "commit with the record", "append with the record"}));
     EXPECT_FALSE(fs::exists(temp / "lib" / rn::INTENT_FILE));
@@ -175,7 +177,7 @@ TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {
         zm::PhotoId{1}, zm::Source::file((temp / "p/b.jpg").string()), "b.jpg", "JPG", 60, 40, "2026-09-28T09:30:00")}));
     seen.clear();
     memory.file_stage_hook = s.file_stage_hook;
-    ASSERT_TRUE(memory.apply_rename_with(*memory.files, memory.plan_rename(ids, "c", 1)));
+    ASSERT_TRUE(FileMoves{memory}.apply_rename(*memory.files, FileMoves{memory}.plan_rename(ids, "c", 1)));
     EXPECT_EQ(seen, (std::vector<std::string>{"commit without"}));
 }
 

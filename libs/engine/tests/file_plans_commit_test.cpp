@@ -6,6 +6,7 @@
 
 #include "folding_disk.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
+using zorva::engine::FileMoves;
 using zorva_test::FoldingDisk;
 
 // Photo 1 at /a/1.jpg with its sidecar, and a plan the catalog refuses to record (a blank
@@ -59,7 +61,7 @@ TEST(ApplyFilePlans, WhenTheCatalogRefusesTheFilesGoBackOrTheMessageSaysWhy) {
     for (const auto& c : cases) {
         Refused r;
         r.disk->failing = c.failing;
-        auto done = r.s.apply_rename_with(*r.disk, r.plans);
+        auto done = FileMoves{r.s}.apply_rename(*r.disk, r.plans);
         ASSERT_FALSE(done) << c.name;
         EXPECT_EQ(done.error().message(), c.message) << c.name;
         EXPECT_EQ(r.disk->names(), c.left) << c.name;

@@ -9,6 +9,7 @@
 #include "folding_disk.h"
 #include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
+using zorva::engine::FileMoves;
 using zorva_test::FoldingDisk;
 
 zm::Photo plan_case_photo(std::uint64_t id, const std::string& path) {
@@ -46,12 +48,12 @@ struct PlanCase {
     std::string path_of(std::uint64_t id) const {
         return s.library.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
     }
-    std::vector<rn::RenamePlan> plans(const char* name_template) { return s.plan_rename(all(), name_template, 1); }
+    std::vector<rn::RenamePlan> plans(const char* name_template) { return FileMoves{s}.plan_rename(all(), name_template, 1); }
 };
 
 TEST(ApplyFilePlans, UnchangedNamesMoveNothingAndMakeNoStep) {
     PlanCase c({"/a/1.jpg", "/a/2.jpg"});
-    auto done = c.s.apply_rename_with(*c.disk, c.plans("{name}"));
+    auto done = FileMoves{c.s}.apply_rename(*c.disk, c.plans("{name}"));
     ASSERT_TRUE(done) << done.error().message();
     EXPECT_EQ(*done, 0u);
     EXPECT_TRUE(c.s.library.stacks.undo.empty());
@@ -76,7 +78,7 @@ TEST(ApplyFilePlans, LabelsCountThePhotosWhoseRecordChanged) {
         }
         const auto plans = c.plans("X");
         ASSERT_EQ(plans.size(), 1u) << k.name << ": the shared file is planned once";
-        auto done = c.s.apply_rename_with(*c.disk, plans);
+        auto done = FileMoves{c.s}.apply_rename(*c.disk, plans);
         ASSERT_TRUE(done) << k.name << ": " << done.error().message();
         EXPECT_EQ(*done, k.photos) << k.name;
         ASSERT_EQ(c.s.library.stacks.undo.size(), 1u) << k.name;
@@ -137,7 +139,7 @@ TEST(ApplyFilePlans, FailuresRollBackOrLeaveAStepThatFollowsTheFiles) {
         const auto before = c.disk->contents();
         const auto plans = c.plans("X");
         c.disk->failing = k.failing;
-        auto done = c.s.apply_rename_with(*c.disk, plans);
+        auto done = FileMoves{c.s}.apply_rename(*c.disk, plans);
         ASSERT_FALSE(done) << k.name;
         EXPECT_EQ(done.error().message(), k.message) << k.name;
         EXPECT_EQ(c.disk->names(), k.left) << k.name;
@@ -165,7 +167,7 @@ TEST(ApplyFilePlans, AnEarlierSidecarMoveThatNoLongerFitsStopsEverything) {
     c.disk->put("/a/s.xmp", "left");
     c.disk->put("/b/s.xmp", "taken since");
     c.s.pending_sidecars = {{"/a/s.xmp", "/b/s.xmp"}};
-    auto done = c.s.apply_rename_with(*c.disk, c.plans("X"));
+    auto done = FileMoves{c.s}.apply_rename(*c.disk, c.plans("X"));
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message(), "/b/s.xmp already exists while repairing /a/s.xmp \u2192 /b/s.xmp");
     EXPECT_EQ(c.disk->changes, 0);

@@ -10,12 +10,14 @@
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace zi = zorva::engine::import;
 using zorva::engine::Session;
+using zorva::engine::RenderJobs;
 
 TEST(ImportThumb, ACandidateRendersFromItsFileAtAClampedEdge) {
     Session s = Session().with_fs();
@@ -32,7 +34,7 @@ TEST(ImportThumb, ACandidateRendersFromItsFileAtAClampedEdge) {
     std::vector<std::uint64_t> keys;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
-        auto job = s.candidate_thumb_job(candidates[0], c.asked, 3);
+        auto job = RenderJobs{s}.candidate_thumb(candidates[0], c.asked, 3);
         ASSERT_TRUE(job);
         EXPECT_EQ(job->photo.value, ~std::uint64_t{3});
         EXPECT_EQ(job->options.width, c.edge);
@@ -48,11 +50,11 @@ TEST(ImportThumb, ACandidateRendersFromItsFileAtAClampedEdge) {
     EXPECT_EQ(keys[3], keys[4]);
     auto grown = candidates[0];
     grown.file_size += 1;
-    EXPECT_NE(s.candidate_thumb_job(grown, 512, 3)->key, keys[3]);
+    EXPECT_NE(RenderJobs{s}.candidate_thumb(grown, 512, 3)->key, keys[3]);
 
     auto failed = candidates[0];
     failed.error = "not probed";
-    EXPECT_FALSE(s.candidate_thumb_job(failed, 256, 0));
+    EXPECT_FALSE(RenderJobs{s}.candidate_thumb(failed, 256, 0));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ Pictures pictures_of_photo_1(ze::Session& s) {
     const PhotoId one{1};
     const zorva::pipeline::PixelWindow window{10, 8, 40, 30};
     Pictures out;
-    out.renders.push_back(handed_back(s, s.thumb_job(one, 128)));
-    out.renders.push_back(handed_back(s, s.loupe_job(one, 90, 60, true)));
-    out.renders.push_back(handed_back(s, s.render_job(one, 1200, 800, false, true)));
-    out.renders.push_back(handed_back(s, s.region_job(one, 1200, 800, window, true)));
-    out.renders.push_back(handed_back(s, s.render_job(one, 90, 60, true, true)));
-    out.renders.push_back(handed_back(s, s.region_job_before(one, 1200, 800, window, true)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.thumb(one, 128)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.loupe(one, 90, 60, true)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.render(one, 1200, 800, false, true)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.region(one, 1200, 800, window, true)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.render(one, 90, 60, true, true)));
+    out.renders.push_back(handed_back(s, ze::RenderJobs{s}.region_before(one, 1200, 800, window, true)));
     const std::vector<PhotoId> ids{one};
     auto batch = ze::export_::prepare_batch(
         s, ids, ze::export_::ExportOptions::from_json(samples::params(R"({"format":"png"})")));
@@ -183,7 +184,7 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
 // A render of A's photo 1 that comes back after B opened: what it loaded is not B's photo 1.
 TEST_F(LibrarySwitch, ARenderOfTheLibraryLeftIsNotKept) {
     ASSERT_TRUE(s.open_library(a, false));
-    auto job = s.render_job(PhotoId{1}, 90, 60, false, true);
+    auto job = ze::RenderJobs{s}.render(PhotoId{1}, 90, 60, false, true);
     ASSERT_TRUE(job);
     ASSERT_TRUE(s.open_library(b, false));
     auto result = std::move(*job).run();
@@ -193,7 +194,7 @@ TEST_F(LibrarySwitch, ARenderOfTheLibraryLeftIsNotKept) {
     s.accept(result);
     EXPECT_FALSE(s.library.sources.has_source(PhotoId{1}, level));
     // B's own render of it is kept.
-    handed_back(s, s.render_job(PhotoId{1}, 90, 60, false, true));
+    handed_back(s, ze::RenderJobs{s}.render(PhotoId{1}, 90, 60, false, true));
     EXPECT_TRUE(s.library.sources.has_source(PhotoId{1}, level));
 }
 

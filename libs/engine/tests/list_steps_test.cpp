@@ -16,12 +16,14 @@
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/export/presets.h"
 
 namespace list_steps {
 namespace {
 
 using nlohmann::json;
 using zorva::engine::Session;
+using zorva::engine::ExportPresets;
 namespace zm = samples::zm;
 namespace zo = samples::zo;
 namespace convert = zorva::engine::cmd::convert;
@@ -173,7 +175,7 @@ TEST(FindExportPreset, BuiltInFirstNamesTrimmedAsciiCaseOnly) {
         {"accent_exact", "\xc3\x89T\xc3\xa9", "\xc3\x89t\xc3\xa9", false},
         {"unknown", "Print", "", false},
     };
-    const auto listing = s.all_export_presets();
+    const auto listing = ExportPresets{s}.all();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto* found = ex::find_export_preset(listing, c.wanted);
@@ -183,13 +185,13 @@ TEST(FindExportPreset, BuiltInFirstNamesTrimmedAsciiCaseOnly) {
         EXPECT_EQ(found->builtin, c.builtin);
     }
     // Through the export parameters: the preset expanded in place, or the name as given.
-    const auto expanded = s.export_params({{"preset", " jpeg (small) "}, {"quality", 50}});
+    const auto expanded = ExportPresets{s}.expand({{"preset", " jpeg (small) "}, {"quality", 50}});
     ASSERT_TRUE(expanded) << expanded.error().message();
     EXPECT_EQ((*expanded)["format"], "jpeg");
     EXPECT_EQ((*expanded)["longEdge"], 2048);
     EXPECT_EQ((*expanded)["quality"], 50);
     EXPECT_FALSE(expanded->contains("preset"));
-    const auto unknown = s.export_params({{"preset", " Print  "}});
+    const auto unknown = ExportPresets{s}.expand({{"preset", " Print  "}});
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().message(), "unknown export preset ` Print  ` (see export.presets)");
 }

@@ -28,6 +28,7 @@
 #include "zorva/fsx/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/lut.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ namespace luts = zorva::engine::cmd::lut_profiles;
 namespace lut = zorva::pipeline::lut;
 using nlohmann::json;
 using zorva::engine::Session;
+using zorva::engine::RenderJobs;
 
 using develop_samples::fails;
 using develop_samples::invalid;
@@ -384,7 +386,7 @@ TEST(LutImport, AReimportedNameRendersItsNewTable) {
         }});
     samples::add(s, samples::photo(1));
     const auto thumbnail = [&] {
-        auto result = std::move(*s.thumb_job(zorva::catalog::model::PhotoId{1}, 128)).run();
+        auto result = std::move(*RenderJobs{s}.thumb(zorva::catalog::model::PhotoId{1}, 128)).run();
         EXPECT_TRUE(result.rendered) << result.rendered.error();
         return result.rendered ? result.rendered->image.at(4, 4) : zorva::raster::Rgba8{};
     };

@@ -18,6 +18,7 @@
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/merge/merges.h"
 
 namespace merge_commands {
 namespace {
@@ -29,6 +30,7 @@ namespace zm = zorva::catalog::model;
 using Json = nlohmann::json;
 using zorva::engine::EngineError;
 using zorva::engine::Session;
+using zorva::engine::Merges;
 
 TEST(MergeOptions, ReadFromParameters) {
     const struct {
@@ -301,13 +303,13 @@ TEST_F(MergeLibrary, PlanningRefusals) {
         SCOPED_TRACE(c.name);
         em::MergeOptions options;
         options.kind = c.kind;
-        const auto job = s.plan_merge(options, {}, c.ids, false);
+        const auto job = Merges{s}.plan(options, {}, c.ids, false);
         ASSERT_FALSE(job);
         EXPECT_EQ(job.error().message(), c.error);
     }
     em::MergeOptions options;
     const zm::PhotoId ids[] = {zm::PhotoId{2}, zm::PhotoId{1}};
-    const auto job = s.plan_merge(options, {false, true, true}, ids, true);
+    const auto job = Merges{s}.plan(options, {false, true, true}, ids, true);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->preview, em::PREVIEW_SIZE);
     EXPECT_EQ(job->sources[0].second, (photos / "IMG_0002.CR3").string());

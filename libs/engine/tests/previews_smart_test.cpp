@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/library/previews.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/library/smart.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -53,13 +54,13 @@ struct SmartPreviews : samples::PreviewLibrary {
     }
     json status(std::uint64_t id) { return *session.execute("photo.smartPreview", {{"id", id}}); }
     zorva::raster::Rgba8Image loupe(std::uint64_t id) {
-        auto job = session.loupe_job(PhotoId{id}, 1024, 1024, true);
+        auto job = ze::RenderJobs{session}.loupe(PhotoId{id}, 1024, 1024, true);
         auto result = std::move(*job).run();
         EXPECT_TRUE(result.rendered) << result.rendered.error();
         return result.rendered ? result.rendered->image.get() : zorva::raster::Rgba8Image{};
     }
     zorva::raster::Rgba8Image exported(std::uint64_t id) {
-        auto job = session.export_job(PhotoId{id}, 1024, 1024, zorva::pipeline::output::OutputSpace::Srgb,
+        auto job = ze::RenderJobs{session}.for_export(PhotoId{id}, 1024, 1024, zorva::pipeline::output::OutputSpace::Srgb,
                                       zorva::pipeline::OutputKind::Rgba8);
         EXPECT_TRUE(job) << job.error().message();
         auto result = std::move(*job).run();

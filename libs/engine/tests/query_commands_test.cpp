@@ -19,6 +19,7 @@
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace query_commands {
 namespace {
@@ -29,6 +30,7 @@ namespace zq = zorva::catalog::query;
 namespace cmd = zorva::engine::cmd;
 using nlohmann::json;
 using zorva::engine::Session;
+using zorva::engine::Profiles;
 using zorva::engine::view::LibrarySource;
 
 json run(Session& s, std::string_view id, json params = json::object()) {
@@ -456,7 +458,7 @@ TEST(Profiles, ListAndMenu) {
               zorva::json::parse_text(R"({"favorite":true,"group":"Zeta","id":"lut:teal","imported":true,"name":"Teal"})"));
 
     const json menu = run(s, "profiles.menu");
-    EXPECT_EQ(menu, s.profile_menu());
+    EXPECT_EQ(menu, Profiles{s}.menu());
     EXPECT_EQ(menu["favorites"], json::array({list[22], list[21]}));
     EXPECT_EQ(menu["recent"],
               zorva::json::parse_text(R"([{"favorite":false,"group":"Basic","id":"bn.mono","name":"Monochrome"},

@@ -11,6 +11,7 @@
 #include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
 #include "zorva/preview/cache.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_P(FaceTiles, CropASquareAroundTheFace) {
     doc.orientation = c.orientation;
     p.develop = zm::SharedSettings(doc);
     samples::add(session, p);
-    const auto job = session.face_job(PhotoId{1}, c.face, c.size);
+    const auto job = ze::RenderJobs{session}.face(PhotoId{1}, c.face, c.size);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->options.width, c.tile);
     EXPECT_EQ(job->options.height, c.tile);
@@ -97,7 +98,7 @@ TEST_P(FaceTiles, CropASquareAroundTheFace) {
     EXPECT_NEAR(r.y1, c.crop[3], 1e-9);
     ASSERT_TRUE(job->cache);
     EXPECT_EQ(job->cache->key,
-              session.variant_key(*session.library.catalog.find_photo(PhotoId{1}), *job->settings, c.tile));
+              ze::RenderJobs{session}.variant_key(*session.library.catalog.find_photo(PhotoId{1}), *job->settings, c.tile));
     EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
     EXPECT_FALSE(job->cut);  // not a raw at its defaults
 }
@@ -127,7 +128,7 @@ TEST_F(Handback, FaceTileOfARawAtItsDefaultsIsCutFromTheEmbeddedPreview) {
     auto p = raw_photo(3);
     p.develop = zm::SharedSettings(p.camera_defaults());
     samples::add(session, p);
-    const auto job = session.face_job(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256);
+    const auto job = ze::RenderJobs{session}.face(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256);
     ASSERT_TRUE(job && job->cut);
     // Side 1.7 x 600 = 1020; 6000 x 256 / 1020 = 1506.
     EXPECT_EQ(job->cut->ask_long_edge, 1506u);
@@ -136,7 +137,7 @@ TEST_F(Handback, FaceTileOfARawAtItsDefaultsIsCutFromTheEmbeddedPreview) {
     EXPECT_DOUBLE_EQ(job->cut->aspect, 1.5);
     EXPECT_EQ(job->level, Level::Preview);
     // Until tiles can be cut, the tile renders.
-    auto result = std::move(*session.face_job(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256)).run();
+    auto result = std::move(*ze::RenderJobs{session}.face(PhotoId{3}, {0.4, 0.4, 0.5, 0.5}, 256)).run();
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     EXPECT_EQ(result.rendered->image.width(), 256u);
 }
@@ -147,15 +148,15 @@ using zorva::pipeline::OutputKind;
 using zorva::pipeline::output::OutputSpace;
 
 TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndKind) {
-    const auto plain = session.render_job(PhotoId{2}, 800, 600, false, true);
-    const auto job = session.export_job(PhotoId{2}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
+    const auto plain = ze::RenderJobs{session}.render(PhotoId{2}, 800, 600, false, true);
+    const auto job = ze::RenderJobs{session}.for_export(PhotoId{2}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->key, plain->key ^ 1 * 0xA0761D6478BD642FULL ^ 1 * 0xE7037ED1A0B428DBULL);
-    const auto deep = session.export_job(PhotoId{2}, 800, 600, OutputSpace::AdobeRgb, OutputKind::Deep16);
+    const auto deep = ze::RenderJobs{session}.for_export(PhotoId{2}, 800, 600, OutputSpace::AdobeRgb, OutputKind::Deep16);
     EXPECT_EQ(deep->key, plain->key ^ 3 * 0xA0761D6478BD642FULL ^ 2 * 0xE7037ED1A0B428DBULL);
     EXPECT_EQ(deep->options.kind, OutputKind::Deep16);
     EXPECT_EQ(deep->options.space, OutputSpace::AdobeRgb);
-    const auto missing = session.export_job(PhotoId{99}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
+    const auto missing = ze::RenderJobs{session}.for_export(PhotoId{99}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "no such photo");
     EXPECT_EQ(missing.error().kind(), zorva::base::ErrorKind::NotFound);
@@ -165,13 +166,13 @@ TEST_F(Handback, ExportKeyFoldsTheOutputSpaceAndKind) {
 // job, and every pair asked for is a key of its own.
 TEST_F(Handback, AnExportJobTakesOnlyTheSpacesAndKindsThereAre) {
     using Byte = std::uint8_t;
-    EXPECT_FALSE((std::is_invocable_v<decltype(&ze::Session::export_job), ze::Session&, PhotoId, std::uint64_t,
+    EXPECT_FALSE((std::is_invocable_v<decltype(&ze::RenderJobs::for_export), ze::RenderJobs&, PhotoId, std::uint64_t,
                                       std::uint64_t, Byte, Byte>));
     std::set<std::uint64_t> keys;
     for (const auto space : {OutputSpace::Srgb, OutputSpace::DisplayP3, OutputSpace::AdobeRgb, OutputSpace::ProPhoto,
                              OutputSpace::Rec2020})
         for (const auto kind : {OutputKind::Rgba8, OutputKind::Deep16, OutputKind::DeepFloat, OutputKind::DeepHdr})
-            keys.insert(session.export_job(PhotoId{2}, 800, 600, space, kind)->key);
+            keys.insert(ze::RenderJobs{session}.for_export(PhotoId{2}, 800, 600, space, kind)->key);
     EXPECT_EQ(keys.size(), 20u);
 }
 
@@ -179,8 +180,8 @@ TEST_F(Handback, AnExportJobTakesOnlyTheSpacesAndKindsThereAre) {
 // same job keeping its source draws.
 TEST_F(Handback, AnExportLetsItsSourceGoAndDrawsTheSamePicture) {
     for (const auto mode : {OutputKind::Rgba8, OutputKind::Deep16}) {
-        auto once = session.export_job(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
-        auto keeping = session.export_job(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
+        auto once = ze::RenderJobs{session}.for_export(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
+        auto keeping = ze::RenderJobs{session}.for_export(PhotoId{2}, 400, 300, OutputSpace::Srgb, mode);
         ASSERT_TRUE(once && keeping);
         EXPECT_TRUE(once->one_off);
         keeping->one_off = false;
@@ -201,7 +202,7 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     auto doc = *photo(1).develop;
     doc.enhance.denoise = 40;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
-    const auto exported = [&] { return session.export_job(PhotoId{1}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8); };
+    const auto exported = [&] { return ze::RenderJobs{session}.for_export(PhotoId{1}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8); };
     EXPECT_EQ(exported().error().message(),
               "1.DNG: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or set "
               "Denoise to 0");
@@ -219,7 +220,7 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
 // ---- hand-back ----
 
 TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
-    auto result = std::move(*session.thumb_job(PhotoId{1}, 128)).run();
+    auto result = std::move(*ze::RenderJobs{session}.thumb(PhotoId{1}, 128)).run();
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     ASSERT_TRUE(result.source);
     const auto commits = session.library.queued.size();
@@ -234,14 +235,14 @@ TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
 
     // The same white again: nothing more is recorded.
     session.library.sources.forget(PhotoId{1});
-    auto again = std::move(*session.render_job(PhotoId{1}, 1000, 700, false, true)).run();
+    auto again = std::move(*ze::RenderJobs{session}.render(PhotoId{1}, 1000, 700, false, true)).run();
     session.accept(again);
     EXPECT_EQ(session.library.queued.size(), commits + 1);
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
 }
 
 TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
-    auto result = std::move(*session.thumb_job(PhotoId{2}, 128)).run();
+    auto result = std::move(*ze::RenderJobs{session}.thumb(PhotoId{2}, 128)).run();
     ASSERT_TRUE(result.source);
     // Relinked to another file meanwhile.
     ASSERT_TRUE(session.apply_system(zorva::catalog::ops::Relink{PhotoId{2}, "2.jpg", zm::Source::file("/elsewhere/2.jpg"), std::nullopt}));
@@ -251,7 +252,7 @@ TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
 
 TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
     *white = {4200, 3};
-    auto result = std::move(*session.thumb_job(PhotoId{2}, 128)).run();  // a JPEG
+    auto result = std::move(*ze::RenderJobs{session}.thumb(PhotoId{2}, 128)).run();  // a JPEG
     session.accept(result);
     EXPECT_FALSE(photo(2).as_shot_wb);
 

@@ -20,6 +20,7 @@
 #include "zorva/engine/slideshow/slide_compose.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/pool.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace render_job_tests {
 
@@ -57,6 +58,8 @@ struct RenderJobs : testing::Test {
         samples::add(session, samples::photo(1));
         samples::add(session, samples::photo(2));
     }
+
+    ze::RenderJobs jobs() { return ze::RenderJobs{session}; }
 };
 
 }  // namespace render_job_tests

@@ -1,6 +1,7 @@
 // Quick jobs: the cached, embedded and fallback pictures shown before a main render, and their gates.
 #include "render_job_fixture.h"
 
+
 namespace render_job_tests {
 namespace {
 
@@ -25,7 +26,7 @@ TEST_F(RenderJobs, QuickJobsTryCacheThenEmbeddedThenFallback) {
 
     ze::QuickJob fallback;
     fallback.key = 77;
-    fallback.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{1}, 128));
+    fallback.fallback = std::make_unique<RenderJob>(*jobs().thumb(PhotoId{1}, 128));
     auto rendered = std::move(fallback).run();
     ASSERT_TRUE(rendered.rendered);
     EXPECT_EQ(rendered.quick, ze::FROM_RENDER);
@@ -33,7 +34,7 @@ TEST_F(RenderJobs, QuickJobsTryCacheThenEmbeddedThenFallback) {
 
     ze::QuickJob embedded;
     embedded.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
-    embedded.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{1}, 128));
+    embedded.fallback = std::make_unique<RenderJob>(*jobs().thumb(PhotoId{1}, 128));
     auto shown = std::move(embedded).run();
     ASSERT_TRUE(shown.rendered);
     EXPECT_EQ(shown.quick, ze::FROM_EMBEDDED);
@@ -41,7 +42,7 @@ TEST_F(RenderJobs, QuickJobsTryCacheThenEmbeddedThenFallback) {
     EXPECT_EQ(shown.rendered->image.width(), 3u);
 
     ze::QuickJob cached;
-    cached.candidates.push_back(*session.thumb_job(PhotoId{1}, 128)->cache);
+    cached.candidates.push_back(*jobs().thumb(PhotoId{1}, 128)->cache);
     cached.embedded = ze::QuickJob::Embedded{"/p/1.jpg", embedded_loader(asked), 300};
     auto hit = std::move(cached).run();
     ASSERT_TRUE(hit.rendered);
@@ -58,16 +59,16 @@ TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
     raw.kind = zm::MediaKind::Raw;
     raw.develop = zm::SharedSettings(raw.camera_defaults());
     samples::add(session, raw);
-    EXPECT_TRUE(session.embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{5})));
-    EXPECT_FALSE(session.embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{1})));
+    EXPECT_TRUE(jobs().embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{5})));
+    EXPECT_FALSE(jobs().embedded_thumb_is_final(*session.library.catalog.find_photo(PhotoId{1})));
 
-    auto uncropped = session.quick_view_job(PhotoId{5}, 0, false);
+    auto uncropped = jobs().quick_view(PhotoId{5}, 0, false);
     ASSERT_TRUE(uncropped && uncropped->embedded);
     EXPECT_FALSE(uncropped->fallback);
     EXPECT_EQ(uncropped->embedded->size_hint, 1u);
-    EXPECT_EQ(session.quick_view_job(PhotoId{5}, 9000, true)->embedded->size_hint, 2560u);
-    EXPECT_TRUE(session.quick_view_job(PhotoId{5}, 100, true)->fallback);
-    EXPECT_FALSE(session.quick_view_job(PhotoId{1}, 100, true)->embedded);
+    EXPECT_EQ(jobs().quick_view(PhotoId{5}, 9000, true)->embedded->size_hint, 2560u);
+    EXPECT_TRUE(jobs().quick_view(PhotoId{5}, 100, true)->fallback);
+    EXPECT_FALSE(jobs().quick_view(PhotoId{1}, 100, true)->embedded);
 
     // The picture's likely size: the photo's shape as shown, fitted as the preview loader fits.
     auto upright = zm::Photo::create(PhotoId{6}, zm::Source::file("/p/6.cr3"), "6.cr3", "CR3", 4000, 6000,
@@ -93,16 +94,16 @@ TEST_F(RenderJobs, QuickViewOfARawAtItsDefaultsReadsTheEmbeddedPreview) {
         {PhotoId{1}, 1344, std::nullopt},  // no embedded preview
     };
     for (const auto& c : sizes)
-        EXPECT_EQ(session.quick_view_job(c.photo, c.hint, false)->likely_size, c.likely) << c.photo.value << " at " << c.hint;
+        EXPECT_EQ(jobs().quick_view(c.photo, c.hint, false)->likely_size, c.likely) << c.photo.value << " at " << c.hint;
 
-    const auto thumb = *session.thumb_job(PhotoId{5}, 200);
-    const auto quick = session.quick_thumb_job(thumb);
+    const auto thumb = *jobs().thumb(PhotoId{5}, 200);
+    const auto quick = jobs().quick_thumb(thumb);
     ASSERT_TRUE(quick);
     EXPECT_EQ(quick->embedded->size_hint, 256u);
     ASSERT_EQ(quick->candidates.size(), 1u);
     EXPECT_EQ(quick->candidates[0].key, thumb.cache->key);
     EXPECT_EQ(quick->key, thumb.key);
-    EXPECT_FALSE(session.quick_thumb_job(*session.thumb_job(PhotoId{1}, 200)));
+    EXPECT_FALSE(jobs().quick_thumb(*jobs().thumb(PhotoId{1}, 200)));
 }
 
 // ---- the quick picture's gate ----
@@ -145,7 +146,7 @@ TEST_F(RenderJobs, AQuickJobKeepsItsGateForItsOwnerButOpensItBeforeItsFallback) 
             return files::Loaded{grey_image(96, 64), {}};
         }});
     ze::QuickJob fallback;
-    fallback.fallback = std::make_unique<RenderJob>(*session.thumb_job(PhotoId{2}, 128));
+    fallback.fallback = std::make_unique<RenderJob>(*jobs().thumb(PhotoId{2}, 128));
     fallback.gate = ze::QuickGateHold(fallback_gate);
     ASSERT_TRUE(std::move(fallback).run().rendered);
     ASSERT_TRUE(open_when_loaded->has_value()) << "the fallback did not decode";
@@ -155,7 +156,7 @@ TEST_F(RenderJobs, AQuickJobKeepsItsGateForItsOwnerButOpensItBeforeItsFallback) 
 TEST_F(RenderJobs, AMainRenderDecodesAfterTheQuickPictureOrOnceTheWaitIsOver) {
     // Opened from another thread: the render goes on and decodes once.
     auto gate = std::make_shared<ze::QuickGate>();
-    auto job = session.render_job(PhotoId{1}, 200, 200, false, true);
+    auto job = jobs().render(PhotoId{1}, 200, 200, false, true);
     ASSERT_TRUE(job);
     std::jthread render([&, j = std::move(*job).with_after_quick(gate)]() mutable {
         EXPECT_TRUE(std::move(j).run().rendered);
@@ -166,7 +167,7 @@ TEST_F(RenderJobs, AMainRenderDecodesAfterTheQuickPictureOrOnceTheWaitIsOver) {
 
     // Never opened: the decode starts anyway, no sooner than the limit.
     auto stuck = std::make_shared<ze::QuickGate>();
-    auto waiting = session.render_job(PhotoId{2}, 200, 200, false, true);
+    auto waiting = jobs().render(PhotoId{2}, 200, 200, false, true);
     ASSERT_TRUE(waiting);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(std::move(*waiting).with_after_quick(stuck).run().rendered);

@@ -39,11 +39,11 @@ TEST_F(RenderJobs, AJobToldToStopAnswersWhyAndCachesNothing) {
             }});
         samples::add(fresh, samples::photo(1));
         const zm::Photo& photo = *fresh.library.catalog.find_photo(PhotoId{1});
-        auto job = c.thumb ? fresh.thumb_job(PhotoId{1}, 128) : fresh.loupe_job(PhotoId{1}, 200, 150, true);
+        auto job = c.thumb ? ze::RenderJobs{fresh}.thumb(PhotoId{1}, 128) : ze::RenderJobs{fresh}.loupe(PhotoId{1}, 200, 150, true);
         ASSERT_TRUE(job);
         auto stages = std::make_shared<zp::StageCache>(2);
         if (!c.thumb) job = std::move(*job).with_stages(stages);
-        const auto stored_key = c.thumb ? job->cache->key : fresh.view_key(photo, true);
+        const auto stored_key = c.thumb ? job->cache->key : ze::RenderJobs{fresh}.view_key(photo, true);
         job->cancel = cancel;
         job->closing = closing;
         const auto result = run(std::move(job));
@@ -90,9 +90,9 @@ TEST_F(RenderJobs, ASupersededRenderAnswersCancelledAndItsWorkerTakesTheNextJob)
             return files::Loaded{grey_image(96, 64), {}};
         }});
     OneWorker worker;
-    worker.submit(0, *session.loupe_job(PhotoId{1}, 200, 150, true));
+    worker.submit(0, *jobs().loupe(PhotoId{1}, 200, 150, true));
     loading.wait();
-    worker.submit(0, *session.loupe_job(PhotoId{2}, 200, 150, true));
+    worker.submit(0, *jobs().loupe(PhotoId{2}, 200, 150, true));
     superseded.count_down();
     const auto first = worker.next();
     EXPECT_EQ(first.photo, PhotoId{1});
@@ -103,7 +103,7 @@ TEST_F(RenderJobs, ASupersededRenderAnswersCancelledAndItsWorkerTakesTheNextJob)
     EXPECT_EQ(second.photo, PhotoId{2});
     EXPECT_TRUE(second.rendered) << second.rendered.error();
     EXPECT_FALSE(
-        session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
+        session.media.preview_cache()->get(jobs().view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
 }
 
 // Closing the program stops the renders that run: the pool's stop does not wait for them to
@@ -119,7 +119,7 @@ TEST_F(RenderJobs, ClosingStopsTheRunningRenders) {
             return files::Loaded{grey_image(96, 64), {}};
         }});
     OneWorker worker;
-    worker.submit(0, *session.loupe_job(PhotoId{1}, 200, 150, true), closing);
+    worker.submit(0, *jobs().loupe(PhotoId{1}, 200, 150, true), closing);
     loading.wait();
     *closing = true;
     EXPECT_TRUE(worker.pool.stop(std::chrono::seconds(60)));
@@ -144,7 +144,7 @@ TEST_F(RenderJobs, StoppingThePoolEndsTheDemoScenePaintingOfARunningJob) {
     ze::Session fresh;
     ze::demo::load(fresh);
     const PhotoId photo = *fresh.library.view.active;
-    auto job = fresh.thumb_job(photo, 128);
+    auto job = ze::RenderJobs{fresh}.thumb(photo, 128);
     ASSERT_TRUE(job);
     const auto stored_key = job->cache->key;
     OneWorker worker;

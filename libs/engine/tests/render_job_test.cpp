@@ -28,21 +28,21 @@ TEST_F(RenderJobs, LevelFollowsTheCropOfTheRequestedSize) {
     doc.crop.geometry.rect = {0.25, 0.25, 0.5, 0.5};
     p.develop = zm::SharedSettings(doc);
     samples::add(session, p);
-    EXPECT_EQ(session.render_job(PhotoId{3}, 1000, 1000, false, true)->level, Level::Full);
-    EXPECT_EQ(session.render_job(PhotoId{3}, 1000, 1000, false, false)->level, Level::Preview);
+    EXPECT_EQ(jobs().render(PhotoId{3}, 1000, 1000, false, true)->level, Level::Full);
+    EXPECT_EQ(jobs().render(PhotoId{3}, 1000, 1000, false, false)->level, Level::Preview);
     // A thumbnail ignores the crop: the bucket is the edge.
-    EXPECT_EQ(session.thumb_job(PhotoId{3}, 500)->level, Level::Thumbnail);
-    EXPECT_EQ(session.thumb_job(PhotoId{3}, 500)->options.width, 512u);
-    EXPECT_FALSE(session.render_job(PhotoId{99}, 100, 100, false, true));
+    EXPECT_EQ(jobs().thumb(PhotoId{3}, 500)->level, Level::Thumbnail);
+    EXPECT_EQ(jobs().thumb(PhotoId{3}, 500)->options.width, 512u);
+    EXPECT_FALSE(jobs().render(PhotoId{99}, 100, 100, false, true));
 }
 
 TEST_F(RenderJobs, VariantSizesAreClampedTo16Through512) {
     const zorva::develop::settings::DevelopSettings doc;
-    EXPECT_EQ(session.variant_job(PhotoId{1}, doc, 0)->options.width, 16u);
-    EXPECT_EQ(session.variant_job(PhotoId{1}, doc, 5000)->options.height, 512u);
-    const auto job = session.variant_job(PhotoId{1}, doc, 200);
+    EXPECT_EQ(jobs().variant(PhotoId{1}, doc, 0)->options.width, 16u);
+    EXPECT_EQ(jobs().variant(PhotoId{1}, doc, 5000)->options.height, 512u);
+    const auto job = jobs().variant(PhotoId{1}, doc, 200);
     ASSERT_TRUE(job->cache);
-    EXPECT_EQ(job->cache->key, session.variant_key(*session.library.catalog.find_photo(PhotoId{1}), doc, 200));
+    EXPECT_EQ(job->cache->key, jobs().variant_key(*session.library.catalog.find_photo(PhotoId{1}), doc, 200));
     EXPECT_EQ(job->key, job->cache->key.words[0] ^ job->cache->key.words[1]);
 }
 
@@ -50,16 +50,16 @@ TEST_F(RenderJobs, VariantSizesAreClampedTo16Through512) {
 
 TEST_F(RenderJobs, SettingsHashIsRememberedUntilTheSettingsObjectChanges) {
     auto& memo = session.library.sources.settings_hashes;
-    const auto first = session.render_job(PhotoId{1}, 300, 200, false, true);
+    const auto first = jobs().render(PhotoId{1}, 300, 200, false, true);
     ASSERT_EQ(memo.by_photo.size(), 1u);
     const auto held = memo.by_photo.at(PhotoId{1}).settings.lock();
     EXPECT_EQ(held, session.library.catalog.find_photo(PhotoId{1})->develop.handle());
-    EXPECT_EQ(session.render_job(PhotoId{1}, 300, 200, false, true)->key, first->key);
+    EXPECT_EQ(jobs().render(PhotoId{1}, 300, 200, false, true)->key, first->key);
 
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.light.exposure = 0.5;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Exposure"));
-    const auto edited = session.render_job(PhotoId{1}, 300, 200, false, true);
+    const auto edited = jobs().render(PhotoId{1}, 300, 200, false, true);
     EXPECT_NE(edited->key, first->key);
     EXPECT_EQ(memo.by_photo.at(PhotoId{1}).hash, doc.hash64());
     EXPECT_EQ(memo.order.size(), 1u);
@@ -98,39 +98,39 @@ TEST(SettingsHashes, AFreedSettingsObjectNeverAnswers) {
 
 TEST_F(RenderJobs, PreviewJobsOfTwoPhotosWithEqualSettingsDiffer) {
     const zorva::develop::settings::DevelopSettings doc;
-    const auto a = session.preview_job(PhotoId{1}, 256, 256, true, doc);
-    const auto b = session.preview_job(PhotoId{2}, 256, 256, true, doc);
+    const auto a = jobs().preview(PhotoId{1}, 256, 256, true, doc);
+    const auto b = jobs().preview(PhotoId{2}, 256, 256, true, doc);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a->key, b->key);
-    EXPECT_EQ(a->key, session.preview_job(PhotoId{1}, 256, 256, true, doc)->key);
+    EXPECT_EQ(a->key, jobs().preview(PhotoId{1}, 256, 256, true, doc)->key);
     auto other = doc;
     other.light.exposure = 1;
-    EXPECT_NE(session.preview_job(PhotoId{1}, 256, 256, true, other)->key, a->key);
-    EXPECT_EQ(session.preview_job(PhotoId{1}, 256, 256, true, other)->settings->light.exposure, 1);
+    EXPECT_NE(jobs().preview(PhotoId{1}, 256, 256, true, other)->key, a->key);
+    EXPECT_EQ(jobs().preview(PhotoId{1}, 256, 256, true, other)->settings->light.exposure, 1);
 }
 
 TEST_F(RenderJobs, LoupeJobsOfOnePhotoShareOneViewKeyAtAnySize) {
-    const auto small = session.loupe_job(PhotoId{1}, 800, 600, true);
-    const auto large = session.loupe_job(PhotoId{1}, 3000, 2000, true);
+    const auto small = jobs().loupe(PhotoId{1}, 800, 600, true);
+    const auto large = jobs().loupe(PhotoId{1}, 3000, 2000, true);
     ASSERT_TRUE(small && large && small->deferred_cache && large->deferred_cache);
     EXPECT_FALSE(small->cache);
     EXPECT_EQ(small->deferred_cache->key, large->deferred_cache->key);
     EXPECT_NE(small->key, large->key);
-    EXPECT_NE(session.loupe_job(PhotoId{1}, 800, 600, false)->deferred_cache->key, small->deferred_cache->key);
-    EXPECT_NE(session.loupe_job(PhotoId{2}, 800, 600, true)->deferred_cache->key, small->deferred_cache->key);
+    EXPECT_NE(jobs().loupe(PhotoId{1}, 800, 600, false)->deferred_cache->key, small->deferred_cache->key);
+    EXPECT_NE(jobs().loupe(PhotoId{2}, 800, 600, true)->deferred_cache->key, small->deferred_cache->key);
 }
 
 TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
-    const auto plain = session.thumb_job(PhotoId{1}, 256);
+    const auto plain = jobs().thumb(PhotoId{1}, 256);
     session.library.sources.denoise_index.specs[PhotoId{1}] = files::DenoiseSpec{"/d/1.bnd", "key-1", {}};
     // Denoise 0: no salt, the same key.
-    EXPECT_EQ(session.thumb_job(PhotoId{1}, 256)->cache->key, plain->cache->key);
+    EXPECT_EQ(jobs().thumb(PhotoId{1}, 256)->cache->key, plain->cache->key);
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.enhance.denoise = 50;
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
     const std::uint64_t salt = session.library.sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
-    const auto salted = session.thumb_job(PhotoId{1}, 256);
+    const auto salted = jobs().thumb(PhotoId{1}, 256);
     const auto text = ze::render_keys::source_text(*session.library.catalog.find_photo(PhotoId{1}));
     EXPECT_EQ(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, salt));
     EXPECT_NE(salted->cache->key, ze::render_keys::thumbnail_key(text, doc.hash64(), 256, 0));
@@ -139,7 +139,7 @@ TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
 // ---- setters ----
 
 RenderJob plain_job(ze::Session& s) {
-    auto job = s.loupe_job(PhotoId{1}, 400, 300, true);
+    auto job = ze::RenderJobs{s}.loupe(PhotoId{1}, 400, 300, true);
     return std::move(*job);
 }
 
@@ -195,7 +195,7 @@ TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
     doc.grading.shadows = {.hue = 200, .sat = 40, .lum = 0};
     doc.grading.highlights = {.hue = 40, .sat = 30, .lum = 10};
     ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Grading"));
-    auto job = *session.thumb_job(PhotoId{1}, 256);
+    auto job = *jobs().thumb(PhotoId{1}, 256);
     job.deferred_cache = job.cache;
     job.cut = ze::PreviewCut{};
     const auto key = job.key;
@@ -213,7 +213,7 @@ TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
 }
 
 TEST_F(RenderJobs, DisplayIsRefusedByJobsThatKeepSrgb) {
-    auto thumb = *session.thumb_job(PhotoId{1}, 128);
+    auto thumb = *jobs().thumb(PhotoId{1}, 128);
     const auto key = thumb.key;
     thumb = std::move(thumb).with_display(nullptr);
     EXPECT_EQ(thumb.key, key);
@@ -255,7 +255,7 @@ TEST_F(RenderJobs, EveryPartOfASlideChangesTheKey) {
 // ---- running ----
 
 TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
-    auto first = run(session.thumb_job(PhotoId{1}, 128));
+    auto first = run(jobs().thumb(PhotoId{1}, 128));
     ASSERT_TRUE(first.rendered) << first.rendered.error();
     EXPECT_EQ(*loads, 1);
     EXPECT_EQ(first.quick, ze::NOT_QUICK);
@@ -264,7 +264,7 @@ TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
     EXPECT_GT(first.rendered->image.width(), 0u);
     ASSERT_TRUE(first.gpu_error.has_value() == false);  // thumbnails never try the GPU
 
-    auto again = run(session.thumb_job(PhotoId{1}, 128));
+    auto again = run(jobs().thumb(PhotoId{1}, 128));
     ASSERT_TRUE(again.rendered);
     EXPECT_EQ(*loads, 1);
     EXPECT_FALSE(again.source);
@@ -274,7 +274,7 @@ TEST_F(RenderJobs, AThumbnailRendersOnceAndThenComesFromTheMemoryCache) {
 
 // A fill keeps the render's own picture and every hit hands that one out: no pixels copied.
 TEST_F(RenderJobs, CachedPicturesAreSharedNotCopied) {
-    auto job = session.thumb_job(PhotoId{1}, 128);
+    auto job = jobs().thumb(PhotoId{1}, 128);
     ASSERT_TRUE(job && job->cache);
     const ze::CacheRef ref = *job->cache;
     auto first = run(std::move(job));
@@ -283,7 +283,7 @@ TEST_F(RenderJobs, CachedPicturesAreSharedNotCopied) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(first.rendered->image.pixels().data(), kept->pixels().data()) << "the fill copied the picture";
 
-    auto again = run(session.thumb_job(PhotoId{1}, 128));
+    auto again = run(jobs().thumb(PhotoId{1}, 128));
     ASSERT_TRUE(again.rendered);
     EXPECT_EQ(again.rendered->image.pixels().data(), kept->pixels().data()) << "the hit copied the picture";
 
@@ -318,14 +318,14 @@ TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
     set_table([](float v) { return v; });
     const auto& photo = *session.library.catalog.find_photo(PhotoId{1});
     const auto keys = [&] {
-        return std::tuple{session.thumb_job(PhotoId{1}, 128)->key, session.thumb_job(PhotoId{1}, 128)->cache->key,
-                          session.view_key(photo, true), session.variant_key(photo, doc, 64),
-                          session.quick_view_job(PhotoId{1}, 512, true)->key,
-                          session.preview_job(PhotoId{1}, 64, 64, true, doc)->key};
+        return std::tuple{jobs().thumb(PhotoId{1}, 128)->key, jobs().thumb(PhotoId{1}, 128)->cache->key,
+                          jobs().view_key(photo, true), jobs().variant_key(photo, doc, 64),
+                          jobs().quick_view(PhotoId{1}, 512, true)->key,
+                          jobs().preview(PhotoId{1}, 64, 64, true, doc)->key};
     };
     const auto identity_keys = keys();
-    auto held = session.thumb_job(PhotoId{1}, 128);
-    const auto identity = run(session.thumb_job(PhotoId{1}, 128));
+    auto held = jobs().thumb(PhotoId{1}, 128);
+    const auto identity = run(jobs().thumb(PhotoId{1}, 128));
     ASSERT_TRUE(identity.rendered) << identity.rendered.error();
     ASSERT_TRUE(identity.source);  // rendered, not found
 
@@ -337,7 +337,7 @@ TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
     EXPECT_NE(std::get<3>(inverted_keys), std::get<3>(identity_keys));
     EXPECT_NE(std::get<4>(inverted_keys), std::get<4>(identity_keys));
     EXPECT_NE(std::get<5>(inverted_keys), std::get<5>(identity_keys));
-    const auto inverted = run(session.thumb_job(PhotoId{1}, 128));
+    const auto inverted = run(jobs().thumb(PhotoId{1}, 128));
     ASSERT_TRUE(inverted.rendered);
     EXPECT_TRUE(inverted.source);
     const auto a = identity.rendered->image.at(5, 5), b = inverted.rendered->image.at(5, 5);
@@ -345,7 +345,7 @@ TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
     // The same table again: the first picture is found.
     set_table([](float v) { return v; });
     EXPECT_EQ(keys(), identity_keys);
-    const auto found = run(session.thumb_job(PhotoId{1}, 128));
+    const auto found = run(jobs().thumb(PhotoId{1}, 128));
     EXPECT_FALSE(found.source);
     EXPECT_EQ(found.rendered->image, identity.rendered->image);
 
@@ -365,7 +365,7 @@ TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
             return files::Loaded{grey_image(96, 64), info};
         }});
     for (int showing = 1; showing <= 2; ++showing) {
-        auto job = session.thumb_job(PhotoId{1}, 128);
+        auto job = jobs().thumb(PhotoId{1}, 128);
         ASSERT_TRUE(job && job->cache);
         const ze::CacheRef kept = *job->cache;
         auto thumb = run(std::move(job));
@@ -374,10 +374,10 @@ TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
         EXPECT_EQ(*loads, 2 * showing - 1);
         ASSERT_TRUE(thumb.source && thumb.source->info);
         EXPECT_EQ(thumb.source->info->damage, "the file is cut short: part of the picture is missing");
-        auto loupe = run(session.loupe_job(PhotoId{1}, 200, 150, true));
+        auto loupe = run(jobs().loupe(PhotoId{1}, 200, 150, true));
         ASSERT_TRUE(loupe.rendered) << loupe.rendered.error();
         EXPECT_EQ(*loads, 2 * showing);
-        EXPECT_FALSE(session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
+        EXPECT_FALSE(session.media.preview_cache()->get(jobs().view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
         session.accept(loupe);
         EXPECT_EQ(session.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
         session.library.sources.clear_sources();
@@ -404,24 +404,24 @@ TEST_F(RenderJobs, AFileThatFailedToLoadIsNotReadAgainUntilItChanges) {
                   (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "unrecognised image format"}));
         session.accept(result);
     };
-    fails(run(session.thumb_job(PhotoId{3}, 256)));
-    fails(run(session.loupe_job(PhotoId{3}, 200, 150, true)));
-    fails(run(session.thumb_job(PhotoId{3}, 512)));
+    fails(run(jobs().thumb(PhotoId{3}, 256)));
+    fails(run(jobs().loupe(PhotoId{3}, 200, 150, true)));
+    fails(run(jobs().thumb(PhotoId{3}, 512)));
     EXPECT_EQ(*loads, 1);
     std::ofstream(path, std::ios::binary | std::ios::app) << " any more";
-    fails(run(session.thumb_job(PhotoId{3}, 256)));
-    fails(run(session.loupe_job(PhotoId{3}, 200, 150, true)));
+    fails(run(jobs().thumb(PhotoId{3}, 256)));
+    fails(run(jobs().loupe(PhotoId{3}, 200, 150, true)));
     EXPECT_EQ(*loads, 2);
 }
 
 // The tests' software device is refused without ZORVA_GPU_ALLOW_SOFTWARE: the GPU declines
 // without a reason and the CPU renders.
 TEST_F(RenderJobs, ALoupeRenderFillsTheViewKeyWhenTheGpuDeclines) {
-    auto result = run(session.loupe_job(PhotoId{1}, 200, 150, true));
+    auto result = run(jobs().loupe(PhotoId{1}, 200, 150, true));
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     EXPECT_EQ(result.gpu_error, std::nullopt);
     const auto stored =
-        session.media.preview_cache()->get(session.view_key(*session.library.catalog.find_photo(PhotoId{1}), true));
+        session.media.preview_cache()->get(jobs().view_key(*session.library.catalog.find_photo(PhotoId{1}), true));
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, result.rendered->image);
 }
@@ -470,7 +470,7 @@ TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {
         files::PlainLoader{[](const std::string&, std::uint64_t) -> std::expected<files::Loaded, zorva::base::ErrorCause> {
             throw std::runtime_error("bad bytes");
         }});
-    auto job = *session.render_job(PhotoId{2}, 100, 100, false, true);
+    auto job = *jobs().render(PhotoId{2}, 100, 100, false, true);
     job.stamp = 42;
     const auto key = job.key;
     auto result = std::move(job).run();
@@ -486,14 +486,14 @@ TEST_F(RenderJobs, AThrowingLoaderBecomesTheResultsError) {
 
 TEST_F(RenderJobs, WithoutALoaderAFileHasNoDecoder) {
     session.media.plain_loader = nullptr;
-    auto result = run(session.render_job(PhotoId{1}, 100, 100, false, true));
+    auto result = run(jobs().render(PhotoId{1}, 100, 100, false, true));
     ASSERT_FALSE(result.rendered);
     EXPECT_EQ(result.rendered.error(),
               (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "no decoder available for /p/1.jpg"}));
 }
 
 TEST_F(RenderJobs, SlidesReplaceThePictureButTheCacheKeepsThePhoto) {
-    auto job = std::move(*session.loupe_job(PhotoId{1}, 200, 150, true)).with_slide(std::make_shared<FakeSlide>());
+    auto job = std::move(*jobs().loupe(PhotoId{1}, 200, 150, true)).with_slide(std::make_shared<FakeSlide>());
     const auto view = job.deferred_cache->key;
     auto result = std::move(job).run();
     ASSERT_TRUE(result.rendered);
@@ -510,7 +510,7 @@ TEST(DemoJobs, ADemoPhotoRendersThroughItsScene) {
     auto demo = zm::Photo::create(PhotoId{1}, zm::Source::demo(3), "demo-3.jpg", "JPG", 6000, 4000,
                                   "2026-09-28T09:30:00");
     samples::add(session, demo);
-    auto result = run(session.thumb_job(PhotoId{1}, 128));
+    auto result = run(ze::RenderJobs{session}.thumb(PhotoId{1}, 128));
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     ASSERT_TRUE(result.source);
     EXPECT_FALSE(result.source->info);
@@ -518,7 +518,7 @@ TEST(DemoJobs, ADemoPhotoRendersThroughItsScene) {
 
     samples::add(session, zm::Photo::create(PhotoId{2}, zm::Source::demo(99), "demo-99.jpg", "JPG", 60, 40,
                                             "2026-09-28T09:30:00"));
-    auto unknown = run(session.thumb_job(PhotoId{2}, 128));
+    auto unknown = run(ze::RenderJobs{session}.thumb(PhotoId{2}, 128));
     ASSERT_FALSE(unknown.rendered);
     EXPECT_EQ(unknown.rendered.error().message, "no decoder available for demo:99");
 }

@@ -16,6 +16,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_read.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace sidecar_ops {
 namespace {
@@ -25,6 +26,7 @@ namespace sc = zorva::engine::sidecar;
 namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 using zorva::engine::Session;
+using zorva::engine::Sidecars;
 using zorva::engine::SidecarNaming;
 using zorva_test::shell_quote;
 
@@ -58,7 +60,7 @@ const A& nth(const zo::Op& op, std::size_t i) {
 }
 
 sc::SidecarRead read_ok(Session& s, std::uint64_t id) {
-    auto got = s.read_sidecar_op_with_warnings(zm::PhotoId{id});
+    auto got = Sidecars{s}.read_op(zm::PhotoId{id});
     EXPECT_TRUE(got) << got.error().message();
     EXPECT_TRUE(got && *got) << "no packet read";
     if (!got || !*got) return {};
@@ -175,9 +177,9 @@ TEST(SidecarOps, WhenASiblingOwnsTheStemOnlyTheFullNameIsRead) {
         Session s;
         add(s, photo_at(1, tmp / "IMG_1.JPG", zm::MediaKind::Image));
         if (row.raw_in_catalog) add(s, photo_at(2, tmp / "IMG_1.CR3", zm::MediaKind::Raw));
-        EXPECT_EQ(s.sidecar_naming(zm::PhotoId{1}), SidecarNaming::Full);
+        EXPECT_EQ(Sidecars{s}.naming(zm::PhotoId{1}), SidecarNaming::Full);
         // The raw's stem sidecar is never taken for the JPEG.
-        const auto none = s.read_sidecar_op_with_warnings(zm::PhotoId{1});
+        const auto none = Sidecars{s}.read_op(zm::PhotoId{1});
         ASSERT_TRUE(none);
         EXPECT_FALSE(*none);
         exiftool("-XMP-xmp:Rating=5 " + shell_quote(tmp / "IMG_1.JPG.xmp"));
@@ -185,7 +187,7 @@ TEST(SidecarOps, WhenASiblingOwnsTheStemOnlyTheFullNameIsRead) {
         EXPECT_EQ(own.from, tmp / "IMG_1.JPG.xmp");
         EXPECT_EQ(nth<zo::SetRating>(own.op, 0).rating, 5);
         if (row.raw_in_catalog) {
-            EXPECT_EQ(s.sidecar_naming(zm::PhotoId{2}), SidecarNaming::Stem);
+            EXPECT_EQ(Sidecars{s}.naming(zm::PhotoId{2}), SidecarNaming::Stem);
             EXPECT_EQ(read_ok(s, 2).from, tmp / "IMG_1.xmp");
         }
     }
@@ -193,10 +195,10 @@ TEST(SidecarOps, WhenASiblingOwnsTheStemOnlyTheFullNameIsRead) {
     Session s;
     add(s, photo_at(1, tmp / "IMG_1.CR3", zm::MediaKind::Raw));
     s.library.prefs.sidecar_naming = SidecarNaming::Full;
-    EXPECT_EQ(s.sidecar_naming(zm::PhotoId{1}), SidecarNaming::Full);
-    EXPECT_EQ(s.sidecar_naming(zm::PhotoId{9}), SidecarNaming::Full);
+    EXPECT_EQ(Sidecars{s}.naming(zm::PhotoId{1}), SidecarNaming::Full);
+    EXPECT_EQ(Sidecars{s}.naming(zm::PhotoId{9}), SidecarNaming::Full);
     s.library.prefs.sidecar_naming = SidecarNaming::Stem;
-    EXPECT_EQ(s.sidecar_naming(zm::PhotoId{9}), SidecarNaming::Stem);
+    EXPECT_EQ(Sidecars{s}.naming(zm::PhotoId{9}), SidecarNaming::Stem);
 }
 
 TEST(SidecarOps, LabelNamesResolveThroughTheLibrarysNames) {
@@ -227,7 +229,7 @@ TEST(SidecarOps, LabelNamesResolveThroughTheLibrarysNames) {
         sc::SidecarData data;
         data.label_name = row.label_name;
         data.label = row.read_label;
-        const auto op = s.sidecar_op(zm::PhotoId{2}, data);
+        const auto op = Sidecars{s}.op_of(zm::PhotoId{2}, data);
         ASSERT_TRUE(op) << row.name;
         EXPECT_EQ(nth<zo::SetLabel>(*op, 2).label, row.expected) << row.name;
     }
@@ -268,19 +270,19 @@ TEST(SidecarOps, DevelopSettingsAndWarningsAndFailures) {
     zorva_test::write_text(tmp / "IMG_3.CR3", "raw");
     zorva_test::write_text(tmp / "IMG_3.xmp", "<x:xmpmeta><rdf:RDF><unclosed");
     add(s, photo_at(3, tmp / "IMG_3.CR3", zm::MediaKind::Raw));
-    const auto broken = s.read_sidecar_op_with_warnings(zm::PhotoId{3});
+    const auto broken = Sidecars{s}.read_op(zm::PhotoId{3});
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().message().starts_with((tmp / "IMG_3.xmp").string() + ": ")) << broken.error().message();
 
     // No such photo; a demo photo or a photo without a packet reads nothing.
-    EXPECT_EQ(s.read_sidecar_op_with_warnings(zm::PhotoId{77}).error().message(), "no such photo PhotoId(77)");
-    EXPECT_EQ(s.sidecar_op(zm::PhotoId{77}, {}).error().message(), "no such photo PhotoId(77)");
+    EXPECT_EQ(Sidecars{s}.read_op(zm::PhotoId{77}).error().message(), "no such photo PhotoId(77)");
+    EXPECT_EQ(Sidecars{s}.op_of(zm::PhotoId{77}, {}).error().message(), "no such photo PhotoId(77)");
     add(s, zm::Photo::create(zm::PhotoId{4}, zm::Source::demo(1), "Demo 1.jpg", "JPG", 10, 10, "2026-01-01T00:00:00"));
-    const auto demo = s.read_sidecar_op_with_warnings(zm::PhotoId{4});
+    const auto demo = Sidecars{s}.read_op(zm::PhotoId{4});
     ASSERT_TRUE(demo);
     EXPECT_FALSE(*demo);
     add(s, photo_at(5, tmp / "IMG_5.jpg", zm::MediaKind::Image));
-    const auto bare = s.read_sidecar_op_with_warnings(zm::PhotoId{5});
+    const auto bare = Sidecars{s}.read_op(zm::PhotoId{5});
     ASSERT_TRUE(bare);
     EXPECT_FALSE(*bare);
 }

@@ -29,6 +29,7 @@
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace sidecar_write {
 namespace {
@@ -39,6 +40,7 @@ namespace zo = zorva::catalog::ops;
 using nlohmann::json;
 using zorva::engine::Availability;
 using zorva::engine::Session;
+using zorva::engine::Sidecars;
 using zorva::engine::SidecarNaming;
 using zorva_test::shell_quote;
 
@@ -139,7 +141,7 @@ TEST(SidecarWrite, AnotherProgramsSidecarKeepsEveryValueItHeld) {
         }
         const auto owners = zorva::engine::sidecar::StemOwners::among(shelf.s.library.catalog, std::vector{id});
         shelf.s.library.catalog.apply(zo::SetRating{id, 2});
-        const auto saved = shelf.s.save_sidecar_with(id, owners);
+        const auto saved = Sidecars{shelf.s}.save_with(id, owners);
         ASSERT_TRUE(saved) << saved.error().message();
         EXPECT_EQ(saved->path, sidecar);
         EXPECT_TRUE(saved->merged);
@@ -158,7 +160,7 @@ TEST(SidecarWrite, AFileThatIsNoXmpIsCopiedAsideFirst) {
     const std::string junk = "not a packet, just some notes\n";
     zorva_test::write_text(shelf.at("IMG_1.xmp"), junk);
     const auto owners = zorva::engine::sidecar::StemOwners::among(shelf.s.library.catalog, std::vector{id});
-    const auto saved = shelf.s.save_sidecar_with(id, owners);
+    const auto saved = Sidecars{shelf.s}.save_with(id, owners);
     ASSERT_TRUE(saved) << saved.error().message();
     EXPECT_FALSE(saved->merged);
     ASSERT_TRUE(saved->backup);
@@ -341,20 +343,20 @@ TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     };
     answers(false);
     fail = false;
-    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 0u);
+    EXPECT_EQ(Sidecars{shelf.s}.retry_unsaved(), 0u);
     EXPECT_EQ(shelf.s.library.waiting_sidecars.size(), 2u);
     EXPECT_FALSE(fs::exists(shelf.at("A.xmp")));
 
     // Still failing while the volume answers present: still waiting.
     answers(true);
     fail = true;
-    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 0u);
+    EXPECT_EQ(Sidecars{shelf.s}.retry_unsaved(), 0u);
     EXPECT_EQ(shelf.s.library.waiting_sidecars.size(), 2u);
 
     // A photo gone meanwhile leaves the set; the other is written.
     fail = false;
     ASSERT_TRUE(shelf.s.commit("Delete", shelf.s.library.catalog.delete_photos_permanently_ops(std::vector{b}).batch));
-    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 1u);
+    EXPECT_EQ(Sidecars{shelf.s}.retry_unsaved(), 1u);
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
     EXPECT_TRUE(fs::exists(shelf.at("A.xmp")));
 
@@ -363,7 +365,7 @@ TEST(SidecarWrite, WritesThatFailWaitAndAreRetriedOnceTheFileIsThere) {
     shelf.run("photo.rate", {{"ids", {a.value}}, {"rating", 1}});
     EXPECT_EQ(shelf.s.library.waiting_sidecars.size(), 1u);
     shelf.s.library.prefs.auto_xmp = false;
-    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 0u);
+    EXPECT_EQ(Sidecars{shelf.s}.retry_unsaved(), 0u);
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
 }
 
@@ -446,7 +448,7 @@ TEST(SidecarWrite, QuitWaitsForTheWritesOfTheSidecarThread) {
     shelf.run("photo.rate", {{"ids", {b.value}}, {"rating", 5}});
     EXPECT_TRUE(fs::exists(shelf.at("B.xmp"))) << "a write after quit began outlived its command";
     EXPECT_EQ(gate.held(), 0u);
-    shelf.s.settle_sidecar_writes();
+    Sidecars{shelf.s}.settle();
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
     std::lock_guard lock(mutex);
     ASSERT_EQ(threads.size(), 2u);
@@ -480,7 +482,7 @@ TEST(SidecarWrite, APhotoOnAVolumeKnownGoneIsSkippedAndWaits) {
     EXPECT_EQ(warnings, 1);
 
     back = true;
-    EXPECT_EQ(shelf.s.retry_unsaved_sidecars(), 1u);
+    EXPECT_EQ(Sidecars{shelf.s}.retry_unsaved(), 1u);
     EXPECT_TRUE(shelf.s.library.waiting_sidecars.empty());
     EXPECT_TRUE(fs::exists(shelf.at("A.xmp")));
 }
@@ -543,12 +545,12 @@ TEST(SidecarWrite, WhatCannotHaveASidecarIsRefusedWithItsReason) {
     const std::vector<zm::PhotoId> all = {zm::PhotoId{10}, zm::PhotoId{11}, zm::PhotoId{12}, zm::PhotoId{13}};
     const auto owners = zorva::engine::sidecar::StemOwners::among(shelf.s.library.catalog, all);
     for (const auto& c : cases) {
-        const auto saved = shelf.s.save_sidecar_with(zm::PhotoId{c.id}, owners);
+        const auto saved = Sidecars{shelf.s}.save_with(zm::PhotoId{c.id}, owners);
         ASSERT_FALSE(saved) << c.id;
         EXPECT_EQ(saved.error().message(), c.want);
     }
     // The automatic paths skip copies and demo photos without a word; a missing file waits.
-    shelf.s.auto_write_sidecar_ids(all);
+    Sidecars{shelf.s}.auto_write(all);
     EXPECT_EQ(shelf.s.library.waiting_sidecars, (std::set<zm::PhotoId>{zm::PhotoId{12}, zm::PhotoId{13}}));
 }
 

@@ -17,6 +17,8 @@
 #include "zorva/engine/slideshow/title_compose.h"
 #include "zorva/preview/cache.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace slide_render {
 namespace {
@@ -25,6 +27,8 @@ using nlohmann::json;
 using zorva::catalog::model::PhotoId;
 using zorva::engine::RenderJob;
 using zorva::engine::Session;
+using zorva::engine::SlideJobs;
+using zorva::engine::RenderJobs;
 using zorva::engine::SlideSettings;
 using zorva::engine::slide_overlay::OverlaySettings;
 using zorva::engine::slide_overlay::TextOverlay;
@@ -42,7 +46,7 @@ protected:
     }
     std::shared_ptr<const slide::SlideCompose> composer(const SlideSettings& l, const OverlaySettings& o,
                                                         std::uint64_t w = 640, std::uint64_t h = 400) {
-        auto c = std::dynamic_pointer_cast<const slide::SlideCompose>(s.slide_compose_with(l, o, w, h, FIRST));
+        auto c = std::dynamic_pointer_cast<const slide::SlideCompose>(SlideJobs{s}.compose_with(l, o, w, h, FIRST));
         EXPECT_TRUE(c);
         return c;
     }
@@ -110,7 +114,7 @@ TEST_F(SlideRender, ComposerKeyFollowsWhatChangesPixels) {
 }
 
 TEST_F(SlideRender, AttachingASecondComposerReplacesTheFirst) {
-    auto plain = s.render_job(FIRST, 300, 200, false, true);
+    auto plain = RenderJobs{s}.render(FIRST, 300, 200, false, true);
     ASSERT_TRUE(plain);
     const auto a = composer(framed(), {});
     const auto b = composer(framed(), with_text("x"));
@@ -125,19 +129,19 @@ TEST_F(SlideRender, AttachingASecondComposerReplacesTheFirst) {
 TEST_F(SlideRender, PhotoRendersAtItsSizeOnTheSlide) {
     SlideSettings tight;
     tight.margin_left = tight.margin_right = tight.margin_top = tight.margin_bottom = 0.45;
-    const auto small = s.slide_job_look(tight, {}, FIRST, 100, 100, std::nullopt, false);
+    const auto small = SlideJobs{s}.job_look(tight, {}, FIRST, 100, 100, std::nullopt, false);
     ASSERT_TRUE(small);
     EXPECT_GE(small->options.width, 8u);
     EXPECT_GE(small->options.height, 8u);
 
-    const double aspect = *s.slide_photo_aspect(FIRST);
+    const double aspect = *SlideJobs{s}.photo_aspect(FIRST);
     const auto full = cs::photo_size(SlideSettings{}, 1920, 1080, aspect);
-    const auto job = s.slide_job_look(SlideSettings{}, {}, FIRST, 1920, 1080, std::nullopt, false);
+    const auto job = SlideJobs{s}.job_look(SlideSettings{}, {}, FIRST, 1920, 1080, std::nullopt, false);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->options.width, full.width);
     EXPECT_EQ(job->options.height, full.height);
     // A longest side scales both, rounding halves away from zero.
-    const auto capped = s.slide_job_look(SlideSettings{}, {}, FIRST, 1920, 1080, 500, true);
+    const auto capped = SlideJobs{s}.job_look(SlideSettings{}, {}, FIRST, 1920, 1080, 500, true);
     ASSERT_TRUE(capped);
     const double scale = 500.0 / double(std::max(full.width, full.height));
     EXPECT_EQ(std::max(capped->options.width, capped->options.height), 500u);
@@ -145,16 +149,16 @@ TEST_F(SlideRender, PhotoRendersAtItsSizeOnTheSlide) {
     EXPECT_EQ(capped->options.height, std::uint64_t(std::round(double(full.height) * scale)));
     ASSERT_TRUE(capped->slide);
 
-    EXPECT_FALSE(s.slide_job_look(SlideSettings{}, {}, PhotoId{99999}, 640, 400, std::nullopt, false));
-    EXPECT_FALSE(s.slide_photo_aspect(PhotoId{99999}));
-    const auto missing = s.slide_now_look(SlideSettings{}, {}, PhotoId{99999}, 640, 400);
+    EXPECT_FALSE(SlideJobs{s}.job_look(SlideSettings{}, {}, PhotoId{99999}, 640, 400, std::nullopt, false));
+    EXPECT_FALSE(SlideJobs{s}.photo_aspect(PhotoId{99999}));
+    const auto missing = SlideJobs{s}.now_look(SlideSettings{}, {}, PhotoId{99999}, 640, 400);
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, "no such photo");
     EXPECT_EQ(missing.error().kind, zorva::base::ErrorKind::NotFound);
 }
 
 TEST_F(SlideRender, TheSlideIsTheJobsPicture) {
-    const auto slide = s.slide_now_look(framed(), {}, FIRST, 640, 400);
+    const auto slide = SlideJobs{s}.now_look(framed(), {}, FIRST, 640, 400);
     ASSERT_TRUE(slide) << slide.error().message;
     ASSERT_EQ(slide->width(), 640u);
     ASSERT_EQ(slide->height(), 400u);
@@ -172,7 +176,7 @@ TEST_F(SlideRender, TheBackgroundPhotoRendersOnceForASlideshow) {
     EXPECT_EQ(one->backdrop()->slot, two->backdrop()->slot);
     const auto& slot = one->backdrop()->slot;
     EXPECT_FALSE(slot->image);
-    auto photo = s.render_job(FIRST, 200, 130, false, true);
+    auto photo = RenderJobs{s}.render(FIRST, 200, 130, false, true);
     const auto picture = RenderJob(*photo).run().rendered->image.get();
     (void)one->compose(picture);
     const auto first = slot->image;
@@ -189,8 +193,8 @@ TEST_F(SlideRender, TheBackgroundPhotoRendersOnceForASlideshow) {
 }
 
 TEST_F(SlideRender, CachesNeverMixSlidesAndPlainRenders) {
-    auto slide_job = s.slide_job(FIRST, 640, 400, true, 0);
-    auto plain = s.loupe_job(FIRST, slide_job->options.width, slide_job->options.height, true);
+    auto slide_job = SlideJobs{s}.job(FIRST, 640, 400, true, 0);
+    auto plain = RenderJobs{s}.loupe(FIRST, slide_job->options.width, slide_job->options.height, true);
     ASSERT_TRUE(slide_job && plain);
     EXPECT_NE(slide_job->key, plain->key);
     ASSERT_TRUE(slide_job->deferred_cache);
@@ -209,7 +213,7 @@ TEST_F(SlideRender, FourWorkersComposingOneLookGiveTheSameBytes) {
     SlideSettings back = framed();
     back.background_image = SECOND.value;
     back.cast_shadow = true;
-    auto job = s.slide_job_look(back, with_text("{file}"), FIRST, 800, 500, std::nullopt, false);
+    auto job = SlideJobs{s}.job_look(back, with_text("{file}"), FIRST, 800, 500, std::nullopt, false);
     ASSERT_TRUE(job);
     std::vector<zorva::raster::Rgba8Image> out(4);
     std::vector<std::thread> workers;
@@ -224,16 +228,16 @@ TEST_F(SlideRender, FourWorkersComposingOneLookGiveTheSameBytes) {
 }
 
 TEST_F(SlideRender, PlainSlidesAndTitleScreens) {
-    EXPECT_TRUE(s.slides_plain());
+    EXPECT_TRUE(SlideJobs{s}.plain());
     s.library.prefs.slide_overlays = with_text("{file}");
-    EXPECT_FALSE(s.slides_plain());
+    EXPECT_FALSE(SlideJobs{s}.plain());
     s.library.prefs.slide_overlays = {};
     s.library.prefs.slide_layout = framed();
-    EXPECT_FALSE(s.slides_plain());
-    const auto job = s.slide_job(FIRST, 640, 400, true, 0);
+    EXPECT_FALSE(SlideJobs{s}.plain());
+    const auto job = SlideJobs{s}.job(FIRST, 640, 400, true, 0);
     ASSERT_TRUE(job && job->slide);
     EXPECT_EQ(job->slide->width(), 640u);
-    const auto title = s.title_compose(zorva::engine::slideshow::Title::Intro, 320, 200);
+    const auto title = SlideJobs{s}.title_compose(zorva::engine::slideshow::Title::Intro, 320, 200);
     ASSERT_TRUE(title);
     const auto r = title->result(5);
     ASSERT_TRUE(r.rendered);

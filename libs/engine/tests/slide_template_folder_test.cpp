@@ -15,6 +15,7 @@
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace slide_template_folder {
 namespace {
@@ -23,6 +24,7 @@ namespace st = zorva::engine::slide_template;
 namespace fs = std::filesystem;
 using zorva::engine::FileCalls;
 using zorva::engine::Session;
+using zorva::engine::SlideTemplates;
 
 std::string named(std::string_view name) {
     return fmt::format(R"({{"format": "zorva.slideshowTemplate", "version": 1, "name": "{}"}})", name);
@@ -179,30 +181,30 @@ TEST(SlideTemplateFolder, ListingKeptUntilTheFolderChanges) {
         ++stats;
         return real(p, into, follow);
     };
-    const auto first = s.slide_templates();
+    const auto first = SlideTemplates{s}.list();
     EXPECT_EQ(first->templates.size(), 7u);
     EXPECT_EQ(stats, 3);  // the folder, then each file
     stats = 0;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.slide_templates(), first);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SlideTemplates{s}.list(), first);
     EXPECT_EQ(stats, 3);  // one per call: the folder's
 
-    ASSERT_TRUE(s.save_slide_template("Three", false));
-    const auto after_save = s.slide_templates();
+    ASSERT_TRUE(SlideTemplates{s}.save("Three", false));
+    const auto after_save = SlideTemplates{s}.list();
     EXPECT_NE(after_save, first);
     EXPECT_EQ(after_save->templates.size(), 8u);
     EXPECT_EQ(first->templates.size(), 7u);  // what was handed out stays as it was
 
     put(folder / "Four.json", named("Four"));
-    const auto after_add = s.slide_templates();
+    const auto after_add = SlideTemplates{s}.list();
     EXPECT_NE(after_add, after_save);
     EXPECT_EQ(after_add->templates.size(), 9u);
 
     // Without a folder: the built-ins, no problems, and no file looked at past the stamp.
     Session none;
-    EXPECT_EQ(ids(*none.slide_templates()),
+    EXPECT_EQ(ids(*SlideTemplates{none}.list()),
               (std::vector<std::string>{"builtin:plain-black", "builtin:gallery-wall", "builtin:edge-to-edge",
                                         "builtin:cinema-wide", "builtin:shooting-data"}));
-    EXPECT_TRUE(none.slide_templates()->problems.empty());
+    EXPECT_TRUE(SlideTemplates{none}.list()->problems.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace slide_template_library {
 namespace {
@@ -20,6 +21,7 @@ namespace {
 namespace st = zorva::engine::slide_template;
 namespace fs = std::filesystem;
 using zorva::engine::Session;
+using zorva::engine::SlideTemplates;
 
 const std::string NO_FOLDER =
     "user templates need a settings folder, and this Kelvara Zorva has none (the web build, or ZORVA_CONFIG_DIR is "
@@ -42,7 +44,7 @@ protected:
     }
     std::string error_of(const std::expected<st::Shared, zorva::engine::EngineError>& r) { return r ? "saved " + (*r)->id : r.error().message(); }
     st::Shared saved(std::string_view name) {
-        auto r = s.save_slide_template(name, false);
+        auto r = SlideTemplates{s}.save(name, false);
         EXPECT_TRUE(r) << (r ? "" : r.error().message());
         return r.value_or(nullptr);
     }
@@ -78,7 +80,7 @@ TEST_F(TemplateLibrary, LookupsAndTheirMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.value_or("-") + " / " + c.name.value_or("-"));
-        const auto got = s.slide_template_named(c.id, c.name);
+        const auto got = SlideTemplates{s}.named(c.id, c.name);
         EXPECT_EQ(got ? (*got)->id : got.error().message(), c.result);
         if (!got) EXPECT_EQ(zorva::base::kind_name(got.error().kind()), zorva::base::kind_name(c.kind));
     }
@@ -99,7 +101,7 @@ TEST_F(TemplateLibrary, SavingRefusalsAndReplacing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(error_of(s.save_slide_template(c.name, c.replace)), c.message);
+        EXPECT_EQ(error_of(SlideTemplates{s}.save(c.name, c.replace)), c.message);
     }
     EXPECT_FALSE(fs::exists(folder));
 
@@ -110,12 +112,12 @@ TEST_F(TemplateLibrary, SavingRefusalsAndReplacing) {
     EXPECT_EQ(mine->look, current());
     const std::string taken =
         "a template named \"{}\" (file {}.json) already exists: update it, or save under another name";
-    EXPECT_EQ(error_of(s.save_slide_template("My Look", false)), fmt::format(fmt::runtime(taken), "My Look", "My Look"));
+    EXPECT_EQ(error_of(SlideTemplates{s}.save("My Look", false)), fmt::format(fmt::runtime(taken), "My Look", "My Look"));
     // The listed stem counts with its letter case ignored, whatever the file system does.
-    EXPECT_EQ(error_of(s.save_slide_template("my look", false)), fmt::format(fmt::runtime(taken), "my look", "my look"));
+    EXPECT_EQ(error_of(SlideTemplates{s}.save("my look", false)), fmt::format(fmt::runtime(taken), "my look", "my look"));
 
     s.library.prefs.slideshow_playback.slide_duration = 9;
-    const auto replaced = s.save_slide_template("My Look", true);
+    const auto replaced = SlideTemplates{s}.save("My Look", true);
     ASSERT_TRUE(replaced) << replaced.error().message();
     EXPECT_EQ((*replaced)->look.playback.slide_duration, 9.0);
     EXPECT_EQ(text_of(folder / "My Look.json"), st::text_of(st::doc("My Look", "", current())));
@@ -129,21 +131,21 @@ TEST_F(TemplateLibrary, UpdateRenameAndDelete) {
         "name": "Described", "description": "kept"})";
 
     s.library.prefs.slide_layout.zoom_to_fill = true;
-    const auto updated = s.update_slide_template("user:Described");
+    const auto updated = SlideTemplates{s}.update("user:Described");
     ASSERT_TRUE(updated) << updated.error().message();
     EXPECT_TRUE((*updated)->look.layout.zoom_to_fill);
     EXPECT_EQ((*updated)->description, "kept");
     EXPECT_EQ((*updated)->name, "Described");
 
     // A new stem renames the file; letter case alone is a new stem.
-    const auto renamed = s.rename_slide_template("user:Trip", "trip");
+    const auto renamed = SlideTemplates{s}.rename("user:Trip", "trip");
     ASSERT_TRUE(renamed) << renamed.error().message();
     EXPECT_EQ((*renamed)->id, "user:trip");
     EXPECT_EQ((*renamed)->name, "trip");
     EXPECT_TRUE(fs::exists(folder / "trip.json"));
     EXPECT_FALSE(fs::exists(folder / "Trip.json")) << "on a file system that keeps case";
     // The same stem rewrites the file in place.
-    const auto same = s.rename_slide_template("user:Sunset_ 06_24", "Sunset? 06?24");
+    const auto same = SlideTemplates{s}.rename("user:Sunset_ 06_24", "Sunset? 06?24");
     ASSERT_TRUE(same) << same.error().message();
     EXPECT_EQ((*same)->id, "user:Sunset_ 06_24");
     EXPECT_EQ((*same)->name, "Sunset? 06?24");
@@ -163,19 +165,19 @@ TEST_F(TemplateLibrary, UpdateRenameAndDelete) {
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.id + " → " + r.name);
-        EXPECT_EQ(error_of(s.rename_slide_template(r.id, r.name)), r.message);
+        EXPECT_EQ(error_of(SlideTemplates{s}.rename(r.id, r.name)), r.message);
     }
-    EXPECT_EQ(error_of(s.update_slide_template("builtin:plain-black")),
+    EXPECT_EQ(error_of(SlideTemplates{s}.update("builtin:plain-black")),
               "`builtin:plain-black` is a built-in template and can't be changed (save the settings as a template of "
               "your own)");
 
-    const auto deleted = s.delete_slide_template("user:trip");
+    const auto deleted = SlideTemplates{s}.remove("user:trip");
     ASSERT_TRUE(deleted) << deleted.error().message();
     EXPECT_EQ((*deleted)->name, "trip");
     EXPECT_FALSE(fs::exists(folder / "trip.json"));
-    EXPECT_EQ(error_of(s.delete_slide_template("user:trip")), "no slideshow template `user:trip`");
-    EXPECT_EQ(error_of(s.delete_slide_template("previous")), "the previous settings aren't a saved template");
-    EXPECT_EQ(error_of(s.delete_slide_template("user:../x")),
+    EXPECT_EQ(error_of(SlideTemplates{s}.remove("user:trip")), "no slideshow template `user:trip`");
+    EXPECT_EQ(error_of(SlideTemplates{s}.remove("previous")), "the previous settings aren't a saved template");
+    EXPECT_EQ(error_of(SlideTemplates{s}.remove("user:../x")),
               "`user:../x` isn't a template id (user templates are `user:` and a file name Kelvara Zorva made)");
 }
 
@@ -184,7 +186,7 @@ TEST_F(TemplateLibrary, ImportsTakeAFreeName) {
     fs::create_directory(in);
     const auto import = [&](const std::string& file, const std::string& text) {
         std::ofstream(in / file, std::ios::binary) << text;
-        return s.import_slide_template(in / file);
+        return SlideTemplates{s}.import_from(in / file);
     };
     const std::string long_name = std::string(75, 'a') + " bbbb";  // 80 characters
     struct Case {
@@ -221,22 +223,22 @@ TEST_F(TemplateLibrary, ImportsTakeAFreeName) {
 
 TEST_F(TemplateLibrary, WithoutASettingsFolder) {
     s.slideshow_templates_dir.reset();
-    EXPECT_EQ(s.slide_templates()->templates.size(), 5u);
-    EXPECT_TRUE(s.slide_templates()->problems.empty());
-    EXPECT_EQ(error_of(s.save_slide_template("Mine", false)), NO_FOLDER);
+    EXPECT_EQ(SlideTemplates{s}.list()->templates.size(), 5u);
+    EXPECT_TRUE(SlideTemplates{s}.list()->problems.empty());
+    EXPECT_EQ(error_of(SlideTemplates{s}.save("Mine", false)), NO_FOLDER);
     const fs::path file = settings / "in.json";
     std::ofstream(file) << named("Mine");
-    EXPECT_EQ(s.import_slide_template(file).error().message(), NO_FOLDER);
+    EXPECT_EQ(SlideTemplates{s}.import_from(file).error().message(), NO_FOLDER);
     // No user template can exist, so a rename fails at its lookup.
-    EXPECT_EQ(error_of(s.rename_slide_template("user:Mine", "Yours")), "no slideshow template `user:Mine`");
+    EXPECT_EQ(error_of(SlideTemplates{s}.rename("user:Mine", "Yours")), "no slideshow template `user:Mine`");
 }
 
 TEST_F(TemplateLibrary, ApplyKeepsTheReplacedLookAsPrevious) {
-    const auto wall = s.slide_template("builtin:gallery-wall").value();
+    const auto wall = SlideTemplates{s}.get("builtin:gallery-wall").value();
     const st::SlideLook start = current();
     const int writes = dir.writes("prefs.json");
 
-    auto warnings = s.apply_slide_look(wall->look);
+    auto warnings = SlideTemplates{s}.apply(wall->look);
     ASSERT_TRUE(warnings) << warnings.error().message();
     EXPECT_EQ(current(), wall->look);
     EXPECT_EQ(dir.writes("prefs.json"), writes + 1);
@@ -244,16 +246,16 @@ TEST_F(TemplateLibrary, ApplyKeepsTheReplacedLookAsPrevious) {
     EXPECT_EQ(*s.slide_look, start);
 
     // The same look again: nothing saved, the previous look stays.
-    EXPECT_TRUE(s.apply_slide_look(wall->look));
+    EXPECT_TRUE(SlideTemplates{s}.apply(wall->look));
     EXPECT_EQ(dir.writes("prefs.json"), writes + 1);
     EXPECT_EQ(*s.slide_look, start);
 
     // "previous" twice returns to the template's look.
     for (const auto& want : {start, wall->look}) {
-        const auto previous = s.slide_template("previous").value();
+        const auto previous = SlideTemplates{s}.get("previous").value();
         EXPECT_EQ(previous->name, "Previous settings");
         EXPECT_FALSE(previous->path);
-        ASSERT_TRUE(s.apply_slide_look(previous->look));
+        ASSERT_TRUE(SlideTemplates{s}.apply(previous->look));
         EXPECT_EQ(current(), want);
     }
     EXPECT_EQ(dir.writes("prefs.json"), writes + 3);
@@ -264,7 +266,7 @@ TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
     const auto file = st::parse(R"({"format": "zorva.slideshowTemplate", "version": 1,
                                     "playback": {"fadeDuration": 9, "slideDuration": 4}})");
     ASSERT_TRUE(file) << file.error().message;
-    ASSERT_TRUE(s.apply_slide_look(file->look));
+    ASSERT_TRUE(SlideTemplates{s}.apply(file->look));
     EXPECT_EQ(s.library.prefs.slideshow_playback.fade_duration, 4.0);
 
     s.library.prefs.slideshow_playback.prepare_previews = false;
@@ -272,7 +274,7 @@ TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
     look.playback.slide_duration = 4;
     look.playback.fade_duration = 9;
     look.playback.prepare_previews = true;
-    ASSERT_TRUE(s.apply_slide_look(look));
+    ASSERT_TRUE(SlideTemplates{s}.apply(look));
     EXPECT_EQ(s.library.prefs.slideshow_playback.fade_duration, 4.0);
     EXPECT_FALSE(s.library.prefs.slideshow_playback.prepare_previews);
 
@@ -284,7 +286,7 @@ TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
         SCOPED_TRACE(fmt::format("{} {}", c.slide, c.fade));
         look.playback.slide_duration = c.slide;
         look.playback.fade_duration = c.fade;
-        ASSERT_TRUE(s.apply_slide_look(look));
+        ASSERT_TRUE(SlideTemplates{s}.apply(look));
         EXPECT_EQ(s.library.prefs.slideshow_playback.slide_duration, c.slide_after);
         EXPECT_EQ(s.library.prefs.slideshow_playback.fade_duration, c.fade_after);
     }
@@ -293,8 +295,8 @@ TEST_F(TemplateLibrary, ApplyClampsAndKeepsPreparingPreviews) {
 TEST_F(TemplateLibrary, FailedSaveOfTheSettingsPutsTheFourRecordsBack) {
     const st::SlideLook start = current();
     fs::create_directory(dir / "prefs.json");
-    const auto cinema = s.slide_template("builtin:cinema-wide").value();
-    const auto r = s.apply_slide_look(cinema->look);
+    const auto cinema = SlideTemplates{s}.get("builtin:cinema-wide").value();
+    const auto r = SlideTemplates{s}.apply(cinema->look);
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().message().starts_with("prefs: ")) << r.error().message();
     EXPECT_EQ(current(), start);
@@ -311,7 +313,7 @@ TEST_F(TemplateLibrary, WarningsOfALook) {
     look.layout.background_image = 2;
     look.overlays.show_watermark = true;
     look.overlays.watermark.image = "  " + (settings / "no-logo.png").string() + " ";
-    const auto warned = s.apply_slide_look(look);
+    const auto warned = SlideTemplates{s}.apply(look);
     ASSERT_TRUE(warned) << warned.error().message();
     EXPECT_EQ(*warned, (std::vector<std::string>{
                            "the background image (photo 2) isn't in this library; the backdrop colour shows instead",

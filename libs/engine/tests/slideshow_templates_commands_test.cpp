@@ -16,6 +16,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace slideshow_template_cmds {
 namespace {
@@ -24,6 +25,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 namespace st = zorva::engine::slide_template;
 using zorva::engine::Session;
+using zorva::engine::SlideTemplates;
 
 std::string invalid(std::string_view id, std::string_view message) {
     return "invalid parameters for `" + std::string(id) + "`: " + std::string(message);
@@ -177,7 +179,7 @@ TEST_F(TemplateCommands, ExportedBuiltinsAreCanonicalAndImportBack) {
     const fs::path out = settings / "exports" / "not yet made";
     std::string paths;
     for (const auto& id : BUILTINS) {
-        const auto t = s.slide_template(id.get<std::string>()).value();
+        const auto t = SlideTemplates{s}.get(id.get<std::string>()).value();
         const fs::path file = out / (t->name + ".json");
         const json exported = ok("slideshow.templates.export", {{"id", id}, {"path", "  " + file.string() + " "}});
         EXPECT_EQ(exported, (json{{"id", id}, {"name", t->name}, {"path", file.string()}}));
@@ -190,7 +192,7 @@ TEST_F(TemplateCommands, ExportedBuiltinsAreCanonicalAndImportBack) {
         EXPECT_EQ(imported["renamed"], true);
         EXPECT_EQ(imported["warnings"], json::array());
         EXPECT_EQ(imported["description"], t->description);
-        EXPECT_EQ(s.slide_template(imported["id"].get<std::string>()).value()->look, t->look);
+        EXPECT_EQ(SlideTemplates{s}.get(imported["id"].get<std::string>()).value()->look, t->look);
     }
     std::string checked;
     ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/py/template_canonical.py", paths, checked));

@@ -17,6 +17,7 @@
 #include "zorva/engine/cmd/faces/face_detect.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/render/job.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace spot_pictures {
 
@@ -90,7 +91,7 @@ private:
 
 // The photo rendered as the finders see it: its settings now, fitted into w × h, uncropped.
 inline zorva::raster::SharedPicture render_of(Session& s, std::uint64_t w, std::uint64_t h) {
-    auto job = s.build_job(zm::PhotoId{1}, w, h, false, false, false, 0);
+    auto job = zorva::engine::RenderJobs{s}.build(zm::PhotoId{1}, w, h, false, false, false, 0);
     if (!job) {
         ADD_FAILURE() << "no render job";
         return {};

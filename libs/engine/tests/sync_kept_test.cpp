@@ -27,7 +27,7 @@ struct Kept {
         desk.import_all();
         auto changes = zs::scan(desk.s, desk.at("one"), false);
         EXPECT_TRUE(changes);
-        if (changes) desk.s.keep_folder_changes(std::move(*changes));
+        if (changes) zorva::engine::KeptScan{desk.s}.keep(std::move(*changes));
     }
 };
 
@@ -60,11 +60,11 @@ TEST(SyncKept, HandedOverOnceWhileCurrent) {
         SCOPED_TRACE(row.name);
         Kept k;
         row.meanwhile(k);
-        const auto taken = k.desk.s.take_folder_changes(k.desk.at(row.folder));
+        const auto taken = zorva::engine::KeptScan{k.desk.s}.take(k.desk.at(row.folder));
         EXPECT_EQ(taken.has_value(), row.answered);
         if (taken) EXPECT_EQ(taken->path, k.desk.at("one"));
         // The slot is empty either way.
-        EXPECT_FALSE(k.desk.s.take_folder_changes(k.desk.at("one")));
+        EXPECT_FALSE(zorva::engine::KeptScan{k.desk.s}.take(k.desk.at("one")));
     }
 }
 

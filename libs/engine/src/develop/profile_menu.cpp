@@ -4,13 +4,14 @@
 
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace zorva::engine {
 
-nlohmann::json Session::profile_menu() const {
+nlohmann::json Profiles::menu() const {
     using nlohmann::json;
-    const auto& favorites = library.profile_favorites;
-    const auto& luts = library.prefs.lut_profiles;
+    const auto& favorites = session_.library.profile_favorites;
+    const auto& luts = session_.library.prefs.lut_profiles;
     const auto favorite = [&](std::string_view id) { return std::ranges::find(favorites, id) != favorites.end(); };
     const auto look_entry = [&](const presets::ProfileInfo& look) {
         return presets::profile_entry(look.id, look.name, look.group, favorite(look.id), false);
@@ -49,7 +50,7 @@ nlohmann::json Session::profile_menu() const {
         groups.push_back({{"imported", true}, {"name", group}, {"profiles", std::move(profiles)}});
     }
     return {{"favorites", entries_of(favorites)}, {"groups", std::move(groups)},
-            {"recent", entries_of(library.profile_recents)}};
+            {"recent", entries_of(session_.library.profile_recents)}};
 }
 
 }  // namespace zorva::engine

@@ -29,6 +29,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/raw/dngwrite.h"
 #include "zorva/raw/probe.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine::export_ {
 
@@ -251,7 +252,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
 
     auto metadata = export_metadata(photo, session.library.catalog, options, modified);
     const RenderTarget target = render_target(options);
-    auto main = session.export_job(id, out_w, out_h, target.space, target.kind);
+    auto main = RenderJobs{session}.for_export(id, out_w, out_h, target.space, target.kind);
     if (!main) return std::unexpected(base::ErrorCause::of(main.error()));
 
     const auto cap = source_cap(main->level);
@@ -263,7 +264,7 @@ std::expected<PreparedExport, base::ErrorCause> prepare_guarded(Session& session
 
     std::optional<RenderJob> hdr;
     if (options.hdr && options.format == ExportFormat::Jpeg) {
-        auto job = session.export_job(id, out_w, out_h, options.color_space, OutputKind::DeepHdr);
+        auto job = RenderJobs{session}.for_export(id, out_w, out_h, options.color_space, OutputKind::DeepHdr);
         if (!job) return std::unexpected(base::ErrorCause::of(job.error()));
         hdr = std::move(*job);
     }

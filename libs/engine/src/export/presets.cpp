@@ -8,6 +8,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/export/options.h"
+#include "zorva/engine/export/presets.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -37,18 +38,18 @@ const ListedPreset* find_export_preset(std::span<const ListedPreset> listing, st
 
 }  // namespace export_
 
-std::vector<export_::ListedPreset> Session::all_export_presets() const {
+std::vector<export_::ListedPreset> ExportPresets::all() const {
     std::vector<export_::ListedPreset> out;
     for (auto& preset : export_::builtin_presets()) out.push_back({std::move(preset), true});
-    for (const auto& preset : library.prefs.export_presets) out.push_back({preset, false});
+    for (const auto& preset : session_.library.prefs.export_presets) out.push_back({preset, false});
     return out;
 }
 
-std::expected<nlohmann::json, EngineError> Session::export_params(const nlohmann::json& params) const {
+std::expected<nlohmann::json, EngineError> ExportPresets::expand(const nlohmann::json& params) const {
     const auto name = params.is_object() ? params.find("preset") : params.end();
     if (!params.is_object() || name == params.end() || !name->is_string()) return params;
     const auto& wanted = name->get_ref<const std::string&>();
-    const auto listing = all_export_presets();
+    const auto listing = all();
     const auto* found = export_::find_export_preset(listing, wanted);
     if (!found)
         return std::unexpected(

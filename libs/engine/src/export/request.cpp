@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::engine::export_::request {
 
@@ -72,7 +73,7 @@ std::expected<ExportRequest, base::ErrorCause> ExportRequest::resolve(Session& s
     // so that a misspelt key or a value out of range is refused rather than exported otherwise,
     // and a preset's own once they stand in the request.
     if (auto checked = check_options(given); !checked) return std::unexpected(std::move(checked.error()));
-    auto params = session.export_params(given);
+    auto params = ExportPresets{session}.expand(given);
     if (!params) return std::unexpected(base::ErrorCause::of(params.error()));
     if (auto checked = check_options(*params); !checked) return std::unexpected(std::move(checked.error()));
     ExportRequest request;

@@ -6,6 +6,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/engine/files/sidecar_read.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace zorva::engine {
 
@@ -18,39 +19,39 @@ constexpr std::string_view READ_LABEL = "Read Metadata from File";
 
 }  // namespace
 
-SidecarNaming Session::sidecar_naming(PhotoId id) const {
-    const SidecarNaming preferred = library.prefs.sidecar_naming;
-    const auto* photo = library.catalog.find_photo(id);
+SidecarNaming Sidecars::naming(PhotoId id) const {
+    const SidecarNaming preferred = session_.library.prefs.sidecar_naming;
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return preferred;
     if (preferred == SidecarNaming::Full) return SidecarNaming::Full;
     const PhotoId one[] = {id};
-    return sidecar::StemOwners::among(library.catalog, one).naming(*photo, SidecarNaming::Stem);
+    return sidecar::StemOwners::among(session_.library.catalog, one).naming(*photo, SidecarNaming::Stem);
 }
 
-std::expected<std::optional<sidecar::SidecarRead>, EngineError> Session::read_sidecar_op_with_warnings(PhotoId id) {
-    const auto* photo = library.catalog.find_photo(id);
+std::expected<std::optional<sidecar::SidecarRead>, EngineError> Sidecars::read_op(PhotoId id) {
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
     const auto* file = photo->source.as_file();
     if (!file) return std::nullopt;
     const std::filesystem::path path(file->path);
-    auto packet = sidecar::read_packet(path, photo->kind, sidecar_naming(id));
+    auto packet = sidecar::read_packet(path, photo->kind, naming(id));
     if (!packet) return std::nullopt;
     auto data = sidecar::parse_sidecar(packet->text, foreign::crs::Target::for_photo(*photo));
     if (!data)
         return std::unexpected(as_message(prefixed(packet->from.string(), std::move(data.error()))));
     std::vector<ImportWarning> warnings = data->warnings;
     for (auto& w : warnings) w.path = file->path;
-    auto op = sidecar_op(id, std::move(*data));
+    auto op = op_of(id, std::move(*data));
     if (!op) return std::unexpected(std::move(op.error()));
     return sidecar::SidecarRead{std::move(*op), std::move(packet->from), std::move(warnings)};
 }
 
-std::expected<catalog::Op, EngineError> Session::sidecar_op(PhotoId id, sidecar::SidecarData data) {
-    const auto* photo = library.catalog.find_photo(id);
+std::expected<catalog::Op, EngineError> Sidecars::op_of(PhotoId id, sidecar::SidecarData data) {
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
-    if (data.label_name) data = data.resolve_label(library.catalog);
+    if (data.label_name) data = data.resolve_label(session_.library.catalog);
     zm::Photo merged = *photo;
-    const bool develop_changed = sidecar::merge_into(merged, data, now());
+    const bool develop_changed = sidecar::merge_into(merged, data, session_.now());
 
     zo::Batch batch;
     batch.ops.push_back(zo::SetRating{id, merged.rating});
@@ -59,7 +60,7 @@ std::expected<catalog::Op, EngineError> Session::sidecar_op(PhotoId id, sidecar:
     batch.ops.push_back(zo::SetMeta{id, merged.meta});
     if (merged.captured != photo->captured) batch.ops.push_back(zo::SetCaptured{id, merged.captured});
     if (develop_changed)
-        if (auto develop = develop_op(id, *merged.develop, READ_LABEL)) batch.ops.push_back(std::move(*develop));
+        if (auto develop = session_.develop_op(id, *merged.develop, READ_LABEL)) batch.ops.push_back(std::move(*develop));
     return catalog::Op(std::move(batch));
 }
 

@@ -12,6 +12,7 @@
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/engine/files/sidecar_writer.h"
+#include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -46,8 +47,8 @@ EngineError missing_original(const zm::Photo& photo) {
 
 }  // namespace
 
-std::expected<sidecar::Write, EngineError> Session::sidecar_write_for(PhotoId id, const sidecar::StemOwners& owners) {
-    const auto* photo = library.catalog.find_photo(id);
+std::expected<sidecar::Write, EngineError> Sidecars::write_for(PhotoId id, const sidecar::StemOwners& owners) {
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
     if (photo->copy_of)
         return std::unexpected(EngineError::Message{
@@ -56,10 +57,10 @@ std::expected<sidecar::Write, EngineError> Session::sidecar_write_for(PhotoId id
     if (!file) return std::unexpected(EngineError::Message{fmt::format("{} is not a file on disk", photo->file_name)});
     const fs::path path(file->path);
     struct stat st {};
-    if (!path.is_absolute() || file_calls.stat(path, st, true) != 0 || !S_ISREG(st.st_mode))
+    if (!path.is_absolute() || session_.file_calls.stat(path, st, true) != 0 || !S_ISREG(st.st_mode))
         return std::unexpected(missing_original(*photo));
 
-    const SidecarNaming chosen = owners.naming(*photo, library.prefs.sidecar_naming);
+    const SidecarNaming chosen = owners.naming(*photo, session_.library.prefs.sidecar_naming);
     const SidecarNaming other = chosen == SidecarNaming::Full ? SidecarNaming::Stem : SidecarNaming::Full;
     std::vector<std::string> candidates;
     add_spellings(candidates, path, chosen);
@@ -71,104 +72,104 @@ std::expected<sidecar::Write, EngineError> Session::sidecar_write_for(PhotoId id
         return std::unexpected(as_message(prefixed(default_target + ": unfinished XMP repair", std::move(why))));
     };
 
-    if (auto valid = validate_sidecar_packets_for_paths(candidates); !valid)
+    if (auto valid = session_.validate_sidecar_packets_for_paths(candidates); !valid)
         return unfinished(base::ErrorCause::of(valid.error()));
     // Sidecar moves an interrupted file move left behind are finished before anything is written.
-    if (auto done = rename::retry_sidecars_for_paths(*files, pending_sidecars, candidates); !done)
+    if (auto done = rename::retry_sidecars_for_paths(*session_.files, session_.pending_sidecars, candidates); !done)
         return unfinished(done.error());
-    for (auto* stack : {&library.stacks.undo, &library.stacks.redo})
+    for (auto* stack : {&session_.library.stacks.undo, &session_.library.stacks.redo})
         for (auto& step : *stack)
-            if (auto done = rename::retry_sidecars_for_paths(*files, step.sidecars, candidates); !done)
+            if (auto done = rename::retry_sidecars_for_paths(*session_.files, step.sidecars, candidates); !done)
                 return unfinished(done.error());
 
     // An existing file under its own spelling first, so that a volume that ignores case
     // keeps IMG_1.XMP rather than gaining IMG_1.xmp beside it.
     std::vector<std::string> existing;
     for (const auto& candidate : candidates)
-        if (files->is_file(candidate)) existing.push_back(candidate);
+        if (session_.files->is_file(candidate)) existing.push_back(candidate);
     std::string target = default_target;
     if (!existing.empty()) {
-        const auto listed = std::find_if(existing.begin(), existing.end(), [&](const std::string& c) { return files->listed(c); });
+        const auto listed = std::find_if(existing.begin(), existing.end(), [&](const std::string& c) { return session_.files->listed(c); });
         target = listed != existing.end() ? *listed : existing.front();
     }
     const std::string one[] = {target};
-    if (auto valid = validate_sidecar_packets_for_paths(one); !valid) return std::unexpected(std::move(valid.error()));
+    if (auto valid = session_.validate_sidecar_packets_for_paths(one); !valid) return std::unexpected(std::move(valid.error()));
 
-    photo = library.catalog.find_photo(id);
+    photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
-    return sidecar::Write{id, target, sidecar::sidecar_packet_with(*photo, library.catalog, false), now()};
+    return sidecar::Write{id, target, sidecar::sidecar_packet_with(*photo, session_.library.catalog, false), session_.now()};
 }
 
-std::expected<sidecar::SidecarSaved, EngineError> Session::save_sidecar_with(PhotoId id,
+std::expected<sidecar::SidecarSaved, EngineError> Sidecars::save_with(PhotoId id,
                                                                               const sidecar::StemOwners& owners) {
-    auto write = sidecar_write_for(id, owners);
+    auto write = write_for(id, owners);
     if (!write) return std::unexpected(std::move(write.error()));
-    auto contents = sidecar::write_one(file_calls, *write);
+    auto contents = sidecar::write_one(session_.file_calls, *write);
     if (!contents) return std::unexpected(as_message(std::move(contents.error())));
-    note_sidecar_write(write->target.string(), contents->text);
+    session_.note_sidecar_write(write->target.string(), contents->text);
     return sidecar::SidecarSaved{write->target, contents->merged, std::move(contents->backup)};
 }
 
-void Session::auto_write_sidecar_ids(std::span<const PhotoId> ids) {
+void Sidecars::auto_write(std::span<const PhotoId> ids) {
     if (ids.empty()) return;
-    const auto owners = sidecar::StemOwners::among(library.catalog, ids);
+    const auto owners = sidecar::StemOwners::among(session_.library.catalog, ids);
     std::vector<sidecar::Write> batch;
     for (const PhotoId id : ids) {
-        const auto* photo = library.catalog.find_photo(id);
+        const auto* photo = session_.library.catalog.find_photo(id);
         if (!has_own_file(photo)) continue;
         // A volume known to be gone is not asked again here: the photo waits for the retry.
-        auto write = media.availability().is_offline(photo->source.as_file()->path)
+        auto write = session_.media.availability().is_offline(photo->source.as_file()->path)
                          ? std::expected<sidecar::Write, EngineError>(std::unexpected(missing_original(*photo)))
-                         : sidecar_write_for(id, owners);
+                         : write_for(id, owners);
         if (!write) {
             base::log::warn(SIDECAR_LOG, "auto-write XMP: " + write.error().message());
-            library.waiting_sidecars.insert(id);
+            session_.library.waiting_sidecars.insert(id);
             continue;
         }
         batch.push_back(std::move(*write));
     }
-    write_sidecars(std::move(batch));
+    write_batch(std::move(batch));
 }
 
-void Session::auto_write_sidecars(std::span<const catalog::Op> ops) {
+void Sidecars::auto_write_ops(std::span<const catalog::Op> ops) {
     std::vector<PhotoId> ids;
     for (const auto& op : ops) sidecar::op_photos(op, ids);
-    auto_write_sidecar_ids(ids);
+    auto_write(ids);
 }
 
-void Session::auto_write_sidecars_since(std::size_t from) {
-    if (from >= library.queued.size()) return;
-    auto_write_sidecars(std::span(library.queued).subspan(from));
+void Sidecars::auto_write_since(std::size_t from) {
+    if (from >= session_.library.queued.size()) return;
+    auto_write_ops(std::span(session_.library.queued).subspan(from));
 }
 
-std::vector<PhotoId> Session::sidecars_ready_again() {
-    auto& waiting = library.waiting_sidecars;
-    if (!library.prefs.auto_xmp) {
+std::vector<PhotoId> Sidecars::ready_again() {
+    auto& waiting = session_.library.waiting_sidecars;
+    if (!session_.library.prefs.auto_xmp) {
         waiting.clear();
         return {};
     }
     std::vector<PhotoId> ready;
     for (const PhotoId id : std::vector<PhotoId>(waiting.begin(), waiting.end())) {
-        const auto* photo = library.catalog.find_photo(id);
+        const auto* photo = session_.library.catalog.find_photo(id);
         if (!has_own_file(photo)) {
             waiting.erase(id);
             continue;
         }
         // Only a volume known to be there is touched: an offline card costs no waits here.
-        if (media.availability().exists(photo->source.as_file()->path) == Availability::Answer::yes) ready.push_back(id);
+        if (session_.media.availability().exists(photo->source.as_file()->path) == Availability::Answer::yes) ready.push_back(id);
     }
     return ready;
 }
 
-std::size_t Session::retry_unsaved_sidecars() {
-    settle_sidecar_writes();
-    const auto ready = sidecars_ready_again();
+std::size_t Sidecars::retry_unsaved() {
+    settle();
+    const auto ready = ready_again();
     if (ready.empty()) return 0;
-    const auto owners = sidecar::StemOwners::among(library.catalog, ready);
+    const auto owners = sidecar::StemOwners::among(session_.library.catalog, ready);
     std::size_t written = 0;
     for (const PhotoId id : ready) {
-        if (auto saved = save_sidecar_with(id, owners); saved) {
-            library.waiting_sidecars.erase(id);
+        if (auto saved = save_with(id, owners); saved) {
+            session_.library.waiting_sidecars.erase(id);
             ++written;
         } else {
             base::log::debug(SIDECAR_LOG, "retry XMP: " + saved.error().message());
@@ -177,15 +178,15 @@ std::size_t Session::retry_unsaved_sidecars() {
     return written;
 }
 
-void Session::retry_unsaved_sidecars_in_background() {
-    take_sidecar_writes();
-    if (sidecar_writer_ && sidecar_writer_->busy()) return;
-    const auto ready = sidecars_ready_again();
+void Sidecars::retry_unsaved_in_background() {
+    take();
+    if (session_.sidecar_writer_ && session_.sidecar_writer_->busy()) return;
+    const auto ready = ready_again();
     if (ready.empty()) return;
-    const auto owners = sidecar::StemOwners::among(library.catalog, ready);
+    const auto owners = sidecar::StemOwners::among(session_.library.catalog, ready);
     std::vector<sidecar::Write> batch;
     for (const PhotoId id : ready) {
-        auto write = sidecar_write_for(id, owners);
+        auto write = write_for(id, owners);
         if (!write) {
             base::log::debug(SIDECAR_LOG, "retry XMP: " + write.error().message());
             continue;
@@ -193,28 +194,28 @@ void Session::retry_unsaved_sidecars_in_background() {
         write->retry = true;
         batch.push_back(std::move(*write));
     }
-    write_sidecars(std::move(batch));
+    write_batch(std::move(batch));
 }
 
-void Session::write_sidecars(std::vector<sidecar::Write> batch) {
+void Sidecars::write_batch(std::vector<sidecar::Write> batch) {
     if (batch.empty()) return;
-    if (desktop) {
-        if (!sidecar_writer_) sidecar_writer_ = std::make_shared<sidecar::Writer>(long_threads);
-        sidecar_writer_->add(library.generation, file_calls, std::move(batch));
+    if (session_.desktop) {
+        if (!session_.sidecar_writer_) session_.sidecar_writer_ = std::make_shared<sidecar::Writer>(session_.long_threads);
+        session_.sidecar_writer_->add(session_.library.generation, session_.file_calls, std::move(batch));
         return;
     }
     for (auto& write : batch) {
-        auto outcome = sidecar::write_one(file_calls, write);
-        sidecar_written({write.photo, std::move(write.target), std::move(outcome), library.generation, write.retry});
+        auto outcome = sidecar::write_one(session_.file_calls, write);
+        note_written({write.photo, std::move(write.target), std::move(outcome), session_.library.generation, write.retry});
     }
 }
 
-void Session::sidecar_written(sidecar::Written written) {
+void Sidecars::note_written(sidecar::Written written) {
     // A write asked for by a library that is no longer open is none of this one's.
-    if (written.generation != library.generation) return;
+    if (written.generation != session_.library.generation) return;
     if (written.outcome) {
-        note_sidecar_write(written.target.string(), written.outcome->text);
-        library.waiting_sidecars.erase(written.photo);
+        session_.note_sidecar_write(written.target.string(), written.outcome->text);
+        session_.library.waiting_sidecars.erase(written.photo);
         return;
     }
     if (written.retry) {
@@ -222,17 +223,17 @@ void Session::sidecar_written(sidecar::Written written) {
         return;
     }
     base::log::warn(SIDECAR_LOG, "auto-write XMP: " + written.outcome.error().message);
-    library.waiting_sidecars.insert(written.photo);
+    session_.library.waiting_sidecars.insert(written.photo);
 }
 
-void Session::settle_sidecar_writes() {
-    if (!sidecar_writer_) return;
-    for (auto& written : sidecar_writer_->wait()) sidecar_written(std::move(written));
+void Sidecars::settle() {
+    if (!session_.sidecar_writer_) return;
+    for (auto& written : session_.sidecar_writer_->wait()) note_written(std::move(written));
 }
 
-void Session::take_sidecar_writes() {
-    if (!sidecar_writer_) return;
-    for (auto& written : sidecar_writer_->take()) sidecar_written(std::move(written));
+void Sidecars::take() {
+    if (!session_.sidecar_writer_) return;
+    for (auto& written : session_.sidecar_writer_->take()) note_written(std::move(written));
 }
 
 }  // namespace zorva::engine

@@ -10,6 +10,7 @@
 #include "zorva/engine/render/source_facts.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/hash.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine {
 
@@ -54,29 +55,29 @@ preview::Hash128 candidate_key(const std::string& path, std::uint64_t file_size,
 
 }  // namespace
 
-std::optional<RenderJob> Session::candidate_thumb_job(const import::ImportCandidate& candidate, std::uint64_t size,
+std::optional<RenderJob> RenderJobs::candidate_thumb(const import::ImportCandidate& candidate, std::uint64_t size,
                                                       std::size_t index) {
     if (candidate.error) return std::nullopt;
-    const Photo photo = candidate_photo(candidate, index, probe_cache, now());
+    const Photo photo = candidate_photo(candidate, index, session_.probe_cache, session_.now());
     const std::uint64_t edge = std::clamp<std::uint64_t>(size, 64, 512);
     const Level level = render_keys::level_for(edge);
     const auto key = candidate_key(candidate.path, candidate.file_size, edge);
 
     RenderJob job;
-    job.library = library.generation;
+    job.library = session_.library.generation;
     job.photo = photo.id;
     job.settings = photo.develop.handle();
-    job.source = media.source_ref_with(library.sources, photo, level, false);
+    job.source = session_.media.source_ref_with(session_.library.sources, photo, level, false);
     job.source_key = render_keys::source_key(render_keys::source_text(photo));
     job.info = media::prefilled_info(&photo);
     job.origin = candidate.path;
     job.level = level;
-    job.generation = media.preview_cache()->generation();
+    job.generation = session_.media.preview_cache()->generation();
     job.options.store = true;
-    job.options.luts = library.luts;
+    job.options.luts = session_.library.luts;
     job.options.width = job.options.height = edge;
     job.options.crop = true;
-    job.cache = CacheRef{media.preview_cache(), key};
+    job.cache = CacheRef{session_.media.preview_cache(), key};
     job.key = key.words[0] ^ key.words[1];
     return job;
 }

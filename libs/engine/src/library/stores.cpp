@@ -19,8 +19,10 @@
 #include "zorva/engine/cmd/library/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/preview/cache.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
 namespace {
@@ -90,7 +92,7 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
 }
 
 std::expected<void, EngineError> Session::settle_library() {
-    settle_sidecar_writes();
+    Sidecars{*this}.settle();
     if (!library.storage || !library.storage->journal) return {};
     const auto wait = [&] {
         if (auto waited = library.storage->journal->wait(); !waited)
@@ -162,7 +164,7 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.journal.emplace(std::move(opened->journal));
     installed.lock = std::move(lock);
     library.storage = std::move(installed);
-    reconcile_file_moves();
+    FileMoves{*this}.reconcile();
     library.storage->interrupted = import::recover_interrupted(*this);
     cmd::trash::finish_interrupted(*this);
 
@@ -258,7 +260,7 @@ std::expected<void, EngineError> Session::compact_library() {
 }
 
 std::expected<void, EngineError> Session::close_library() {
-    settle_sidecar_writes();
+    Sidecars{*this}.settle();
     if (!library.storage || !library.storage->journal) return {};
     (void)end_interaction();
     auto persisted = persist();

@@ -11,6 +11,7 @@
 #include "zorva/engine/import/commit.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/merge/job.h"
+#include "zorva/engine/merge/merges.h"
 #include "zorva/engine/merge/store.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
@@ -69,12 +70,12 @@ std::string not_imported_pairs(const import::ImportReport& report, const catalog
 
 }  // namespace
 
-std::expected<merge::MergeJob, EngineError> Session::plan_merge(const merge::MergeOptions& options,
+std::expected<merge::MergeJob, EngineError> Merges::plan(const merge::MergeOptions& options,
                                                                const merge::MergeFlags& flags,
                                                                std::span<const PhotoId> ids, bool preview) const {
     merge::MergeJob job;
     for (const auto id : ids) {
-        const auto* photo = library.catalog.find_photo(id);
+        const auto* photo = session_.library.catalog.find_photo(id);
         if (!photo) return std::unexpected(EngineError(catalog::CatalogError::no_such_photo(id)));
         const auto* file = photo->source.as_file();
         if (!file)
@@ -86,9 +87,9 @@ std::expected<merge::MergeJob, EngineError> Session::plan_merge(const merge::Mer
     if (job.sources.size() < need) return std::unexpected(merge_plain(fmt::format("select at least {} photos to merge", need)));
     if (preview) job.preview = merge::PREVIEW_SIZE;
     job.options = options;
-    if (media.file_reader) {
+    if (session_.media.file_reader) {
         job.read = std::make_shared<const merge::Reader>(
-            [reader = media.file_reader](const std::string& path) -> std::expected<std::vector<std::uint8_t>, base::ErrorCause> {
+            [reader = session_.media.file_reader](const std::string& path) -> std::expected<std::vector<std::uint8_t>, base::ErrorCause> {
                 return reader->call(path);
             });
     } else {
@@ -97,70 +98,69 @@ std::expected<merge::MergeJob, EngineError> Session::plan_merge(const merge::Mer
     job.auto_settings = flags.auto_settings;
     job.stack = flags.stack;
     job.show_overlay = flags.show_overlay;
-    job.calls = merge_calls;
+    job.calls = session_.merge_calls;
     return job;
 }
 
-std::expected<nlohmann::json, EngineError> Session::merge_now(const merge::MergeOptions& options,
+std::expected<nlohmann::json, EngineError> Merges::run_now(const merge::MergeOptions& options,
                                                              const merge::MergeFlags& flags,
                                                              std::span<const PhotoId> ids) {
-    auto job = plan_merge(options, flags, ids, false);
+    auto job = plan(options, flags, ids, false);
     if (!job) return std::unexpected(std::move(job.error()));
     auto output = job->run([](float, std::string_view) { return true; });
     if (!output) return std::unexpected(EngineError::from(std::move(output.error())));
-    return finish_merge(*job, std::move(*output));
+    return finish(*job, std::move(*output));
 }
 
-std::expected<merge::Storing, EngineError> Session::merge_storing() {
+std::expected<merge::Storing, EngineError> Merges::storing() {
     import::ImportOptions options;
     options.mode = import::ImportMode::Add;
     options.on_deleted = import::OnDeleted::Restore;
-    auto job = import::ImportJob::create(*this, std::move(options));
+    auto job = import::ImportJob::create(session_, std::move(options));
     if (!job) return std::unexpected(std::move(job.error()));
     // The merged file is new: no probe of the session's is of use to it.
-    for (auto& [path, cached] : job->probe_cache) probe_cache.insert_or_assign(path, std::move(cached));
+    for (auto& [path, cached] : job->probe_cache) session_.probe_cache.insert_or_assign(path, std::move(cached));
     job->probe_cache.clear();
-    return merge::Storing{std::move(*job), merge_place};
+    return merge::Storing{std::move(*job), session_.merge_place};
 }
 
-std::expected<nlohmann::json, EngineError> Session::finish_merge(const merge::MergeJob& job,
-                                                                merge::MergeOutput output) {
-    auto storing = merge_storing();
-    if (!storing) return std::unexpected(std::move(storing.error()));
-    auto stored = std::move(*storing).store(job, std::move(output));
+std::expected<nlohmann::json, EngineError> Merges::finish(const merge::MergeJob& job, merge::MergeOutput output) {
+    auto made = storing();
+    if (!made) return std::unexpected(std::move(made.error()));
+    auto stored = std::move(*made).store(job, std::move(output));
     if (!stored) return std::unexpected(EngineError::from(std::move(stored.error())));
-    return add_merged(job, std::move(*stored));
+    return add(job, std::move(*stored));
 }
 
-std::expected<nlohmann::json, EngineError> Session::add_merged(const merge::MergeJob& job, merge::Stored stored) {
+std::expected<nlohmann::json, EngineError> Merges::add(const merge::MergeJob& job, merge::Stored stored) {
     const std::string& path = stored.path;
     import::Prepared prepared = std::move(stored.prepared);
-    prepared.revalidate_add(library.catalog, stored.import.calls);
-    auto report = import::commit_prepared(*this, stored.import, stored.import.import_time, std::move(prepared));
+    prepared.revalidate_add(session_.library.catalog, stored.import.calls);
+    auto report = import::commit_prepared(session_, stored.import, stored.import.import_time, std::move(prepared));
     if (!report) return std::unexpected(std::move(report.error()));
     if (report->imported.empty())
         return std::unexpected(merge_plain(fmt::format("the merged file {} could not be imported: {}", path,
-                                                       not_imported_pairs(*report, library.catalog, path))));
+                                                       not_imported_pairs(*report, session_.library.catalog, path))));
     const PhotoId made = report->imported.front();
 
     if (job.stack) {
         std::vector<PhotoId> sources;
         for (const auto& [id, p] : job.sources) sources.push_back(id);
-        if (auto op = library.catalog.stack_with_ops(made, sources))
-            if (auto done = commit(MERGE_STACK_LABEL, std::move(*op)); !done) return std::unexpected(std::move(done.error()));
+        if (auto op = session_.library.catalog.stack_with_ops(made, sources))
+            if (auto done = session_.commit(MERGE_STACK_LABEL, std::move(*op)); !done) return std::unexpected(std::move(done.error()));
     }
-    library.view.active = made;
-    library.view.selection = {made};
+    session_.library.view.active = made;
+    session_.library.view.selection = {made};
     if (job.auto_settings)
-        if (auto done = execute("develop.auto", nlohmann::json::object()); !done)
+        if (auto done = session_.execute("develop.auto", nlohmann::json::object()); !done)
             return std::unexpected(std::move(done.error()));
     merge::MergeOutput& output = stored.output;
     if (output.crop) {
-        if (const auto settings = develop_of(made)) {
+        if (const auto settings = session_.develop_of(made)) {
             auto changed = **settings;
             const auto [x, y, w, h] = *output.crop;
             changed.crop.geometry.rect = geom::Rect{x, y, x + w, y + h};
-            if (auto done = set_develop(made, std::move(changed), MERGE_CROP_LABEL); !done)
+            if (auto done = session_.set_develop(made, std::move(changed), MERGE_CROP_LABEL); !done)
                 return std::unexpected(std::move(done.error()));
         }
     }

@@ -18,6 +18,7 @@
 #include "zorva/print/pdf.h"
 #include "zorva/raster/par_rows.h"
 #include "zorva/raster/shared_picture.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine::contact_sheet {
 
@@ -155,7 +156,7 @@ PrintResult<Prepared> prepare(Session& session, const nlohmann::json& params) {
     for (const auto id : *ids) {
         const auto* photo = session.library.catalog.find_photo(id);
         if (!photo) return failure(base::ErrorKind::NotFound, "no such photo");
-        auto job = session.export_job(id, geometry.render_width(), geometry.render_height(),
+        auto job = RenderJobs{session}.for_export(id, geometry.render_width(), geometry.render_height(),
                                       pipeline::output::OutputSpace::Srgb, pipeline::OutputKind::Rgba8);
         if (!job) return failure(job.error().kind(), job.error().message());
         auto owned = std::make_shared<RenderJob>(std::move(*job));

@@ -15,6 +15,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/request.h"
 #include "zorva/print/template.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine::print_job {
 
@@ -81,7 +82,7 @@ PrintResult<Prepared> prepare(Session& session, const template_::PrintSettings& 
             if (!placed) return invalid("a photo has no size");
             const auto [rw, rh] = capped_render_size(placed->turned ? placed->height : placed->width,
                                                      placed->turned ? placed->width : placed->height, page_pixels);
-            auto job = session.export_job(cell.photo, rw, rh, pipeline::output::OutputSpace::Rec2020,
+            auto job = RenderJobs{session}.for_export(cell.photo, rw, rh, pipeline::output::OutputSpace::Rec2020,
                                           pipeline::OutputKind::Deep16);
             if (!job) return failure(job.error().kind(), job.error().message());
             out.items.push_back(Item{render_call(std::move(*job)), photo->file_name, k, x0, y0, cw, ch, cell.photo, rw, rh});

@@ -15,6 +15,7 @@
 #include "zorva/geom/orientation.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/preview/cache.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine {
 
@@ -33,21 +34,21 @@ bool exportable_raw(const Photo& photo) {
 
 }  // namespace
 
-std::expected<RenderJob, EngineError> Session::export_job(PhotoId id, std::uint64_t width, std::uint64_t height,
+std::expected<RenderJob, EngineError> RenderJobs::for_export(PhotoId id, std::uint64_t width, std::uint64_t height,
                                                           pipeline::output::OutputSpace space, pipeline::OutputKind kind) {
-    auto job = build_job(id, width, height, false, true, false, 0);
+    auto job = build(id, width, height, false, true, false, 0);
     if (!job) return std::unexpected(EngineError::from(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)}));
-    const Photo& photo = *library.catalog.find_photo(id);
-    if (job->settings->denoise_amount() > 0 && media.pair_loader && exportable_raw(photo)) {
+    const Photo& photo = *session_.library.catalog.find_photo(id);
+    if (job->settings->denoise_amount() > 0 && session_.media.pair_loader && exportable_raw(photo)) {
         // No denoise model can be chosen yet: the export says so rather than quietly
         // leaving the noise in.
-        if (!denoise.chosen_model)
+        if (!session_.denoise.chosen_model)
             return std::unexpected(EngineError::failed(
                 fmt::format("{}: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, "
                             "or set Denoise to 0",
                             photo.file_name),
                 base::ErrorKind::NotFound));
-        if (!library.storage || !library.storage->persistent)
+        if (!session_.library.storage || !session_.library.storage->persistent)
             return std::unexpected(EngineError::failed(
                 fmt::format("{}: Denoise needs a library on disk to keep its pictures in", photo.file_name),
                 base::ErrorKind::Unsupported));
@@ -62,8 +63,8 @@ std::expected<RenderJob, EngineError> Session::export_job(PhotoId id, std::uint6
     return std::move(*job);
 }
 
-std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 4>& face, std::uint64_t size) {
-    const Photo* photo = library.catalog.find_photo(id);
+std::optional<RenderJob> RenderJobs::face(PhotoId id, const std::array<double, 4>& face, std::uint64_t size) {
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     const DevelopSettings& own = *photo->develop;
     const geom::Rect r = geom::map_norm_rect(own.orientation, {face[0], face[1], face[2], face[3]});
@@ -90,30 +91,30 @@ std::optional<RenderJob> Session::face_job(PhotoId id, const std::array<double, 
 
     const std::uint64_t M = (std::clamp<std::uint64_t>(size, 16, 512) + 15) / 16 * 16;
     const auto N = static_cast<std::uint64_t>(
-        std::min(std::ceil(std::max(W, H) * static_cast<double>(M) / S), static_cast<double>(media.PREVIEW_SIDE)));
+        std::min(std::ceil(std::max(W, H) * static_cast<double>(M) / S), static_cast<double>(session_.media.PREVIEW_SIDE)));
     const Level level = render_keys::level_for(N);
 
     std::optional<PreviewCut> cut;
     if (embedded_thumb_is_final(*photo) && own.orientation == geom::Orientation::Normal &&
-        !media.availability().is_offline(photo->source.as_file()->path) && photo->width != 0 && photo->height != 0) {
+        !session_.media.availability().is_offline(photo->source.as_file()->path) && photo->width != 0 && photo->height != 0) {
         const std::uint64_t ask = std::max(N, M);
         const auto& c = settings.crop.geometry.rect;
         cut = PreviewCut{photo->source.as_file()->path,
-                         media.preview_loader,
+                         session_.media.preview_loader,
                          ask,
                          static_cast<std::uint64_t>(std::ceil(static_cast<double>(ask) * 0.75)),
                          {c.x0, c.y0, c.x1, c.y1},
                          W / H,
                          M};
     }
-    RenderJob job = cached_tile_job(*photo, std::move(settings), M, level);
+    RenderJob job = cached_tile(*photo, std::move(settings), M, level);
     job.cut = std::move(cut);
     return job;
 }
 
 std::expected<SizedRender, base::ErrorCause> Session::sized_render(PhotoId id, std::uint64_t width,
                                                                   std::uint64_t height) {
-    auto job = build_job(id, width, height, false, true, false, 0);
+    auto job = RenderJobs{*this}.build(id, width, height, false, true, false, 0);
     if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)});
     const Photo& photo = *library.catalog.find_photo(id);
     // Charged as an export of the size the picture will have: the photo's own size fitted

@@ -10,6 +10,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/spots.h"
 #include "zorva/preview/cache.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine {
 
@@ -60,30 +61,30 @@ RenderJob base_job(const Photo& photo, SettingsHandle settings, SourceRef source
 
 }  // namespace
 
-std::uint64_t Session::look_hash(std::uint64_t settings_hash, const DevelopSettings& settings) const {
-    return render_keys::look_hash(settings_hash, library.luts->hash_of(settings.profile.id));
+std::uint64_t RenderJobs::look_hash(std::uint64_t settings_hash, const DevelopSettings& settings) const {
+    return render_keys::look_hash(settings_hash, session_.library.luts->hash_of(settings.profile.id));
 }
 
-std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
+std::optional<RenderJob> RenderJobs::build(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
                                             bool cropped, bool thumb, std::uint64_t size) {
-    const Photo* photo = library.catalog.find_photo(id);
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     SettingsHandle settings = photo->develop.handle();
     if (before) {
-        settings = std::make_shared<const DevelopSettings>(before_settings(*photo));
+        settings = std::make_shared<const DevelopSettings>(session_.before_settings(*photo));
     }
 
     const Level level = render_keys::level_for(thumb ? std::max(width, height)
                                                      : long_edge(*photo, *settings, width, height, cropped));
-    SourceRef source = media.source_ref_with(library.sources, *photo, level, true);
+    SourceRef source = session_.media.source_ref_with(session_.library.sources, *photo, level, true);
     const std::string text = render_keys::source_text(*photo);
     const std::uint64_t settings_hash =
-        look_hash(before ? settings->hash64() : library.sources.settings_hashes.hash_of(id, settings), *settings);
-    const std::uint64_t salt = library.sources.denoise_salt(id, *settings);
+        look_hash(before ? settings->hash64() : session_.library.sources.settings_hashes.hash_of(id, settings), *settings);
+    const std::uint64_t salt = session_.library.sources.denoise_salt(id, *settings);
 
-    RenderJob job = base_job(*photo, settings, std::move(source), level, media.preview_cache(), library);
+    RenderJob job = base_job(*photo, settings, std::move(source), level, session_.media.preview_cache(), session_.library);
     if (thumb)
-        job.cache = CacheRef{media.preview_cache(), render_keys::thumbnail_key(text, settings_hash, size, salt)};
+        job.cache = CacheRef{session_.media.preview_cache(), render_keys::thumbnail_key(text, settings_hash, size, salt)};
     job.options.width = width;
     job.options.height = height;
     job.options.crop = cropped;
@@ -98,33 +99,33 @@ std::optional<RenderJob> Session::build_job(PhotoId id, std::uint64_t width, std
     return job;
 }
 
-std::optional<Level> Session::render_level(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
+std::optional<Level> RenderJobs::source_level(PhotoId id, std::uint64_t width, std::uint64_t height, bool before,
                                            bool cropped) const {
-    const Photo* photo = library.catalog.find_photo(id);
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     if (!before) return render_keys::level_for(long_edge(*photo, *photo->develop, width, height, cropped));
-    return render_keys::level_for(long_edge(*photo, before_settings(*photo), width, height, cropped));
+    return render_keys::level_for(long_edge(*photo, session_.before_settings(*photo), width, height, cropped));
 }
 
-std::optional<RenderJob> Session::render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
+std::optional<RenderJob> RenderJobs::render(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
                                              bool cropped) {
-    return build_job(photo, width, height, before, cropped, false, 0);
+    return build(photo, width, height, before, cropped, false, 0);
 }
 
-std::optional<RenderJob> Session::thumb_job(PhotoId photo, std::uint64_t size) {
+std::optional<RenderJob> RenderJobs::thumb(PhotoId photo, std::uint64_t size) {
     const std::uint64_t b = thumb_bucket(size);
-    return build_job(photo, b, b, false, true, true, b);
+    return build(photo, b, b, false, true, true, b);
 }
 
-std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
+std::optional<RenderJob> RenderJobs::preview(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
                                               const DevelopSettings& settings) {
-    auto job = build_job(photo, width, height, false, cropped, false, 0);
+    auto job = build(photo, width, height, false, cropped, false, 0);
     if (!job) return std::nullopt;
     job->settings = std::make_shared<const DevelopSettings>(settings);
     // Keyed like any job of the photo, so that two photos rendered with equal settings never
     // share a picture.
     job->key = render_keys::job_key({.settings_hash = look_hash(settings.hash64(), settings),
-                                     .denoise_salt = library.sources.denoise_salt(photo, settings),
+                                     .denoise_salt = session_.library.sources.denoise_salt(photo, settings),
                                      .width = width,
                                      .height = height,
                                      .cropped = cropped,
@@ -134,26 +135,26 @@ std::optional<RenderJob> Session::preview_job(PhotoId photo, std::uint64_t width
     return job;
 }
 
-preview::Hash128 Session::view_key(const Photo& photo, bool cropped) const {
+preview::Hash128 RenderJobs::view_key(const Photo& photo, bool cropped) const {
     return render_keys::view_key(render_keys::source_text(photo), look_hash(photo.develop->hash64(), *photo.develop),
                                  cropped);
 }
 
-std::optional<RenderJob> Session::loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
-    auto job = build_job(photo, width, height, false, cropped, false, 0);
+std::optional<RenderJob> RenderJobs::loupe(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped) {
+    auto job = build(photo, width, height, false, cropped, false, 0);
     if (!job) return std::nullopt;
-    const Photo& record = *library.catalog.find_photo(photo);
+    const Photo& record = *session_.library.catalog.find_photo(photo);
     const std::uint64_t own =
-        look_hash(library.sources.settings_hashes.hash_of(photo, record.develop.handle()), *record.develop);
-    job->deferred_cache = CacheRef{media.preview_cache(), render_keys::view_key(render_keys::source_text(record), own, cropped)};
+        look_hash(session_.library.sources.settings_hashes.hash_of(photo, record.develop.handle()), *record.develop);
+    job->deferred_cache = CacheRef{session_.media.preview_cache(), render_keys::view_key(render_keys::source_text(record), own, cropped)};
     return job;
 }
 
-std::optional<RenderJob> Session::region_job_of(PhotoId id, std::uint64_t width, std::uint64_t height,
+std::optional<RenderJob> RenderJobs::region_of(PhotoId id, std::uint64_t width, std::uint64_t height,
                                                 const pipeline::PixelWindow& window, bool cropped, bool before) {
-    auto job = build_job(id, width, height, before, cropped, false, 0);
+    auto job = build(id, width, height, before, cropped, false, 0);
     if (!job) return std::nullopt;
-    const Photo& photo = *library.catalog.find_photo(id);
+    const Photo& photo = *session_.library.catalog.find_photo(id);
     std::optional<develop::settings::EmbeddedLens> lens;
     if (photo.embedded_lens) lens = **photo.embedded_lens;
     const auto frame = pipeline::geometry::Frame::with_lens(std::max<std::uint32_t>(photo.width, 1),
@@ -170,57 +171,57 @@ std::optional<RenderJob> Session::region_job_of(PhotoId id, std::uint64_t width,
     return job;
 }
 
-std::optional<RenderJob> Session::region_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
+std::optional<RenderJob> RenderJobs::region(PhotoId photo, std::uint64_t width, std::uint64_t height,
                                              const pipeline::PixelWindow& window, bool cropped) {
-    return region_job_of(photo, width, height, window, cropped, false);
+    return region_of(photo, width, height, window, cropped, false);
 }
 
-std::optional<RenderJob> Session::region_job_before(PhotoId photo, std::uint64_t width, std::uint64_t height,
+std::optional<RenderJob> RenderJobs::region_before(PhotoId photo, std::uint64_t width, std::uint64_t height,
                                                     const pipeline::PixelWindow& window, bool cropped) {
-    return region_job_of(photo, width, height, window, cropped, true);
+    return region_of(photo, width, height, window, cropped, true);
 }
 
-preview::Hash128 Session::variant_key(const Photo& photo, const DevelopSettings& settings, std::uint64_t size) const {
+preview::Hash128 RenderJobs::variant_key(const Photo& photo, const DevelopSettings& settings, std::uint64_t size) const {
     return render_keys::variant_key(render_keys::source_text(photo), look_hash(settings.hash64(), settings), size);
 }
 
-RenderJob Session::cached_tile_job(const Photo& photo, DevelopSettings settings, std::uint64_t side, Level level) {
+RenderJob RenderJobs::cached_tile(const Photo& photo, DevelopSettings settings, std::uint64_t side, Level level) {
     const auto key = variant_key(photo, settings, side);
     RenderJob job = base_job(photo, std::make_shared<const DevelopSettings>(std::move(settings)),
-                             media.source_ref_with(library.sources, photo, level, true), level, media.preview_cache(),
-                             library);
-    job.cache = CacheRef{media.preview_cache(), key};
+                             session_.media.source_ref_with(session_.library.sources, photo, level, true), level, session_.media.preview_cache(),
+                             session_.library);
+    job.cache = CacheRef{session_.media.preview_cache(), key};
     job.options.width = job.options.height = side;
     job.options.crop = true;
     job.key = key.words[0] ^ key.words[1];
     return job;
 }
 
-std::optional<RenderJob> Session::variant_job(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
-    const Photo* photo = library.catalog.find_photo(id);
+std::optional<RenderJob> RenderJobs::variant(PhotoId id, const DevelopSettings& settings, std::uint64_t size) {
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
-    return cached_tile_job(*photo, settings, std::clamp<std::uint64_t>(size, 16, 512), Level::Thumbnail);
+    return cached_tile(*photo, settings, std::clamp<std::uint64_t>(size, 16, 512), Level::Thumbnail);
 }
 
-bool Session::embedded_thumb_is_final(const Photo& photo) const {
-    return photo.source.as_file() && media.preview_loader && photo.kind == catalog::model::MediaKind::Raw &&
+bool RenderJobs::embedded_thumb_is_final(const Photo& photo) const {
+    return photo.source.as_file() && session_.media.preview_loader && photo.kind == catalog::model::MediaKind::Raw &&
            *photo.develop == photo.camera_defaults();
 }
 
-std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_hint, bool cropped) {
-    auto thumb = build_job(id, 512, 512, false, true, true, 512);
+std::optional<QuickJob> RenderJobs::quick_view(PhotoId id, std::uint64_t size_hint, bool cropped) {
+    auto thumb = build(id, 512, 512, false, true, true, 512);
     if (!thumb) return std::nullopt;
-    const Photo& photo = *library.catalog.find_photo(id);
-    // The memo holds the hash of the photo's own settings since build_job.
+    const Photo& photo = *session_.library.catalog.find_photo(id);
+    // The memo holds the hash of the photo's own settings since build.
     const std::uint64_t own =
-        look_hash(library.sources.settings_hashes.hash_of(id, photo.develop.handle()), *photo.develop);
+        look_hash(session_.library.sources.settings_hashes.hash_of(id, photo.develop.handle()), *photo.develop);
     const std::string text = render_keys::source_text(photo);
     QuickJob quick;
     quick.photo = id;
-    quick.candidates.push_back(CacheRef{media.preview_cache(), render_keys::view_key(text, own, cropped)});
+    quick.candidates.push_back(CacheRef{session_.media.preview_cache(), render_keys::view_key(text, own, cropped)});
     quick.key = render_keys::quick_key(text, own, cropped);
     if (embedded_thumb_is_final(photo)) {
-        quick.embedded = QuickJob::Embedded{photo.source.as_file()->path, media.preview_loader,
+        quick.embedded = QuickJob::Embedded{photo.source.as_file()->path, session_.media.preview_loader,
                                             size_hint == 0 ? 1 : std::min<std::uint64_t>(size_hint, 2560)};
         quick.likely_size = likely_preview_size(photo, quick.embedded->size_hint);
     }
@@ -228,11 +229,11 @@ std::optional<QuickJob> Session::quick_view_job(PhotoId id, std::uint64_t size_h
     return quick;
 }
 
-std::optional<QuickJob> Session::quick_thumb_job(const RenderJob& job) {
-    const Photo* photo = library.catalog.find_photo(job.photo);
+std::optional<QuickJob> RenderJobs::quick_thumb(const RenderJob& job) {
+    const Photo* photo = session_.library.catalog.find_photo(job.photo);
     if (!photo || !embedded_thumb_is_final(*photo)) return std::nullopt;
     QuickJob quick;
-    quick.embedded = QuickJob::Embedded{photo->source.as_file()->path, media.preview_loader,
+    quick.embedded = QuickJob::Embedded{photo->source.as_file()->path, session_.media.preview_loader,
                                         std::max(job.options.width, job.options.height)};
     if (job.cache) quick.candidates.push_back(*job.cache);
     quick.fallback = std::make_unique<RenderJob>(job);

@@ -27,6 +27,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/notices/toast.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace zorva::ui {
 
@@ -193,13 +194,13 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     import::watch_cards(*this);
     // 15. The sidecar writes finished since, and those waiting tried again at most every ten
     // seconds, on the writer's thread.
-    session.take_sidecar_writes();
+    engine::Sidecars{session}.take();
     if (!session.library.waiting_sidecars.empty()) {
         auto& last = state.runtime.last_sidecar_retry;
         const double now = input_time();
         if (!last || now < *last || now - *last >= 10.0) {
             last = now;
-            session.retry_unsaved_sidecars_in_background();
+            engine::Sidecars{session}.retry_unsaved_in_background();
         }
     }
     const std::size_t waiting = session.library.waiting_sidecars.size();

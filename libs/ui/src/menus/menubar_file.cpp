@@ -16,6 +16,7 @@
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/cmd/library/previews.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::ui::menubar {
 namespace parts {
@@ -74,7 +75,7 @@ Nodes export_with_preset(ZorvaApp& app) {
     const bool targets = has_targets(app);
     Nodes out;
     bool previous_builtin = true;
-    for (const auto& listed : app.session.all_export_presets()) {
+    for (const auto& listed : engine::ExportPresets{app.session}.all()) {
         if (!listed.builtin && previous_builtin) out.push_back(MenuNode::separator());
         previous_builtin = listed.builtin;
         std::string params;

@@ -6,6 +6,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels {
 
@@ -16,7 +17,7 @@ kit::Rect fill_uv(float a, float b) {
 
 void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::PhotoId photo,
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect) {
-    auto job = app.session.variant_job(photo, settings, size);
+    auto job = engine::RenderJobs{app.session}.variant(photo, settings, size);
     if (!job) return;
     if (const render::Tex* tex = app.renderer.variant(std::move(*job))) draw_filling(painter, *tex, rect);
 }

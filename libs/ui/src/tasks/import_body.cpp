@@ -26,6 +26,7 @@
 #include "zorva/ui/tasks/import_dialog.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::import {
 
@@ -114,7 +115,7 @@ void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCa
     if (!shown) {
         auto& r = app.renderer;
         if (r.pending(slot)) return;
-        auto job = app.session.candidate_thumb_job(c, THUMB_EDGE, i);
+        auto job = engine::RenderJobs{app.session}.candidate_thumb(c, THUMB_EDGE, i);
         if (!job) return;
         // A failure stays with its slot: it is this file's when its job is this one.
         if (const auto* failure = r.failure(slot); failure && failure->key == job->key)

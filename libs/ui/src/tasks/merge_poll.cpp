@@ -19,6 +19,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/merge/merges.h"
 
 namespace zorva::ui::merge {
 
@@ -196,7 +197,7 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
         std::optional<std::string> error;
         Finished& finished = *delivered->finished;
         if (finished) {
-            auto added = app.session.add_merged(task.job, std::move(*finished));
+            auto added = engine::Merges{app.session}.add(task.job, std::move(*finished));
             if (added) {
                 app.toast_for(added_text(language, name, *added), panels::toast::SHORT_SECONDS);
                 runs.last_result = std::move(*added);

@@ -13,6 +13,7 @@
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
+#include "zorva/engine/merge/merges.h"
 
 namespace zorva::ui::merge {
 
@@ -75,11 +76,11 @@ std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& op
                                             bool preview) {
     auto request = engine::merge::parse(options.command, to_json(options));
     if (!request) return std::unexpected(request.error().message());
-    auto job = app.session.plan_merge(request->first, request->second, sources, preview);
+    auto job = engine::Merges{app.session}.plan(request->first, request->second, sources, preview);
     if (!job) return std::unexpected(job.error().message());
     std::optional<engine::merge::Storing> storing;
     if (!preview) {
-        auto made = app.session.merge_storing();
+        auto made = engine::Merges{app.session}.storing();
         if (!made) return std::unexpected(made.error().message());
         storing.emplace(std::move(*made));
     }

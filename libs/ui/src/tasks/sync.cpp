@@ -78,7 +78,7 @@ state::dialogs::SyncFolder* open_dialog(ZorvaApp& app) {
 void forget_stored(ZorvaApp& app, SyncSlots& s, std::string_view path) {
     if (!s.stored) return;
     s.stored = false;
-    (void)app.session.take_folder_changes(path);
+    (void)engine::KeptScan{app.session}.take(path);
 }
 
 void stop_task(ZorvaApp& app, SyncSlots& s) {
@@ -211,7 +211,7 @@ void poll(ZorvaApp& app, kit::Context&) {
         return;
     }
     dialog->scan = counts_of(*found);
-    app.session.keep_folder_changes(std::move(*found));
+    engine::KeptScan{app.session}.keep(std::move(*found));
     s.stored = true;
 }
 
@@ -273,7 +273,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     if (app.import_task) return std::unexpected(std::string(tr("Wait for the import to finish")));
     const zs::SyncOptions options{d.import_new, d.relink_moved, d.remove_missing, d.read_metadata};
     s.stored = false;
-    auto changes = app.session.take_folder_changes(d.path);
+    auto changes = engine::KeptScan{app.session}.take(d.path);
     std::expected<zs::SyncJob, std::string> job =
         changes ? [&]() -> std::expected<zs::SyncJob, std::string> {
             auto made = zs::SyncJob::start(app.session, std::move(*changes), options);

@@ -27,6 +27,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/tasks/tasks.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace zorva::ui {
@@ -70,7 +71,7 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     ASSERT_TRUE(session.library.catalog.apply(catalog::ops::AddPhoto{
         zm::Photo::create(id, zm::Source::file("/held/a.jpg"), "a.jpg", "JPEG", 64, 48, "2026-09-28T09:30:00")}));
     ZorvaApp app(std::move(session), Services{});
-    auto job = app.session.render_job(id, 64, 48, false, true);
+    auto job = engine::RenderJobs{app.session}.render(id, 64, 48, false, true);
     ASSERT_TRUE(job);
     app.renderer.request(render::Slot::main(), std::move(*job), 100);
     {

@@ -21,6 +21,7 @@
 #include "zorva/engine/files/availability.h"
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session/memory.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace zorva::ui {
@@ -61,7 +62,7 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
         std::vector<catalog::PhotoId> ids;
         for (const auto& [id, photo] : app->session.library.catalog.photos()) ids.push_back(id);
         for (std::size_t i = 0; i < 4; ++i)
-            app->renderer.request(render::Slot::thumb(ids[i]), *app->session.thumb_job(ids[i], 256), 1);
+            app->renderer.request(render::Slot::thumb(ids[i]), *engine::RenderJobs{app->session}.thumb(ids[i], 256), 1);
         {
             std::unique_lock lock(hold->mutex);
             hold->changed.wait(lock, [&] { return hold->running == 2; });

@@ -78,7 +78,7 @@ TEST(SyncScan, RunsOnAThreadWhileTheDialogWaits) {
     EXPECT_EQ(done.scan->missing, 1u);
     EXPECT_EQ(done.scan->duplicates, 0u);
     // The session keeps it for the synchronisation that follows.
-    const auto kept = app.session.take_folder_changes(root.path().string());
+    const auto kept = engine::KeptScan{app.session}.take(root.path().string());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->missing.size(), 1u);
 }
@@ -93,7 +93,7 @@ TEST(SyncScan, AResultForAClosedDialogOrAnotherLibraryIsDropped) {
     app.state.dialog.reset();
     ASSERT_TRUE(tasks::wait_for(app, *app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
     EXPECT_FALSE(app.state.dialog);
-    EXPECT_FALSE(app.session.take_folder_changes(root.path().string()));
+    EXPECT_FALSE(engine::KeptScan{app.session}.take(root.path().string()));
 }
 
 TEST(Recheck, TheBackgroundRecheckClearsARawTheDecoderNowReads) {

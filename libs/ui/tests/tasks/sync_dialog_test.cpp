@@ -118,7 +118,7 @@ TEST(SyncDialog, ClosingWhileScanningStopsTheScan) {
     f.frame();
     EXPECT_FALSE(sync::scanning(f.app));
     EXPECT_FALSE(f.has_activity("Looking for changes"));
-    EXPECT_FALSE(f.app.session.take_folder_changes((f.photos / "shoot").string())) << "nothing kept";
+    EXPECT_FALSE(engine::KeptScan{f.app.session}.take((f.photos / "shoot").string())) << "nothing kept";
 }
 
 TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
@@ -153,7 +153,7 @@ TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
     EXPECT_NEAR(f.toast_seconds(), 1.4, 0.05);
     EXPECT_EQ(f.photo_count(), 5u);
     EXPECT_EQ(testing_support::manifest(f.photos), before) << "the run moves, renames, writes and removes nothing";
-    EXPECT_FALSE(f.app.session.take_folder_changes(folder)) << "the scan was used";
+    EXPECT_FALSE(engine::KeptScan{f.app.session}.take(folder)) << "the scan was used";
 }
 
 TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {

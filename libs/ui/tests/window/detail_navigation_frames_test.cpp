@@ -23,6 +23,7 @@
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 #include "fixtures/shared_glyphs.h"
 #include "fixtures/engine_answers.h"
 #include "renderer_probe.h"
@@ -116,7 +117,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
     engine::Session session = one_photo(file.string());
     session = std::move(session).with_fs();
     {
-        auto visit = session.loupe_job(PHOTO, 600, 400, true);
+        auto visit = engine::RenderJobs{session}.loupe(PHOTO, 600, 400, true);
         ASSERT_TRUE(visit);
         auto result = std::move(*visit).run();
         ASSERT_TRUE(result.rendered) << result.rendered.error();

@@ -69,67 +69,37 @@
 
 namespace zorva::pipeline {
 struct SourceInfo;
-struct PixelWindow;
 struct Rendered;
-enum class OutputKind : std::uint8_t;
-namespace output {
-enum class OutputSpace : std::uint8_t;
-}
 }  // namespace zorva::pipeline
+namespace zorva::fsx {
+struct FileCalls;
+}
 
 namespace zorva::engine {
 
-struct RenderJob;
 struct SizedRender;
-struct QuickJob;
+struct RenderResult;
 namespace cmd::previews {
 struct PreviewBuild;
 }
-struct RenderResult;
-
 namespace originals {
 class OriginalGuard;
 }
 namespace sidecar {
-struct SidecarData;
-struct SidecarRead;
-struct SidecarSaved;
-class StemOwners;
-struct Write;
-struct Written;
 class Writer;
 }
 namespace slide {
 struct BackdropSlot;
 }
-namespace sync {
-struct FolderChanges;
-}
-}  // namespace zorva::engine
-namespace zorva::fsx {
-struct FileCalls;
-}
-namespace zorva::engine {
-class SlideCompose;
-namespace slide_title {
-class TitleCompose;
-}
 namespace import {
 struct ImportEngine;
-struct ImportCandidate;
 }
 namespace lightroom_catalog {
 class CatalogAccess;
 }
 namespace merge {
-struct MergeJob;
-struct MergeOptions;
-struct MergeFlags;
-struct MergeOutput;
-struct Storing;
-struct Stored;
 struct Calls;
-}  // namespace merge
+}
 
 using catalog::AlbumId;
 using catalog::PhotoId;
@@ -189,116 +159,7 @@ public:
     // rendered picture's), under those of a cached decoded source.
     pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
 
-    // ---- render jobs (render_jobs.cpp; include render_job.h to use them) ----
-    // The common builder: the photo's own settings (or its "before" settings), the source
-    // level the size needs, the source, keys and facts; a thumbnail job also reads and fills
-    // the memory cache. None for a missing photo. Updates the settings-hash memo.
-    std::optional<RenderJob> build_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
-                                       bool cropped, bool thumb, std::uint64_t size);
-    std::optional<RenderJob> render_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
-                                        bool cropped);
-    // The source size that such a render (or a window of it) reads: the crop counts, and the
-    // before settings' crop for `before`. None for a photo the catalog does not hold.
-    std::optional<Level> render_level(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,
-                                      bool cropped) const;
-    // At the size's bucket, cropped, cached in memory.
-    std::optional<RenderJob> thumb_job(PhotoId photo, std::uint64_t size);
-    // The thumbnail of an import candidate, 64 to 512 pixels, from its file with the camera's
-    // starting settings (what the probe cache knows of it filled in); `index` is its place in
-    // the candidate list. None for a candidate that failed.
-    std::optional<RenderJob> candidate_thumb_job(const import::ImportCandidate& candidate, std::uint64_t size,
-                                                 std::size_t index);
-    // The given settings instead of the photo's.
-    std::optional<RenderJob> preview_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
-                                         const develop::settings::DevelopSettings& settings);
-    // Stored under the view key for the quick view; never reads it itself.
-    std::optional<RenderJob> loupe_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped);
-    // One entry for the loupe of a photo at any size.
-    preview::Hash128 view_key(const catalog::model::Photo& photo, bool cropped) const;
-    // One window of the output; none when the spots it shows read too far.
-    std::optional<RenderJob> region_job_of(PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                           const pipeline::PixelWindow& window, bool cropped, bool before);
-    std::optional<RenderJob> region_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                        const pipeline::PixelWindow& window, bool cropped);
-    std::optional<RenderJob> region_job_before(PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                               const pipeline::PixelWindow& window, bool cropped);
-    // A thumbnail of other settings (versions, profiles, presets): 16 to 512 pixels.
-    std::optional<RenderJob> variant_job(PhotoId photo, const develop::settings::DevelopSettings& settings,
-                                         std::uint64_t size);
-    preview::Hash128 variant_key(const catalog::model::Photo& photo, const develop::settings::DevelopSettings& settings,
-                                 std::uint64_t size) const;
-    // The loupe's cached picture, else the embedded preview when it shows the photo as it
-    // would render, else (cropped only) the thumbnail render.
-    std::optional<QuickJob> quick_view_job(PhotoId photo, std::uint64_t size_hint, bool cropped);
-    // The embedded preview in place of a thumbnail render, when it shows the photo as is.
-    std::optional<QuickJob> quick_thumb_job(const RenderJob& job);
-    // A raw at its camera defaults whose embedded preview can be read.
-    bool embedded_thumb_is_final(const catalog::model::Photo& photo) const;
-    // For export: the output space and kind folded in; with denoise on a raw, the denoised
-    // picture (or why it cannot be had: not found, or a denoise that cannot run).
-    std::expected<RenderJob, EngineError> export_job(PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                                     pipeline::output::OutputSpace space, pipeline::OutputKind kind);
-    // A square tile around a face (normalised x0, y0, x1, y1 of the stored picture), 16 to
-    // 512 pixels in steps of 16, cut from the embedded preview when that shows the photo.
-    std::optional<RenderJob> face_job(PhotoId photo, const std::array<double, 4>& face, std::uint64_t size);
-    // ---- slides (slide/session.cpp) ----
-    // The library's slide layout is plain and no overlay is on: the player may show the plain
-    // photo instead of slides.
-    bool slides_plain() const;
-    // After its develop geometry (1.5 when that gives no shape); none without such a photo.
-    std::optional<double> slide_photo_aspect(PhotoId photo) const;
-    // A composer of width × height slides; `photo` fills the overlays' tokens. A background
-    // photo renders at the size that covers the slide, through the session's backdrop slot.
-    std::shared_ptr<const SlideCompose> slide_compose_with(const SlideSettings& layout,
-                                                           const slide_overlay::OverlaySettings& overlays,
-                                                           std::uint64_t width, std::uint64_t height,
-                                                           std::optional<PhotoId> photo);
-    // The photo rendered at the size it takes on the slide (at least 8 pixels a side, its
-    // longer side at most `longest`), the composer attached; none without such a photo.
-    std::optional<RenderJob> slide_job_look(const SlideSettings& layout, const slide_overlay::OverlaySettings& overlays,
-                                            PhotoId photo, std::uint64_t width, std::uint64_t height,
-                                            std::optional<std::uint64_t> longest, bool loupe);
-    // The player's: the library's layout and overlays, as the large view renders it, its
-    // longer side at most `source_long`; always cropped, as slides are.
-    std::optional<RenderJob> slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool cropped,
-                                       std::uint64_t source_long);
-    // Rendered here and now: the composed slide, or why not (no such photo is not found).
-    std::expected<raster::Rgba8Image, base::ErrorCause> slide_now_look(const SlideSettings& layout,
-                                                                  const slide_overlay::OverlaySettings& overlays,
-                                                                  PhotoId photo, std::uint64_t width,
-                                                                  std::uint64_t height);
-    // The intro or ending screen prepared for a slide of width × height pixels, from the
-    // library's title settings and identity plate.
-    std::shared_ptr<const slide_title::TitleCompose> title_compose(slideshow::Title screen, std::uint64_t width,
-                                                                   std::uint64_t height) const;
-
-    // ---- slideshow templates (slide_template/library.cpp; include slide_template.h) ----
-    // Messages are for the user, of their kinds (a template that is not there is not found, a
-    // name or id refused is invalid, the disk's refusals keep theirs); ids are "builtin:…",
-    // "user:{file stem}" or "previous".
-    // The list: rebuilt when the templates folder's stamp differs or after our own changes.
-    std::shared_ptr<const slide_template::Listing> slide_templates();
-    std::expected<slide_template::Shared, EngineError> slide_template(std::string_view id);
-    // By the id when it is not blank, else by the name.
-    std::expected<slide_template::Shared, EngineError> slide_template_named(std::optional<std::string_view> id,
-                                                                           std::optional<std::string_view> name);
-    // A template with a file, which may be changed.
-    std::expected<std::pair<slide_template::Shared, std::filesystem::path>, EngineError> user_template(
-        std::string_view id);
-    // Whether a built-in bears that name, letter case ignored.
-    static bool builtin_name(std::string_view name);
-    // Whether "{stem}.json" is in the folder or a listed user template has that stem, letter
-    // case ignored; `ignore` is a stem that doesn't count.
-    bool stem_taken(const std::filesystem::path& folder, std::string_view stem, std::optional<std::string_view> ignore);
-    // The look put in the session and saved; the replaced look is kept in `slide_look`. A
-    // failed save puts the four records back. Nothing changes for an equal look.
-    std::expected<std::vector<std::string>, EngineError> apply_slide_look(const slide_template::SlideLook& look);
-    std::expected<slide_template::Shared, EngineError> save_slide_template(std::string_view name, bool replace);
-    std::expected<slide_template::Shared, EngineError> update_slide_template(std::string_view id);
-    std::expected<slide_template::Shared, EngineError> rename_slide_template(std::string_view id,
-                                                                            std::string_view name);
-    std::expected<slide_template::Shared, EngineError> delete_slide_template(std::string_view id);
-    std::expected<slide_template::Imported, EngineError> import_slide_template(const std::filesystem::path& path);
+    // ---- photo renders and what they learn ----
     // The job of render_now, or why it may not run: no such photo (not found), or an
     // enlargement whose memory is more than an export may use (too large, the refusal of
     // export_::memory_refusal).
@@ -388,13 +249,6 @@ public:
     void show_undone(const UndoEntry& step);
     // The photo-file moves the operation's setFile operations imply.
     std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
-    // Points the catalog at the files of the batch that stayed at their new place: with
-    // `commit_step` as an undo step of its own that keeps the failure's sidecar moves, else
-    // applied and journaled without one. The failure's text with what was done, and the
-    // inverses of what it applied (none with `commit_step`).
-    std::pair<std::string, std::vector<catalog::Op>> follow_stuck(const catalog::Op& batch,
-                                                                  const rename::BatchMoveError& error,
-                                                                  bool commit_step);
     // Checks every recorded sidecar move against the disk, then carries them all out: the
     // pending ones, then those of the undo steps and of the redo steps, oldest first.
     std::expected<void, EngineError> repair_sidecars_with(rename::MoveFs& disk);
@@ -404,34 +258,7 @@ public:
     // After the library wrote a sidecar: the retained packets of that file expect these bytes.
     void note_sidecar_write(const std::string& path, std::string_view bytes);
 
-    // ---- renaming and moving photo files (file_moves/) ----
-    using PlanLabel = std::function<std::string(std::size_t)>;
-    // The plans of renaming the photos by the template, numbered from `start`.
-    std::vector<rename::RenamePlan> plan_rename(std::span<const PhotoId> ids, std::string_view name_template,
-                                                std::uint64_t start);
-    // Moves the planned files with their sidecars, then records the new names as one undo
-    // step labelled by the number of photos changed; answers that number.
-    std::expected<std::size_t, EngineError> apply_file_plans(rename::MoveFs& disk,
-                                                             std::span<const rename::RenamePlan> plans,
-                                                             const PlanLabel& label);
-    // The same labelled "Rename {n} Photo(s)".
-    std::expected<std::size_t, EngineError> apply_rename_with(rename::MoveFs& disk,
-                                                              std::span<const rename::RenamePlan> plans);
-    // Records the moves in "file-moves.pending" before any of them is made (nothing for an
-    // in-memory library); answers the record's entry, 0 for none.
-    std::expected<std::uint64_t, EngineError> note_file_moves(rename::MoveFs& disk,
-                                                              std::span<const rename::FileMove> moves);
-    std::expected<std::uint64_t, EngineError> note_folder_move(rename::MoveFs& disk, const std::string& from,
-                                                               const std::string& to);
-    // After moves: their folders synced, so that the record never outlives what it describes.
-    void settle_file_moves(std::span<const rename::FileMove> moves) const;
-    // The same after a batch of moves on the disk, unless ending the batch synced them already.
-    void settle_file_moves(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const;
-    // The entry's catalog changes are queued (it leaves with the next written append), or
-    // nothing is left to reconcile (it leaves now).
-    void finish_file_moves(std::uint64_t entry, bool nothing_left);
-    // On opening: puts the catalog and the disk back in agreement from a leftover record.
-    void reconcile_file_moves();
+    // ---- photo files ----
     // Called at the points where a crash must leave the library recoverable ("intent",
     // "commit", "append"); empty in the program.
     std::function<void(std::string_view)> file_stage_hook;
@@ -455,9 +282,6 @@ public:
     std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
     // Where the photo stands with AI Denoise.
     denoise::PhotoState denoise_photo_state(PhotoId photo) const;
-    // The English name and group of a profile id: a built-in look, else an imported LUT
-    // profile; none for any other id. The texts are the table's or the LUT profile's own.
-    std::optional<std::pair<std::string_view, std::string_view>> profile_info(std::string_view id) const;
     // What the before view of the photo shows: its before entry, else its import state, with
     // the framing (crop and orientation) of its current settings.
     develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;
@@ -487,9 +311,6 @@ public:
     std::vector<std::string> add_presets(std::vector<develop::presets::Preset> incoming);
     // The profile moves to the front of the recent profiles, which keep the newest five.
     void note_profile_used(std::string_view id);
-    // {"favorites", "recent", "groups"}: the built-in looks' groups, then the imported LUT
-    // profiles' groups in byte order; ids that name no profile are left out.
-    nlohmann::json profile_menu() const;
 
     // ---- output files ----
     // A guard over the catalog as it is now, the library folder and the settings folder, for
@@ -507,77 +328,6 @@ public:
     std::optional<std::string> check_write_folder(std::string_view folder) const;
     // The same for the folder of the smart previews, which is no folder of originals.
     std::optional<std::string> check_previews_folder(std::string_view folder) const;
-
-    // ---- XMP sidecars written from the library (sidecar_write.cpp; include sidecar.h) ----
-    // Writes the photo's sidecar from its record, merged into the sidecar already there; the
-    // owners are those of the batch the photo belongs to. The catalog is never changed.
-    std::expected<sidecar::SidecarSaved, EngineError> save_sidecar_with(PhotoId photo,
-                                                                        const sidecar::StemOwners& owners);
-    // Writes the sidecars of these photos in order; a failure is logged and the photo waits
-    // in `library.waiting_sidecars` for a retry. Photos without a file of their own are skipped.
-    void auto_write_sidecar_ids(std::span<const PhotoId> ids);
-    // The same for the photos whose sidecars the operations make stale.
-    void auto_write_sidecars(std::span<const catalog::Op> ops);
-    // The same over the queued operations from `from` on.
-    void auto_write_sidecars_since(std::size_t from);
-    // Writes the waiting sidecars whose files answer present now; how many were written.
-    // With automatic writing off the waiting set is emptied.
-    std::size_t retry_unsaved_sidecars();
-    // The same handed to the sidecar writer (on the desktop, whose frames must not wait for
-    // a disk), unless it is still busy with earlier ones.
-    void retry_unsaved_sidecars_in_background();
-    // On the desktop the automatic writes go to a thread of their own; these wait for all of
-    // them, or take those finished, and note what they wrote (or that a photo waits).
-    void settle_sidecar_writes();
-    void take_sidecar_writes();
-
-    // ---- XMP read back into the library (sidecar_ops.cpp; include sidecar_read.h) ----
-    // The name form the photo's sidecar takes: "full" when the library prefers it or when
-    // another catalog photo or a sibling file has the stem; the library's form for an id it
-    // does not hold.
-    SidecarNaming sidecar_naming(PhotoId photo) const;
-    // The photo's packet (its sidecar, else the one inside its raw file) as one operation,
-    // with where it came from and its warnings (on the photo's path); none for a photo without
-    // a file or without a packet; "{path}: {why}" for a packet that does not parse.
-    std::expected<std::optional<sidecar::SidecarRead>, EngineError> read_sidecar_op_with_warnings(PhotoId photo);
-    // What the data says, merged into a copy of the photo, as one batch: setRating, setFlag,
-    // setLabel and setMeta always, setCaptured when the photo had no time, the develop step
-    // when its settings change. The label name is looked up among the library's own names.
-    std::expected<catalog::Op, EngineError> sidecar_op(PhotoId photo, sidecar::SidecarData data);
-
-    // ---- merges (merge/session.cpp; include merge/job.h) ----
-    // The job of merging the photos in the given order: "no such photo", "{name} is a demo
-    // photo; Photo Merge needs photo files", "select at least {n} photos to merge".
-    std::expected<merge::MergeJob, EngineError> plan_merge(const merge::MergeOptions& options,
-                                                          const merge::MergeFlags& flags,
-                                                          std::span<const PhotoId> ids, bool preview) const;
-    // Planned, run on this thread and finished.
-    std::expected<nlohmann::json, EngineError> merge_now(const merge::MergeOptions& options,
-                                                        const merge::MergeFlags& flags, std::span<const PhotoId> ids);
-    // What a merge's own thread needs to store its DNG and ready its import (merge/store.h).
-    std::expected<merge::Storing, EngineError> merge_storing();
-    // A stored merge imported in place, stacked on its sources, developed and cropped as the
-    // flags and output ask; the report with "id", "path" and "bytes". A failure leaves what
-    // was done before it.
-    std::expected<nlohmann::json, EngineError> add_merged(const merge::MergeJob& job, merge::Stored stored);
-    // Stored and added, here and now.
-    std::expected<nlohmann::json, EngineError> finish_merge(const merge::MergeJob& job, merge::MergeOutput output);
-
-    // ---- the last folder scan (sync/kept.cpp; include sync.h) ----
-    // Kept for a synchronisation right after it, replacing the one before.
-    void keep_folder_changes(sync::FolderChanges changes);
-    // The kept scan, taken out in every case; answered only when it was made for the folder
-    // (by folder key) and the catalog's photos under it are the very photos it saw, each
-    // unchanged as far as a synchronisation is concerned.
-    std::optional<sync::FolderChanges> take_folder_changes(std::string_view folder);
-
-    // ---- export presets ----
-    // The built-in presets (flagged) and then copies of the user's, in stored order.
-    std::vector<export_::ListedPreset> all_export_presets() const;
-    // The parameters with the preset that their "preset" text names expanded in place (the
-    // preset's known keys, then every other key of params over them), or "unknown export
-    // preset `{}` (see export.presets)"; params without a "preset" text come back as they are.
-    std::expected<nlohmann::json, EngineError> export_params(const nlohmann::json& params) const;
 
     // ---- the library folder and its storage ----
     // The library folder the path names, checked without opening it: no Lightroom catalog,
@@ -678,6 +428,10 @@ public:
     bool skip_sidecar = false;  // set by a command whose changes must stay out of sidecars
 
 private:
+    friend class SlideTemplates;
+    friend class Sidecars;
+    friend class SlideJobs;
+
     // The last background photo of a slide; made by the first composer that has one.
     std::shared_ptr<slide::BackdropSlot> backdrop_slot_;
     // The last template list and the folder stamp it was built from; none: build anew.
@@ -685,21 +439,9 @@ private:
     slide_template::Stamp templates_stamp_;
     // Caches a decoded source of the open library's, within the cache budget.
     void keep_source(PhotoId photo, Level level, DecodedSource source);
-    // The settings hash with the content of the LUT profile the settings name.
-    std::uint64_t look_hash(std::uint64_t settings_hash, const develop::settings::DevelopSettings& settings) const;
-    // A square, cropped, memory-cached job of other settings, keyed by the variant key.
-    RenderJob cached_tile_job(const catalog::model::Photo& photo, develop::settings::DevelopSettings settings,
-                              std::uint64_t side, Level level);
     std::expected<void, EngineError> restore_start(const Interaction& open);
     // Ends the open library's interaction and writes what it queued, before another opens.
     std::expected<void, EngineError> settle_library();
-    // One photo's sidecar write as worked out on this thread: the target, repaired moves
-    // first, the packet; the writes themselves and what they leave noted.
-    std::expected<sidecar::Write, EngineError> sidecar_write_for(PhotoId photo, const sidecar::StemOwners& owners);
-    void write_sidecars(std::vector<sidecar::Write> batch);
-    void sidecar_written(sidecar::Written written);
-    // The waiting photos whose files answer present now; the others stay, the gone ones go.
-    std::vector<PhotoId> sidecars_ready_again();
     // A snapshot covering `count` applied operations that are not in the log.
     std::expected<void, EngineError> save_unlogged(std::size_t count, std::optional<EngineError> append_failure);
 

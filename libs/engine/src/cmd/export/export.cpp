@@ -11,6 +11,7 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::engine::cmd::export_ {
 
@@ -83,7 +84,7 @@ Outcome contact_sheet(Session& session, const nlohmann::json& params) {
 
 nlohmann::json list(const Session& session) {
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& listed : session.all_export_presets())
+    for (const auto& listed : ExportPresets{session}.all())
         out.push_back(nlohmann::json{{"builtin", listed.builtin}, {"name", listed.preset.name}, {"params", *listed.preset.params}});
     return out;
 }

@@ -42,7 +42,7 @@ Outcome scan_changes(Session& s, const json& params) {
     auto changes = zs::scan(s, *folder, sync_flag(params, "disk", false));
     if (!changes) return std::unexpected(bad(SYNC_SCAN_ID, changes.error().message()));
     json reply = changes->to_json();
-    s.keep_folder_changes(std::move(*changes));
+    KeptScan{s}.keep(std::move(*changes));
     return reply;
 }
 
@@ -51,7 +51,7 @@ Outcome sync(Session& s, const json& params) {
     if (!folder) return std::unexpected(folder.error());
     const zs::SyncOptions options{sync_flag(params, "importNew", true), sync_flag(params, "relinkMoved", true),
                                   sync_flag(params, "removeMissing", false), sync_flag(params, "readMetadata", false)};
-    auto changes = s.take_folder_changes(base::trim(*folder));
+    auto changes = KeptScan{s}.take(base::trim(*folder));
     if (!changes) {
         if (sync_flag(params, "scanned", false))
             return std::unexpected(bad(SYNC_RUN_ID, fmt::format("{} changed since it was scanned: scan again",

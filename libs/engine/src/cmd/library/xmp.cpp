@@ -17,6 +17,7 @@
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/engine/files/sidecar_read.h"
 #include "zorva/json/write.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace zorva::engine::cmd::xmp {
 namespace {
@@ -39,7 +40,7 @@ json current_prefs(const Session& s) {
 }
 
 Outcome retry(Session& s, const json&) {
-    const std::size_t written = s.retry_unsaved_sidecars();
+    const std::size_t written = Sidecars{s}.retry_unsaved();
     return json{{"waiting", s.library.waiting_sidecars.size()}, {"written", written}};
 }
 
@@ -55,7 +56,7 @@ Outcome save(Session& s, const json& params) {
     const auto owners = sidecar::StemOwners::among(s.library.catalog, *ids);
     json written = json::array(), merged = json::array(), backups = json::array(), failed = json::array();
     for (const auto id : *ids) {
-        auto saved = s.save_sidecar_with(id, owners);
+        auto saved = Sidecars{s}.save_with(id, owners);
         if (!saved) {
             failed.push_back(failure(id, saved.error().message()));
             continue;
@@ -74,7 +75,7 @@ Outcome read(Session& s, const json& params) {
     zo::Batch batch;
     json read = json::array(), failed = json::array(), warnings = json::array();
     for (const auto id : *ids) {
-        auto got = s.read_sidecar_op_with_warnings(id);
+        auto got = Sidecars{s}.read_op(id);
         if (!got) {
             failed.push_back(failure(id, got.error().message()));
             continue;

@@ -11,6 +11,7 @@
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/merge/merges.h"
 
 namespace zorva::engine::cmd::merge {
 namespace {
@@ -55,9 +56,9 @@ Outcome run(Session& s, std::string_view id, const Json& params) {
     auto targets = s.targets(params);
     if (!targets) return std::unexpected(std::move(targets.error()));
     const Json* preview = param(params, "preview");
-    if (!(preview && preview->is_boolean() && preview->get<bool>())) return s.merge_now(options, flags, *targets);
+    if (!(preview && preview->is_boolean() && preview->get<bool>())) return Merges{s}.run_now(options, flags, *targets);
 
-    auto job = s.plan_merge(options, flags, *targets, true);
+    auto job = Merges{s}.plan(options, flags, *targets, true);
     if (!job) return std::unexpected(std::move(job.error()));
     auto output = job->run([](float, std::string_view) { return true; });
     if (!output) return std::unexpected(bad(id, std::move(output.error())));
@@ -83,7 +84,7 @@ Outcome run_batch(Session& s, const Json& params) {
                                           "than a second apart at different exposures"));
     Json merged = Json::array(), failed = Json::array();
     for (const auto& set : sets) {
-        auto done = s.merge_now(options, flags, set);
+        auto done = Merges{s}.run_now(options, flags, set);
         if (done) {
             merged.push_back(std::move(*done));
             continue;

@@ -19,6 +19,8 @@
 #include "zorva/json/base64.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/engine/slideshow/templates.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace zorva::engine::cmd::slideshow {
 
@@ -89,7 +91,7 @@ Outcome preview(Session& s, const Json& params) {
     if (given(tmpl)) {
         if (!tmpl->is_string()) return fail(fmt::format("`template` must be a template id, not {}", zorva::json::dump_text(*tmpl)));
         template_id = std::string(base::trim_white(tmpl->get_ref<const std::string&>()));
-        auto found = s.slide_template(*template_id);
+        auto found = SlideTemplates{s}.get(*template_id);
         if (!found) return std::unexpected(bad(ID, base::ErrorCause::of(found.error())));
         look = (*found)->look;
     }
@@ -146,12 +148,12 @@ Outcome preview(Session& s, const Json& params) {
     auto sp = size_and_path();
     if (!sp) return std::unexpected(std::move(sp.error()));
     const auto& [size, path] = *sp;
-    auto slide = s.slide_now_look(look.layout, look.overlays, photo, size.width, size.height);
+    auto slide = SlideJobs{s}.now_look(look.layout, look.overlays, photo, size.width, size.height);
     if (!slide) return std::unexpected(as_message(std::move(slide.error())));
     auto png = encode_png(*slide);
     if (!png) return std::unexpected(std::move(png.error()));
     const auto layout =
-        cs::layout(look.layout.sanitized(), size.width, size.height, s.slide_photo_aspect(photo).value_or(1.5));
+        cs::layout(look.layout.sanitized(), size.width, size.height, SlideJobs{s}.photo_aspect(photo).value_or(1.5));
     const auto drawn = slide_overlay::SlideOverlays::resolve(look.overlays, s.library.catalog.find_photo(photo));
     Json boxes = Json::array();
     for (const auto& b : drawn.boxes(layout)) boxes.push_back({{"kind", b.kind.id()}, {"box", rect_json(b.rect)}});

@@ -11,6 +11,7 @@
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/error.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace zorva::engine::cmd::slideshow {
 
@@ -47,7 +48,7 @@ Outcome summary(std::string_view command, std::expected<st::Shared, EngineError>
 }  // namespace
 
 Outcome tpl_list(Session& s, const Json&) {
-    const auto listing = s.slide_templates();
+    const auto listing = SlideTemplates{s}.list();
     Json templates = Json::array();
     for (const auto& t : listing->templates) templates.push_back(t->info());
     return Json{{"templates", std::move(templates)},
@@ -58,9 +59,9 @@ Outcome tpl_list(Session& s, const Json&) {
 }
 
 Outcome tpl_apply(Session& s, const Json& params) {
-    auto t = s.slide_template_named(str_param(params, "id"), str_param(params, "name"));
+    auto t = SlideTemplates{s}.named(str_param(params, "id"), str_param(params, "name"));
     if (!t) return std::unexpected(bad(APPLY, base::ErrorCause::of(t.error())));
-    auto warnings = s.apply_slide_look((*t)->look);
+    auto warnings = SlideTemplates{s}.apply((*t)->look);
     if (!warnings) return std::unexpected(std::move(warnings.error()));
     const auto& prefs = s.library.prefs;
     return Json{{"applied", (*t)->id},
@@ -84,13 +85,13 @@ Outcome tpl_save(Session& s, const Json& params) {
                                                          zorva::json::dump_text_replacing(*r))));
         replace = r->get<bool>();
     }
-    return summary(SAVE, s.save_slide_template(*name, replace));
+    return summary(SAVE, SlideTemplates{s}.save(*name, replace));
 }
 
 Outcome tpl_update(Session& s, const Json& params) {
     auto id = required(params, "id", UPDATE);
     if (!id) return std::unexpected(std::move(id.error()));
-    return summary(UPDATE, s.update_slide_template(*id));
+    return summary(UPDATE, SlideTemplates{s}.update(*id));
 }
 
 Outcome tpl_rename(Session& s, const Json& params) {
@@ -98,13 +99,13 @@ Outcome tpl_rename(Session& s, const Json& params) {
     if (!id) return std::unexpected(std::move(id.error()));
     auto name = name_param(params, RENAME);
     if (!name) return std::unexpected(std::move(name.error()));
-    return summary(RENAME, s.rename_slide_template(*id, *name));
+    return summary(RENAME, SlideTemplates{s}.rename(*id, *name));
 }
 
 Outcome tpl_delete(Session& s, const Json& params) {
     auto id = required(params, "id", DELETE);
     if (!id) return std::unexpected(std::move(id.error()));
-    auto deleted = s.delete_slide_template(*id);
+    auto deleted = SlideTemplates{s}.remove(*id);
     if (!deleted) return std::unexpected(bad(DELETE, base::ErrorCause::of(deleted.error())));
     return Json{{"deleted", (*deleted)->id}, {"name", (*deleted)->name}};
 }
@@ -112,7 +113,7 @@ Outcome tpl_delete(Session& s, const Json& params) {
 Outcome tpl_import(Session& s, const Json& params) {
     auto path = required(params, "path", IMPORT);
     if (!path) return std::unexpected(std::move(path.error()));
-    auto imported = s.import_slide_template(*path);
+    auto imported = SlideTemplates{s}.import_from(*path);
     if (!imported) return std::unexpected(bad(IMPORT, base::ErrorCause::of(imported.error())));
     Json out = imported->saved->info();
     out["renamed"] = imported->renamed;
@@ -125,7 +126,7 @@ Outcome tpl_export(Session& s, const Json& params) {
     if (!id) return std::unexpected(std::move(id.error()));
     auto path = required(params, "path", EXPORT);
     if (!path) return std::unexpected(std::move(path.error()));
-    auto t = s.slide_template(*id);
+    auto t = SlideTemplates{s}.get(*id);
     if (!t) return std::unexpected(bad(EXPORT, base::ErrorCause::of(t.error())));
     if (auto refused = s.check_write_target(*path)) return std::unexpected(bad(EXPORT, std::move(*refused)));
     const std::string text = st::text_of(st::doc((*t)->name, (*t)->description, (*t)->look));

@@ -11,6 +11,7 @@
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/files/rename.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine::cmd::browse {
 
@@ -197,14 +198,14 @@ std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const
     if (auto refusal = session.check_write_folder(to)) return std::unexpected(refused(std::move(*refusal)));
     if (auto repaired = session.repair_sidecars_with(disk); !repaired)
         return std::unexpected(base::ErrorCause::of(repaired.error()));
-    auto intent = session.note_folder_move(disk, from, to);
+    auto intent = FileMoves{session}.note_folder(disk, from, to);
     if (!intent) return std::unexpected(base::ErrorCause::of(intent.error()));
     if (auto failed = rename_folder_on_disk(disk, from, to)) {
-        session.finish_file_moves(*intent, true);
+        FileMoves{session}.finish(*intent, true);
         return std::unexpected(std::move(*failed));
     }
     const std::vector<rename::FileMove> folders{{from, to}};
-    session.settle_file_moves(folders);
+    FileMoves{session}.settle(folders);
     auto follow = folder_follow_ops(session.library.catalog, from, to);
     const auto relinked = static_cast<std::size_t>(std::count_if(follow.begin(), follow.end(), [](const catalog::Op& op) {
         return std::holds_alternative<catalog::ops::Relink>(op.value);
@@ -220,11 +221,11 @@ std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const
         if (auto back = rename_folder_on_disk(disk, to, from)) {
             cause.message += "; moving it back failed too: " + back->message;
         } else {
-            session.finish_file_moves(*intent, true);
+            FileMoves{session}.finish(*intent, true);
         }
         return std::unexpected(std::move(cause));
     }
-    session.finish_file_moves(*intent, false);
+    FileMoves{session}.finish(*intent, false);
     follow_folder(session, from, to);
     return relinked;
 }

@@ -12,6 +12,7 @@
 #include "zorva/engine/files/rename/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine::cmd::browse {
 namespace {
@@ -136,7 +137,7 @@ Outcome move_to_folder(Session& s, const json& params) {
     auto task = s.activity.start("move", fmt::format("Moving {} photo{}", plans.size(), plural(plans.size())));
     auto shown = fs::path(folder).filename().string();
     if (shown.empty()) shown = folder;
-    auto moved = s.apply_file_plans(disk, plans, [&](std::size_t n) {
+    auto moved = FileMoves{s}.apply_plans(disk, plans, [&](std::size_t n) {
         return fmt::format("Move {} Photo{} to \u201c{}\u201d", n, plural(n), shown);
     });
     if (!moved) return std::unexpected(std::move(moved.error()));

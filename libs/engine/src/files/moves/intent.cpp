@@ -18,6 +18,7 @@
 #include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/files/rename/listed.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
 namespace {
@@ -96,16 +97,16 @@ std::expected<std::uint64_t, EngineError> push_intent(Session& s, rename::Intent
 
 }  // namespace
 
-std::expected<std::uint64_t, EngineError> Session::note_file_moves(rename::MoveFs& disk,
+std::expected<std::uint64_t, EngineError> FileMoves::note(rename::MoveFs& disk,
                                                                    std::span<const rename::FileMove> moves) {
-    if (!library.storage || !library.storage->persistent || moves.empty()) return 0;
+    if (!session_.library.storage || !session_.library.storage->persistent || moves.empty()) return 0;
     // The photos of each moving file, found in one pass over the catalog.
     std::map<std::string_view, std::vector<catalog::model::PhotoId>> photos_of;
     for (const auto& [from, to] : moves) photos_of.try_emplace(from);
-    for (const auto& [id, photo] : library.catalog.photos())
+    for (const auto& [id, photo] : session_.library.catalog.photos())
         if (const auto* file = photo->source.as_file())
             if (auto it = photos_of.find(file->path); it != photos_of.end()) it->second.push_back(id);
-    rename::IntentEntry entry{library.storage->next_intent++, ::getpid(), {}, false};
+    rename::IntentEntry entry{session_.library.storage->next_intent++, ::getpid(), {}, false};
     rename::ListedPaths listed(disk);  // a shoot's sidecars found in one listing of its folder
     for (const auto& [from, to] : moves) {
         rename::IntentMove move;
@@ -116,25 +117,25 @@ std::expected<std::uint64_t, EngineError> Session::note_file_moves(rename::MoveF
         move.packets = packets_beside(disk, listed, from);
         entry.moves.push_back(std::move(move));
     }
-    return push_intent(*this, std::move(entry));
+    return push_intent(session_, std::move(entry));
 }
 
-std::expected<std::uint64_t, EngineError> Session::note_folder_move(rename::MoveFs& disk, const std::string& from,
+std::expected<std::uint64_t, EngineError> FileMoves::note_folder(rename::MoveFs& disk, const std::string& from,
                                                                     const std::string& to) {
-    if (!library.storage || !library.storage->persistent) return 0;
+    if (!session_.library.storage || !session_.library.storage->persistent) return 0;
     rename::IntentMove move;
     move.from = from;
     move.to = to;
     move.folder = true;
-    for (const auto& [id, photo] : library.catalog.photos())
+    for (const auto& [id, photo] : session_.library.catalog.photos())
         if (auto path = path_of(*photo); path && catalog::query::folder_within(*path, from)) move.photos.push_back(id);
     if (rename::is_respelling(disk, from, to))
         move.temporary = (fs::path(from).parent_path() / fmt::format(".bn-rename-{}", ::getpid())).string();
-    return push_intent(*this, {library.storage->next_intent++, ::getpid(), {std::move(move)}, false});
+    return push_intent(session_, {session_.library.storage->next_intent++, ::getpid(), {std::move(move)}, false});
 }
 
-void Session::settle_file_moves(std::span<const rename::FileMove> moves) const {
-    if (!library.storage || library.storage->intents.empty()) return;
+void FileMoves::settle(std::span<const rename::FileMove> moves) const {
+    if (!session_.library.storage || session_.library.storage->intents.empty()) return;
     std::set<std::string> folders;
     for (const auto& [from, to] : moves) {
         folders.insert(fs::path(from).parent_path().string());
@@ -143,13 +144,13 @@ void Session::settle_file_moves(std::span<const rename::FileMove> moves) const {
     for (const auto& folder : folders) (void)fsx::sync_folder(folder.empty() ? "." : folder);
 }
 
-void Session::settle_file_moves(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const {
-    if (!disk.batch_syncs_folders()) settle_file_moves(moves);
+void FileMoves::settle(const rename::MoveFs& disk, std::span<const rename::FileMove> moves) const {
+    if (!disk.batch_syncs_folders()) settle(moves);
 }
 
-void Session::finish_file_moves(std::uint64_t entry, bool nothing_left) {
-    if (entry == 0 || !library.storage) return;
-    auto& intents = library.storage->intents;
+void FileMoves::finish(std::uint64_t entry, bool nothing_left) {
+    if (entry == 0 || !session_.library.storage) return;
+    auto& intents = session_.library.storage->intents;
     const auto it = std::find_if(intents.begin(), intents.end(), [&](const auto& e) { return e.id == entry; });
     if (it == intents.end()) return;
     if (!nothing_left) {
@@ -157,16 +158,16 @@ void Session::finish_file_moves(std::uint64_t entry, bool nothing_left) {
         return;
     }
     intents.erase(it);
-    if (auto written = rename::write_intent(library.storage->folder, intents); !written)
+    if (auto written = rename::write_intent(session_.library.storage->folder, intents); !written)
         base::log::warn(INTENT_LOG, fmt::format("file moves: the record could not be updated: {}", written.error().message()));
 }
 
-void Session::reconcile_file_moves() {
-    if (!library.storage || !library.storage->persistent) return;
-    const auto record = library.storage->folder / rename::INTENT_FILE;
+void FileMoves::reconcile() {
+    if (!session_.library.storage || !session_.library.storage->persistent) return;
+    const auto record = session_.library.storage->folder / rename::INTENT_FILE;
     std::error_code ec;
     if (!fs::exists(record, ec)) return;
-    auto& disk = *files;
+    auto& disk = *session_.files;
     std::vector<std::string> warnings;
     const auto warn = [&](std::string text) {
         base::log::warn(INTENT_LOG, text);
@@ -180,17 +181,17 @@ void Session::reconcile_file_moves() {
     auto entries = rename::parse_intent(text);
     if (!entries) {
         warn(fmt::format("{}: {}; it was left as it is", record.string(), entries.error().message));
-        library.storage->warnings.insert(library.storage->warnings.end(), warnings.begin(), warnings.end());
+        session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());
         return;
     }
     ops::Batch follow;
     const auto point = [&](const rename::IntentMove& move, const std::string& was, const std::string& now) {
         if (move.folder) {
-            for (auto& op : cmd::browse::folder_follow_ops(library.catalog, was, now)) follow.ops.push_back(std::move(op));
+            for (auto& op : cmd::browse::folder_follow_ops(session_.library.catalog, was, now)) follow.ops.push_back(std::move(op));
             return;
         }
         for (const auto id : move.photos) {
-            const auto* photo = library.catalog.find_photo(id);
+            const auto* photo = session_.library.catalog.find_photo(id);
             if (!photo) continue;
             if (const auto path = path_of(*photo); path && rename::same_path(*path, was))
                 follow.ops.push_back(
@@ -225,7 +226,7 @@ void Session::reconcile_file_moves() {
             if (at_from && at_to && !move.folder &&
                 (disk.same_file(move.from, move.to) || disk.same_content(move.from, move.to))) {
                 const bool catalog_at_to = std::any_of(move.photos.begin(), move.photos.end(), [&](auto id) {
-                    const auto* photo = library.catalog.find_photo(id);
+                    const auto* photo = session_.library.catalog.find_photo(id);
                     return photo && path_of(*photo) && rename::same_path(*path_of(*photo), move.to);
                 });
                 const auto& extra = catalog_at_to ? move.from : move.to;
@@ -254,25 +255,25 @@ void Session::reconcile_file_moves() {
                     continue;
                 }
                 auto version = disk.packet_version(*there);
-                pending_sidecars.push_back({*there, *here,
+                session_.pending_sidecars.push_back({*there, *here,
                                             {{version ? std::optional(*version) : std::nullopt, *there}},
                                             disk.stem_sibling(*there).has_value()});
             }
         }
     }
     if (!follow.ops.empty())
-        if (auto applied = apply_system(catalog::Op(std::move(follow))); !applied)
+        if (auto applied = session_.apply_system(catalog::Op(std::move(follow))); !applied)
             warn(fmt::format("the library could not follow the files of an interrupted move: {}",
                              applied.error().message()));
     // The sidecars left at the old names go to their photos now: noted only in memory, they
     // would stay behind for good once the library closed before another move.
-    if (!pending_sidecars.empty())
-        if (auto repaired = repair_sidecars_with(disk); !repaired)
+    if (!session_.pending_sidecars.empty())
+        if (auto repaired = session_.repair_sidecars_with(disk); !repaired)
             warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
                              repaired.error().message()));
-    library.storage->warnings.insert(library.storage->warnings.end(), warnings.begin(), warnings.end());
-    if (auto persisted = persist(); !persisted) return;
-    if (auto written = rename::write_intent(library.storage->folder, {}); !written)
+    session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());
+    if (auto persisted = session_.persist(); !persisted) return;
+    if (auto written = rename::write_intent(session_.library.storage->folder, {}); !written)
         base::log::warn(INTENT_LOG, fmt::format("file moves: {}", written.error().message()));
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/files/rename/steps.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
 namespace {
@@ -52,10 +53,10 @@ std::vector<catalog::Op> members_of(catalog::Op op) {
 
 }  // namespace
 
-std::vector<rename::RenamePlan> Session::plan_rename(std::span<const PhotoId> ids, std::string_view name_template,
+std::vector<rename::RenamePlan> FileMoves::plan_rename(std::span<const PhotoId> ids, std::string_view name_template,
                                                      std::uint64_t start) {
-    const auto photos = rename::rename_photos(library.catalog, ids);
-    auto& disk = *files;
+    const auto photos = rename::rename_photos(session_.library.catalog, ids);
+    auto& disk = *session_.files;
     // A large shoot's names are planned against one listing of its folder, not a question each.
     rename::ListedPaths listed(disk);
     return rename::plan_rename_core(
@@ -63,14 +64,14 @@ std::vector<rename::RenamePlan> Session::plan_rename(std::span<const PhotoId> id
         [&](const std::filesystem::path& a, const std::filesystem::path& b) { return disk.same_file(a, b); });
 }
 
-std::expected<std::size_t, EngineError> Session::apply_file_plans(rename::MoveFs& disk,
+std::expected<std::size_t, EngineError> FileMoves::apply_plans(rename::MoveFs& disk,
                                                                   std::span<const rename::RenamePlan> plans,
                                                                   const PlanLabel& label) {
-    if (auto repaired = repair_sidecars_with(disk); !repaired) return std::unexpected(std::move(repaired.error()));
+    if (auto repaired = session_.repair_sidecars_with(disk); !repaired) return std::unexpected(std::move(repaired.error()));
 
     const auto by_path = rename::plans_by_path(plans);
     ops::Batch batch;
-    for (const auto& [id, photo] : library.catalog.photos()) {
+    for (const auto& [id, photo] : session_.library.catalog.photos()) {
         const rename::RenamePlan* plan = nullptr;
         const auto* file = photo->source.as_file();
         if (file) {
@@ -96,48 +97,48 @@ std::expected<std::size_t, EngineError> Session::apply_file_plans(rename::MoveFs
 
     const auto count = batch.ops.size();
     catalog::Op op(std::move(batch));
-    const auto intent = note_file_moves(disk, moves);
+    const auto intent = note(disk, moves);
     if (!intent) return std::unexpected(std::move(intent.error()));
     // The sidecars were just read for the record: the moves take their versions from it.
-    const auto noted = library.storage ? rename::noted_packets(library.storage->intents, *intent) : rename::KnownPackets{};
+    const auto noted = session_.library.storage ? rename::noted_packets(session_.library.storage->intents, *intent) : rename::KnownPackets{};
     auto moved = rename::move_all(disk, moves, noted);
-    settle_file_moves(disk, moves);
+    settle(disk, moves);
     if (!moved) {
         auto [message, unused] = follow_stuck(op, moved.error(), true);
-        finish_file_moves(*intent, false);
+        finish(*intent, false);
         return std::unexpected(move_failure(std::move(message)));
     }
     if (count == 0) {
-        finish_file_moves(*intent, true);
+        finish(*intent, true);
         return 0;
     }
-    file_stage("commit");
-    auto committed = commit(label(count), std::move(op));
+    session_.file_stage("commit");
+    auto committed = session_.commit(label(count), std::move(op));
     if (committed) {
-        finish_file_moves(*intent, false);
+        finish(*intent, false);
         return count;
     }
     std::vector<rename::FileMove> back;
     for (const auto& [from, to] : moves) back.emplace_back(to, from);
     auto returned = rename::move_all(disk, back);
-    settle_file_moves(disk, back);
+    settle(disk, back);
     if (returned) {
-        finish_file_moves(*intent, true);
+        finish(*intent, true);
         return std::unexpected(std::move(committed.error()));
     }
     // What stayed moved is left for the next opening to reconcile.
-    pending_sidecars.insert(pending_sidecars.end(), returned.error().sidecars.begin(), returned.error().sidecars.end());
+    session_.pending_sidecars.insert(session_.pending_sidecars.end(), returned.error().sidecars.begin(), returned.error().sidecars.end());
     return std::unexpected(move_failure(fmt::format("{}; the renamed files could not all be moved back: {}",
                                                     committed.error().message(), returned.error().message)));
 }
 
-std::expected<std::size_t, EngineError> Session::apply_rename_with(rename::MoveFs& disk,
+std::expected<std::size_t, EngineError> FileMoves::apply_rename(rename::MoveFs& disk,
                                                                    std::span<const rename::RenamePlan> plans) {
-    return apply_file_plans(disk, plans,
+    return apply_plans(disk, plans,
                             [](std::size_t n) { return fmt::format("Rename {} Photo{}", n, plural(n)); });
 }
 
-std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(const catalog::Op& batch,
+std::pair<std::string, std::vector<catalog::Op>> FileMoves::follow_stuck(const catalog::Op& batch,
                                                                        const rename::BatchMoveError& error,
                                                                        bool commit_step) {
     if (error.stuck.empty() && (!commit_step || error.sidecars.empty())) return {error.message, {}};
@@ -149,25 +150,25 @@ std::pair<std::string, std::vector<catalog::Op>> Session::follow_stuck(const cat
     if (commit_step) {
         const auto n = error.stuck.size();
         const auto label = n > 0 ? fmt::format("Rename {} Photo{} (partly)", n, plural(n)) : "Repair Rename Sidecars";
-        if (auto done = commit(label, catalog::Op(std::move(follow))); done) {
-            auto& kept = library.stacks.undo.back().sidecars;
+        if (auto done = session_.commit(label, catalog::Op(std::move(follow))); done) {
+            auto& kept = session_.library.stacks.undo.back().sidecars;
             kept.insert(kept.end(), error.sidecars.begin(), error.sidecars.end());
             if (n > 0) message += kept_new_name(error.stuck);
         } else {
             // The sidecars stay recorded: dropping them would strand them with no note of where
             // they belong.
-            pending_sidecars.insert(pending_sidecars.end(), error.sidecars.begin(), error.sidecars.end());
+            session_.pending_sidecars.insert(session_.pending_sidecars.end(), error.sidecars.begin(), error.sidecars.end());
             message += could_not_follow(error.stuck, done.error().message());
         }
         return {std::move(message), {}};
     }
     catalog::Op kept = catalog::Op(follow);
-    auto applied = apply_catalog(catalog::Op(std::move(follow)));
+    auto applied = session_.apply_catalog(catalog::Op(std::move(follow)));
     if (!applied) {
         message += could_not_follow(error.stuck, applied.error().message());
         return {std::move(message), {}};
     }
-    library.queued.push_back(std::move(kept));
+    session_.library.queued.push_back(std::move(kept));
     if (!error.stuck.empty()) message += kept_new_name(error.stuck);
     return {std::move(message), members_of(std::move(*applied))};
 }

@@ -12,6 +12,7 @@
 #include "zorva/engine/import/commit.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sync_job.h"
+#include "zorva/engine/files/sidecars.h"
 
 namespace zorva::engine::sync {
 namespace zo = catalog::ops;
@@ -84,7 +85,7 @@ void SyncCommit::apply_step(Session& s, SyncStep& step) {
                 report_.failed.emplace_back(read.path, std::move(read.data.error().message));
                 continue;
             }
-            auto op = s.sidecar_op(read.id, std::move(*read.data));
+            auto op = Sidecars{s}.op_of(read.id, std::move(*read.data));
             if (!op) {
                 report_.failed.emplace_back(read.path, op.error().message());
                 continue;

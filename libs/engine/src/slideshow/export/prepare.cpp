@@ -14,6 +14,8 @@
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/engine/slideshow/export/plan.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace zorva::engine::slideshow_export {
 
@@ -111,7 +113,7 @@ std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohma
         if (!timing.enabled) return std::nullopt;
         const double duration =
             plan_limit(timing.duration.value_or(d), PlaybackSettings::MIN_SLIDE, PlaybackSettings::MAX_SLIDE, d);
-        return Slide{TitleSource{session.title_compose(screen, width, height), screen}, duration, 0};
+        return Slide{TitleSource{SlideJobs{session}.title_compose(screen, width, height), screen}, duration, 0};
     };
 
     Prepared out;
@@ -124,16 +126,16 @@ std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohma
             continue;
         }
         // The developed shape, crop included, so the photo renders at the size it takes.
-        const double aspect = session.slide_photo_aspect(id).value_or(1.5);
+        const double aspect = SlideJobs{session}.photo_aspect(id).value_or(1.5);
         const auto size = cs::photo_size(layout, width, height, aspect);
-        auto job = session.export_job(id, std::max<std::uint64_t>(size.width, 8),
+        auto job = RenderJobs{session}.for_export(id, std::max<std::uint64_t>(size.width, 8),
                                       std::max<std::uint64_t>(size.height, 8), pipeline::output::OutputSpace::Srgb,
                                       pipeline::OutputKind::Rgba8);
         if (!job) {
             out.warnings.push_back(fmt::format("{}: {}; skipped", photo->file_name, job.error().message()));
             continue;
         }
-        auto compose = session.slide_compose_with(layout, prefs.slide_overlays, width, height, id);
+        auto compose = SlideJobs{session}.compose_with(layout, prefs.slide_overlays, width, height, id);
         out.slides.push_back(Slide{PhotoSource{photo->file_name, std::move(*job).with_slide(std::move(compose))}, d, 0});
         any_photo = true;
     }

@@ -11,6 +11,8 @@
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/slideshow/compose.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace zorva::engine {
 
@@ -36,17 +38,17 @@ std::uint64_t round_side(double v) { return static_cast<std::uint64_t>(std::max(
 
 }  // namespace
 
-bool Session::slides_plain() const {
-    return library.prefs.slide_layout.is_plain() && !library.prefs.slide_overlays.any();
+bool SlideJobs::plain() const {
+    return session_.library.prefs.slide_layout.is_plain() && !session_.library.prefs.slide_overlays.any();
 }
 
-std::optional<double> Session::slide_photo_aspect(PhotoId photo) const {
-    const Photo* record = library.catalog.find_photo(photo);
+std::optional<double> SlideJobs::photo_aspect(PhotoId photo) const {
+    const Photo* record = session_.library.catalog.find_photo(photo);
     if (!record) return std::nullopt;
     return developed_aspect(*record);
 }
 
-std::shared_ptr<const SlideCompose> Session::slide_compose_with(const SlideSettings& layout,
+std::shared_ptr<const SlideCompose> SlideJobs::compose_with(const SlideSettings& layout,
                                                                 const slide_overlay::OverlaySettings& overlays,
                                                                 std::uint64_t width, std::uint64_t height,
                                                                 std::optional<PhotoId> photo) {
@@ -54,30 +56,30 @@ std::shared_ptr<const SlideCompose> Session::slide_compose_with(const SlideSetti
     std::optional<slide::Backdrop> backdrop;
     if (settings.background_image && settings.background_opacity > 0) {
         const PhotoId id{*settings.background_image};
-        if (const auto aspect = slide_photo_aspect(id)) {
+        if (const auto aspect = photo_aspect(id)) {
             SlideSettings cover = settings;
             cover.margin_left = cover.margin_right = cover.margin_top = cover.margin_bottom = 0;
             cover.zoom_to_fill = true;
             const auto size = cs::photo_size(cover, width, height, *aspect);
-            if (auto job = build_job(id, size.width, size.height, false, true, false, 0)) {
-                if (!backdrop_slot_) backdrop_slot_ = std::make_shared<slide::BackdropSlot>();
-                backdrop = slide::Backdrop{std::move(*job), backdrop_slot_, id};
+            if (auto job = RenderJobs{session_}.build(id, size.width, size.height, false, true, false, 0)) {
+                if (!session_.backdrop_slot_) session_.backdrop_slot_ = std::make_shared<slide::BackdropSlot>();
+                backdrop = slide::Backdrop{std::move(*job), session_.backdrop_slot_, id};
             }
         }
     }
     std::shared_ptr<const slide_overlay::SlideOverlays> drawn;
     if (overlays.any()) {
-        const Photo* record = photo ? library.catalog.find_photo(*photo) : nullptr;
+        const Photo* record = photo ? session_.library.catalog.find_photo(*photo) : nullptr;
         drawn = std::make_shared<const slide_overlay::SlideOverlays>(slide_overlay::SlideOverlays::resolve(overlays, record));
     }
     return std::make_shared<const slide::SlideCompose>(settings, width, height, std::move(backdrop), std::move(drawn));
 }
 
-std::optional<RenderJob> Session::slide_job_look(const SlideSettings& layout,
+std::optional<RenderJob> SlideJobs::job_look(const SlideSettings& layout,
                                                  const slide_overlay::OverlaySettings& overlays, PhotoId photo,
                                                  std::uint64_t width, std::uint64_t height,
                                                  std::optional<std::uint64_t> longest, bool loupe) {
-    const auto aspect = slide_photo_aspect(photo);
+    const auto aspect = photo_aspect(photo);
     if (!aspect) return std::nullopt;
     const auto size = cs::photo_size(layout.sanitized(), width, height, *aspect);
     double w = static_cast<double>(size.width), h = static_cast<double>(size.height);
@@ -88,34 +90,34 @@ std::optional<RenderJob> Session::slide_job_look(const SlideSettings& layout,
     }
     const auto rw = std::max<std::uint64_t>(static_cast<std::uint64_t>(w), 8);
     const auto rh = std::max<std::uint64_t>(static_cast<std::uint64_t>(h), 8);
-    auto job = loupe ? loupe_job(photo, rw, rh, true) : build_job(photo, rw, rh, false, true, false, 0);
+    auto job = loupe ? RenderJobs{session_}.loupe(photo, rw, rh, true) : RenderJobs{session_}.build(photo, rw, rh, false, true, false, 0);
     if (!job) return std::nullopt;
-    return std::move(*job).with_slide(slide_compose_with(layout, overlays, width, height, photo));
+    return std::move(*job).with_slide(compose_with(layout, overlays, width, height, photo));
 }
 
-std::optional<RenderJob> Session::slide_job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool,
+std::optional<RenderJob> SlideJobs::job(PhotoId photo, std::uint64_t width, std::uint64_t height, bool,
                                             std::uint64_t source_long) {
-    const SlideSettings layout = library.prefs.slide_layout;
-    const slide_overlay::OverlaySettings overlays = library.prefs.slide_overlays;
-    return slide_job_look(layout, overlays, photo, width, height, source_long, true);
+    const SlideSettings layout = session_.library.prefs.slide_layout;
+    const slide_overlay::OverlaySettings overlays = session_.library.prefs.slide_overlays;
+    return job_look(layout, overlays, photo, width, height, source_long, true);
 }
 
-std::expected<raster::Rgba8Image, base::ErrorCause> Session::slide_now_look(const SlideSettings& layout,
+std::expected<raster::Rgba8Image, base::ErrorCause> SlideJobs::now_look(const SlideSettings& layout,
                                                                       const slide_overlay::OverlaySettings& overlays,
                                                                       PhotoId photo, std::uint64_t width,
                                                                       std::uint64_t height) {
-    auto job = slide_job_look(layout, overlays, photo, width, height, std::nullopt, false);
+    auto job = job_look(layout, overlays, photo, width, height, std::nullopt, false);
     if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such photo"});
     RenderResult result = std::move(*job).run();
-    accept(result);
+    session_.accept(result);
     if (!result.rendered) return std::unexpected(std::move(result.rendered.error()));
     return result.rendered->image.get();
 }
 
-std::shared_ptr<const slide_title::TitleCompose> Session::title_compose(slideshow::Title screen, std::uint64_t width,
+std::shared_ptr<const slide_title::TitleCompose> SlideJobs::title_compose(slideshow::Title screen, std::uint64_t width,
                                                                          std::uint64_t height) const {
     return std::make_shared<const slide_title::ScreenCompose>(slide_title::ScreenCompose::make(
-        library.prefs.slide_titles, library.prefs.slide_overlays.identity_plate, screen, width, height));
+        session_.library.prefs.slide_titles, session_.library.prefs.slide_overlays.identity_plate, screen, width, height));
 }
 
 }  // namespace zorva::engine

@@ -17,6 +17,7 @@
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/slideshow/template.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace zorva::engine {
 
@@ -63,7 +64,7 @@ struct Target {
 std::expected<Target, EngineError> target_for(std::string_view text, const std::optional<fs::path>& folder) {
     auto name = st::valid_name(text);
     if (!name) return refused(std::move(name.error()));
-    if (Session::builtin_name(*name))
+    if (SlideTemplates::builtin_name(*name))
         return refused(K::Invalid, fmt::format("\"{}\" is the name of a built-in template; pick another name", *name));
     auto stem = st::file_stem(*name);
     if (!stem) return refused(K::Invalid, fmt::format("\"{}\" has no letters or digits to make a file name from", *name));
@@ -86,89 +87,89 @@ std::string candidate(std::string_view name, int n) {
 
 }  // namespace
 
-std::shared_ptr<const st::Listing> Session::slide_templates() {
-    auto now = st::stamp(slideshow_templates_dir, file_calls);
-    if (templates_ && now == templates_stamp_) return templates_;
+std::shared_ptr<const st::Listing> SlideTemplates::list() {
+    auto now = st::stamp(session_.slideshow_templates_dir, session_.file_calls);
+    if (session_.templates_ && now == session_.templates_stamp_) return session_.templates_;
     auto listing = std::make_shared<st::Listing>();
     listing->templates = st::builtins();
-    if (slideshow_templates_dir) st::read_dir(*slideshow_templates_dir, *listing, file_calls);
-    templates_ = std::move(listing);
-    templates_stamp_ = std::move(now);
-    return templates_;
+    if (session_.slideshow_templates_dir) st::read_dir(*session_.slideshow_templates_dir, *listing, session_.file_calls);
+    session_.templates_ = std::move(listing);
+    session_.templates_stamp_ = std::move(now);
+    return session_.templates_;
 }
 
-std::expected<st::Shared, EngineError> Session::slide_template(std::string_view id) {
+std::expected<st::Shared, EngineError> SlideTemplates::get(std::string_view id) {
     if (id == "previous") {
-        if (!slide_look)
+        if (!session_.slide_look)
             return refused(K::NotFound, "no previous settings (no template has been applied this session)");
         return std::make_shared<const st::Template>(
-            st::Template{.look = *slide_look, .id = "previous", .name = "Previous settings"});
+            st::Template{.look = *session_.slide_look, .id = "previous", .name = "Previous settings"});
     }
     if (id.starts_with("user:") && st::file_stem(id.substr(5)) != id.substr(5))
         return refused(K::Invalid, fmt::format(
                                        "`{}` isn't a template id (user templates are `user:` and a file name Kelvara "
                                        "Zorva made)",
                                        id));
-    const auto listing = slide_templates();
+    const auto listing = list();
     for (const auto& t : listing->templates)
         if (t->id == id) return t;
     return refused(K::NotFound, fmt::format("no slideshow template `{}`", id));
 }
 
-std::expected<st::Shared, EngineError> Session::slide_template_named(std::optional<std::string_view> id,
+std::expected<st::Shared, EngineError> SlideTemplates::named(std::optional<std::string_view> id,
                                                                    std::optional<std::string_view> name) {
     if (id) {
-        if (const auto trimmed = base::trim_white(*id); !trimmed.empty()) return slide_template(trimmed);
+        if (const auto trimmed = base::trim_white(*id); !trimmed.empty()) return get(trimmed);
     }
     if (name) {
         if (const auto trimmed = base::trim_white(*name); !trimmed.empty()) {
-            if (auto found = slide_templates()->by_name(trimmed)) return found;
+            if (auto found = list()->by_name(trimmed)) return found;
             return refused(K::NotFound, fmt::format("no slideshow template named \"{}\"", trimmed));
         }
     }
     return refused(K::Invalid, "name a template: `id` or `name`");
 }
 
-std::expected<std::pair<st::Shared, fs::path>, EngineError> Session::user_template(std::string_view id) {
+std::expected<std::pair<st::Shared, fs::path>, EngineError> SlideTemplates::with_file(std::string_view id) {
     if (id.starts_with("builtin:"))
         return refused(K::Invalid, fmt::format("`{}` is a built-in template and can't be changed (save the settings as a "
                                                "template of your own)",
                                                id));
     if (id == "previous") return refused(K::Invalid, "the previous settings aren't a saved template");
-    auto t = slide_template(id);
+    auto t = get(id);
     if (!t) return std::unexpected(std::move(t.error()));
     if (!(*t)->path) return refused(K::Invalid, fmt::format("`{}` isn't a user template", id));
     return std::pair{*t, *(*t)->path};
 }
 
-bool Session::builtin_name(std::string_view name) {
+bool SlideTemplates::builtin_name(std::string_view name) {
     const std::string key = lower(name);
     for (const auto& b : st::builtins())
         if (lower(b->name) == key) return true;
     return false;
 }
 
-bool Session::stem_taken(const fs::path& folder, std::string_view stem, std::optional<std::string_view> ignore) {
+bool SlideTemplates::stem_taken(const fs::path& folder, std::string_view stem, std::optional<std::string_view> ignore) {
     const std::string key = lower(stem);
     if (ignore && lower(*ignore) == key) return false;
     struct stat info {};
-    if (file_calls.stat(stem_file(folder, stem), info, true) == 0) return true;
-    for (const auto& t : slide_templates()->templates)
+    if (session_.file_calls.stat(stem_file(folder, stem), info, true) == 0) return true;
+    for (const auto& t : list()->templates)
         if (t->path && t->id.starts_with("user:") && lower(std::string_view(t->id).substr(5)) == key) return true;
     return false;
 }
 
-std::expected<std::vector<std::string>, EngineError> Session::apply_slide_look(const st::SlideLook& look) {
-    const st::SlideLook before = st::SlideLook::of(*this);
+std::expected<std::vector<std::string>, EngineError> SlideTemplates::apply(const st::SlideLook& look) {
+    const st::SlideLook before = st::SlideLook::of(session_);
     st::SlideLook next = look;
     next.playback.prepare_previews = before.playback.prepare_previews;
     next.playback = clamped(next.playback);
     next.layout = next.layout.sanitized();
     next.overlays = next.overlays.sanitized();
     next.titles = next.titles.sanitized();
-    auto warnings = next.warnings(*this);
+    auto warnings = next.warnings(session_);
     if (next == before) return warnings;
-    auto& prefs = library.prefs;
+    auto& prefs = session_.library.prefs;
     const auto put = [&prefs](const st::SlideLook& l) {
         prefs.slideshow_playback = l.playback;
         prefs.slide_layout = l.layout;
@@ -176,43 +177,43 @@ std::expected<std::vector<std::string>, EngineError> Session::apply_slide_look(c
         prefs.slide_titles = l.titles;
     };
     put(next);
-    if (auto saved = save_prefs(); !saved) {
+    if (auto saved = session_.save_prefs(); !saved) {
         put(before);
         return std::unexpected(std::move(saved.error()));
     }
-    slide_look = before;
+    session_.slide_look = before;
     return warnings;
 }
 
-std::expected<st::Shared, EngineError> Session::save_slide_template(std::string_view name, bool replace) {
-    auto target = target_for(name, slideshow_templates_dir);
+std::expected<st::Shared, EngineError> SlideTemplates::save(std::string_view name, bool replace) {
+    auto target = target_for(name, session_.slideshow_templates_dir);
     if (!target) return std::unexpected(std::move(target.error()));
     if (!replace && stem_taken(target->folder, target->stem, std::nullopt))
         return refused(K::Invalid, fmt::format("a template named \"{}\" (file {}.json) already exists: update it, or "
                                                "save under another name",
                                                target->name, target->stem));
-    const auto doc = st::doc(target->name, "", st::SlideLook::of(*this));
+    const auto doc = st::doc(target->name, "", st::SlideLook::of(session_));
     if (auto written = st::write_json(stem_file(target->folder, target->stem), doc); !written)
         return refused(std::move(written.error()));
-    templates_.reset();
-    return slide_template("user:" + target->stem);
+    session_.templates_.reset();
+    return get("user:" + target->stem);
 }
 
-std::expected<st::Shared, EngineError> Session::update_slide_template(std::string_view id) {
-    auto user = user_template(id);
+std::expected<st::Shared, EngineError> SlideTemplates::update(std::string_view id) {
+    auto user = with_file(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, path] = *user;
-    if (auto written = st::write_json(path, st::doc(t->name, t->description, st::SlideLook::of(*this))); !written)
+    if (auto written = st::write_json(path, st::doc(t->name, t->description, st::SlideLook::of(session_))); !written)
         return refused(std::move(written.error()));
-    templates_.reset();
-    return slide_template(id);
+    session_.templates_.reset();
+    return get(id);
 }
 
-std::expected<st::Shared, EngineError> Session::rename_slide_template(std::string_view id, std::string_view name) {
-    auto user = user_template(id);
+std::expected<st::Shared, EngineError> SlideTemplates::rename(std::string_view id, std::string_view name) {
+    auto user = with_file(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, old_path] = *user;
-    auto target = target_for(name, slideshow_templates_dir);
+    auto target = target_for(name, session_.slideshow_templates_dir);
     if (!target) return std::unexpected(std::move(target.error()));
     const std::string_view old_stem = id.substr(5);
     if (stem_taken(target->folder, target->stem, old_stem))
@@ -226,30 +227,30 @@ std::expected<st::Shared, EngineError> Session::rename_slide_template(std::strin
         fs::rename(old_path, new_path, ec);
         if (ec) {
             // The old file already holds the new name: the list must show it.
-            templates_.reset();
+            session_.templates_.reset();
             return refused(base::kind_of_errno(ec.value()), fmt::format("{}: {}", shown(new_path), ec.message()));
         }
     }
-    templates_.reset();
-    return slide_template("user:" + target->stem);
+    session_.templates_.reset();
+    return get("user:" + target->stem);
 }
 
-std::expected<st::Shared, EngineError> Session::delete_slide_template(std::string_view id) {
-    auto user = user_template(id);
+std::expected<st::Shared, EngineError> SlideTemplates::remove(std::string_view id) {
+    auto user = with_file(id);
     if (!user) return std::unexpected(std::move(user.error()));
     const auto& [t, path] = *user;
     if (::unlink(path.c_str()) != 0) {
         const int err = errno;
         return refused(base::kind_of_errno(err), fmt::format("{}: {}", shown(path), fsx::IoError::from_errno(err).message()));
     }
-    templates_.reset();
+    session_.templates_.reset();
     return t;
 }
 
-std::expected<st::Imported, EngineError> Session::import_slide_template(const fs::path& path) {
+std::expected<st::Imported, EngineError> SlideTemplates::import_from(const fs::path& path) {
     auto parsed = st::read_file(path);
     if (!parsed) return refused(std::move(parsed.error()));
-    if (!slideshow_templates_dir) return refused(K::Unsupported, std::string(NO_FOLDER));
+    if (!session_.slideshow_templates_dir) return refused(K::Unsupported, std::string(NO_FOLDER));
     if (!parsed->name)
         return refused(K::Malformed, fmt::format("{}: the template has no name, nor a file name to take one from", shown(path)));
     const std::string& name = *parsed->name;
@@ -257,12 +258,12 @@ std::expected<st::Imported, EngineError> Session::import_slide_template(const fs
         const std::string tried = candidate(name, n);
         if (builtin_name(tried)) continue;
         const auto stem = st::file_stem(tried);
-        if (!stem || stem_taken(*slideshow_templates_dir, *stem, std::nullopt)) continue;
+        if (!stem || stem_taken(*session_.slideshow_templates_dir, *stem, std::nullopt)) continue;
         const auto doc = st::doc(tried, parsed->description, parsed->look);
-        if (auto written = st::write_json(stem_file(*slideshow_templates_dir, *stem), doc); !written)
+        if (auto written = st::write_json(stem_file(*session_.slideshow_templates_dir, *stem), doc); !written)
             return refused(std::move(written.error()));
-        templates_.reset();
-        auto saved = slide_template("user:" + *stem);
+        session_.templates_.reset();
+        auto saved = get("user:" + *stem);
         if (!saved) return std::unexpected(std::move(saved.error()));
         return st::Imported{std::move(*saved), tried != name};
     }

@@ -25,6 +25,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::compare {
 
@@ -129,7 +130,7 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
     const std::uint64_t largest = std::max<std::uint64_t>(std::min<std::uint64_t>(texture_limit(r), 6144) / 256 * 256, 256);
     const auto window = region::window_for(fw, fh, visible, largest);
     if (!window) return drop_region(app, k);
-    auto job = app.session.region_job_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
+    auto job = engine::RenderJobs{app.session}.region_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
     if (!job) return drop_region(app, k);
     engine::RenderJob ready = r.job_for(Slot::compare_region(k), std::move(*job));
     const std::uint64_t hash = ready.settings ? ready.settings->hash64() : 0;
@@ -278,8 +279,8 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     const double cap = static_cast<double>(std::min<std::uint64_t>(texture_limit(r), 2560));
     const auto main_long = static_cast<std::uint64_t>(std::max(0.0, std::min(p.ppp * std::min(image_long, 4 * area_long), cap)));
     const auto [mw, mh] = sides(static_cast<double>(main_long), p.aspect);
-    if (auto job = app.session.render_job(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
-    if (auto job = app.session.thumb_job(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
+    if (auto job = engine::RenderJobs{app.session}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
+    if (auto job = engine::RenderJobs{app.session}.thumb(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
     if (paired && k < 2) request_window(app, id, k, slot, p, main_long, now);
 
     // Drawing, clipped to the area.

@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/context_menu/context_menu.h"
 #include "zorva/ui/panels/context_menu/entries.h"
 #include "zorva/ui/panels/grid/grid.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::ui::panels::grid::photo_menu {
 namespace {
@@ -170,7 +171,7 @@ std::vector<Entry> delete_entries(ZorvaApp& app) {
 }  // namespace
 
 std::vector<Entry> entries(ZorvaApp& app, PhotoId photo) {
-    return entries(app, photo, app.session.all_export_presets());
+    return entries(app, photo, engine::ExportPresets{app.session}.all());
 }
 
 std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine::export_::ListedPreset> presets) {

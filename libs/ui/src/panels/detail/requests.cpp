@@ -15,6 +15,7 @@
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::detail {
 
@@ -191,14 +192,14 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
 
     // 12, asked first. The quick first picture while the main render is missing.
     if (!main_tex) {
-        if (auto job = session.quick_view_job(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
+        if (auto job = engine::RenderJobs{session}.quick_view(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
             r.request_quick(Slot::preview(), std::move(*job), 110);
     }
 
     // 7–8. The main render, whose decode waits for the quick picture still on its way, and a
     // short wait for the draft during a drag.
     const auto [mw, mh] = sized(static_cast<double>(plan.render), f.aspect);
-    if (auto job = session.loupe_job(f.photo, mw, mh, apply_crop)) {
+    if (auto job = engine::RenderJobs{session}.loupe(f.photo, mw, mh, apply_crop)) {
         if (dragging) as_draft(*job);
         if (!main_tex)
             if (auto gate = r.quick_gate(Slot::preview())) *job = std::move(*job).with_after_quick(std::move(gate));
@@ -217,7 +218,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (app.library_view.hover_preview && !dragging) {
-        if (auto job = session.preview_job(f.photo, bw, bh, apply_crop, *app.library_view.hover_preview->settings)) {
+        if (auto job = engine::RenderJobs{session}.preview(f.photo, bw, bh, apply_crop, *app.library_view.hover_preview->settings)) {
             r.request(Slot::hover(), std::move(*job), 105);
             out.hover_label = app.library_view.hover_preview->label;
         }
@@ -248,7 +249,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
                 {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
              engine::MediaCache::PREVIEW_SIDE});
             const auto [pw, ph] = sized(static_cast<double>(side), aspect);
-            if (auto job = session.loupe_job(*neighbours[k], pw, ph, apply_crop))
+            if (auto job = engine::RenderJobs{session}.loupe(*neighbours[k], pw, ph, apply_crop))
                 r.prefetch(Slot::prefetch(k), std::move(*job), 4);
         }
     }
@@ -257,7 +258,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     using BA = state::BeforeAfter;
     const BA mode = st.before_after;
     if (mode != BA::Off || f.backslash) {
-        if (auto job = session.render_job(f.photo, bw, bh, true, apply_crop)) r.request(Slot::before(), std::move(*job), 90);
+        if (auto job = engine::RenderJobs{session}.render(f.photo, bw, bh, true, apply_crop)) r.request(Slot::before(), std::move(*job), 90);
     }
 
     // 14. The region views of the frame.
@@ -299,12 +300,12 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         const auto window = region::window_for(fw, fh, visible, largest);
         if (!window) continue;
         // The source the region job would read, as the render path decides it.
-        const auto level = session.render_level(f.photo, fw, fh, view.before, apply_crop);
+        const auto level = engine::RenderJobs{session}.source_level(f.photo, fw, fh, view.before, apply_crop);
         if (queued(r, view.slot) && level && !session.library.sources.has_source(f.photo, *level)) {
             reuse(view);
             continue;
         }
-        auto job = session.region_job_of(f.photo, fw, fh, {window->x, window->y, window->width, window->height},
+        auto job = engine::RenderJobs{session}.region_of(f.photo, fw, fh, {window->x, window->y, window->width, window->height},
                                          apply_crop, view.before);
         if (!job) {
             app.library_view.loupe_region_refused = region::RegionRefused{f.photo, settings_hash, full_side};

@@ -21,6 +21,7 @@
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -60,7 +61,7 @@ std::string trimmed_name(std::string_view text) {
 }  // namespace
 
 bool apply_export_preset(ZorvaApp& app, state::dialogs::Export& d, const std::string& name) {
-    const auto params = app.session.export_params(nlohmann::json{{"preset", name}});
+    const auto params = engine::ExportPresets{app.session}.expand(nlohmann::json{{"preset", name}});
     if (!params) return false;
     const ex::ExportOptions read = ex::ExportOptions::from_json(*params);
     d.options = read;
@@ -77,7 +78,7 @@ void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     field(ui, "Preset", [&](kit::Ui& row) {
         const kit::Response r = widgets::combo_box(row, "exportPreset", i18n::tr("Choose…"), 220, [&](kit::Ui& list) {
             bool builtin_before = true;
-            for (const auto& listed : app.session.all_export_presets()) {
+            for (const auto& listed : engine::ExportPresets{app.session}.all()) {
                 const std::string& name = listed.preset.name;
                 if (!listed.builtin && builtin_before) widgets::menu_separator(list);
                 builtin_before = listed.builtin;

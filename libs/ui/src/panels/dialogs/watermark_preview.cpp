@@ -37,6 +37,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::dialogs {
 
@@ -114,8 +115,8 @@ std::shared_ptr<PreviewBase> base_for(ZorvaApp& app, kit::Context& ctx, std::uin
         return record->slot;
     auto slot = std::make_shared<PreviewBase>();
     ctx.insert_temp(base_id(), BaseRecord{key, slot});
-    auto thumb = app.session.thumb_job(photo, WATERMARK_PREVIEW_THUMB);
-    auto render = app.session.render_job(photo, size, 3 * size, false, true);
+    auto thumb = engine::RenderJobs{app.session}.thumb(photo, WATERMARK_PREVIEW_THUMB);
+    auto render = engine::RenderJobs{app.session}.render(photo, size, 3 * size, false, true);
     if (!thumb && !render) {
         slot->content = std::string("no such photo");
         return slot;

@@ -16,6 +16,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -57,7 +58,7 @@ std::string auto_sync_text(std::size_t selected) {
 }
 
 std::string profile_display_name(const ZorvaApp& app, std::string_view id) {
-    if (const auto info = app.session.profile_info(id)) return std::string(i18n::profile_label(id, info->first));
+    if (const auto info = engine::Profiles{app.session}.info(id)) return std::string(i18n::profile_label(id, info->first));
     return "Color";
 }
 

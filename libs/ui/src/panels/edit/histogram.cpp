@@ -21,6 +21,7 @@
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/panels/control_slider.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -46,7 +47,7 @@ const Histogram* histogram_in(const render::Renderer& r, const Slot& slot, Photo
 // Asks for the small HDR render of the photo as it is now, once per job key.
 void request_hdr_render(ZorvaApp& app, PhotoId photo) {
     const bool cropped = app.state.right != state::RightPanel::Crop;
-    auto job = app.session.render_job(photo, HDR_RENDER_SIDE, HDR_RENDER_SIDE, false, cropped);
+    auto job = engine::RenderJobs{app.session}.render(photo, HDR_RENDER_SIDE, HDR_RENDER_SIDE, false, cropped);
     if (!job) return;
     const auto& held = app.renderer.hdr_histogram();
     if (held && held->key == job->key) return;

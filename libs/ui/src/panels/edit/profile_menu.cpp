@@ -22,6 +22,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace zorva::ui::panels::edit {
 namespace {
@@ -53,7 +54,7 @@ void id_section(ZorvaApp& app, kit::Ui& menu, MenuChoice& choice, const std::vec
                 std::string_view heading, std::string_view key, std::string_view current) {
     std::vector<std::pair<std::string_view, std::string_view>> resolved;
     for (const std::string& id : ids)
-        if (const auto info = app.session.profile_info(id)) resolved.emplace_back(id, info->first);
+        if (const auto info = engine::Profiles{app.session}.info(id)) resolved.emplace_back(id, info->first);
     if (resolved.empty()) return;
     menu_heading(menu, heading);
     for (const auto& [id, name] : resolved) profile_entry(menu, choice, key, id, name, current);
@@ -94,7 +95,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     }
     widgets::menu_separator(menu);
 
-    if (const auto info = app.session.profile_info(current)) {
+    if (const auto info = engine::Profiles{app.session}.info(current)) {
         const bool favorite = std::ranges::find(library.profile_favorites, current) != library.profile_favorites.end();
         const std::string text = i18n::favorite_toggle(i18n::profile_label(current, info->first), favorite);
         const kit::Response r = menu.selectable(false, text);
@@ -112,7 +113,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     }
 
     if (choice.hovered && *choice.hovered != current) {
-        if (const auto info = app.session.profile_info(*choice.hovered)) {
+        if (const auto info = engine::Profiles{app.session}.info(*choice.hovered)) {
             app.library_view.hover_preview_next =
                 HoverPreview::of(profiles::with_profile_id(doc, *choice.hovered),
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));

@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/grid/grid.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::grid {
 namespace {
@@ -58,16 +59,16 @@ public:
     }
     std::optional<std::uint64_t> full_job(std::uint64_t size) override {
         if (!record_) return std::nullopt;
-        job_ = app_.session.thumb_job(photo_, size);
+        job_ = engine::RenderJobs{app_.session}.thumb(photo_, size);
         if (!job_) return std::nullopt;
         return job_->key;
     }
     bool has_full_texture() override { return app_.renderer.current(render::Slot::thumb(photo_)) != nullptr; }
     bool quick_job() override {
-        quick_ = app_.session.quick_thumb_job(*job_);
+        quick_ = engine::RenderJobs{app_.session}.quick_thumb(*job_);
         return quick_.has_value();
     }
-    bool embedded_final() override { return app_.session.embedded_thumb_is_final(*record_); }
+    bool embedded_final() override { return engine::RenderJobs{app_.session}.embedded_thumb_is_final(*record_); }
     void remember(std::uint64_t bucket, std::uint64_t key, bool quick, bool embedded_final) override {
         if (embedded_final) {
             app_.renderer.remember_embedded_thumb(app_.session.library.catalog, record_, bucket, key);

@@ -22,6 +22,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::ui::panels::left {
 
@@ -245,7 +246,7 @@ void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
 }  // namespace album_menu
 
 void folder_menu(ZorvaApp& app, kit::Ui& menu, const catalog::model::Album& album) {
-    const auto presets = app.session.all_export_presets();
+    const auto presets = engine::ExportPresets{app.session}.all();
     const auto devices = engine::devices::devices(app.session.long_threads);
     const std::vector<album_menu::Entry> entries = album_menu::entries(app, album, presets, devices);
     const album_menu::Entry* chosen = album_menu::draw(menu, entries);

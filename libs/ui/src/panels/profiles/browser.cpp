@@ -29,6 +29,8 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace zorva::ui::panels::profiles {
 namespace {
@@ -65,7 +67,7 @@ std::vector<BrowserGroup> browser_groups(const engine::Session& session) {
     std::vector<BrowserGroup> out;
     BrowserGroup fav{"Favorites", "fav", false, {}};
     for (const std::string& id : session.library.profile_favorites)
-        if (const auto info = session.profile_info(id)) fav.entries.push_back({id, info->first, info->second});
+        if (const auto info = engine::Profiles{session}.info(id)) fav.entries.push_back({id, info->first, info->second});
     if (!fav.entries.empty()) out.push_back(std::move(fav));
     for (const std::string_view group : engine::presets::profile_groups()) {
         BrowserGroup g{group, {}, false, {}};
@@ -115,7 +117,7 @@ void cell_thumbnail(Frame& f, kit::Painter& painter, std::string_view id,
     const render::Tex* tex = nullptr;
     if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.renderer.variant_ready(it->second);
     if (!tex) {
-        auto job = f.app.session.variant_job(f.photo, settings(), THUMB_SIZE);
+        auto job = engine::RenderJobs{f.app.session}.variant(f.photo, settings(), THUMB_SIZE);
         if (!job) return;
         f.thumbs.keys.insert_or_assign(std::string(id), job->key);
         tex = f.app.renderer.variant(std::move(*job));
@@ -286,7 +288,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         const kit::Rect row = ui.allocate_space({ui.available_width(), 34});
         text_centred_at(ui.painter(), kit::Galley::layout(i18n::tr("Profile"), {.size = 13}), row.min.x + 24, row.center().y,
                 t.text_weak);
-        const auto info = app.session.profile_info(doc.profile.id);
+        const auto info = engine::Profiles{app.session}.info(doc.profile.id);
         const std::string_view name = info ? i18n::profile_label(doc.profile.id, info->first) : "Color";
         text_centred_at(ui.painter(), widgets::one_line(name, {.size = 14}, row.width() - 108), row.min.x + 84, row.center().y,
                 t.text_dim);
@@ -311,7 +313,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         ctx.remove_temp(last_hover_id());
     } else if (!f.hover_set) {
         if (const LastHover* last = ctx.get_temp<LastHover>(last_hover_id()); last && last->photo == photo) {
-            if (const auto info = app.session.profile_info(last->profile)) {
+            if (const auto info = engine::Profiles{app.session}.info(last->profile)) {
                 app.library_view.hover_preview_next =
                     HoverPreview::of(with_profile_id(doc, last->profile),
                                      i18n::profile_caption(i18n::profile_label(last->profile, info->first)));

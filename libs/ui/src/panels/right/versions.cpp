@@ -27,6 +27,7 @@
 #include "zorva/ui/texts/labels.h"
 #include "zorva/ui/theme/theme.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::right {
 namespace {
@@ -86,7 +87,7 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
     if (r.hovered()) p.rect_filled(R, 4, faded(t.control_hover, 0.7f));
     const Rect thumb = Rect::from_min_size({R.min.x + 4, R.min.y + 5}, {THUMB_W, THUMB_H});
     p.rect_filled(thumb, 2, t.sunken);
-    if (auto job = app.session.variant_job(id, *v.settings, THUMB_SIZE))
+    if (auto job = engine::RenderJobs{app.session}.variant(id, *v.settings, THUMB_SIZE))
         if (const render::Tex* tex = app.renderer.variant(std::move(*job)))
             p.image(tex->texture, thumb, thumbnail_uv(tex->width, tex->height, thumb));
     kit::Painter clipped = p.with_clip_rect(Rect{R.min, {R.max.x - 24, R.max.y}}.intersect(p.clip_rect()));

@@ -15,6 +15,7 @@
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::panels::second {
 
@@ -57,7 +58,7 @@ void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect are
         return;
     }
     const auto [w, h] = render_size(area.width(), area.height(), ppp, app.renderer.max_texture_side());
-    if (auto job = app.session.loupe_job(*photo, w, h, true)) app.renderer.request(Slot::second(), std::move(*job), PRIORITY);
+    if (auto job = engine::RenderJobs{app.session}.loupe(*photo, w, h, true)) app.renderer.request(Slot::second(), std::move(*job), PRIORITY);
     const render::Tex* tex = texture(app, *photo);
     if (!tex || !tex->texture || tex->width == 0 || tex->height == 0) return;
     const float scale = std::min(area.width() / float(tex->width), area.height() / float(tex->height));

@@ -28,6 +28,8 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/slideshow/templates.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace zorva::ui::panels::slide_layout {
 
@@ -107,7 +109,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     if (!preview_wait(ui.ctx(), preview_photo_record(), key, app.input_time(), holding)) {
         const std::uint64_t cap =
             panels::slideshow::source_cap(app.renderer.max_texture_side(), app.state.settings.preview_limit);
-        auto job = app.session.slide_job_look(look.layout, look.overlays, photo->id, width, height,
+        auto job = engine::SlideJobs{app.session}.job_look(look.layout, look.overlays, photo->id, width, height,
                                               preview_long_side(width, height, cap), true);
         if (job) app.renderer.request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
         tex = preview_texture(app);
@@ -120,7 +122,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const kit::Rect drawn = fitted(rect, tex->width, tex->height);
     p.image(tex->texture, drawn);
     if (look.layout.show_guides)
-        preview_guides(p, drawn, *tex, look, app.session.slide_photo_aspect(photo->id).value_or(1.5));
+        preview_guides(p, drawn, *tex, look, engine::SlideJobs{app.session}.photo_aspect(photo->id).value_or(1.5));
     settings::hint(ui, tokens, "The selected photo as a slide. Playback fills the screen; the aspect preview only changes this preview.");
 }
 
@@ -128,7 +130,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
 std::optional<engine::slide_template::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
     const auto id = slide_templates::hovered(ctx);
     if (!id) return std::nullopt;
-    auto found = app.session.slide_template(*id);
+    auto found = engine::SlideTemplates{app.session}.get(*id);
     if (!found) return std::nullopt;
     return std::move(*found);
 }

@@ -18,6 +18,7 @@
 #include "zorva/ui/panels/settings/rows.h"
 #include "zorva/ui/widgets/text_field.h"
 #include "zorva/ui/widgets/widgets.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace zorva::ui::panels::slide_templates {
 
@@ -178,7 +179,7 @@ void template_skipped(kit::Ui& ui, const theme::Tokens& tokens, const std::vecto
 
 void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::heading(ui, tokens, "Templates");
-    const auto listing = app.session.slide_templates();
+    const auto listing = engine::SlideTemplates{app.session}.list();
     const SlideLook current = SlideLook::of(app.session);
     std::optional<std::string> hovered_now;
     group(ui, tokens.text_weak, "Built-in");
@@ -199,7 +200,7 @@ void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     } else {
         settings::hint(ui, tokens, "None yet: save the current settings as a template below.");
     }
-    if (const auto previous = app.session.slide_template("previous")) {
+    if (const auto previous = engine::SlideTemplates{app.session}.get("previous")) {
         group(ui, tokens.text_weak, "Before the last template");
         template_row(app, ui, tokens, **previous, false, hovered_now);
     }

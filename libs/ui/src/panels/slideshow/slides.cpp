@@ -17,6 +17,8 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/engine/render/jobs.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 
 namespace zorva::ui::panels::slideshow {
 
@@ -114,7 +116,7 @@ void request_slides(ZorvaApp& app, Rect screen, float ppp, double now) {
     for (const Wanted& w : want) {
         const Slot slot = Slot::slide(w.item);
         if (const auto* title = std::get_if<Title>(&w.item.value)) {
-            auto composer = session.title_compose(*title, sw, sh);
+            auto composer = engine::SlideJobs{session}.title_compose(*title, sw, sh);
             if (!composer) {
                 unrenderable.push_back(w.item);
                 continue;
@@ -131,12 +133,12 @@ void request_slides(ZorvaApp& app, Rect screen, float ppp, double now) {
         const detail::OutputSize out = detail::output_size(detail::frame_of(*record, *record->develop, true));
         const std::uint64_t out_long = std::max<std::uint64_t>(std::max(out.width, out.height), 8);
         std::optional<engine::RenderJob> job;
-        if (session.slides_plain()) {
+        if (engine::SlideJobs{session}.plain()) {
             const auto [w_px, h_px] = plain_size(out.width, out.height, screen.width(), screen.height(), ppp, cap);
-            job = session.loupe_job(photo, w_px, h_px, true);
+            job = engine::RenderJobs{session}.loupe(photo, w_px, h_px, true);
         } else {
             const std::uint64_t screen_long = round_up_64(double(std::max<std::uint64_t>(std::min(cap, std::max(sw, sh)), 8)));
-            job = session.slide_job(photo, sw, sh, true, std::min({cap, out_long, screen_long}));
+            job = engine::SlideJobs{session}.job(photo, sw, sh, true, std::min({cap, out_long, screen_long}));
         }
         if (!job) {
             unrenderable.push_back(w.item);

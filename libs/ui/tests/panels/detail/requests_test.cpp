@@ -14,6 +14,7 @@
 #include "zorva/ui/panels/detail/requests.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
 
 namespace zorva::ui::panels::detail {
@@ -333,7 +334,7 @@ TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     const auto p = l.app.session.library.catalog.photo(l.photo);
     const OutputSize out = output_size(frame_of(*p, *p->develop, true));
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(out));
-    auto expected = l.app.session.loupe_job(l.photo, w, h, true);
+    auto expected = engine::RenderJobs{l.app.session}.loupe(l.photo, w, h, true);
     ASSERT_TRUE(expected);
     expected->key ^= 0x9e3779b97f4a7c15ull;
     EXPECT_EQ(dragged, std::move(*expected).with_overlay({}).with_proof(std::nullopt).with_hidden_grading(0).key);
@@ -618,7 +619,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);
     ASSERT_EQ(first.plan.full, 2400u);
-    EXPECT_EQ(l.app.session.render_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
+    EXPECT_EQ(engine::RenderJobs{l.app.session}.source_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
     const auto asked = probe(l.app.renderer).requested.at(Slot::region()).key;
     // A preview-size source is there, the full one is still being decoded.
     engine::DecodedSource preview;
@@ -667,7 +668,7 @@ TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
     const auto r = hidden.frame(Zoom::fit(), 0);
     const auto p = hidden.app.session.library.catalog.photo(hidden.photo);
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(output_size(frame_of(*p, *p->develop, true))));
-    auto expected = hidden.app.session.loupe_job(hidden.photo, w, h, true);
+    auto expected = engine::RenderJobs{hidden.app.session}.loupe(hidden.photo, w, h, true);
     ASSERT_TRUE(expected);
     EXPECT_EQ(main_key(hidden),
               std::move(*expected).with_overlay({}).with_proof(std::nullopt)

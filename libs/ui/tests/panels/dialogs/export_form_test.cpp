@@ -25,6 +25,7 @@
 #include "zorva/ui/panels/dialogs/export_form.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/export/presets.h"
 
 namespace zorva::ui {
 namespace {
@@ -235,9 +236,9 @@ TEST(ExportForm, ParamsReadBackEqual) {
 TEST(ExportForm, PresetsApplyAndSave) {
     testing_support::FormFrames h;
     std::string builtin_full, builtin_sized;
-    for (const auto& listed : h.app.session.all_export_presets()) {
+    for (const auto& listed : engine::ExportPresets{h.app.session}.all()) {
         if (!listed.builtin) continue;
-        const auto params = h.app.session.export_params(json{{"preset", listed.preset.name}});
+        const auto params = engine::ExportPresets{h.app.session}.expand(json{{"preset", listed.preset.name}});
         ASSERT_TRUE(params);
         const auto read = ex::ExportOptions::from_json(*params);
         (read.resize ? builtin_sized : builtin_full) = listed.preset.name;

@@ -46,6 +46,7 @@
 #include "zorva/ui/panels/dialogs/watermark_preview.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui {
 namespace {
@@ -296,7 +297,7 @@ TEST(WatermarkPreview, UnavailableWithItsReason) {
 TEST(WatermarkPreview, AFailingRenderKeepsTheThumbnail) {
     PreviewFrames h;
     // The thumbnail comes from the memory cache; the file it was made from is gone by the render.
-    auto thumb = h.app->session.thumb_job(PhotoId{1}, panels::dialogs::WATERMARK_PREVIEW_THUMB);
+    auto thumb = engine::RenderJobs{h.app->session}.thumb(PhotoId{1}, panels::dialogs::WATERMARK_PREVIEW_THUMB);
     ASSERT_TRUE(thumb);
     const auto made = std::move(*thumb).run();
     ASSERT_TRUE(made.rendered) << made.rendered.error().message;

@@ -8,6 +8,7 @@
 #include "fixtures/counted_renders.h"
 #include "panels/presets/presets_fixture.h"
 #include "zorva/ui/state/dialog.h"
+#include "zorva/engine/render/jobs.h"
 #include "fixtures/engine_answers.h"
 
 namespace zorva::ui::presets_panel_tests {
@@ -225,7 +226,7 @@ TEST(PresetsPanel, ThumbnailsAndNoActivePhoto) {
         EXPECT_EQ(counted->count(), c.renders);
         if (c.thumbs && c.active) {
             const auto doc = *three_groups()[3].apply(p.stored_of(1), 1.0);
-            EXPECT_EQ(counted->keys().count(p.app.session.variant_job(catalog::model::PhotoId{1}, doc, 128)->key), 1u);
+            EXPECT_EQ(counted->keys().count(engine::RenderJobs{p.app.session}.variant(catalog::model::PhotoId{1}, doc, 128)->key), 1u);
         }
         EXPECT_EQ(p.labelled("Create Preset…") ? p.labelled("Create Preset…")->enabled : !c.active, c.active);
         if (!c.active) {

@@ -8,6 +8,7 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/ui/panels/profiles/profiles.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::ui::profile_browser {
 namespace {
@@ -157,7 +158,7 @@ TEST(ProfileBrowser, ThumbnailsAreVariantRendersRenderedOncePerSettings) {
     // Keyed by photo, the cell's settings and size 256.
     std::set<std::uint64_t> want;
     for (const auto& look : engine::presets::BUILTIN_PROFILES)
-        want.insert(b.app.session.variant_job(b.photo, profiles::with_profile_id(b.doc(), look.id), 256)->key);
+        want.insert(engine::RenderJobs{b.app.session}.variant(b.photo, profiles::with_profile_id(b.doc(), look.id), 256)->key);
     std::set<std::uint64_t> got;
     for (const auto& [key, n] : counted->keys()) got.insert(key);
     EXPECT_EQ(got, want);

@@ -22,6 +22,8 @@
 #include "zorva/ui/panels/settings/slide_titles.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
 #include "zorva/ui/render/renderer.h"
+#include "zorva/engine/slideshow/templates.h"
+#include "zorva/engine/slideshow/slide_jobs.h"
 #include "renderer_probe.h"
 
 namespace zorva::ui::slide_preview_cases {
@@ -168,7 +170,7 @@ TEST(SlidePreview, ADragRendersOncePerSettlingAndEndsOnTheLastValueWhileAnotherP
     const auto cap = panels::slideshow::source_cap(p.t.app.renderer.max_texture_side(), 0);
     const auto r = p.rect();
     const auto w = static_cast<std::uint64_t>(std::lround(r.width())), h = static_cast<std::uint64_t>(std::lround(r.height()));
-    auto last = p.t.session().slide_job_look(look.layout, look.overlays, ids[0], w, h, slide_layout::preview_long_side(w, h, cap), true);
+    auto last = engine::SlideJobs{p.t.session()}.job_look(look.layout, look.overlays, ids[0], w, h, slide_layout::preview_long_side(w, h, cap), true);
     ASSERT_TRUE(last);
     EXPECT_EQ(p.picture()->key, p.t.app.renderer.job_for(render::Slot::slide_preview(), std::move(*last)).key);
 
@@ -204,7 +206,7 @@ TEST(SlidePreview, APointedTemplateShowsItsLookAndName) {
     EXPECT_FLOAT_EQ(p.rect().height(), 225);
     const auto* row = p.t.find("template:builtin:cinema-wide");
     ASSERT_TRUE(row);
-    const auto cinema = p.t.session().slide_template("builtin:cinema-wide");
+    const auto cinema = engine::SlideTemplates{p.t.session()}.get("builtin:cinema-wide");
     ASSERT_TRUE(cinema);
     p.frame({shell::PointerMoved{row->rect.center().x, row->rect.center().y}});
     p.frame();
@@ -241,7 +243,7 @@ TEST(SlidePreview, GuidesLieOnThePhotoFrameOfTheLayout) {
     const render::Tex* tex = p.picture();
     ASSERT_TRUE(tex);
     const auto layout = ::zorva::slideshow::compose::layout(p.t.session().library.prefs.slide_layout, tex->width,
-                                                            tex->height, p.t.session().slide_photo_aspect(id).value_or(1.5));
+                                                            tex->height, engine::SlideJobs{p.t.session()}.photo_aspect(id).value_or(1.5));
     const kit::Rect r = p.rect();
     const float scale = std::min(r.width() / float(tex->width), r.height() / float(tex->height));
     const kit::Rect drawn = kit::Rect::from_center_size(r.center(), {float(tex->width) * scale, float(tex->height) * scale});

@@ -21,6 +21,7 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/panels/settings/slide_templates.h"
 #include "zorva/ui/state/state.h"
+#include "zorva/engine/slideshow/templates.h"
 
 namespace zorva::ui::slide_templates_cases {
 namespace {
@@ -283,7 +284,7 @@ TEST(SlideTemplatesSection, AnExportedTemplateImportedAgainHasTheSameLook) {
     Slides& t = w.t();
     ASSERT_TRUE(t.session().execute("slideshow.playback", json{{"slideDuration", 9}, {"fadeColor", "#102030"}}));
     w.save("Harbour");
-    const SlideLook saved = (*t.session().slide_template("user:Harbour"))->look;
+    const SlideLook saved = (*engine::SlideTemplates{t.session()}.get("user:Harbour"))->look;
     const fs::path exported = w.dir / "exported.json";
     std::vector<std::string> suggested;
     t.app.services.save_slideshow_template = [&](std::string_view name) -> std::optional<std::string> {
@@ -309,7 +310,7 @@ TEST(SlideTemplatesSection, AnExportedTemplateImportedAgainHasTheSameLook) {
     t.pause();
     ASSERT_TRUE(t.click("button:slideshowTemplateImport"));
     EXPECT_TRUE(w.toast().starts_with("Imported Harbour")) << w.toast();
-    const auto back = t.session().slide_template("user:Harbour");
+    const auto back = engine::SlideTemplates{t.session()}.get("user:Harbour");
     ASSERT_TRUE(back);
     EXPECT_EQ((*back)->look, saved);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -143,3 +144,24 @@ std::map<std::string, std::string> match_moves(const std::vector<FolderPhoto>& m
                                                const import::ProbeCache& probes);
 
 }  // namespace zorva::engine::sync
+
+namespace zorva::engine {
+
+// The one folder scan the session keeps for a synchronisation right after it. Use it for one
+// call, `KeptScan{session}.take(folder)`; the scan lives in the session's library.
+class KeptScan {
+public:
+    explicit KeptScan(Session& session) : session_(session) {}
+
+    // Kept, replacing the one before.
+    void keep(sync::FolderChanges changes);
+    // The kept scan, taken out in every case; answered only when it was made for the folder
+    // (by folder key) and the catalog's photos under it are the very photos it saw, each
+    // unchanged as far as a synchronisation is concerned.
+    std::optional<sync::FolderChanges> take(std::string_view folder);
+
+private:
+    Session& session_;
+};
+
+}  // namespace zorva::engine

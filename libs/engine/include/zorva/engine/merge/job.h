@@ -2,7 +2,7 @@
 // A merge of two or more photos into one linear DNG: an HDR merge of one bracket, a
 // panorama, or an HDR panorama whose brackets are merged first and then stitched. The job is
 // one self-contained value that never touches the session or the catalog, so it runs on any
-// thread; it writes no file (storing and importing is the session's finish_merge).
+// thread; it writes no file (storing and importing is Merges::finish).
 //
 // The pixel work belongs to the merge library, which the job reaches through a table of its
 // calls; tests install one of their own.

@@ -2,7 +2,7 @@
 // A finished merge's file work, done on the merge's own thread: the DNG written beside the
 // first source under the first free name, synced, and read back as its import prepares it.
 // Only the catalog's part (the import's commit, the stack, the develop steps) is left for the
-// session's thread (Session::add_merged).
+// session's thread (Merges::add).
 
 #include <cstdint>
 #include <expected>

@@ -16,6 +16,7 @@
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/blemish.h"
 #include "zorva/pipeline/dust.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine::cmd::masks {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::uint64_t FIND_BOX = 1600;
 // The photo under its current settings, uncropped, fitted into the box.
 std::expected<raster::SharedPicture, EngineError> render_for_finding(Session& s, PhotoId photo,
                                                                      std::string_view command) {
-    auto job = s.build_job(photo, FIND_BOX, FIND_BOX, false, false, false, 0);
+    auto job = RenderJobs{s}.build(photo, FIND_BOX, FIND_BOX, false, false, false, 0);
     if (!job) return std::unexpected(bad(command, "no photo"));
     RenderResult result = std::move(*job).run();
     s.accept(result);

@@ -11,6 +11,7 @@
 #include "zorva/engine/files/rename/plan.h"
 #include "zorva/engine/files/rename/tokens.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine::cmd::manage {
 namespace {
@@ -41,15 +42,15 @@ Outcome rename_tokens(Session&, const Json&) { return rename::token_help_json();
 Outcome rename_preview(Session& s, const Json& params) {
     auto args = rename_args(s, params, PHOTO_RENAME_PREVIEW);
     if (!args) return std::unexpected(std::move(args.error()));
-    const auto plans = s.plan_rename(args->targets, args->name_template, args->start);
+    const auto plans = FileMoves{s}.plan_rename(args->targets, args->name_template, args->start);
     return rename::plans_json(plans);
 }
 
 Outcome rename_photos(Session& s, const Json& params) {
     auto args = rename_args(s, params, PHOTO_RENAME);
     if (!args) return std::unexpected(std::move(args.error()));
-    const auto plans = s.plan_rename(args->targets, args->name_template, args->start);
-    auto renamed = s.apply_rename_with(*s.files, plans);
+    const auto plans = FileMoves{s}.plan_rename(args->targets, args->name_template, args->start);
+    auto renamed = FileMoves{s}.apply_rename(*s.files, plans);
     if (!renamed) return std::unexpected(std::move(renamed.error()));
     return Json{{"plan", rename::plans_json(plans)}, {"renamed", *renamed}};
 }

@@ -16,6 +16,7 @@
 #include "zorva/engine/guard.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/jobs.h"
 
 namespace zorva::engine::cmd::previews {
 
@@ -92,8 +93,8 @@ std::vector<RenderJob> jobs_for(Session& session, PhotoId photo, bool standard, 
     const std::uint64_t long_side = std::max(record->width, record->height);
     const std::uint64_t box = standard ? std::min(std::max<std::uint64_t>(long_side, 1), edge) : long_side;
     const std::uint64_t g = std::max<std::uint64_t>(box, 1);
-    auto loupe = session.loupe_job(photo, g, g, true);
-    auto thumb = session.thumb_job(photo, THUMB);
+    auto loupe = RenderJobs{session}.loupe(photo, g, g, true);
+    auto thumb = RenderJobs{session}.thumb(photo, THUMB);
     std::vector<RenderJob> jobs;
     // The larger box first.
     auto& first = box < THUMB ? thumb : loupe;

@@ -13,6 +13,7 @@
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/read.h"
+#include "zorva/engine/develop/profiles.h"
 
 namespace zorva::engine::cmd::query {
 
@@ -81,7 +82,7 @@ Outcome list_profiles(Session& s, const Json&) {
     return out;
 }
 
-Outcome profile_menu(Session& s, const Json&) { return s.profile_menu(); }
+Outcome profile_menu(Session& s, const Json&) { return Profiles{s}.menu(); }
 
 Outcome list_history(Session& s, const Json& params) {
     constexpr std::string_view HISTORY = "history.list";

@@ -117,7 +117,7 @@ std::optional<std::string> next_in_batch(ZorvaApp& app);
 // progress and outcomes.
 void poll(ZorvaApp& app, kit::Context& ctx);
 
-// The toast of a full-size merge added to the library, from finish_merge's answer; `name` is
+// The toast of a full-size merge added to the library, from Merges::finish's answer; `name` is
 // the merge's translated name.
 std::string added_text(i18n::Locale language, std::string_view name, const nlohmann::json& result);
 // "{name} merge cancelled", "{name} merge failed: {error}", "{name} merge stopped unexpectedly".

@@ -28,7 +28,7 @@ Outcome overlays(Session& s, const nlohmann::json& params);
 Outcome titles(Session& s, const nlohmann::json& params);
 Outcome preview(Session& s, const nlohmann::json& params);
 
-// The template library (Session::slide_templates and the rest): listed, applied (the replaced
+// The template library (SlideTemplates): listed, applied (the replaced
 // look kept as "previous"), saved, updated, renamed, deleted, imported and exported.
 Outcome tpl_list(Session& s, const nlohmann::json& params);
 Outcome tpl_apply(Session& s, const nlohmann::json& params);

@@ -1,0 +1,57 @@
+#pragma once
+// The session's slideshow templates: the list kept up to date with the templates folder,
+// lookups by id and name, applying a look with the replaced one kept, and the user
+// templates' files. Use it for one call, `SlideTemplates{session}.save(...)`; the kept list
+// lives in the session.
+//
+// Messages are for the user, of their kinds (a template that is not there is not found, a
+// name or id refused is invalid, the disk's refusals keep theirs); ids are "builtin:…",
+// "user:{file stem}" or "previous".
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "zorva/engine/error.h"
+#include "zorva/engine/slideshow/template.h"
+
+namespace zorva::engine {
+
+class Session;
+
+class SlideTemplates {
+public:
+    explicit SlideTemplates(Session& session) : session_(session) {}
+
+    // The list: rebuilt when the templates folder's stamp differs or after our own changes.
+    std::shared_ptr<const slide_template::Listing> list();
+    std::expected<slide_template::Shared, EngineError> get(std::string_view id);
+    // By the id when it is not blank, else by the name.
+    std::expected<slide_template::Shared, EngineError> named(std::optional<std::string_view> id,
+                                                             std::optional<std::string_view> name);
+    // A template with a file, which may be changed.
+    std::expected<std::pair<slide_template::Shared, std::filesystem::path>, EngineError> with_file(std::string_view id);
+    // Whether a built-in bears that name, letter case ignored.
+    static bool builtin_name(std::string_view name);
+    // Whether "{stem}.json" is in the folder or a listed user template has that stem, letter
+    // case ignored; `ignore` is a stem that doesn't count.
+    bool stem_taken(const std::filesystem::path& folder, std::string_view stem, std::optional<std::string_view> ignore);
+    // The look put in the session and saved; the replaced look is kept in `slide_look`. A
+    // failed save puts the four records back. Nothing changes for an equal look.
+    std::expected<std::vector<std::string>, EngineError> apply(const slide_template::SlideLook& look);
+    std::expected<slide_template::Shared, EngineError> save(std::string_view name, bool replace);
+    std::expected<slide_template::Shared, EngineError> update(std::string_view id);
+    std::expected<slide_template::Shared, EngineError> rename(std::string_view id, std::string_view name);
+    std::expected<slide_template::Shared, EngineError> remove(std::string_view id);
+    std::expected<slide_template::Imported, EngineError> import_from(const std::filesystem::path& path);
+
+private:
+    Session& session_;
+};
+
+}  // namespace zorva::engine
