@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto differs = std::mismatch(got->begin(), got->end(), want.begin());
     if (differs.first != got->end()) {
-        std::fprintf(stderr, "%u x %u: sample %td is %d, libjpeg's %d\n", ours->width, ours->height,
+        std::fprintf(stderr, "%zu x %zu: sample %td is %d, libjpeg's %d\n", std::size_t(ours->width), std::size_t(ours->height),
                      differs.first - got->begin(), *differs.first, *differs.second);
         std::abort();
     }
