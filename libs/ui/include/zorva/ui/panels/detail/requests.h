@@ -70,6 +70,11 @@ bool allows_regions(const pipeline::visualize::Overlay& overlay);
 // The before view shows in a one-pane mode: "original", or Backslash held.
 bool before_view(state::BeforeAfter mode, bool backslash);
 
+// What the region planner reads of a frame: the source, displayed and canvas sides in
+// physical pixels, the display's largest texture, the drag's render scale.
+region::PlanInputs plan_inputs(const FrameRequest& frame, std::optional<float> drag_scale, std::uint64_t max_texture,
+                               bool region_allowed);
+
 // Sends this frame's requests to the render bridge and keeps the loupe's request state.
 Requested request_renders(ZorvaApp& app, const FrameRequest& frame);
 
