@@ -359,6 +359,21 @@ void let_go_regions(ZorvaApp& app, const Requested& out) {
 
 }  // namespace
 
+FrameRequest frame_request(const LoupePlan& plan, PhotoId photo) {
+    return {.photo = photo,
+            .output = plan.out,
+            .aspect = plan.aspect,
+            .display_aspect = plan.shown_aspect,
+            .canvas = plan.canvas(),
+            .panes = plan.lay.panes,
+            .drawn = plan.drawn,
+            .target = plan.target,
+            .first_drawn = plan.first_drawn(),
+            .first_target = plan.first_target(),
+            .ppp = plan.ppp,
+            .crop_mode = plan.crop_mode};
+}
+
 region::PlanInputs plan_inputs(const FrameRequest& f, std::optional<float> drag_scale, std::uint64_t max_texture,
                                bool region_allowed) {
     return {

@@ -71,24 +71,15 @@ void no_photo(ZorvaApp& app, kit::Ui& ui, Rect canvas) {
     }
 }
 
-FrameRequest frame_request(const LoupePlan& plan, catalog::model::PhotoId id, const LoupeInput& input, bool backslash,
-                           kit::Context& ctx) {
-    return {.photo = id,
-            .output = plan.out,
-            .aspect = plan.aspect,
-            .display_aspect = plan.shown_aspect,
-            .canvas = plan.canvas(),
-            .panes = plan.lay.panes,
-            .drawn = plan.drawn,
-            .target = plan.target,
-            .first_drawn = plan.first_drawn(),
-            .first_target = plan.first_target(),
-            .ppp = plan.ppp,
-            .crop_mode = plan.crop_mode,
-            .navigated = input.navigated,
-            .backslash = backslash,
-            .now = ctx.input().time(),
-            .frame_seconds = ctx.input().delta_time() > 0 ? ctx.input().delta_time() : 1.0 / 60};
+// The frame's request: the plan's rectangles, whether a gesture moved them, Backslash and the clock.
+FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const LoupeInput& input, bool backslash,
+                        kit::Context& ctx) {
+    FrameRequest f = frame_request(plan, id);
+    f.navigated = input.navigated;
+    f.backslash = backslash;
+    f.now = ctx.input().time();
+    f.frame_seconds = ctx.input().delta_time() > 0 ? ctx.input().delta_time() : 1.0 / 60;
+    return f;
 }
 
 }  // namespace
@@ -119,7 +110,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const LoupeInput input = take_pointer(app, ui, plan);
     app.image_rect = named("image", plan.drawn);
     const bool backslash = backslash_held(ctx) && st.before_after != state::BeforeAfter::Original;
-    const Requested requested = request_renders(app, frame_request(plan, id, input, backslash, ctx));
+    const Requested requested = request_renders(app, request_of(plan, id, input, backslash, ctx));
 
     const PictureShown shown = draw_picture(app, painter, plan, requested, id, backslash);
     draw_marks(app, ui, painter, plan, input, *photo);

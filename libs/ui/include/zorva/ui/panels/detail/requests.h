@@ -15,6 +15,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/view_plan.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/render/slot.h"
 
@@ -47,6 +48,10 @@ struct FrameRequest {
     double now = 0;          // GUI seconds
     double frame_seconds = 1.0 / 60;  // the last frame's duration
 };
+
+// A frame's request from its plan: the sizes and rectangles; the pointer and clock fields as
+// they are by default.
+FrameRequest frame_request(const LoupePlan& plan, catalog::model::PhotoId photo);
 
 // One region view of this frame: built, requested and drawn in the same frame.
 struct WindowView {
