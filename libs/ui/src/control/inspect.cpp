@@ -144,9 +144,9 @@ json inspect(ZorvaApp& app) {
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
     out["scan"] = app.scan ? app.scan->status() : json(nullptr);
-    out["export"] = {{"running", app.export_running ? app.export_running->status() : json(nullptr)},
-                     {"last", app.last_export ? *app.last_export : json(nullptr)},
-                     {"report", app.export_report ? json(*app.export_report) : json(nullptr)}};
+    out["export"] = {{"running", app.exports().running() ? app.exports().running()->status() : json(nullptr)},
+                     {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},
+                     {"report", app.exports().report() ? json(*app.exports().report()) : json(nullptr)}};
     out["mergeRunning"] = merge::running(app);
     out["lastMerge"] = app.merge && app.merge->last_result ? *app.merge->last_result : json(nullptr);
     out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
