@@ -218,6 +218,7 @@ struct Opened {
         if (gl_backend) {
             if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
             window.kept.release();
+            window.uploads.release();
             ImGui_ImplOpenGL3_Shutdown();
         }
         if (imgui) ImGui::DestroyContext();

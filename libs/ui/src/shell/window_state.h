@@ -102,6 +102,14 @@ struct SubBuffers {
     explicit operator bool() const { return copy != nullptr; }
 };
 
+// The pixel-unpack buffers texture writes go through (gl_uploads.cpp), used by turns.
+struct UploadBuffers {
+    std::array<GLuint, 2> names{};
+    std::size_t next = 0;
+    // While the context is current.
+    void release();
+};
+
 struct Window {
     GLFWwindow* handle = nullptr;
     ImGuiContext* gui = nullptr;
@@ -138,6 +146,7 @@ struct Window {
     SubBuffers sub_buffers;  // presents only the damage, where the context can
     std::string renderer_note;  // how it draws and why (window_renderer_note)
     FrameFigures figures;
+    UploadBuffers uploads;
 
     float cursor_x = 0, cursor_y = 0;
     // While the window follows the pointer: where in the window the pointer held it.
@@ -232,6 +241,14 @@ std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& 
                                  const std::function<void(ImDrawData&)>& render);
 // Copies those rectangles of the kept frame to the window's back buffer.
 void copy_to_back(const PartFrames& frames, std::span<const PixelRect> parts, int fh);
+
+// ---- texture writes (gl_uploads.cpp) ----
+// Writes `width` × `height` RGBA pixels at (x, y) of the bound 2D texture, through `buffers`.
+void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::size_t width, std::size_t height,
+                   const void* rgba);
+// New storage for the bound 2D texture at that size, written from those pixels (none: left
+// undefined).
+void gl_write_whole(UploadBuffers& buffers, std::size_t width, std::size_t height, const void* rgba);
 
 // ---- presenting frames drawn in part (present_gl.cpp) ----
 SubBuffers sub_buffers_of_current_context();
