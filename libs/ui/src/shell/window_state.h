@@ -234,6 +234,18 @@ bool software_opengl();
 // Narrows every command's clip to `part`: the backend's scissor box of each becomes its own
 // box within the part, pixel for pixel (none where they do not meet).
 void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height);
+// A command written without blending (an opaque layer's) whose quad covers `covers` of a part
+// wholly: nothing drawn before it shows there.
+struct Occluder {
+    int list = 0, command = 0;
+    PixelRect covers;
+};
+// The one of the frame covering most of `part`; none when no such command meets it.
+std::optional<Occluder> largest_occluder(const ImDrawData& data, const PixelRect& part, int framebuffer_height);
+// What of `part` lies outside `inner` (a rectangle within it), as up to four rectangles.
+std::vector<PixelRect> around(const PixelRect& part, const PixelRect& inner);
+// Empties the clip of every command drawn before the occluder, so that none is drawn.
+void hide_below(ImDrawData& data, const Occluder& occluder);
 // Clears and draws (`render`) only `parts` of the kept frame (all of it when it holds none);
 // the rectangles drawn; none when no framebuffer can be made.
 std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& data, std::span<const PixelRect> parts, int fw,
