@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -124,17 +125,20 @@ std::optional<PixelRect> quad_pixels(const ImDrawList& list, const ImDrawCmd& cm
     for (const ImVec2& c : corner) {
         x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
     }
-    // Each corner on the box, and the two triangles' areas adding up to the box's: the quad
-    // fills its box, with no corner repeated and none inside.
-    double area = 0;
-    for (std::size_t t = 0; t < 6; t += 3) {
-        const ImVec2 a = corner[t], b = corner[t + 1], c = corner[t + 2];
-        area += std::abs(static_cast<double>(b.x - a.x) * (c.y - a.y) - static_cast<double>(c.x - a.x) * (b.y - a.y)) / 2;
+    // Each triangle three corners of the box, leaving out opposite ones: the two halves of
+    // the box on either side of a diagonal.
+    std::array<int, 2> left_out{};
+    for (std::size_t t = 0; t < 2; ++t) {
+        unsigned seen = 0;
+        for (std::size_t i = 3 * t; i < 3 * t + 3; ++i) {
+            const ImVec2 c = corner[i];
+            if ((c.x != x0 && c.x != x1) || (c.y != y0 && c.y != y1)) return std::nullopt;
+            seen |= 1u << ((c.x == x1 ? 1 : 0) | (c.y == y1 ? 2 : 0));
+        }
+        if (std::popcount(seen) != 3) return std::nullopt;
+        left_out[t] = std::countr_zero(~seen & 0xfu);
     }
-    for (const ImVec2& c : corner)
-        if ((c.x != x0 && c.x != x1) || (c.y != y0 && c.y != y1)) return std::nullopt;
-    const double box = static_cast<double>(x1 - x0) * (y1 - y0);
-    if (box <= 0 || std::abs(area - box) > box * 1e-6) return std::nullopt;
+    if ((left_out[0] ^ left_out[1]) != 3 || x1 <= x0 || y1 <= y0) return std::nullopt;
     constexpr float MARGIN = 1.0f / 16;
     const auto first = [](float edge) { return static_cast<int>(std::ceil(edge - 0.5f + MARGIN)); };
     const auto past = [](float edge) { return static_cast<int>(std::floor(edge - 0.5f - MARGIN)) + 1; };

@@ -36,6 +36,9 @@ struct Scene {
     // from `shade`; at a fraction of a pixel.
     ImVec2 picture{100.25f, 250.5f};
     int shade = 0;
+    // Two halves of a box drawn without blending that overlap and leave a notch at its bottom:
+    // not a box covered whole.
+    bool halves = false;
 };
 
 constexpr std::size_t TILE_WIDTH = 16, TILE_HEIGHT = 8, TILE_BAND = 3;
@@ -93,6 +96,17 @@ void draw(const Scene& s, void* tile, void* picture) {
     back->AddCallback(imgui_frame::opaque_picture, nullptr);
     back->AddImage(picture, s.picture, {s.picture.x + PICTURE_SIZE.x, s.picture.y + PICTURE_SIZE.y});
     back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    if (s.halves) {
+        back->AddCallback(imgui_frame::opaque_copy, nullptr);
+        const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+        const ImU32 colour = IM_COL32(120, 30, 160, 255);
+        back->PrimReserve(6, 4);
+        for (const ImVec2 p : {ImVec2{430, 285}, ImVec2{560, 285}, ImVec2{560, 345}, ImVec2{430, 345}})
+            back->PrimWriteVtx(p, uv, colour);
+        const auto first = static_cast<ImDrawIdx>(back->_VtxCurrentIdx - 4);
+        for (const int i : {0, 1, 2, 0, 1, 3}) back->PrimWriteIdx(static_cast<ImDrawIdx>(first + i));
+        back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
     ImGui::SetNextWindowPos({180, 60});
     ImGui::SetNextWindowSize({260, 160});
     ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -239,6 +253,11 @@ TEST_P(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
         {"a see-through circle over the picture and its edge", with([](Scene& s) {
              s.shade = 2;
              s.circle = {110, 300};
+         })},
+        {"two overlapping halves drawn unblended", with([](Scene& s) { s.halves = true; })},
+        {"a mark moved into the notch they leave", with([](Scene& s) {
+             s.halves = true;
+             s.corner = {492, 334};
          })},
         {"shapes drawn in another state", with([](Scene& s) { s.unblended = true; })},
         {"and in its own again", {}},
