@@ -144,6 +144,7 @@ struct Window {
     bool in_part = false;
     PartFrames kept;
     SubBuffers sub_buffers;  // presents only the damage, where the context can
+    std::pair<int, int> presented_size;  // the framebuffer's when the last frame was presented
     std::string renderer_note;  // how it draws and why (window_renderer_note)
     FrameFigures figures;
     UploadBuffers uploads;
