@@ -234,7 +234,10 @@ std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& 
     for (const PixelRect& part : drawn) {
         if (part.empty()) continue;
         auto occluder = whole ? std::nullopt : largest_occluder(data, part, fh);
-        if (occluder && occluder->covers.area() * 2 < part.area()) occluder.reset();
+        // Each rectangle drawn is a pass over the draw lists: only a large picture (an eighth of
+        // the window, half the part) repays the up to four more around it, not a thumbnail.
+        if (occluder && (occluder->covers.area() * 2 < part.area() || occluder->covers.area() * 8 < window.area()))
+            occluder.reset();
         if (!occluder) {
             draw(part, std::nullopt);
             continue;

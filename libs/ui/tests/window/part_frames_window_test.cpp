@@ -39,6 +39,7 @@ struct Scene {
     // Two halves of a box drawn without blending that overlap and leave a notch at its bottom:
     // not a box covered whole.
     bool halves = false;
+    ImU32 halves_colour = IM_COL32(120, 30, 160, 255);
 };
 
 constexpr std::size_t TILE_WIDTH = 16, TILE_HEIGHT = 8, TILE_BAND = 3;
@@ -99,10 +100,9 @@ void draw(const Scene& s, void* tile, void* picture) {
     if (s.halves) {
         back->AddCallback(imgui_frame::opaque_copy, nullptr);
         const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
-        const ImU32 colour = IM_COL32(120, 30, 160, 255);
         back->PrimReserve(6, 4);
-        for (const ImVec2 p : {ImVec2{430, 285}, ImVec2{560, 285}, ImVec2{560, 345}, ImVec2{430, 345}})
-            back->PrimWriteVtx(p, uv, colour);
+        for (const ImVec2 p : {ImVec2{330, 230}, ImVec2{600, 230}, ImVec2{600, 360}, ImVec2{330, 360}})
+            back->PrimWriteVtx(p, uv, s.halves_colour);
         const auto first = static_cast<ImDrawIdx>(back->_VtxCurrentIdx - 4);
         for (const int i : {0, 1, 2, 0, 1, 3}) back->PrimWriteIdx(static_cast<ImDrawIdx>(first + i));
         back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
@@ -255,9 +255,10 @@ TEST_P(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
              s.circle = {110, 300};
          })},
         {"two overlapping halves drawn unblended", with([](Scene& s) { s.halves = true; })},
-        {"a mark moved into the notch they leave", with([](Scene& s) {
+        {"their colour changed and a mark moved into the notch they leave", with([](Scene& s) {
              s.halves = true;
-             s.corner = {492, 334};
+             s.halves_colour = IM_COL32(40, 160, 90, 255);
+             s.corner = {462, 348};
          })},
         {"shapes drawn in another state", with([](Scene& s) { s.unblended = true; })},
         {"and in its own again", {}},
