@@ -352,6 +352,33 @@ TEST(QueryIndex, ABuildThatCannotCatchUpStartsAFreshOneOffTheCatalogsThread) {
     expect_same_answers(rng, lib.catalog, 20);
 }
 
+// A repair replaces records behind the index's back: the index is made again through the
+// runner, not on the catalog's thread, and the catalog walks until it is taken up.
+TEST(QueryIndex, ARepairOfAnIndexedCatalogRebuildsOffTheCatalogsThread) {
+    Rng rng(47);
+    Library lib = random_library(rng, 60);
+    auto text = nlohmann::json::parse(lib.catalog.to_snapshot());
+    text["next_photo"] = 1;  // behind the ids in use: the repair moves it past them
+    auto read = zc::Catalog::from_snapshot(text.dump());
+    ASSERT_TRUE(read);
+    zc::Catalog& catalog = *read;
+    std::vector<std::move_only_function<zc::Catalog::IndexBuilt()>> handed;
+    catalog.start_query_index([&](std::move_only_function<zc::Catalog::IndexBuilt()> job) {
+        handed.push_back(std::move(job));
+        return true;
+    });
+    ASSERT_EQ(handed.size(), 1u);
+    handed.front()();
+    ASSERT_TRUE(catalog.query_index_ready());
+    ASSERT_FALSE(catalog.repair().empty());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_FALSE(catalog.query_index_ready());
+    handed.back()();
+    ASSERT_TRUE(catalog.query_index_ready());
+    expect_as_built(catalog);
+    expect_same_answers(rng, catalog, 10);
+}
+
 // A runner that cannot start leaves the catalog walking.
 TEST(QueryIndex, ARunnerThatCannotStartLeavesTheCatalogWalking) {
     Rng rng(43);
