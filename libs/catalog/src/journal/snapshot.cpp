@@ -320,7 +320,9 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
     if (!first) return std::optional<Streamed>{};
     rest.append(stretch.text().substr(0, *first));
     std::size_t at = *first;
-    std::size_t want = window;
+    // Each stretch read ahead is twice the last, up to the window: the workers start on a
+    // small first stretch instead of waiting for a whole window to be read.
+    std::size_t want = std::min(window, 2 * stretch.text().size());
     for (;;) {
         const std::string_view text = stretch.text();
         EarlyPhotos early(RECORD_DEPTH);
@@ -348,6 +350,8 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
             // Not one record whole in the stretch: a longer one, unless the file ended.
             if (stretch.ended()) return std::optional<Streamed>{};
             want = std::max(want, text.size() - at) * 2;
+        } else {
+            want = std::max(want, std::min(window, want * 2));
         }
         if (auto r = stretch.refill(run.resume, want); !r) return std::unexpected(io(r.error()));
         at = 0;
@@ -372,7 +376,7 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, s
     std::optional<Streamed> streamed;
     {
         Stretch stretch(in);
-        if (auto r = stretch.refill(0, how.window); !r) return std::unexpected(io(r.error()));
+        if (auto r = stretch.refill(0, std::clamp<std::size_t>(how.first, 1, how.window)); !r) return std::unexpected(io(r.error()));
         if (stretch.ended()) return read_snapshot(std::string(stretch.text()), how.how);
         auto outlined = stream_outline(stretch, how.window, threads);
         if (!outlined) return std::unexpected(std::move(outlined.error()));
