@@ -186,11 +186,14 @@ namespace {
 
 // The stretch of the snapshot at hand, with the parser's padding after it. The next one is
 // read on a thread of its own while this one is scanned, into a second buffer with room
-// before it for the unfinished record the scan leaves. The buffers grow as they are filled,
-// so that a small file costs small ones.
+// before it for the unfinished record the scan leaves. Each buffer is made with room for a
+// whole window at once: its pages are taken only as they are filled, so that a small file
+// still costs little, and buffers made again larger as the stretches grow would leave holes
+// among the records in the heap.
 class Stretch {
 public:
-    explicit Stretch(store::InStream& in) : in_(in) {}
+    // `window`: the longest stretch read at once, records longer than it aside.
+    Stretch(store::InStream& in, std::size_t window) : in_(in), least_(GAP + window + json::TEXT_PADDING) {}
     ~Stretch() {
         if (ahead_.joinable()) ahead_.join();
     }
@@ -200,7 +203,7 @@ public:
     // Starts reading up to `want` bytes more, to be taken by the next refill.
     void read_ahead(std::size_t want) {
         if (ended_ || ahead_.joinable()) return;
-        spare_.hold(GAP + want + json::TEXT_PADDING);
+        spare_.hold(GAP + want + json::TEXT_PADDING, least_);
         ahead_got_ = 0;
         ahead_ended_ = false;
         ahead_error_.reset();
@@ -224,7 +227,7 @@ public:
             } else {
                 // A record longer than the room before the next stretch: put together apart.
                 Buffer joined;
-                joined.hold(tail + ahead_got_ + json::TEXT_PADDING);
+                joined.hold(tail + ahead_got_ + json::TEXT_PADDING, 0);
                 std::memcpy(joined.data.get(), now_.data.get() + start_ + from, tail);
                 std::memcpy(joined.data.get() + tail, spare_.data.get() + GAP, ahead_got_);
                 now_ = std::move(joined);
@@ -262,8 +265,9 @@ private:
         std::unique_ptr<char[]> data;
         std::size_t room = 0;
         // At least `size` bytes, what it held not kept.
-        void hold(std::size_t size) {
+        void hold(std::size_t size, std::size_t least) {
             if (room >= size) return;
+            size = std::max(size, least);
             data = std::make_unique_for_overwrite<char[]>(size);
             room = size;
         }
@@ -287,13 +291,14 @@ private:
     // The stretch at hand moved to the start of a buffer of `size` bytes.
     void grow(std::size_t size) {
         Buffer grown;
-        grown.hold(size);
+        grown.hold(size, least_);
         if (size_ != 0) std::memcpy(grown.data.get(), now_.data.get() + start_, size_);
         now_ = std::move(grown);
         start_ = 0;
     }
 
     store::InStream& in_;
+    std::size_t least_;
     Buffer now_, spare_;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
@@ -375,7 +380,7 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, s
     };
     std::optional<Streamed> streamed;
     {
-        Stretch stretch(in);
+        Stretch stretch(in, how.window);
         if (auto r = stretch.refill(0, std::clamp<std::size_t>(how.first, 1, how.window)); !r) return std::unexpected(io(r.error()));
         if (stretch.ended()) return read_snapshot(std::string(stretch.text()), how.how);
         auto outlined = stream_outline(stretch, how.window, threads);
