@@ -37,7 +37,8 @@ const std::vector<std::string> TEXTS{
     "\u03a3\u039f\u03a6\u0399\u0391\u03a3", "\u0130stanbul", "a",  "Old town",   "e",  "EOS",  "x y",
     "\u00c4rger",  "stra\u00dfe",          "\u65e5\u672c",
     "Teach the beam",  // every three-byte run of "beach", and no "beach"
-    "own a wner"};
+    "own a wner",
+    std::string(400, 'x') + " beach caf\u00e9 " + std::string(400, 'y')};  // a long caption
 const std::vector<std::string> KEYWORDS{"Travel|Spain", "Travel|France", "Travel", "Beach", "Cats", "\u00dcnter|Stra\u00dfe",
                                         "caf\u00e9s", "", "Dogs", "travel|japan"};
 const std::vector<std::string> CAMERAS{"Canon EOS R5", "canon eos r5", "Sony ILCE-7M4", "", "NIKON Z 8"};
