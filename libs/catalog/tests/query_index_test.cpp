@@ -283,6 +283,33 @@ TEST(QueryIndex, AnswersAsTheWalkDoesThroughRandomEdits) {
     }
 }
 
+// Values held by runs of many photos, so that their sets are held as bits, some of them
+// ending long before the library does: the intersection a word at a time must keep none of
+// the photos past a set's end.
+TEST(QueryIndex, SetsHeldAsBitsEndingEarlyAnswerAsTheWalk) {
+    Rng rng(53);
+    zc::Catalog catalog;
+    for (std::uint64_t id = 1; id <= 2000; ++id) {
+        zm::Photo p = random_photo(rng, id);
+        p.meta.keywords = id <= 1000 ? std::vector<std::string>{"Travel"} : std::vector<std::string>{};
+        p.meta.title = id <= 1000 ? "Beach day" : id > 1400 ? "Harbour" : "Old town";
+        p.meta.caption.clear();
+        p.meta.location.clear();
+        (void)catalog.apply(zo::AddPhoto{std::move(p)});
+    }
+    const zc::Catalog walked = catalog;
+    catalog.build_query_index();
+    for (const auto& [text, keyword] : std::vector<std::pair<std::string, std::string>>{
+             {"harbour", "travel"}, {"harbour", ""}, {"beach harbour", ""}, {"beach", "travel"}, {"rating:>2 our", ""},
+             {"a", "travel"}, {"day town", ""}}) {
+        zq::Filter f;
+        f.text = text;
+        if (!keyword.empty()) f.keyword = keyword;
+        SCOPED_TRACE(::testing::Message() << "text '" << text << "' keyword '" << keyword << "'");
+        EXPECT_EQ(catalog.query(f, zq::Sort{}), walked.query(f, zq::Sort{}));
+    }
+}
+
 TEST(QueryIndex, ACommitAnUndoAndARedoEachLeaveWhatAFreshBuildHolds) {
     Rng rng(11);
     Library lib = random_library(rng, 120);
