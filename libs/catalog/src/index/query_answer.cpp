@@ -471,22 +471,13 @@ std::vector<model::PhotoId> QueryIndex::query(const query::Filter& filter, const
     std::vector<std::uint64_t> bits((s.photos.size() + 63) / 64, 0);
     for (const std::uint32_t slot : slots) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
     const auto& order = s.orders[static_cast<std::size_t>(sort.key)];
-    // The slots in order first, then their ids: with the slots known, the ids far apart in
-    // memory are fetched ahead.
-    Slots ordered;
-    ordered.reserve(slots.size());
     const auto take = [&](std::uint32_t slot) {
-        if ((bits[slot / 64] >> (slot % 64)) & 1u) ordered.push_back(slot);
+        if ((bits[slot / 64] >> (slot % 64)) & 1u) out.push_back(model::PhotoId{s.ids[slot]});
     };
     if (sort.ascending) {
         for (const std::uint32_t slot : order) take(slot);
     } else {
         for (auto it = order.rbegin(); it != order.rend(); ++it) take(*it);
-    }
-    constexpr std::size_t AHEAD = 16;
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        if (i + AHEAD < ordered.size()) __builtin_prefetch(&s.ids[ordered[i + AHEAD]]);
-        out.push_back(model::PhotoId{s.ids[ordered[i]]});
     }
     return out;
 }
