@@ -126,7 +126,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     close_popups_on_escape(*this);
     claimed_shortcuts.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
-    library_view.hover_preview = std::exchange(library_view.hover_preview_next, std::nullopt);
+    loupe().hover_preview = std::exchange(loupe().hover_preview_next, std::nullopt);
     draw(frame);
     if (auto reason = kit->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen

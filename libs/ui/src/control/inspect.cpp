@@ -80,15 +80,15 @@ json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& v
 }
 
 json loupe(const ZorvaApp& app) {
-    if (!app.library_view.loupe_shown) return nullptr;
-    const auto photo = app.library_view.loupe_shown->photo;
+    if (!app.loupe().loupe_shown) return nullptr;
+    const auto photo = app.loupe().loupe_shown->photo;
     const auto failed = app.renderer.failure_of(render::Slot::main(), photo);
     return {{"photo", photo.value},
-            {"source", app.library_view.loupe_shown->source},
+            {"source", app.loupe().loupe_shown->source},
             {"pending", app.renderer.pending(render::Slot::main()) != nullptr},
             {"failed", failed ? json(*failed) : json(nullptr)},
-            {"region", region_view(app, app.library_view.loupe_regions[0], render::Slot::region())},
-            {"regionBefore", region_view(app, app.library_view.loupe_regions[1], render::Slot::region_before())}};
+            {"region", region_view(app, app.loupe().loupe_regions[0], render::Slot::region())},
+            {"regionBefore", region_view(app, app.loupe().loupe_regions[1], render::Slot::region_before())}};
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ json inspect(ZorvaApp& app) {
                      {"presentedBytes", figures.presented_bytes},
                      {"lastDamageShare", finite(figures.last_damage_share)}};
     out["loupe"] = loupe(app);
-    out["hoverPreview"] = app.library_view.hover_preview ? json(app.library_view.hover_preview->label) : json(nullptr);
+    out["hoverPreview"] = app.loupe().hover_preview ? json(app.loupe().hover_preview->label) : json(nullptr);
     out["status"] = app.state.runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;

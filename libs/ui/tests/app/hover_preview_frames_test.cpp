@@ -65,7 +65,7 @@ struct Frames {
         return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     std::optional<std::string> shown() const {
-        const auto& h = app.library_view.hover_preview;
+        const auto& h = app.loupe().hover_preview;
         return h ? std::optional(h->label) : std::nullopt;
     }
 
@@ -81,9 +81,9 @@ TEST(HoverPreviewFrames, ASetPreviewReachesTheCanvasInTheNextFrameOnly) {
     f.frame();
     develop::settings::DevelopSettings look;
     look.profile.id = "bn.vivid";
-    f.app.library_view.hover_preview_next = HoverPreview::of(look, "Profile: Vivid");
+    f.app.loupe().hover_preview_next = HoverPreview::of(look, "Profile: Vivid");
     f.frame();
-    EXPECT_FALSE(f.app.library_view.hover_preview_next) << "the setting slot is emptied when handed over";
+    EXPECT_FALSE(f.app.loupe().hover_preview_next) << "the setting slot is emptied when handed over";
     EXPECT_EQ(f.shown(), "Profile: Vivid");
     EXPECT_EQ(f.hover_priority(), 105u) << "the canvas rendered it in that frame";
     EXPECT_EQ(testing_support::reply_of(f.app, "ui.inspect")["result"]["hoverPreview"], "Profile: Vivid");

@@ -151,10 +151,10 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     probe(app.renderer).requested[Slot::thumb(first)] = {12, 3};
     probe(app.renderer).last_ms = 42.5;
     probe(app.renderer).taken = 9;
-    app.library_view.loupe_shown = LoupeShown{first, "thumb"};
-    app.library_view.loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
+    app.loupe().loupe_shown = LoupeShown{first, "thumb"};
+    app.loupe().loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
     probe(app.renderer).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
-    app.library_view.hover_preview = HoverPreview::of({}, "Profile: Vivid");
+    app.loupe().hover_preview = HoverPreview::of({}, "Profile: Vivid");
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
     EXPECT_EQ(perf["rendersInFlight"], 2);

@@ -351,7 +351,7 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
         kept.hidden_grading = state::HiddenGrading{1, {true, false, false}};
         kept.external_edits = {1};
         kept.face_editor = state::FaceEditor{"Ann", 1, 0, false};
-        app.library_view.loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
+        app.loupe().loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
         app.library_view.grid_scroll = 480;
         app.library_view.film_scroll = 120;
     };
@@ -367,7 +367,7 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
     holder.reset();
     ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", second}}));
     EXPECT_TRUE(app.state.runtime.library == state::LibraryRuntime{});
-    EXPECT_FALSE(app.library_view.loupe_shown);
+    EXPECT_FALSE(app.loupe().loupe_shown);
     EXPECT_EQ(app.library_view.grid_scroll, 0);
     EXPECT_FALSE(app.library_view.film_scroll);
 }

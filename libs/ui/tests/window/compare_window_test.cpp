@@ -216,8 +216,8 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
                 if (step == 1) {
                     place(app, Slot::compare(0), zm::PhotoId{1}, picture(64, 43, {128, 128, 128, 255}, {128, 128, 128, 255}));
                     // The region texture under the key the tile recorded for its window.
-                    ASSERT_TRUE(app.library_view.compare_regions[0]);
-                    const auto window = *app.library_view.compare_regions[0];
+                    ASSERT_TRUE(app.loupe().compare_regions[0]);
+                    const auto window = *app.loupe().compare_regions[0];
                     place(app, Slot::compare_region(0), zm::PhotoId{1}, picture(32, 32, {255, 0, 0, 255}, {255, 0, 0, 255}),
                           window.key);
                     if (edited) {

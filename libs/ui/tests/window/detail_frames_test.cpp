@@ -75,8 +75,8 @@ TEST(LoupeFrames, ThePictureOfEachBeforeAfterMode) {
                                                  : std::vector<shell::Event>{};
             },
             [&](Loupe& v) {
-                ASSERT_TRUE(v.app->library_view.loupe_shown) << c.name;
-                EXPECT_EQ(v.app->library_view.loupe_shown->source, "render") << c.name;
+                ASSERT_TRUE(v.app->loupe().loupe_shown) << c.name;
+                EXPECT_EQ(v.app->loupe().loupe_shown->source, "render") << c.name;
                 const auto shot = v.shot();
                 for (const auto& p : c.probes) {
                     const Color32 got = at(shot, p.point(v));
@@ -344,10 +344,10 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
         8, [](ZorvaApp& a) { probe(a.renderer).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
         [&](std::size_t) {
             // The first frame the loupe drew.
-            if (!looked && l.app->library_view.loupe_shown) {
+            if (!looked && l.app->loupe().loupe_shown) {
                 looked = true;
-                EXPECT_EQ(l.app->library_view.loupe_shown->source, "thumb");
-                EXPECT_EQ(l.app->library_view.loupe_shown->photo, PHOTO);
+                EXPECT_EQ(l.app->loupe().loupe_shown->source, "thumb");
+                EXPECT_EQ(l.app->loupe().loupe_shown->photo, PHOTO);
                 EXPECT_TRUE(near(at(l.shot(), l.image().center()), THUMB));
                 // The quick picture and the main render were asked for in that frame.
                 EXPECT_EQ(probe(l.app->renderer).requested.at(Slot::preview()).priority, 110u);

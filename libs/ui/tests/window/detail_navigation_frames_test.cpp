@@ -97,7 +97,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
                 }
                 return std::vector<shell::Event>{};
             },
-            [&](Loupe& v) { EXPECT_EQ(v.app->library_view.loupe_shown->source, "cached") << c.name; });
+            [&](Loupe& v) { EXPECT_EQ(v.app->loupe().loupe_shown->source, "cached") << c.name; });
         EXPECT_TRUE(failed.band && failed.failed_pill && failed.titled && !failed.rendering_pill) << c.name;
         // While the same job is tried again: the pill stays (a retry is not rendering), the
         // band waits for the answer.
@@ -163,14 +163,14 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         if (now - started > 60) return false;
         auto& r = a.renderer;
         if (!quick_priority && probe(r).requested.contains(Slot::preview())) quick_priority = probe(r).requested.at(Slot::preview()).priority;
-        if (a.library_view.loupe_shown && first.empty()) first = a.library_view.loupe_shown->source;
+        if (a.loupe().loupe_shown && first.empty()) first = a.loupe().loupe_shown->source;
         if (arrived_with.empty() && probe(r).textures.contains(Slot::preview())) {
             // Taken in the last frame's logic: that frame drew it.
-            arrived_with = a.library_view.loupe_shown ? a.library_view.loupe_shown->source : "none";
+            arrived_with = a.loupe().loupe_shown ? a.loupe().loupe_shown->source : "none";
             EXPECT_EQ(probe(r).textures.at(Slot::preview()).quick, engine::FROM_CACHE);
             let_go();
         }
-        if (a.library_view.loupe_shown && a.library_view.loupe_shown->source == "render") {
+        if (a.loupe().loupe_shown && a.loupe().loupe_shown->source == "render") {
             replaced = true;
             return false;
         }
@@ -360,11 +360,11 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
                 probe(a.renderer).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
-                l.app->library_view.hover_preview_next = HoverPreview::of({}, "Vivid");
+                l.app->loupe().hover_preview_next = HoverPreview::of({}, "Vivid");
                 return std::vector<shell::Event>{};
             },
             [](Loupe& v) {
-                EXPECT_EQ(v.app->library_view.loupe_shown->source, "hover");
+                EXPECT_EQ(v.app->loupe().loupe_shown->source, "hover");
                 EXPECT_EQ(probe(v.app->renderer).requested.at(Slot::hover()).priority, 105u);
             });
     }

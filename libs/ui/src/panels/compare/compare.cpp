@@ -223,8 +223,8 @@ void prepare(ZorvaApp& app) {
     app.session.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
     auto& sources = app.session.library.sources;
     if (mode != ViewMode::Detail) {
-        app.library_view.loupe_regions = {};
-        app.library_view.loupe_region_views.clear();
+        app.loupe().loupe_regions = {};
+        app.loupe().loupe_region_views.clear();
         app.renderer.release(render::Slot::region());
         app.renderer.release(render::Slot::region_before());
         if (mode == ViewMode::Compare || mode == ViewMode::Reference) {
@@ -233,8 +233,8 @@ void prepare(ZorvaApp& app) {
         }
     }
     sources.set_full_capacity(1);
-    app.library_view.compare_regions = {};
-    app.library_view.compare_region_views.clear();
+    app.loupe().compare_regions = {};
+    app.loupe().compare_region_views.clear();
     for (std::uint8_t k = 0; k < 2; ++k) {
         const auto slot = render::Slot::compare_region(k);
         if (app.renderer.current(slot) || app.renderer.pending(slot)) app.renderer.release(slot);

@@ -94,8 +94,8 @@ bool interaction_on(const ZorvaApp& app, PhotoId photo) {
 }
 
 void drop_region(ZorvaApp& app, std::uint8_t k) {
-    app.library_view.compare_regions[k].reset();
-    std::erase_if(app.library_view.compare_region_views, [&](const auto& entry) { return entry.first.first == k; });
+    app.loupe().compare_regions[k].reset();
+    std::erase_if(app.loupe().compare_region_views, [&](const auto& entry) { return entry.first.first == k; });
     app.renderer.release(Slot::compare_region(k));
 }
 
@@ -117,8 +117,8 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
                               std::clamp(p.ppp * image_long, 8.0, 65536.0), 65536.0});
     if (!std::isfinite(wanted)) wanted = 8;
     if (wanted <= 1.25 * static_cast<double>(main_long)) return drop_region(app, k);
-    if (now < app.library_view.compare_hold_until || interaction_on(app, photo)) {
-        if (app.library_view.compare_regions[k] && app.library_view.compare_regions[k]->photo == photo) return;
+    if (now < app.loupe().compare_hold_until || interaction_on(app, photo)) {
+        if (app.loupe().compare_regions[k] && app.loupe().compare_regions[k]->photo == photo) return;
         return drop_region(app, k);
     }
     const auto W = static_cast<std::uint64_t>(wanted);
@@ -135,24 +135,24 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
     if (!job) return drop_region(app, k);
     engine::RenderJob ready = r.job_for(Slot::compare_region(k), std::move(*job));
     const std::uint64_t hash = ready.settings ? ready.settings->hash64() : 0;
-    std::erase_if(app.library_view.compare_region_views, [&](const auto& entry) {
+    std::erase_if(app.loupe().compare_region_views, [&](const auto& entry) {
         const auto& v = entry.second;
         return entry.first.first == k && (v.photo != photo || v.full_width != fw || v.full_height != fh || v.view_key != hash);
     });
     const region::RegionView view{photo, ready.key, fw, fh, *window, hash, false};
-    app.library_view.compare_region_views[{k, ready.key}] = view;
+    app.loupe().compare_region_views[{k, ready.key}] = view;
     r.request(Slot::compare_region(k), std::move(ready), REGION_PRIORITY);
-    app.library_view.compare_regions[k] = view;
+    app.loupe().compare_regions[k] = view;
 }
 
 // The region texture and where it lies over the image, when it may be drawn.
 std::optional<Rect> region_rect(const ZorvaApp& app, const catalog::model::Photo& photo, std::uint8_t k, Rect image) {
-    const auto& record = app.library_view.compare_regions[k];
+    const auto& record = app.loupe().compare_regions[k];
     if (!record || record->photo != photo.id) return std::nullopt;
     const render::Tex* tex = texture_of(app.renderer, Slot::compare_region(k), photo.id);
     if (!tex || !tex->texture) return std::nullopt;
-    const auto it = app.library_view.compare_region_views.find({k, tex->key});
-    if (it == app.library_view.compare_region_views.end() || it->second.photo != photo.id) return std::nullopt;
+    const auto it = app.loupe().compare_region_views.find({k, tex->key});
+    if (it == app.loupe().compare_region_views.end() || it->second.photo != photo.id) return std::nullopt;
     const auto& v = it->second;
     // Old settings are not shown, except the active photo's during its own edit.
     if (v.view_key != photo.develop->hash64() && !interaction_on(app, photo.id)) return std::nullopt;
@@ -268,7 +268,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
             moved = true;
         }
         if (moved) {
-            app.library_view.compare_hold_until = now + HOLD_SECONDS;
+            app.loupe().compare_hold_until = now + HOLD_SECONDS;
             ctx.request_repaint_after(HOLD_SECONDS);
         }
     }
@@ -317,7 +317,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     // Pills.
     if (paired) {
         const bool main_busy = r.pending(slot) && !r.retrying(slot) && !interaction_on(app, id);
-        const bool region_busy = k < 2 && app.library_view.compare_regions[k] && r.pending(Slot::compare_region(k)) &&
+        const bool region_busy = k < 2 && app.loupe().compare_regions[k] && r.pending(Slot::compare_region(k)) &&
                                  !r.retrying(Slot::compare_region(k));
         const bool shown = pill_due(app, ctx, id, k, slot, main_busy || region_busy, now);
         Rect visible = p.image.intersect(p.area);

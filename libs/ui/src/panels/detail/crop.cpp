@@ -95,7 +95,7 @@ bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, co
                    const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
     const auto& st = app.state;
     const bool command = ui.ctx().input().modifiers().command;
-    const bool line_held = app.library_view.gesture && std::holds_alternative<gesture::Straighten>(*app.library_view.gesture);
+    const bool line_held = app.loupe().gesture && std::holds_alternative<gesture::Straighten>(*app.loupe().gesture);
     if (st.tool == "straighten") {
         straighten_overlay(app, ui, response, false);
     } else if (st.tool == "guidedUpright") {
@@ -109,7 +109,7 @@ bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, co
 }
 
 bool crop_gesture_of(const ZorvaApp& app) {
-    const auto& g = app.library_view.gesture;
+    const auto& g = app.loupe().gesture;
     return g && (std::holds_alternative<gesture::CropDrag>(*g) || std::holds_alternative<gesture::CropRotate>(*g));
 }
 
@@ -142,7 +142,7 @@ bool keyboard_twins(ZorvaApp& app, kit::Ui& ui, const CropPlan& plan) {
 // The pointer's shape: a handle's, the move, else the rotate pointer of our own.
 void pointer_shape(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan, bool command) {
     const auto pointer = ctx.input().pointer();
-    const auto& g = app.library_view.gesture;
+    const auto& g = app.loupe().gesture;
     const bool rotating = g && std::holds_alternative<gesture::CropRotate>(*g);
     if (!(response.hovered() || rotating) || !pointer || (command && !rotating)) return;
     const auto* drag = g ? std::get_if<gesture::CropDrag>(&*g) : nullptr;
@@ -183,20 +183,20 @@ void start_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response,
     const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
     const CropHit hit = crop_hit(plan, *press, start.rect, start.angle);
     if (hit.handle) {
-        app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, *hit.handle};
+        app.loupe().gesture = gesture::CropDrag{start_rect, start.angle, *hit.handle};
     } else if (hit.inside) {
-        app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, 8};
+        app.loupe().gesture = gesture::CropDrag{start_rect, start.angle, 8};
     } else {
         const Pos2 c = plan.map.screen(0.5, 0.5);
-        app.library_view.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
+        app.loupe().gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
     }
 }
 
 // Each dragged frame sends the whole move since the press; the angle sent while turning.
 std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
     const auto at = interaction_pos(ctx, response);
-    if (!response.dragged() || !at || !app.library_view.gesture) return std::nullopt;
-    if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.library_view.gesture)) {
+    if (!response.dragged() || !at || !app.loupe().gesture) return std::nullopt;
+    if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.loupe().gesture)) {
         const geom::Point to = straightened(plan, *at, drag->start_angle);
         const auto origin = ctx.input().press_origin(kit::Button::primary);
         const geom::Point from = origin ? straightened(plan, *origin, drag->start_angle) : to;
@@ -205,7 +205,7 @@ std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::R
                                        {"to", pair(to)},
                                        {"start", rect_json(rect_of(drag->start))},
                                        {"keepRatio", ctx.input().modifiers().shift}});
-    } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.library_view.gesture)) {
+    } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.loupe().gesture)) {
         const Pos2 c = plan.map.screen(0.5, 0.5);
         const double a = std::atan2(at->y - c.y, at->x - c.x);
         const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
@@ -225,7 +225,7 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     kit::Context& ctx = ui.ctx();
     if (line_tool_ran(app, ui, response, map, frame, settings)) return;
     // A drag whose release was lost (never reported, no button down) ends without a command.
-    if (crop_gesture_of(app) && !response.drag_stopped() && !ctx.input().any_down()) app.library_view.gesture.reset();
+    if (crop_gesture_of(app) && !response.drag_stopped() && !ctx.input().any_down()) app.loupe().gesture.reset();
     const CropPlan plan = crop_plan(map, frame, settings.crop.geometry, st.crop_overlay, st.crop_overlay_orient);
 
     // The shortcut modifier offers the straighten line.
@@ -240,12 +240,12 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     const std::optional<double> sent_angle = follow_drag(app, ctx, response, plan);
     // The drag ends: one undo step.
     if (response.drag_stopped()) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         app.run_for_user("develop.endInteraction", json::object());
     }
     // The angle while turning.
     const auto pointer = ctx.input().pointer();
-    if (app.library_view.gesture && std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture) && pointer)
+    if (app.loupe().gesture && std::holds_alternative<gesture::CropRotate>(*app.loupe().gesture) && pointer)
         angle_readout(ctx, *pointer, response.rect, sent_angle.value_or(plan.crop.angle));
 }
 

@@ -10,7 +10,7 @@
 namespace zorva::ui::panels::detail {
 
 void mark_fresh_gradient(ZorvaApp& app) {
-    app.library_view.fresh_gradient.reset();
+    app.loupe().fresh_gradient.reset();
     const auto active = app.session.active();
     if (!active || !app.session.library.active_mask) return;
     const auto settings = app.session.develop_of(*active);
@@ -20,7 +20,7 @@ void mark_fresh_gradient(ZorvaApp& app) {
         const auto& shape = mask.components.back().shape;
         if (std::holds_alternative<develop::settings::MaskShape::Linear>(shape.value) ||
             std::holds_alternative<develop::settings::MaskShape::Radial>(shape.value))
-            app.library_view.fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
+            app.loupe().fresh_gradient = FreshGradient{mask.components.size() - 1, mask.id, shape};
         return;
     }
 }

@@ -97,7 +97,7 @@ std::vector<MaskHandle> draw_marks(ZorvaApp& app, kit::Context& ctx, kit::Painte
                                    const CanvasMap& map, std::span<const Mask> masks) {
     const auto& st = app.state;
     const auto selected = selected_mask(app);
-    const bool painting = app.library_view.gesture && std::holds_alternative<gesture::MaskStroke>(*app.library_view.gesture);
+    const bool painting = app.loupe().gesture && std::holds_alternative<gesture::MaskStroke>(*app.loupe().gesture);
     const bool pins_visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
     const bool live = pins_live(app, response, map.rect);
     const MaskAspect k = mask_aspect(map);
@@ -221,15 +221,15 @@ void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::R
     if (at && (response.drag_started() || response.dragged() || response.clicked())) {
         const NormPoint p = map.norm(at->x, at->y);
         const std::optional<float> force = st.brush_pressure ? pen_force(ctx) : std::nullopt;
-        auto* stroke = app.library_view.gesture ? std::get_if<gesture::MaskStroke>(&*app.library_view.gesture) : nullptr;
+        auto* stroke = app.loupe().gesture ? std::get_if<gesture::MaskStroke>(&*app.loupe().gesture) : nullptr;
         if (!stroke) {
-            app.library_view.gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
+            app.loupe().gesture = gesture::MaskStroke{{p}, force ? std::vector<float>{*force} : std::vector<float>{}};
         } else if (stroke->points.back() != p) {
             record_pressure(stroke->pressures, stroke->points.size(), force);
             stroke->points.push_back(p);
         }
     }
-    if (const auto* stroke = app.library_view.gesture ? std::get_if<gesture::MaskStroke>(&*app.library_view.gesture) : nullptr) {
+    if (const auto* stroke = app.loupe().gesture ? std::get_if<gesture::MaskStroke>(&*app.loupe().gesture) : nullptr) {
         std::vector<Pos2> points;
         for (const auto& [x, y] : stroke->points) points.push_back(map.screen(x, y));
         const float opacity = st.mask_overlay && st.mask_overlay_opacity > 0 ? st.mask_overlay_opacity / 100 : 110.0f / 255;
@@ -241,13 +241,13 @@ void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::R
                                       .cap = 1.0f,
                                       .opacity = std::min(opacity, 1.0f),
                                       .colour = st.mask_overlay_color};
-        brush_live::paint(app.library_view.live_stroke, painter, look, points, stroke->pressures);
+        brush_live::paint(app.loupe().live_stroke, painter, look, points, stroke->pressures);
     } else {
-        app.library_view.live_stroke.reset();
+        app.loupe().live_stroke.reset();
     }
     if (response.drag_stopped() || response.clicked()) {
-        const auto taken = std::exchange(app.library_view.gesture, std::nullopt);
-        app.library_view.live_stroke.reset();
+        const auto taken = std::exchange(app.loupe().gesture, std::nullopt);
+        app.loupe().live_stroke.reset();
         const auto* stroke = taken ? std::get_if<gesture::MaskStroke>(&*taken) : nullptr;
         if (!stroke) return;
         json points = json::array();
@@ -283,7 +283,7 @@ void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response
 
 // The gradient just added, when it is still the selected mask's and unchanged.
 std::optional<FreshGradient> fresh_of(ZorvaApp& app, std::span<const Mask> masks) {
-    auto fresh = std::exchange(app.library_view.fresh_gradient, std::nullopt);
+    auto fresh = std::exchange(app.loupe().fresh_gradient, std::nullopt);
     if (!fresh || selected_mask(app) != fresh->mask) return std::nullopt;
     const MaskShape* now = shape_at(masks, fresh->mask, fresh->component);
     if (!now || !(*now == fresh->shape)) return std::nullopt;
@@ -335,11 +335,11 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
             if (auto target = drag_target(app, masks, handles, map, *press)) {
                 select(app, target->mask);
                 app.run_for_user("develop.beginInteraction", {{"label", "Edit Mask"}});
-                app.library_view.gesture = std::move(*target);
+                app.loupe().gesture = std::move(*target);
             }
         }
     }
-    const auto* drag = app.library_view.gesture ? std::get_if<gesture::ShapeDrag>(&*app.library_view.gesture) : nullptr;
+    const auto* drag = app.loupe().gesture ? std::get_if<gesture::ShapeDrag>(&*app.loupe().gesture) : nullptr;
     if (!drag) return;
     const auto at = interaction_pos(ctx, response);
     const auto origin = ctx.input().press_origin(kit::Button::primary);
@@ -350,7 +350,7 @@ void handle_editing(ZorvaApp& app, kit::Context& ctx, const kit::Response& respo
         app.run_for_user("mask.update", update(drag->mask, drag->component, moved));
     }
     if (response.drag_stopped()) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         app.run_for_user("develop.endInteraction", json::object());
     }
 }

@@ -221,10 +221,10 @@ bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
         if (const auto on = sp.hit(press_point(ctx, response))) {
             if (sp.selected != on->spot) app.run_for_user("spot.select", {{"index", on->spot}});
             app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
-            app.library_view.gesture = gesture::SpotPin{on->spot, on->source};
+            app.loupe().gesture = gesture::SpotPin{on->spot, on->source};
         }
     }
-    const auto* pin = app.library_view.gesture ? std::get_if<gesture::SpotPin>(&*app.library_view.gesture) : nullptr;
+    const auto* pin = app.loupe().gesture ? std::get_if<gesture::SpotPin>(&*app.loupe().gesture) : nullptr;
     if (!pin) return false;
     const std::size_t index = pin->spot;
     const bool source = pin->source;
@@ -236,7 +236,7 @@ bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
         if (x1 != x0 || y1 != y0) app.run_for_user("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
     }
     if (response.drag_stopped()) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         app.run_for_user("develop.endInteraction", json::object());
     }
     return true;
@@ -246,7 +246,7 @@ bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
 // becomes one spot with every point.
 void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
                   const SpotPointer& sp, bool simulated, bool primary_click) {
-    auto& held = app.library_view.gesture;
+    auto& held = app.loupe().gesture;
     const auto at = interaction_pos(ctx, response);
     if (at && (simulated || response.drag_started() || response.dragged() || primary_click)) {
         const NormPoint point = sp.map.norm(at->x, at->y);
@@ -277,7 +277,7 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
     kit::Painter painter = ui.painter().with_clip_rect(clip);
     const float L = std::max(map.rect.width(), map.rect.height());
     const auto selected = selected_spot(app, spots.size());
-    const bool painting = app.library_view.gesture && std::holds_alternative<gesture::SpotStroke>(*app.library_view.gesture);
+    const bool painting = app.loupe().gesture && std::holds_alternative<gesture::SpotStroke>(*app.loupe().gesture);
     // While a stroke is painted under "auto" the marks are laid out but not seen.
     const bool visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
     const auto plan = plan_spots(app, map, spots, selected, pins_live(app, response, map.rect), L);

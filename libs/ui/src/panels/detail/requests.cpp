@@ -157,7 +157,7 @@ std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& r
 region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
     region::PlanInputs inputs = plan_inputs(f, c.scale, c.limit, c.regions_ok);
     region::Plan plan = region::plan(app.state.settings, inputs);
-    const auto& refused = app.library_view.loupe_region_refused;
+    const auto& refused = app.loupe().loupe_region_refused;
     if (plan.kind == region::PlanKind::Region && refused &&
         *refused == region::RegionRefused{f.photo, c.settings_hash, plan.full}) {
         inputs.region_allowed = false;
@@ -172,7 +172,7 @@ region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContex
 
 // The plan held while the user zooms and pans; whether it is held this frame.
 bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
-    auto& hold = app.library_view.loupe_plan_hold;
+    auto& hold = app.loupe().loupe_plan_hold;
     if (hold && hold->photo == f.photo) {
         bool held = true;
         if (f.navigated) {
@@ -252,7 +252,7 @@ void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderConte
 // render is there.
 void request_others(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, Requested& out) {
     auto& r = app.renderer;
-    const auto& hover = app.library_view.hover_preview;
+    const auto& hover = app.loupe().hover_preview;
     const double before_side = static_cast<double>(
         std::min<std::uint64_t>({c.plan.render, std::max<std::uint64_t>(c.limit, 512), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
@@ -309,9 +309,9 @@ std::optional<region::Window> window_of(const FrameRequest& f, const WindowView&
 // else its window asked for (a refusal remembered).
 void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, const FullImage& full,
                     const WindowView& view, Requested& out) {
-    auto& views = app.library_view.loupe_region_views;
+    auto& views = app.loupe().loupe_region_views;
     const auto reuse = [&] {
-        const auto& last = app.library_view.loupe_regions[view.before ? 1 : 0];
+        const auto& last = app.loupe().loupe_regions[view.before ? 1 : 0];
         if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
     };
     if (c.holding) return reuse();
@@ -324,7 +324,7 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     auto job = jobs.region_of(f.photo, full.width, full.height, {window->x, window->y, window->width, window->height},
                               c.apply_crop, view.before);
     if (!job) {
-        app.library_view.loupe_region_refused = region::RegionRefused{f.photo, c.settings_hash, c.plan.full};
+        app.loupe().loupe_region_refused = region::RegionRefused{f.photo, c.settings_hash, c.plan.full};
         return;
     }
     if (c.dragging) as_draft(*job);
@@ -344,14 +344,14 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
 // Sides without a view this frame let go of their region.
 void let_go_regions(ZorvaApp& app, const Requested& out) {
     for (const bool before : {false, true}) {
-        auto& last = app.library_view.loupe_regions[before ? 1 : 0];
+        auto& last = app.loupe().loupe_regions[before ? 1 : 0];
         const auto it = std::find_if(out.regions.begin(), out.regions.end(),
                                      [&](const auto& pair) { return pair.first.before == before; });
         if (it != out.regions.end()) {
             last = it->second;
         } else {
             last.reset();
-            std::erase_if(app.library_view.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
+            std::erase_if(app.loupe().loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
             app.renderer.release(before ? Slot::region_before() : Slot::region());
         }
     }
@@ -421,8 +421,8 @@ std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& reque
     for (const auto& [view, pair] : requested.regions) {
         const render::Tex* tex = texture_of(app.renderer, view.slot, active);
         if (!tex) continue;
-        const auto it = app.library_view.loupe_region_views.find({view.before, tex->key});
-        if (it == app.library_view.loupe_region_views.end()) continue;
+        const auto it = app.loupe().loupe_region_views.find({view.before, tex->key});
+        if (it == app.loupe().loupe_region_views.end()) continue;
         const auto& rv = it->second;
         if (rv.photo != active || rv.full_width != pair.full_width || rv.full_height != pair.full_height) continue;
         if (!requested.dragging && rv.view_key != pair.view_key) continue;

@@ -28,7 +28,7 @@ using kit::WHITE;
 constexpr Color32 LEVEL_GUIDE{255, 196, 40, 255};
 
 gesture::Straighten* straighten_line(ZorvaApp& app) {
-    return app.library_view.gesture ? std::get_if<gesture::Straighten>(&*app.library_view.gesture) : nullptr;
+    return app.loupe().gesture ? std::get_if<gesture::Straighten>(&*app.loupe().gesture) : nullptr;
 }
 
 void guide_line(kit::Painter& painter, Pos2 a, Pos2 b) {
@@ -55,17 +55,17 @@ void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& respons
     if (!held && response.clicked() && response.double_clicked()) {
         app.run_for_user("crop.autoStraighten", json::object());
         st.tool.clear();
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         return;
     }
     if (response.drag_started()) {
-        if (const auto start = press_point(ctx, response)) app.library_view.gesture = gesture::Straighten{*start};
+        if (const auto start = press_point(ctx, response)) app.loupe().gesture = gesture::Straighten{*start};
     }
     auto* line = straighten_line(app);
     if (!line) return;
     // A line whose release was lost would stay on the pointer and keep the crop box away.
     if (!response.drag_stopped() && !ctx.input().any_down()) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         return;
     }
     auto current = interaction_pos(ctx, response);
@@ -76,7 +76,7 @@ void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& respons
     painter.line_segment(start, *current, {3, Color32{0, 0, 0, 140}});
     painter.line_segment(start, *current, {1.5f, WHITE});
     if (!response.drag_stopped()) return;
-    app.library_view.gesture.reset();
+    app.loupe().gesture.reset();
     if (std::hypot(current->x - start.x, current->y - start.y) > 8)
         app.run_for_user("crop.straighten", {{"angle", straighten_angle(start, *current)}});
     if (!held) st.tool.clear();
@@ -97,18 +97,18 @@ void upright_guide_editor(ZorvaApp& app, kit::Ui& ui, const kit::Response& respo
                                  {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}});
         guide_line(painter, a, b);
     }
-    const auto drawing = [&] { return app.library_view.gesture ? std::get_if<gesture::UprightGuide>(&*app.library_view.gesture) : nullptr; };
+    const auto drawing = [&] { return app.loupe().gesture ? std::get_if<gesture::UprightGuide>(&*app.loupe().gesture) : nullptr; };
     if (response.hovered() || drawing()) ctx.set_cursor(kit::CursorIcon::Crosshair);
     const auto at = interaction_pos(ctx, response);
     if (response.drag_started() && at) {
-        app.library_view.gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
+        app.loupe().gesture = gesture::UprightGuide{map.norm(at->x, at->y)};
     }
     const auto* guide = drawing();
     if (!guide || !at) return;
     const NormPoint start = guide->start;
     guide_line(painter, map.screen(start.first, start.second), *at);
     if (!response.drag_stopped()) return;
-    app.library_view.gesture.reset();
+    app.loupe().gesture.reset();
     const auto [x, y] = map.norm(at->x, at->y);
     if (geom::Point{start.first, start.second}.dist({x, y}) <= 0.02) return;
     const geom::Point a = frame.transformed_to_corrected({start.first, start.second});

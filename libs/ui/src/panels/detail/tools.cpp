@@ -74,10 +74,10 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
             app.run_for_user("develop.beginInteraction", {{"label", "Targeted Adjustment"}});
-            app.library_view.gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
+            app.loupe().gesture = gesture::Targeted{norm_of(maps.at(press), *press), 0};
         }
     }
-    auto* held = app.library_view.gesture ? std::get_if<gesture::Targeted>(&*app.library_view.gesture) : nullptr;
+    auto* held = app.loupe().gesture ? std::get_if<gesture::Targeted>(&*app.loupe().gesture) : nullptr;
     if (held && response.dragged()) {
         held->accum += response.drag_delta().y * -0.5f;
         const float steps = std::trunc(held->accum);
@@ -89,7 +89,7 @@ void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, c
         }
     }
     if (response.drag_stopped() && held) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
         app.run_for_user("develop.endInteraction", json::object());
     }
 }
@@ -131,16 +131,16 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     if (response.hovered()) ctx.set_cursor(kit::CursorIcon::Crosshair);
 
     if (response.drag_started()) {
-        if (const auto press = press_point(ctx, response)) app.library_view.gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
+        if (const auto press = press_point(ctx, response)) app.loupe().gesture = gesture::RedEye{norm_of(maps.at(press), *press)};
     }
-    const auto* drawing = app.library_view.gesture ? std::get_if<gesture::RedEye>(&*app.library_view.gesture) : nullptr;
+    const auto* drawing = app.loupe().gesture ? std::get_if<gesture::RedEye>(&*app.loupe().gesture) : nullptr;
     if (drawing && pointer) {
         const Pos2 a = map.screen(drawing->start.first, drawing->start.second);
         const Pos2 mid{(a.x + pointer->x) / 2, (a.y + pointer->y) / 2};
         if (response.dragged())
             ellipse(painter, mid, std::abs(pointer->x - a.x) / 2, std::abs(pointer->y - a.y) / 2, {1, WHITE});
         if (response.drag_stopped()) {
-            app.library_view.gesture.reset();
+            app.loupe().gesture.reset();
             const double rx = std::abs(pointer->x - a.x) / 2.0 / unit, ry = std::abs(pointer->y - a.y) / 2.0 / unit;
             if (rx > 0.002 && ry > 0.002) {
                 const auto [x, y] = norm_of(map, mid);
@@ -149,7 +149,7 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
             }
         }
     } else if (drawing && response.drag_stopped()) {
-        app.library_view.gesture.reset();
+        app.loupe().gesture.reset();
     }
 
     // A click selects the first spot it lands in; a tiny spot counts as 4 points across.

@@ -303,7 +303,7 @@ PictureShown draw_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan&
     PictureShown shown;
     shown.before_on = before_view(st.before_after, backslash);
     shown.source = picture_by_mode(app, painter, plan, requested, photo, shown.before_on);
-    app.library_view.loupe_shown = LoupeShown{photo, shown.source};
+    app.loupe().loupe_shown = LoupeShown{photo, shown.source};
     split_and_regions(app, painter, plan, requested, photo, shown.before_on);
     if (st.show_clipping && !st.fullscreen && !shown.before_on) clipping_warning(app, painter, plan.drawn, photo);
     return shown;

@@ -114,7 +114,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
 
     if (choice.hovered && *choice.hovered != current) {
         if (const auto info = engine::Profiles{app.session}.info(*choice.hovered)) {
-            app.library_view.hover_preview_next =
+            app.loupe().hover_preview_next =
                 HoverPreview::of(profiles::with_profile_id(doc, *choice.hovered),
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));
         }

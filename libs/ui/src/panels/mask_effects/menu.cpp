@@ -90,7 +90,7 @@ void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::
                         PreviewKept{source, mask.id, name, library.generation, effects.version(), std::move(copy)});
         kept = ctx.get_temp<PreviewKept>(kept_id);
     }
-    app.library_view.hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
+    app.loupe().hover_preview_next = HoverPreview{kept->preview, composed(PREVIEW_CAPTION, display_name(name))};
 }
 
 // The preset the Update entry names: the first whose name is, but for ASCII case, the one

@@ -169,7 +169,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     widgets::register_widget(ctx, fmt::format("profileStar:{}{}", group.key == "fav" ? "fav:" : "", e.id), star);
 
     if (r.hovered() && !star_hovered && !current) {
-        f.app.library_view.hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
+        f.app.loupe().hover_preview_next = HoverPreview::of(settings(), i18n::profile_caption(shown));
         f.hover_set = true;
         ctx.insert_temp(last_hover_id(), LastHover{f.photo, std::string(e.id)});
     } else if (r.hovered() && current) {
@@ -314,7 +314,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     } else if (!f.hover_set) {
         if (const LastHover* last = ctx.get_temp<LastHover>(last_hover_id()); last && last->photo == photo) {
             if (const auto info = engine::Profiles{app.session}.info(last->profile)) {
-                app.library_view.hover_preview_next =
+                app.loupe().hover_preview_next =
                     HoverPreview::of(with_profile_id(doc, last->profile),
                                      i18n::profile_caption(i18n::profile_label(last->profile, info->first)));
             }

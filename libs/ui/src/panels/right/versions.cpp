@@ -104,7 +104,7 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
     if (current) {
         icons::paint_with(p, Rect::from_center_size({R.max.x - 14, R.center().y}, {14, 14}), icons::Icon::Check, t.accent);
     } else if (r.hovered()) {
-        app.library_view.hover_preview_next = HoverPreview{v.settings.handle(), version_caption(v.name)};
+        app.loupe().hover_preview_next = HoverPreview{v.settings.handle(), version_caption(v.name)};
     }
     if (r.clicked() && r.double_clicked()) {
         rename_prompt(app, index, v);

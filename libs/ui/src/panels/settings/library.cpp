@@ -50,6 +50,7 @@ void forget_library_state(ZorvaApp& app) {
     lightroom_import::forget(app);
     if (app.state.dialog && app.state.dialog->as<state::dialogs::LightroomImport>()) app.state.dialog.reset();
     app.renderer.forget_all();
+    app.loupe() = {};
     app.library_view = {};
     app.state.runtime.library = {};
 }

@@ -69,7 +69,7 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     EXPECT_EQ(f.priority(Slot::thumb(PhotoId{3})), 30u);
     // Fitted, the main render is sharp enough: no region.
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_FALSE(f.app.library_view.compare_regions[0]);
+    EXPECT_FALSE(f.app.loupe().compare_regions[0]);
     EXPECT_TRUE(f.has("cull:1"));
     EXPECT_TRUE(f.has("cull:3"));
 
@@ -78,82 +78,82 @@ TEST(CompareTiles, MainThumbnailAndRegionRequestsByZoom) {
     f.frame();
     for (std::uint8_t k = 0; k < 2; ++k) {
         EXPECT_EQ(f.priority(Slot::compare_region(k)), 58u) << int(k);
-        ASSERT_TRUE(f.app.library_view.compare_regions[k]) << int(k);
-        EXPECT_EQ(f.app.library_view.compare_regions[k]->full_width, 6000u);
-        EXPECT_LE(f.app.library_view.compare_regions[k]->window.width, 6144u);
+        ASSERT_TRUE(f.app.loupe().compare_regions[k]) << int(k);
+        EXPECT_EQ(f.app.loupe().compare_regions[k]->full_width, 6000u);
+        EXPECT_LE(f.app.loupe().compare_regions[k]->window.width, 6144u);
     }
-    EXPECT_EQ(f.app.library_view.compare_regions[0]->photo, PhotoId{1});
-    EXPECT_EQ(f.app.library_view.compare_region_views.size(), 2u);
+    EXPECT_EQ(f.app.loupe().compare_regions[0]->photo, PhotoId{1});
+    EXPECT_EQ(f.app.loupe().compare_region_views.size(), 2u);
     // The main render follows the zoom but stays within 2560 pixels.
     EXPECT_LE(f.held->first(1).front().first, 2560u);
 
     // Back to fit: the regions go.
     f.app.state.zoom = state::Zoom::fit();
     f.frame();
-    EXPECT_FALSE(f.app.library_view.compare_regions[0]);
+    EXPECT_FALSE(f.app.loupe().compare_regions[0]);
     EXPECT_FALSE(f.priority(Slot::compare_region(0)));
-    EXPECT_TRUE(f.app.library_view.compare_region_views.empty());
+    EXPECT_TRUE(f.app.loupe().compare_region_views.empty());
 }
 
 TEST(CompareTiles, RegionsWaitAQuarterSecondAfterAGesture) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
-    const auto before = *f.app.library_view.compare_regions[0];
+    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
+    const auto before = *f.app.loupe().compare_regions[0];
     // A pinch zooms both tiles; the old windows stay while the gesture holds.
     f.pinch("cull:1", 1.5f);
     ASSERT_EQ(f.app.state.zoom.kind, state::Zoom::Kind::Percent);
     EXPECT_GT(f.app.state.zoom.percent, 80);
-    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
+    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
     f.wait(0.2);
     f.frame();
-    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
+    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
     // 0.25 s after the last step a window of the new size is asked for.
     f.wait(0.1);
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
-    EXPECT_GT(f.app.library_view.compare_regions[0]->full_width, before.full_width);
+    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
+    EXPECT_GT(f.app.loupe().compare_regions[0]->full_width, before.full_width);
 }
 
 TEST(CompareTiles, APanKeepsTheRegionUntilItRests) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(100);
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
-    const auto before = *f.app.library_view.compare_regions[0];
+    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
+    const auto before = *f.app.loupe().compare_regions[0];
     const auto c = f.centre("cull:1");
     f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
     for (int k = 1; k <= 8; ++k) f.frame({shell::PointerMoved{c.x + 40.0f * static_cast<float>(k), c.y}});
     f.frame({shell::PointerButton{c.x + 320, c.y, shell::Button::primary, false, {}}});
     // Dragging right shows more of the left: both tiles pan together, their windows wait.
     EXPECT_LT(f.app.state.pan[0], 0.5f);
-    EXPECT_EQ(f.app.library_view.compare_regions[0], before);
+    EXPECT_EQ(f.app.loupe().compare_regions[0], before);
     f.wait(0.3);
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
-    EXPECT_LT(f.app.library_view.compare_regions[0]->window.x, before.window.x);
-    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
-    EXPECT_LT(f.app.library_view.compare_regions[1]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
+    EXPECT_LT(f.app.loupe().compare_regions[0]->window.x, before.window.x);
+    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
+    EXPECT_LT(f.app.loupe().compare_regions[1]->window.x, before.window.x);
 }
 
 TEST(CompareTiles, TheActiveTileKeepsItsRegionDuringAnEdit) {
     Culling f;
     f.app.state.zoom = state::Zoom::with_percent(80);
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
-    const auto kept = *f.app.library_view.compare_regions[1];
+    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
+    const auto kept = *f.app.loupe().compare_regions[1];
     ASSERT_TRUE(f.app.session.begin_interaction("Exposure"));
     f.app.state.zoom = state::Zoom::with_percent(100);
     f.frame();
     // The active photo (3, right) keeps its window; the select's follows the zoom.
-    EXPECT_EQ(f.app.library_view.compare_regions[1], kept);
-    ASSERT_TRUE(f.app.library_view.compare_regions[0]);
-    EXPECT_EQ(f.app.library_view.compare_regions[0]->full_width, 6000u);
+    EXPECT_EQ(f.app.loupe().compare_regions[1], kept);
+    ASSERT_TRUE(f.app.loupe().compare_regions[0]);
+    EXPECT_EQ(f.app.loupe().compare_regions[0]->full_width, 6000u);
     ASSERT_TRUE(f.app.session.end_interaction());
     f.frame();
-    ASSERT_TRUE(f.app.library_view.compare_regions[1]);
-    EXPECT_EQ(f.app.library_view.compare_regions[1]->full_width, 6000u);
+    ASSERT_TRUE(f.app.loupe().compare_regions[1]);
+    EXPECT_EQ(f.app.loupe().compare_regions[1]->full_width, 6000u);
 }
 
 TEST(CompareTiles, RenderingPillAfterHalfASecondOfTheSameJobs) {

@@ -196,9 +196,9 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
     ASSERT_TRUE(l.asked(Slot::region()));
     EXPECT_EQ(l.priority(Slot::region()), 99u);
     EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, rv.key);
-    ASSERT_TRUE(l.app.library_view.loupe_regions[0]);
-    EXPECT_EQ(*l.app.library_view.loupe_regions[0], rv);
-    EXPECT_TRUE(l.app.library_view.loupe_region_views.contains({false, rv.key}));
+    ASSERT_TRUE(l.app.loupe().loupe_regions[0]);
+    EXPECT_EQ(*l.app.loupe().loupe_regions[0], rv);
+    EXPECT_TRUE(l.app.loupe().loupe_region_views.contains({false, rv.key}));
 }
 
 TEST(LoupeRequests, PreviewLimitZeroCapsTheBaseAndAWideCanvasGetsARegionAtFit) {
@@ -223,8 +223,8 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     EXPECT_TRUE(r.regions.empty());
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
-    EXPECT_FALSE(l.app.library_view.loupe_regions[0]);
-    EXPECT_TRUE(l.app.library_view.loupe_region_views.empty());
+    EXPECT_FALSE(l.app.loupe().loupe_regions[0]);
+    EXPECT_TRUE(l.app.loupe().loupe_region_views.empty());
     // Its job, queued or running, never becomes a texture.
     l.drain();
     EXPECT_FALSE(probe(l.app.renderer).textures.contains(Slot::region()));
@@ -233,12 +233,12 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
 TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
     Loupe l;
     const auto p = l.app.session.library.catalog.photo(l.photo);
-    l.app.library_view.loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
+    l.app.loupe().loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
     EXPECT_FALSE(l.asked(Slot::region()));
     // Another full side is asked again.
-    l.app.library_view.loupe_region_refused->full = 3000;
+    l.app.loupe().loupe_region_refused->full = 3000;
     EXPECT_EQ(l.frame(Zoom::with_percent(100), 1).plan.kind, region::PlanKind::Region);
 }
 
@@ -577,7 +577,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     Loupe l;
     develop::settings::DevelopSettings look;
     look.treatment = develop::settings::Treatment::Bw;
-    l.app.library_view.hover_preview = HoverPreview::of(look, "Black & White");
+    l.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_TRUE(l.asked(Slot::hover()));
     EXPECT_EQ(l.priority(Slot::hover()), 105u);
@@ -586,7 +586,7 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     EXPECT_TRUE(r.regions.empty()) << "no region under a hover preview";
     // During a slider drag the hover preview waits.
     Loupe dragging;
-    dragging.app.library_view.hover_preview = HoverPreview::of(look, "Black & White");
+    dragging.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
     ASSERT_TRUE(dragging.app.session.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));

@@ -101,9 +101,9 @@ TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
     EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::ResizeVertical);
     f.press(at);
     f.move({at.x, at.y - 10});  // the drag starts: 10 points up
-    ASSERT_TRUE(f.app.library_view.gesture && std::holds_alternative<gesture::Targeted>(*f.app.library_view.gesture));
+    ASSERT_TRUE(f.app.loupe().gesture && std::holds_alternative<gesture::Targeted>(*f.app.loupe().gesture));
     f.move({at.x, at.y - 15});  // 5 more
-    const auto* held = std::get_if<gesture::Targeted>(&*f.app.library_view.gesture);
+    const auto* held = std::get_if<gesture::Targeted>(&*f.app.loupe().gesture);
     EXPECT_FLOAT_EQ(held->accum, 0.5f);
     f.move({at.x, at.y - 16});
     f.move({at.x, at.y - 10});  // down again
@@ -120,7 +120,7 @@ TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
         deltas.push_back(s.params["delta"].get<double>());
     }
     EXPECT_EQ(deltas, (std::vector<double>{5, 2, 1, -3}));
-    EXPECT_FALSE(f.app.library_view.gesture);
+    EXPECT_FALSE(f.app.loupe().gesture);
 }
 
 TEST(LoupeTargeted, TheChannelGoesOnlyWithAPointCurve) {
@@ -184,7 +184,7 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         const Pos2 from = f.screen(0.45, 0.45);
         f.drag(from, {from.x + c.dx, from.y + c.dy});
         const auto sent = f.sent_as("redeye.add");
-        EXPECT_FALSE(f.app.library_view.gesture) << c.name;
+        EXPECT_FALSE(f.app.loupe().gesture) << c.name;
         if (!c.eye) {
             EXPECT_TRUE(sent.empty()) << c.name;
             EXPECT_EQ(f.app.state.eye, 1u) << c.name;

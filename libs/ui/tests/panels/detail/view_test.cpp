@@ -226,14 +226,14 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     auto app = testing_support::demo_app();
     EXPECT_TRUE(control::inspect(app)["loupe"].is_null()) << "nothing drawn yet";
     const PhotoId photo = *app.session.active();
-    app.library_view.loupe_shown = LoupeShown{photo, "cached"};
+    app.loupe().loupe_shown = LoupeShown{photo, "cached"};
     probe(app.renderer).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
     region::RegionView after;
     after.photo = photo;
     after.full_width = 6000;
     after.full_height = 4000;
     after.window = {1024, 512, 2048, 1536};
-    app.library_view.loupe_regions[0] = after;
+    app.loupe().loupe_regions[0] = after;
     const json loupe = control::inspect(app)["loupe"];
     EXPECT_EQ(loupe, zorva::json::parse_text(R"({"photo": )" + std::to_string(photo.value) + R"(, "source": "cached", "pending": false,
         "failed": "no such file", "regionBefore": null,
@@ -314,10 +314,10 @@ TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys)
         {"mask_stroke", gesture::MaskStroke{}, false},
     };
     for (const auto& c : cases) {
-        app.library_view.gesture = c.gesture;
+        app.loupe().gesture = c.gesture;
         EXPECT_EQ(frame({}), c.live) << c.name;
     }
-    app.library_view.gesture.reset();
+    app.loupe().gesture.reset();
     // Tab walks to the canvas, then to the keyboard handle.
     const std::vector<shell::Event> tab{shell::Key{GLFW_KEY_TAB, true, false, {}}, shell::Key{GLFW_KEY_TAB, false, false, {}}};
     (void)frame(tab);

@@ -32,7 +32,7 @@
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/tasks/model_setup.h"
-#include "zorva/ui/panels/detail/gesture.h"
+#include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/notices/notices.h"
 #include "zorva/ui/panels/grid/grid.h"
@@ -76,11 +76,6 @@ struct NamedRect {
     float x = 0, y = 0, width = 0, height = 0;
 };
 
-struct LoupeShown {
-    catalog::model::PhotoId photo;
-    std::string_view source;
-};
-
 // How fast frames are drawn, in milliseconds; "ui.inspect" reports them.
 struct FramePerf {
     double frame_ms = 0;       // drawing time of the last `ui`
@@ -93,56 +88,14 @@ struct FramePerf {
     double grid_ms = 0;             // the last grid's drawing time
 };
 
-// The develop settings the profiles and presets panels show while the pointer rests on one.
-// Shared, never null: a menu hands the same document every frame the pointer rests on one
-// entry, without a copy of every stroke of its masks each time.
-struct HoverPreview {
-    develop::settings::SettingsHandle settings;
-    std::string label;
-
-    // A preview of a document of its own.
-    static HoverPreview of(develop::settings::DevelopSettings doc, std::string label);
-};
-
-// A gradient just added to the selected mask: the loupe shows its handles at once and takes
-// it at the next drag.
-struct FreshGradient {
-    std::size_t component = 0;
-    std::uint32_t mask = 0;
-    develop::settings::MaskShape shape;
-};
-
 // The rectangles lights-out covers in `area` (x0, y0, x1, y1): around the photo's `hole`
 // clipped to the area, or the whole area without one.
 std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole);
 
-// What the views keep of the open library's photos between frames: the loupe's and compare's
-// requests, regions and drag, the photo the loupe drew last, the grid's and filmstrip's data
-// and scroll. Photo ids start at 1 in every catalog, so opening another library replaces it
-// whole.
+// What the views keep of the open library's photos between frames beside the loupe's: the
+// grid's and filmstrip's data and scroll. Photo ids start at 1 in every catalog, so opening
+// another library replaces it whole.
 struct LibraryView {
-    // The loupe's render requests between frames. The profile and preset panels set
-    // `hover_preview_next` in every frame the pointer rests on one; the next frame hands it to
-    // `hover_preview`, which the canvas reads, whatever the order the panels and the canvas
-    // are drawn in. A preview lasts only while something sets it.
-    std::optional<HoverPreview> hover_preview;
-    std::optional<HoverPreview> hover_preview_next;
-    std::optional<FreshGradient> fresh_gradient;
-    std::optional<region::PlanHold> loupe_plan_hold;
-    std::optional<region::RegionRefused> loupe_region_refused;
-    std::map<std::pair<bool, std::uint64_t>, region::RegionView> loupe_region_views;  // (before, job key)
-    std::array<std::optional<region::RegionView>, 2> loupe_regions;  // after, before
-    // The compare tiles' zoomed regions (tiles 0 and 1), the windows their textures show by
-    // (tile, render key), and the GUI time until which a zoom or pan holds new windows back.
-    std::array<std::optional<region::RegionView>, 2> compare_regions;
-    std::map<std::pair<std::uint8_t, std::uint64_t>, region::RegionView> compare_region_views;
-    double compare_hold_until = -std::numeric_limits<double>::infinity();
-    // The loupe's drag in progress, shared by its tools.
-    std::optional<panels::detail::Gesture> gesture;
-    // The mask brush's stroke painted on screen while it is dragged.
-    std::optional<brush_live::LiveStroke> live_stroke;
-    // The photo the loupe drew last and the word naming its picture ("render", "thumb", …).
-    std::optional<LoupeShown> loupe_shown;
     // The photo grid's derived data, its scroll offset (the visible band's top in content
     // points) and the cells its last frame visited.
     panels::grid::GridCache grid_cache;
@@ -246,6 +199,9 @@ public:
     // The control channel's requests, its injected input and the screenshots it waits for.
     control::Inbox& inbox() { return inbox_; }
     const control::Inbox& inbox() const { return inbox_; }
+    // The loupe's and compare's requests, regions and drag, and the photo drawn last.
+    panels::detail::LoupeState& loupe() { return loupe_; }
+    const panels::detail::LoupeState& loupe() const { return loupe_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -262,6 +218,10 @@ public:
     // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
     region::DragScale drag_scale;
+private:
+    panels::detail::LoupeState loupe_;
+
+public:
     LibraryView library_view;
     // Face recognition's reading, model-list generation and the loupe's name hints.
     panels::faces::FaceState faces;
