@@ -231,13 +231,13 @@ std::expected<Frames, std::string> grid_frames() {
         font_builds = builds;
         // Down to the end, then back up, and again: the direction turns when the grid, having
         // moved this way, stops.
-        if (a.library_view.grid_scroll != last_offset) {
+        if (a.browse().grid_scroll != last_offset) {
             moved = true;
         } else if (moved) {
             direction = -direction;
             moved = false;
         }
-        last_offset = a.library_view.grid_scroll;
+        last_offset = a.browse().grid_scroll;
         next.time = static_cast<double>(frame) / 60;
         next.events.push_back(ui::shell::PointerMoved{WIDTH / 2.0f, HEIGHT / 2.0f});
         next.events.push_back(ui::shell::MouseWheel{0, direction * WHEEL_POINTS, {}, std::nullopt});

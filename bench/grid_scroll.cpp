@@ -229,7 +229,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         mark = seconds();
         cpu_mark = cpu_seconds();
         if (!bare) {
-            app.library_view.grid_scroll = offset;
+            app.browse().grid_scroll = offset;
             ui::leave_background_to_clear(ui.ctx(), ui::theme::tokens(ui.ctx()).panel);
             grid::show_inner(app, ui);
         } else {
@@ -254,7 +254,7 @@ void BM_grid_scroll(benchmark::State& state) {
     const float thumb = static_cast<float>(state.range(1));
     app.state.view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
     app.state.thumb_size = thumb;
-    app.library_view.grid_cache = {};
+    app.browse().grid_cache = {};
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
         const Times grid_times = scroll(state, grid_run, false);
@@ -348,7 +348,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
         for (std::size_t i = span.first; i < span.last; ++i) give_thumbnail(app, (*list)[i], pixels, engine::thumb_bucket(256));
         mark = seconds();
         if (!bare) {
-            app.library_view.film_scroll = offset;
+            app.browse().film_scroll = offset;
             ui::panels::detail::filmstrip(app, ui, band);
         } else {
             const auto near = film::cells_near(offset, view, list->size());
@@ -372,7 +372,7 @@ void BM_film_scroll(benchmark::State& state) {
     for (auto _ : state) {
         const Times film_times = film_scroll(state, false, start);
         report(state, film_times, film_scroll(state, true, start));
-        state.counters["laid_out"] = static_cast<double>(shared_app().library_view.film_laid_out);
+        state.counters["laid_out"] = static_cast<double>(shared_app().browse().film_laid_out);
     }
 }
 BENCHMARK(BM_film_scroll)->Arg(0)->Arg(1)->ArgName("near_end")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -118,8 +118,8 @@ json inspect(ZorvaApp& app) {
     out["canvasRect"] = optional_rect(app.canvas_rect);
     out["imageRect"] = optional_rect(app.image_rect);
     // Each view's offset once it has laid photos out.
-    out["scroll"] = {{"grid", app.library_view.grid_cache.layout ? finite(app.library_view.grid_scroll) : json(nullptr)},
-                     {"filmstrip", app.library_view.film_scroll ? finite(*app.library_view.film_scroll) : json(nullptr)}};
+    out["scroll"] = {{"grid", app.browse().grid_cache.layout ? finite(app.browse().grid_scroll) : json(nullptr)},
+                     {"filmstrip", app.browse().film_scroll ? finite(*app.browse().film_scroll) : json(nullptr)}};
     const auto active = app.session.active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();

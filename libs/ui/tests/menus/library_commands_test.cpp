@@ -352,8 +352,8 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
         kept.external_edits = {1};
         kept.face_editor = state::FaceEditor{"Ann", 1, 0, false};
         app.loupe().loupe_shown = LoupeShown{catalog::model::PhotoId{1}, "render"};
-        app.library_view.grid_scroll = 480;
-        app.library_view.film_scroll = 120;
+        app.browse().grid_scroll = 480;
+        app.browse().film_scroll = 120;
     };
     remember();
 
@@ -362,14 +362,14 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
     std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
     ASSERT_FALSE(app.run_typed("app.openLibrary", json{{"path", second}}));
     EXPECT_TRUE(app.state.runtime.library.reference) << "a refused switch changes nothing";
-    EXPECT_EQ(app.library_view.grid_scroll, 480);
+    EXPECT_EQ(app.browse().grid_scroll, 480);
 
     holder.reset();
     ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", second}}));
     EXPECT_TRUE(app.state.runtime.library == state::LibraryRuntime{});
     EXPECT_FALSE(app.loupe().loupe_shown);
-    EXPECT_EQ(app.library_view.grid_scroll, 0);
-    EXPECT_FALSE(app.library_view.film_scroll);
+    EXPECT_EQ(app.browse().grid_scroll, 0);
+    EXPECT_FALSE(app.browse().film_scroll);
 }
 
 struct FolderPicker {

@@ -237,7 +237,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         const Rect at = Rect::from_center_size(area.center(), g.size());
         ui.painter().galley(at.min, g, c.text_faint);
         ctx.register_widget({kit::Id::of("film-empty"), kit::Role::Label, shown, std::nullopt, false, true, std::nullopt, at});
-        app.library_view.film_laid_out = 0;
+        app.browse().film_laid_out = 0;
         return;
     }
 
@@ -246,7 +246,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     const bool follow = grid::follow_active(ctx, kit::Id::of("film-follow-active"), s.library.view.active, s.library.view.source);
     const double view = std::max(child.width(), 0.0f);
     const double content = static_cast<double>(visible.size()) * CELL_WIDTH;
-    double offset = app.library_view.film_scroll.value_or(0);
+    double offset = app.browse().film_scroll.value_or(0);
     const kit::Vec2 wheel = grid::wheel_step(ui, kit::Id::of("film-wheel"), child, true, child.width());
     offset -= wheel.x;
     // A trackpad's swipe of either axis moves the strip sideways by its points.
@@ -284,8 +284,8 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
         // Under the loupe the strip alone asks for thumbnails; the culling views keep their own.
         if (app.state.view == state::ViewMode::Detail) app.renderer.evict_thumbs(nearby, 600);
     }
-    app.library_view.film_scroll = clamped_offset(offset, view, visible.size());
-    app.library_view.film_laid_out = laid_out;
+    app.browse().film_scroll = clamped_offset(offset, view, visible.size());
+    app.browse().film_laid_out = laid_out;
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -110,7 +110,7 @@ LayoutKey layout_key(const ZorvaApp& app, float width) {
 
 const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
                                                       std::span<const PhotoId> visible, const LayoutKey& key) {
-    auto& entry = app.library_view.grid_cache.date_runs;
+    auto& entry = app.browse().grid_cache.date_runs;
     if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity) {
         GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}};
         if (key.key) fresh.runs = catalog::dates::date_runs(app.session.library.catalog, visible, *key.key, key.granularity);
@@ -122,7 +122,7 @@ const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64
 std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
                                             const LayoutKey& key) {
     const auto& runs = date_runs(app, stamp, visible, key);
-    auto& entry = app.library_view.grid_cache.layout;
+    auto& entry = app.browse().grid_cache.layout;
     const std::uint32_t wb = std::bit_cast<std::uint32_t>(key.width), tb = std::bit_cast<std::uint32_t>(key.thumb);
     if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
         entry->width_bits != wb || entry->thumb_bits != tb || entry->square != key.square) {
@@ -136,14 +136,14 @@ std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, 
 }
 
 std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp) {
-    auto& entry = app.library_view.grid_cache.stack_index;
+    auto& entry = app.browse().grid_cache.stack_index;
     if (!entry || !same_stamp(entry->stamp, stamp))
         entry = GridCache::Stacks{stamp, std::make_shared<const GridCache::StackIndex>(app.session.library.catalog.stack_index())};
     return entry->index;
 }
 
 std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible) {
-    auto& entry = app.library_view.grid_cache.local_count;
+    auto& entry = app.browse().grid_cache.local_count;
     if (!entry || !same_stamp(entry->stamp, stamp)) {
         std::size_t n = 0;
         for (const PhotoId id : visible)
@@ -154,14 +154,14 @@ std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const Phot
 }
 
 void sync_selection(ZorvaApp& app) {
-    auto& sel = app.library_view.grid_cache.selected;
+    auto& sel = app.browse().grid_cache.selected;
     if (sel.ids == app.session.library.view.selection) return;
     sel.ids = app.session.library.view.selection;
     sel.set = std::unordered_set<PhotoId>(sel.ids.begin(), sel.ids.end(), sel.ids.size());
 }
 
 int state_of(const ZorvaApp& app, PhotoId photo) {
-    return engine::view::state_of(app.session.library.view.active, app.library_view.grid_cache.selected.set.contains(photo),
+    return engine::view::state_of(app.session.library.view.active, app.browse().grid_cache.selected.set.contains(photo),
                                   photo);
 }
 
@@ -173,7 +173,7 @@ std::optional<std::size_t> row_distance(ZorvaApp& app, bool down) {
     const auto [stamp, list] = app.session.visible_shared();
     const auto at = std::find(list->begin(), list->end(), *active);
     if (at == list->end()) return std::nullopt;
-    const auto& entry = app.library_view.grid_cache.layout;
+    const auto& entry = app.browse().grid_cache.layout;
     if (!entry || entry->stamp != stamp) return std::nullopt;
     const auto index = static_cast<std::size_t>(at - list->begin());
     const auto neighbour = vertical_neighbor(*entry->layout, index, down);

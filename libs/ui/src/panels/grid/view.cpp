@@ -212,12 +212,12 @@ void scroll_bar(ZorvaApp& app, kit::Ui& ui, Rect area, double content) {
     const Rect track{{area.max.x - SCROLL_BAR, area.min.y}, area.max};
     const double thumb_h = std::max(view * view / content, 24.0);
     const double travel = view - thumb_h;
-    const double at = travel * app.library_view.grid_scroll / (content - view);
+    const double at = travel * app.browse().grid_scroll / (content - view);
     const Rect thumb{{track.min.x + 1, area.min.y + static_cast<float>(at)},
                      {track.max.x - 1, area.min.y + static_cast<float>(at + thumb_h)}};
     const kit::Response r = ui.interact(track, kit::Id::of("grid-scroll").with("bar"), kit::Sense::drag_only());
     ui.painter().rect_filled(thumb, 3, r.dragged() || r.hovered() ? t.text_weak : t.track);
-    if (r.dragged() && travel > 0) app.library_view.grid_scroll += r.drag_delta().y * (content - view) / travel;
+    if (r.dragged() && travel > 0) app.browse().grid_scroll += r.drag_delta().y * (content - view) / travel;
 }
 
 struct Band {
@@ -246,7 +246,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     }
     widgets::register_widget(ctx, "grid:scroll", area);
     const kit::Vec2 wheel = wheel_step(ui, kit::Id::of("grid-wheel"), area, false, area.height());
-    double& offset = app.library_view.grid_scroll;
+    double& offset = app.browse().grid_scroll;
     offset -= wheel.y;
     // Point-measured scrolling (a trackpad) over the grid moves it by its points.
     if (const auto pointer = ctx.input().pointer(); pointer && area.contains(*pointer) && ui.layer_hovered())
@@ -331,7 +331,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         if (pinned) group_header(app, inner, runs[pinned->group], visible, pinned->rect, true, pinned->sensed);
         scroll_bar(app, inner, area, content);
     });
-    app.library_view.grid_visited = visited;
+    app.browse().grid_visited = visited;
     app.renderer.evict_thumbs(nearby, 600);
 }
 

@@ -51,7 +51,7 @@ void forget_library_state(ZorvaApp& app) {
     if (app.state.dialog && app.state.dialog->as<state::dialogs::LightroomImport>()) app.state.dialog.reset();
     app.renderer.forget_all();
     app.loupe() = {};
-    app.library_view = {};
+    app.browse() = {};
     app.state.runtime.library = {};
 }
 

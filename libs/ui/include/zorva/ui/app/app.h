@@ -35,7 +35,7 @@
 #include "zorva/ui/panels/detail/loupe_state.h"
 #include "zorva/ui/panels/faces/faces.h"
 #include "zorva/ui/panels/notices/notices.h"
-#include "zorva/ui/panels/grid/grid.h"
+#include "zorva/ui/panels/grid/browse_state.h"
 #include "zorva/ui/app/services.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/shell/shell.h"
@@ -91,21 +91,6 @@ struct FramePerf {
 // The rectangles lights-out covers in `area` (x0, y0, x1, y1): around the photo's `hole`
 // clipped to the area, or the whole area without one.
 std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, const std::optional<NamedRect>& hole);
-
-// What the views keep of the open library's photos between frames beside the loupe's: the
-// grid's and filmstrip's data and scroll. Photo ids start at 1 in every catalog, so opening
-// another library replaces it whole.
-struct LibraryView {
-    // The photo grid's derived data, its scroll offset (the visible band's top in content
-    // points) and the cells its last frame visited.
-    panels::grid::GridCache grid_cache;
-    double grid_scroll = 0;
-    std::size_t grid_visited = 0;
-    // The filmstrip's offset (the viewport's left edge in content points) once it has shown
-    // photos, and the cells its last frame laid out.
-    std::optional<double> film_scroll;
-    std::size_t film_laid_out = 0;
-};
 
 class ZorvaApp {
 public:
@@ -202,6 +187,9 @@ public:
     // The loupe's and compare's requests, regions and drag, and the photo drawn last.
     panels::detail::LoupeState& loupe() { return loupe_; }
     const panels::detail::LoupeState& loupe() const { return loupe_; }
+    // The grid's and filmstrip's data, scroll and what their last frames laid out.
+    panels::grid::BrowseState& browse() { return browse_; }
+    const panels::grid::BrowseState& browse() const { return browse_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -220,9 +208,9 @@ public:
     region::DragScale drag_scale;
 private:
     panels::detail::LoupeState loupe_;
+    panels::grid::BrowseState browse_;
 
 public:
-    LibraryView library_view;
     // Face recognition's reading, model-list generation and the loupe's name hints.
     panels::faces::FaceState faces;
     FramePerf perf;
