@@ -110,7 +110,7 @@ void BM_typing(benchmark::State& state) {
             last_start = now;
             if (frame > last_frame) return false;
             next.time = static_cast<double>(frame) / 60;
-            if (frame == WARM - 2) a.focus_search = true;
+            if (frame == WARM - 2) a.chrome().focus_search = true;
             if (frame >= WARM && (frame - WARM) % PER_KEY == 0 && (frame - WARM) / PER_KEY < TYPED.size())
                 next.events.push_back(ui::shell::Text{std::string(1, TYPED[(frame - WARM) / PER_KEY])});
             return true;

@@ -182,7 +182,7 @@ std::unique_ptr<NativeMenu> NativeMenu::install(ui::ZorvaApp& app, Toolkit toolk
         if (repaint) repaint();
     });
     menu->rebuild(app);
-    app.native_menu = true;
+    app.chrome().native_menu = true;
     return menu;
 }
 
@@ -322,7 +322,7 @@ bool NativeMenu::update(ui::ZorvaApp& app) {
     for (const auto& [title, nodes] : tree) walk(nodes);
 
     const bool focus = toolkit_.wants_text && toolkit_.wants_text();
-    const bool recording = app.recording_shortcut.has_value();
+    const bool recording = app.shortcut_state().recording.has_value();
     if (focus != text_focus_ || recording != recording_) {
         text_focus_ = focus;
         recording_ = recording;
@@ -344,7 +344,7 @@ void NativeMenu::publish_shortcuts(ui::ZorvaApp& app) {
                 published.insert(*item.shortcut);
     }
     published.insert("Cmd+,");
-    app.native_shortcuts = std::move(published);
+    app.shortcut_state().native = std::move(published);
 }
 
 }  // namespace zorva::app::native_menu

@@ -148,7 +148,7 @@ TEST_F(NativeMenuTest, TheApplicationMenuAndTheTreesMenusAreBuilt) {
              {"Window", {item("window.full", std::nullopt, "Full Screen")}},
              {"Help", {item("help.about", std::nullopt, "Help & Support")}}};
     install();
-    EXPECT_TRUE(app_.native_menu);
+    EXPECT_TRUE(app_.chrome().native_menu);
     const auto& bar = facility_->node(*facility_->installed());
     ASSERT_EQ(bar.children.size(), 5u);
     const auto& application = facility_->node(bar.children[0]);
@@ -198,7 +198,7 @@ TEST_F(NativeMenuTest, ShortcutsTheMenuCannotOrMayNotShow) {
     for (const auto& c : cases) EXPECT_EQ(item_node(c.key).accelerator, c.accelerator) << c.key;
     EXPECT_EQ(item_node("a&b").text, "Tom && Jerry");
     // Bare letters and keys without a key equivalent stay with the in-window handler.
-    EXPECT_EQ(app_.native_shortcuts, (std::set<std::string>{"Cmd+,", "Cmd+D", "Cmd+Delete", "Cmd+Enter", "Ctrl+F12"}));
+    EXPECT_EQ(app_.shortcut_state().native, (std::set<std::string>{"Cmd+,", "Cmd+D", "Cmd+Delete", "Cmd+Enter", "Ctrl+F12"}));
 }
 
 TEST_F(NativeMenuTest, ATextFieldGetsItsKeysBackAndRecordingTakesThemAll) {
@@ -210,7 +210,7 @@ TEST_F(NativeMenuTest, ATextFieldGetsItsKeysBackAndRecordingTakesThemAll) {
     install();
     const std::set<std::string> all{"Cmd+,", "Cmd+C", "Cmd+V", "Cmd+X", "Cmd+A", "Cmd+Z", "Cmd+Shift+Z",
                                     "F7",    "Cmd+S", "Ctrl+G"};
-    EXPECT_EQ(app_.native_shortcuts, all);
+    EXPECT_EQ(app_.shortcut_state().native, all);
     const auto with_key = [&] {
         std::set<std::string> out;
         for (const auto& [key, item] : menu_->items())
@@ -224,26 +224,26 @@ TEST_F(NativeMenuTest, ATextFieldGetsItsKeysBackAndRecordingTakesThemAll) {
     text_focus_ = true;
     EXPECT_FALSE(menu_->update(app_));
     EXPECT_EQ(with_key(), (std::set<std::string>{"file.save", "view.grid"}));
-    EXPECT_EQ(app_.native_shortcuts, (std::set<std::string>{"Cmd+,", "Cmd+S", "Ctrl+G"}));
+    EXPECT_EQ(app_.shortcut_state().native, (std::set<std::string>{"Cmd+,", "Cmd+S", "Ctrl+G"}));
     // Nothing changes while the focus stays.
     facility_->take_changes();
     menu_->update(app_);
     EXPECT_EQ(facility_->take_changes(), MemoryMenus::Changes{});
 
-    app_.recording_shortcut = "file.save";
+    app_.shortcut_state().recording = "file.save";
     menu_->update(app_);
     EXPECT_EQ(with_key(), std::set<std::string>{});
-    EXPECT_EQ(app_.native_shortcuts, std::set<std::string>{"Cmd+,"});
+    EXPECT_EQ(app_.shortcut_state().native, std::set<std::string>{"Cmd+,"});
     // The application menu's own keys keep working.
     const auto& application = facility_->node(facility_->node(*facility_->installed()).children[0]);
     EXPECT_EQ(facility_->node(application.children[2]).accelerator, acc(COMMAND, "Comma"));
     EXPECT_EQ(facility_->node(application.children[10]).accelerator, acc(COMMAND, "KeyQ"));
 
-    app_.recording_shortcut.reset();
+    app_.shortcut_state().recording.reset();
     text_focus_ = false;
     menu_->update(app_);
     EXPECT_EQ(with_key(), keyed);
-    EXPECT_EQ(app_.native_shortcuts, all);
+    EXPECT_EQ(app_.shortcut_state().native, all);
 }
 
 TEST_F(NativeMenuTest, ChosenItemsRunInTheNextUpdate) {

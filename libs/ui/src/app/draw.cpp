@@ -124,7 +124,7 @@ void ZorvaApp::ui(shell::Frame& frame) {
     // The keys run their commands before the views draw what those commands changed.
     shortcuts::handle(*this, *kit);
     close_popups_on_escape(*this);
-    claimed_shortcuts.clear();
+    shortcut_state_.claimed.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
     loupe().hover_preview = std::exchange(loupe().hover_preview_next, std::nullopt);
     draw(frame);

@@ -105,7 +105,7 @@ void ZorvaApp::logic(shell::Frame& frame) {
     i18n::set_language(state.language);
     const double started = wall_ms();
     input_time_ = frame.time;
-    monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
+    chrome_.monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
     if (library_problem && session.library.storage) library_problem.reset();
     frame_work(frame, started);
     perf.logic_ms = wall_ms() - started;

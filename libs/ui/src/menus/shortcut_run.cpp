@@ -99,9 +99,9 @@ bool compare_or_survey(ViewMode view) { return view == ViewMode::Compare || view
 
 // Taken this frame by a drawn part, or delivered by the native menu bar.
 bool claimed(const ZorvaApp& app, std::string_view text) {
-    if (app.claimed_shortcuts.empty() && app.native_shortcuts.empty()) return false;
+    if (app.shortcut_state().claimed.empty() && app.shortcut_state().native.empty()) return false;
     const std::string key(text);
-    return app.claimed_shortcuts.contains(key) || app.native_shortcuts.contains(key);
+    return app.shortcut_state().claimed.contains(key) || app.shortcut_state().native.contains(key);
 }
 
 bool overridden(const std::vector<Chord>& overrides, const Chord& chord) {
@@ -417,10 +417,10 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
 void handle(ZorvaApp& app, kit::Context& ctx) {
     const auto& dialog = app.state.dialog;
     if (dialog && dialog->as<state::dialogs::KeyboardShortcuts>()) return;
-    app.recording_shortcut.reset();
+    app.shortcut_state().recording.reset();
     if (dialog) return;
     if (panels::person::handle_bulk_key(app, ctx)) return;
-    if (keyboard_owned(app, ctx) || app.recording_shortcut || docking::drag_in_progress(ctx)) return;
+    if (keyboard_owned(app, ctx) || app.shortcut_state().recording || docking::drag_in_progress(ctx)) return;
     panels::detail::claim_keys(app);
     const bool popup_open = ImGui::GetCurrentContext() && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup);
     Collected keys = collect(app, ctx, popup_open);

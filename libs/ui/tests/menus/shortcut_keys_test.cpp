@@ -125,7 +125,7 @@ struct KeyFrames {
         std::vector<shell::Event> events;
         for (const auto& p : presses) events.push_back(event_of(p));
         sent.clear();
-        app.claimed_shortcuts.insert(claimed.begin(), claimed.end());
+        app.shortcut_state().claimed.insert(claimed.begin(), claimed.end());
         frame(std::move(events));
         return sent;
     }
@@ -347,26 +347,26 @@ TEST(ShortcutKeys, EveryFixedKeyGivesWayToAnOverrideOnItsChord) {
 
 TEST(ShortcutKeys, DialogsHoldTheKeysAndOnlyTheShortcutEditorKeepsItsRecording) {
     KeyFrames f;
-    f.app.recording_shortcut = "photo.pick";
+    f.app.shortcut_state().recording = "photo.pick";
     f.app.state.dialog = state::dialogs::KeyboardShortcuts{};
     // The editor records the key: no command of the key runs, only the assignment.
     EXPECT_EQ(f.press({{"G"}}),
               (std::vector<Sent>{{"app.setShortcut", nlohmann::json{{"id", "photo.pick"}, {"shortcut", "G"}}}}));
-    EXPECT_EQ(f.app.recording_shortcut, std::nullopt);
-    f.app.recording_shortcut = "photo.pick";
+    EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
+    f.app.shortcut_state().recording = "photo.pick";
     f.app.state.dialog = state::dialogs::About{};
     EXPECT_TRUE(f.press({{"G"}}).empty());
-    EXPECT_EQ(f.app.recording_shortcut, std::nullopt);
-    f.app.recording_shortcut = "photo.pick";
+    EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
+    f.app.shortcut_state().recording = "photo.pick";
     f.app.state.dialog.reset();
     EXPECT_EQ(f.press({{"G"}}), (std::vector<Sent>{{"view.gridToggle", none()}}));
-    EXPECT_EQ(f.app.recording_shortcut, std::nullopt);
+    EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
 }
 
 TEST(ShortcutKeys, AFocusedTextFieldTypesTheLetter) {
     KeyFrames f;
     f.apply({.view = ViewMode::PhotoGrid});
-    f.app.focus_search = true;
+    f.app.chrome().focus_search = true;
     f.frame();
     f.frame();
     ASSERT_FALSE(f.app.kit->focused().is_none());

@@ -72,7 +72,7 @@ struct Bar {
                 app.run_for_user("view.back", json::object());
             // Forward has nowhere to go yet: drawn, never run.
             (void)widgets::icon_button(row, "forward", icons::Icon::Forward, false, false, "Forward", 30, 30);
-            if (!app.native_menu) {
+            if (!app.chrome().native_menu) {
                 row.add_space(10);
                 menubar::show_in_window(app, row, search_left - row.cursor().x - 16);
             }
@@ -103,7 +103,7 @@ struct Bar {
             f.desired_width = field.width() - 20;
             f.text_color = t.text;
             f.framed = false;
-            f.take_focus = std::exchange(app.focus_search, false);
+            f.take_focus = std::exchange(app.chrome().focus_search, false);
             shown = f.show(c);
         });
         ctx.insert_temp(focus_memo, shown.response.has_focus() || shown.editing);
@@ -233,11 +233,11 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const Rect panel = ui.max_rect();
     Bar bar{app, ui, theme::tokens(ui.ctx())};
     ui.painter().rect_filled(panel, 0, bar.t.panel);
-    const float margin = left_margin(app.drawn_title_bar, app.state.fullscreen);
+    const float margin = left_margin(app.chrome().drawn_title_bar, app.state.fullscreen);
     bar.left = panel.min.x + margin;
     bar.right = panel.max.x - 12;
     bar.y = panel.center().y;
-    const std::optional<float> menu_width = app.native_menu ? std::nullopt : std::optional(menubar::bar_width(ui));
+    const std::optional<float> menu_width = app.chrome().native_menu ? std::nullopt : std::optional(menubar::bar_width(ui));
     const float w = search_width(bar.left, bar.right, menu_width);
     const float cx = (bar.left + bar.right) / 2;
     const Rect field{{cx - w / 2, bar.y - 14}, {cx + w / 2, bar.y + 14}};
@@ -245,7 +245,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     bar.search(field);
     bar.filter_button(field);
     bar.actions();
-    if (app.drawn_title_bar) window_handle(app, ui, panel, field);
+    if (app.chrome().drawn_title_bar) window_handle(app, ui, panel, field);
 }
 
 }  // namespace zorva::ui::panels::topbar

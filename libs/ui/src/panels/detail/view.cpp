@@ -87,7 +87,7 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 void claim_keys(ZorvaApp& app) {
     if (app.state.view != state::ViewMode::Detail || app.library_problem) return;
     const auto active = app.session.active();
-    if (active && app.session.library.catalog.find_photo(*active)) app.claimed_shortcuts.insert("\\");
+    if (active && app.session.library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {

@@ -125,7 +125,7 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
         cell.on_hover_text(r, hover_of(command));
     });
     grid.cell([&](kit::Ui& cell) {
-        const bool recording = app.recording_shortcut == command.id;
+        const bool recording = app.shortcut_state().recording == command.id;
         const std::string shown = recording       ? std::string(i18n::tr("Press keys…"))
                                   : line.shortcut ? widgets::shortcut_text(*line.shortcut, mac)
                                                   : std::string("—");
@@ -142,9 +142,9 @@ void row(ZorvaApp& app, kit::Grid& grid, const theme::Tokens& tokens, const Comm
         kit::note_drawn(shown);
         if (r.clicked() || r.activated()) {
             if (recording)
-                app.recording_shortcut.reset();
+                app.shortcut_state().recording.reset();
             else
-                app.recording_shortcut = id;
+                app.shortcut_state().recording = id;
         }
     });
     grid.cell([&](kit::Ui& cell) {
@@ -207,10 +207,10 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     const bool mac = i18n::platform::MAC;
     // 1. The keys of a recording, before anything reads them.
-    if (app.recording_shortcut) {
+    if (app.shortcut_state().recording) {
         const Captured got = capture(ctx);
         if (got.found) {
-            const std::string id = *std::exchange(app.recording_shortcut, std::nullopt);
+            const std::string id = *std::exchange(app.shortcut_state().recording, std::nullopt);
             if (got.text)
                 keymap::apply(app, json{{"id", id}, {"shortcut", *got.text}});
             else if (!got.escape)
@@ -238,7 +238,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         reset_all.enabled = !app.state.settings.keymap.empty();
         if (reset_all.show(line).clicked()) {
             (void)app.run_for_user("app.resetShortcuts", json::object());
-            app.recording_shortcut.reset();
+            app.shortcut_state().recording.reset();
         }
     });
     ctx.insert_temp<std::string>(search_id, search);
@@ -248,7 +248,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 
     const std::string query = query_of(search);
     const Overrides overrides = app.state.settings.keymap;
-    const auto rows = command_rows(overrides, query, show_all, app.recording_shortcut, mac);
+    const auto rows = command_rows(overrides, query, show_all, app.shortcut_state().recording, mac);
     // Only the rows in view are drawn: with every command shown the list holds hundreds.
     const float height = dialogs::list_height(ui, 400);
     const float offset = kit::Ui::scroll_offset(ctx, ui.make_persistent_id("shortcuts-list")).value_or(0);

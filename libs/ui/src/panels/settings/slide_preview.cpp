@@ -153,7 +153,7 @@ std::optional<double> screen_aspect(kit::Vec2 monitor, kit::Vec2 content) {
 std::optional<double> screen_aspect(const ZorvaApp& app) {
     const kit::Vec2 content =
         ImGui::GetCurrentContext() ? kit::Vec2{ImGui::GetMainViewport()->Size.x, ImGui::GetMainViewport()->Size.y} : kit::Vec2{};
-    return screen_aspect(app.monitor_points, content);
+    return screen_aspect(app.chrome().monitor_points, content);
 }
 
 double slide_ratio(Aspect aspect, std::optional<double> screen) {

@@ -44,7 +44,7 @@ TEST(TitleBarGeometry, TheFieldInTheWindow) {
     for (const auto& [inner, width] : {std::pair{810.0f, 190.0f}, std::pair{1260.0f, 640.0f}}) {
         BarsFixture f(testing_support::bar_session(2), inner + 22, 600);
         // The field alone: the in-window menu bar's share is search_width's (above).
-        f.app.native_menu = true;
+        f.app.chrome().native_menu = true;
         f.frame();
         const NamedRect& text = f.widget("field:search");
         const NamedRect& filter = f.widget("icon:filter");
@@ -102,9 +102,9 @@ TEST(TitleBarSearch, FiltersOncePerChangedFrameNeverOnFocusAlone) {
 
 TEST(TitleBarSearch, TheFocusRequestIsTakenOnce) {
     BarsFixture f(testing_support::bar_session(4), 1300, 600);
-    f.app.focus_search = true;
+    f.app.chrome().focus_search = true;
     f.frame();
-    EXPECT_FALSE(f.app.focus_search);
+    EXPECT_FALSE(f.app.chrome().focus_search);
     f.frame({shell::Text{"x"}});
     EXPECT_EQ(f.app.state.search, "x");
 }
@@ -201,7 +201,7 @@ TEST(TitleBarHandle, ZoomAndMoveOverAFakeWindow) {
     BarsFixture f(testing_support::bar_session(2), 1300, 600);
     FakeWindow window;
     f.app.window = window.ops();
-    f.app.drawn_title_bar = true;
+    f.app.chrome().drawn_title_bar = true;
     f.frame();
     ASSERT_TRUE(f.has("region:titlebar"));
     EXPECT_EQ(f.widget("region:titlebar").width, 1300);
@@ -244,7 +244,7 @@ TEST(TitleBarHandle, NothingInFullScreen) {
     ZorvaApp app(std::move(s), Services{});
     FakeWindow window;
     app.window = window.ops();
-    app.drawn_title_bar = true;
+    app.chrome().drawn_title_bar = true;
     app.state.fullscreen = true;
     testing_support::Alone gui(1300, 42);
     const auto draw = [&](kit::Ui& ui) { top::show(app, ui); };

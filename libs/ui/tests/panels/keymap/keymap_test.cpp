@@ -90,7 +90,7 @@ struct Recording {
         alone.frame(app, [&](kit::Ui& ui) { keymap::body(app, ui, theme::tokens(ui.ctx())); }, std::move(events));
     }
     void record(std::string id) {
-        app.recording_shortcut = std::move(id);
+        app.shortcut_state().recording = std::move(id);
         frame();
     }
     static shell::Event press(int key, shell::Modifiers m = {}) { return shell::Key{key, true, false, m, key}; }
@@ -118,7 +118,7 @@ TEST(KeymapRecording, KeysOfTheFrame) {
         Recording r;
         r.record("app.newLibrary");
         r.frame(c.events);
-        EXPECT_EQ(r.app.recording_shortcut.has_value(), c.still_recording);
+        EXPECT_EQ(r.app.shortcut_state().recording.has_value(), c.still_recording);
         const auto& keymap = r.app.state.settings.keymap;
         const auto it = keymap.find("app.newLibrary");
         EXPECT_EQ(it == keymap.end() ? std::nullopt : std::optional(it->second), c.stored);

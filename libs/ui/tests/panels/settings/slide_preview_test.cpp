@@ -83,7 +83,7 @@ TEST(SlidePreview, ItsHeightFollowsTheAspectAndTheScreen) {
         SCOPED_TRACE(c.name);
         Slides t;
         t.session().library.prefs.slide_layout.aspect = c.aspect;
-        t.app.monitor_points = c.monitor;
+        t.app.chrome().monitor_points = c.monitor;
         t.settle();
         const auto* w = t.find("slideshow:preview");
         ASSERT_TRUE(w);

@@ -40,7 +40,9 @@
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/shell/shell.h"
 #include "zorva/ui/tasks/tasks.h"
+#include "zorva/ui/shell/window_chrome.h"
 #include "zorva/ui/shell/window_ops.h"
+#include "zorva/ui/menus/shortcut_state.h"
 
 namespace zorva::engine {
 class Session;
@@ -190,6 +192,12 @@ public:
     // The grid's and filmstrip's data, scroll and what their last frames laid out.
     panels::grid::BrowseState& browse() { return browse_; }
     const panels::grid::BrowseState& browse() const { return browse_; }
+    // The monitor's size, the menu bar and title bar the window has, the search focus request.
+    shell::WindowChrome& chrome() { return chrome_; }
+    const shell::WindowChrome& chrome() const { return chrome_; }
+    // The shortcut being recorded, and those the native menu and the last frame's parts take.
+    shortcuts::ShortcutState& shortcut_state() { return shortcut_state_; }
+    const shortcuts::ShortcutState& shortcut_state() const { return shortcut_state_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -238,23 +246,12 @@ public:
     // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
     // when first used (zorva/ui/tasks/merge_runs.h).
     std::shared_ptr<merge::MergeState> merge;
-    // The size of the monitor the window is on, in points, as the last frame reported it; 0
-    // when not known.
-    kit::Vec2 monitor_points{};
-    // The command whose shortcut is being recorded: no shortcut runs meanwhile.
-    std::optional<std::string> recording_shortcut;
-    // Shortcuts the native menu bar delivers, left to it by the in-window handler.
-    std::set<std::string> native_shortcuts;
-    // Shortcut texts that the parts drawn in the last frame take as their own keys: the key
-    // handling runs no command for them.
-    std::set<std::string> claimed_shortcuts;
-    // A native menu bar is installed: the in-window one is not drawn.
-    bool native_menu = false;
-    // The window has no system title bar over its content: the title bar moves and zooms it.
-    bool drawn_title_bar = false;
+private:
+    shell::WindowChrome chrome_;
+    shortcuts::ShortcutState shortcut_state_;
+
+public:
     WindowOps window = WindowOps::of_shell();
-    // The one-shot request to focus the search field.
-    bool focus_search = false;
     // The renderer, the UI state and the engine session are on the heap, so that this header,
     // which most UI units read, needs only their names: units using them include
     // "zorva/ui/render/renderer.h", "zorva/ui/state/state.h" and "zorva/engine/session.h".
