@@ -57,9 +57,9 @@ void run(const zorva::control_server::Request& read) {
 // task still running, and renders left running pile up.
 void settle() {
     app().closing->store(true);
-    check(app().tasks.gate.wait_idle(std::chrono::minutes(1)));
+    check(app().tasks().gate.wait_idle(std::chrono::minutes(1)));
     app().closing->store(false);
-    app().tasks.tasks.clear();
+    app().tasks().tasks.clear();
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     closing->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
     session.long_threads.close();
-    tasks.gate.close();
+    tasks_.gate.close();
     (void)session.activity.cancel_all();
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
@@ -83,7 +83,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     import_task.reset();
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
-    if (!session.long_threads.wait_idle(left()) || !tasks.gate.wait_idle(left())) return false;
+    if (!session.long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;
     // Thumbnails still being written must be whole (and in place) before the process ends, and
     // a clearing of the thumbnails deletes all it hides (the old files would be found at the
     // next start).

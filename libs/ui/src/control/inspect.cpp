@@ -148,12 +148,12 @@ json inspect(ZorvaApp& app) {
                      {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},
                      {"report", app.exports().report() ? json(*app.exports().report()) : json(nullptr)}};
     out["mergeRunning"] = merge::running(app);
-    out["lastMerge"] = app.merge && app.merge->last_result ? *app.merge->last_result : json(nullptr);
+    out["lastMerge"] = app.merge() && app.merge()->last_result ? *app.merge()->last_result : json(nullptr);
     out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
-    out["tasks"] = app.tasks.labels();
+    out["tasks"] = app.tasks().labels();
     out["activity"] = activity(app);
     json picks = json::array();
-    for (const auto& pending : app.picks) picks.push_back(pending.command);
+    for (const auto& pending : app.picks()) picks.push_back(pending.command);
     out["fileDialogs"] = std::move(picks);
     out["memory"] = memory(app);
     return out;

@@ -174,7 +174,7 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
     auto folder = path_or_ask(app, "file.findMissing", params, "folder", PickRequest::folder(title),
                               pick::fallback_of(app.services.pick_library_folder));
     if (!folder) return answer(nullptr);
-    if (app.tasks.is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
+    if (app.tasks().is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
     auto candidates = engine::missing::find_candidates(app.session.library.catalog);
     if (within)
         std::erase_if(candidates, [&](const auto& c) {

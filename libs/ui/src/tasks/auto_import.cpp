@@ -32,7 +32,7 @@ void tick(ZorvaApp& app) {
     auto& last = app.state.runtime.last_auto_import;
     const double now = app.input_time();
     if (last && now >= *last && now - *last < EVERY) return;
-    if (app.import_task || sync::running(app) || lightroom_import::running(app) || app.tasks.is_running(NAME)) return;
+    if (app.import_task || sync::running(app) || lightroom_import::running(app) || app.tasks().is_running(NAME)) return;
     last = now;
     auto started = tasks::spawn(
         app, std::string(NAME), std::nullopt,

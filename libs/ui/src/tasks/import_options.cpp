@@ -105,7 +105,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
         const bool subfolders = !d.top_only;
         const std::string input = joined(d.paths);
         const auto summary = panels::left::fs_cached<SourceSummary>(
-            app.tasks, row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
+            app.tasks(), row.ctx(), d.top_only ? "import-source-flat" : "import-source", input,
             [subfolders](const std::string& text) {
                 std::vector<std::string> paths;
                 std::string_view rest = text;

@@ -165,7 +165,7 @@ bool start_worker(ZorvaApp& app, ImportTask& task) {
     const std::size_t batch_files = std::max<std::size_t>(1, task.batch_files.value_or(zi::batch_size()));
     auto started = start_detached(app, "zorva-import", [job = std::move(*job), paths = std::exchange(task.paths, {}),
                                                    batch_files, shared = run->shared, cancel = run->cancel,
-                                                   wake = app.tasks.wake]() mutable {
+                                                   wake = app.tasks().wake]() mutable {
         import_worker(std::move(job), std::move(paths), batch_files, shared, cancel, wake);
     });
     if (!started) {

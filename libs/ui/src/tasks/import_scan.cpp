@@ -53,7 +53,7 @@ void toast_translated(ZorvaApp& app, std::string_view english, double seconds) {
 std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std::string> name,
                                                 std::move_only_function<void()> body) {
     try {
-        tasks::run_detached(app.tasks.gate, std::move(name), std::move(body));
+        tasks::run_detached(app.tasks().gate, std::move(name), std::move(body));
         return {};
     } catch (const std::system_error& error) {
         return std::unexpected(std::string(error.what()));
@@ -155,7 +155,7 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     auto input = zi::ScanInput::take(app.session, paths);
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
-                                                 wake = app.tasks.wake]() mutable {
+                                                 wake = app.tasks().wake]() mutable {
         scan_thread(std::move(input), std::move(paths), top_only, shared, wake);
     });
     if (!started)

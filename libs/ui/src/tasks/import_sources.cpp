@@ -82,7 +82,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     auto input = zi::ScanInput::take(app.session, std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
-                                                 wake = app.tasks.wake]() mutable {
+                                                 wake = app.tasks().wake]() mutable {
         SendEnd<zi::ScanOutput> end(scan_channel(shared));
         std::vector<std::string> files;
         if (with_subfolders) {
@@ -135,7 +135,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
 }
 
 void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devices) {
-    auto& seen = app.seen_cards;
+    auto& seen = app.seen_cards();
     if (!seen) {
         seen.emplace();
         for (const auto& device : devices) seen->push_back(device.root);
@@ -158,7 +158,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
 
 void watch_cards(ZorvaApp& app) {
     if (!app.session.library.prefs.import_defaults.show_on_card) {
-        app.seen_cards.reset();
+        app.seen_cards().reset();
         return;
     }
     if (auto listed = engine::devices::devices_scanned(app.session.long_threads)) cards_seen(app, *listed);

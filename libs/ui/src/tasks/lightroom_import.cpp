@@ -434,7 +434,7 @@ std::expected<json, base::ErrorCause> command(ZorvaApp& app, std::string_view id
 void tick(ZorvaApp& app) {
     if (const Task task = app.lightroom.task) {
         // A thread that ended without its completion (the registry told the user) ends the run.
-        if (!app.tasks.is_running(task->thread)) {
+        if (!app.tasks().is_running(task->thread)) {
             failed(app, task, lj::error(tasks::failed_text(i18n::language(), task->thread)));
         } else if (task->activity) {
             const Shown s = shown(*task);

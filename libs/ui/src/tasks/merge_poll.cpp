@@ -254,7 +254,7 @@ std::string stopped_text(i18n::Locale language, std::string_view name) {
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.merge && !open_dialog(app)) return;
+    if (!app.merge() && !open_dialog(app)) return;
     MergeState& runs = state(app);
     settle_stopping(ctx, runs);
     preview_upkeep(app, runs);

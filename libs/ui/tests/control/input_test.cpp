@@ -150,7 +150,7 @@ TEST(Render, OffTheUiThreadWithItsReplyLater) {
     const auto refused = handle(app, big);
     ASSERT_TRUE(std::holds_alternative<Reply>(refused));
     EXPECT_THAT(std::get<Reply>(refused).value["error"].get<std::string>(), testing::StartsWith("rendering at "));
-    EXPECT_FALSE(app.tasks.is_running("ui.render"));
+    EXPECT_FALSE(app.tasks().is_running("ui.render"));
 }
 
 TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {

@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 // Task bodies kept unrun, so that a search stays running until the test lets it end.
 std::shared_ptr<std::vector<std::move_only_function<void()>>> hold_tasks(ZorvaApp& app) {
     auto held = std::make_shared<std::vector<std::move_only_function<void()>>>();
-    app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->push_back(std::move(body));
     };
     return held;
@@ -69,7 +69,7 @@ constexpr const char* BUSY = "a scan is already running";
 // process ends runs into the thread pool's teardown.
 void drop_scan(ZorvaApp& app) {
     app.scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.gate.held() == 0; }));
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
 }
 
 constexpr const char* SCANNING = R"({"scanning": true})";
@@ -91,7 +91,7 @@ TEST_P(FileCommands, AnswerOrRefuseChangingNothing) {
     if (c.answer.empty()) {
         ASSERT_TRUE(app.state.dialog);
         EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << app.state.dialog->title();
-        EXPECT_TRUE(app.picks.empty()) << "a refusal asks for nothing";
+        EXPECT_TRUE(app.picks().empty()) << "a refusal asks for nothing";
     }
     drop_scan(app);
 }
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                     app.state.runtime.library.find_missing_outcome = std::unexpected(std::string("old"));
                 },
                 [](ZorvaApp& app) {
-                    EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING));
+                    EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
                     EXPECT_FALSE(app.state.runtime.library.find_missing_last) << "a new search forgets the last result";
                     EXPECT_FALSE(app.state.runtime.library.find_missing_outcome);
                 }},
@@ -191,19 +191,19 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                     std::make_error_code(std::errc::resource_unavailable_try_again).message(),
                 "{}",
                 [](ZorvaApp& app) {
-                    app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {
+                    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
                         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                     };
                 }},
     CommandCase{"waiting_past_a_zero_timeout", "file.findMissing", R"({"folder": "/backup", "timeout": 0, "wait": true})",
                 "{}", "", "Find Missing Photos: search timed out (search continues in the background)", "{}",
                 [](ZorvaApp& app) { hold_tasks(app); },
-                [](ZorvaApp& app) { EXPECT_TRUE(app.tasks.is_running(tasks::FIND_MISSING)); }},
+                [](ZorvaApp& app) { EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING)); }},
     // The search's own failure, once it has ended: here the folder is not there.
     CommandCase{"waiting_takes_the_outcome", "file.findMissing", R"({"folder": "/backup", "wait": true, "timeout": 60})",
                 "{}", "", "/backup: not a folder", "{}", {},
                 [](ZorvaApp& app) {
-                    EXPECT_FALSE(app.tasks.is_running(tasks::FIND_MISSING));
+                    EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
                     EXPECT_FALSE(app.state.runtime.library.find_missing_outcome) << "the waiting outcome is taken";
                 },
                 "/backup: not a folder"}),
@@ -300,7 +300,7 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     EXPECT_EQ(again.error().message, "Find Missing Photos is already searching");
     EXPECT_EQ(app.state.to_value(), before);
     EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{}));
-    EXPECT_EQ(app.tasks.size(), 1u);
+    EXPECT_EQ(app.tasks().size(), 1u);
     // Once the first has ended a new one starts.
     ASSERT_EQ(held->size(), 1u);
     (*held)[0]();

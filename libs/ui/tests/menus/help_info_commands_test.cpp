@@ -227,7 +227,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == c.id) ran.push_back(params);
     });
-    app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {};
+    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {};
     zorva_test::TempDir dir;
     const std::string path = (dir / "sheet.pdf").string();
     picker->answers[0].send({path});
@@ -236,7 +236,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
     EXPECT_FALSE(app.state.runtime.toast) << (app.state.runtime.toast ? app.state.runtime.toast->text : "");
     EXPECT_TRUE(app.exports().running());
-    EXPECT_TRUE(app.picks.empty());
+    EXPECT_TRUE(app.picks().empty());
 }
 
 TEST_P(PdfCommands, WithoutAPickerThePathMustBeGiven) {

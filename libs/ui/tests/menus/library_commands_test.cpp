@@ -404,7 +404,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     // Cancelled: nothing runs, the demo stays.
     picker->answers[0].send({});
     pick::poll(app, *app.kit);
-    EXPECT_TRUE(app.picks.empty());
+    EXPECT_TRUE(app.picks().empty());
     EXPECT_FALSE(app.session.library.storage);
 
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));

@@ -128,10 +128,10 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], zorva::json::parse_text(c.rerun));
-    EXPECT_TRUE(app.picks.empty());
+    EXPECT_TRUE(app.picks().empty());
     // A rerun that started a task (the search for missing files) ends before the app does:
     // its thread must not outlive the process's statics.
-    for (const auto& name : app.tasks.labels())
+    for (const auto& name : app.tasks().labels())
         EXPECT_TRUE(tasks::wait_for(app, *app.kit, name, std::chrono::seconds(20))) << name;
 }
 
@@ -146,7 +146,7 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     picker->answers.at(0).send({});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(ran.empty());
-    EXPECT_TRUE(app.picks.empty());
+    EXPECT_TRUE(app.picks().empty());
     EXPECT_EQ(app.state.to_value(), before);
     EXPECT_FALSE(app.state.runtime.toast);
     EXPECT_FALSE(app.scan);
@@ -235,7 +235,7 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     // Its thread ends before the test does: a scan still at work when the process ends runs
     // into the thread pool's teardown.
     app.scan.reset();
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks.gate.held() == 0; }));
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
 }
 
 

@@ -34,7 +34,7 @@ struct Watched {
 
     Watched() {
         // Task bodies run at once on the calling thread; their completions wait for a poll.
-        app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+        app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
         testing_support::answer_engine(app, "library.autoImportScan", [this](engine::Session&, const json& params) -> engine::cmd::Outcome {
             scans.push_back(params);
             return answer;
@@ -52,7 +52,7 @@ struct Watched {
 TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     Watched w;
     w.at(0.0);
-    EXPECT_TRUE(w.app.tasks.is_running(auto_import::NAME));
+    EXPECT_TRUE(w.app.tasks().is_running(auto_import::NAME));
     EXPECT_TRUE(w.app.session.activity.list().empty());
     w.at(0.5);  // the first look's answer
     ASSERT_EQ(w.scans.size(), 1u);
@@ -139,7 +139,7 @@ struct WatchedLibrary : ImportLibrary {
             app.logic(frame);
             std::this_thread::yield();
         }
-        return !app.tasks.is_running(auto_import::NAME);
+        return !app.tasks().is_running(auto_import::NAME);
     }
     bool in_catalog(const fs::path& file) const {
         for (const auto& [id, photo] : app.session.library.catalog.photos())

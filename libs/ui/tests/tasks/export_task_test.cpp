@@ -153,7 +153,7 @@ ZorvaApp exporting_app(const std::shared_ptr<HeldThreads>& held) {
         return {};
     };
     app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
-    app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     return app;
@@ -257,7 +257,7 @@ TEST(ExportJobs, AThrowInsideTheWorkerIsCaughtAndTheNextStartWorks) {
             throw std::runtime_error("the writer broke");
         });
     // The registry's own thread body: its catch-all sends nothing.
-    app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
@@ -299,7 +299,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "no background writer");
     // A thread the system refuses: its reason, and no entry left behind.
-    app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {
+    app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(EAGAIN, std::generic_category());
     };
     auto refused = app.run_typed("app.print", json{{"path", pdf}, {"ids", {1}}});
@@ -366,7 +366,7 @@ TEST(ExportJobs, AFailedWriteLeavesNoFileAndOpensTheReport) {
     engine::demo::load(session);
     testing_support::right_panel::AppWindow window(std::move(session), 1200, 800);
     auto& app = window.app;
-    app.tasks.start_thread = [held](std::string, std::move_only_function<void()> body) {
+    app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
     // The writer fails: the report says why, and no file is there.

@@ -294,7 +294,7 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
 
     import::cards_seen(f.app, {a});
     EXPECT_TRUE(asked.empty()) << "cards present at first are only remembered";
-    EXPECT_EQ(f.app.seen_cards, (std::vector<std::string>{"/v/A"}));
+    EXPECT_EQ(f.app.seen_cards(), (std::vector<std::string>{"/v/A"}));
 
     f.app.state.dialog = state::Dialog(state::dialogs::Import{});
     import::cards_seen(f.app, {a, b});
@@ -312,7 +312,7 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
 
     f.app.session.library.prefs.import_defaults.show_on_card = false;
     import::watch_cards(f.app);
-    EXPECT_FALSE(f.app.seen_cards) << "the preference off drops the list";
+    EXPECT_FALSE(f.app.seen_cards()) << "the preference off drops the list";
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(session.open_library(library(), false));
         app_ = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app_->fonts = testing_support::app_fonts();
-        app_->tasks.start_thread = [this](std::string name, std::move_only_function<void()> body) {
+        app_->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
             threads_.push_back(name);
             std::thread([this, body = std::move(body)]() mutable {
                 gate_.wait();
@@ -181,7 +181,7 @@ TEST_F(LightroomFlow, ACancelEndsTheRunChangingNothing) {
 // the next poll.
 TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_FALSE(bodies.empty());
         auto body = std::move(bodies.front());
@@ -219,7 +219,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
 TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
     app().lightroom.batch_photos = 2;
     std::vector<std::move_only_function<void()>> bodies;
-    app().tasks.start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
+    app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
         ASSERT_EQ(bodies.size(), 1u);
         auto body = std::move(bodies.front());
@@ -300,7 +300,7 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
 }
 
 TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
-    app().tasks.start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
+    app().tasks().start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     tasks::poll(app(), *app().kit);
     li::tick(app());

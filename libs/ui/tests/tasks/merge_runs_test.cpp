@@ -391,7 +391,7 @@ TEST(MergeFinal, AWorkerEndingWithoutAnOutcomeFreesTheSlot) {
 
 TEST(MergeFinal, AThreadThatCannotStart) {
     FinalFixture f;
-    f.m.app.tasks.start_thread = [](std::string, std::move_only_function<void()>) {
+    f.m.app.tasks().start_thread = [](std::string, std::move_only_function<void()>) {
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     };
     auto started = merge::start_final(f.m.app, options_of("merge.hdr"));

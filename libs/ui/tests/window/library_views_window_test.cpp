@@ -173,7 +173,7 @@ ZorvaApp window_app(engine::Session session, state::RightPanel right = state::Ri
     app.state.left_panel = true;
     app.state.presets = false;
     app.state.docking.reset();
-    app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
 

@@ -51,7 +51,7 @@ std::vector<RenameRow> planned_rows(std::span<const catalog::PhotoPtr> photos, c
 void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector<catalog::PhotoPtr> photos,
                     std::string name_template, std::uint64_t start) {
     auto body = [slot = std::move(slot), photos = std::move(photos), name_template = std::move(name_template), start,
-                 disk = app.session.files, waker = app.tasks.shared_waker()]() mutable {
+                 disk = app.session.files, waker = app.tasks().shared_waker()]() mutable {
         try {
             auto rows = planned_rows(photos, name_template, start, disk);
             {
@@ -66,7 +66,7 @@ void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector
         if (waker) waker->wake();
     };
     try {
-        app.tasks.start_thread(std::string(RENAME_PREVIEW_THREAD), std::move(body));
+        app.tasks().start_thread(std::string(RENAME_PREVIEW_THREAD), std::move(body));
     } catch (const std::system_error& e) {
         base::log::warn(LOG_TARGET, fmt::format("rename preview: {}", e.what()));
     }

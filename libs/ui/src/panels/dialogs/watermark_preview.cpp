@@ -88,7 +88,7 @@ void start_rendering(ZorvaApp& app, const std::shared_ptr<PreviewBase>& slot, st
     for (auto* job : {&thumb, &render})
         if (*job) (*job)->closing = app.closing;
     auto body = [slot, thumb = std::move(thumb), render = std::move(render),
-                 waker = app.tasks.shared_waker()]() mutable {
+                 waker = app.tasks().shared_waker()]() mutable {
         for (auto* job : {&thumb, &render}) {
             if (!*job) continue;
             try {
@@ -102,7 +102,7 @@ void start_rendering(ZorvaApp& app, const std::shared_ptr<PreviewBase>& slot, st
         }
     };
     try {
-        app.tasks.start_thread(std::string(WATERMARK_PREVIEW_THREAD), std::move(body));
+        app.tasks().start_thread(std::string(WATERMARK_PREVIEW_THREAD), std::move(body));
     } catch (const std::system_error& e) {
         base::log::warn(PREVIEW_LOG, fmt::format("watermark preview: {}", e.what()));
     }

@@ -113,9 +113,9 @@ public:
     void make_app(engine::Session session) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app->fonts = testing_support::app_fonts();
-        app->tasks.context_known = true;
-        app->tasks.wake = [wakes = wakes] { ++*wakes; };
-        app->tasks.start_thread = [this](std::string name, std::move_only_function<void()> body) {
+        app->tasks().context_known = true;
+        app->tasks().wake = [wakes = wakes] { ++*wakes; };
+        app->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
             names.push_back(std::move(name));
             held.push_back(std::move(body));
         };

@@ -67,7 +67,7 @@ ZorvaApp long_levels_app() {
     add_album(COUNT + 1 + CHAIN.size(), LONG, false, parent);
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.tasks.start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
+    app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
 

@@ -186,6 +186,25 @@ public:
     // The control channel's requests, its injected input and the screenshots it waits for.
     control::Inbox& inbox() { return inbox_; }
     const control::Inbox& inbox() const { return inbox_; }
+    // The background tasks the activity shows, and the gate their threads pass.
+    tasks::Tasks& tasks() { return tasks_; }
+    const tasks::Tasks& tasks() const { return tasks_; }
+    // The Synchronize Folder dialog's scan and run, at most one of each; made when first used.
+    std::shared_ptr<sync::SyncSlots>& folder_sync() { return folder_sync_; }
+    const std::shared_ptr<sync::SyncSlots>& folder_sync() const { return folder_sync_; }
+    // The roots of the cameras and cards already seen; none until the first device list.
+    std::optional<std::vector<std::string>>& seen_cards() { return seen_cards_; }
+    const std::optional<std::vector<std::string>>& seen_cards() const { return seen_cards_; }
+    // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
+    // when first used (zorva/ui/tasks/merge_runs.h).
+    std::shared_ptr<merge::MergeState>& merge() { return merge_; }
+    const std::shared_ptr<merge::MergeState>& merge() const { return merge_; }
+    // File and folder picks waiting for their answers, in asking order (one per command), and
+    // the dialog-kind waiting list (at most one).
+    std::vector<pick::Pending>& picks() { return picks_; }
+    const std::vector<pick::Pending>& picks() const { return picks_; }
+    file_dialogs::PendingDialogs& file_dialogs() { return file_dialogs_; }
+    const file_dialogs::PendingDialogs& file_dialogs() const { return file_dialogs_; }
     // The loupe's and compare's requests, regions and drag, and the photo drawn last.
     panels::detail::LoupeState& loupe() { return loupe_; }
     const panels::detail::LoupeState& loupe() const { return loupe_; }
@@ -235,18 +254,11 @@ public:
     std::optional<import::ImportTask> import_task;  // the running import; one at a time
     std::optional<import::ScanTask> scan;           // the running scan of import sources
     lightroom_import::Flow lightroom;               // the Lightroom catalog import, one at a time
-    // The Synchronize Folder dialog's scan and run, at most one of each; made when first used.
-    std::shared_ptr<sync::SyncSlots> folder_sync;
-    // The roots of the cameras and cards already seen; none until the first device list.
-    std::optional<std::vector<std::string>> seen_cards;
 private:
+    std::shared_ptr<sync::SyncSlots> folder_sync_;
+    std::optional<std::vector<std::string>> seen_cards_;
     export_task::Exports exports_;
-
-public:
-    // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
-    // when first used (zorva/ui/tasks/merge_runs.h).
-    std::shared_ptr<merge::MergeState> merge;
-private:
+    std::shared_ptr<merge::MergeState> merge_;
     shell::WindowChrome chrome_;
     shortcuts::ShortcutState shortcut_state_;
 
@@ -265,11 +277,12 @@ public:
     // `keyword_chips_expanded_for` (another selection shows them collapsed).
     bool keyword_chips_expanded = false;
     std::uint64_t keyword_chips_expanded_for = 0;
-    // File and folder picks waiting for their answers, in asking order (one per command), and
-    // the dialog-kind waiting list (at most one).
-    std::vector<pick::Pending> picks;
-    file_dialogs::PendingDialogs file_dialogs;
-    tasks::Tasks tasks;
+private:
+    std::vector<pick::Pending> picks_;
+    file_dialogs::PendingDialogs file_dialogs_;
+    tasks::Tasks tasks_;
+
+public:
     Services services;
 private:
     std::unique_ptr<state::UiState> held_state_;
