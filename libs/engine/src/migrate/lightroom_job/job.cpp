@@ -17,6 +17,7 @@
 #include "zorva/engine/migrate/lightroom_archive.h"
 #include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::lightroom_job {
 
@@ -290,7 +291,7 @@ std::expected<nlohmann::json, EngineError> import(Session& session, const std::f
     auto committed = lightroom_job::commit_prepared(session, std::move(*prepared));
     if (!committed) return std::unexpected(std::move(committed.error()));
     if (session.library.storage && session.library.storage->persistent)
-        if (auto saved = session.persist(); !saved) return std::unexpected(std::move(saved.error()));
+        if (auto saved = LibraryFiles{session}.persist(); !saved) return std::unexpected(std::move(saved.error()));
     if (auto finished = std::move(committed->finalization).finish(); !finished)
         return std::unexpected(std::move(finished.error()));
     return std::move(committed->report.get());

@@ -13,6 +13,7 @@
 #include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/canvas_keys.h"
@@ -88,7 +89,7 @@ bool begin_crop_interaction(ZorvaApp& app) {
     const auto began = app.run_typed("develop.beginInteraction", {{"label", "Crop"}});
     if (!began) {
         app.state.runtime.status = began.error().message;
-        (void)app.session.cancel_interaction();
+        (void)engine::DevelopEdits{app.session}.cancel_interaction();
         return false;
     }
     app.begin_crop();
@@ -200,7 +201,7 @@ void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
         if (const auto press = press_point(ctx, response)) {
             if (!begin_crop_interaction(app)) return;
             // Starting may have applied the remembered aspect.
-            const auto now = app.session.develop_of(photo);
+            const auto now = engine::DevelopReads{app.session}.develop_of(photo);
             const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
             const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
             if (const auto grip = crop_handle_at(handles, *press)) {

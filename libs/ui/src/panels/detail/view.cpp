@@ -13,6 +13,7 @@
 #include "panels/frame_scale.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
@@ -551,7 +552,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         const auto failure = app.renderer.failure_of(Slot::main(), id);
         if (substitute && !main_waits && failure) failed_pill(ui, app, *photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
         else if (source != "none")
-            if (const auto damage = app.session.damage_of(id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
+            if (const auto damage = engine::SourceFacts{app.session}.damage_of(id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
     }
 
     // 21. The preview-only notice.
