@@ -73,7 +73,7 @@ lc::Shapes expected_shapes(const lc::CatalogImport& read, const import::Prepared
             record.meta.camera = probe.meta.camera;
             record.set_preview_only(probe.preview_reason);
         } else if (unavailable.contains(lc::normalised_path(p.original_path))) {
-            const std::string format(lc::text(p.image, "fileFormat"));
+            const std::string format(foreign::catalog_rows::text(p.image, "fileFormat"));
             record = zm::Photo::create(zm::PhotoId{0}, zm::Source::file(p.original_path), "", format,
                                        lc::catalog_size(p.image, "fileWidth"), lc::catalog_size(p.image, "fileHeight"), "");
             if (lc::catalog_raw_format(format)) record.kind = zm::MediaKind::Raw;
