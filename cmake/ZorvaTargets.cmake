@@ -198,9 +198,7 @@ endfunction()
 # target's folders, those taking the precompiled header apart from the others and sources
 # with compile options of their own (the same ones) apart too; a source with other flags of
 # its own stays alone. A second size, when given, is that of the batches taking the
-# precompiled header. A target whose property ZORVA_UNITY_BY_AREA is on batches each area
-# apart (the first folder below src/, src/cmd/<area>/ with it; the files at either top
-# together), so that an edit inside one area recompiles only that area's batches.
+# precompiled header.
 function(zorva_unity target batch)
   if(ZORVA_UNITY AND batch GREATER 1)
     set_property(TARGET ${target} PROPERTY ZORVA_UNITY_BATCH ${batch})
@@ -445,24 +443,12 @@ function(zorva_includes out source key)
   endforeach()
 endfunction()
 
-# The area of a source of the target's folder for ZORVA_UNITY_BY_AREA: "import" for
-# src/import/scan.cpp and src/cmd/import/scan.cpp, empty for a file at the top of src/ or src/cmd/.
-function(zorva_source_area out source)
-  file(RELATIVE_PATH relative "${CMAKE_CURRENT_SOURCE_DIR}/src" "${source}")
-  string(REGEX REPLACE "^cmd/" "" relative "${relative}")
-  set(${out} "" PARENT_SCOPE)
-  if(relative MATCHES "^([^/]+)/")
-    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  endif()
-endfunction()
-
 function(zorva_apply_precompiled target)
   get_target_property(headers ${target} ZORVA_PCH_HEADERS)
   get_target_property(test_dirs ${target} ZORVA_TEST_DIRS_HEADER)
   get_target_property(batch ${target} ZORVA_UNITY_BATCH)
   get_target_property(others ${target} ZORVA_PCH_OTHERS)
   get_target_property(every ${target} ZORVA_PCH_EVERY)
-  get_target_property(by_area ${target} ZORVA_UNITY_BY_AREA)
   set(key "")
   set(dirs_per_unit OFF)
   set(others_only OFF)
@@ -503,11 +489,7 @@ function(zorva_apply_precompiled target)
     if(batchable)
       # Across the target's folders (sources come sorted by path, a folder's together): a
       # library or test program laid out in many small folders still fills its batches.
-      set(area "")
-      if(by_area)
-        zorva_source_area(area "${source}")
-      endif()
-      string(MD5 group "${target}:${hit}:${options}:${area}")
+      string(MD5 group "${target}:${hit}:${options}")
       if(NOT group IN_LIST groups)
         list(APPEND groups ${group})
         set(options_${group} "${options}")
