@@ -444,6 +444,26 @@ void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
     }
 }
 
+Image<float> gaussian_banded(const Image<float>& img, float sigma) {
+    const std::size_t w = img.width(), h = img.height();
+    std::size_t reach = 0;
+    if (const auto radii = radii_for(w, h, sigma))
+        for (std::size_t r : *radii) reach += r;
+    // Three windows of a tile with its reach and band edges: where they would outweigh the two
+    // planes of the whole blur, that one is the lighter.
+    if (3 * (TILE_BANDS * BLUR_BAND_ROWS + 2 * reach + 2 * BLUR_BAND_ROWS) >= 2 * h) return gaussian(img, sigma);
+    PixelVec<float> out(img.pixel_count());  // every row handed over once
+    const float* in = img.pixels().data();
+    gaussian_planes_banded<1>(
+        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) {
+            par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
+                std::copy_n(planes[0] + y * w, row.size(), row.data());
+            });
+        });
+    return Image<float>(w, h, std::move(out));
+}
+
 template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);

@@ -139,7 +139,7 @@ Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings
             out.sharpen = out.texture;
         } else {
             out.sharpen = plane_at(planes.sharpen, bits(*sig.sharpen), [&] {
-                return timed("sharpen", [&] { return raster::gaussian(*log_l, *sig.sharpen); });
+                return timed("sharpen", [&] { return raster::gaussian_banded(*log_l, *sig.sharpen); });
             });
         }
     }
