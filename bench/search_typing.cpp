@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "ui_app_window.h"
+#include "percentiles.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
@@ -82,13 +83,6 @@ engine::Session library(const fs::path& folder) {
     return s;
 }
 
-std::pair<double, double> p50_p99(std::vector<double> v) {
-    if (v.empty()) return {std::nan(""), std::nan("")};
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-    return {at(0.5), at(0.99)};
-}
-
 void BM_typing(benchmark::State& state) {
     std::string made = (fs::temp_directory_path() / "zorva-bench-typing-XXXXXX").string();
     if (!::mkdtemp(made.data())) {
@@ -139,9 +133,9 @@ void BM_typing(benchmark::State& state) {
             state.counters["update_ms_" + text] = key_update[k];
             state.counters["worst_present_ms_" + text] = key_present[k];
         }
-        state.counters["update_p50_ms"] = p50_p99(updates).first;
-        state.counters["update_p99_ms"] = p50_p99(updates).second;
-        state.counters["present_p99_ms"] = p50_p99(presents).second;
+        state.counters["update_p50_ms"] = bench::p50_p99(updates).first;
+        state.counters["update_p99_ms"] = bench::p50_p99(updates).second;
+        state.counters["present_p99_ms"] = bench::p50_p99(presents).second;
         state.counters["shown"] = static_cast<double>(shown);
     }
     std::error_code error;
