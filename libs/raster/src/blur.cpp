@@ -409,9 +409,19 @@ void planes_in_tiles(std::size_t w, std::size_t h, float sigma,
         base::par_for((made_rows + ROW_LANES - 1) / ROW_LANES, [&](std::size_t group) {
             const std::size_t g0 = first_new + group * ROW_LANES;
             const std::size_t count = std::min(ROW_LANES, across.y1 - g0);
-            std::vector<float> made(ROW_LANES * w * N);
             const float* from[ROW_LANES];
             float* to[ROW_LANES];
+            if constexpr (N == 1) {
+                // One plane's rows are its interleaved rows: made and blurred where they are kept.
+                for (std::size_t g = 0; g < count; ++g) {
+                    float* row = across.row(0, g0 + g);
+                    fill(g0 + g, std::span<float>(row, w));
+                    from[g] = to[g] = row;
+                }
+                if (!passes.empty()) box_h_group<N>(from, to, count, w, h_radii);
+                return;
+            }
+            std::vector<float> made(ROW_LANES * w * N);
             for (std::size_t g = 0; g < count; ++g) {
                 fill(g0 + g, std::span<float>(made.data() + g * w * N, w * N));
                 from[g] = to[g] = made.data() + g * w * N;
