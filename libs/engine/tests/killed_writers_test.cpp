@@ -33,6 +33,7 @@
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/fsx/sweep.h"
 
@@ -117,7 +118,7 @@ protected:
         ASSERT_EQ(in_child([&] {
                       Session s;
                       s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
-                      if (!s.open_library(lib, false)) return 2;
+                      if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) return 2;
                       return s.execute("library.import", {{"paths", {shoot.string()}}}) ? 0 : 3;
                   }),
                   0);
@@ -129,7 +130,7 @@ protected:
     int open_again() const {
         return in_child([&] {
             Session s;
-            if (!s.open_library(lib, false) || !s.library.storage) return 2;
+            if (!zorva::engine::LibraryFiles{s}.open_library(lib, false) || !s.library.storage) return 2;
             return s.library.storage->sweeping.done.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? 0
                                                                                                                    : 4;
         });
@@ -156,7 +157,7 @@ TEST_F(KilledWriters, SidecarWrites) {
         ASSERT_TRUE(killed_at_random(
             [&](int ready) {
                 Session s;
-                if (!s.open_library(lib, false)) return;
+                if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) return;
                 s.library.prefs.auto_xmp = true;
                 const auto ids = ids_of(s);
                 // The first rating writes its sidecar, or the loop would show nothing.
@@ -255,7 +256,7 @@ TEST_F(KilledWriters, MovesBetweenTwoFileSystems) {
         ASSERT_TRUE(killed_at_random(
             [&](int ready) {
                 Session s;
-                if (!s.open_library(lib, false)) return;
+                if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) return;
                 const auto ids = ids_of(s);
                 // A photo there and back first, or the loop would show nothing.
                 const auto move = [&](const fs::path& folder, std::uint64_t id) {
