@@ -62,7 +62,7 @@ def main():
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
         _, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1000),
-                                                       make_photos=sky_photos)
+                                                 make_photos=sky_photos)
         client.ok("engine.execute", {"command": "view.photoGrid"})
         client.ok("engine.execute", {"command": "library.select", "params": {"ids": [1], "active": 1}})
         seen = client.ok("ui.inspect")
