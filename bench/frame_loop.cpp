@@ -47,6 +47,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -155,13 +156,6 @@ engine::Session library() {
     return s;
 }
 
-std::pair<double, double> p50_p99(std::vector<double> v) {
-    if (v.empty()) return {std::nan(""), std::nan("")};
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-    return {at(0.5), at(0.99)};
-}
-
 struct Frames {
     std::vector<double> update_ms, present_ms, draw_ms;
     std::size_t font_frames = 0;
@@ -171,14 +165,14 @@ struct Frames {
 };
 
 void report(benchmark::State& state, const Frames& f) {
-    const auto [p50, p99] = p50_p99(f.present_ms);
+    const auto [p50, p99] = bench::p50_p99(f.present_ms);
     if (!f.update_ms.empty()) {
-        const auto [u50, u99] = p50_p99(f.update_ms);
+        const auto [u50, u99] = bench::p50_p99(f.update_ms);
         state.counters["update_p50_ms"] = u50;
         state.counters["update_p99_ms"] = u99;
     }
     if (!f.draw_ms.empty()) {
-        const auto [d50, d99] = p50_p99(f.draw_ms);
+        const auto [d50, d99] = bench::p50_p99(f.draw_ms);
         state.counters["draw_p50_ms"] = d50;
         state.counters["draw_p99_ms"] = d99;
     }

@@ -58,6 +58,7 @@
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
 #include "renderer_probe.h"
+#include "percentiles.h"
 
 namespace {
 
@@ -107,13 +108,6 @@ engine::Session library() {
 ui::ZorvaApp& shared_app() {
     static ui::ZorvaApp app(library(), ui::Services{});
     return app;
-}
-
-std::vector<double> percentiles(std::vector<double> v) {
-    if (v.empty()) return {std::nan(""), std::nan("")};  // the run failed
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))]; };
-    return {at(0.5), at(0.99)};
 }
 
 // The photo's thumbnail texture, made once, and a note saying it is current at `bucket`.
@@ -183,17 +177,17 @@ struct Times {
 
 // The view's frames and its own part of them beside the bare quads' frames.
 void report(benchmark::State& state, const Times& view, const Times& bare) {
-    const auto v = percentiles(view.frames);
-    const auto logic = percentiles(view.logic);
-    const auto b = percentiles(bare.frames);
-    state.counters["p50_ms"] = v[0];
-    state.counters["p99_ms"] = v[1];
-    state.counters["logic_p50_ms"] = logic[0];
-    state.counters["logic_p99_ms"] = logic[1];
-    state.counters["floor_p50_ms"] = b[0];
-    state.counters["floor_p99_ms"] = b[1];
-    state.counters["cpu_p50_ms"] = percentiles(view.cpu)[0];
-    state.counters["floor_cpu_p50_ms"] = percentiles(bare.cpu)[0];
+    const auto [p50, p99] = bench::p50_p99(view.frames);
+    const auto [logic50, logic99] = bench::p50_p99(view.logic);
+    const auto [floor50, floor99] = bench::p50_p99(bare.frames);
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
+    state.counters["logic_p50_ms"] = logic50;
+    state.counters["logic_p99_ms"] = logic99;
+    state.counters["floor_p50_ms"] = floor50;
+    state.counters["floor_p99_ms"] = floor99;
+    state.counters["cpu_p50_ms"] = bench::p50_p99(view.cpu).first;
+    state.counters["floor_cpu_p50_ms"] = bench::p50_p99(bare.cpu).first;
     const auto mean = [](const Times& t) { return t.frames.empty() ? 0.0 : t.triangles / static_cast<double>(t.frames.size()); };
     state.counters["triangles"] = mean(view);
     state.counters["floor_triangles"] = mean(bare);

@@ -37,7 +37,8 @@ const std::vector<std::string> TEXTS{
     "\u03a3\u039f\u03a6\u0399\u0391\u03a3", "\u0130stanbul", "a",  "Old town",   "e",  "EOS",  "x y",
     "\u00c4rger",  "stra\u00dfe",          "\u65e5\u672c",
     "Teach the beam",  // every three-byte run of "beach", and no "beach"
-    "own a wner"};
+    "own a wner",
+    std::string(400, 'x') + " beach caf\u00e9 " + std::string(400, 'y')};  // a long caption
 const std::vector<std::string> KEYWORDS{"Travel|Spain", "Travel|France", "Travel", "Beach", "Cats", "\u00dcnter|Stra\u00dfe",
                                         "caf\u00e9s", "", "Dogs", "travel|japan"};
 const std::vector<std::string> CAMERAS{"Canon EOS R5", "canon eos r5", "Sony ILCE-7M4", "", "NIKON Z 8"};
@@ -282,6 +283,33 @@ TEST(QueryIndex, AnswersAsTheWalkDoesThroughRandomEdits) {
     }
 }
 
+// Values held by runs of many photos, so that their sets are held as bits, some of them
+// ending long before the library does: the intersection a word at a time must keep none of
+// the photos past a set's end.
+TEST(QueryIndex, SetsHeldAsBitsEndingEarlyAnswerAsTheWalk) {
+    Rng rng(53);
+    zc::Catalog catalog;
+    for (std::uint64_t id = 1; id <= 2000; ++id) {
+        zm::Photo p = random_photo(rng, id);
+        p.meta.keywords = id <= 1000 ? std::vector<std::string>{"Travel"} : std::vector<std::string>{};
+        p.meta.title = id <= 1000 ? "Beach day" : id > 1400 ? "Harbour" : "Old town";
+        p.meta.caption.clear();
+        p.meta.location.clear();
+        (void)catalog.apply(zo::AddPhoto{std::move(p)});
+    }
+    const zc::Catalog walked = catalog;
+    catalog.build_query_index();
+    for (const auto& [text, keyword] : std::vector<std::pair<std::string, std::string>>{
+             {"harbour", "travel"}, {"harbour", ""}, {"beach harbour", ""}, {"beach", "travel"}, {"rating:>2 our", ""},
+             {"a", "travel"}, {"day town", ""}}) {
+        zq::Filter f;
+        f.text = text;
+        if (!keyword.empty()) f.keyword = keyword;
+        SCOPED_TRACE(::testing::Message() << "text '" << text << "' keyword '" << keyword << "'");
+        EXPECT_EQ(catalog.query(f, zq::Sort{}), walked.query(f, zq::Sort{}));
+    }
+}
+
 TEST(QueryIndex, ACommitAnUndoAndARedoEachLeaveWhatAFreshBuildHolds) {
     Rng rng(11);
     Library lib = random_library(rng, 120);
@@ -350,6 +378,33 @@ TEST(QueryIndex, ABuildThatCannotCatchUpStartsAFreshOneOffTheCatalogsThread) {
     EXPECT_EQ(handed.size(), 2u);
     expect_as_built(lib.catalog);
     expect_same_answers(rng, lib.catalog, 20);
+}
+
+// A repair replaces records behind the index's back: the index is made again through the
+// runner, not on the catalog's thread, and the catalog walks until it is taken up.
+TEST(QueryIndex, ARepairOfAnIndexedCatalogRebuildsOffTheCatalogsThread) {
+    Rng rng(47);
+    Library lib = random_library(rng, 60);
+    auto text = nlohmann::json::parse(lib.catalog.to_snapshot());
+    text["next_photo"] = 1;  // behind the ids in use: the repair moves it past them
+    auto read = zc::Catalog::from_snapshot(text.dump());
+    ASSERT_TRUE(read);
+    zc::Catalog& catalog = *read;
+    std::vector<std::move_only_function<zc::Catalog::IndexBuilt()>> handed;
+    catalog.start_query_index([&](std::move_only_function<zc::Catalog::IndexBuilt()> job) {
+        handed.push_back(std::move(job));
+        return true;
+    });
+    ASSERT_EQ(handed.size(), 1u);
+    handed.front()();
+    ASSERT_TRUE(catalog.query_index_ready());
+    ASSERT_FALSE(catalog.repair().empty());
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_FALSE(catalog.query_index_ready());
+    handed.back()();
+    ASSERT_TRUE(catalog.query_index_ready());
+    expect_as_built(catalog);
+    expect_same_answers(rng, catalog, 10);
 }
 
 // A runner that cannot start leaves the catalog walking.

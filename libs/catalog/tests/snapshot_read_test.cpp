@@ -333,13 +333,14 @@ protected:
     // The file is replaced once its stream is open: a read that gave up on the stream and
     // read the file again would read the other catalog.
     std::expected<zjn::LoadedSnapshot, zc::CatalogError> streamed(const std::string& text, std::size_t window,
-                                                                   std::size_t threads, const std::string* then = nullptr) {
+                                                                   std::size_t threads, const std::string* then = nullptr,
+                                                                   std::size_t first = std::size_t{4} << 20) {
         zs::FsStore store(dir);
         if (!store.write_atomic("catalog.snap", text)) throw std::runtime_error("can't write the snapshot");
         auto in = store.read_stream("catalog.snap");
         if (!in || !in->has_value()) throw std::runtime_error("snapshot not opened");
         if (then && !store.write_atomic("catalog.snap", *then)) throw std::runtime_error("can't replace the snapshot");
-        return zjn::read_snapshot(***in, store, "catalog.snap", zjn::StreamedReading{{threads, 1}, window});
+        return zjn::read_snapshot(***in, store, "catalog.snap", zjn::StreamedReading{{threads, 1}, window, first});
     }
 };
 
@@ -365,6 +366,23 @@ TEST_F(SnapshotStream, ReadsTheSameCatalogAsThePlainPasses) {
                       read->catalog.photo(zm::PhotoId{PHOTOS - 1})->develop.handle());
             EXPECT_EQ(read->catalog.photo(zm::PhotoId{1})->develop.handle(), zm::SharedSettings().handle());
         }
+    }
+}
+
+// A small first stretch, each later one twice the last: the first ends just before a
+// record's last byte, on it, on the comma after it and just after that comma.
+TEST_F(SnapshotStream, StretchesGrowingFromOneEndingAtARecordsEdgeReadAlike) {
+    const zc::Catalog catalog = varied_catalog();
+    const std::string text = zjn::snapshot_text(5, catalog);
+    const std::string other = zjn::snapshot_text(7, zc::Catalog{});
+    const std::size_t comma = text.find(",\"3\":{");
+    ASSERT_NE(comma, std::string::npos);
+    for (const std::size_t first : {comma - 1, comma, comma + 1, comma + 2}) {
+        SCOPED_TRACE(::testing::Message() << "a first stretch of " << first << " bytes");
+        auto read = streamed(text, text.size(), 4, &other, first);
+        ASSERT_TRUE(read) << read.error().message();
+        EXPECT_EQ(read->seq, 5u);
+        EXPECT_EQ(read->catalog.to_snapshot(), catalog.to_snapshot());
     }
 }
 

@@ -21,6 +21,8 @@
 #include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace keyword_files {
 namespace {
@@ -229,7 +231,7 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
     const fs::path lib = tmp / "lib", photos = tmp / "photos";
     fs::create_directories(photos);
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     const fs::path original = photos / "photo.jpg", sidecar = photos / "photo.xmp";
     write_bytes(original, "jpeg bytes");
     write_bytes(sidecar, "<x:xmpmeta/>");
@@ -237,8 +239,8 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
     p.source = zm::Source::file(original.string());
     p.meta.keywords = {"Sea"};
     samples::add(s, std::move(p));
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.compact_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
     ASSERT_TRUE(fs::is_regular_file(lib / "catalog.log"));
 
     for (const fs::path& target : {original, sidecar, lib / "catalog.log"}) {
@@ -246,7 +248,7 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
         const std::string before = read_text(target);
         const auto r = s.execute("keyword.export", {{"path", target.string()}});
         ASSERT_FALSE(r);
-        EXPECT_EQ(message_of(r), *s.check_write_target(target.string()));
+        EXPECT_EQ(message_of(r), *zorva::engine::WriteChecks{s}.check_write_target(target.string()));
         EXPECT_EQ(read_text(target), before);
     }
 

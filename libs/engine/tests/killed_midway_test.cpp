@@ -29,6 +29,7 @@
 #include "zorva/engine/import/commit.h"
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace killed_midway {
 namespace {
@@ -131,7 +132,7 @@ void move_in(Session& s, const fs::path& card, zi::ImportMode mode = zi::ImportM
 // Opens the library and moves the card in with its calls counted, killing itself at `kill_at`.
 void move_in_child(const fs::path& library, const fs::path& card, int kill_at, zi::ImportMode mode = zi::ImportMode::Move) {
     Session s = probing_session();
-    if (!s.open_library(library, false)) ::_exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) ::_exit(3);
     auto counting = std::make_shared<import_samples::Failing>();
     counting->kill_at = kill_at;
     s.file_calls = import_samples::failing_calls(counting);
@@ -214,7 +215,7 @@ TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDi
         zorva_test::TempDir tmp;
         make_card(tmp / "card");
         Session s = probing_session();
-        ASSERT_TRUE(s.open_library(tmp / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "library", false));
         auto counting = std::make_shared<import_samples::Failing>();
         s.file_calls = import_samples::failing_calls(counting);
         move_in(s, tmp / "card");
@@ -239,7 +240,7 @@ TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDi
 
         {
             Session reopened = probing_session();
-            ASSERT_TRUE(reopened.open_library(tmp / "library", false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{reopened}.open_library(tmp / "library", false));
             expect_moved_once(card, reopened, tmp / "library");
             // Tried again, the import moves the rest in beside them, each photo once.
             move_in(reopened, card.root);
@@ -270,7 +271,7 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
 
         {
             Session s = probing_session();
-            ASSERT_TRUE(s.open_library(tmp / "library", false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "library", false));
             EXPECT_EQ(sha256_below({card.root}), before) << "the card is as it was";
             const fs::path originals = tmp / "library" / "Originals";
             fs::create_directories(originals);
@@ -293,7 +294,7 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
 
         // Opened again, there is nothing more to tell.
         Session again = probing_session();
-        ASSERT_TRUE(again.open_library(tmp / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{again}.open_library(tmp / "library", false));
         EXPECT_TRUE(again.library.storage->interrupted.empty());
     }
 }
@@ -303,7 +304,7 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
 // 50 photos in Recently Deleted and 2 that stay, each file with its stem sidecar.
 void make_shelf(const fs::path& folder) {
     Session s;
-    ASSERT_TRUE(s.open_library(folder / "library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder / "library", false));
     for (int i = 1; i <= 52; ++i) {
         const fs::path at = write_at(folder / "photos" / ("IMG_" + std::to_string(i) + ".jpg"), "photo " + std::to_string(i));
         write_at(fs::path(at).replace_extension("xmp"), "sidecar " + std::to_string(i));
@@ -314,13 +315,13 @@ void make_shelf(const fs::path& folder) {
         p.deleted = i <= 50;
         ASSERT_TRUE(s.commit("Add", zorva::catalog::ops::AddPhoto{std::move(p)}));
     }
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
 }
 
 void empty_in_child(const fs::path& library, int kill_at) {
     Session s;
-    if (!s.open_library(library, false)) ::_exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) ::_exit(3);
     auto counting = std::make_shared<import_samples::Failing>();
     counting->kill_at = kill_at;
     s.file_calls = import_samples::failing_calls(counting);
@@ -345,7 +346,7 @@ TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
     int calls_in_a_run = 0;
     {
         Session s;
-        ASSERT_TRUE(s.open_library(work / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(work / "library", false));
         auto counting = std::make_shared<import_samples::Failing>();
         s.file_calls = import_samples::failing_calls(counting);
         const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
@@ -365,7 +366,7 @@ TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
         ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.status << "\n" << child.text;
 
         Session s;
-        ASSERT_TRUE(s.open_library(work / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(work / "library", false));
         const auto now = sha256_below({work / "photos"});
         // The two that stay are as they were.
         for (const auto* name : {"IMG_51.jpg", "IMG_51.xmp", "IMG_52.jpg", "IMG_52.xmp"}) {

@@ -35,6 +35,7 @@
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/fsx/sweep.h"
 
@@ -132,18 +133,18 @@ void as_writer_child() {
     if (work == "import") {
         Session s;
         s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
-        if (!s.open_library(lib, false)) ::_exit(2);
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(2);
         ::_exit(s.execute("library.import", {{"paths", {shoot.string()}}}) ? 0 : 3);
     }
     if (work == "open") {
         // The library opened, given its time to sweep.
         Session s;
-        if (!s.open_library(lib, false) || !s.library.storage) ::_exit(2);
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false) || !s.library.storage) ::_exit(2);
         ::_exit(s.library.storage->sweeping.done.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? 0 : 4);
     }
     if (work == "sidecars") {
         Session s;
-        if (!s.open_library(lib, false)) ::_exit(3);
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(3);
         s.library.prefs.auto_xmp = true;
         const auto ids = ids_of(s);
         // The first rating writes its sidecar, or the loop would show nothing.
@@ -163,7 +164,7 @@ void as_writer_child() {
     }
     if (work == "moves") {
         Session s;
-        if (!s.open_library(lib, false)) ::_exit(3);
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(3);
         const auto ids = ids_of(s);
         // A photo there and back first, or the loop would show nothing.
         const auto move = [&](const fs::path& folder, std::uint64_t id) {

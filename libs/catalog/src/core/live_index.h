@@ -38,4 +38,15 @@ struct LiveIndex {
     std::map<PhotoId, std::optional<model::Photo>> pending;
 };
 
+// The index made again from the records: through the runner when there is one (the catalog
+// walks until it is taken up), else in place. Off the session's thread where it can be: at a
+// large library a build there would hold the session for seconds.
+inline void rebuild(Catalog& catalog, LiveIndex& h) {
+    if (!h.runner) {
+        catalog.build_query_index();
+        return;
+    }
+    if (!h.runner(catalog.query_index_job())) h.build.reset();
+}
+
 }  // namespace zorva::catalog::index

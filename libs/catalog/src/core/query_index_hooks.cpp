@@ -92,10 +92,7 @@ void Catalog::take_up_index() {
     // What changed meanwhile, from the records the build read to those kept now.
     const auto touched = touched_since(at);
     if (!touched) {
-        // A fresh build, off this thread when there is a runner: at a large library a build
-        // here would hold the session for seconds.
-        if (!h.runner) build_query_index();
-        else if (!h.runner(query_index_job())) h.build.reset();
+        index::rebuild(*this, h);
         return;
     }
     std::vector<std::pair<const model::Photo*, const model::Photo*>> changes;

@@ -5,6 +5,7 @@
 #include "zorva/catalog/catalog.h"
 
 #include "core/access.h"
+#include "core/live_index.h"
 
 namespace zorva::catalog {
 namespace {
@@ -107,11 +108,13 @@ std::vector<std::string> Catalog::repair() {
 
     if (!messages.empty()) {
         indexes_ = std::make_unique<index::Indexes>();
-        // Records were replaced behind the index's back: made again from them.
-        if (query_index_ready()) build_query_index();
+        const bool indexed = query_index_ready();
         raise_floor();
         op_count_ = next_counter();
         changes_sync_ = op_count_;
+        // Records were replaced behind the index's back: made again from them, as of the
+        // state just stamped.
+        if (indexed) index::rebuild(*this, *live_index_);
     }
     return messages;
 }

@@ -26,6 +26,8 @@ using Slots = std::vector<std::uint32_t>;
 // Few photos are put in order themselves, as the walk does; many are read off the kept order.
 // A stretch of an order longer than a part this size of the library narrows nothing worth it.
 constexpr std::size_t READ_ORDER_FROM = 8;
+// Terms are intersected as bits when the smallest holds more than a part this size of the slots.
+constexpr std::size_t WORDS_FROM = 32;
 
 // One condition as the photos that may pass it: the union of some sets, or a list of slots.
 struct Term {
@@ -67,14 +69,40 @@ public:
     // Folded words to look for in each candidate's searched text.
     const std::vector<std::string>& checked_words() const { return checked_words_; }
 
-    // The slots every term holds, ascending: the smallest term walked, the others asked.
+    // The slots every term holds, ascending: the smallest term walked, the others asked; when
+    // even the smallest holds many photos, the terms held as bits are intersected a word at a
+    // time first.
     Slots candidates() {
         if (terms_.empty()) return {};  // never: the place always gives one
         std::sort(terms_.begin(), terms_.end(), [](const Term& a, const Term& b) { return a.size < b.size; });
         if (terms_.front().size == 0) return {};
-        Slots out = walk(terms_.front());
-        for (std::size_t t = 1; t < terms_.size() && !out.empty(); ++t) {
-            const Term& term = terms_[t];
+        std::vector<const Term*> asked;
+        Slots out;
+        if (terms_.size() > 1 && terms_.front().size * WORDS_FROM >= s_.photos.size()) {
+            std::vector<std::uint64_t> bits((s_.photos.size() + 63) / 64, 0);
+            mark(terms_.front(), bits);
+            std::vector<std::uint64_t> either;
+            for (std::size_t t = 1; t < terms_.size(); ++t) {
+                const Term& term = terms_[t];
+                const bool dense = !term.list && std::all_of(term.sets.begin(), term.sets.end(),
+                                                             [](const Set* set) { return set->dense(); });
+                if (!dense) {
+                    asked.push_back(&term);
+                } else if (term.sets.size() == 1) {
+                    keep_words(bits, term.sets.front()->words());
+                } else {
+                    either.assign(bits.size(), 0);
+                    for (const Set* set : term.sets) set->mark(either);
+                    keep_words(bits, either);
+                }
+            }
+            out = slots_in(bits);
+        } else {
+            out = walk(terms_.front());
+            for (std::size_t t = 1; t < terms_.size(); ++t) asked.push_back(&terms_[t]);
+        }
+        for (std::size_t t = 0; t < asked.size() && !out.empty(); ++t) {
+            const Term& term = *asked[t];
             std::erase_if(out, [&](std::uint32_t slot) { return !term.contains(slot); });
         }
         return out;
@@ -112,7 +140,24 @@ private:
             return out;
         }
         std::vector<std::uint64_t> bits((s_.photos.size() + 63) / 64, 0);
+        mark(t, bits);
+        return slots_in(bits);
+    }
+    static void mark(const Term& t, std::vector<std::uint64_t>& bits) {
+        if (t.list) {
+            for (const std::uint32_t slot : *t.list) bits[slot / 64] |= std::uint64_t{1} << (slot % 64);
+            return;
+        }
         for (const Set* set : t.sets) set->mark(bits);
+    }
+    // Only the bits also set in `other` kept (words past its end are clear).
+    static void keep_words(std::vector<std::uint64_t>& bits, const std::vector<std::uint64_t>& other) {
+        const std::size_t n = std::min(bits.size(), other.size());
+        for (std::size_t w = 0; w < n; ++w) bits[w] &= other[w];
+        std::fill(bits.begin() + static_cast<std::ptrdiff_t>(n), bits.end(), 0);
+    }
+    static Slots slots_in(const std::vector<std::uint64_t>& bits) {
+        Slots out;
         for (std::size_t w = 0; w < bits.size(); ++w)
             for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
                 out.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word))));

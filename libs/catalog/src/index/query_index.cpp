@@ -27,29 +27,133 @@ Place place_of(const model::Photo& p) {
     return p.local ? Place::BrowsedOnly : Place::Normal;
 }
 
-// Every set that holds the photo, made when missing.
-std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std::uint32_t>& grams) {
-    std::vector<Set*> out;
-    out.reserve(16 + grams.size());
-    out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
-    out.push_back(&s.ratings[p.rating]);
-    out.push_back(&s.flags[static_cast<int>(p.flag)]);
-    out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
-    out.push_back(&s.kinds[static_cast<int>(p.kind)]);
-    out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
-    out.push_back(&s.focals[p.meta.focal_mm]);
+// The groups of fields whose sets a build makes side by side.
+enum class Fields : std::uint8_t { Marks, Numbers, Names, Keywords };
+constexpr std::array<Fields, 4> FIELD_GROUPS{Fields::Marks, Fields::Numbers, Fields::Names, Fields::Keywords};
+
+// The sets of one group of fields that hold the photo, made when missing (one may come twice).
+void field_sets(State& s, const model::Photo& p, Fields group, std::vector<Set*>& out) {
     const auto named = [](auto& map, const std::string& key) -> Set& {
         const auto it = map.find(key);
         return it != map.end() ? it->second : map[key];
     };
-    out.push_back(&named(s.cameras, p.meta.camera));
-    out.push_back(&named(s.formats, p.format));
-    for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
+    switch (group) {
+        case Fields::Marks:
+            out.push_back(&s.places[static_cast<std::size_t>(place_of(p))]);
+            out.push_back(&s.ratings[p.rating]);
+            out.push_back(&s.flags[static_cast<int>(p.flag)]);
+            out.push_back(&s.labels[p.label ? static_cast<int>(*p.label) : -1]);
+            out.push_back(&s.kinds[static_cast<int>(p.kind)]);
+            return;
+        case Fields::Numbers:
+            out.push_back(&s.isos[p.meta.iso ? static_cast<std::int64_t>(*p.meta.iso) : -1]);
+            out.push_back(&s.focals[p.meta.focal_mm]);
+            return;
+        case Fields::Names:
+            out.push_back(&named(s.cameras, p.meta.camera));
+            out.push_back(&named(s.formats, p.format));
+            return;
+        case Fields::Keywords:
+            for (const auto& k : p.meta.keywords) out.push_back(&named(s.keywords, k));
+            return;
+    }
+}
+
+void sort_unique(std::vector<Set*>& sets) {
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+}
+
+// Every set that holds the photo, made when missing.
+std::vector<Set*> sets_of(State& s, const model::Photo& p, const std::vector<std::uint32_t>& grams) {
+    std::vector<Set*> out;
+    out.reserve(16 + grams.size());
+    for (const Fields group : FIELD_GROUPS) field_sets(s, p, group, out);
     for (const std::uint32_t g : grams) out.push_back(&s.grams[g]);
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    sort_unique(out);
     return out;
 }
+
+// The slots of each run met in a part of the slots, for a build: an open table from the run to
+// its list, since a table of nodes costs a cache miss a slot.
+class GatheredRuns {
+public:
+    void add(std::uint32_t g, std::uint32_t slot) {
+        if ((lists_.size() + 1) * 2 > keys_.size()) grow();
+        std::size_t at = spot(g);
+        if (keys_[at] == EMPTY) {
+            keys_[at] = g;
+            at_[at] = static_cast<std::uint32_t>(lists_.size());
+            lists_.push_back({g, {}});
+        }
+        lists_[at_[at]].second.push_back(slot);
+    }
+    // Each run met and its slots, ascending.
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& lists() const { return lists_; }
+
+private:
+    static constexpr std::uint32_t EMPTY = ~std::uint32_t{0};  // no run's value
+    std::size_t spot(std::uint32_t g) const {
+        const std::size_t mask = keys_.size() - 1;
+        std::size_t at = (g * 2654435761u) & mask;
+        while (keys_[at] != EMPTY && keys_[at] != g) at = (at + 1) & mask;
+        return at;
+    }
+    void grow() {
+        keys_.assign(std::max<std::size_t>(1024, keys_.size() * 2), EMPTY);
+        at_.assign(keys_.size(), 0);
+        for (std::size_t i = 0; i < lists_.size(); ++i) {
+            const std::size_t at = spot(lists_[i].first);
+            keys_[at] = lists_[i].first;
+            at_[at] = static_cast<std::uint32_t>(i);
+        }
+    }
+    std::vector<std::uint32_t> keys_, at_;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> lists_;
+};
+
+// The distinct runs of a photo's searched texts in the order met, for a build: a small table
+// of the runs seen takes the place of sorting each photo's runs.
+class RunsSeen {
+public:
+    void runs_of(std::string_view text, std::vector<std::uint32_t>& out) {
+        out.clear();
+        // Two runs a byte at most; a text that could fill the table is sorted instead.
+        if (text.size() * 2 > SIZE / 2) {
+            out = grams_of(text);
+            return;
+        }
+        ++now_;
+        if (now_ == 0) {
+            stamps_.fill(0);
+            now_ = 1;
+        }
+        const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (b[i] == '\n') continue;
+            add(gram1(b[i]), out);
+            if (i + 2 < n && b[i + 1] != '\n' && b[i + 2] != '\n') add(gram3(b[i], b[i + 1], b[i + 2]), out);
+        }
+    }
+
+private:
+    static constexpr std::size_t SIZE = 2048;
+    void add(std::uint32_t g, std::vector<std::uint32_t>& out) {
+        for (std::size_t at = (g * 2654435761u) >> 21 & (SIZE - 1);; at = (at + 1) & (SIZE - 1)) {
+            if (stamps_[at] != now_) {
+                stamps_[at] = now_;
+                runs_[at] = g;
+                out.push_back(g);
+                return;
+            }
+            if (runs_[at] == g) return;
+        }
+    }
+    std::array<std::uint32_t, SIZE> runs_{};
+    std::array<std::uint32_t, SIZE> stamps_{};
+    std::uint32_t now_ = 0;
+};
 
 const query::Sort& kept_sort(std::size_t k) {
     static const std::array<query::Sort, KEPT_ORDERS.size()> sorts = [] {
@@ -128,28 +232,42 @@ model::Photo indexed_part(const model::Photo& p) {
     return out;
 }
 
-std::string folded(std::string_view text) {
-    if (query::detail::is_ascii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
+namespace {
+
+// The folded form of `text` put after `out`: ASCII lower-cased where it stands.
+void append_folded(std::string& out, std::string_view text) {
+    if (!query::detail::is_ascii(text)) {
+        out += query::fold_text(text);
+        return;
     }
-    return query::fold_text(text);
+    const std::size_t at = out.size();
+    out += text;
+    for (std::size_t i = at; i < out.size(); ++i)
+        if (out[i] >= 'A' && out[i] <= 'Z') out[i] = static_cast<char>(out[i] - 'A' + 'a');
+}
+
+}  // namespace
+
+std::string folded(std::string_view text) {
+    std::string out;
+    append_folded(out, text);
+    return out;
 }
 
 std::string searched_text(const model::Photo& p) {
+    const auto& m = p.meta;
+    const std::array<std::string_view, 7> fields{p.file_name, m.title, m.caption, m.camera, m.lens, m.location, p.format};
+    std::size_t size = 0;
+    for (const std::string_view text : fields) size += text.size() + 1;
+    for (const auto& k : m.keywords) size += k.size() + 1;
     std::string out;
+    out.reserve(size);
     const auto add = [&](std::string_view text) {
         if (text.empty()) return;
-        out += folded(text);
+        append_folded(out, text);
         out += '\n';
     };
-    const auto& m = p.meta;
-    for (std::string_view text : {std::string_view(p.file_name), std::string_view(m.title), std::string_view(m.caption),
-                                  std::string_view(m.camera), std::string_view(m.lens), std::string_view(m.location),
-                                  std::string_view(p.format)})
-        add(text);
+    for (const std::string_view text : fields) add(text);
     for (const auto& k : m.keywords) add(k);
     return out;
 }
@@ -182,51 +300,71 @@ QueryIndex QueryIndex::build(const std::vector<std::pair<model::PhotoId, const m
     s.ids.resize(n);
     s.texts.resize(n);
     s.slot_of.reserve(n);
-    // The folding is most of the work: done in parallel, each photo's runs kept for the
-    // insertion below, which goes in slot order so that every list is built by appending.
-    std::vector<std::vector<std::uint32_t>> grams(n);
-    base::par_chunks(n, 1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            s.texts[i] = searched_text(*photos[i].second);
-            grams[i] = grams_of(s.texts[i]);
-        }
-    });
-    // The runs' sets are made in parts, each worker taking the runs of one remainder, beside
-    // one worker making the fields' sets; then put together.
-    const std::size_t parts = std::clamp<std::size_t>(base::concurrency(), 1, 16);
-    std::vector<std::unordered_map<std::uint32_t, Set>> made(parts);
-    base::par_for(parts + 1, [&](std::size_t part) {
-        if (part == parts) {
-            static const std::vector<std::uint32_t> NO_GRAMS;
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto slot = static_cast<std::uint32_t>(i);
-                s.photos[i] = photos[i].second;
-                s.ids[i] = photos[i].first.value;
-                s.slot_of.emplace(photos[i].first.value, slot);
-                for (Set* set : sets_of(s, *photos[i].second, NO_GRAMS)) set->append(slot);
+    std::vector<const model::Photo*> records(n);
+    for (std::size_t i = 0; i < n; ++i) records[i] = photos[i].second;
+    // One pass side by side: parts of the slots folding their texts and gathering their runs'
+    // slots (the folding is most of the work, so there are more parts than threads), the id
+    // map, each group of fields' sets and each kept order. Every list is built by appending,
+    // in slot order.
+    const std::size_t threads = std::clamp<std::size_t>(base::concurrency(), 1, 16);
+    const std::size_t parts = threads * 2;
+    std::vector<GatheredRuns> gathered(parts);
+    base::par_for(parts + 1 + FIELD_GROUPS.size() + KEPT_ORDERS.size(), [&](std::size_t task) {
+        if (task < parts) {
+            RunsSeen seen;
+            std::vector<std::uint32_t> runs;
+            auto& mine = gathered[task];
+            for (std::size_t i = n * task / parts; i < n * (task + 1) / parts; ++i) {
+                s.texts[i] = searched_text(*records[i]);
+                seen.runs_of(s.texts[i], runs);
+                for (const std::uint32_t g : runs) mine.add(g, static_cast<std::uint32_t>(i));
             }
             return;
         }
-        auto& mine = made[part];
-        for (std::size_t i = 0; i < n; ++i)
-            for (const std::uint32_t g : grams[i])
-                if (g % parts == part) mine[g].append(static_cast<std::uint32_t>(i));
+        task -= parts;
+        if (task == 0) {
+            for (std::size_t i = 0; i < n; ++i) {
+                s.photos[i] = records[i];
+                s.ids[i] = photos[i].first.value;
+                s.slot_of.emplace(photos[i].first.value, static_cast<std::uint32_t>(i));
+            }
+            return;
+        }
+        task -= 1;
+        if (task < FIELD_GROUPS.size()) {
+            const Fields group = FIELD_GROUPS[task];
+            std::vector<Set*> sets;
+            for (std::size_t i = 0; i < n; ++i) {
+                sets.clear();
+                field_sets(s, *records[i], group, sets);
+                if (group == Fields::Keywords) sort_unique(sets);
+                for (Set* set : sets) set->append(static_cast<std::uint32_t>(i));
+            }
+            return;
+        }
+        task -= FIELD_GROUPS.size();
+        auto& order = s.orders[task];
+        const auto at = kept_sort(task).arrangement(records);
+        order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
     });
-    std::vector<std::vector<std::uint32_t>>().swap(grams);
+    // Each remainder of the runs made into sets from the parts, in slot order.
+    std::vector<std::unordered_map<std::uint32_t, Set>> made(threads);
+    base::par_for(threads, [&](std::size_t part) {
+        auto& mine = made[part];
+        for (const auto& from : gathered)
+            for (const auto& [g, slots] : from.lists())
+                if (g % threads == part) {
+                    Set& set = mine[g];
+                    for (const std::uint32_t slot : slots) set.append(slot);
+                }
+    });
+    std::vector<GatheredRuns>().swap(gathered);
     std::size_t runs = 0;
     for (const auto& m : made) runs += m.size();
     s.grams.reserve(runs);
     for (auto& m : made)
         for (auto& [g, set] : m) s.grams.emplace(g, std::move(set));
-    base::par_for(KEPT_ORDERS.size(), [&](std::size_t k) {
-        auto& order = s.orders[k];
-        order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-        const query::Sort& sort = kept_sort(k);
-        std::vector<const model::Photo*> records(s.photos.begin(), s.photos.end());
-        const auto at = sort.arrangement(records);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(at[i]);
-    });
     return index;
 }
 

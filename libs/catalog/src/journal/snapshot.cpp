@@ -186,11 +186,14 @@ namespace {
 
 // The stretch of the snapshot at hand, with the parser's padding after it. The next one is
 // read on a thread of its own while this one is scanned, into a second buffer with room
-// before it for the unfinished record the scan leaves. The buffers grow as they are filled,
-// so that a small file costs small ones.
+// before it for the unfinished record the scan leaves. Each buffer is made with room for a
+// whole window at once: its pages are taken only as they are filled, so that a small file
+// still costs little, and buffers made again larger as the stretches grow would leave holes
+// among the records in the heap.
 class Stretch {
 public:
-    explicit Stretch(store::InStream& in) : in_(in) {}
+    // `window`: the longest stretch read at once, records longer than it aside.
+    Stretch(store::InStream& in, std::size_t window) : in_(in), least_(GAP + window + json::TEXT_PADDING) {}
     ~Stretch() {
         if (ahead_.joinable()) ahead_.join();
     }
@@ -200,7 +203,7 @@ public:
     // Starts reading up to `want` bytes more, to be taken by the next refill.
     void read_ahead(std::size_t want) {
         if (ended_ || ahead_.joinable()) return;
-        spare_.hold(GAP + want + json::TEXT_PADDING);
+        spare_.hold(GAP + want + json::TEXT_PADDING, least_);
         ahead_got_ = 0;
         ahead_ended_ = false;
         ahead_error_.reset();
@@ -224,7 +227,7 @@ public:
             } else {
                 // A record longer than the room before the next stretch: put together apart.
                 Buffer joined;
-                joined.hold(tail + ahead_got_ + json::TEXT_PADDING);
+                joined.hold(tail + ahead_got_ + json::TEXT_PADDING, 0);
                 std::memcpy(joined.data.get(), now_.data.get() + start_ + from, tail);
                 std::memcpy(joined.data.get() + tail, spare_.data.get() + GAP, ahead_got_);
                 now_ = std::move(joined);
@@ -262,8 +265,9 @@ private:
         std::unique_ptr<char[]> data;
         std::size_t room = 0;
         // At least `size` bytes, what it held not kept.
-        void hold(std::size_t size) {
+        void hold(std::size_t size, std::size_t least) {
             if (room >= size) return;
+            size = std::max(size, least);
             data = std::make_unique_for_overwrite<char[]>(size);
             room = size;
         }
@@ -287,13 +291,14 @@ private:
     // The stretch at hand moved to the start of a buffer of `size` bytes.
     void grow(std::size_t size) {
         Buffer grown;
-        grown.hold(size);
+        grown.hold(size, least_);
         if (size_ != 0) std::memcpy(grown.data.get(), now_.data.get() + start_, size_);
         now_ = std::move(grown);
         start_ = 0;
     }
 
     store::InStream& in_;
+    std::size_t least_;
     Buffer now_, spare_;
     std::size_t start_ = 0;
     std::size_t size_ = 0;
@@ -320,7 +325,9 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
     if (!first) return std::optional<Streamed>{};
     rest.append(stretch.text().substr(0, *first));
     std::size_t at = *first;
-    std::size_t want = window;
+    // Each stretch read ahead is twice the last, up to the window: the workers start on a
+    // small first stretch instead of waiting for a whole window to be read.
+    std::size_t want = std::min(window, 2 * stretch.text().size());
     for (;;) {
         const std::string_view text = stretch.text();
         EarlyPhotos early(RECORD_DEPTH);
@@ -348,6 +355,8 @@ std::expected<std::optional<Streamed>, CatalogError> stream_outline(Stretch& str
             // Not one record whole in the stretch: a longer one, unless the file ended.
             if (stretch.ended()) return std::optional<Streamed>{};
             want = std::max(want, text.size() - at) * 2;
+        } else {
+            want = std::max(want, std::min(window, want * 2));
         }
         if (auto r = stretch.refill(run.resume, want); !r) return std::unexpected(io(r.error()));
         at = 0;
@@ -371,8 +380,8 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, s
     };
     std::optional<Streamed> streamed;
     {
-        Stretch stretch(in);
-        if (auto r = stretch.refill(0, how.window); !r) return std::unexpected(io(r.error()));
+        Stretch stretch(in, how.window);
+        if (auto r = stretch.refill(0, std::clamp<std::size_t>(how.first, 1, how.window)); !r) return std::unexpected(io(r.error()));
         if (stretch.ended()) return read_snapshot(std::string(stretch.text()), how.how);
         auto outlined = stream_outline(stretch, how.window, threads);
         if (!outlined) return std::unexpected(std::move(outlined.error()));

@@ -311,280 +311,352 @@ namespace {
 
 // The scan of `files`; when `movable` is the same list, a file's text is moved into its
 // candidate once nothing else reads it.
-ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std::span<std::string> movable,
-                       const ScanProgress& progress) {
-    ScanOutput out;
-    // Files decided before probing: names refused (few, with their message) and files the
-    // library holds (their photo). Their candidates are made in file order below.
-    std::vector<char> decided(files.size(), 0);  // refused
-    std::unordered_map<std::size_t, std::string> refused;
-    std::vector<const catalog::model::Photo*> held_photo(files.size(), nullptr);
+using HeldByKey = std::unordered_map<std::string_view, const catalog::model::Photo*>;
 
-    // Names that are not text are refused here, so that no candidate names another file.
-    // Nearly every path is its own key: only the others get one made. Each key then finds
-    // the photo the library holds there, the first by id, if any.
-    std::vector<std::string_view> keys(files.size());
+// A listed scan's files and what its steps learn of each, in file order.
+struct ListedFiles {
+    std::span<const std::string> files;
+    std::span<std::string> movable;  // the same texts, to be moved into candidates; or none
+    std::vector<char> decided;       // refused before probing
+    std::unordered_map<std::size_t, std::string> refused;  // the few refused, with their message
+    std::vector<const catalog::model::Photo*> held_photo;  // the photo the library holds there
+    // With nothing to look up (a card new to the library, say) a path's text is only checked
+    // where its cached probe is looked for.
+    bool text_later = false;
+};
+
+// The keys that find each path's photo. Nearly every path is its own key: only the others get
+// one made. A library smaller than the scan (a card's rescan into a new library, say) is keyed
+// itself; else the files' keys are, and the catalog is run through them once.
+struct PathKeys {
+    std::vector<std::string_view> keys;
     std::unordered_map<std::size_t, std::string> made_keys;
-    std::unordered_map<std::string_view, const catalog::model::Photo*> looked_up;
-    // A library smaller than the scan (a card's rescan into a new library, say) is keyed
-    // itself; else the files' keys are, and the catalog is run through them once.
-    const std::size_t library_size = input.catalog->photos().size();
+    HeldByKey looked_up;
     HeldPaths small_library;
-    const bool key_library = !input.held && library_size <= files.size();
-    if (key_library) small_library = held_paths(*input.catalog);
-    const bool key_files = !input.held && !key_library;
-    const auto& held = input.held ? input.held->by_key : key_library ? small_library.by_key : looked_up;
-    if (key_files) looked_up.reserve(files.size());
-    const auto held_at = [&](std::string_view k) -> const catalog::model::Photo* {
-        const auto it = held.find(k);
-        return it == held.end() ? nullptr : it->second;
-    };
-    // Each path's bytes are looked at on the pool, and a path that is its own key is looked up
-    // there too when the photos by path are known already (in a rescan of a large folder
-    // nearly every file is held, and each look-up waits on memory: the table, then the
-    // photo's path). The few paths that are not text or not their own key are dealt with here.
+    const HeldPaths* given = nullptr;
+    bool key_library = false, key_files = false, look_up_now = false;
+
+    const HeldByKey& held() const { return given ? given->by_key : key_library ? small_library.by_key : looked_up; }
+    const catalog::model::Photo* held_at(std::string_view k) const {
+        const auto it = held().find(k);
+        return it == held().end() ? nullptr : it->second;
+    }
+};
+
+// Each path's key, and its photo where the photos by path are known already. The bytes are
+// looked at on the pool, and a path that is its own key is looked up there too (in a rescan of
+// a large folder nearly every file is held, and each look-up waits on memory: the table, then
+// the photo's path). Names that are not text are refused, so that no candidate names another file.
+void key_paths(PathKeys& k, ListedFiles& l) {
+    const auto files = l.files;
     enum : char { OWN_KEY, MADE_KEY, NOT_TEXT };
     std::vector<char> key_kind(files.size());
     std::atomic<bool> any_other{false};
-    const bool look_up_now = !key_files && !held.empty();
-    // With nothing to look up (a card new to the library, say) a path's text is only checked
-    // where its cached probe is looked for, below.
-    const bool text_later = !key_files && !look_up_now;
-    if (!text_later)
-        (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
-            bool other = false;
-            for (std::size_t i = begin; i < end; ++i) {
-                key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
-                if (key_kind[i] != OWN_KEY) {
-                    other = true;
-                    continue;
-                }
-                keys[i] = files[i];
-                if (look_up_now) held_photo[i] = held_at(keys[i]);
-            }
-            if (other) any_other.store(true, std::memory_order_relaxed);
-        });
-    if (!text_later && (key_files || any_other.load(std::memory_order_relaxed)))
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            if (key_kind[i] == NOT_TEXT) {
-                decided[i] = 1;
-                refused.emplace(i, catalog::path_text(files[i]).error().message());
+    (void)base::par_chunks(files.size(), 512, [&](std::size_t begin, std::size_t end) {
+        bool other = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            key_kind[i] = !base::is_valid_utf8(files[i]) ? NOT_TEXT : own_lookup_key(files[i]) ? OWN_KEY : MADE_KEY;
+            if (key_kind[i] != OWN_KEY) {
+                other = true;
                 continue;
             }
-            if (key_kind[i] == MADE_KEY) {
-                keys[i] = made_keys[i] = path_lookup_key(files[i]);
-                if (look_up_now) held_photo[i] = held_at(keys[i]);
-            }
-            if (key_files) looked_up.try_emplace(keys[i], nullptr);
+            k.keys[i] = files[i];
+            if (k.look_up_now) l.held_photo[i] = k.held_at(k.keys[i]);
         }
-    // Files the library holds by path are described from its records, never probed.
-    if (key_files) {
-        std::string key;
-        for (const auto& [id, photo] : input.catalog->photos()) {
-            const auto* file = photo->source.as_file();
-            if (!file) continue;
-            std::string_view lookup = file->path;
-            if (!own_lookup_key(lookup) || !base::is_valid_utf8(lookup)) lookup = key = path_lookup_key(file->path);
-            if (const auto it = looked_up.find(lookup); it != looked_up.end() && !it->second) it->second = photo.get();
+        if (other) any_other.store(true, std::memory_order_relaxed);
+    });
+    // The few paths that are not text or not their own key are dealt with here.
+    if (!k.key_files && !any_other.load(std::memory_order_relaxed)) return;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (key_kind[i] == NOT_TEXT) {
+            l.decided[i] = 1;
+            l.refused.emplace(i, catalog::path_text(files[i]).error().message());
+            continue;
         }
+        if (key_kind[i] == MADE_KEY) {
+            k.keys[i] = k.made_keys[i] = path_lookup_key(files[i]);
+            if (k.look_up_now) l.held_photo[i] = k.held_at(k.keys[i]);
+        }
+        if (k.key_files) k.looked_up.try_emplace(k.keys[i], nullptr);
     }
-    // Otherwise the look-ups on the pool once the files' keys are in the table.
-    if (key_files)
-        (void)base::par_chunks(files.size(), 1024, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                if (!decided[i]) held_photo[i] = held_at(keys[i]);
-        });
+}
 
-    // Each file's place among the candidates, in file order (a held file may get none). The
-    // held and refused ones are made here; the others once their probe is known, on the pool.
-    constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
-    std::vector<std::size_t> place(files.size(), NO_CANDIDATE);
-    std::vector<std::size_t> to_check;
-    to_check.reserve(files.size());
-    const auto held_count = input.describe_held ? static_cast<std::size_t>(std::ranges::count_if(
-                                                      held_photo, [](const auto* photo) { return photo != nullptr; }))
-                                                : 0;
-    // With nothing held and nothing refused yet (a card new to the library) every file gets
-    // its candidate at its own place, all made at once.
-    const bool all_to_check =
-        refused.empty() && std::ranges::none_of(held_photo, [](const auto* photo) { return photo != nullptr; });
-    if (all_to_check) {
-        std::iota(place.begin(), place.end(), std::size_t{0});
-        to_check = place;
-        out.candidates.resize(files.size());
-    } else {
-        out.candidates.reserve(files.size() - held_count);
+// With the files keyed, the catalog is run through once for their photos, then each file's
+// photo is looked up on the pool.
+void held_from_catalog(const ScanInput& input, PathKeys& k, ListedFiles& l) {
+    std::string key;
+    for (const auto& [id, photo] : input.catalog->photos()) {
+        const auto* file = photo->source.as_file();
+        if (!file) continue;
+        std::string_view lookup = file->path;
+        if (!own_lookup_key(lookup) || !base::is_valid_utf8(lookup)) lookup = key = path_lookup_key(file->path);
+        if (const auto it = k.looked_up.find(lookup); it != k.looked_up.end() && !it->second) it->second = photo.get();
     }
-    for (std::size_t i = 0; i < files.size() && !all_to_check; ++i) {
-        if (const auto* photo = held_photo[i]) {
+    (void)base::par_chunks(l.files.size(), 1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (!l.decided[i]) l.held_photo[i] = k.held_at(k.keys[i]);
+    });
+}
+
+// Files decided before probing: names refused and files the library holds (their photo),
+// which are described from its records, never probed.
+void find_held(const ScanInput& input, ListedFiles& l) {
+    const std::size_t count = l.files.size();
+    l.decided.assign(count, 0);
+    l.held_photo.assign(count, nullptr);
+    PathKeys k;
+    k.keys.resize(count);
+    k.given = input.held.get();
+    k.key_library = !input.held && input.catalog->photos().size() <= count;
+    if (k.key_library) k.small_library = held_paths(*input.catalog);
+    k.key_files = !input.held && !k.key_library;
+    if (k.key_files) k.looked_up.reserve(count);
+    k.look_up_now = !k.key_files && !k.held().empty();
+    l.text_later = !k.key_files && !k.look_up_now;
+    if (!l.text_later) key_paths(k, l);
+    if (k.key_files) held_from_catalog(input, k, l);
+}
+
+constexpr std::size_t NO_CANDIDATE = SIZE_MAX;
+
+// Each probed file's content and the content's hash, gathered for the duplicates' table,
+// which then need not go back to each probe.
+struct Content {
+    std::string_view text;
+    std::size_t hash = 0;
+    bool known = false;
+};
+
+// The candidates as they are made: each file's place among them (a held file may get none),
+// the files still to check, and what their probes say.
+struct Placed {
+    std::vector<std::size_t> place;
+    std::vector<std::size_t> to_check;
+    std::vector<Content> content;
+};
+
+// The held and refused files' candidates are made here, in file order; the others' places
+// are kept for when their probe is known. With nothing held and nothing refused yet (a card
+// new to the library) every file gets its candidate at its own place, all made at once.
+Placed place_candidates(const ScanInput& input, ListedFiles& l, ScanOutput& out) {
+    const auto files = l.files;
+    Placed p{std::vector<std::size_t>(files.size(), NO_CANDIDATE), {}, std::vector<Content>(files.size())};
+    p.to_check.reserve(files.size());
+    const auto held_count = input.describe_held ? static_cast<std::size_t>(std::ranges::count_if(
+                                                      l.held_photo, [](const auto* photo) { return photo != nullptr; }))
+                                                : 0;
+    if (l.refused.empty() && std::ranges::none_of(l.held_photo, [](const auto* photo) { return photo != nullptr; })) {
+        std::iota(p.place.begin(), p.place.end(), std::size_t{0});
+        p.to_check = p.place;
+        out.candidates.resize(files.size());
+        return p;
+    }
+    out.candidates.reserve(files.size() - held_count);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (const auto* photo = l.held_photo[i]) {
             if (input.describe_held && !input.describe_held(*photo)) continue;
-            place[i] = out.candidates.size();
+            p.place[i] = out.candidates.size();
             out.candidates.push_back(held_candidate(*photo, files[i]));
-        } else if (decided[i]) {
-            place[i] = out.candidates.size();
-            out.candidates.push_back(failed_candidate(files[i], std::move(refused.at(i))));
+        } else if (l.decided[i]) {
+            p.place[i] = out.candidates.size();
+            out.candidates.push_back(failed_candidate(files[i], std::move(l.refused.at(i))));
         } else {
-            to_check.push_back(i);
-            place[i] = out.candidates.size();
+            p.to_check.push_back(i);
+            p.place[i] = out.candidates.size();
             out.candidates.emplace_back();
         }
     }
-    // With each probed file's candidate its content and the content's hash, gathered for the
-    // table below, which then need not go back to each probe.
-    struct Content {
-        std::string_view text;
-        std::size_t hash = 0;
-        bool known = false;
-    };
-    std::vector<Content> content(files.size());
-    // A file's text is moved into its candidate only where nothing reads it after.
-    const auto describe = [&](std::size_t i, const ProbeInfo& info, bool last_use) {
-        describe_probed(out.candidates[place[i]], last_use && !movable.empty() ? std::move(movable[i]) : files[i], info);
-        if (info.content_hash) content[i] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
-    };
+    return p;
+}
 
-    // A reused probe stays where it is in the cache, which becomes the output's: a rescan of
-    // an unchanged card moves no probe from one table to another.
-    std::vector<const CachedProbe*> kept(files.size(), nullptr);
-    std::vector<std::optional<std::string>> errors(files.size());
-    std::vector<std::string> to_probe;
-    std::vector<std::size_t> probe_index;
-    std::uint64_t reused = 0;
-    // The cached probe of each file that is still valid, with a stat each, looked up on the
-    // pool rather than one after another here, and its candidate made there too: a rescan of
-    // a large card is mostly these.
-    std::vector<const CachedProbe*> valid(to_check.size(), nullptr);
-    (void)base::par_chunks(to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
+// A file's candidate from its probe; its text is moved in only where nothing reads it after.
+void describe_file(const ListedFiles& l, Placed& p, ScanOutput& out, std::size_t i, const ProbeInfo& info, bool last_use) {
+    describe_probed(out.candidates[p.place[i]], last_use && !l.movable.empty() ? std::move(l.movable[i]) : l.files[i], info);
+    if (info.content_hash) p.content[i] = {*info.content_hash, ContentTable::hash_of(*info.content_hash), true};
+}
+
+// The probes of a listed scan: the cached ones reused where they stay in the cache (which
+// becomes the output's: a rescan of an unchanged card moves no probe from one table to
+// another), the fresh ones by file, and the errors of those that failed.
+struct Probes {
+    std::vector<const CachedProbe*> kept;
+    std::vector<std::size_t> fresh_at;  // NO_CANDIDATE: not probed now
+    std::vector<CachedProbe> fresh;
+    std::vector<std::optional<std::string>> errors;
+    const CachedProbe* of(std::size_t i) const {
+        if (kept[i]) return kept[i];
+        return fresh_at[i] == NO_CANDIDATE ? nullptr : &fresh[fresh_at[i]];
+    }
+};
+
+// The cached probe of each file that is still valid, with a stat each, looked up on the pool
+// rather than one after another here, and its candidate made there too: a rescan of a large
+// card is mostly these. Names found not to be text on the way are refused.
+std::vector<const CachedProbe*> valid_cached(const ScanInput& input, ListedFiles& l, Placed& p, ScanOutput& out) {
+    std::vector<const CachedProbe*> valid(p.to_check.size(), nullptr);
+    (void)base::par_chunks(p.to_check.size(), 64, [&](std::size_t begin, std::size_t end) {
         FolderFacts facts;
         for (std::size_t k = begin; k < end; ++k) {
-            if (text_later && !base::is_valid_utf8(files[to_check[k]])) {
-                decided[to_check[k]] = 1;
+            const std::size_t i = p.to_check[k];
+            if (l.text_later && !base::is_valid_utf8(l.files[i])) {
+                l.decided[i] = 1;
                 continue;
             }
-            const auto it = input.probe_cache.find(files[to_check[k]]);
+            const auto it = input.probe_cache.find(l.files[i]);
             if (it == input.probe_cache.end() || !still_valid(it->second, facts.of(it->first))) continue;
             valid[k] = &it->second;
-            describe(to_check[k], it->second.info, true);
+            describe_file(l, p, out, i, it->second.info, true);
         }
     });
+    return valid;
+}
+
+// What the cache holds besides the kept probes goes: other files', and stale ones. The same
+// file listed twice keeps one probe. An expansion lists each file once, so when it reused as
+// many probes as the cache holds there is nothing to look for.
+void drop_unkept(ScanInput& input, const ListedFiles& l, const std::vector<const CachedProbe*>& valid,
+                 std::uint64_t reused) {
+    if (!l.movable.empty() && reused == input.probe_cache.size()) return;
+    std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());
+    std::erase(kept_once, nullptr);
+    std::sort(kept_once.begin(), kept_once.end(), std::less<>{});
+    kept_once.erase(std::unique(kept_once.begin(), kept_once.end()), kept_once.end());
+    if (kept_once.size() != input.probe_cache.size())
+        std::erase_if(input.probe_cache, [&](const auto& entry) {
+            return !std::binary_search(kept_once.begin(), kept_once.end(), &entry.second, std::less<>{});
+        });
+}
+
+// The files to probe now, after the refused ones got their candidate and the valid cached
+// probes were kept; the cache keeps only those.
+std::vector<std::size_t> reuse_cached(ScanInput& input, ListedFiles& l, Placed& p, Probes& probes, ScanOutput& out,
+                                      const ScanProgress& progress) {
+    std::vector<const CachedProbe*> valid = valid_cached(input, l, p, out);
+    std::vector<std::size_t> probe_index;
+    std::uint64_t reused = 0;
     bool any_refused = false;
-    for (std::size_t k = 0; k < to_check.size(); ++k) {
-        const std::size_t i = to_check[k];
-        if (decided[i]) {
-            out.candidates[place[i]] = failed_candidate(files[i], catalog::path_text(files[i]).error().message());
+    for (std::size_t k = 0; k < p.to_check.size(); ++k) {
+        const std::size_t i = p.to_check[k];
+        if (l.decided[i]) {
+            out.candidates[p.place[i]] = failed_candidate(l.files[i], catalog::path_text(l.files[i]).error().message());
             any_refused = true;
-            continue;
-        }
-        if (valid[k]) {
-            kept[i] = valid[k];
+        } else if (valid[k]) {
+            probes.kept[i] = valid[k];
             ++reused;
-            continue;
-        }
-        to_probe.push_back(files[i]);
-        probe_index.push_back(i);
-    }
-    if (any_refused) std::erase_if(to_check, [&](std::size_t i) { return decided[i] != 0; });
-    progress.total->store(to_check.size());
-    // What the cache holds besides the kept probes goes: other files', and stale ones. The
-    // same file listed twice keeps one probe. An expansion lists each file once, so when it
-    // reused as many probes as the cache holds there is nothing to look for.
-    if (movable.empty() || reused != input.probe_cache.size()) {
-        std::vector<const CachedProbe*> kept_once(valid.begin(), valid.end());
-        std::erase(kept_once, nullptr);
-        std::sort(kept_once.begin(), kept_once.end(), std::less<>{});
-        kept_once.erase(std::unique(kept_once.begin(), kept_once.end()), kept_once.end());
-        if (kept_once.size() != input.probe_cache.size())
-            std::erase_if(input.probe_cache, [&](const auto& entry) {
-                return !std::binary_search(kept_once.begin(), kept_once.end(), &entry.second, std::less<>{});
-            });
-    }
-    valid = {};
-    progress.probed->store(reused);
-    auto probes = probe_noting_facts(input.prober, to_probe, progress);
-    // Probes are large records: only the files probed now have a slot, found through this.
-    constexpr std::size_t NONE = SIZE_MAX;
-    std::vector<std::size_t> fresh_at(files.size(), NONE);
-    std::vector<CachedProbe> fresh;
-    fresh.reserve(probes.results.size());
-    for (std::size_t j = 0; j < probes.results.size(); ++j) {
-        auto& result = probes.results[j];
-        const auto& facts = probes.facts[j];
-        if (result) {
-            fresh_at[probe_index[j]] = fresh.size();
-            fresh.emplace_back(std::move(*result), facts);
         } else {
-            errors[probe_index[j]] = std::move(result.error().message);
+            probe_index.push_back(i);
         }
     }
-    probes = {};
+    if (any_refused) std::erase_if(p.to_check, [&](std::size_t i) { return l.decided[i] != 0; });
+    progress.total->store(p.to_check.size());
+    drop_unkept(input, l, valid, reused);
+    progress.probed->store(reused);
+    return probe_index;
+}
+
+// The other files probed, and their candidates made from the probes on the pool.
+void probe_fresh(const ScanInput& input, const ListedFiles& l, Placed& p, Probes& probes,
+                 const std::vector<std::size_t>& probe_index, ScanOutput& out, const ScanProgress& progress) {
+    std::vector<std::string> to_probe;
+    to_probe.reserve(probe_index.size());
+    for (const std::size_t i : probe_index) to_probe.push_back(l.files[i]);
+    auto probed = probe_noting_facts(input.prober, to_probe, progress);
+    // Probes are large records: only the files probed now have a slot, found through this.
+    probes.fresh.reserve(probed.results.size());
+    for (std::size_t j = 0; j < probed.results.size(); ++j) {
+        auto& result = probed.results[j];
+        if (result) {
+            probes.fresh_at[probe_index[j]] = probes.fresh.size();
+            probes.fresh.emplace_back(std::move(*result), probed.facts[j]);
+        } else {
+            probes.errors[probe_index[j]] = std::move(result.error().message);
+        }
+    }
+    probed = {};
     memory::release();
     (void)base::par_chunks(probe_index.size(), 256, [&](std::size_t begin, std::size_t end) {
         for (std::size_t j = begin; j < end; ++j)
-            if (const std::size_t i = probe_index[j]; fresh_at[i] != NONE) describe(i, fresh[fresh_at[i]].info, false);
+            if (const std::size_t i = probe_index[j]; probes.fresh_at[i] != NO_CANDIDATE)
+                describe_file(l, p, out, i, probes.fresh[probes.fresh_at[i]].info, false);
     });
-    const auto probe_of = [&](std::size_t i) -> const CachedProbe* {
-        if (kept[i]) return kept[i];
-        return fresh_at[i] == NONE ? nullptr : &fresh[fresh_at[i]];
-    };
-    // The files whose probe failed get their candidate here; the others, in file order, are
-    // looked at for duplicates by content.
-    std::vector<std::size_t> probed_files;
-    probed_files.reserve(to_check.size());
-    for (const std::size_t i : to_check) {
-        if (probe_of(i))
-            probed_files.push_back(i);
-        else
-            out.candidates[place[i]] = failed_candidate(files[i], errors[i] ? *errors[i] : std::string(NOT_PROBED));
-    }
+}
 
-    // Views into the probes and the catalog copy, both kept until the end. Of a library
-    // larger than the scan only the photos whose content the scan met are looked at.
-    const bool few_photos = library_size <= files.size();
-    ContentTable contents(few_photos ? library_size + probed_files.size() : probed_files.size());
-    if (few_photos) {
+// The table of contents the duplicates are looked for in. Of a library larger than the scan
+// only the photos whose content the scan met are looked at.
+void fill_contents(const ScanInput& input, const Placed& p, const std::vector<std::size_t>& probed_files,
+                   std::size_t files, ContentTable& contents) {
+    if (input.catalog->photos().size() <= files) {
         for (const auto& [id, photo] : input.catalog->photos()) {
             if (!photo->content_hash) continue;
             contents.first_photo(*contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), true), id);
         }
-    } else {
-        bool any = false;
-        for (const std::size_t i : probed_files)
-            if (content[i].known) {
-                contents.find(content[i].text, content[i].hash, true);
-                any = true;
-            }
-        // Nothing probed, nothing to look for.
-        if (any)
-            for (const auto& [id, photo] : input.catalog->photos()) {
-                if (!photo->content_hash) continue;
-                const auto at = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), false);
-                if (at) contents.first_photo(*at, id);
-            }
+        return;
     }
-    // Duplicates by content, in file order: a later file of a content is a duplicate of the
-    // first. Each file's content text and candidate were last touched on the pool, so they are
-    // asked for a few files ahead.
+    bool any = false;
+    for (const std::size_t i : probed_files)
+        if (p.content[i].known) {
+            contents.find(p.content[i].text, p.content[i].hash, true);
+            any = true;
+        }
+    // Nothing probed, nothing to look for.
+    if (!any) return;
+    for (const auto& [id, photo] : input.catalog->photos()) {
+        if (!photo->content_hash) continue;
+        const auto at = contents.find(*photo->content_hash, ContentTable::hash_of(*photo->content_hash), false);
+        if (at) contents.first_photo(*at, id);
+    }
+}
+
+// The files whose probe failed get their candidate; the others, in file order, are looked at
+// for duplicates by content: a later file of a content is a duplicate of the first.
+void mark_duplicates(const ScanInput& input, const ListedFiles& l, const Placed& p, const Probes& probes, ScanOutput& out) {
+    std::vector<std::size_t> probed_files;
+    probed_files.reserve(p.to_check.size());
+    for (const std::size_t i : p.to_check) {
+        if (probes.of(i))
+            probed_files.push_back(i);
+        else
+            out.candidates[p.place[i]] = failed_candidate(l.files[i], probes.errors[i] ? *probes.errors[i] : std::string(NOT_PROBED));
+    }
+    const std::size_t library_size = input.catalog->photos().size();
+    ContentTable contents(library_size <= l.files.size() ? library_size + probed_files.size() : probed_files.size());
+    fill_contents(input, p, probed_files, l.files.size(), contents);
+    // Each file's content text and candidate were last touched on the pool, so they are asked
+    // for a few files ahead.
     constexpr std::size_t AHEAD = 8;
     for (std::size_t n = 0; n < probed_files.size(); ++n) {
         if (n + AHEAD < probed_files.size()) {
             const std::size_t later = probed_files[n + AHEAD];
-            __builtin_prefetch(content[later].text.data());
-            __builtin_prefetch(&out.candidates[place[later]].duplicate, 1);
+            __builtin_prefetch(p.content[later].text.data());
+            __builtin_prefetch(&out.candidates[p.place[later]].duplicate, 1);
         }
         const std::size_t i = probed_files[n];
-        if (!content[i].known) continue;
-        const std::size_t at = *contents.find(content[i].text, content[i].hash, true);
+        if (!p.content[i].known) continue;
+        const std::size_t at = *contents.find(p.content[i].text, p.content[i].hash, true);
         const auto photo = contents.photo(at);
         if (contents.meet(at) || photo) {
-            ImportCandidate& c = out.candidates[place[i]];
+            ImportCandidate& c = out.candidates[p.place[i]];
             c.duplicate = "content";
             c.existing = photo;
         }
     }
+}
+
+ScanOutput scan_listed(ScanInput input, std::span<const std::string> files, std::span<std::string> movable,
+                       const ScanProgress& progress) {
+    ScanOutput out;
+    ListedFiles l{.files = files, .movable = movable};
+    find_held(input, l);
+    Placed placed = place_candidates(input, l, out);
+    Probes probes{std::vector<const CachedProbe*>(files.size(), nullptr), std::vector<std::size_t>(files.size(), NO_CANDIDATE),
+                  {}, std::vector<std::optional<std::string>>(files.size())};
+    const std::vector<std::size_t> probe_index = reuse_cached(input, l, placed, probes, out, progress);
+    probe_fresh(input, l, placed, probes, probe_index, out, progress);
+    mark_duplicates(input, l, placed, probes, out);
     out.probes = std::move(input.probe_cache);
     out.probes.reserve(files.size());
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (fresh_at[i] != NONE) out.probes.insert_or_assign(files[i], std::move(fresh[fresh_at[i]]));
+        if (probes.fresh_at[i] != NO_CANDIDATE) out.probes.insert_or_assign(files[i], std::move(probes.fresh[probes.fresh_at[i]]));
     return out;
 }
 

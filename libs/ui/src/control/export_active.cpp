@@ -42,8 +42,9 @@ Exporter Exporter::engine() {
 }
 
 std::expected<json, CommandError> export_active(ZorvaApp& app, const json& params) {
-    const Exporter own = app.exporter ? Exporter{} : Exporter::engine();
-    const Exporter& exporter = app.exporter ? *app.exporter : own;
+    const auto& given = app.exports().exporter();
+    const Exporter own = given ? Exporter{} : Exporter::engine();
+    const Exporter& exporter = given ? *given : own;
     auto& session = app.session;
 
     auto request = ex::request::ExportRequest::resolve(session, params);

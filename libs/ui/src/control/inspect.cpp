@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/tasks/merge_runs.h"
@@ -60,7 +61,7 @@ json perf(ZorvaApp& app) {
 }
 
 json unsaved(const ZorvaApp& app) {
-    auto waiting = app.session.unsaved();
+    auto waiting = engine::LibraryStatus{app.session}.unsaved();
     if (!waiting) return nullptr;
     return {{"ops", waiting->first}, {"error", waiting->second}};
 }
@@ -144,9 +145,9 @@ json inspect(ZorvaApp& app) {
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
     out["scan"] = app.scan ? app.scan->status() : json(nullptr);
-    out["export"] = {{"running", app.export_running ? app.export_running->status() : json(nullptr)},
-                     {"last", app.last_export ? *app.last_export : json(nullptr)},
-                     {"report", app.export_report ? json(*app.export_report) : json(nullptr)}};
+    out["export"] = {{"running", app.exports().running() ? app.exports().running()->status() : json(nullptr)},
+                     {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},
+                     {"report", app.exports().report() ? json(*app.exports().report()) : json(nullptr)}};
     out["mergeRunning"] = merge::running(app);
     out["lastMerge"] = app.merge && app.merge->last_result ? *app.merge->last_result : json(nullptr);
     out["import"] = app.import_task ? app.import_task->status() : json(nullptr);

@@ -14,6 +14,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/left/fs_cached.h"
 #include "zorva/ui/panels/settings/settings.h"
+#include "zorva/ui/render/region.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/cmd/library/previews.h"
 #include "zorva/engine/export/presets.h"
@@ -102,7 +103,7 @@ Nodes previews(ZorvaApp& app) {
     const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), scope); };
     return {
         lasting_item("library.buildPreviews",
-                     R"({"edge":)" + std::to_string(limit == 0 ? 2560 : limit) + R"(,"size":"standard"})",
+                     R"({"edge":)" + std::to_string(region::region_cap(limit)) + R"(,"size":"standard"})",
                      scoped("Build Standard-Sized Previews ({})"), std::nullopt, !running, std::nullopt),
         lasting_item("library.buildPreviews", R"({"size":"full"})", scoped("Build 1:1 Previews ({})"), std::nullopt,
                      !running, std::nullopt),

@@ -44,18 +44,10 @@ GLint gl_filter(softpaint::Filter f) { return f == softpaint::Filter::nearest ? 
 
 GLuint gl_name(void* texture) { return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)); }
 
-void gl_whole(Rgba image) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
-}
+void gl_whole(Rgba image) { gl_write_whole(current->uploads, image.width, image.height, image.bytes); }
 
 void gl_part(std::size_t x, std::size_t y, Rgba image) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(image.width),
-                    static_cast<GLsizei>(image.height), GL_RGBA, GL_UNSIGNED_BYTE, image.bytes);
+    gl_write_part(current->uploads, x, y, image.width, image.height, image.bytes);
 }
 
 void* create(Rgba image, softpaint::TextureOptions options) {

@@ -218,6 +218,7 @@ struct Opened {
         if (gl_backend) {
             if (window.picture_program.name) glDeleteProgram(window.picture_program.name);
             window.kept.release();
+            window.uploads.release();
             ImGui_ImplOpenGL3_Shutdown();
         }
         if (imgui) ImGui::DestroyContext();
@@ -675,9 +676,12 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
         ImGui_ImplOpenGL3_RenderDrawData(&data);
     }
     // Kept in the back buffer, the frame is shown by its drawn rectangles; else the kept
-    // framebuffer is copied to the back buffer and swapped.
-    const bool by_parts = drawn && w.kept.in_back;
-    if (drawn && !by_parts) copy_to_back(w.kept, std::span(&whole, 1), fh);
+    // framebuffer is copied to the back buffer and swapped. The first frame at a new size is
+    // swapped too: until a swap the driver copies rectangles as from a back buffer of the size
+    // before, which a window grown meanwhile refuses (an X error that ends the program).
+    const bool resized = w.presented_size != std::pair{fw, fh};
+    const bool by_parts = drawn && w.kept.in_back && !resized;
+    if (drawn && !w.kept.in_back) copy_to_back(w.kept, std::span(&whole, 1), fh);
     if (reading) {
         w.last = read_back(fw, fh);
         w.last_shown = true;
@@ -690,6 +694,7 @@ void show_gl(Window& w, ImDrawData& data, std::span<const PixelRect> damage, con
         if (w.kept.in_back) w.kept.holds_frame = false;
         count_presented(w, static_cast<std::size_t>(whole.area()) * 4, drawn ? area_of(*drawn) : whole.area());
     }
+    w.presented_size = {fw, fh};
     // Made once the first frame is on screen, not within the first frame that needs it.
     if (w.toolkit_program) ensure_picture_program(w, w.toolkit_program);
 }

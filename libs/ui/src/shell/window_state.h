@@ -102,6 +102,14 @@ struct SubBuffers {
     explicit operator bool() const { return copy != nullptr; }
 };
 
+// The pixel-unpack buffers texture writes go through (gl_uploads.cpp), used by turns.
+struct UploadBuffers {
+    std::array<GLuint, 2> names{};
+    std::size_t next = 0;
+    // While the context is current.
+    void release();
+};
+
 struct Window {
     GLFWwindow* handle = nullptr;
     ImGuiContext* gui = nullptr;
@@ -136,8 +144,10 @@ struct Window {
     bool in_part = false;
     PartFrames kept;
     SubBuffers sub_buffers;  // presents only the damage, where the context can
+    std::pair<int, int> presented_size;  // the framebuffer's when the last frame was presented
     std::string renderer_note;  // how it draws and why (window_renderer_note)
     FrameFigures figures;
+    UploadBuffers uploads;
 
     float cursor_x = 0, cursor_y = 0;
     // While the window follows the pointer: where in the window the pointer held it.
@@ -225,6 +235,18 @@ bool software_opengl();
 // Narrows every command's clip to `part`: the backend's scissor box of each becomes its own
 // box within the part, pixel for pixel (none where they do not meet).
 void narrow_clips(ImDrawData& data, const PixelRect& part, int framebuffer_height);
+// A command written without blending (an opaque layer's) whose quad covers `covers` of a part
+// wholly: nothing drawn before it shows there.
+struct Occluder {
+    int list = 0, command = 0;
+    PixelRect covers;
+};
+// The one of the frame covering most of `part`; none when no such command meets it.
+std::optional<Occluder> largest_occluder(const ImDrawData& data, const PixelRect& part, int framebuffer_height);
+// What of `part` lies outside `inner` (a rectangle within it), as up to four rectangles.
+std::vector<PixelRect> around(const PixelRect& part, const PixelRect& inner);
+// Empties the clip of every command drawn before the occluder, so that none is drawn.
+void hide_below(ImDrawData& data, const Occluder& occluder);
 // Clears and draws (`render`) only `parts` of the kept frame (all of it when it holds none);
 // the rectangles drawn; none when no framebuffer can be made.
 std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& data, std::span<const PixelRect> parts, int fw,
@@ -232,6 +254,14 @@ std::optional<std::vector<PixelRect>> draw_part(PartFrames& frames, ImDrawData& 
                                  const std::function<void(ImDrawData&)>& render);
 // Copies those rectangles of the kept frame to the window's back buffer.
 void copy_to_back(const PartFrames& frames, std::span<const PixelRect> parts, int fh);
+
+// ---- texture writes (gl_uploads.cpp) ----
+// Writes `width` × `height` RGBA pixels at (x, y) of the bound 2D texture, through `buffers`.
+void gl_write_part(UploadBuffers& buffers, std::size_t x, std::size_t y, std::size_t width, std::size_t height,
+                   const void* rgba);
+// New storage for the bound 2D texture at that size, written from those pixels (none: left
+// undefined).
+void gl_write_whole(UploadBuffers& buffers, std::size_t width, std::size_t height, const void* rgba);
 
 // ---- presenting frames drawn in part (present_gl.cpp) ----
 SubBuffers sub_buffers_of_current_context();

@@ -14,6 +14,7 @@
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/export_active.h"
 
@@ -64,7 +65,7 @@ std::expected<json, ErrorCause> launch(ZorvaApp& app, std::string_view name, std
     activity.progress(0, total);
     auto receiver = tasks::start_detached(app, std::string(name), std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error()));
-    app.export_running.emplace(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
+    app.exports().start(ExportTask{std::move(*receiver), shared.progress, shared.cancel, std::move(activity), total});
     return json{{"background", true}, {"total", total}};
 }
 
@@ -89,14 +90,14 @@ struct PdfTarget {
     std::shared_ptr<const engine::originals::OriginalGuard> guard;
 };
 std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& params) {
-    if (app.export_running) return refused(std::string(BUSY));
+    if (app.exports().running()) return refused(std::string(BUSY));
     const auto found = params.is_object() ? params.find("path") : params.end();
     if (!params.is_object() || found == params.end() || !found->is_string() ||
         base::trim_white(found->get_ref<const std::string&>()).empty())
         return refused("missing path");
     PdfTarget target{found->get<std::string>(), nullptr};
-    if (auto refusal = app.session.check_write_target(target.path)) return refused(std::move(*refusal));
-    target.guard = app.session.original_guard();
+    if (auto refusal = engine::WriteChecks{app.session}.check_write_target(target.path)) return refused(std::move(*refusal));
+    target.guard = engine::WriteChecks{app.session}.original_guard();
     return target;
 }
 
@@ -122,7 +123,7 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
 }
 
 std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
-    if (app.export_running) return refused(std::string(BUSY));
+    if (app.exports().running()) return refused(std::string(BUSY));
     if (!app.services.write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();

@@ -235,7 +235,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
     EXPECT_FALSE(app.state.runtime.toast) << (app.state.runtime.toast ? app.state.runtime.toast->text : "");
-    EXPECT_TRUE(app.export_running);
+    EXPECT_TRUE(app.exports().running());
     EXPECT_TRUE(app.picks.empty());
 }
 

@@ -24,6 +24,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/pick.h"
@@ -188,21 +189,21 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
         EXPECT_EQ(refused.error().message, "an export is already running");
     }
     EXPECT_FALSE(app.run_typed("app.export", params));
-    ASSERT_TRUE(app.export_running);
-    EXPECT_EQ(app.export_running->status(), (json{{"total", 3}, {"done", 0}, {"current", ""}}));
+    ASSERT_TRUE(app.exports().running());
+    EXPECT_EQ(app.exports().running()->status(), (json{{"total", 3}, {"done", 0}, {"current", ""}}));
 
     held->run_all();
     export_task::poll(app, *app.kit);
-    EXPECT_FALSE(app.export_running);
+    EXPECT_FALSE(app.exports().running());
     EXPECT_TRUE(export_rows(app).empty()) << "the entry leaves with the job";
     EXPECT_EQ(toast(app), "Exported 3 of 3 photos");
     EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, panels::toast::SHORT_SECONDS);
-    ASSERT_TRUE(app.last_export);
-    EXPECT_EQ((*app.last_export)["files"].size(), 3u);
-    EXPECT_EQ((*app.last_export)["cancelled"], false);
-    for (const auto& item : (*app.last_export)["files"])
+    ASSERT_TRUE(app.exports().last());
+    EXPECT_EQ((*app.exports().last())["files"].size(), 3u);
+    EXPECT_EQ((*app.exports().last())["cancelled"], false);
+    for (const auto& item : (*app.exports().last())["files"])
         EXPECT_TRUE(std::filesystem::exists(item["path"].get<std::string>())) << zorva::json::dump_text(item);
-    EXPECT_FALSE(app.export_report);
+    EXPECT_FALSE(app.exports().report());
     EXPECT_TRUE(app.run_typed("app.export", params)) << "the slot is free again";
 }
 
@@ -217,7 +218,7 @@ TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
         EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without Denoise, which this version can't apply yet"
                                          : "Exported 1 of 1 photo");
         EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
-        EXPECT_FALSE(app.export_report);
+        EXPECT_FALSE(app.exports().report());
     }
 }
 
@@ -230,8 +231,8 @@ TEST(ExportJobs, ACancelStopsTheBatchAndSaysSo) {
     ASSERT_TRUE(app.session.activity.cancel(export_rows(app).at(0).id));
     held->run_all();
     export_task::poll(app, *app.kit);
-    ASSERT_TRUE(app.last_export);
-    EXPECT_EQ((*app.last_export)["cancelled"], true);
+    ASSERT_TRUE(app.exports().last());
+    EXPECT_EQ((*app.exports().last())["cancelled"], true);
     EXPECT_TRUE(toast(app).ends_with(" · cancelled")) << toast(app);
     EXPECT_TRUE(toast(app).starts_with("Exported 0 of 3 photos")) << toast(app);
 }
@@ -243,7 +244,7 @@ TEST(ExportJobs, AWorkerGoneWithoutAWordFreesTheSlot) {
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->bodies.clear();  // the thread ends without running: nothing is sent
     export_task::poll(app, *app.kit);
-    EXPECT_FALSE(app.export_running);
+    EXPECT_FALSE(app.exports().running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
 }
@@ -263,7 +264,7 @@ TEST(ExportJobs, AThrowInsideTheWorkerIsCaughtAndTheNextStartWorks) {
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->run_all();
     export_task::poll(app, *app.kit);
-    EXPECT_FALSE(app.export_running);
+    EXPECT_FALSE(app.exports().running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
     app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
@@ -290,7 +291,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
         auto refused = app.run_typed(id, params);
         ASSERT_FALSE(refused) << id << " " << zorva::json::dump_text(params);
         if (!text.empty()) EXPECT_EQ(refused.error().message, text) << zorva::json::dump_text(params);
-        EXPECT_FALSE(app.export_running);
+        EXPECT_FALSE(app.exports().running());
         EXPECT_TRUE(export_rows(app).empty());
     }
     // The photo export needs the background writer.
@@ -305,7 +306,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
     auto refused = app.run_typed("app.print", json{{"path", pdf}, {"ids", {1}}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, std::generic_category().message(EAGAIN));
-    EXPECT_FALSE(app.export_running);
+    EXPECT_FALSE(app.exports().running());
     EXPECT_TRUE(export_rows(app).empty());
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
@@ -340,8 +341,8 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     export_task::poll(app, *app.kit);
     EXPECT_EQ(toast(app), "Exported contact sheet: 5 photos, 2 pages");
     EXPECT_EQ(pdf_pages(sheet), 2);
-    ASSERT_TRUE(app.last_export);
-    EXPECT_EQ((*app.last_export)["files"][0]["bytes"], std::filesystem::file_size(sheet));
+    ASSERT_TRUE(app.exports().last());
+    EXPECT_EQ((*app.exports().last())["files"][0]["bytes"], std::filesystem::file_size(sheet));
 
     const auto print = dir / "Trip.pdf";
     started = app.run_typed("app.print", json{{"path", print.string()}, {"ids", {1, 2}}});
@@ -349,8 +350,8 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     EXPECT_EQ(export_rows(app).at(0).label, "Printing to PDF");
     held->run_all();
     export_task::poll(app, *app.kit);
-    ASSERT_TRUE(app.last_export);
-    const json item = (*app.last_export)["files"][0];
+    ASSERT_TRUE(app.exports().last());
+    const json item = (*app.exports().last())["files"][0];
     EXPECT_EQ(item["print"], true);
     EXPECT_EQ(item["photos"], 2);
     EXPECT_EQ(toast(app), fmt::format("Printed to PDF: 2 photos, {} pages", zorva::json::dump_text(item["pages"])));
@@ -378,15 +379,15 @@ TEST(ExportJobs, AFailedWriteLeavesNoFileAndOpensTheReport) {
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", pdf.string()}, {"ids", {1}}}));
     held->run_all();
     window.frame();
-    ASSERT_TRUE(app.export_report);
-    EXPECT_EQ(*app.export_report, "the disk is on fire");
+    ASSERT_TRUE(app.exports().report());
+    EXPECT_EQ(*app.exports().report(), "the disk is on fire");
     EXPECT_FALSE(std::filesystem::exists(pdf));
-    EXPECT_FALSE(app.last_export) << "an error text is no result";
+    EXPECT_FALSE(app.exports().last()) << "an error text is no result";
     window.frame();
     ASSERT_TRUE(window.has("button:exportReportOk"));
     window.frames(2);  // the window settles in the middle once its height is known
     window.click("button:exportReportOk");
-    EXPECT_FALSE(app.export_report);
+    EXPECT_FALSE(app.exports().report());
     window.frame();
     EXPECT_FALSE(window.has("button:exportReportOk"));
 }
@@ -430,12 +431,12 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
             app.session.library_generation());
         return json{{"taskId", 1}};
     });
-    app.slideshow_export_reported = true;
+    app.exports().set_slideshow_told(true);
     auto started = app.run_typed("app.slideshowExport", json{{"path", "/out/show.pdf"}, {"format", "pdf"}});
     ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ(*started, (json{{"taskId", 1}}));
     ASSERT_EQ(engine_runs.size(), 1u);
-    EXPECT_FALSE(app.slideshow_export_reported);
+    EXPECT_FALSE(app.exports().slideshow_told());
 
     // Pressed again while it runs: refused, no picker, no second run.
     auto again = app.run_typed("app.slideshowExport", json{{"format", "pdf"}});
@@ -463,15 +464,15 @@ TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
     const json params = {{"format", "pdf"}, {"size", 64}, {"ids", {1, 2}}, {"path", (dir / "show.pdf").string()}};
     ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session, params,
                                                     [&](std::move_only_function<void()> body) { held = std::move(body); }));
-    app.slideshow_export_reported = false;
-    ASSERT_TRUE(app.session.open_library(dir / "Other", false));
+    app.exports().set_slideshow_told(false);
+    ASSERT_TRUE(engine::LibraryFiles{app.session}.open_library(dir / "Other", false));
     std::thread(std::move(held)).join();
     ASSERT_FALSE(app.session.slideshow_export->running());
     ASSERT_TRUE(app.session.slideshow_export->result() && *app.session.slideshow_export->result());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "show.pdf"));
     slideshow_export::poll(app);
     EXPECT_EQ(toast(app), "");
-    EXPECT_TRUE(app.slideshow_export_reported) << "looked at once, as an end that was told";
+    EXPECT_TRUE(app.exports().slideshow_told()) << "looked at once, as an end that was told";
 }
 
 }  // namespace

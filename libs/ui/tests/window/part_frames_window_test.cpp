@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "save_for_a_look.h"
+#include "zorva/ui/paint/imgui_frame.h"
 
 namespace zorva::ui::shell::part_frames_window_test {
 namespace {
@@ -31,6 +32,14 @@ struct Scene {
     softpaint::Color32 tile{90, 200, 120, 255};  // the pixels of a texture drawn in one place
     softpaint::Color32 band{90, 200, 120, 255};  // its rows from TILE_BAND, written as a part
     bool unblended = false;  // the callback before the row of shapes sets no blending
+    // An opaque picture drawn over the shapes as the loupe draws its photo, its pixels made
+    // from `shade`; at a fraction of a pixel.
+    ImVec2 picture{100.25f, 250.5f};
+    int shade = 0;
+    // Two halves of a box drawn without blending that overlap and leave a notch at its bottom:
+    // not a box covered whole.
+    bool halves = false;
+    ImU32 halves_colour = IM_COL32(120, 30, 160, 255);
 };
 
 constexpr std::size_t TILE_WIDTH = 16, TILE_HEIGHT = 8, TILE_BAND = 3;
@@ -38,6 +47,18 @@ constexpr std::size_t TILE_WIDTH = 16, TILE_HEIGHT = 8, TILE_BAND = 3;
 softpaint::ImageRgba tile_pixels(const Scene& s) {
     softpaint::ImageRgba out{TILE_WIDTH, TILE_HEIGHT, std::vector<softpaint::Color32>(TILE_WIDTH * TILE_HEIGHT, s.tile)};
     for (std::size_t p = TILE_BAND * TILE_WIDTH; p < out.pixels.size(); ++p) out.pixels[p] = s.band;
+    return out;
+}
+
+constexpr std::size_t PICTURE_WIDTH = 64, PICTURE_HEIGHT = 32;
+const ImVec2 PICTURE_SIZE{320.5f, 145};
+
+softpaint::ImageRgba picture_pixels(const Scene& s) {
+    softpaint::ImageRgba out{PICTURE_WIDTH, PICTURE_HEIGHT, {}};
+    for (std::size_t y = 0; y < PICTURE_HEIGHT; ++y)
+        for (std::size_t x = 0; x < PICTURE_WIDTH; ++x)
+            out.pixels.push_back({static_cast<std::uint8_t>(x * 4 + static_cast<std::size_t>(s.shade) * 40),
+                                  static_cast<std::uint8_t>(y * 8), static_cast<std::uint8_t>((x ^ y) * 3), 255});
     return out;
 }
 
@@ -59,7 +80,7 @@ void blending(const ImDrawList*, const ImDrawCmd* cmd) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void draw(const Scene& s, void* tile) {
+void draw(const Scene& s, void* tile, void* picture) {
     ImDrawList* back = ImGui::GetBackgroundDrawList();
     back->AddRectFilled({0, 0}, {640, 400}, IM_COL32(30, 34, 40, 255));
     // The same callback either way, told apart only by its data: the shapes after it are the
@@ -73,6 +94,19 @@ void draw(const Scene& s, void* tile) {
     back->AddImage(tile, {470, 250}, {534, 282});
     // The same texture drawn texel for texel: a row left unwritten shows.
     back->AddImage(tile, {560, 250}, {560 + static_cast<float>(TILE_WIDTH), 250 + static_cast<float>(TILE_HEIGHT)});
+    back->AddCallback(imgui_frame::opaque_picture, nullptr);
+    back->AddImage(picture, s.picture, {s.picture.x + PICTURE_SIZE.x, s.picture.y + PICTURE_SIZE.y});
+    back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    if (s.halves) {
+        back->AddCallback(imgui_frame::opaque_copy, nullptr);
+        const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+        back->PrimReserve(6, 4);
+        for (const ImVec2 p : {ImVec2{330, 230}, ImVec2{600, 230}, ImVec2{600, 360}, ImVec2{330, 360}})
+            back->PrimWriteVtx(p, uv, s.halves_colour);
+        const auto first = static_cast<ImDrawIdx>(back->_VtxCurrentIdx - 4);
+        for (const int i : {0, 1, 2, 0, 1, 3}) back->PrimWriteIdx(static_cast<ImDrawIdx>(first + i));
+        back->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+    }
     ImGui::SetNextWindowPos({180, 60});
     ImGui::SetNextWindowSize({260, 160});
     ImGui::Begin("Panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
@@ -105,6 +139,8 @@ struct Steps final : App {
     softpaint::ImageRgba in_part;
     void* tile = nullptr;
     softpaint::ImageRgba shown_tile;
+    void* picture = nullptr;
+    int shown_shade = 0;
 
     // Per step four frames: the step after the one before (read), the step with the other
     // clear colour, the step again (read), and the step unchanged.
@@ -137,7 +173,18 @@ struct Steps final : App {
             update_texture(tile, 0, first, rows_of(pixels, first));
         }
         shown_tile = pixels;
-        draw(scene, tile);
+        // A new picture of the same size is written over the old one, as the loupe's is.
+        if (picture && phase() == 1) {
+            free_texture(picture);
+            picture = nullptr;
+        }
+        if (!picture) {
+            picture = create_texture(picture_pixels(scene), {});
+        } else if (scene.shade != shown_shade) {
+            replace_texture(picture, true, picture_pixels(scene));
+        }
+        shown_shade = scene.shade;
+        draw(scene, tile, picture);
     }
     void presented() override {
         if (now < SETTLING) return;
@@ -146,6 +193,7 @@ struct Steps final : App {
     }
     void on_exit() override {
         if (tile) free_texture(tile);
+        if (picture) free_texture(picture);
     }
     std::array<float, 4> clear_color() const override {
         const bool other = now < SETTLING ? now % 2 == 1 : phase() == 1;
@@ -192,6 +240,25 @@ TEST_P(PartFrames, EveryFrameDrawnInPartIsTheFrameDrawnWhole) {
              s.circle = {560, 60};
              s.box = {20, 200};
              s.band = {250, 250, 20, 255};
+         })},
+        {"an opaque picture's pixels written anew", with([](Scene& s) { s.shade = 1; })},
+        {"a shape under it moved", with([](Scene& s) {
+             s.shade = 1;
+             s.box = {150.5f, 290.25f};
+         })},
+        {"the picture moved by a fraction of a pixel", with([](Scene& s) {
+             s.shade = 1;
+             s.picture = {101.6f, 249.3f};
+         })},
+        {"a see-through circle over the picture and its edge", with([](Scene& s) {
+             s.shade = 2;
+             s.circle = {110, 300};
+         })},
+        {"two overlapping halves drawn unblended", with([](Scene& s) { s.halves = true; })},
+        {"their colour changed and a mark moved into the notch they leave", with([](Scene& s) {
+             s.halves = true;
+             s.halves_colour = IM_COL32(40, 160, 90, 255);
+             s.corner = {462, 348};
          })},
         {"shapes drawn in another state", with([](Scene& s) { s.unblended = true; })},
         {"and in its own again", {}},

@@ -229,139 +229,131 @@ std::map<std::string, std::string> match_moves(const std::vector<FolderPhoto>& m
 
 std::string_view hash_key(std::string_view hash) { return hash.substr(0, hash.find(':')); }
 
-FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& progress) {
-    FolderChanges out;
-    out.path = input.folder;
-    const catalog::Catalog& catalog = *input.catalog;
-    const auto find_photos = [&] {
-        out.photos.reserve(input.ids.size());
-        for (const auto id : input.ids)
-            if (const auto it = catalog.photos().find(id); it != catalog.photos().end()) out.photos.push_back(it->second);
-    };
-    const fs::path folder(input.folder);
-    if (!sync_is_folder(input.calls, folder)) {
-        find_photos();
-        out.offline = true;
-        out.probes = std::move(input.scan.probe_cache);  // untouched, for the caller to give back
-        return out;
-    }
+namespace {
 
-    // Of the files the library holds only the local photos' can become new ones (see
-    // sync_sort_candidates); the others' candidates would be made only to be dropped.
-    const bool one_catalog = input.scan.catalog == input.catalog;
-    input.scan.describe_held = [&catalog, one_catalog](const catalog::model::Photo& photo) {
-        const catalog::model::Photo* held = one_catalog ? &photo : catalog.find_photo(photo.id);
-        return held && held->local && !held->deleted;
-    };
-    progress->to_check.store(input.ids.size());
-    // Freed on the thread that judges the photos once they are judged: a large tree's listing
-    // has hundreds of thousands of entries.
-    auto listing_held = std::make_unique<Listing>();
-    Listing& listing = *listing_held;
+// The library's photos under the folder, in the order of their ids.
+void find_photos(FolderChanges& out, const SyncInput& input) {
+    const catalog::Catalog& catalog = *input.catalog;
+    out.photos.reserve(input.ids.size());
+    for (const auto id : input.ids)
+        if (const auto it = catalog.photos().find(id); it != catalog.photos().end()) out.photos.push_back(it->second);
+}
+
+// What the thread judging the library's photos shares with the walk of the tree: the listing
+// it notes the listed folders into, its verdicts and its failure.
+struct Judging {
+    FolderChanges& out;
+    const SyncInput& input;
+    SyncProgress& progress;
+    // Freed on the judging thread once the photos are judged: a large tree's listing has
+    // hundreds of thousands of entries.
+    std::unique_ptr<Listing> listing_held;
+    Listing& listing;
+    ListedFolders listed;
+    std::vector<Check> verdicts;
     std::size_t folders_listed = 0;
     std::uint64_t disk_questions = 0;
-    ListedFolders listed;
-    std::vector<PhotoToCheck> to_check;
-    std::vector<Check> verdicts;
     std::exception_ptr failure;
-    import::ScanOutput scanned;
-    {
-        // The photos are judged on a thread of their own: the stems they share are worked out
-        // while this thread walks the tree and the folders it lists are noted as they come;
-        // then the photos are paired with their sidecar naming and judged while this thread
-        // scans the files.
-        std::jthread checker([&] {
+};
+
+// The stems the photos share, worked out while the folders are noted on a thread of their
+// own, as fast as the walk lists them (here, after the stems, when no thread can be had);
+// none when the walk failed (its failure is thrown there).
+std::optional<sidecar::StemOwners> stems_while_noting(Judging& j) {
+    std::vector<catalog::model::PhotoId> kept_ids;
+    kept_ids.reserve(j.out.photos.size());
+    for (const auto& photo : j.out.photos) kept_ids.push_back(photo->id);
+    bool whole = false;
+    std::exception_ptr noting_failure;
+    const auto note_all = [&] {
+        try {
+            whole = j.listed.note_all_into(j.listing);
+        } catch (...) {
+            noting_failure = std::current_exception();
+            j.listed.drop();
+        }
+    };
+    std::jthread noter;
+    try {
+        noter = std::jthread(note_all);
+    } catch (const std::system_error&) {
+    }
+    auto owners = j.input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(*j.input.catalog, kept_ids)
+                                                        : sidecar::StemOwners();
+    if (noter.joinable())
+        noter.join();
+    else
+        note_all();
+    if (noting_failure) std::rethrow_exception(noting_failure);
+    if (!whole) return std::nullopt;
+    return owners;
+}
+
+// The photos paired with their sidecar naming (on the worker pool) and judged against the
+// listing, which then goes.
+void judge_photos(Judging& j) {
+    try {
+        find_photos(j.out, j.input);
+        const auto owners = stems_while_noting(j);
+        if (!owners) return;
+        std::vector<PhotoToCheck> to_check(j.out.photos.size());
+        base::par_chunks(j.out.photos.size(), 512, [&](std::size_t begin, std::size_t end) {
+            std::string key;
+            for (std::size_t i = begin; i < end; ++i)
+                to_check[i] = {j.out.photos[i],
+                               sync_naming(*owners, *j.out.photos[i], j.input.naming, j.listing, j.input.calls, key)};
+        });
+        j.verdicts = check_photos(to_check, *j.input.catalog, j.listing, j.progress, j.input.calls);
+        j.folders_listed = j.listing.folders();
+        j.disk_questions = j.listing.disk_questions.load();
+        j.listing_held.reset();
+    } catch (...) {
+        j.failure = std::current_exception();
+        j.listed.drop();
+    }
+}
+
+// The tree walked once, each listed folder swept and handed to the judging thread, while
+// the library's photos by path are found on a thread of their own (by the scan itself when
+// no thread can be had); then the files scanned.
+import::ScanOutput walk_and_scan(SyncInput& input, ListedFolders& listed, SyncProgress& progress) {
+    // However this is left, the thread noting the folders learns that none follows.
+    struct WalkEnd {
+        ListedFolders& listed;
+        ~WalkEnd() { listed.finish(false); }
+    } walk_end{listed};
+    std::shared_ptr<const import::HeldPaths> held;
+    std::exception_ptr index_failure;
+    std::jthread indexer;
+    try {
+        indexer = std::jthread([&] {
             try {
-                find_photos();
-                std::vector<catalog::model::PhotoId> kept_ids;
-                kept_ids.reserve(out.photos.size());
-                for (const auto& photo : out.photos) kept_ids.push_back(photo->id);
-                // The folders are noted on a thread of their own, as fast as the walk lists them
-                // (here, after the stems, when no thread can be had).
-                bool whole = false;
-                std::exception_ptr noting_failure;
-                const auto note_all = [&] {
-                    try {
-                        whole = listed.note_all_into(listing);
-                    } catch (...) {
-                        noting_failure = std::current_exception();
-                        listed.drop();
-                    }
-                };
-                std::jthread noter;
-                try {
-                    noter = std::jthread(note_all);
-                } catch (const std::system_error&) {
-                }
-                const auto owners = input.naming == SidecarNaming::Stem ? sidecar::StemOwners::among(catalog, kept_ids)
-                                                                        : sidecar::StemOwners();
-                if (noter.joinable())
-                    noter.join();
-                else
-                    note_all();
-                if (noting_failure) std::rethrow_exception(noting_failure);
-                if (!whole) return;  // the walk's failure is thrown there
-                // Each photo's sidecar naming, on the worker pool.
-                to_check.resize(out.photos.size());
-                base::par_chunks(out.photos.size(), 512, [&](std::size_t begin, std::size_t end) {
-                    std::string key;
-                    for (std::size_t i = begin; i < end; ++i)
-                        to_check[i] = {out.photos[i], sync_naming(owners, *out.photos[i], input.naming, listing,
-                                                                  input.calls, key)};
-                });
-                verdicts = check_photos(to_check, catalog, listing, *progress, input.calls);
-                folders_listed = listing.folders();
-                disk_questions = listing.disk_questions.load();
-                listing_held.reset();
-                to_check = {};
+                held = std::make_shared<const import::HeldPaths>(import::held_paths(*input.scan.catalog));
             } catch (...) {
-                failure = std::current_exception();
-                listed.drop();
+                index_failure = std::current_exception();
             }
         });
-        // However this scope is left, the thread noting the folders learns that none follows.
-        struct WalkEnd {
-            ListedFolders& listed;
-            ~WalkEnd() { listed.finish(false); }
-        } walk_end{listed};
-        // The library's photos by path, for the scan of the files, found during the walk too
-        // (by the scan itself when no thread can be had).
-        std::shared_ptr<const import::HeldPaths> held;
-        std::exception_ptr index_failure;
-        std::jthread indexer;
-        try {
-            indexer = std::jthread([&] {
-                try {
-                    held = std::make_shared<const import::HeldPaths>(import::held_paths(*input.scan.catalog));
-                } catch (...) {
-                    index_failure = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-        }
-        import::Expanded expanded;
-        {
-            const fs::path roots[] = {folder};
-            expanded = import::expand_noting(roots, input.scan.library_folder, import::EXPAND_DEPTH,
-                                             import::EXPAND_ENTRIES,
-                                             [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) {
-                                                 // What killed processes left beside the photos goes.
-                                                 sweep::listed(at, entries, input.calls);
-                                                 listed.push(at, std::move(entries), complete);
-                                             });
-        }
-        listed.finish(true);
-        if (indexer.joinable()) indexer.join();
-        if (index_failure) std::rethrow_exception(index_failure);
-        input.scan.held = std::move(held);
-        scanned = import::scan_files(std::move(input.scan), expanded.files, progress->scan);
+    } catch (const std::system_error&) {
     }
-    if (failure) std::rethrow_exception(failure);
-    base::log::debug(LOG_TARGET, fmt::format("synchronize: {} folders listed; the disk was asked {} times about the "
-                                             "library's photos",
-                                             folders_listed, disk_questions));
+    const fs::path roots[] = {fs::path(input.folder)};
+    const import::Expanded expanded =
+        import::expand_noting(roots, input.scan.library_folder, import::EXPAND_DEPTH, import::EXPAND_ENTRIES,
+                              [&](const fs::path& at, std::vector<walk::Listed> entries, bool complete) {
+                                  // What killed processes left beside the photos goes.
+                                  sweep::listed(at, entries, input.calls);
+                                  listed.push(at, std::move(entries), complete);
+                              });
+    listed.finish(true);
+    if (indexer.joinable()) indexer.join();
+    if (index_failure) std::rethrow_exception(index_failure);
+    input.scan.held = std::move(held);
+    return import::scan_files(std::move(input.scan), expanded.files, progress.scan);
+}
 
-    // The verdicts are in the order of the photos.
+// The verdicts, in the order of the photos, into missing files and changed metadata; then
+// the missing files that moved, found among the scanned ones.
+void sort_findings(FolderChanges& out, const std::vector<Check>& verdicts, import::ScanOutput scanned,
+                   const catalog::Catalog& catalog) {
     for (std::size_t i = 0; i < out.photos.size() && i < verdicts.size(); ++i) {
         const auto& photo = *out.photos[i];
         const auto* file = photo.source.as_file();
@@ -380,6 +372,43 @@ FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& pr
     }
     out.missing = std::move(still_missing);
     out.probes = std::move(scanned.probes);
+}
+
+}  // namespace
+
+FolderChanges scan_with(SyncInput input, const std::shared_ptr<SyncProgress>& progress) {
+    FolderChanges out;
+    out.path = input.folder;
+    const catalog::Catalog& catalog = *input.catalog;
+    if (!sync_is_folder(input.calls, fs::path(input.folder))) {
+        find_photos(out, input);
+        out.offline = true;
+        out.probes = std::move(input.scan.probe_cache);  // untouched, for the caller to give back
+        return out;
+    }
+    // Of the files the library holds only the local photos' can become new ones (see
+    // sync_sort_candidates); the others' candidates would be made only to be dropped.
+    const bool one_catalog = input.scan.catalog == input.catalog;
+    input.scan.describe_held = [&catalog, one_catalog](const catalog::model::Photo& photo) {
+        const catalog::model::Photo* held = one_catalog ? &photo : catalog.find_photo(photo.id);
+        return held && held->local && !held->deleted;
+    };
+    progress->to_check.store(input.ids.size());
+    auto listing = std::make_unique<Listing>();
+    Listing& noted = *listing;
+    Judging j{.out = out, .input = input, .progress = *progress, .listing_held = std::move(listing), .listing = noted};
+    import::ScanOutput scanned;
+    {
+        // The photos are judged on a thread of their own: the stems they share are worked out
+        // while this thread walks the tree, then they are judged while it scans the files.
+        std::jthread checker([&] { judge_photos(j); });
+        scanned = walk_and_scan(input, j.listed, *progress);
+    }
+    if (j.failure) std::rethrow_exception(j.failure);
+    base::log::debug(LOG_TARGET, fmt::format("synchronize: {} folders listed; the disk was asked {} times about the "
+                                             "library's photos",
+                                             j.folders_listed, j.disk_questions));
+    sort_findings(out, j.verdicts, std::move(scanned), catalog);
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "panels/frame_scale.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/files/media.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
@@ -276,7 +277,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     auto& r = app.renderer;
     const double area_long = std::max(p.area.width(), p.area.height());
     const double image_long = std::max(p.image.width(), p.image.height());
-    const double cap = static_cast<double>(std::min<std::uint64_t>(texture_limit(r), 2560));
+    const double cap = static_cast<double>(std::min<std::uint64_t>(texture_limit(r), engine::MediaCache::PREVIEW_SIDE));
     const auto main_long = static_cast<std::uint64_t>(std::max(0.0, std::min(p.ppp * std::min(image_long, 4 * area_long), cap)));
     const auto [mw, mh] = sides(static_cast<double>(main_long), p.aspect);
     if (auto job = engine::RenderJobs{app.session}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);

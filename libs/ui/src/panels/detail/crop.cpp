@@ -12,6 +12,7 @@
 
 #include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
@@ -20,7 +21,7 @@
 #include "zorva/ui/icons/icons.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/ui.h"
-#include "zorva/ui/panels/detail/crop_overlay.h"
+#include "zorva/ui/panels/detail/crop_plan.h"
 #include "zorva/ui/panels/detail/crop.h"
 #include "zorva/ui/panels/detail/tools.h"
 #include "zorva/ui/state/state.h"
@@ -35,7 +36,6 @@ using kit::Color32;
 using nlohmann::json;
 
 using kit::WHITE;
-constexpr Color32 GUIDE{150, 150, 150, 150};
 
 // The keyboard twins' labels, by handle.
 // translated
@@ -57,11 +57,6 @@ std::string value_text(const geom::Rect& r) {
     const auto percent = [](double v) { return std::isfinite(v) ? static_cast<long long>(std::round(v * 100)) : 0LL; };
     return fmt::format("left {}%, top {}%, right {}%, bottom {}%", percent(r.x0), percent(r.y0), percent(r.x1),
                        percent(r.y1));
-}
-
-void plus_handle(kit::Painter& painter, Pos2 at, float half) {
-    painter.rect_filled({{at.x - half, at.y - 1.5f}, {at.x + half, at.y + 1.5f}}, 0, WHITE);
-    painter.rect_filled({{at.x - 1.5f, at.y - half}, {at.x + 1.5f, at.y + half}}, 0, WHITE);
 }
 
 // The rotate pointer over everything: a dark disc and the rotate arrow turned by `turn`.
@@ -88,11 +83,138 @@ bool begin_crop_interaction(ZorvaApp& app) {
     const auto began = app.run_typed("develop.beginInteraction", {{"label", "Crop"}});
     if (!began) {
         app.state.runtime.status = began.error().message;
-        (void)app.session.cancel_interaction();
+        (void)engine::DevelopEdits{app.session}.cancel_interaction();
         return false;
     }
     app.begin_crop();
     return true;
+}
+
+// The line tools run in the crop's place: the tool's "straighten" or "guidedUpright", or a
+// drag begun with the shortcut modifier held (and that line while it is drawn).
+bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
+                   const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
+    const auto& st = app.state;
+    const bool command = ui.ctx().input().modifiers().command;
+    const bool line_held = app.library_view.gesture && std::holds_alternative<gesture::Straighten>(*app.library_view.gesture);
+    if (st.tool == "straighten") {
+        straighten_overlay(app, ui, response, false);
+    } else if (st.tool == "guidedUpright") {
+        upright_guide_editor(app, ui, response, map, frame, settings);
+    } else if ((response.drag_started() && command) || line_held) {
+        straighten_overlay(app, ui, response, true);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool crop_gesture_of(const ZorvaApp& app) {
+    const auto& g = app.library_view.gesture;
+    return g && (std::holds_alternative<gesture::CropDrag>(*g) || std::holds_alternative<gesture::CropRotate>(*g));
+}
+
+// The keyboard twins: a nudge is one undo step, an activation finishes (true).
+bool keyboard_twins(ZorvaApp& app, kit::Ui& ui, const CropPlan& plan) {
+    const geom::Rect& rect = plan.crop.rect;
+    const double angle = plan.crop.angle;
+    const std::string value = value_text(rect);
+    for (std::uint8_t i = 0; i < 9; ++i) {
+        const Pos2 at = plan.handles[i];
+        const auto keys = canvas_keys::handle(ui, fmt::format("crop:{}", i), i18n::tr(HANDLE_LABELS[i]), value, at);
+        if (keys.activated) {
+            app.run_for_user("tool.done", json::object());
+            return true;
+        }
+        if (!keys.nudge) continue;
+        const Pos2 moved = at + Vec2{static_cast<float>((*keys.nudge)[0]) * plan.map.rect.width(),
+                                     static_cast<float>((*keys.nudge)[1]) * plan.map.rect.height()};
+        if (!begin_crop_interaction(app)) break;
+        app.run_for_user("crop.drag", {{"handle", i},
+                                       {"from", pair(straightened(plan, at, angle))},
+                                       {"to", pair(straightened(plan, moved, angle))},
+                                       {"start", rect_json(rect)},
+                                       {"keepRatio", false}});
+        app.run_for_user("develop.endInteraction", json::object());
+    }
+    return false;
+}
+
+// The pointer's shape: a handle's, the move, else the rotate pointer of our own.
+void pointer_shape(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan, bool command) {
+    const auto pointer = ctx.input().pointer();
+    const auto& g = app.library_view.gesture;
+    const bool rotating = g && std::holds_alternative<gesture::CropRotate>(*g);
+    if (!(response.hovered() || rotating) || !pointer || (command && !rotating)) return;
+    const auto* drag = g ? std::get_if<gesture::CropDrag>(&*g) : nullptr;
+    const CropHit hit = crop_hit(plan, *pointer);
+    const auto near = rotating ? std::nullopt : hit.handle;
+    if (drag) {
+        ctx.set_cursor(crop_handle_cursor(drag->handle));
+    } else if (near) {
+        ctx.set_cursor(crop_handle_cursor(*near));
+    } else if (hit.inside && !rotating) {
+        ctx.set_cursor(kit::CursorIcon::Move);
+    } else {
+        ctx.set_cursor(kit::CursorIcon::None);
+        rotate_cursor(ctx, *pointer, rotate_cursor_turn(plan.quad, *pointer, hit.inside));
+    }
+}
+
+// A double click inside the crop, away from the handles, finishes (true).
+bool double_click_finished(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
+    if (!response.clicked() || !response.double_clicked()) return false;
+    const auto at = interaction_pos(ctx, response);
+    if (!at) return false;
+    const CropHit hit = crop_hit(plan, *at);
+    if (!hit.inside || hit.handle) return false;
+    app.run_for_user("tool.done", json::object());
+    return true;
+}
+
+// A drag starts: a handle, the box, or turning the crop. Starting may apply the remembered
+// aspect, so the box is read from the settings it leaves.
+void start_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan,
+                catalog::model::PhotoId photo) {
+    if (!response.drag_started()) return;
+    const auto press = press_point(ctx, response);
+    if (!press || !begin_crop_interaction(app)) return;
+    const auto now = engine::DevelopReads{app.session}.develop_of(photo);
+    const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
+    const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
+    const CropHit hit = crop_hit(plan, *press, start.rect, start.angle);
+    if (hit.handle) {
+        app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, *hit.handle};
+    } else if (hit.inside) {
+        app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, 8};
+    } else {
+        const Pos2 c = plan.map.screen(0.5, 0.5);
+        app.library_view.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
+    }
+}
+
+// Each dragged frame sends the whole move since the press; the angle sent while turning.
+std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const CropPlan& plan) {
+    const auto at = interaction_pos(ctx, response);
+    if (!response.dragged() || !at || !app.library_view.gesture) return std::nullopt;
+    if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.library_view.gesture)) {
+        const geom::Point to = straightened(plan, *at, drag->start_angle);
+        const auto origin = ctx.input().press_origin(kit::Button::primary);
+        const geom::Point from = origin ? straightened(plan, *origin, drag->start_angle) : to;
+        app.run_for_user("crop.drag", {{"handle", drag->handle},
+                                       {"from", pair(from)},
+                                       {"to", pair(to)},
+                                       {"start", rect_json(rect_of(drag->start))},
+                                       {"keepRatio", ctx.input().modifiers().shift}});
+    } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.library_view.gesture)) {
+        const Pos2 c = plan.map.screen(0.5, 0.5);
+        const double a = std::atan2(at->y - c.y, at->x - c.x);
+        const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
+        const double sent = hundredths(std::clamp(turned, -45.0, 45.0));
+        app.run_for_user("crop.straighten", {{"angle", sent}});
+        return sent;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -100,150 +222,32 @@ bool begin_crop_interaction(ZorvaApp& app) {
 void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                   const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings,
                   catalog::model::PhotoId photo) {
-    auto& st = app.state;
+    const auto& st = app.state;
     kit::Context& ctx = ui.ctx();
-    if (st.tool == "straighten") return straighten_overlay(app, ui, response, false);
-    if (st.tool == "guidedUpright") return upright_guide_editor(app, ui, response, map, frame, settings);
-    const bool command = ctx.input().modifiers().command;
-    const bool line_held = app.library_view.gesture && std::holds_alternative<gesture::Straighten>(*app.library_view.gesture);
-    if ((response.drag_started() && command) || line_held) return straighten_overlay(app, ui, response, true);
-
+    if (line_tool_ran(app, ui, response, map, frame, settings)) return;
     // A drag whose release was lost (never reported, no button down) ends without a command.
-    const bool crop_gesture = app.library_view.gesture && (std::holds_alternative<gesture::CropDrag>(*app.library_view.gesture) ||
-                                              std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture));
-    if (crop_gesture && !response.drag_stopped() && !ctx.input().any_down()) app.library_view.gesture.reset();
+    if (crop_gesture_of(app) && !response.drag_stopped() && !ctx.input().any_down()) app.library_view.gesture.reset();
+    const CropPlan plan = crop_plan(map, frame, settings.crop.geometry, st.crop_overlay, st.crop_overlay_orient);
 
-    const double W = frame.ow, H = frame.oh;
-    const geom::Rect& rect = settings.crop.geometry.rect;
-    const double angle = settings.crop.geometry.angle;
-    pipeline::geometry::Frame cropped = frame;
-    cropped.crop = settings.crop.geometry;
-    CropQuad quad;
-    const auto corners = cropped.crop_quad_norm();
-    for (std::size_t i = 0; i < 4; ++i) quad[i] = map.screen(corners[i].x, corners[i].y);
-    const auto straight = [&](Pos2 p, double a) {
-        const auto [x, y] = map.norm(p.x, p.y);
-        return to_straight(x, y, a, W, H);
-    };
-    const auto inside = [](geom::Point p, const geom::Rect& r) { return r.x0 <= p.x && p.x < r.x1 && r.y0 <= p.y && p.y < r.y1; };
-
-    // 1. The shortcut modifier offers the straighten line.
+    // The shortcut modifier offers the straighten line.
+    const bool command = ctx.input().modifiers().command;
     if (response.hovered() && command) ctx.set_cursor(kit::CursorIcon::Crosshair);
-
-    // 2–5. Darkening, outline, guides, handles.
     kit::Painter painter = ui.painter().with_clip_rect(response.rect);
-    outside_crop_mesh(painter, quad, map.rect, frame.flip_h, frame.flip_v);
-    painter.closed_line(quad, {1, WHITE});
-    const Vec2 across = quad[1] - quad[0], down = quad[3] - quad[0];
-    for (const auto& line : crop_overlay::paths(st.crop_overlay, st.crop_overlay_orient, std::hypot(across.x, across.y),
-                                                        std::hypot(down.x, down.y))) {
-        std::vector<Pos2> points;
-        for (const auto [u, v] : line) points.push_back(quad[0] + across * u + down * v);
-        painter.line(points, {0.8f, GUIDE});
-    }
-    const auto handles = crop_handle_points(quad);
-    for (std::uint8_t i = 0; i < 8; ++i) {
-        widgets::register_widget(ctx, fmt::format("cropHandle:{}", i), Rect::from_center_size(handles[i], {14, 14}));
-        plus_handle(painter, handles[i], i < 4 ? 6.0f : 4.5f);
-    }
-
-    // 6. The keyboard twins: a nudge is one undo step, an activation finishes.
-    const std::string value = value_text(rect);
-    for (std::uint8_t i = 0; i < 9; ++i) {
-        const auto keys = canvas_keys::handle(ui, fmt::format("crop:{}", i), i18n::tr(HANDLE_LABELS[i]), value, handles[i]);
-        if (keys.activated) {
-            app.run_for_user("tool.done", json::object());
-            return;
-        }
-        if (!keys.nudge) continue;
-        const Pos2 moved = handles[i] + Vec2{static_cast<float>((*keys.nudge)[0]) * map.rect.width(),
-                                             static_cast<float>((*keys.nudge)[1]) * map.rect.height()};
-        if (!begin_crop_interaction(app)) break;
-        app.run_for_user("crop.drag", {{"handle", i},
-                                          {"from", pair(straight(handles[i], angle))},
-                                          {"to", pair(straight(moved, angle))},
-                                          {"start", rect_json(rect)},
-                                          {"keepRatio", false}});
-        app.run_for_user("develop.endInteraction", json::object());
-    }
-
-    // 7–8. The pointer's shape: a handle's, the move, else the rotate pointer of our own.
-    const auto pointer = ctx.input().pointer();
-    const bool rotating = app.library_view.gesture && std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture);
-    if ((response.hovered() || rotating) && pointer && !(command && !rotating)) {
-        const auto* drag = app.library_view.gesture ? std::get_if<gesture::CropDrag>(&*app.library_view.gesture) : nullptr;
-        const auto near = rotating ? std::nullopt : crop_handle_at(handles, *pointer);
-        const bool within = inside(straight(*pointer, angle), rect);
-        if (drag) {
-            ctx.set_cursor(crop_handle_cursor(drag->handle));
-        } else if (near) {
-            ctx.set_cursor(crop_handle_cursor(*near));
-        } else if (within && !rotating) {
-            ctx.set_cursor(kit::CursorIcon::Move);
-        } else {
-            ctx.set_cursor(kit::CursorIcon::None);
-            rotate_cursor(ctx, *pointer, rotate_cursor_turn(quad, *pointer, within));
-        }
-    }
-
-    // 9. A double click inside the crop, away from the handles, finishes.
-    if (response.clicked() && response.double_clicked()) {
-        if (const auto at = interaction_pos(ctx, response);
-            at && inside(straight(*at, angle), rect) && !crop_handle_at(handles, *at)) {
-            app.run_for_user("tool.done", json::object());
-            return;
-        }
-    }
-
-    // 10. A drag starts: a handle, the box, or turning the crop.
-    if (response.drag_started()) {
-        if (const auto press = press_point(ctx, response)) {
-            if (!begin_crop_interaction(app)) return;
-            // Starting may have applied the remembered aspect.
-            const auto now = app.session.develop_of(photo);
-            const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
-            const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
-            if (const auto grip = crop_handle_at(handles, *press)) {
-                app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, *grip};
-            } else if (inside(straight(*press, start.angle), start.rect)) {
-                app.library_view.gesture = gesture::CropDrag{start_rect, start.angle, 8};
-            } else {
-                const Pos2 c = map.screen(0.5, 0.5);
-                app.library_view.gesture = gesture::CropRotate{start.angle, std::atan2(press->y - c.y, press->x - c.x), *press};
-            }
-        }
-    }
-
-    // 11. Each dragged frame sends the whole move since the press.
-    std::optional<double> sent_angle;
-    if (const auto at = interaction_pos(ctx, response); response.dragged() && at && app.library_view.gesture) {
-        if (const auto* drag = std::get_if<gesture::CropDrag>(&*app.library_view.gesture)) {
-            const geom::Point to = straight(*at, drag->start_angle);
-            const auto origin = ctx.input().press_origin(kit::Button::primary);
-            const geom::Point from = origin ? straight(*origin, drag->start_angle) : to;
-            app.run_for_user("crop.drag", {{"handle", drag->handle},
-                                              {"from", pair(from)},
-                                              {"to", pair(to)},
-                                              {"start", rect_json(rect_of(drag->start))},
-                                              {"keepRatio", ctx.input().modifiers().shift}});
-        } else if (const auto* turn = std::get_if<gesture::CropRotate>(&*app.library_view.gesture)) {
-            const Pos2 c = map.screen(0.5, 0.5);
-            const double a = std::atan2(at->y - c.y, at->x - c.x);
-            const double turned = turn->start_angle + (a - turn->pointer_angle) * 180 / std::numbers::pi;
-            sent_angle = hundredths(std::clamp(turned, -45.0, 45.0));
-            app.run_for_user("crop.straighten", {{"angle", *sent_angle}});
-        }
-    }
-
-    // 12. The drag ends: one undo step.
+    draw_crop(ctx, painter, plan);
+    if (keyboard_twins(app, ui, plan)) return;
+    pointer_shape(app, ctx, response, plan, command);
+    if (double_click_finished(app, ctx, response, plan)) return;
+    start_drag(app, ctx, response, plan, photo);
+    const std::optional<double> sent_angle = follow_drag(app, ctx, response, plan);
+    // The drag ends: one undo step.
     if (response.drag_stopped()) {
         app.library_view.gesture.reset();
         app.run_for_user("develop.endInteraction", json::object());
     }
-
-    // 13. The angle while turning.
+    // The angle while turning.
+    const auto pointer = ctx.input().pointer();
     if (app.library_view.gesture && std::holds_alternative<gesture::CropRotate>(*app.library_view.gesture) && pointer)
-        angle_readout(ctx, *pointer, response.rect, sent_angle.value_or(angle));
+        angle_readout(ctx, *pointer, response.rect, sent_angle.value_or(plan.crop.angle));
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <tuple>
 #include <variant>
 
 #include <fmt/format.h>
@@ -80,6 +82,177 @@ struct Remove {
 };
 using Action = std::variant<std::monostate, Resize, Name, SetUpStep, Remove>;
 
+// What the frame reads for every box: the drag, the pointer, the name field and its names.
+struct BoxesFrame {
+    const CanvasMap& map;
+    geom::Orientation orientation = geom::Orientation::Normal;
+    std::optional<RegionDrag> drag;
+    std::optional<Pos2> pointer;
+    Rect clip;
+    faces::SharedHints hints;
+    std::shared_ptr<const std::vector<std::string>> names;
+    faces::Setup setup = faces::Setup::Ready;
+};
+
+// Where one box and its parts lie this frame, and which of them show.
+struct BoxPlan {
+    std::size_t index = 0;
+    Rect rect;
+    bool handles = false;  // the box is resized, or the pointer is near it while none is
+    bool cross = false;
+    const faces::Hint* hint = nullptr;
+    std::optional<RegionLabel> label;
+    std::optional<kit::Galley> label_text;
+    Rect label_rect;
+    bool label_above = false;
+    bool label_shown = false;
+};
+
+BoxPlan plan_box(const BoxesFrame& f, const meta::Region& region, std::size_t i, bool editing) {
+    BoxPlan p{.index = i};
+    const bool dragged = f.drag && f.drag->index == i;
+    p.rect = region_on_screen(f.map, dragged ? f.drag->orientation : f.orientation, dragged ? f.drag->rect : region.rect);
+    p.handles = dragged || (!f.drag && near_box(f.pointer, p.rect, 8));
+    p.cross = near_box(f.pointer, p.rect, 3);
+    if (f.hints)
+        if (const auto it = f.hints->find(i); it != f.hints->end()) p.hint = &it->second;
+    p.label = region_label(region, p.hint, f.drag.has_value());
+    if (!p.label) return p;
+    p.label_text = kit::Galley::layout(p.label->text, {.size = 13});
+    std::tie(p.label_rect, p.label_above) = label_box(p.rect, p.label_text->size(), f.clip);
+    p.label_shown = !p.label->hover_only || editing || p.cross || near_box(f.pointer, p.rect.union_with(p.label_rect), 3);
+    return p;
+}
+
+// The eight handles: drawn, their pointer shapes, and the resize they drag.
+void box_handles(kit::Ui& ui, kit::Painter& painter, const BoxesFrame& f, const BoxPlan& p, Action& action) {
+    kit::Context& ctx = ui.ctx();
+    const Rect r = p.rect;
+    for (std::uint8_t n = 0; n < 8; ++n) {
+        const Pos2 at = r.min + Vec2{r.width() * HANDLE_AT[n][0], r.height() * HANDLE_AT[n][1]};
+        const Rect square = Rect::from_center_size(at, {14, 14});
+        const kit::Response h = ui.interact(square, kit::Id::of("region-handle").with(p.index).with(n),
+                                            kit::Sense::drag_only().above());
+        ctx.register_widget({h.id, kit::Role::Button, std::string(tr("Resize region")), std::nullopt, false, true,
+                             std::nullopt, square});
+        const bool hot = h.hovered() || h.dragged();
+        painter.rect_filled(Rect::from_center_size(at, {7, 7}), 0, hot ? HANDLE_HOT : WHITE);
+        painter.rect_stroke(Rect::from_center_size(at, {7, 7}), 0, {1, black(220)});
+        if (hot) ctx.set_cursor(HANDLE_CURSOR[n]);
+        if ((h.drag_started() || h.dragged()) && f.pointer) {
+            const Rect moved = resized_region(r, n, *f.pointer);
+            ctx.insert_temp(drag_key(), RegionDrag{p.index, region_from_screen(f.map, f.orientation, moved), f.orientation});
+            ctx.request_repaint();
+        }
+        if (h.drag_stopped()) {
+            const auto* held = ctx.get_temp<RegionDrag>(drag_key());
+            if (held && held->index == p.index) action = Resize{p.index, held->rect};
+            ctx.remove_temp(drag_key());
+        }
+    }
+}
+
+// The remove cross in the box's top-right corner.
+void box_cross(kit::Ui& ui, kit::Painter& painter, const BoxPlan& p, Action& action) {
+    kit::Context& ctx = ui.ctx();
+    const Pos2 c{p.rect.max.x - 13, p.rect.min.y + 13};
+    const Rect button = Rect::from_center_size(c, {16, 16});
+    const kit::Response x = ui.interact(button, kit::Id::of("region-x").with(p.index), kit::Sense::click_only().above());
+    ctx.register_widget({x.id, kit::Role::Button, std::string(tr("Remove region")), std::nullopt, false, true,
+                         std::nullopt, button});
+    widgets::register_widget(ctx, fmt::format("regionRemove:{}", p.index), button);
+    painter.rect_filled(button, 2, black(x.hovered() ? 235 : 190));
+    painter.rect_stroke(button, 2, {1, Color32::from_rgba_unmultiplied(120, 120, 120, 120)});
+    const kit::Stroke cross{1.4f, x.hovered() ? WHITE : Color32{210, 210, 210, 255}};
+    painter.line_segment(c + Vec2{-3.5f, -3.5f}, c + Vec2{3.5f, 3.5f}, cross);
+    painter.line_segment(c + Vec2{-3.5f, 3.5f}, c + Vec2{3.5f, -3.5f}, cross);
+    ui.on_hover_text(x, tr("Remove this face box (undo with Edit ▸ Undo)"));
+    if (x.clicked()) action = Remove{p.index};
+}
+
+// The label with its pointer towards the box.
+void draw_box_label(kit::Painter& painter, const BoxPlan& p) {
+    const Rect box = p.label_rect;
+    const Color32 fill = label_fill(p.label->alpha);
+    painter.rect_filled(box, 3, fill);
+    painter.rect_stroke(box, 3, {1, black(160)});
+    painter.galley(box.min + Vec2{14, 7}, *p.label_text, p.label->colour);
+    if (box.width() < 18) return;
+    const float x = std::clamp(p.rect.center().x, box.min.x + 9, box.max.x - 9);
+    const float base = p.label_above ? box.max.y - 1 : box.min.y + 1;
+    const Pos2 tip{x, p.label_above ? p.rect.min.y - 1 : p.rect.max.y + 1};
+    const std::array<Pos2, 3> pointer_shape{Pos2{x - 5, base}, Pos2{x + 5, base}, tip};
+    painter.convex_polygon(pointer_shape, fill);
+}
+
+// A face's label opens its name field, filled with its name or suggestion.
+void label_opens_field(ZorvaApp& app, kit::Ui& ui, const BoxPlan& p, const meta::Region& region,
+                       const catalog::model::Photo& photo) {
+    kit::Context& ctx = ui.ctx();
+    const Rect box = p.label_rect;
+    const kit::Response l = ui.interact(box, kit::Id::of("region-label").with(p.index), kit::Sense::click_only().above());
+    const std::string hover(tr("Click to name this face"));
+    ctx.register_widget({l.id, kit::Role::Button, hover, std::nullopt, false, true, std::nullopt, box});
+    widgets::register_widget(ctx, fmt::format("regionLabel:{}", p.index), box);
+    ui.on_hover_text(l, hover);
+    if (!l.clicked()) return;
+    std::string prefill = region.name ? *region.name : p.hint && p.hint->suggestion ? p.hint->suggestion->name : "";
+    app.state.runtime.library.face_editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
+}
+
+// The name field under the label: a name, a cancel or the set-up's next step.
+void name_field(ZorvaApp& app, kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, Action& action) {
+    auto& editor = app.state.runtime.library.face_editor;
+    const auto* hint = p.hint;
+    const std::span<const faces::Candidate> candidates =
+        hint ? std::span<const faces::Candidate>(hint->candidates) : std::span<const faces::Candidate>();
+    const std::span<const std::string> known = f.names ? std::span<const std::string>(*f.names) : std::span<const std::string>();
+    const auto outcome = faces::name_editor(ctx, *editor, candidates, known, f.setup, {p.label_rect.min.x, p.label_rect.max.y + 8});
+    if (const auto* commit = std::get_if<faces::editor::Commit>(&outcome)) {
+        action = Name{p.index, commit->name};
+    } else if (std::holds_alternative<faces::editor::Cancel>(outcome)) {
+        editor.reset();
+    } else if (std::holds_alternative<faces::editor::SetUp>(outcome)) {
+        action = SetUpStep{};
+    }
+}
+
+// One region: its box, handles, cross, label and name field, in that order.
+void one_box(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const BoxesFrame& f, const meta::Region& region,
+             std::size_t i, const catalog::model::Photo& photo, Action& action) {
+    const auto& editor = app.state.runtime.library.face_editor;
+    const BoxPlan p = plan_box(f, region, i, editor && editor->index == i);
+    painter.rect_stroke(p.rect.expand(1), 0, {1, black(190)});
+    painter.rect_stroke(p.rect, 0, {1, WHITE});
+    if (p.handles) box_handles(ui, painter, f, p, action);
+    if (p.cross) box_cross(ui, painter, p, action);
+    if (!p.label || !p.label_shown) return;
+    draw_box_label(painter, p);
+    if (region.kind.tag() == meta::RegionKind::Tag::Face && !f.drag) label_opens_field(app, ui, p, region, photo);
+    if (editor && editor->index == i) name_field(app, ui.ctx(), f, p, action);
+}
+
+// One action a frame, for the active photo.
+void run_action(ZorvaApp& app, kit::Context& ctx, const Action& action, const catalog::model::Photo& photo,
+                faces::Setup setup) {
+    const std::uint64_t id = photo.id.value;
+    if (const auto* resize = std::get_if<Resize>(&action)) {
+        const geom::Rect& q = resize->rect;
+        app.run_for_user("photo.setRegion", {{"id", id},
+                                             {"index", resize->index},
+                                             {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
+    } else if (const auto* name = std::get_if<Name>(&action)) {
+        app.run_for_user("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
+        app.state.runtime.library.face_editor.reset();
+        faces::take_step(app, ctx, setup);
+    } else if (std::holds_alternative<SetUpStep>(action)) {
+        app.state.runtime.library.face_editor.reset();
+        faces::take_step(app, ctx, setup);
+    } else if (const auto* remove = std::get_if<Remove>(&action)) {
+        app.run_for_user("photo.removeRegion", {{"id", id}, {"index", remove->index}});
+    }
+}
+
 }  // namespace
 
 std::optional<RegionLabel> region_label(const meta::Region& region, const faces::Hint* hint, bool any_drag) {
@@ -120,146 +293,20 @@ void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasM
     kit::Context& ctx = ui.ctx();
     auto& editor = app.state.runtime.library.face_editor;
     const auto& regions = photo.meta.regions;
-    // 1. The field belongs to one photo and one of its regions.
+    // The field belongs to one photo and one of its regions.
     if (editor && (editor->photo != photo.id.value || editor->index >= regions.size())) editor.reset();
-    const faces::SharedHints hints = faces::hints_for(app, photo.id);
-    std::shared_ptr<const std::vector<std::string>> names;
-    faces::Setup setup = faces::Setup::Ready;
+    BoxesFrame f{.map = map, .orientation = photo.develop->orientation};
+    f.hints = faces::hints_for(app, photo.id);
     if (editor) {
-        names = app.caches.person_names(app.session.library.catalog);
-        setup = faces::setup(app, ctx);
+        f.names = app.caches.person_names(app.session.library.catalog);
+        f.setup = faces::setup(app, ctx);
     }
-    // 2. The box being resized.
-    const geom::Orientation orientation = photo.develop->orientation;
-    std::optional<RegionDrag> drag;
-    if (const auto* held = ctx.get_temp<RegionDrag>(drag_key())) drag = *held;
-    const bool any_drag = drag.has_value();
-
-    const Rect clip = painter.clip_rect();
-    const auto pointer = ctx.input().pointer();
+    if (const auto* held = ctx.get_temp<RegionDrag>(drag_key())) f.drag = *held;
+    f.clip = painter.clip_rect();
+    f.pointer = ctx.input().pointer();
     Action action;
-
-    // 3. Each region in list order.
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const meta::Region& region = regions[i];
-        const bool dragged = drag && drag->index == i;
-        const geom::Rect stored = dragged ? drag->rect : region.rect;
-        // a–b. The box and its outline.
-        const Rect r = region_on_screen(map, dragged ? drag->orientation : orientation, stored);
-        painter.rect_stroke(r.expand(1), 0, {1, black(190)});
-        painter.rect_stroke(r, 0, {1, WHITE});
-
-        // c–d. The handles.
-        if (dragged || (!any_drag && near_box(pointer, r, 8))) {
-            for (std::uint8_t n = 0; n < 8; ++n) {
-                const Pos2 at = r.min + Vec2{r.width() * HANDLE_AT[n][0], r.height() * HANDLE_AT[n][1]};
-                const Rect square = Rect::from_center_size(at, {14, 14});
-                const kit::Response h =
-                    ui.interact(square, kit::Id::of("region-handle").with(i).with(n), kit::Sense::drag_only().above());
-                ctx.register_widget({h.id, kit::Role::Button, std::string(tr("Resize region")), std::nullopt, false, true,
-                                     std::nullopt, square});
-                const bool hot = h.hovered() || h.dragged();
-                painter.rect_filled(Rect::from_center_size(at, {7, 7}), 0, hot ? HANDLE_HOT : WHITE);
-                painter.rect_stroke(Rect::from_center_size(at, {7, 7}), 0, {1, black(220)});
-                if (hot) ctx.set_cursor(HANDLE_CURSOR[n]);
-                if ((h.drag_started() || h.dragged()) && pointer) {
-                    const Rect moved = resized_region(r, n, *pointer);
-                    ctx.insert_temp(drag_key(), RegionDrag{i, region_from_screen(map, orientation, moved), orientation});
-                    ctx.request_repaint();
-                }
-                if (h.drag_stopped()) {
-                    const auto* held = ctx.get_temp<RegionDrag>(drag_key());
-                    if (held && held->index == i) action = Resize{i, held->rect};
-                    ctx.remove_temp(drag_key());
-                }
-            }
-        }
-
-        // e. The remove cross.
-        if (near_box(pointer, r, 3)) {
-            const Pos2 c{r.max.x - 13, r.min.y + 13};
-            const Rect button = Rect::from_center_size(c, {16, 16});
-            const kit::Response x = ui.interact(button, kit::Id::of("region-x").with(i), kit::Sense::click_only().above());
-            ctx.register_widget({x.id, kit::Role::Button, std::string(tr("Remove region")), std::nullopt, false, true,
-                                 std::nullopt, button});
-            widgets::register_widget(ctx, fmt::format("regionRemove:{}", i), button);
-            painter.rect_filled(button, 2, black(x.hovered() ? 235 : 190));
-            painter.rect_stroke(button, 2, {1, Color32::from_rgba_unmultiplied(120, 120, 120, 120)});
-            const kit::Stroke cross{1.4f, x.hovered() ? WHITE : Color32{210, 210, 210, 255}};
-            painter.line_segment(c + Vec2{-3.5f, -3.5f}, c + Vec2{3.5f, 3.5f}, cross);
-            painter.line_segment(c + Vec2{-3.5f, 3.5f}, c + Vec2{3.5f, -3.5f}, cross);
-            ui.on_hover_text(x, tr("Remove this face box (undo with Edit ▸ Undo)"));
-            if (x.clicked()) action = Remove{i};
-        }
-
-        // f–g. The label.
-        const faces::Hint* hint = nullptr;
-        if (hints)
-            if (const auto it = hints->find(i); it != hints->end()) hint = &it->second;
-        const auto label = region_label(region, hint, any_drag);
-        if (!label) continue;
-        const kit::Galley text = kit::Galley::layout(label->text, {.size = 13});
-        const auto [box, above] = label_box(r, text.size(), clip);
-        const bool editing = editor && editor->index == i;
-        if (label->hover_only && !editing && !near_box(pointer, r, 3) && !near_box(pointer, r.union_with(box), 3)) continue;
-        const Color32 fill = label_fill(label->alpha);
-        painter.rect_filled(box, 3, fill);
-        painter.rect_stroke(box, 3, {1, black(160)});
-        painter.galley(box.min + Vec2{14, 7}, text, label->colour);
-        if (box.width() >= 18) {
-            const float x = std::clamp(r.center().x, box.min.x + 9, box.max.x - 9);
-            const float base = above ? box.max.y - 1 : box.min.y + 1;
-            const Pos2 tip{x, above ? r.min.y - 1 : r.max.y + 1};
-            const std::array<Pos2, 3> pointer_shape{Pos2{x - 5, base}, Pos2{x + 5, base}, tip};
-            painter.convex_polygon(pointer_shape, fill);
-        }
-
-        // h. A face's label opens its name field.
-        if (region.kind.tag() == meta::RegionKind::Tag::Face && !any_drag) {
-            const kit::Response l = ui.interact(box, kit::Id::of("region-label").with(i), kit::Sense::click_only().above());
-            const std::string hover(tr("Click to name this face"));
-            ctx.register_widget({l.id, kit::Role::Button, hover, std::nullopt, false, true, std::nullopt, box});
-            widgets::register_widget(ctx, fmt::format("regionLabel:{}", i), box);
-            ui.on_hover_text(l, hover);
-            if (l.clicked()) {
-                std::string prefill = region.name ? *region.name : hint && hint->suggestion ? hint->suggestion->name : "";
-                editor = state::FaceEditor{std::move(prefill), photo.id.value, i, true};
-            }
-        }
-
-        // i. The name field of this region.
-        if (editor && editor->index == i) {
-            const std::span<const faces::Candidate> candidates =
-                hint ? std::span<const faces::Candidate>(hint->candidates) : std::span<const faces::Candidate>();
-            const std::span<const std::string> known = names ? std::span<const std::string>(*names) : std::span<const std::string>();
-            const auto outcome = faces::name_editor(ctx, *editor, candidates, known, setup, {box.min.x, box.max.y + 8});
-            if (const auto* commit = std::get_if<faces::editor::Commit>(&outcome)) {
-                action = Name{i, commit->name};
-            } else if (std::holds_alternative<faces::editor::Cancel>(outcome)) {
-                editor.reset();
-            } else if (std::holds_alternative<faces::editor::SetUp>(outcome)) {
-                action = SetUpStep{};
-            }
-        }
-    }
-
-    // 4–5. One action a frame, for the active photo.
-    const std::uint64_t id = photo.id.value;
-    if (const auto* resize = std::get_if<Resize>(&action)) {
-        const geom::Rect& q = resize->rect;
-        app.run_for_user("photo.setRegion", {{"id", id},
-                                                {"index", resize->index},
-                                                {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
-    } else if (const auto* name = std::get_if<Name>(&action)) {
-        app.run_for_user("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
-        app.state.runtime.library.face_editor.reset();
-        faces::take_step(app, ctx, setup);
-    } else if (std::holds_alternative<SetUpStep>(action)) {
-        app.state.runtime.library.face_editor.reset();
-        faces::take_step(app, ctx, setup);
-    } else if (const auto* remove = std::get_if<Remove>(&action)) {
-        app.run_for_user("photo.removeRegion", {{"id", id}, {"index", remove->index}});
-    }
+    for (std::size_t i = 0; i < regions.size(); ++i) one_box(app, ui, painter, f, regions[i], i, photo, action);
+    run_action(app, ctx, action, photo, f.setup);
 }
 
 }  // namespace zorva::ui::panels::detail

@@ -124,6 +124,149 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
     return false;
 }
 
+namespace {
+
+// One spot's marks on screen this frame: its rings, the selected one's source rings and arrow.
+struct SpotMarks {
+    std::size_t index = 0;
+    bool selected = false;
+    float radius = 0;
+    std::vector<Pos2> rings;
+    Pos2 pin;
+    std::optional<Pos2> source;      // the selected spot's source pin
+    std::vector<Pos2> source_rings;
+};
+
+// The marks of the spots the overlay setting shows.
+std::vector<SpotMarks> plan_spots(const ZorvaApp& app, const CanvasMap& map, std::span<const develop::settings::Spot> spots,
+                                  std::optional<std::size_t> selected, bool live, float L) {
+    std::vector<SpotMarks> out;
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        const auto& spot = spots[i];
+        if (spot.points.empty()) continue;
+        const bool is_selected = selected == i;
+        if (!marks::overlay_shows(app.state.tool_overlay, live, is_selected)) continue;
+        SpotMarks m{.index = i, .selected = is_selected, .radius = static_cast<float>(spot.size) * L};
+        for (const auto& p : spot.points) m.rings.push_back(map.screen(p.x, p.y));
+        m.pin = m.rings.front();
+        if (is_selected && spot.source_offset) {
+            const auto& off = *spot.source_offset;
+            for (const auto& p : spot.points) m.source_rings.push_back(map.screen(p.x + off.x, p.y + off.y));
+            m.source = m.source_rings.front();
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+// The rings, source arrow and pins (unless `visible` is false), each pin registered; the
+// pins as the pointer and keys find them.
+std::vector<SpotPinMark> draw_spots(kit::Context& ctx, kit::Painter& painter, const std::vector<SpotMarks>& plan,
+                                    bool visible) {
+    std::vector<SpotPinMark> pins;
+    for (const auto& m : plan) {
+        const float r = m.radius;
+        if (visible)
+            for (const Pos2 c : m.rings)
+                painter.circle_stroke(c, r, m.selected ? kit::Stroke{1.5f, {230, 230, 230, 230}} : kit::Stroke{1.0f, {150, 150, 150, 150}});
+        if (m.source) {
+            if (visible)
+                for (const Pos2 c : m.source_rings) painter.circle_stroke(c, r, {1.0f, {170, 170, 170, 170}});
+            const Pos2 S = *m.source;
+            const Vec2 TS = m.pin - S;
+            const float D = std::hypot(TS.x, TS.y);
+            const Vec2 u = D > 0 ? Vec2{TS.x / D, TS.y / D} : Vec2{};
+            if (visible) marks::arrow(painter, S + u * r, TS - u * std::min(2 * r, D), {1.0f, {200, 200, 200, 200}});
+            widgets::register_widget(ctx, fmt::format("spotSource:{}", m.index), Rect::from_center_size(S, {14, 14}));
+            pins.push_back({m.index, S, true, r});
+        }
+        if (visible) marks::pin(painter, m.pin, m.selected ? Color32{1, 101, 221, 255} : Color32{200, 200, 200, 255});
+        widgets::register_widget(ctx, fmt::format("spotPin:{}", m.index), Rect::from_center_size(m.pin, {14, 14}));
+        pins.push_back({m.index, m.pin, false, r});
+    }
+    return pins;
+}
+
+// What one frame of the pointer reads: the pins, the selected spot, the brush's radius.
+struct SpotPointer {
+    const CanvasMap& map;
+    std::span<const SpotPinMark> pins;
+    std::optional<std::size_t> selected;
+    float brush = 0;
+    std::optional<SpotPinMark> hit(std::optional<Pos2> q) const {
+        if (!q) return std::nullopt;
+        const auto k = spot_pin_at(pins, *q, selected);
+        return k ? std::optional(pins[*k]) : std::nullopt;
+    }
+};
+
+// Over a pin the grab hand, elsewhere the brush.
+void spot_cursor(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
+                 const SpotPointer& sp) {
+    const auto p = hover_pos(ctx, response);
+    if (!p) return;
+    if (sp.hit(p)) {
+        ctx.set_cursor(kit::CursorIcon::Grab);
+        return;
+    }
+    ctx.set_cursor(kit::CursorIcon::None);
+    painter.circle_stroke(*p, sp.brush, {1.0f, WHITE});
+    painter.circle_stroke(*p, sp.brush * std::max(1.0f - app.state.remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
+}
+
+// A drag from a pin moves its spot or source, each frame by the move since the last; true
+// while it runs (the pointer does nothing else).
+bool pin_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const SpotPointer& sp) {
+    if (response.drag_started()) {
+        if (const auto on = sp.hit(press_point(ctx, response))) {
+            if (sp.selected != on->spot) app.run_for_user("spot.select", {{"index", on->spot}});
+            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
+            app.library_view.gesture = gesture::SpotPin{on->spot, on->source};
+        }
+    }
+    const auto* pin = app.library_view.gesture ? std::get_if<gesture::SpotPin>(&*app.library_view.gesture) : nullptr;
+    if (!pin) return false;
+    const std::size_t index = pin->spot;
+    const bool source = pin->source;
+    const auto at = interaction_pos(ctx, response);
+    if (response.dragged() && at) {
+        const Vec2 delta = response.drag_delta();
+        const auto [x1, y1] = sp.map.norm(at->x, at->y);
+        const auto [x0, y0] = sp.map.norm(at->x - delta.x, at->y - delta.y);
+        if (x1 != x0 || y1 != y0) app.run_for_user("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
+    }
+    if (response.drag_stopped()) {
+        app.library_view.gesture.reset();
+        app.run_for_user("develop.endInteraction", json::object());
+    }
+    return true;
+}
+
+// Painting: every such frame adds the pointer's point, the stroke shows, and when it ends it
+// becomes one spot with every point.
+void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
+                  const SpotPointer& sp, bool simulated, bool primary_click) {
+    auto& held = app.library_view.gesture;
+    const auto at = interaction_pos(ctx, response);
+    if (at && (simulated || response.drag_started() || response.dragged() || primary_click)) {
+        const NormPoint point = sp.map.norm(at->x, at->y);
+        if (auto* stroke = held ? std::get_if<gesture::SpotStroke>(&*held) : nullptr) {
+            stroke->points.push_back(point);
+        } else {
+            held = gesture::SpotStroke{{point}};
+        }
+    }
+    if (const auto* stroke = held ? std::get_if<gesture::SpotStroke>(&*held) : nullptr)
+        for (const auto& [x, y] : stroke->points) painter.circle_filled(sp.map.screen(x, y), sp.brush, {60, 60, 60, 60});
+    if (simulated || response.drag_stopped() || primary_click) {
+        const auto taken = std::exchange(held, std::nullopt);
+        if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
+            app.run_for_user("spot.add", new_spot(app.state, stroke->points));
+    }
+}
+
+}  // namespace
+
 void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                     std::span<const develop::settings::Spot> spots) {
     kit::Context& ctx = ui.ctx();
@@ -133,120 +276,25 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
                                       : map.rect;
     kit::Painter painter = ui.painter().with_clip_rect(clip);
     const float L = std::max(map.rect.width(), map.rect.height());
-    const float R = st.remove_size * L;
     const auto selected = selected_spot(app, spots.size());
     const bool painting = app.library_view.gesture && std::holds_alternative<gesture::SpotStroke>(*app.library_view.gesture);
     // While a stroke is painted under "auto" the marks are laid out but not seen.
     const bool visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
-    const bool live = pins_live(app, response, map.rect);
-
-    // 1. Rings, the selected spot's source and the pins.
-    std::vector<SpotPinMark> pins;
-    for (std::size_t i = 0; i < spots.size(); ++i) {
-        const auto& spot = spots[i];
-        if (spot.points.empty()) continue;
-        const bool is_selected = selected == i;
-        if (!marks::overlay_shows(st.tool_overlay, live, is_selected)) continue;
-        const float r = static_cast<float>(spot.size) * L;
-        if (visible)
-            for (const auto& p : spot.points)
-                painter.circle_stroke(map.screen(p.x, p.y), r,
-                                      is_selected ? kit::Stroke{1.5f, {230, 230, 230, 230}} : kit::Stroke{1.0f, {150, 150, 150, 150}});
-        const Pos2 T = map.screen(spot.points.front().x, spot.points.front().y);
-        if (is_selected && spot.source_offset) {
-            const auto& off = *spot.source_offset;
-            if (visible)
-                for (const auto& p : spot.points)
-                    painter.circle_stroke(map.screen(p.x + off.x, p.y + off.y), r, {1.0f, {170, 170, 170, 170}});
-            const Pos2 S = map.screen(spot.points.front().x + off.x, spot.points.front().y + off.y);
-            const Vec2 TS = T - S;
-            const float D = std::hypot(TS.x, TS.y);
-            const Vec2 u = D > 0 ? Vec2{TS.x / D, TS.y / D} : Vec2{};
-            if (visible) marks::arrow(painter, S + u * r, TS - u * std::min(2 * r, D), {1.0f, {200, 200, 200, 200}});
-            widgets::register_widget(ctx, fmt::format("spotSource:{}", i), Rect::from_center_size(S, {14, 14}));
-            pins.push_back({i, S, true, r});
-        }
-        if (visible) marks::pin(painter, T, is_selected ? Color32{1, 101, 221, 255} : Color32{200, 200, 200, 255});
-        widgets::register_widget(ctx, fmt::format("spotPin:{}", i), Rect::from_center_size(T, {14, 14}));
-        pins.push_back({i, T, false, r});
-    }
-
-    // 2–3. The keyboard.
+    const auto plan = plan_spots(app, map, spots, selected, pins_live(app, response, map.rect), L);
+    const std::vector<SpotPinMark> pins = draw_spots(ctx, painter, plan, visible);
     if (spot_keys(app, ui, map, pins, spots)) return;
 
-    // 4. The pointer.
+    const SpotPointer sp{map, pins, selected, st.remove_size * L};
     const bool simulated = response.activated();
     const bool primary_click = response.clicked() && !simulated;
-    const auto press = press_point(ctx, response);
-    const auto hit = [&](std::optional<Pos2> q) -> std::optional<SpotPinMark> {
-        if (!q) return std::nullopt;
-        const auto k = spot_pin_at(pins, *q, selected);
-        return k ? std::optional(pins[*k]) : std::nullopt;
-    };
-
-    // 4.1. Over a pin the grab hand, elsewhere the brush.
-    if (const auto p = hover_pos(ctx, response)) {
-        if (hit(p)) {
-            ctx.set_cursor(kit::CursorIcon::Grab);
-        } else {
-            ctx.set_cursor(kit::CursorIcon::None);
-            painter.circle_stroke(*p, R, {1.0f, WHITE});
-            painter.circle_stroke(*p, R * std::max(1.0f - st.remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
-        }
-    }
-
-    // 4.2. A drag from a pin moves its spot or source.
-    if (response.drag_started()) {
-        if (const auto on = hit(press)) {
-            if (selected != on->spot) app.run_for_user("spot.select", {{"index", on->spot}});
-            app.run_for_user("develop.beginInteraction", {{"label", "Edit Spot"}});
-            app.library_view.gesture = gesture::SpotPin{on->spot, on->source};
-        }
-    }
-    // 4.3. Each frame of it sends the move since the last.
-    if (const auto* pin = app.library_view.gesture ? std::get_if<gesture::SpotPin>(&*app.library_view.gesture) : nullptr) {
-        const std::size_t index = pin->spot;
-        const bool source = pin->source;
-        const auto at = interaction_pos(ctx, response);
-        if (response.dragged() && at) {
-            const Vec2 delta = response.drag_delta();
-            const auto [x1, y1] = map.norm(at->x, at->y);
-            const auto [x0, y0] = map.norm(at->x - delta.x, at->y - delta.y);
-            if (x1 != x0 || y1 != y0) app.run_for_user("spot.update", spot_move(index, source, x1 - x0, y1 - y0));
-        }
-        if (response.drag_stopped()) {
-            app.library_view.gesture.reset();
-            app.run_for_user("develop.endInteraction", json::object());
-        }
+    spot_cursor(app, ctx, painter, response, sp);
+    if (pin_drag(app, ctx, response, sp)) return;
+    // A click on a pin selects its spot.
+    if (const auto on = sp.hit(press_point(ctx, response)); (simulated || primary_click) && on) {
+        app.run_for_user("spot.select", {{"index", on->spot}});
         return;
     }
-
-    // 4.4. A click on a pin selects its spot.
-    if ((simulated || primary_click) && hit(press)) {
-        app.run_for_user("spot.select", {{"index", hit(press)->spot}});
-        return;
-    }
-
-    // 4.5–4.6. Painting: every such frame adds the pointer's point.
-    const auto at = interaction_pos(ctx, response);
-    if (at && (simulated || response.drag_started() || response.dragged() || primary_click)) {
-        const NormPoint point = map.norm(at->x, at->y);
-        auto* stroke = app.library_view.gesture ? std::get_if<gesture::SpotStroke>(&*app.library_view.gesture) : nullptr;
-        if (stroke) {
-            stroke->points.push_back(point);
-        } else {
-            app.library_view.gesture = gesture::SpotStroke{{point}};
-        }
-    }
-    if (const auto* stroke = app.library_view.gesture ? std::get_if<gesture::SpotStroke>(&*app.library_view.gesture) : nullptr)
-        for (const auto& [x, y] : stroke->points) painter.circle_filled(map.screen(x, y), R, {60, 60, 60, 60});
-
-    // 4.7. The stroke ends: one spot with every point.
-    if (simulated || response.drag_stopped() || primary_click) {
-        const auto taken = std::exchange(app.library_view.gesture, std::nullopt);
-        if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
-            app.run_for_user("spot.add", new_spot(st, stroke->points));
-    }
+    paint_stroke(app, ctx, painter, response, sp, simulated, primary_click);
 }
 
 }  // namespace zorva::ui::panels::detail

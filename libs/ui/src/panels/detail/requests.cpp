@@ -121,56 +121,57 @@ bool allows_regions(const vis::Overlay& overlay) {
 
 bool before_view(state::BeforeAfter mode, bool backslash) { return mode == state::BeforeAfter::Original || backslash; }
 
-Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
-    Requested out;
-    auto& session = app.session;
-    auto& r = app.renderer;
-    const auto& st = app.state;
-    const auto record = session.library.catalog.photo(f.photo);
-    if (!record) return out;
-    const auto& settings = *record->develop;
-    const bool apply_crop = !f.crop_mode;
-    const std::uint64_t settings_hash = settings.hash64();
-    const vis::Overlay overlay = overlay_of(
-        st, settings, session.library.active_mask);
-    const bool regions_ok = allows_regions(overlay);
-    const std::uint64_t limit = texture_limit(r);
-    const render::Tex* main_tex = texture_of(r, Slot::main(), f.photo);
-    const std::optional<pipeline::output::Proof> proof = st.soft_proof ? std::optional(st.proof) : std::nullopt;
+namespace {
 
-    // 1–2. The slider drag and its render scale.
+// What every step of one frame's requests reads: the photo's settings and overlay, the
+// display's limit, the main texture shown now, the drag and the plan (held or not).
+struct RenderContext {
+    const develop::settings::DevelopSettings& settings;
+    bool apply_crop = true;
+    std::uint64_t settings_hash = 0;
+    vis::Overlay overlay;
+    bool regions_ok = false;
+    std::uint64_t limit = 0;
+    std::optional<pipeline::output::Proof> proof;
+    const render::Tex* main_tex = nullptr;
+    std::optional<float> scale;
+    bool dragging = false;
+    region::Plan plan;
+    bool holding = false;
+};
+
+// The slider drag's render scale: full with a GPU that handles the settings, else smaller.
+std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& record, const RenderContext& c) {
+    const auto& interaction = app.session.library.interaction;
     std::optional<region::DragKey> drag;
-    if (session.library.interaction) drag = region::DragKey{session.library.interaction->photo, session.library.interaction->label};
+    if (interaction) drag = region::DragKey{interaction->photo, interaction->label};
     pipeline::RenderRequest asked;
-    asked.overlay = overlay;
-    asked.proof = proof;
-    const bool gpu = drag && gpu::handles(record->develop.handle(), asked) && gpu::ready() && gpu::available();
-    const auto scale = app.drag_scale.scale(drag, gpu, main_tex ? std::optional(main_tex->key) : std::nullopt);
-    const bool dragging = scale.has_value();
-    out.dragging = dragging;
+    asked.overlay = c.overlay;
+    asked.proof = c.proof;
+    const bool gpu = drag && gpu::handles(record.develop.handle(), asked) && gpu::ready() && gpu::available();
+    return app.drag_scale.scale(drag, gpu, c.main_tex ? std::optional(c.main_tex->key) : std::nullopt);
+}
 
-    // 3–4. The plan, without regions for a photo whose region was refused.
-    region::PlanInputs inputs{
-        .drag_scale = scale,
-        .source_long = std::max(f.output.width, f.output.height),
-        .max_texture = limit,
-        .displayed_long = f.ppp * std::max(f.target.width(), f.target.height()),
-        .canvas_long = f.ppp * std::max(f.canvas.width(), f.canvas.height()),
-        .region_allowed = regions_ok,
-    };
-    region::Plan plan = region::plan(st.settings, inputs);
-    if (plan.kind == region::PlanKind::Region && app.library_view.loupe_region_refused &&
-        *app.library_view.loupe_region_refused == region::RegionRefused{f.photo, settings_hash, plan.full}) {
+// The plan of this frame, without regions for a photo whose region was refused; while not a
+// region, the drag's render times are observed.
+region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
+    region::PlanInputs inputs = plan_inputs(f, c.scale, c.limit, c.regions_ok);
+    region::Plan plan = region::plan(app.state.settings, inputs);
+    const auto& refused = app.library_view.loupe_region_refused;
+    if (plan.kind == region::PlanKind::Region && refused &&
+        *refused == region::RegionRefused{f.photo, c.settings_hash, plan.full}) {
         inputs.region_allowed = false;
-        plan = region::plan(st.settings, inputs);
+        plan = region::plan(app.state.settings, inputs);
     }
-    // 5. The render times of the drag's pictures.
-    if (plan.kind != region::PlanKind::Region && main_tex) {
+    if (plan.kind != region::PlanKind::Region && c.main_tex) {
         const std::optional<double> frame_ms = app.perf.frame_ms > 0 ? std::optional(app.perf.frame_ms) : std::nullopt;
-        app.drag_scale.observe(main_tex->key, main_tex->render_ms, frame_ms);
+        app.drag_scale.observe(c.main_tex->key, c.main_tex->render_ms, frame_ms);
     }
+    return plan;
+}
 
-    // 6. The plan held while the user zooms and pans.
+// The plan held while the user zooms and pans; whether it is held this frame.
+bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
     auto& hold = app.library_view.loupe_plan_hold;
     if (hold && hold->photo == f.photo) {
         bool held = true;
@@ -186,147 +187,162 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         hold = region::PlanHold{f.photo, plan, -std::numeric_limits<double>::infinity()};
     }
     plan = hold->plan;
-    out.plan = plan;
-    const bool holding = f.navigated || f.now < hold->until;
-    const bool wants_region = plan.kind == region::PlanKind::Region;
+    return f.navigated || f.now < hold->until;
+}
 
-    // 12, asked first. The quick first picture while the main render is missing.
-    if (!main_tex) {
-        if (auto job = engine::RenderJobs{session}.quick_view(f.photo, std::max<std::uint64_t>(plan.render, 8), apply_crop))
+// The quick first picture while the main render is missing, then the main render (whose decode
+// waits for the quick picture on its way), and a short wait for the draft during a drag.
+void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
+    auto& r = app.renderer;
+    engine::RenderJobs jobs{app.session};
+    if (!c.main_tex) {
+        if (auto job = jobs.quick_view(f.photo, std::max<std::uint64_t>(c.plan.render, 8), c.apply_crop))
             r.request_quick(Slot::preview(), std::move(*job), 110);
     }
-
-    // 7–8. The main render, whose decode waits for the quick picture still on its way, and a
-    // short wait for the draft during a drag.
-    const auto [mw, mh] = sized(static_cast<double>(plan.render), f.aspect);
-    if (auto job = engine::RenderJobs{session}.loupe(f.photo, mw, mh, apply_crop)) {
-        if (dragging) as_draft(*job);
-        if (!main_tex)
+    const auto [mw, mh] = sized(static_cast<double>(c.plan.render), f.aspect);
+    if (auto job = jobs.loupe(f.photo, mw, mh, c.apply_crop)) {
+        if (c.dragging) as_draft(*job);
+        if (!c.main_tex)
             if (auto gate = r.quick_gate(Slot::preview())) *job = std::move(*job).with_after_quick(std::move(gate));
-        auto ready = std::move(*job).with_overlay(overlay).with_proof(proof).with_hidden_grading(hidden_bits(st, f.photo));
+        auto ready = std::move(*job).with_overlay(c.overlay).with_proof(c.proof).with_hidden_grading(hidden_bits(app.state, f.photo));
         r.request(Slot::main(), std::move(ready), 100);
     }
-    if (dragging && !wants_region) {
+    if (c.dragging && c.plan.kind != region::PlanKind::Region) {
         const double frame = std::clamp(f.frame_seconds, 1.0 / 240, 1.0 / 30);
-        r.wait_for_draft(*app.kit, session,
+        r.wait_for_draft(*app.kit, app.session,
                          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(0.4 * frame)));
-        main_tex = texture_of(r, Slot::main(), f.photo);
+        c.main_tex = texture_of(r, Slot::main(), f.photo);
     }
+}
 
-    // 9–10. The before size; the hover preview.
-    const double before_side = static_cast<double>(
-        std::min<std::uint64_t>({plan.render, std::max<std::uint64_t>(limit, 512), engine::MediaCache::PREVIEW_SIDE}));
-    const auto [bw, bh] = sized(before_side, f.aspect);
-    if (app.library_view.hover_preview && !dragging) {
-        if (auto job = engine::RenderJobs{session}.preview(f.photo, bw, bh, apply_crop, *app.library_view.hover_preview->settings)) {
-            r.request(Slot::hover(), std::move(*job), 105);
-            out.hover_label = app.library_view.hover_preview->label;
-        }
-    }
+// The two neighbours, read from the list where they lie: no copy of every visible id a frame.
+std::array<std::optional<PhotoId>, 2> neighbours_of(engine::Session& session, PhotoId photo) {
+    std::array<std::optional<PhotoId>, 2> out;
+    const auto& visible = session.visible();
+    const auto at = std::find(visible.begin(), visible.end(), photo);
+    if (at == visible.end()) return out;
+    if (at + 1 != visible.end()) out[0] = *(at + 1);
+    if (at != visible.begin()) out[1] = *(at - 1);
+    return out;
+}
 
-    // 11. The neighbours, once the main render is there.
-    if (!dragging && !queued(r, Slot::main()) && main_tex) {
-        // The two neighbours, read from the list where it lies: no copy of every visible id a frame.
-        std::array<std::optional<PhotoId>, 2> neighbours;
-        {
-            const auto& visible = session.visible();
-            const auto at = std::find(visible.begin(), visible.end(), f.photo);
-            if (at != visible.end()) {
-                if (at + 1 != visible.end()) neighbours[0] = *(at + 1);
-                if (at != visible.begin()) neighbours[1] = *(at - 1);
-            }
-        }
-        const std::uint64_t cap = std::min(std::max<std::uint64_t>(limit, 512), region::texture_cap(st.settings.preview_limit));
-        for (std::uint8_t k = 0; k < 2; ++k) {
-            if (!neighbours[k]) continue;
-            const auto other = session.library.catalog.photo(*neighbours[k]);
-            if (!other) continue;
-            const OutputSize size = output_size(frame_of(*other, *other->develop, apply_crop));
-            const double aspect = aspect_of(size);
-            const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
-            const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
-            const std::uint64_t side = std::min<std::uint64_t>(
-                {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
+// The neighbours at the size they would be shown, within the preview side.
+void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
+    const auto& st = app.state;
+    const auto neighbours = neighbours_of(app.session, f.photo);
+    const std::uint64_t cap = std::min(std::max<std::uint64_t>(c.limit, 512), region::texture_cap(st.settings.preview_limit));
+    for (std::uint8_t k = 0; k < 2; ++k) {
+        if (!neighbours[k]) continue;
+        const auto other = app.session.library.catalog.photo(*neighbours[k]);
+        if (!other) continue;
+        const OutputSize size = output_size(frame_of(*other, *other->develop, c.apply_crop));
+        const double aspect = aspect_of(size);
+        const Rect rect = fit_rect(f.panes.back(), st.zoom, size.width, aspect, f.ppp, st.pan[0], st.pan[1]);
+        const double shown = std::clamp<double>(f.ppp * std::max(rect.width(), rect.height()), 8, static_cast<double>(cap));
+        const std::uint64_t side = std::min<std::uint64_t>(
+            {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
              engine::MediaCache::PREVIEW_SIDE});
-            const auto [pw, ph] = sized(static_cast<double>(side), aspect);
-            if (auto job = engine::RenderJobs{session}.loupe(*neighbours[k], pw, ph, apply_crop))
-                r.prefetch(Slot::prefetch(k), std::move(*job), 4);
+        const auto [pw, ph] = sized(static_cast<double>(side), aspect);
+        if (auto job = engine::RenderJobs{app.session}.loupe(*neighbours[k], pw, ph, c.apply_crop))
+            app.renderer.prefetch(Slot::prefetch(k), std::move(*job), 4);
+    }
+}
+
+// The hover preview and the before render, at the before size; the neighbours once the main
+// render is there.
+void request_others(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, Requested& out) {
+    auto& r = app.renderer;
+    const auto& hover = app.library_view.hover_preview;
+    const double before_side = static_cast<double>(
+        std::min<std::uint64_t>({c.plan.render, std::max<std::uint64_t>(c.limit, 512), engine::MediaCache::PREVIEW_SIDE}));
+    const auto [bw, bh] = sized(before_side, f.aspect);
+    if (hover && !c.dragging) {
+        if (auto job = engine::RenderJobs{app.session}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
+            r.request(Slot::hover(), std::move(*job), 105);
+            out.hover_label = hover->label;
         }
     }
+    if (!c.dragging && !queued(r, Slot::main()) && c.main_tex) prefetch_neighbours(app, f, c);
+    if (app.state.before_after != state::BeforeAfter::Off || f.backslash) {
+        if (auto job = engine::RenderJobs{app.session}.render(f.photo, bw, bh, true, c.apply_crop))
+            r.request(Slot::before(), std::move(*job), 90);
+    }
+}
 
-    // 13. The before render.
+// The region views of the frame: by mode the before side, the after side or both.
+std::vector<WindowView> region_views(const FrameRequest& f, state::BeforeAfter mode) {
     using BA = state::BeforeAfter;
-    const BA mode = st.before_after;
-    if (mode != BA::Off || f.backslash) {
-        if (auto job = engine::RenderJobs{session}.render(f.photo, bw, bh, true, apply_crop)) r.request(Slot::before(), std::move(*job), 90);
-    }
+    const bool two = f.panes.size() == 2;
+    const WindowView before{Slot::region_before(), f.first_drawn, f.first_target, two ? f.panes.front() : f.canvas, true};
+    const WindowView after{Slot::region(), f.drawn, f.target, two ? f.panes.back() : f.canvas, false};
+    if (two || mode == BA::Split || mode == BA::SplitTopBottom) return {before, after};
+    if (before_view(mode, f.backslash)) return {before};
+    return {after};
+}
 
-    // 14. The region views of the frame.
-    std::vector<WindowView> views;
-    if (wants_region && !out.hover_label && regions_ok && std::abs(f.display_aspect / f.aspect - 1) <= 0.02) {
-        const bool two = f.panes.size() == 2;
-        const WindowView before{Slot::region_before(), f.first_drawn, f.first_target, two ? f.panes.front() : f.canvas, true};
-        const WindowView after{Slot::region(), f.drawn, f.target, two ? f.panes.back() : f.canvas, false};
-        if (two || mode == BA::Split || mode == BA::SplitTopBottom) {
-            views = {before, after};
-        } else if (before_view(mode, f.backslash)) {
-            views = {before};
-        } else {
-            views = {after};
-        }
-    }
+// The whole image a region's window is cut from, and the key its views share this frame.
+struct FullImage {
+    std::uint64_t width = 0, height = 0;
+    std::uint64_t view_key = 0;
+    std::uint64_t largest = 0;  // a window's longest side
+};
+FullImage full_image(const FrameRequest& f, const RenderContext& c) {
+    const std::uint64_t proof_part = c.proof ? zorva::json::fnv_hash(*c.proof) : 0;
+    const std::uint64_t side = c.plan.full;
+    const auto [fw, fh] = f.aspect >= 1 ? std::pair{side, std::max<std::uint64_t>(std::llround(side / f.aspect), 1)}
+                                        : std::pair{std::max<std::uint64_t>(std::llround(side * f.aspect), 1), side};
+    return {fw, fh, proof_part ^ c.settings_hash ^ std::rotl(c.overlay.key(), 17),
+            std::min<std::uint64_t>(6144, std::max<std::uint64_t>(256, c.limit / 256 * 256))};
+}
 
-    // 15. Each view's window of the full-size image.
-    const std::uint64_t proof_part = proof ? zorva::json::fnv_hash(*proof) : 0;
-    const std::uint64_t view_key = proof_part ^ settings_hash ^ std::rotl(overlay.key(), 17);
-    const std::uint64_t largest = std::min<std::uint64_t>(6144, std::max<std::uint64_t>(256, limit / 256 * 256));
-    const std::uint64_t full_side = plan.full;
-    const auto [fw, fh] = f.aspect >= 1
-                              ? std::pair{full_side, std::max<std::uint64_t>(std::llround(full_side / f.aspect), 1)}
-                              : std::pair{std::max<std::uint64_t>(std::llround(full_side * f.aspect), 1), full_side};
-    const auto reuse = [&](const WindowView& view) {
+// The window of the full-size image a view shows, in its pixels.
+std::optional<region::Window> window_of(const FrameRequest& f, const WindowView& view, const FullImage& full,
+                                        std::uint64_t full_side) {
+    const double side = std::max(view.target.width(), view.target.height());
+    const double fpp = static_cast<double>(full_side) * f.ppp / std::max(f.ppp * side, 1.0);
+    const region::Visible visible{(view.clip.min.x - view.target.min.x) * fpp, (view.clip.min.y - view.target.min.y) * fpp,
+                                  (view.clip.max.x - view.target.min.x) * fpp, (view.clip.max.y - view.target.min.y) * fpp};
+    return region::window_for(full.width, full.height, visible, full.largest);
+}
+
+// One view's region: the last one while the plan is held or its source is still on its way,
+// else its window asked for (a refusal remembered).
+void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, const FullImage& full,
+                    const WindowView& view, Requested& out) {
+    auto& views = app.library_view.loupe_region_views;
+    const auto reuse = [&] {
         const auto& last = app.library_view.loupe_regions[view.before ? 1 : 0];
         if (last && last->photo == f.photo) out.regions.emplace_back(view, *last);
     };
-    for (const auto& view : views) {
-        if (holding) {
-            reuse(view);
-            continue;
-        }
-        const double side = std::max(view.target.width(), view.target.height());
-        const double fpp = static_cast<double>(full_side) * f.ppp / std::max(f.ppp * side, 1.0);
-        const region::Visible visible{(view.clip.min.x - view.target.min.x) * fpp, (view.clip.min.y - view.target.min.y) * fpp,
-                                      (view.clip.max.x - view.target.min.x) * fpp, (view.clip.max.y - view.target.min.y) * fpp};
-        const auto window = region::window_for(fw, fh, visible, largest);
-        if (!window) continue;
-        // The source the region job would read, as the render path decides it.
-        const auto level = engine::RenderJobs{session}.source_level(f.photo, fw, fh, view.before, apply_crop);
-        if (queued(r, view.slot) && level && !session.library.sources.has_source(f.photo, *level)) {
-            reuse(view);
-            continue;
-        }
-        auto job = engine::RenderJobs{session}.region_of(f.photo, fw, fh, {window->x, window->y, window->width, window->height},
-                                         apply_crop, view.before);
-        if (!job) {
-            app.library_view.loupe_region_refused = region::RegionRefused{f.photo, settings_hash, full_side};
-            continue;
-        }
-        if (dragging) as_draft(*job);
-        engine::RenderJob ready =
-            view.before ? std::move(*job)
-                        : std::move(*job).with_overlay(overlay).with_hidden_grading(hidden_bits(st, f.photo)).with_proof(proof);
-        std::erase_if(app.library_view.loupe_region_views, [&](const auto& entry) {
-            const auto& v = entry.second;
-            return v.before == view.before &&
-                   (v.photo != f.photo || v.full_width != fw || v.full_height != fh || (!dragging && v.view_key != view_key));
-        });
-        const region::RegionView rv{f.photo, ready.key, fw, fh, *window, view_key, view.before};
-        app.library_view.loupe_region_views[{view.before, ready.key}] = rv;
-        r.request(view.slot, std::move(ready), 99);
-        out.regions.emplace_back(view, rv);
+    if (c.holding) return reuse();
+    const auto window = window_of(f, view, full, c.plan.full);
+    if (!window) return;
+    engine::RenderJobs jobs{app.session};
+    // The source the region job would read, as the render path decides it.
+    const auto level = jobs.source_level(f.photo, full.width, full.height, view.before, c.apply_crop);
+    if (queued(app.renderer, view.slot) && level && !app.session.library.sources.has_source(f.photo, *level)) return reuse();
+    auto job = jobs.region_of(f.photo, full.width, full.height, {window->x, window->y, window->width, window->height},
+                              c.apply_crop, view.before);
+    if (!job) {
+        app.library_view.loupe_region_refused = region::RegionRefused{f.photo, c.settings_hash, c.plan.full};
+        return;
     }
+    if (c.dragging) as_draft(*job);
+    engine::RenderJob ready = view.before ? std::move(*job)
+                                          : std::move(*job).with_overlay(c.overlay).with_hidden_grading(hidden_bits(app.state, f.photo)).with_proof(c.proof);
+    std::erase_if(views, [&](const auto& entry) {
+        const auto& v = entry.second;
+        return v.before == view.before && (v.photo != f.photo || v.full_width != full.width || v.full_height != full.height ||
+                                           (!c.dragging && v.view_key != full.view_key));
+    });
+    const region::RegionView rv{f.photo, ready.key, full.width, full.height, *window, full.view_key, view.before};
+    views[{view.before, ready.key}] = rv;
+    app.renderer.request(view.slot, std::move(ready), 99);
+    out.regions.emplace_back(view, rv);
+}
 
-    // 16. Sides without a view this frame let go of their region.
+// Sides without a view this frame let go of their region.
+void let_go_regions(ZorvaApp& app, const Requested& out) {
     for (const bool before : {false, true}) {
         auto& last = app.library_view.loupe_regions[before ? 1 : 0];
         const auto it = std::find_if(out.regions.begin(), out.regions.end(),
@@ -336,9 +352,67 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
         } else {
             last.reset();
             std::erase_if(app.library_view.loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
-            r.release(before ? Slot::region_before() : Slot::region());
+            app.renderer.release(before ? Slot::region_before() : Slot::region());
         }
     }
+}
+
+}  // namespace
+
+FrameRequest frame_request(const LoupePlan& plan, PhotoId photo) {
+    return {.photo = photo,
+            .output = plan.out,
+            .aspect = plan.aspect,
+            .display_aspect = plan.shown_aspect,
+            .canvas = plan.canvas(),
+            .panes = plan.lay.panes,
+            .drawn = plan.drawn,
+            .target = plan.target,
+            .first_drawn = plan.first_drawn(),
+            .first_target = plan.first_target(),
+            .ppp = plan.ppp,
+            .crop_mode = plan.crop_mode};
+}
+
+region::PlanInputs plan_inputs(const FrameRequest& f, std::optional<float> drag_scale, std::uint64_t max_texture,
+                               bool region_allowed) {
+    return {
+        .drag_scale = drag_scale,
+        .source_long = std::max(f.output.width, f.output.height),
+        .max_texture = max_texture,
+        .displayed_long = f.ppp * std::max(f.target.width(), f.target.height()),
+        .canvas_long = f.ppp * std::max(f.canvas.width(), f.canvas.height()),
+        .region_allowed = region_allowed,
+    };
+}
+
+Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
+    Requested out;
+    const auto record = app.session.library.catalog.photo(f.photo);
+    if (!record) return out;
+    const auto& st = app.state;
+    RenderContext c{.settings = *record->develop};
+    c.apply_crop = !f.crop_mode;
+    c.settings_hash = c.settings.hash64();
+    c.overlay = overlay_of(st, c.settings, app.session.library.active_mask);
+    c.regions_ok = allows_regions(c.overlay);
+    c.limit = texture_limit(app.renderer);
+    c.main_tex = texture_of(app.renderer, Slot::main(), f.photo);
+    c.proof = st.soft_proof ? std::optional(st.proof) : std::nullopt;
+    c.scale = drag_scale_of(app, *record, c);
+    c.dragging = out.dragging = c.scale.has_value();
+    c.plan = frame_plan(app, f, c);
+    c.holding = hold_plan(app, f, c.plan);
+    out.plan = c.plan;
+
+    request_main(app, f, c);
+    request_others(app, f, c, out);
+    if (c.plan.kind == region::PlanKind::Region && !out.hover_label && c.regions_ok &&
+        std::abs(f.display_aspect / f.aspect - 1) <= 0.02) {
+        const FullImage full = full_image(f, c);
+        for (const auto& view : region_views(f, st.before_after)) request_region(app, f, c, full, view, out);
+    }
+    let_go_regions(app, out);
     return out;
 }
 

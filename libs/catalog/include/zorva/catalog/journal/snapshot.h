@@ -63,13 +63,16 @@ std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::HeldBytes bytes
 // The same for bytes in a string of their own (room for the padding is made).
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(std::string bytes, SnapshotReading how = {});
 
-// A snapshot streamed from `in` a stretch of about `window` bytes at a time, so that the
+// A snapshot streamed from `in` a stretch of at most `window` bytes at a time, so that the
 // open holds what it has read plus a bounded part of the text; the outcome and any error
 // are those of read_snapshot over the whole bytes, which a snapshot the stream cannot
-// follow is read again as, from `store`'s `name`. A file of one stretch is read whole.
+// follow is read again as, from `store`'s `name`. The first stretch is `first` bytes, each
+// later one read ahead twice the last, so that the workers start early. A file of one
+// stretch is read whole.
 struct StreamedReading {
     SnapshotReading how;
     std::size_t window = std::size_t{64} << 20;
+    std::size_t first = std::size_t{4} << 20;
 };
 std::expected<LoadedSnapshot, CatalogError> read_snapshot(store::InStream& in, store::Store& store, std::string_view name,
                                                           StreamedReading how = {});

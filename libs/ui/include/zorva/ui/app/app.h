@@ -24,7 +24,7 @@
 #include "zorva/ui/control/control.h"
 #include "zorva/ui/control/inbox.h"
 #include "zorva/ui/theme/font_install.h"
-#include "zorva/ui/tasks/export_slot.h"
+#include "zorva/ui/tasks/exports.h"
 #include "zorva/ui/tasks/import.h"
 #include "zorva/ui/tasks/lightroom_import.h"
 #include "zorva/ui/kit/context.h"
@@ -240,6 +240,9 @@ public:
     bool window_fullscreen() const { return fullscreen_; }
     // The GUI setting last handed to the engine (none before the first frame).
     std::optional<bool> pushed_gpu() const { return pushed_gpu_; }
+    // The running export, print or contact sheet, the last one's result and report.
+    export_task::Exports& exports() { return exports_; }
+    const export_task::Exports& exports() const { return exports_; }
     // The control channel's requests, its injected input and the screenshots it waits for.
     control::Inbox& inbox() { return inbox_; }
     const control::Inbox& inbox() const { return inbox_; }
@@ -280,16 +283,13 @@ public:
     std::shared_ptr<sync::SyncSlots> folder_sync;
     // The roots of the cameras and cards already seen; none until the first device list.
     std::optional<std::vector<std::string>> seen_cards;
-    std::shared_ptr<const control::Exporter> exporter;  // none: the engine's export steps
-    // The running export, print or contact sheet; one at a time whatever its kind.
-    std::optional<export_task::ExportTask> export_running;
+private:
+    export_task::Exports exports_;
+
+public:
     // The merge dialog's preview, the full-size merge and the batch of bracket sets; made
     // when first used (zorva/ui/tasks/merge_runs.h).
     std::shared_ptr<merge::MergeState> merge;
-    // {"files", "cancelled"} of the last of those jobs that gave a result.
-    std::optional<nlohmann::json> last_export;
-    std::optional<std::string> export_report;  // shown by the report window until its OK
-    bool slideshow_export_reported = false;   // the end of the latest slideshow export was told
     // The size of the monitor the window is on, in points, as the last frame reported it; 0
     // when not known.
     kit::Vec2 monitor_points{};

@@ -15,6 +15,7 @@
 #include "zorva/catalog/model/ids.h"
 #include "zorva/pipeline/visualize.h"
 #include "zorva/ui/panels/detail/geometry.h"
+#include "zorva/ui/panels/detail/view_plan.h"
 #include "zorva/ui/render/region.h"
 #include "zorva/ui/render/slot.h"
 
@@ -48,6 +49,10 @@ struct FrameRequest {
     double frame_seconds = 1.0 / 60;  // the last frame's duration
 };
 
+// A frame's request from its plan: the sizes and rectangles; the pointer and clock fields as
+// they are by default.
+FrameRequest frame_request(const LoupePlan& plan, catalog::model::PhotoId photo);
+
 // One region view of this frame: built, requested and drawn in the same frame.
 struct WindowView {
     render::Slot slot = render::Slot::region();
@@ -69,6 +74,11 @@ bool allows_regions(const pipeline::visualize::Overlay& overlay);
 
 // The before view shows in a one-pane mode: "original", or Backslash held.
 bool before_view(state::BeforeAfter mode, bool backslash);
+
+// What the region planner reads of a frame: the source, displayed and canvas sides in
+// physical pixels, the display's largest texture, the drag's render scale.
+region::PlanInputs plan_inputs(const FrameRequest& frame, std::optional<float> drag_scale, std::uint64_t max_texture,
+                               bool region_allowed);
 
 // Sends this frame's requests to the render bridge and keeps the loupe's request state.
 Requested request_renders(ZorvaApp& app, const FrameRequest& frame);
