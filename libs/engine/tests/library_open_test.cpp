@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "engine_samples.h"
 #include "library_stores.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/library/storage.h"
@@ -35,24 +39,34 @@ bool lock_free(const fs::path& folder) {
     return zorva_test::run("flock -n " + zorva_test::shell_quote(folder / "catalog.lock") + " true").status == 0;
 }
 
-// A child process holding the library open until it is killed.
+// The descriptor a holding child answers on whether it opened the library.
+constexpr int HOLDER_ANSWER_FD = 3;
+
+// In a child a Holder starts, and only there: the library in the folder given opened and
+// held until the child is killed, after it said whether it could.
+void as_holding_child() {
+    const char* folder = std::getenv("ZORVA_HELD_LIBRARY");
+    if (folder == nullptr) return;
+    Session s;
+    const char answer = zorva::engine::LibraryFiles{s}.open_library(folder, false) ? 'y' : 'n';
+    (void)!write(HOLDER_ANSWER_FD, &answer, 1);
+    for (;;) pause();
+}
+
+// A child process holding the library open until it is killed: the running test again, not a
+// fork, whose copy of this threaded program can wait for ever on a lock another thread held.
+// The test calls as_holding_child first.
 class Holder {
 public:
     explicit Holder(const fs::path& folder) {
-        int ready[2];
-        if (pipe(ready) != 0) throw std::runtime_error("pipe");
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            Session s;
-            const char answer = zorva::engine::LibraryFiles{s}.open_library(folder, false) ? 'y' : 'n';
-            (void)!write(ready[1], &answer, 1);
-            for (;;) pause();
-        }
-        close(ready[1]);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto child = zorva_test::start_test_in_child(std::string(test->test_suite_name()) + "." + test->name(),
+                                                           {{"ZORVA_HELD_LIBRARY", folder.string()}}, HOLDER_ANSWER_FD);
+        if (child.pid < 0) throw std::runtime_error("the holding child did not start");
+        pid_ = child.pid;
         char answer = 0;
-        (void)!read(ready[0], &answer, 1);
-        close(ready[0]);
+        (void)!read(child.out, &answer, 1);
+        close(child.out);
         opened_ = answer == 'y';
     }
     ~Holder() { kill_now(); }
@@ -71,6 +85,7 @@ private:
 };
 
 TEST(OpenLibrary, AnotherProcessHoldsIt) {
+    as_holding_child();
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     Holder child(folder);
