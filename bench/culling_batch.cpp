@@ -22,6 +22,7 @@
 #include "library_files.h"
 #include "scratch_dir.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ struct Command {
 
 void compare(benchmark::State& state, const Command& command) {
     Session s;
-    if (auto opened = s.open_library(library_folder(), false); !opened) {
+    if (auto opened = zorva::engine::LibraryFiles{s}.open_library(library_folder(), false); !opened) {
         state.SkipWithError(opened.error().message().c_str());
         return;
     }
@@ -154,7 +155,7 @@ void compare(benchmark::State& state, const Command& command) {
         state.PauseTiming();
         s.library.stacks.undo.clear();  // the steps' inverses would hold 10,000 operations each
         if (++run % COMPACT_EVERY == 0) {
-            if (auto compacted = s.compact_library(); !compacted) state.SkipWithError("snapshot failed");
+            if (auto compacted = zorva::engine::LibraryFiles{s}.compact_library(); !compacted) state.SkipWithError("snapshot failed");
             scratch().stop_above(SCRATCH_CAP);
         }
         state.ResumeTiming();
@@ -173,7 +174,7 @@ json deleted_ids(int, const json& ids) { return {{"ids", ids}}; }
 
 void BM_ViewAfterChange(benchmark::State& state) {
     Session s;
-    if (auto opened = s.open_library(library_folder(), false); !opened) {
+    if (auto opened = zorva::engine::LibraryFiles{s}.open_library(library_folder(), false); !opened) {
         state.SkipWithError(opened.error().message().c_str());
         return;
     }

@@ -38,6 +38,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/pipeline/lut.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/presets/presets.h"
@@ -240,7 +241,7 @@ void BM_amount_frame(benchmark::State& state) {
     const auto photos = static_cast<std::size_t>(state.range(0));
     const fs::path folder = scratch_library();
     engine::Session s;
-    if (auto opened = s.open_library(folder, true); !opened) {
+    if (auto opened = zorva::engine::LibraryFiles{s}.open_library(folder, true); !opened) {
         state.SkipWithError(opened.error().message().c_str());
         return;
     }

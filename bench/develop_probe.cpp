@@ -15,6 +15,7 @@
 #include "timing.h"
 #include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
@@ -66,8 +67,8 @@ double seconds_of(auto&& f) { return bench::seconds_of(false, f); }
 
 // The probe's work without the command: plan and render of the cached source at 384.
 double bare_render(Session& s) {
-    const auto source = *s.source_now(zm::PhotoId{1}, Level::Thumbnail);
-    const auto info = s.source_info(zm::PhotoId{1});
+    const auto source = *zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, Level::Thumbnail);
+    const auto info = zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1});
     const auto settings = s.library.catalog.find_photo(zm::PhotoId{1})->develop.handle();
     zorva::pipeline::RenderRequest request;
     request.width = zorva::engine::cmd::color::PROBE_SIDE;
@@ -103,7 +104,7 @@ void BM_TargetedVersusPlanAndRender(benchmark::State& state) {
 
 void BM_WbPickVersusOneCopy(benchmark::State& state) {
     Session& s = session();
-    const auto source = *s.source_now(zm::PhotoId{1}, Level::Preview);
+    const auto source = *zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, Level::Preview);
     std::vector<double> run, copy;
     for (auto _ : state) {
         for (int k = 0; k < 30; ++k) {

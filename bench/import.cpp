@@ -23,6 +23,7 @@
 
 #include "timing.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void BM_ImportCopy(benchmark::State& state) {
     for (auto _ : state) {
         {
             Session s = Session().with_fs();
-            if (!s.open_library(scratch.root / "LIB", false)) {
+            if (!zorva::engine::LibraryFiles{s}.open_library(scratch.root / "LIB", false)) {
                 state.SkipWithError("the library did not open");
                 return;
             }

@@ -25,6 +25,7 @@
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/import.h"
 
@@ -69,7 +70,7 @@ std::vector<std::string> make_files(const fs::path& src) {
 
 Session library_at(const fs::path& folder) {
     Session session = Session().with_fs();
-    if (!session.open_library(folder, false)) std::abort();
+    if (!zorva::engine::LibraryFiles{session}.open_library(folder, false)) std::abort();
     return session;
 }
 

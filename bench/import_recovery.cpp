@@ -26,6 +26,7 @@
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/import/prepare.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void import_killed(const fs::path& library, const fs::path& card, const std::str
     if (child < 0) std::abort();
     if (child == 0) {
         Session s = Session().with_fs();
-        if (!s.open_library(library, false)) ::_exit(3);
+        if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) ::_exit(3);
         auto copies = std::make_shared<int>(0);
         for (auto* entry : {&s.file_calls.create_new}) {
             auto real = *entry;
@@ -113,12 +114,12 @@ void BM_OpenAfterKilledImport(benchmark::State& state, const std::string& mode, 
         state.ResumeTiming();
         first += bench::seconds_of(false, [&] {
             Session s = Session().with_fs();
-            if (!s.open_library(library, false)) state.SkipWithError("the library did not open");
+            if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) state.SkipWithError("the library did not open");
             photos += static_cast<double>(s.library.catalog.photos().size());
         });
         again += bench::seconds_of(false, [&] {
             Session s = Session().with_fs();
-            if (!s.open_library(library, false)) state.SkipWithError("the library did not open");
+            if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) state.SkipWithError("the library did not open");
         });
     }
     using benchmark::Counter;

@@ -75,7 +75,7 @@ lc::CatalogImport make_import(bool settings) {
         p.id_global = fmt::format("5D1C{:08X}-0000-4000-8000-{:012}", n, n);
         p.original_path = fmt::format("/Volumes/Photos/2024/{:02}/IMG_{:06}.JPG", n % 12 + 1, n);
         p.original_access = lc::OriginalAccess::opened();
-        p.image = lc::CatalogRow::of({{"id_local", n},
+        p.image = zorva::foreign::catalog_rows::CatalogRow::of({{"id_local", n},
                                       {"rootFile", n},
                                       {"id_global", p.id_global},
                                       {"captureTime", "2024-06-01T10:00:00"},
@@ -169,7 +169,7 @@ void BM_Settings(benchmark::State& state) {
         for (std::size_t i = 0; i < records.size(); ++i) {
             auto data = zorva::engine::sidecar::parse_sidecar(import.photos[i].xmp, target);
             if (!data) throw std::runtime_error(data.error().message);
-            if (data->develop) lc::strip_xmp_sentinels(data->develop->partial.get());
+            if (data->develop) zorva::foreign::catalog_rows::strip_xmp_sentinels(data->develop->partial.get());
             zorva::engine::sidecar::merge_into(records[i], *data, clock);
         }
         xmp_ms += ms_since(start);

@@ -41,6 +41,7 @@
 #include "zorva/engine/migrate/lightroom_catalog.h"
 #include "zorva/engine/migrate/lightroom_job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ Session fresh_library(const std::string& name) {
     const fs::path folder = root() / name;
     fs::remove_all(folder);
     Session s = Session().with_fs();
-    if (!s.open_library(folder, false)) throw std::runtime_error("cannot open " + folder.string());
+    if (!zorva::engine::LibraryFiles{s}.open_library(folder, false)) throw std::runtime_error("cannot open " + folder.string());
     return s;
 }
 
@@ -102,7 +103,7 @@ void BM_Import(benchmark::State& state) {
             commit += ms_since(start);
             if ((*committed->report)["photos"] != 100'000) throw std::runtime_error("photos missing");
             start = Clock::now();
-            if (!s.persist()) throw std::runtime_error("not saved");
+            if (!zorva::engine::LibraryFiles{s}.persist()) throw std::runtime_error("not saved");
             save += ms_since(start);
             start = Clock::now();
             if (!std::move(committed->finalization).finish()) throw std::runtime_error("no index");
@@ -156,7 +157,7 @@ void BM_Import(benchmark::State& state) {
             if (!report || report->imported.size() != files.size()) throw std::runtime_error("plain import failed");
             plain_import += ms_since(start);
             start = Clock::now();
-            if (!s.persist()) throw std::runtime_error("not saved");
+            if (!zorva::engine::LibraryFiles{s}.persist()) throw std::runtime_error("not saved");
             plain_save += ms_since(start);
         }
         {

@@ -105,11 +105,11 @@ struct Phases {
 std::size_t read_catalog(const fs::path& db, Phases& phases) {
     namespace lc = zorva::engine::lightroom_catalog;
     auto t0 = std::chrono::steady_clock::now();
-    auto image = lc::open_catalog_file(db);
+    auto image = zorva::foreign::catalog_rows::open_catalog_file(db);
     if (!image) std::abort();
     sq::ByteSource log;
     if (fs::exists(db.string() + "-wal")) {
-        auto opened = lc::open_catalog_file(db.string() + "-wal");
+        auto opened = zorva::foreign::catalog_rows::open_catalog_file(db.string() + "-wal");
         if (!opened) std::abort();
         log = std::move(*opened);
     }

@@ -27,6 +27,7 @@
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/write.h"
 
 namespace {
@@ -96,7 +97,7 @@ struct Bench {
     bool open(benchmark::State& state) {
         std::filesystem::create_directories(dir / "library");
         std::filesystem::create_directories(dir / "floor");
-        if (auto opened = session.open_library(dir / "library", false); !opened) {
+        if (auto opened = zorva::engine::LibraryFiles{session}.open_library(dir / "library", false); !opened) {
             state.SkipWithError(opened.error().message().c_str());
             return false;
         }
@@ -117,7 +118,7 @@ struct Bench {
                                    "DNG", 6000, 4000, "2026-09-28T09:30:00");
         p.develop = zm::SharedSettings(doc);
         (void)session.apply_system(zo::AddPhoto{std::move(p)});
-        (void)session.persist();
+        (void)zorva::engine::LibraryFiles{session}.persist();
         session.library.view.active = photo;
         session.library.view.selection = {photo};
         session.library.stacks.undo.clear();

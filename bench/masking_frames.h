@@ -14,6 +14,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/widgets/widgets.h"
 
@@ -48,9 +49,9 @@ inline engine::Session masked_library(const ds::Mask& mask, std::size_t presets)
         zm::PhotoId{1}, zm::Source::file("/photos/1.jpg"), "1.jpg", "JPG", 600, 400, "2026-01-02T03:04:05")});
     s.library.view.active = zm::PhotoId{1};
     s.library.view.selection = {zm::PhotoId{1}};
-    ds::DevelopSettings doc = **s.develop_of(zm::PhotoId{1});
+    ds::DevelopSettings doc = **engine::DevelopReads{s}.develop_of(zm::PhotoId{1});
     doc.masks = {mask};
-    (void)s.set_develop(zm::PhotoId{1}, doc, "Masks");
+    (void)engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, doc, "Masks");
     s.library.active_mask = 1;
     for (std::size_t i = 0; i < presets; ++i) {
         engine::cmd::mask_effects::MaskEffect e;

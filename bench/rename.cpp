@@ -18,6 +18,7 @@
 
 #include "scratch_dir.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct Shoot {
 
     Shoot() {
         fs::create_directories(folder);
-        if (!session.open_library(dir / "Library", false)) return;
+        if (!zorva::engine::LibraryFiles{session}.open_library(dir / "Library", false)) return;
         zo::Batch add;
         for (int i = 0; i < PHOTOS; ++i) {
             const auto name = fmt::format("IMG_{:04}", i + 1);
@@ -47,7 +48,7 @@ struct Shoot {
                                                              name + ".CR3", "CR3", 60, 40, "2026-09-28T09:30:00")});
             session.library.view.selection.push_back(id);
         }
-        ready = session.apply_system(zo::Op(std::move(add))).has_value() && session.persist().has_value();
+        ready = session.apply_system(zo::Op(std::move(add))).has_value() && zorva::engine::LibraryFiles{session}.persist().has_value();
     }
 };
 

@@ -16,6 +16,7 @@
 
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/render/jobs.h"
 
 namespace {
@@ -36,7 +37,7 @@ ze::Session& prepared() {
         auto loupe = ze::RenderJobs{*s}.loupe(PHOTO, 512, 512, true);
         ze::RenderResult first = std::move(*loupe).run();
         if (!first.rendered) std::abort();
-        s->accept(first);
+        zorva::engine::PhotoSources{*s}.accept(first);
         return s;
     }();
     return *session;

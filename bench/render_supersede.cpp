@@ -31,6 +31,7 @@
 
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
@@ -66,7 +67,7 @@ ze::Session& prepared() {
         if (!s->library.catalog.apply(zorva::catalog::ops::AddPhoto{std::move(photo)})) std::abort();
         auto first = std::move(*ze::RenderJobs{*s}.render(PHOTO, WIDTH, HEIGHT, false, true)).run();
         if (!first.rendered) std::abort();
-        s->accept(first);
+        zorva::engine::PhotoSources{*s}.accept(first);
         return s;
     }();
     return *session;

@@ -1,5 +1,5 @@
-// Typing "beach" into the search field, one key every few frames, over a library of 500,000
-// photos (records the benchmark writes into the session's catalog, its query index built as
+// Typing "beach" into the search field, one key every few frames, over a library of 100,000
+// or 500,000 photos (records the benchmark writes into the session's catalog, its query index built as
 // an open builds it; the photos' files are missing, as the grid then only draws placeholders).
 // The application runs on OpenGL (llvmpipe under Xvfb), 1920 × 1080, the photo grid showing.
 //
@@ -10,7 +10,7 @@
 // present_p99_ms over every frame counted, and shown (the photos the last search leaves).
 // Targets, those of the frame loop: update < 8 ms in every frame; presented < 16 ms.
 //
-//   tests/support/with-xvfb -screen 0 1920x1080x24 -- build/libs/ui/bench_search_typing
+//   tests/support/with-xvfb -screen 0 1920x1080x24 -- build/libs/ui/bench_search_typing --benchmark_filter=/500000
 //
 // Nothing is written to disk but an empty temporary folder the photos' paths point into.
 #include <benchmark/benchmark.h>
@@ -42,7 +42,6 @@ namespace fs = std::filesystem;
 namespace zm = catalog::model;
 
 constexpr int WIDTH = 1920, HEIGHT = 1080;
-constexpr std::size_t PHOTOS = 500'000;
 constexpr std::size_t WARM = 20;      // frames before the first key (fonts, first layout)
 constexpr std::size_t PER_KEY = 8;    // frames from one key to the next
 constexpr std::string_view TYPED = "beach";
@@ -52,7 +51,7 @@ double seconds() {
 }
 
 // A photographer's mix: a few cameras and lenses, titles and keywords from short lists.
-engine::Session library(const fs::path& folder) {
+engine::Session library(const fs::path& folder, std::size_t photos) {
     static constexpr std::array<const char*, 6> CAMERAS{"Canon EOS R5", "Sony ILCE-7M4", "NIKON Z 8",
                                                         "FUJIFILM X-T5", "Canon EOS 5D Mark IV", "iPhone 15 Pro"};
     static constexpr std::array<const char*, 5> LENSES{"RF 24-70mm F2.8 L IS USM", "FE 85mm F1.8",
@@ -63,7 +62,7 @@ engine::Session library(const fs::path& folder) {
     static constexpr std::array<const char*, 4> TITLES{"", "Sunset at the beach", "Old town", "Morning hike"};
     std::mt19937_64 rng(42);
     engine::Session s = engine::Session().with_fs();
-    for (std::size_t i = 1; i <= PHOTOS; ++i) {
+    for (std::size_t i = 1; i <= photos; ++i) {
         const std::string name = fmt::format("IMG_{:06}.CR3", i);
         const auto day = rng() % 3650;
         const std::string when = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", 2015 + day / 365, 1 + day % 365 / 31 % 12,
@@ -91,7 +90,7 @@ void BM_typing(benchmark::State& state) {
     }
     const fs::path folder = made;
     for (auto _ : state) {
-        ui::ZorvaApp app(library(folder), ui::Services{});
+        ui::ZorvaApp app(library(folder, static_cast<std::size_t>(state.range(0))), ui::Services{});
         app.state.view = ui::state::ViewMode::PhotoGrid;
         std::vector<double> updates, presents;
         std::array<double, TYPED.size()> key_update{}, key_present{};
@@ -141,7 +140,7 @@ void BM_typing(benchmark::State& state) {
     std::error_code error;
     fs::remove_all(folder, error);
 }
-BENCHMARK(BM_typing)->Name("typing/beach/500000")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_typing)->Name("typing/beach")->Arg(100'000)->Arg(500'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "library_files.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void BM_OpenLibrary(benchmark::State& state) {
         const auto through_session = [&] {
             Session s;
             const auto t0 = Clock::now();
-            const auto opened = s.open_library(dir, false);
+            const auto opened = zorva::engine::LibraryFiles{s}.open_library(dir, false);
             const auto& visible = s.visible();
             const double ms = ms_since(t0);
             if (!opened || visible.size() != LIBRARY_PHOTOS) state.SkipWithError("open failed");
@@ -102,7 +103,7 @@ void BM_OpenLibrary(benchmark::State& state) {
 // a folder of its own, alternately; timed once the session's lists are at their steady sizes.
 void BM_Command(benchmark::State& state) {
     Session s;
-    if (!s.open_library(large_library(), false)) {
+    if (!zorva::engine::LibraryFiles{s}.open_library(large_library(), false)) {
         state.SkipWithError("open failed");
         return;
     }

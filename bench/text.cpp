@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
 namespace {
 
 using zorva::fonts::QUARN_FONTS;
-using zorva::engine::text::TextLayout;
+using zorva::text::TextLayout;
 
 const std::string WATERMARK = "\u00a9 2026 Kelvara Zorva \u2014 Evening harbour";
 
@@ -88,7 +88,7 @@ void BM_Page4000At24(benchmark::State& state) { layout_and_draw(state, page(), 2
 void BM_Page4000At24_FreeTypeAlone(benchmark::State& state) { freetype_alone(state, page(), 24); }
 
 void BM_Faces(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(zorva::engine::text::faces(QUARN_FONTS).size());
+  for (auto _ : state) benchmark::DoNotOptimize(zorva::text::faces(QUARN_FONTS).size());
 }
 
 BENCHMARK(BM_Watermark200)->Unit(benchmark::kMicrosecond);

@@ -25,16 +25,3 @@ Duration time_bound(Duration limit) {
 }
 
 }  // namespace zorva_test
-
-// ThreadSanitizer cannot follow a fork of a process that has started threads: the child's new
-// threads reuse the stacks of the parent's (glibc hands them on), the sanitizer still counts the
-// parent's as alive, and its own check ("dup thread with used id") ends the child with its exit
-// code. A test whose child must be a fork of itself with the state it built is skipped there.
-#if defined(__SANITIZE_THREAD__)
-#define ZORVA_SKIP_FORK_OF_THREADS()                                                                          \
-    GTEST_SKIP() << "ThreadSanitizer cannot follow a fork of this multi-threaded process (its children end "  \
-                    "on the sanitizer's own \"dup thread with used id\" check); the normal and AddressSanitizer " \
-                    "builds run this test"
-#else
-#define ZORVA_SKIP_FORK_OF_THREADS() static_cast<void>(0)
-#endif

@@ -16,6 +16,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/import/devices.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/tasks/import.h"
@@ -56,7 +57,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
     } else {
         const auto& dir = *launch.library_dir;
         const auto began = std::chrono::steady_clock::now();
-        if (auto report = session.open_library(dir, seed)) {
+        if (auto report = engine::LibraryFiles{session}.open_library(dir, seed)) {
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
             base::log::info(PROGRAM_TARGET, fmt::format("library {}: {} photos, {} log records replayed{} ({:.1f} ms)",
                                                 dir.string(), session.library.catalog.photos().size(), report->replayed,

@@ -12,6 +12,7 @@
 #include "zorva/base/log.h"
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/macapp/macapp.h"
 #include "zorva/ui/kit/central_clear.h"
 #include "zorva/ui/docking/docking.h"
@@ -112,7 +113,7 @@ std::array<float, 4> App::clear_color() const {
 void App::finish() {
     prefs_.settle(*app_, now());
     if (auto error = prefs_.save(*app_)) base::log::error(PROGRAM_TARGET, *error);
-    if (auto closed = app_->session.close_library(); !closed)
+    if (auto closed = engine::LibraryFiles{app_->session}.close_library(); !closed)
         base::log::error(PROGRAM_TARGET, "saving the library failed: " + closed.error().message());
     if (!app_->shutdown(SHUTDOWN_LIMIT))
         base::log::warn(PROGRAM_TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));

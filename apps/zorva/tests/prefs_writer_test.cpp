@@ -4,12 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 
 #include <nlohmann/json.hpp>
 
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/app/shell_app.h"
 #include "zorva/base/log_capture.h"
@@ -129,29 +131,46 @@ TEST(PrefsWriter, PlacementSeenLongEnoughIsKeptAtQuit) {
     }
 }
 
-// Killed at any moment while saving, ui.json is always one whole state.
+// The descriptor a saving child tells on that its first save is done.
+constexpr int SAVED_FD = 3;
+
+// In the child the killed-save test starts, and only there: the state saved to the file
+// given again and again, two large states in turn, until the child is killed.
+void as_saving_child() {
+    const char* to = std::getenv("ZORVA_KILLED_SAVE_TO");
+    if (to == nullptr) return;
+    const std::string big_a(1 << 20, 'a'), big_b(1 << 20, 'b');
+    auto app = plain_app();
+    auto w = writer_for(*app, to);
+    for (std::uint64_t i = 0;; ++i) {
+        app->state.search = i % 2 ? big_a : big_b;
+        w.save(*app);
+        if (i == 0) (void)!::write(SAVED_FD, "r", 1);
+    }
+}
+
+// Killed at any moment while saving, ui.json is always one whole state. The child is this
+// test program again, not a fork: a forked copy of a threaded program can wait for ever on a
+// lock another thread held.
 TEST(PrefsWriter, KilledWhileSavingLeavesOneWholeState) {
+    as_saving_child();
     zorva_test::TempDir dir;
     const auto path = dir / "ui.json";
     const std::string big_a(1 << 20, 'a'), big_b(1 << 20, 'b');
     std::mt19937 random(7);
     for (int round = 0; round < 25; ++round) {
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            auto app = plain_app();
-            auto w = writer_for(*app, path);
-            for (std::uint64_t i = 0;; ++i) {
-                app->state.search = i % 2 ? big_a : big_b;
-                w.save(*app);
-                if (i == 0) (void)!::write(ready[1], "r", 1);
-            }
-        }
-        ::close(ready[1]);
+        const auto started = zorva_test::start_test_in_child("PrefsWriter.KilledWhileSavingLeavesOneWholeState",
+                                                             {{"ZORVA_KILLED_SAVE_TO", path.string()}}, SAVED_FD);
+        ASSERT_GE(started.pid, 0) << "the child did not start";
+        const pid_t child = started.pid;
         char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::close(ready[0]);
+        const auto told = ::read(started.out, &byte, 1);
+        ::close(started.out);
+        if (told != 1) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "round " << round << ": the child ended before its first save";
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2'000, 60'000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;

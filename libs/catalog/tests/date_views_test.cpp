@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -27,13 +28,14 @@ std::string counts_text(const std::vector<std::pair<std::string, std::uint64_t>>
 
 // Runs over the given ids, with no stacks.
 std::vector<dt::DateRun> runs(const TestLibrary& lib, const std::vector<zm::PhotoId>& ids, SortKey key, GroupBy group,
-                              const std::map<zm::PhotoId, zm::StackId>& stacks = {}) {
+                              const std::map<zm::PhotoId, zm::StackId>& stacks = {},
+                              std::size_t until = std::numeric_limits<std::size_t>::max()) {
     auto stack_of = [&](zm::PhotoId id) -> std::optional<zm::StackId> {
         const auto it = stacks.find(id);
         if (it == stacks.end()) return std::nullopt;
         return it->second;
     };
-    return dt::date_runs(lib.find(), stack_of, ids, key, group);
+    return dt::date_runs(lib.find(), stack_of, ids, key, group, until);
 }
 
 std::vector<zm::PhotoId> ids_of(std::initializer_list<std::uint64_t> values) {
@@ -142,6 +144,30 @@ TEST(DateViews, Runs) {
     EXPECT_EQ(runs(lib, ids_of({1, 3, 4, 2}), SortKey::CaptureDate, GroupBy::Day, stacked),
               (Runs{may("2024-05-17", "Friday, 17 May 2024", 0, 1), may("2024-05-16", "Thursday, 16 May 2024", 1, 2),
                     may("2024-05-17", "Friday, 17 May 2024", 3, 1)}));
+}
+
+// Runs asked to cover only the photos before an index: the full answer's runs up to the
+// one holding the photo before it, that run whole.
+TEST(DateViews, RunsUntilAnIndexEndWithTheRunThatHoldsIt) {
+    TestLibrary lib;
+    const char* days[] = {"2024-05-17", "2024-05-17", "2024-05-17", "2024-05-16", "2024-05-16", "2024-05-15", "2024-05-14"};
+    std::vector<zm::PhotoId> ids;
+    for (std::uint64_t i = 0; i < std::size(days); ++i) {
+        lib.add(i + 1).captured = std::string(days[i]) + "T10:00:00";
+        ids.push_back(zm::PhotoId{i + 1});
+    }
+    // Photo 7 (the 14th) is stacked with photo 1, so it is shown under the 17th.
+    const std::map<zm::PhotoId, zm::StackId> stacked = {{zm::PhotoId{1}, zm::StackId{1}}, {zm::PhotoId{7}, zm::StackId{1}}};
+    const auto all = runs(lib, ids, SortKey::CaptureDate, GroupBy::Day, stacked);
+    ASSERT_EQ(all.size(), 4u);
+    const struct {
+        std::size_t until, runs;
+    } cases[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 4}, {100, 4}};
+    for (const auto& c : cases) {
+        const auto some = runs(lib, ids, SortKey::CaptureDate, GroupBy::Day, stacked, c.until);
+        EXPECT_EQ(some, std::vector<dt::DateRun>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.runs)))
+            << "until " << c.until;
+    }
 }
 
 zorva::meta::Region sized_face(const std::string& name, double size) {

@@ -11,6 +11,8 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/files/sidecar.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine {
 namespace {
@@ -108,7 +110,7 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
         (!library.view.active || *library.view.active != *active_before ||
          !library.catalog.find_photo(*active_before))) {
         library.last_photo_left = active_before;
-        auto_version(*active_before);
+        DevelopEdits{*this}.auto_version(*active_before);
     }
 
     if (outcome && journal_params) {
@@ -134,7 +136,7 @@ cmd::Outcome Session::run_command(std::string_view name, std::optional<nlohmann:
     // A command that changed the library answers only once its changes are on disk; when
     // they could not be written the user is told, and they stay queued for the next try.
     if (library.storage) {
-        auto persisted = persist();
+        auto persisted = LibraryFiles{*this}.persist();
         if (!persisted && outcome && queued &&
             persisted.error().get_if<EngineError::NotSaved>())
             return std::unexpected(std::move(persisted.error()));

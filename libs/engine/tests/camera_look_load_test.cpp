@@ -26,6 +26,7 @@
 #include "zorva/engine/develop/camera_preview.h"
 #include "zorva/engine/develop/lens_profiles.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/meta/extract.h"
 #include "zorva/tiff/writer.h"
 
@@ -97,9 +98,9 @@ TEST(CameraLookLoad, AMakerRawFromTheMediaCacheRendersWithItsLook) {
 
     zorva::engine::Session s = zorva::engine::Session().with_fs();
     add_photo(s, path);
-    const auto picture = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview);
+    const auto picture = zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview);
     ASSERT_TRUE(picture) << picture.error().message;
-    const auto info = s.source_info(zm::PhotoId{1});
+    const auto info = zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1});
     ASSERT_TRUE(info.camera_tone);
     EXPECT_EQ(*info.camera_tone, expected.look->tone);
 }
@@ -113,8 +114,8 @@ TEST(CameraLookLoad, TheLookIsFittedOncePerFileUntilTheFileChanges) {
     zorva::engine::Session s = zorva::engine::Session().with_fs();
     add_photo(s, path);
     const auto& memo = *s.library.sources.looks;
-    ASSERT_TRUE(s.source_now(zm::PhotoId{1}, zorva::engine::Level::Thumbnail));
-    ASSERT_TRUE(s.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview));
+    ASSERT_TRUE(zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Thumbnail));
+    ASSERT_TRUE(zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview));
     EXPECT_EQ(memo.size(), 1u) << "both loads share the file's one fit";
 
     namespace zf = zorva::engine::files;

@@ -15,6 +15,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/colorops.h"
 
@@ -151,7 +152,7 @@ TEST(PointColorPick, EightAtMostAndPointsHeldToThePhoto) {
     shifted.point_colors.resize(1);
     shifted.point_colors[0].hue_shift = 80;
     shifted.point_colors[0].sat_shift = -100;
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, shifted, "shift"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, shifted, "shift"));
     EXPECT_EQ(ok(s, "pointColor.pick", {{"x", 0}, {"y", 0.5}})["hue"], left["hue"]);
 }
 
@@ -163,7 +164,7 @@ TEST(PointColorDelete, RemovesOneAndChecksTheIndex) {
         p.hue = hue;
         three.point_colors.push_back(p);
     }
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, three, "three"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, three, "three"));
     EXPECT_EQ(ok(s, "pointColor.delete", {{"index", 0}}), json());
     ASSERT_EQ(doc(s, 1).point_colors.size(), 2u);
     EXPECT_EQ(doc(s, 1).point_colors[0].hue, 20.0);
@@ -247,7 +248,7 @@ TEST(DevelopTargeted, BlackAndWhitePhotosMoveTheMix) {
         auto d = doc(s, 1);
         d.profile.id = c.profile;
         if (c.bw_treatment) d.treatment = zorva::develop::settings::Treatment::Bw;
-        ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, d, "setup"));
+        ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, d, "setup"));
         EXPECT_EQ(ok(s, "develop.targeted", {{"target", "lum"}, {"x", 0.5}, {"y", 0.5}, {"delta", 12}}),
                   (json{{"bw.orange", 12.0}}));
         EXPECT_EQ(doc(s, 1).bw_mix.orange, 12.0);

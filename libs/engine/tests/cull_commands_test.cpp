@@ -8,6 +8,8 @@
 
 #include "cull_pictures.h"
 #include "zorva/engine/cmd/library/cull.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace cull_commands {
 namespace {
@@ -212,9 +214,9 @@ TEST(FindSimilar, CachedSignaturesOutliveTheirFilesAndEdits) {
     s.library.sources.clear_sources();
     auto brighter = *s.library.catalog.find_photo(PhotoId{2})->develop;
     brighter.light.exposure = 2.0;
-    ASSERT_TRUE(s.set_develop(PhotoId{2}, brighter, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(PhotoId{2}, brighter, "Exposure"));
     EXPECT_EQ(s.execute("library.findSimilar", {{"id", 1}, {"filter", false}}).value(), first);
-    EXPECT_FALSE(s.source_now(PhotoId{2}, zorva::engine::Level::Thumbnail));
+    EXPECT_FALSE(zorva::engine::PhotoSources{s}.source_now(PhotoId{2}, zorva::engine::Level::Thumbnail));
 }
 
 TEST(Analyze, WhichPhotos) {

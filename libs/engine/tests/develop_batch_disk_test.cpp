@@ -18,6 +18,7 @@
 #include "zorva/catalog/store/fs_store.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -63,14 +64,14 @@ json last_record(const std::filesystem::path& dir) {
 
 // The library in `dir` opened with photos 1..PHOTOS made by `make`, all selected, 1 active.
 void open_with_photos(Session& s, const std::filesystem::path& dir, zm::Photo (*make)(std::uint64_t)) {
-    ASSERT_TRUE(s.open_library(dir, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir, false));
     zo::Batch add;
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
         add.ops.push_back(zo::AddPhoto{make(id)});
         s.library.view.selection.push_back(zm::PhotoId{id});
     }
     ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     s.library.view.active = zm::PhotoId{1};
 }
 

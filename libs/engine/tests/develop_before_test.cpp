@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/view/before.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/render/jobs.h"
 
 namespace {
@@ -41,7 +42,7 @@ Session with_history() {
     return s;
 }
 
-double before_exposure(const Session& s) { return s.before_settings(photo(s, 1)).light.exposure; }
+double before_exposure(const Session& s) { return zorva::engine::DevelopReads{s}.before_settings(photo(s, 1)).light.exposure; }
 
 TEST(BeforeAfter, SourcesOfTheBeforeSide) {
     auto s = with_history();
@@ -141,7 +142,7 @@ TEST(BeforeAfter, TheBeforeViewTakesTheCurrentFraming) {
     auto turned = doc(s, 1);
     turned.orientation = zorva::geom::Orientation::Rotate90;
     ASSERT_TRUE(s.library.catalog.apply(zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(turned), "t", "t"}));
-    const auto before = s.before_settings(photo(s, 1));
+    const auto before = zorva::engine::DevelopReads{s}.before_settings(photo(s, 1));
     EXPECT_EQ(before.crop, doc(s, 1).crop);
     EXPECT_EQ(before.orientation, doc(s, 1).orientation);
     EXPECT_EQ(before.light.exposure, 1);

@@ -13,6 +13,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
@@ -256,7 +257,7 @@ TEST(CropRotateAndReset, TurnsTheShapeAndClearsEverything) {
     flipped.crop.flip_v = true;
     flipped.crop.geometry.angle = 5;
     flipped.light.exposure = 1;
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, flipped, "setup"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, flipped, "setup"));
     EXPECT_EQ(ok(s, "crop.reset", json::object()), json());
     EXPECT_EQ(last_label(s), "Reset Crop");
     EXPECT_EQ(doc(s, 1).crop, zorva::develop::settings::Crop{});

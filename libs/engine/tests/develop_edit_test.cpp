@@ -8,6 +8,7 @@
 #include "develop_samples.h"
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -39,13 +40,13 @@ Session plain_session_of(std::uint64_t n) {
 TEST(Interaction, ADragOfAHundredMovesIsOneStep) {
     auto s = plain_session_of(1);
     const auto history = photo(s, 1).history.size();
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
-    for (int i = 1; i <= 100; ++i) ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, i * 0.01), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
+    for (int i = 1; i <= 100; ++i) ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, i * 0.01), "Exposure"));
     EXPECT_TRUE(s.library.queued.empty());
     EXPECT_TRUE(s.library.stacks.undo.empty());
     EXPECT_EQ(photo(s, 1).history.size(), history);
 
-    ASSERT_TRUE(s.end_interaction());
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.end_interaction());
     EXPECT_FALSE(s.library.interaction);
     ASSERT_EQ(s.library.stacks.undo.size(), 1u);
     EXPECT_EQ(s.library.stacks.undo[0].label, "Exposure");
@@ -69,13 +70,13 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
         start.edited = "2026-01-02T03:04:05";
         samples::add(s, start);
         s.library.view.active = zm::PhotoId{2};
-        ASSERT_TRUE(s.begin_interaction("Exposure"));
-        ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.9), "Exposure"));
+        ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
+        ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.9), "Exposure"));
         if (cancel) {
-            ASSERT_TRUE(s.cancel_interaction());
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s}.cancel_interaction());
         } else {
-            ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.25), "Exposure"));
-            ASSERT_TRUE(s.end_interaction());
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.25), "Exposure"));
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s}.end_interaction());
         }
         EXPECT_FALSE(s.library.interaction) << cancel;
         EXPECT_TRUE(s.library.queued.empty()) << cancel;
@@ -90,18 +91,18 @@ TEST(Interaction, EndingUnchangedOrCancellingRecordsNothing) {
 TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
     auto s = plain_session_of(2);
     s.library.view.active.reset();
-    EXPECT_EQ(s.begin_interaction("Exposure").error().message(), "no active photo");
+    EXPECT_EQ(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure").error().message(), "no active photo");
     s.library.view.active = zm::PhotoId{7};
-    EXPECT_EQ(s.begin_interaction("Exposure").error().message(), "no active photo");
+    EXPECT_EQ(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure").error().message(), "no active photo");
     EXPECT_FALSE(s.library.interaction);
 
     s.library.view.active = zm::PhotoId{1};
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.5), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.5), "Exposure"));
     // Another photo's change during the drag is a step of its own.
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.7), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.7), "Exposure"));
     EXPECT_EQ(s.library.stacks.undo.size(), 1u);
-    ASSERT_TRUE(s.begin_interaction("Contrast"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Contrast"));
     EXPECT_EQ(s.library.stacks.undo.size(), 2u);
     EXPECT_EQ(s.library.stacks.undo.back().label, "Exposure");
     EXPECT_EQ(s.library.interaction->label, "Contrast");
@@ -109,11 +110,11 @@ TEST(Interaction, BeginNeedsAnActivePhotoAndEndsTheOneBefore) {
 
 TEST(Interaction, UndoCommandEndsTheDragRedoLeavesItOpen) {
     auto s = plain_session_of(1);
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.3), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.3), "Exposure"));
     ASSERT_TRUE(s.undo_step());
 
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.6), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.6), "Exposure"));
     ASSERT_TRUE(s.execute("edit.redo", nullptr));
     EXPECT_TRUE(s.library.interaction);
     EXPECT_EQ(s.library.stacks.undo.size(), 1u);
@@ -132,29 +133,29 @@ TEST(Interaction, NoAutomaticVersionWhileADragIsOpen) {
     auto s = plain_session_of(1);
     samples::add(s, samples::edited_photo(2));
     s.library.view.active = zm::PhotoId{2};
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
-    s.auto_version(zm::PhotoId{2});
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
+    zorva::engine::DevelopEdits{s}.auto_version(zm::PhotoId{2});
     EXPECT_TRUE(photo(s, 2).versions.empty());
-    ASSERT_TRUE(s.cancel_interaction());
-    s.auto_version(zm::PhotoId{2});
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.cancel_interaction());
+    zorva::engine::DevelopEdits{s}.auto_version(zm::PhotoId{2});
     EXPECT_EQ(photo(s, 2).versions.size(), 1u);
 }
 
 TEST(SetDevelop, UnknownPhotoAndSanitisedDocument) {
     auto s = plain_session_of(1);
-    EXPECT_EQ(s.set_develop(zm::PhotoId{9}, DevelopSettings{}, "Exposure").error().message(),
+    EXPECT_EQ(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{9}, DevelopSettings{}, "Exposure").error().message(),
               zorva::catalog::CatalogError::no_such_photo(zm::PhotoId{9}).message());
-    EXPECT_FALSE(s.develop_op(zm::PhotoId{9}, DevelopSettings{}, "Exposure"));
-    EXPECT_FALSE(s.develop_of(zm::PhotoId{9}));
+    EXPECT_FALSE(zorva::engine::DevelopEdits{s}.develop_op(zm::PhotoId{9}, DevelopSettings{}, "Exposure"));
+    EXPECT_FALSE(zorva::engine::DevelopReads{s}.develop_of(zm::PhotoId{9}));
 
     auto wild = with_exposure(s, 1, 1e9);
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, wild, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, wild, "Exposure"));
     auto sane = wild;
     sane.sanitize();
     EXPECT_EQ(*photo(s, 1).develop, sane);
-    EXPECT_EQ(**s.develop_of(zm::PhotoId{1}), sane);
+    EXPECT_EQ(**zorva::engine::DevelopReads{s}.develop_of(zm::PhotoId{1}), sane);
 
-    const auto op = s.develop_op(zm::PhotoId{1}, wild, "Exposure");
+    const auto op = zorva::engine::DevelopEdits{s}.develop_op(zm::PhotoId{1}, wild, "Exposure");
     ASSERT_TRUE(op);
     const zo::Batch want{{zo::SetDevelop{zm::PhotoId{1}, zm::SharedSettings(sane), "Exposure", std::string(Session::FIXED_TIME)},
                           zo::PushHistory{zm::PhotoId{1}, {"Exposure", zm::SharedSettings(sane)}}}};
@@ -193,7 +194,7 @@ TEST(AutoSync, CarriesOnlyWhatChangedToTheOtherSelectedPhotos) {
         auto doc = *photo(s, 1).develop;
         c.change(doc);
         const auto queued = s.library.queued.size();
-        ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, doc, c.label)) << c.name;
+        ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, doc, c.label)) << c.name;
         EXPECT_EQ(s.library.stacks.undo.size(), 1u) << c.name;
         EXPECT_EQ(s.library.queued.size(), queued + 1) << c.name;
         for (std::uint64_t id = 2; id <= 4; ++id) {
@@ -214,16 +215,16 @@ TEST(AutoSync, APhotoAlreadyThereGetsNoOperationAndOffOrInactiveSyncsNothing) {
     s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     ASSERT_TRUE(s.library.catalog.apply(
         zo::SetDevelop{zm::PhotoId{3}, zm::SharedSettings(with_exposure(s, 3, 0.7)), "x", std::nullopt}));
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.7), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.7), "Exposure"));
     const auto& batch = std::get<zo::Batch>(s.library.queued.back().value);
     ASSERT_EQ(batch.ops.size(), 2u);  // the edit and photo 2's, nothing for photo 3
     EXPECT_EQ(photo(s, 3).history.size(), 0u);
 
     // Another photo than the active one, or sync off: the change stays on that photo.
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.1), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{2}, with_exposure(s, 2, 0.1), "Exposure"));
     EXPECT_DOUBLE_EQ(photo(s, 1).develop->light.exposure, 0.7);
     s.auto_sync = false;
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.2), "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_exposure(s, 1, 0.2), "Exposure"));
     EXPECT_DOUBLE_EQ(photo(s, 2).develop->light.exposure, 0.1);
 }
 

@@ -12,6 +12,8 @@
 #include "develop_pictures.h"
 #include "develop_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/auto_settings.h"
 #include "zorva/pipeline/source.h"
@@ -108,7 +110,7 @@ TEST(DevelopWb, AutoTakesTheEstimateOfTheDecodedSource) {
     const auto picture = cast_picture(64, 48);
     s.library.sources.insert_source(zm::PhotoId{2}, Level::Preview,
                           zorva::engine::DecodedSource{std::nullopt, std::make_shared<const RgbImage>(picture), nullptr, std::nullopt});
-    const auto [temp, tint] = zorva::pipeline::auto_wb(picture, s.source_info(zm::PhotoId{2}));
+    const auto [temp, tint] = zorva::pipeline::auto_wb(picture, zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{2}));
     EXPECT_EQ(ok(s, "develop.wb", {{"mode", "auto"}}), (json{{"temp", temp}, {"tint", tint}}));
     EXPECT_EQ(doc(s, 2).wb.mode, WbMode::Auto);
     EXPECT_NE(temp, 6500.0);
@@ -118,7 +120,7 @@ TEST(DevelopWbPick, CornersReadOnlyInsideAndAnswerTheEstimateOfTheBlock) {
     auto s = session_of(1);
     const std::size_t W = 40, H = 30;
     const auto picture = cache_source(s, cast_picture(W, H));
-    const auto info = s.source_info(zm::PhotoId{1});
+    const auto info = zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1});
     // The 5 × 5 block's rows and columns, held inside the picture: at the left or top edge
     // the centre is the first pixel, at the right or bottom edge one past the last.
     using Indices = std::array<std::size_t, 5>;
@@ -157,7 +159,7 @@ TEST(DevelopWbPick, CornersReadOnlyInsideAndAnswerTheEstimateOfTheBlock) {
     // The position is in the oriented photo: after a quarter turn the picture is H × W.
     auto turned = doc(s, 1);
     turned.orientation = zorva::geom::Orientation::Rotate90;
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, turned, "turn"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, turned, "turn"));
     const auto oriented = picture->oriented(zorva::geom::Orientation::Rotate90);
     ASSERT_EQ(oriented.width(), H);
     const Indices turned_last = {H - 2, H - 1, H - 1, H - 1, H - 1};
@@ -183,11 +185,11 @@ TEST(DevelopWbPick, AGreyCardUnderACastComesOutNeutral) {
 
     const auto answer = ok(s, "develop.wbPick", {{"x", 0.5}, {"y", 0.5}});
     // The estimate of the 4 × 4 image of the card's colour.
-    const auto source = s.source_now(zm::PhotoId{1}, Level::Preview);
+    const auto source = zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, Level::Preview);
     ASSERT_TRUE(source);
     const auto& picture = **source;
     const Rgb mean = picture(picture.width() / 2, picture.height() / 2);
-    const auto [temp, tint] = zorva::pipeline::auto_wb(RgbImage::filled(4, 4, mean), s.source_info(zm::PhotoId{1}));
+    const auto [temp, tint] = zorva::pipeline::auto_wb(RgbImage::filled(4, 4, mean), zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1}));
     EXPECT_NEAR(answer["temp"].get<double>(), temp, 1e-6 * temp);
     EXPECT_NEAR(answer["tint"].get<double>(), tint, 1e-3);
     // A warm cast is taken out by a lower temperature.
@@ -211,7 +213,7 @@ TEST(DevelopAuto, ToneAndBwMixFromTheDecodedSource) {
     auto s = session_of(1);
     const auto picture = cast_picture(64, 48);
     cache_source(s, picture);
-    const auto info = s.source_info(zm::PhotoId{1});
+    const auto info = zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1});
 
     const auto tone = zorva::pipeline::auto_tone(picture, info, doc(s, 1));
     const auto answer = ok(s, "develop.auto", json::object());

@@ -12,6 +12,7 @@
 #include "develop_samples.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/develop/profiles.h"
 
@@ -303,7 +304,7 @@ TEST(GeometryGuides, KeepsTheLastFourAndSwitchesToGuided) {
     auto with_transform = doc(s, 1);
     with_transform.geometry.upright = Upright::Full;
     with_transform.geometry.upright_transform = zorva::geom::homography::Homography{};
-    ASSERT_TRUE(s.set_develop(zm::PhotoId{1}, with_transform, "setup"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zm::PhotoId{1}, with_transform, "setup"));
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         EXPECT_EQ(ok(s, "geometry.guides", step.params), json());

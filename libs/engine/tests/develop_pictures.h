@@ -15,6 +15,7 @@
 #include "python_ref.h"
 #include "python_session.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
 
@@ -64,13 +65,13 @@ inline zorva::engine::Session session_with(const std::string& file, std::uint32_
 
 // The photo rendered with its present settings into w × h (the crop's proportions kept).
 inline zorva::raster::Rgba8Image render(zorva::engine::Session& s, std::uint64_t w, std::uint64_t h) {
-    const auto source = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview);
+    const auto source = zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Preview);
     EXPECT_TRUE(source) << source.error();
     if (!source) return {};
     zorva::pipeline::RenderRequest request;
     request.width = w;
     request.height = h;
-    return zorva::pipeline::render(**source, s.source_info(zm::PhotoId{1}),
+    return zorva::pipeline::render(**source, zorva::engine::SourceFacts{s}.source_info(zm::PhotoId{1}),
                                    s.library.catalog.find_photo(zm::PhotoId{1})->develop.handle(), request)
         .image;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "engine_samples.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/catalog/journal/journal.h"
 #include "zorva/catalog/store/fs_store.h"
@@ -263,7 +265,30 @@ TEST(DevelopDragOnDisk, ACancelledDragLeavesTheLogAsItWas) {
     EXPECT_EQ(bytes_of(temp / "catalog.log"), log);
 }
 
+// The descriptor a dragging child tells on that its drag is on disk.
+constexpr int DRAG_READY_FD = 3;
+
+// In the child the killed-drag test starts, and only there: a drag of Exposure on the library
+// in the folder given, each step appended to its log; it then says so and waits to be killed.
+void as_dragging_child() {
+    const char* folder = std::getenv("ZORVA_DRAG_LIBRARY");
+    if (folder == nullptr) return;
+    Session s;
+    auto library = open_library(folder);
+    s.library.catalog = std::move(library.catalog);
+    s.library.view.active = zm::PhotoId{ACTIVE};
+    (void)s.execute("develop.beginInteraction", {{"label", "Exposure"}});
+    for (int i = 1; i <= 100; ++i) {
+        (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", -i * 0.01}});
+        if (!s.library.queued.empty()) (void)library.journal.append(s.library.queued);
+        s.library.queued.clear();
+    }
+    (void)!::write(DRAG_READY_FD, "x", 1);
+    for (;;) ::pause();
+}
+
 TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
+    as_dragging_child();
     const zorva_test::TempDir temp;
     const auto exposure_before = [&] {
         DevelopWalk walk(9, false);
@@ -275,32 +300,18 @@ TEST(DevelopDragOnDisk, AProcessKilledInADragReopensWithTheSettingsFromBefore) {
         return s.library.catalog.find_photo(zm::PhotoId{ACTIVE})->develop;
     }();
 
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        Session s;
-        auto library = open_library(temp.path());
-        s.library.catalog = std::move(library.catalog);
-        s.library.view.active = zm::PhotoId{ACTIVE};
-        (void)s.execute("develop.beginInteraction", {{"label", "Exposure"}});
-        for (int i = 1; i <= 100; ++i) {
-            (void)s.execute("develop.set", {{"control", "light.exposure"}, {"value", -i * 0.01}});
-            if (!s.library.queued.empty()) (void)library.journal.append(s.library.queued);
-            s.library.queued.clear();
-        }
-        (void)!::write(ready[1], "x", 1);
-        for (;;) ::pause();
-    }
-    ::close(ready[1]);
+    // This test program again, not a fork: a forked copy of a program with threads can wait
+    // for ever on a lock another thread held.
+    const auto child = zorva_test::start_test_in_child("DevelopDragOnDisk.AProcessKilledInADragReopensWithTheSettingsFromBefore",
+                                                       {{"ZORVA_DRAG_LIBRARY", temp.path().string()}}, DRAG_READY_FD);
+    ASSERT_GE(child.pid, 0) << "the child did not start";
     char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
+    const auto told = ::read(child.out, &byte, 1);
+    ::close(child.out);
+    ::kill(child.pid, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+    ASSERT_EQ(told, 1) << "the child ended before its drag was on disk";
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 

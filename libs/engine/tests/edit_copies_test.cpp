@@ -24,6 +24,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace edit_copies {
 namespace {
@@ -269,7 +270,7 @@ TEST_F(EditCopies, ADemoPhotoGoesToTheFolderGiven) {
 TEST_F(EditCopies, TheFolderGivenTakesTheCopyWhereAWriterMay) {
     TempDir settings, library, elsewhere;
     samples::EnvVar config("ZORVA_CONFIG_DIR", settings.path().string());
-    ASSERT_TRUE(s.open_library(library.path(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library.path(), false));
     adding = install_import(s);
     const auto id = add_jpeg("Canon_40D.jpg");
     const std::string bad = "invalid parameters for `photo.editExternal`: ";

@@ -10,6 +10,7 @@
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 #include "zorva/engine/export/presets.h"
@@ -147,14 +148,14 @@ TEST(ExportPresets, UserPresetSavedAndListedAfterReopening) {
     std::vector<ListedPreset> listed;
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         s.library.prefs.export_presets.push_back(web);
-        ASSERT_TRUE(s.save_prefs());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
         listed = ExportPresets{s}.all();
-        ASSERT_TRUE(s.close_library());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
     }
     Session s;
-    ASSERT_TRUE(s.open_library(folder, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
     EXPECT_EQ(ExportPresets{s}.all(), listed);
     EXPECT_EQ(names(ExportPresets{s}.all()).back(), "Web");
     const auto bytes = zorva_test::read_file(folder / "prefs.json");

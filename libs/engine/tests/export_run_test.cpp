@@ -14,6 +14,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -334,7 +335,7 @@ TEST_F(SourceFiles, ARawRenderedWithoutItsDenoiseSaysSo) {
         const PhotoId photo = add(++id, c.file);
         auto doc = *session.library.catalog.photo(photo)->develop;
         doc.enhance.denoise = c.denoise;
-        ASSERT_TRUE(session.set_develop(photo, doc, "Denoise"));
+        ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(photo, doc, "Denoise"));
         for (const char* params : {R"({"format":"jpeg","longEdge":32})", R"({"format":"tiff","longEdge":32})"}) {
             const auto out = run_one(photo, params);
             ASSERT_TRUE(out) << out.error();

@@ -25,6 +25,7 @@
 
 #include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/engine/files/file_moves.h"
 
@@ -139,7 +140,7 @@ inline void make_library(const Places& at) {
     };
     for (const auto& [name, bytes] : files) std::ofstream(at.trip() / name, std::ios::binary) << bytes;
     Session s;
-    ASSERT_TRUE(s.open_library(at.lib(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(at.lib(), false));
     zo::Batch add;
     const char* photos[] = {"IMG_1.CR3", "IMG_1.JPG", "IMG_3.JPG", "IMG_4.TIF", "IMG_5.PNG"};
     std::uint64_t id = 1;
@@ -151,8 +152,8 @@ inline void make_library(const Places& at) {
     copy.copy_of = zm::PhotoId{5};
     add.ops.push_back(zo::AddPhoto{copy});
     ASSERT_TRUE(s.apply_system(zo::Op(std::move(add))));
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
 }
 
 inline const char* const SCENARIOS[] = {"rename", "move", "folder"};
@@ -170,7 +171,7 @@ inline std::optional<std::string> run_scenario(Session& s, const Places& at, con
     if (scenario == "rename") {
         const auto plans = FileMoves{s}.plan_rename(all_photos(s), "{name}_trip", 1);
         auto done = FileMoves{s}.apply_rename(*s.files, plans);
-        (void)s.persist();
+        (void)zorva::engine::LibraryFiles{s}.persist();
         if (!done) return done.error().message();
         return std::nullopt;
     }

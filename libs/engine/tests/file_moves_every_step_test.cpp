@@ -10,6 +10,7 @@
 #include "file_move_scenarios.h"
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/intent.h"
+#include "zorva/engine/library/opening.h"
 
 extern char** environ;
 
@@ -59,7 +60,7 @@ TEST(FileMovesEveryStep, FailingAtEachChangeLosesNothingAndRepairsToTheStart) {
                 make_library(at);
                 const auto start = disk_state(at);
                 Session s;
-                ASSERT_TRUE(s.open_library(at.lib(), false)) << where;
+                ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(at.lib(), false)) << where;
                 auto counting = std::make_unique<CountingFs>();
                 auto* disk = counting.get();
                 disk->unsupported_dir_rename = scenario == "folder-fallback";
@@ -89,7 +90,7 @@ TEST(FileMovesEveryStep, AFileAppearingAtTheTargetIsNeverReplaced) {
         const Places at{temp.path(), shm.path()};
         make_library(at);
         Session s;
-        ASSERT_TRUE(s.open_library(at.lib(), false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(at.lib(), false));
         auto counting = std::make_unique<CountingFs>();
         std::vector<fs::path> made;
         counting->before_change = [&](const fs::path& target) {
@@ -127,7 +128,7 @@ TEST(FileMovesEveryStep, DISABLED_CrashChild) {
     const auto stage = crash_env("ZORVA_CRASH_STAGE");
     const int kill_at = std::atoi(crash_env("ZORVA_CRASH_AT").c_str());
     Session s;
-    ASSERT_TRUE(s.open_library(at.lib(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(at.lib(), false));
     auto counting = std::make_unique<CountingFs>();
     auto* disk = counting.get();
     s.files = std::move(counting);
@@ -139,7 +140,7 @@ TEST(FileMovesEveryStep, DISABLED_CrashChild) {
     };
     (void)run_phase(s, at, scenario, phase);
     s.file_stage_hook = nullptr;
-    (void)s.close_library();
+    (void)zorva::engine::LibraryFiles{s}.close_library();
 }
 
 // Runs the child; true when it was killed.
@@ -177,7 +178,7 @@ bool crashed_child(const Places& at, const std::string& scenario, const std::str
 
 void check_reopened(const Places& at, const std::map<std::string, std::string>& start, const std::string& where) {
     Session s;
-    auto opened = s.open_library(at.lib(), false);
+    auto opened = zorva::engine::LibraryFiles{s}.open_library(at.lib(), false);
     ASSERT_TRUE(opened) << where << ": " << opened.error().message();
     check_state(s, at, start, true, where);
     EXPECT_FALSE(fs::exists(at.lib() / rn::INTENT_FILE)) << where << ": the record is reconciled and gone";

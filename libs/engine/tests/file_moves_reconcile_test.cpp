@@ -10,6 +10,8 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/files/file_moves.h"
 
 namespace {
@@ -35,14 +37,14 @@ struct Leftover {
     explicit Leftover(const std::vector<rn::IntentMove>& moves) {
         {
             Session first;
-            EXPECT_TRUE(first.open_library(lib, false));
+            EXPECT_TRUE(zorva::engine::LibraryFiles{first}.open_library(lib, false));
             zo::Batch add;
             add.ops.push_back(zo::AddPhoto{zm::Photo::create(zm::PhotoId{1}, zm::Source::file("/p/IMG.jpg"), "IMG.jpg",
                                                              "JPG", 60, 40, "2026-09-28T09:30:00")});
             add.ops.push_back(zo::AddPhoto{zm::Photo::create(zm::PhotoId{2}, zm::Source::file("/p/day/2.jpg"), "2.jpg",
                                                              "JPG", 60, 40, "2026-09-28T09:30:00")});
             EXPECT_TRUE(first.apply_system(zo::Op(std::move(add))));
-            EXPECT_TRUE(first.close_library());
+            EXPECT_TRUE(zorva::engine::LibraryFiles{first}.close_library());
         }
         EXPECT_TRUE(rn::write_intent(lib, {rn::IntentEntry{1, ::getpid(), moves, false}}));
         auto fake = std::make_unique<FoldingDisk>();
@@ -51,9 +53,9 @@ struct Leftover {
         for (const char* d : {"/p", "/q", "/p/day"}) disk->put_dir(d);
     }
     std::vector<std::string> open() {
-        EXPECT_TRUE(s.open_library(lib, false));
+        EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
         EXPECT_FALSE(fs::exists(lib / rn::INTENT_FILE));
-        return s.take_library_warnings();
+        return zorva::engine::LibraryFiles{s}.take_library_warnings();
     }
     std::string path_of(std::uint64_t id) const {
         return s.library.catalog.find_photo(zm::PhotoId{id})->source.as_file()->path;
@@ -155,10 +157,10 @@ TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {
     fs::create_directories(temp / "p");
     std::ofstream(temp / "p/a.jpg") << "a";
     Session s;
-    ASSERT_TRUE(s.open_library(temp / "lib", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(temp / "lib", false));
     ASSERT_TRUE(s.apply_system(zo::AddPhoto{zm::Photo::create(
         zm::PhotoId{1}, zm::Source::file((temp / "p/a.jpg").string()), "a.jpg", "JPG", 60, 40, "2026-09-28T09:30:00")}));
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     std::vector<std::string> seen;
     s.file_stage_hook = [&](std::string_view stage) {
         const auto record = temp / "lib" / rn::INTENT_FILE;
@@ -166,11 +168,11 @@ TEST(FileMovesReconcile, TheRecordLastsFromBeforeTheMoveUntilTheAppend) {
     };
     const zm::PhotoId ids[] = {zm::PhotoId{1}};
     ASSERT_TRUE(FileMoves{s}.apply_rename(*s.files, FileMoves{s}.plan_rename(ids, "b", 1)));
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     EXPECT_EQ(seen, (std::vector<std::string>{"intent without", "commit with the record", "append with the record"}));
     EXPECT_FALSE(fs::exists(temp / "lib" / rn::INTENT_FILE));
     EXPECT_TRUE(fs::exists(temp / "p/b.jpg"));
-    EXPECT_TRUE(s.check_write_target((temp / "lib" / rn::INTENT_FILE).string())) << "no writer may take its place";
+    EXPECT_TRUE(zorva::engine::WriteChecks{s}.check_write_target((temp / "lib" / rn::INTENT_FILE).string())) << "no writer may take its place";
 
     Session memory;  // a library in memory writes no record
     ASSERT_TRUE(memory.apply_system(zo::AddPhoto{zm::Photo::create(

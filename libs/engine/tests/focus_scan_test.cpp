@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/fsx/sweep.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/meta/focus_read.h"
@@ -63,7 +64,7 @@ Json pump_until_done(Session& s) {
 
 class FocusScan : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(s.open_library(library.path(), false)); }
+    void SetUp() override { ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library.path(), false)); }
 
     // A photo of a supported camera whose file is `name` in the photos folder.
     void add(std::uint64_t id, const std::string& name, std::string camera = "SONY ILCE-1") {
@@ -308,7 +309,7 @@ TEST_F(FocusScan, AnotherLibraryDropsTheRunAndLoadsItsOwnList) {
     list += std::string("\x0c\x00", 2) + "sony-focus-1";
     list += std::string("\x07\x00\x00\x00\x00\x00\x00\x00\x09\x00\x00\x00\x00\x00\x00\x00", 16);
     zorva_test::write_text(other / "focus-scanned.bin", list);
-    ASSERT_TRUE(s.open_library(other.path(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(other.path(), false));
     const auto out = fsn::pump(s, {{"pace", "pause"}});
     gate->open = 1000;
     EXPECT_EQ(out["lookedAt"], 2);

@@ -14,6 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/cmd/view/browse.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST(FolderCommands, TheLibraryFolderStaysWhereItIsAlsoThroughALink) {
     zorva_test::TempDir temp;
     Session s;
     const fs::path lib = temp / "lib";
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     fs::create_directories(temp / "outer/inner");
     fs::create_directories(lib / "sub");
     fs::create_symlink(lib, temp / "link");
@@ -200,7 +201,7 @@ TEST(FolderCommands, OriginalsKeepOutOfTheLibrarysCacheAndTheSettingsFolder) {
     samples::EnvVar config("ZORVA_CONFIG_DIR", settings.path().string());
     Session s;
     const fs::path lib = temp / "lib", trip = temp / "shoot" / "Trip";
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     fs::create_directories(lib / "thumbs");
     fs::create_directories(trip);
     zorva_test::write_text(trip / "1.jpg", "one");

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -6,12 +5,16 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/base/log_capture.h"
 #include "zorva/base/thread_name.h"
@@ -91,20 +94,29 @@ TEST(Guard, UnwritablePanicLogLeavesOnlyTheStandardReport) {
     EXPECT_FALSE(fs::exists(log_file));
 }
 
-// Runs `crash` in a forked child with its standard error thrown away; its wait status.
-int status_of_child(void (*crash)()) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit no_core{0, 0};
-        ::setrlimit(RLIMIT_CORE, &no_core);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        crash();
-        ::_exit(0);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return status;
+// In a child a crash test starts, and only there: the hook writes to the log given, then the
+// crash named happens, with no core file left.
+void as_crashing_child() {
+    const char* crash = std::getenv("ZORVA_GUARD_CRASH");
+    const char* log_file = std::getenv("ZORVA_GUARD_LOG");
+    if (crash == nullptr || log_file == nullptr) return;
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    guard::install_hook(log_file);
+    const std::string_view what = crash;
+    if (what == "segv") ::raise(SIGSEGV);
+    if (what == "bus") ::raise(SIGBUS);
+    if (what == "escaped") std::thread([] { throw std::runtime_error("escaped"); }).join();
+    ::_exit(0);
+}
+
+// The wait status of `test` run again in a child that crashes as `crash` names, its hook
+// writing to `log_file`; its standard error is thrown away. A fresh run, not a fork: a forked
+// copy of this threaded program can wait for ever on a lock another thread held.
+int status_of_child(const char* test, const char* crash, const fs::path& log_file) {
+    return zorva_test::rerun_in_child(std::string("Guard.") + test,
+                                      {{"ZORVA_GUARD_CRASH", crash}, {"ZORVA_GUARD_LOG", log_file.string()}}, 2)
+        .status;
 }
 
 std::string text_of(const fs::path& p) {
@@ -114,10 +126,10 @@ std::string text_of(const fs::path& p) {
 
 // A crash no exception handler sees still leaves its line, and still ends the process.
 TEST(Guard, FatalSignalWritesItsLineAndTheChildStillDies) {
+    as_crashing_child();
     const zorva_test::TempDir dir;
     const auto log_file = dir / "zorva-panics.log";
-    guard::install_hook(log_file);
-    const int status = status_of_child([] { ::raise(SIGSEGV); });
+    const int status = status_of_child("FatalSignalWritesItsLineAndTheChildStillDies", "segv", log_file);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
     EXPECT_THAT(text_of(log_file),
@@ -125,19 +137,17 @@ TEST(Guard, FatalSignalWritesItsLineAndTheChildStillDies) {
 
     // An exception nobody catches is reported once, not again by the abort that follows.
     fs::remove(log_file);
-    const int aborted = status_of_child([] {
-        std::thread([] { throw std::runtime_error("escaped"); }).join();
-    });
+    const int aborted = status_of_child("FatalSignalWritesItsLineAndTheChildStillDies", "escaped", log_file);
     ASSERT_TRUE(WIFSIGNALED(aborted)) << aborted;
     EXPECT_EQ(WTERMSIG(aborted), SIGABRT);
     EXPECT_THAT(text_of(log_file), MatchesRegex("[0-9]+ \\[[^]]+\\] panic at <unknown>:0: escaped\n"));
 }
 
 TEST(Guard, FatalSignalWithAnUnwritableLogStaysSilent) {
+    as_crashing_child();
     const zorva_test::TempDir dir;
     const auto log_file = dir / "no-such-folder" / "zorva-panics.log";
-    guard::install_hook(log_file);
-    const int status = status_of_child([] { ::raise(SIGBUS); });
+    const int status = status_of_child("FatalSignalWithAnUnwritableLogStaysSilent", "bus", log_file);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGBUS);
     EXPECT_FALSE(fs::exists(log_file));

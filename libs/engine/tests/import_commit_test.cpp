@@ -16,6 +16,7 @@
 #include "zorva/engine/import/commit.h"
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -254,7 +255,7 @@ struct DiskLibrary {
     Session s;
     DiskLibrary() {
         fs::create_directories(tmp / "lib");
-        EXPECT_TRUE(s.open_stores(zorva::engine::library::LibraryStores{tmp / "lib",
+        EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_stores(zorva::engine::library::LibraryStores{tmp / "lib",
                                                                         std::make_unique<samples::MemStore>(files),
                                                                         std::make_unique<samples::MemStore>(files), true},
                                   false, std::nullopt));

@@ -21,6 +21,7 @@
 #include "library_stores.h"
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -122,11 +123,11 @@ void import_once(Session& s, const fs::path& tmp, const Variant& v, const std::s
                  bool on_disk) {
     s.file_calls = zorva::engine::FileCalls::system();
     if (on_disk) {
-        ASSERT_TRUE(s.open_library(tmp / "lib", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "lib", false));
     } else {
         fs::create_directories(tmp / "lib");
         auto files = std::make_shared<samples::MemFiles>();
-        ASSERT_TRUE(s.open_stores(zorva::engine::library::LibraryStores{tmp / "lib", std::make_unique<samples::MemStore>(files),
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_stores(zorva::engine::library::LibraryStores{tmp / "lib", std::make_unique<samples::MemStore>(files),
                                                                         std::make_unique<samples::MemStore>(files), true},
                                   false, std::nullopt));
     }
@@ -216,7 +217,7 @@ TEST(ImportFaults, AKilledImportLeavesTheReopenedLibraryWhole) {
             ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << child.text;
             killed += was_killed ? 1 : 0;
             Session reopened;
-            ASSERT_TRUE(reopened.open_library(tmp / "lib", false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{reopened}.open_library(tmp / "lib", false));
             const auto photos = photo_files(reopened);
             for (const auto& [path, bytes] : photos) EXPECT_NE(bytes, "(missing)") << path;
             expect_nothing_lost(card, photos, tmp / "lib");

@@ -13,6 +13,7 @@
 
 #include "import_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ struct LinkedCard {
         fs::create_directory_symlink(elsewhere, card / "etc-link");
         fs::create_directory_symlink(card / ".hidden", card / "inner-link");
         s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
-        EXPECT_TRUE(s.open_library(tmp / "lib", false));
+        EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "lib", false));
     }
     // What `key` lists, by path, with the reasons as given.
     static std::map<std::string, std::string> reasons(const json& report, const char* key) {

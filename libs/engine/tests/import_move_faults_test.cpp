@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "import_calls.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/import/move.h"
@@ -228,30 +230,42 @@ TEST(ImportMoveFaults, EveryFailingCallOfARolledBackMoveLeavesTheOriginalsWhole)
     fail_each_call(Work::MoveRolledBack, "move and roll back");
 }
 
+// In the child the killed-copy test starts, and only there: the three photos of the card in
+// the folder given copied and moved into its library, the process killed at the file call given.
+void as_killed_copy_child() {
+    const char* folder = std::getenv("ZORVA_KILLED_COPY_DIR");
+    const char* at = std::getenv("ZORVA_KILLED_COPY_AT");
+    if (folder == nullptr || at == nullptr) return;
+    const fs::path card = fs::path(folder) / "card", copied = fs::path(folder) / "lib/copied",
+                   moved = fs::path(folder) / "lib/moved";
+    auto script = std::make_shared<Script>();
+    script->kill_at = std::stoi(at);
+    const auto calls = scripted(script);
+    bool ok = true;
+    for (const char* name : MOVED_PHOTOS) {
+        const auto hash = im::hash_file(card / name);
+        ok = ok && hash && im::copy_new(card / name, copied, name, *hash, calls).has_value();
+        ok = ok && im::place(card / name, moved, name, calls).has_value();
+    }
+    ::_exit(ok ? 0 : 3);
+}
+
+// Each child is this test program again, not a fork: a forked copy of a program whose other
+// threads held a lock at that moment (the allocator's, the sanitizers' own) waits for ever.
 TEST(ImportMoveFaults, AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportClears) {
+    as_killed_copy_child();
     for (int k = 1;; ++k) {
         SCOPED_TRACE("killed at call " + std::to_string(k));
         zorva_test::TempDir tmp;
         const fs::path card = tmp / "card", copied = tmp / "lib/copied", moved = tmp / "lib/moved";
         const auto originals = make_three_photo_card(card);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            auto script = std::make_shared<Script>();
-            script->kill_at = k;
-            const auto calls = scripted(script);
-            bool ok = true;
-            for (const char* name : MOVED_PHOTOS) {
-                const auto hash = im::hash_file(card / name);
-                ok = ok && hash && im::copy_new(card / name, copied, name, *hash, calls).has_value();
-                ok = ok && im::place(card / name, moved, name, calls).has_value();
-            }
-            ::_exit(ok ? 0 : 3);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto child = zorva_test::rerun_in_child(
+            "ImportMoveFaults.AKillAtAnyCallLeavesWholeCopiesAndPartialsTheNextImportClears",
+            {{"ZORVA_KILLED_COPY_DIR", tmp.path().string()}, {"ZORVA_KILLED_COPY_AT", std::to_string(k)}}, 2);
+        ASSERT_NE(child.status, -1) << "the child did not start";
+        const int status = child.status;
         const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << child.text;
 
         for (const auto& [path, bytes] : originals) {
             ASSERT_TRUE(fs::exists(path)) << path;

@@ -19,6 +19,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -114,7 +115,7 @@ struct Library {
     zorva_test::TempDir dir;
     std::unique_ptr<Session> session = std::make_unique<Session>(Session().with_fs());
     Session& s = *session;
-    Library() { EXPECT_TRUE(s.open_library(dir.path(), false)); }
+    Library() { EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false)); }
 };
 
 std::set<std::string> keys_of(const json& report) {
@@ -224,7 +225,7 @@ TEST(ImportStory, CopiedByDayThenMovedIntoAnotherLibrary) {
     for (const auto& [id, photo] : second.s.library.catalog.photos()) paths[id.value] = photo->source.as_file()->path;
     second.session.reset();
     Session reopened = Session().with_fs();
-    ASSERT_TRUE(reopened.open_library(second.dir.path(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{reopened}.open_library(second.dir.path(), false));
     std::map<std::uint64_t, std::string> paths_again;
     for (const auto& [id, photo] : reopened.library.catalog.photos()) paths_again[id.value] = photo->source.as_file()->path;
     EXPECT_EQ(paths_again, paths);

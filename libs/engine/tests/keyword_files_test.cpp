@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,8 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "library_commands.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace keyword_files {
 namespace {
@@ -228,7 +231,7 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
     const fs::path lib = tmp / "lib", photos = tmp / "photos";
     fs::create_directories(photos);
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     const fs::path original = photos / "photo.jpg", sidecar = photos / "photo.xmp";
     write_bytes(original, "jpeg bytes");
     write_bytes(sidecar, "<x:xmpmeta/>");
@@ -236,8 +239,8 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
     p.source = zm::Source::file(original.string());
     p.meta.keywords = {"Sea"};
     samples::add(s, std::move(p));
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.compact_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
     ASSERT_TRUE(fs::is_regular_file(lib / "catalog.log"));
 
     for (const fs::path& target : {original, sidecar, lib / "catalog.log"}) {
@@ -245,7 +248,7 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
         const std::string before = read_text(target);
         const auto r = s.execute("keyword.export", {{"path", target.string()}});
         ASSERT_FALSE(r);
-        EXPECT_EQ(message_of(r), *s.check_write_target(target.string()));
+        EXPECT_EQ(message_of(r), *zorva::engine::WriteChecks{s}.check_write_target(target.string()));
         EXPECT_EQ(read_text(target), before);
     }
 
@@ -260,26 +263,34 @@ TEST(KeywordExport, NeverOverAnOriginalASidecarOrTheLibrary) {
     EXPECT_EQ(read_text(list), "Sea\nSky\n");
 }
 
+// In the child the failed-write test starts, and only there: the export of a long keyword to
+// the list given, by a process that may write no file past 16 bytes, so the write fails as on
+// a full disk; exits 0 when the export failed with the path's message.
+void as_limited_export_child() {
+    const char* to = std::getenv("ZORVA_KEYWORD_EXPORT_TO");
+    if (to == nullptr) return;
+    const fs::path list = to;
+    Session s = shown_in_order(1);
+    give(s, 1, {std::string(4096, 'k')});
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const auto r = s.execute("keyword.export", {{"path", list.string()}});
+    const bool plain = !r && message_of(r).starts_with(list.string() + ": ");
+    ::_exit(plain ? 0 : 1);
+}
+
 TEST(KeywordExport, AFailedWriteKeepsThePreviousList) {
+    as_limited_export_child();
     zorva_test::TempDir tmp;
     const fs::path list = tmp / "keywords.txt";
     write_bytes(list, "Old\n");
-    Session s = shown_in_order(1);
-    give(s, 1, {std::string(4096, 'k')});
-    // The child may write no file past 16 bytes: the write fails as on a full disk.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit small{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        const auto r = s.execute("keyword.export", {{"path", list.string()}});
-        const bool plain = !r && message_of(r).starts_with(list.string() + ": ");
-        ::_exit(plain ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export did not fail with the path's message";
+    // This test program again, not a fork: a forked copy of a program with threads can wait
+    // for ever on a lock another thread held.
+    const auto child = zorva_test::rerun_in_child("KeywordExport.AFailedWriteKeepsThePreviousList",
+                                                  {{"ZORVA_KEYWORD_EXPORT_TO", list.string()}}, 2);
+    ASSERT_NE(child.status, -1) << "the child did not start";
+    EXPECT_TRUE(child.ok) << "the export did not fail with the path's message: " << child.status << "\n" << child.text;
     EXPECT_EQ(read_text(list), "Old\n");
     Texts left;
     for (const auto& entry : fs::directory_iterator(tmp.path())) left.push_back(entry.path().filename().string());

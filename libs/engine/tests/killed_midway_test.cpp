@@ -9,24 +9,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "sanitizer_bounds.h"
 #include "import_failing.h"
 #include "import_samples.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/import/commit.h"
 #include "zorva/engine/import/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace killed_midway {
 namespace {
@@ -129,7 +132,7 @@ void move_in(Session& s, const fs::path& card, zi::ImportMode mode = zi::ImportM
 // Opens the library and moves the card in with its calls counted, killing itself at `kill_at`.
 void move_in_child(const fs::path& library, const fs::path& card, int kill_at, zi::ImportMode mode = zi::ImportMode::Move) {
     Session s = probing_session();
-    if (!s.open_library(library, false)) ::_exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) ::_exit(3);
     auto counting = std::make_shared<import_samples::Failing>();
     counting->kill_at = kill_at;
     s.file_calls = import_samples::failing_calls(counting);
@@ -174,15 +177,45 @@ void expect_moved_once(const Card& card, const Session& s, const fs::path& libra
     EXPECT_EQ(leftovers_in(library), std::vector<std::string>{});
 }
 
+// Empties Recently Deleted of the library with file deletion, killed at `kill_at` (below).
+void empty_in_child(const fs::path& library, int kill_at);
+
+// In a child a test of this file starts, and only there: the work named ("move", "copy" or
+// "empty") on the library given (with the card given), killed at the file call given.
+void as_killed_child() {
+    const char* work = std::getenv("ZORVA_KILLED_MIDWAY_WORK");
+    const char* library = std::getenv("ZORVA_KILLED_MIDWAY_LIBRARY");
+    const char* at = std::getenv("ZORVA_KILLED_MIDWAY_AT");
+    if (work == nullptr || library == nullptr || at == nullptr) return;
+    const std::string_view what = work;
+    const int kill_at = std::stoi(at);
+    if (what == "empty") empty_in_child(library, kill_at);
+    const char* card = std::getenv("ZORVA_KILLED_MIDWAY_CARD");
+    if (card == nullptr) ::_exit(5);
+    move_in_child(library, card, kill_at, what == "copy" ? zi::ImportMode::Copy : zi::ImportMode::Move);
+}
+
+// The wait status of the test `test` run again in a child doing `work` (as_killed_child).
+// This test program again, not a fork: a forked copy of a program whose pool threads held a
+// lock at that moment (the allocator's, the sanitizers' own) waits for it for ever.
+zorva_test::ChildRun killed_child(const std::string& test, const char* work, const fs::path& library,
+                                  const fs::path& card, int kill_at) {
+    zorva_test::ChildEnvironment env{{"ZORVA_KILLED_MIDWAY_WORK", work},
+                                     {"ZORVA_KILLED_MIDWAY_LIBRARY", library.string()},
+                                     {"ZORVA_KILLED_MIDWAY_AT", std::to_string(kill_at)}};
+    if (!card.empty()) env.emplace_back("ZORVA_KILLED_MIDWAY_CARD", card.string());
+    return zorva_test::rerun_in_child("KilledMidway." + test, env, 2);
+}
+
 TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDisk) {
-    ZORVA_SKIP_FORK_OF_THREADS();
+    as_killed_child();
     zorva_test::require_tool("sha256sum");
     int calls_in_a_run = 0;
     {
         zorva_test::TempDir tmp;
         make_card(tmp / "card");
         Session s = probing_session();
-        ASSERT_TRUE(s.open_library(tmp / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "library", false));
         auto counting = std::make_shared<import_samples::Failing>();
         s.file_calls = import_samples::failing_calls(counting);
         move_in(s, tmp / "card");
@@ -197,18 +230,17 @@ TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDi
         SCOPED_TRACE("killed at call " + std::to_string(kill_at) + " of " + std::to_string(calls_in_a_run));
         zorva_test::TempDir tmp;
         const Card card = make_card(tmp / "card");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) move_in_child(tmp / "library", card.root, kill_at);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto child = killed_child("AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDisk", "move",
+                                        tmp / "library", card.root, kill_at);
+        ASSERT_NE(child.status, -1) << "the child did not start";
+        const int status = child.status;
         const bool was_killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-        ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        ASSERT_TRUE(was_killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status << "\n" << child.text;
         killed += was_killed;
 
         {
             Session reopened = probing_session();
-            ASSERT_TRUE(reopened.open_library(tmp / "library", false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{reopened}.open_library(tmp / "library", false));
             expect_moved_once(card, reopened, tmp / "library");
             // Tried again, the import moves the rest in beside them, each photo once.
             move_in(reopened, card.root);
@@ -223,7 +255,7 @@ TEST(KilledMidway, AMoveImportLeavesEveryPhotoOnceAndTheLibraryAgreeingWithTheDi
 // A copy import killed midway: the card is as it was, the library holds no copy without its
 // photo, and the opening tells what the import came to.
 TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
-    ZORVA_SKIP_FORK_OF_THREADS();
+    as_killed_child();
     zorva_test::require_tool("sha256sum");
     std::mt19937 pick(20261229);
     for (int round = 0; round < 5; ++round) {
@@ -233,16 +265,13 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
         // Killed at one of the 50 copies' first call.
         const int kill_at = 30 + static_cast<int>(pick() % 400);
         SCOPED_TRACE("killed at call " + std::to_string(kill_at));
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) move_in_child(tmp / "library", card.root, kill_at, zi::ImportMode::Copy);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const auto child =
+            killed_child("ACopyImportLeavesNoStrayCopyAndIsToldAtOpening", "copy", tmp / "library", card.root, kill_at);
+        ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.status << "\n" << child.text;
 
         {
             Session s = probing_session();
-            ASSERT_TRUE(s.open_library(tmp / "library", false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "library", false));
             EXPECT_EQ(sha256_below({card.root}), before) << "the card is as it was";
             const fs::path originals = tmp / "library" / "Originals";
             fs::create_directories(originals);
@@ -265,7 +294,7 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
 
         // Opened again, there is nothing more to tell.
         Session again = probing_session();
-        ASSERT_TRUE(again.open_library(tmp / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{again}.open_library(tmp / "library", false));
         EXPECT_TRUE(again.library.storage->interrupted.empty());
     }
 }
@@ -275,7 +304,7 @@ TEST(KilledMidway, ACopyImportLeavesNoStrayCopyAndIsToldAtOpening) {
 // 50 photos in Recently Deleted and 2 that stay, each file with its stem sidecar.
 void make_shelf(const fs::path& folder) {
     Session s;
-    ASSERT_TRUE(s.open_library(folder / "library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder / "library", false));
     for (int i = 1; i <= 52; ++i) {
         const fs::path at = write_at(folder / "photos" / ("IMG_" + std::to_string(i) + ".jpg"), "photo " + std::to_string(i));
         write_at(fs::path(at).replace_extension("xmp"), "sidecar " + std::to_string(i));
@@ -286,13 +315,13 @@ void make_shelf(const fs::path& folder) {
         p.deleted = i <= 50;
         ASSERT_TRUE(s.commit("Add", zorva::catalog::ops::AddPhoto{std::move(p)}));
     }
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
 }
 
 void empty_in_child(const fs::path& library, int kill_at) {
     Session s;
-    if (!s.open_library(library, false)) ::_exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(library, false)) ::_exit(3);
     auto counting = std::make_shared<import_samples::Failing>();
     counting->kill_at = kill_at;
     s.file_calls = import_samples::failing_calls(counting);
@@ -301,7 +330,7 @@ void empty_in_child(const fs::path& library, int kill_at) {
 }
 
 TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
-    ZORVA_SKIP_FORK_OF_THREADS();
+    as_killed_child();
     zorva_test::require_tool("sha256sum");
     // Made once and copied back into the same place for every run: the catalog names its paths.
     zorva_test::TempDir tmp;
@@ -317,7 +346,7 @@ TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
     int calls_in_a_run = 0;
     {
         Session s;
-        ASSERT_TRUE(s.open_library(work / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(work / "library", false));
         auto counting = std::make_shared<import_samples::Failing>();
         s.file_calls = import_samples::failing_calls(counting);
         const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
@@ -332,15 +361,12 @@ TEST(KilledMidway, AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll) {
         const int kill_at = 1 + static_cast<int>(pick() % static_cast<unsigned>(calls_in_a_run));
         SCOPED_TRACE("killed at call " + std::to_string(kill_at) + " of " + std::to_string(calls_in_a_run));
         afresh();
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) empty_in_child(work / "library", kill_at);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const auto child = killed_child("AnEmptyingOfRecentlyDeletedIsWholeOrNotDoneAtAll", "empty", work / "library", {},
+                                        kill_at);
+        ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.status << "\n" << child.text;
 
         Session s;
-        ASSERT_TRUE(s.open_library(work / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(work / "library", false));
         const auto now = sha256_below({work / "photos"});
         // The two that stay are as they were.
         for (const auto* name : {"IMG_51.jpg", "IMG_51.xmp", "IMG_52.jpg", "IMG_52.xmp"}) {

@@ -2,8 +2,9 @@
 // moves of photos between two file systems. Whatever the moment, no file is lost or cut
 // short, and once the library has been opened again no temporary file is left.
 //
-// Every session runs in a child process; this process only forks, kills and reads files, so
-// that it never forks with threads of its own running.
+// Every session runs in a child process, this test program run again for the work it is given;
+// this process only starts, kills and reads files, and its mounts (a tmpfs in a namespace of its
+// own) are the children's.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -18,21 +19,23 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "import_samples.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/fsx/sweep.h"
 
@@ -44,49 +47,55 @@ using zorva::engine::Session;
 
 constexpr int ROUNDS = 20;
 
-// Runs `body` in a child and waits for it; its exit status (a body that returns exits 0).
-int in_child(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 1;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// The descriptor a child tells on that its first step of the work went through.
+constexpr int READY_FD = 3;
+
+// The environment that names a child's work ("import", "open", "sidecars", "slideshow" or
+// "moves") and the folders it works in.
+struct Work {
+    const char* what;
+    fs::path lib, shoot, away;
+};
+
+zorva_test::ChildEnvironment environment_of(const Work& work) {
+    return {{"ZORVA_KILLED_WRITER", work.what},
+            {"ZORVA_KILLED_WRITER_LIB", work.lib.string()},
+            {"ZORVA_KILLED_WRITER_SHOOT", work.shoot.string()},
+            {"ZORVA_KILLED_WRITER_AWAY", work.away.string()}};
 }
 
-// Runs `body` in a child, which writes "r" to `ready` once its first step of the work went
-// through (or "f" when it failed), and kills it at a random moment up to `most` after that.
-// False when it never got ready.
-bool killed_at_random(const std::function<void(int ready)>& body, std::mt19937& random, std::chrono::microseconds most) {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        try {
-            body(fds[1]);
-        } catch (...) {
-        }
-        ::_exit(3);
-    }
-    ::close(fds[1]);
+// The test under way, as the children run it again.
+std::string this_test() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "." + info->name();
+}
+
+// Runs the work in a child and waits for it; its exit status.
+int in_child(const Work& work) {
+    const auto child = zorva_test::rerun_in_child(this_test(), environment_of(work), 2);
+    if (child.status == -1) return -1;
+    if (!WIFEXITED(child.status)) return 128 + WTERMSIG(child.status);
+    if (WEXITSTATUS(child.status) != 0) std::fprintf(stderr, "%s", child.text.c_str());
+    return WEXITSTATUS(child.status);
+}
+
+// Runs the work in a child, which writes "r" to READY_FD once its first step went through (or
+// "f" when it failed), and kills it at a random moment up to `most` after that. False when it
+// never got ready.
+bool killed_at_random(const Work& work, std::mt19937& random, std::chrono::microseconds most) {
+    const auto child = zorva_test::start_test_in_child(this_test(), environment_of(work), READY_FD);
+    if (child.pid < 0) return false;
     char byte = 0;
-    const bool ready = ::read(fds[0], &byte, 1) == 1 && byte == 'r';
-    ::close(fds[0]);
+    const bool ready = ::read(child.out, &byte, 1) == 1 && byte == 'r';
+    ::close(child.out);
     std::uniform_int_distribution<long> wait(0, most.count());
     if (ready) std::this_thread::sleep_for(std::chrono::microseconds(wait(random)));
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    ::kill(child.pid, SIGKILL);
+    ::waitpid(child.pid, nullptr, 0);
     return ready;
 }
 
-void say_ready(int ready, bool ok = true) { (void)!::write(ready, ok ? "r" : "f", 1); }
+void say_ready(bool ok = true) { (void)!::write(READY_FD, ok ? "r" : "f", 1); }
 
 // The temporary files of this program below the folders.
 std::vector<std::string> temporaries_below(std::initializer_list<fs::path> folders) {
@@ -104,42 +113,94 @@ std::string bytes_of(std::size_t size, unsigned seed) {
     return out;
 }
 
+constexpr std::size_t PHOTOS = 3;
+
+// The ids of the library's photos, in a session just opened.
+std::vector<std::uint64_t> ids_of(const Session& s) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& [id, photo] : s.library.catalog.photos()) ids.push_back(id.value);
+    return ids;
+}
+
+// In a child a test of this file starts, and only there: the work its environment names
+// (environment_of); the writers loop until they are killed.
+void as_writer_child() {
+    const char* what = std::getenv("ZORVA_KILLED_WRITER");
+    if (what == nullptr) return;
+    const std::string_view work = what;
+    const fs::path lib = std::getenv("ZORVA_KILLED_WRITER_LIB"), shoot = std::getenv("ZORVA_KILLED_WRITER_SHOOT"),
+                   away = std::getenv("ZORVA_KILLED_WRITER_AWAY");
+    if (work == "import") {
+        Session s;
+        s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(2);
+        ::_exit(s.execute("library.import", {{"paths", {shoot.string()}}}) ? 0 : 3);
+    }
+    if (work == "open") {
+        // The library opened, given its time to sweep.
+        Session s;
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false) || !s.library.storage) ::_exit(2);
+        ::_exit(s.library.storage->sweeping.done.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? 0 : 4);
+    }
+    if (work == "sidecars") {
+        Session s;
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(3);
+        s.library.prefs.auto_xmp = true;
+        const auto ids = ids_of(s);
+        // The first rating writes its sidecar, or the loop would show nothing.
+        const auto first = s.execute("photo.rate", {{"ids", {ids.front()}}, {"rating", 1}});
+        say_ready(first && ids.size() == PHOTOS);
+        for (int rating = 0;; rating = (rating + 1) % 6)
+            for (const auto id : ids) (void)s.execute("photo.rate", {{"ids", {id}}, {"rating", rating}});
+    }
+    if (work == "slideshow") {
+        say_ready();
+        for (;;) {
+            std::atomic<bool> cancel{false};
+            (void)slideshow_export_samples::solid_plan(zorva::engine::slideshow_export::Format::Pdf,
+                                                       (shoot / "Show.pdf").string(), 24, 320, 180)
+                .run([](std::uint64_t, std::uint64_t, std::string_view) {}, cancel);
+        }
+    }
+    if (work == "moves") {
+        Session s;
+        if (!zorva::engine::LibraryFiles{s}.open_library(lib, false)) ::_exit(3);
+        const auto ids = ids_of(s);
+        // A photo there and back first, or the loop would show nothing.
+        const auto move = [&](const fs::path& folder, std::uint64_t id) {
+            auto r = s.execute("photo.moveToFolder", {{"folder", folder.string()}, {"ids", {id}}});
+            if (!r) std::fprintf(stderr, "the first move failed: %s\n", r.error().message().c_str());
+            return r.has_value();
+        };
+        say_ready(ids.size() == PHOTOS && move(away, ids.front()) && move(shoot, ids.front()));
+        for (bool there = true;; there = !there)
+            for (const auto id : ids)
+                (void)s.execute("photo.moveToFolder", {{"folder", (there ? away : shoot).string()}, {"ids", {id}}});
+    }
+    ::_exit(5);
+}
+
 // A library with three photos added where they are, opened in each child.
 class KilledWriters : public ::testing::Test {
 protected:
+    // Before any fixture is made, so that a child makes no folders of its own.
+    static void SetUpTestSuite() { as_writer_child(); }
+
     void SetUp() override {
         ::setenv("ZORVA_CONFIG_DIR", settings.path().c_str(), 1);
-        for (int i = 1; i <= 3; ++i) {
+        for (std::size_t i = 1; i <= PHOTOS; ++i) {
             const auto name = fmt::format("IMG_{}.jpg", i);
             photos[name] = bytes_of(std::size_t{1} << 20, static_cast<unsigned>(i));
             import_samples::write_at(shoot / name, photos[name]);
         }
-        ASSERT_EQ(in_child([&] {
-                      Session s;
-                      s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
-                      if (!s.open_library(lib, false)) return 2;
-                      return s.execute("library.import", {{"paths", {shoot.string()}}}) ? 0 : 3;
-                  }),
-                  0);
+        ASSERT_EQ(in_child(work("import")), 0);
         seed = std::random_device{}();
     }
     void TearDown() override { ::unsetenv("ZORVA_CONFIG_DIR"); }
 
+    Work work(const char* what, const fs::path& away = {}) const { return {what, lib, shoot, away}; }
     // The library opened in a child, given its time to sweep; its exit status.
-    int open_again() const {
-        return in_child([&] {
-            Session s;
-            if (!s.open_library(lib, false) || !s.library.storage) return 2;
-            return s.library.storage->sweeping.done.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? 0
-                                                                                                                   : 4;
-        });
-    }
-    // The ids of the library's photos, in a session just opened.
-    static std::vector<std::uint64_t> ids_of(const Session& s) {
-        std::vector<std::uint64_t> ids;
-        for (const auto& [id, photo] : s.library.catalog.photos()) ids.push_back(id.value);
-        return ids;
-    }
+    int open_again() const { return in_child(work("open")); }
 
     zorva_test::TempDir tmp, settings;
     fs::path lib = tmp / "lib", shoot = tmp / "shoot";
@@ -153,19 +214,7 @@ TEST_F(KilledWriters, SidecarWrites) {
     int left_midway = 0;
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(fmt::format("round {}", round));
-        ASSERT_TRUE(killed_at_random(
-            [&](int ready) {
-                Session s;
-                if (!s.open_library(lib, false)) return;
-                s.library.prefs.auto_xmp = true;
-                const auto ids = ids_of(s);
-                // The first rating writes its sidecar, or the loop would show nothing.
-                const auto first = s.execute("photo.rate", {{"ids", {ids.front()}}, {"rating", 1}});
-                say_ready(ready, first && ids.size() == photos.size());
-                for (int rating = 0;; rating = (rating + 1) % 6)
-                    for (const auto id : ids) (void)s.execute("photo.rate", {{"ids", {id}}, {"rating", rating}});
-            },
-            random, std::chrono::milliseconds(40)));
+        ASSERT_TRUE(killed_at_random(work("sidecars"), random, std::chrono::milliseconds(40)));
         for (const auto& [name, bytes] : photos) {
             EXPECT_EQ(zorva_test::read_text(shoot / name), bytes) << name;
             const auto sidecar = shoot / fs::path(name).replace_extension("xmp");
@@ -190,17 +239,7 @@ TEST_F(KilledWriters, SlideshowExport) {
     zorva_test::write_text(theirs, "another program's download, half done");
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(fmt::format("round {}", round));
-        ASSERT_TRUE(killed_at_random(
-            [&](int ready) {
-                say_ready(ready);
-                for (;;) {
-                    std::atomic<bool> cancel{false};
-                    (void)slideshow_export_samples::solid_plan(zorva::engine::slideshow_export::Format::Pdf, out.string(),
-                                                               24, 320, 180)
-                        .run([](std::uint64_t, std::uint64_t, std::string_view) {}, cancel);
-                }
-            },
-            random, std::chrono::milliseconds(60)));
+        ASSERT_TRUE(killed_at_random(work("slideshow"), random, std::chrono::milliseconds(60)));
         if (fs::exists(out)) {
             const auto pdf = zorva_test::read_text(out);
             EXPECT_TRUE(pdf.starts_with("%PDF-")) << out;
@@ -252,24 +291,7 @@ TEST_F(KilledWriters, MovesBetweenTwoFileSystems) {
     std::mt19937 random(seed);
     for (int round = 0; round < ROUNDS; ++round) {
         SCOPED_TRACE(fmt::format("round {}", round));
-        ASSERT_TRUE(killed_at_random(
-            [&](int ready) {
-                Session s;
-                if (!s.open_library(lib, false)) return;
-                const auto ids = ids_of(s);
-                // A photo there and back first, or the loop would show nothing.
-                const auto move = [&](const fs::path& folder, std::uint64_t id) {
-                    auto r = s.execute("photo.moveToFolder", {{"folder", folder.string()}, {"ids", {id}}});
-                    if (!r) std::fprintf(stderr, "the first move failed: %s\n", r.error().message().c_str());
-                    return r.has_value();
-                };
-                say_ready(ready, ids.size() == photos.size() && move(away, ids.front()) && move(shoot, ids.front()));
-                for (bool there = true;; there = !there)
-                    for (const auto id : ids)
-                        (void)s.execute("photo.moveToFolder",
-                                        {{"folder", (there ? away : shoot).string()}, {"ids", {id}}});
-            },
-            random, std::chrono::milliseconds(40)));
+        ASSERT_TRUE(killed_at_random(work("moves", away), random, std::chrono::milliseconds(40)));
         const auto whole_somewhere = [&](const std::string& name, const std::string& bytes) {
             bool found = false;
             for (const auto& folder : {shoot, away})

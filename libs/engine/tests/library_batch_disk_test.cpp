@@ -14,6 +14,7 @@
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace library_batch_disk {
 namespace {
@@ -38,7 +39,7 @@ TEST(CullingBatchOnDisk, OneRecordReplayedAndOneUndoStep) {
     const fs::path folder = tmp / "Library";
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, PHOTOS));
         const std::size_t before = lines_of(folder / "catalog.log");
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) s.library.view.selection.push_back(PhotoId{id});
@@ -58,7 +59,7 @@ TEST(CullingBatchOnDisk, OneRecordReplayedAndOneUndoStep) {
                             "\nchecksum ok\nop batch\nmembers 10000\nkinds setRating\nids 1 10000 10000\nvalues 3\n");
     }
     Session reopened;
-    ASSERT_TRUE(reopened.open_library(folder, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{reopened}.open_library(folder, false));
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
         const auto* p = reopened.library.catalog.find_photo(PhotoId{id});
         ASSERT_TRUE(p) << id;

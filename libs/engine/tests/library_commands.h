@@ -12,6 +12,7 @@
 
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/json.h"
 
 namespace library_cmds {
@@ -52,7 +53,7 @@ inline std::optional<std::uint64_t> active_of(const Session& s) {
 // The view (source, filter, sort, hold, selection), the catalog and the undo stack as text:
 // what a refused command must leave as it was.
 inline std::string state_of(const Session& s) {
-    return s.view_json() + "\n" + zorva::json::to_text(s.library.view.filter) + "\nhold " +
+    return zorva::engine::LibraryStatus{s}.view_json() + "\n" + zorva::json::to_text(s.library.view.filter) + "\nhold " +
            (s.library.view.hold ? "on" : "off") + "\nundo " + std::to_string(s.library.stacks.undo.size()) + "\n" +
            s.library.catalog.to_snapshot();
 }

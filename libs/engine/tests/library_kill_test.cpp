@@ -22,6 +22,8 @@
 #include "sanitizer_bounds.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace {
 
@@ -96,7 +98,7 @@ Outcome run(Session& s, const Change& c) {
             return s.run_command("develop.set", nlohmann::json{{"exposure", c.value}}, [&](Session& x) {
                 auto doc = *x.library.catalog.find_photo(id)->develop;
                 doc.light.exposure = c.value * 0.25 - 0.5;
-                return done(x.set_develop(id, std::move(doc), "Exposure"));
+                return done(zorva::engine::DevelopEdits{x}.set_develop(id, std::move(doc), "Exposure"));
             });
     }
     return nlohmann::json(nullptr);
@@ -104,7 +106,7 @@ Outcome run(Session& s, const Change& c) {
 
 Model read_back(const fs::path& folder) {
     Session s;
-    const auto opened = s.open_library(folder, false);
+    const auto opened = zorva::engine::LibraryFiles{s}.open_library(folder, false);
     EXPECT_TRUE(opened) << opened.error().message();
     Model out;
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) {
@@ -149,7 +151,7 @@ void as_child(Body body) {
     const char* part = std::getenv("ZORVA_KILLED_PART");
     if (folder == nullptr || part == nullptr) return;
     Session s;
-    if (!s.open_library(folder, false)) _exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(folder, false)) _exit(3);
     _exit(body(s, std::string(part), ACKS));
 }
 
@@ -176,7 +178,7 @@ TEST(KilledLibrary, KeepsEveryAcknowledgedChangeAndAPrefixOfTheRest) {
     const auto folder = tmp / "Library";
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, PHOTOS));
     }
     Model model = read_back(folder);
@@ -223,18 +225,18 @@ TEST(KilledLibrary, ABatchOfTenThousandIsAppliedWholeOrNotAtAll) {
     const auto folder = tmp / "Library";
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, BATCH));
-        ASSERT_TRUE(s.compact_library());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
     }
     // What the reopened library holds; its log then goes into the snapshot, so that every
     // round opens as fast.
     const auto ratings = [&] {
         Session s;
-        EXPECT_TRUE(s.open_library(folder, false));
+        EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         std::map<int, std::uint64_t> count;
         for (std::uint64_t id = 1; id <= BATCH; ++id) ++count[s.library.catalog.find_photo(PhotoId{id})->rating];
-        EXPECT_TRUE(s.compact_library());
+        EXPECT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
         return count;
     };
     int rating = 0;
@@ -287,7 +289,7 @@ TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
     std::multiset<std::string> every_file;
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         samples::zo::Batch add;
         for (std::uint64_t id = 1; id <= RENAMED; ++id) {
             const auto name = "P_" + std::to_string(id);
@@ -300,7 +302,7 @@ TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
                 40, "2026-09-28T09:30:00")});
         }
         ASSERT_TRUE(s.apply_system(samples::zo::Op(std::move(add))));
-        ASSERT_TRUE(s.persist());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     }
 
     std::mt19937 rng(20261229);
@@ -321,7 +323,7 @@ TEST(KilledLibrary, ARenameOfTwentyPhotosWithSidecarsLosesAndDoublesNoFile) {
         ASSERT_TRUE(ended_well) << where;
 
         Session s;
-        const auto opened = s.open_library(folder, false);
+        const auto opened = zorva::engine::LibraryFiles{s}.open_library(folder, false);
         ASSERT_TRUE(opened) << where << ": " << opened.error().message();
         std::size_t renamed = 0;
         for (std::uint64_t id = 1; id <= RENAMED; ++id) {

@@ -12,6 +12,8 @@
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ struct Fixture {
         open(s);
     }
     std::expected<void, EngineError> open(Session& into) {
-        return into.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
+        return zorva::engine::LibraryFiles{into}.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
                                                        std::make_unique<MemStore>(files), false},
                                 false, std::nullopt);
     }
@@ -79,7 +81,7 @@ TEST(Persist, FailedAppendIsHeldAndRetriedAfterTwoSeconds) {
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: 1 change(s) not written to disk: ")));
     EXPECT_EQ(f.rating_in(f.s, 1), 3);  // kept in memory
 
-    const auto unsaved = f.s.unsaved();
+    const auto unsaved = zorva::engine::LibraryStatus{f.s}.unsaved();
     ASSERT_TRUE(unsaved);
     EXPECT_EQ(unsaved->first, 1u);
     EXPECT_EQ(f.s.library.storage->last_error, unsaved->second);
@@ -92,25 +94,25 @@ TEST(Persist, FailedAppendIsHeldAndRetriedAfterTwoSeconds) {
 
     // A second failing command: two operations wait now.
     ASSERT_FALSE(f.rate(2, 4));
-    EXPECT_EQ(f.s.unsaved()->first, 2u);
+    EXPECT_EQ(zorva::engine::LibraryStatus{f.s}.unsaved()->first, 2u);
 
     // The frame loop waits two seconds after the last failure.
     const int before = f.files->appends;
     *f.now += std::chrono::milliseconds(1999);
-    f.s.persist_if_dirty();
+    zorva::engine::LibraryFiles{f.s}.persist_if_dirty();
     EXPECT_EQ(f.files->appends, before);
     *f.now += std::chrono::milliseconds(1);
-    f.s.persist_if_dirty();
+    zorva::engine::LibraryFiles{f.s}.persist_if_dirty();
     EXPECT_EQ(f.files->appends, before + 1);
-    EXPECT_TRUE(f.s.unsaved());
+    EXPECT_TRUE(zorva::engine::LibraryStatus{f.s}.unsaved());
 
     f.files->fail_append = false;
     *f.now += std::chrono::milliseconds(500);
-    f.s.persist_if_dirty();  // still waiting
-    EXPECT_TRUE(f.s.unsaved());
+    zorva::engine::LibraryFiles{f.s}.persist_if_dirty();  // still waiting
+    EXPECT_TRUE(zorva::engine::LibraryStatus{f.s}.unsaved());
     *f.now += std::chrono::seconds(2);
-    f.s.persist_if_dirty();
-    EXPECT_FALSE(f.s.unsaved());
+    zorva::engine::LibraryFiles{f.s}.persist_if_dirty();
+    EXPECT_FALSE(zorva::engine::LibraryStatus{f.s}.unsaved());
     EXPECT_TRUE(f.s.library.queued.empty());
     EXPECT_EQ(f.s.library.storage->last_error, std::nullopt);
     EXPECT_EQ(f.s.library.storage->retry_at, std::nullopt);
@@ -127,10 +129,10 @@ TEST(Persist, ClosingSavesWhatTheAppendCouldNot) {
     f.files->fail_append = true;
     ASSERT_FALSE(f.rate(1, 5));
     zorva::base::log::Capture log;
-    const auto closed = f.s.close_library();
+    const auto closed = zorva::engine::LibraryFiles{f.s}.close_library();
     ASSERT_TRUE(closed) << closed.error().message();
     EXPECT_THAT(log.lines(), Contains(HasSubstr("library: 1 queued change(s) saved in the closing snapshot")));
-    EXPECT_FALSE(f.s.unsaved());
+    EXPECT_FALSE(zorva::engine::LibraryStatus{f.s}.unsaved());
     EXPECT_TRUE(f.s.library.queued.empty());
     EXPECT_EQ(f.s.library.storage->last_error, std::nullopt);
     f.files->fail_append = false;
@@ -144,7 +146,7 @@ TEST(Persist, ClosingWithBothWritesFailingSaysBoth) {
     f.files->fail_snapshot = true;
     ASSERT_FALSE(f.rate(1, 5));
     const auto token = f.s.library.token;
-    const auto closed = f.s.close_library();
+    const auto closed = zorva::engine::LibraryFiles{f.s}.close_library();
     ASSERT_FALSE(closed);
     const auto* not_saved = closed.error().get_if<EngineError::NotSaved>();
     ASSERT_TRUE(not_saved) << closed.error().message();
@@ -155,12 +157,12 @@ TEST(Persist, ClosingWithBothWritesFailingSaysBoth) {
 
     // A snapshot failing alone is the catalog's error.
     f.files->fail_append = false;
-    ASSERT_TRUE(f.s.persist());
-    const auto again = f.s.close_library();
+    ASSERT_TRUE(zorva::engine::LibraryFiles{f.s}.persist());
+    const auto again = zorva::engine::LibraryFiles{f.s}.close_library();
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().code(), EngineError::Code::Catalog);
     f.files->fail_snapshot = false;
-    ASSERT_TRUE(f.s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{f.s}.close_library());
     EXPECT_NE(f.s.library.token, token);
 }
 
@@ -168,26 +170,26 @@ TEST(Persist, SnapshotStartsAtTwoThousandRecordsOutsideInteractions) {
     Fixture f;
     f.add_photos(1);
     f.s.library.view.active = samples::zm::PhotoId{1};
-    ASSERT_TRUE(f.s.compact_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{f.s}.compact_library());
     const int snapshots = f.files->snapshots;
     for (int i = 0; i < 1999; ++i) ASSERT_TRUE(f.rate(1, static_cast<std::uint8_t>(i % 6)));
     EXPECT_EQ(f.journal().log_records(), 1999u);
     EXPECT_EQ(f.files->snapshots, snapshots);
 
     // The 2000th record during an interaction starts none; compacting is refused.
-    ASSERT_TRUE(f.s.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{f.s}.begin_interaction("Exposure"));
     ASSERT_TRUE(f.rate(1, 1));
     EXPECT_EQ(f.journal().log_records(), 2000u);
     EXPECT_EQ(f.files->snapshots, snapshots);
-    const auto refused = f.s.compact_library();
+    const auto refused = zorva::engine::LibraryFiles{f.s}.compact_library();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "can't compact during an interaction");
     EXPECT_EQ(f.files->snapshots, snapshots);
-    f.s.compact_soon();
+    zorva::engine::LibraryFiles{f.s}.compact_soon();
     EXPECT_EQ(f.files->snapshots, snapshots);
 
     // Outside it the next persist writes one.
-    ASSERT_TRUE(f.s.cancel_interaction());
+    ASSERT_TRUE(zorva::engine::DevelopEdits{f.s}.cancel_interaction());
     ASSERT_TRUE(f.rate(1, 2));
     EXPECT_EQ(f.files->snapshots, snapshots + 1);
     EXPECT_EQ(f.journal().log_records(), 0u);
@@ -196,7 +198,7 @@ TEST(Persist, SnapshotStartsAtTwoThousandRecordsOutsideInteractions) {
 TEST(Persist, FailedSnapshotWaitsTwoThousandMoreRecords) {
     Fixture f;
     f.add_photos(1);
-    ASSERT_TRUE(f.s.compact_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{f.s}.compact_library());
     f.files->fail_snapshot = true;
     zorva::base::log::Capture log;
     for (int i = 0; i < 2000; ++i) ASSERT_TRUE(f.rate(1, static_cast<std::uint8_t>(i % 6)));
@@ -222,7 +224,7 @@ TEST(OpenStores, EachLoadNumbersItsChangesApart) {
     Session s;
     const std::uint64_t first = library::LOADS.load();
     for (std::uint64_t i = 0; i < 2; ++i) {
-        ASSERT_TRUE(s.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
                                                          std::make_unique<MemStore>(files), false},
                                   false, std::nullopt));
         EXPECT_EQ(s.library.catalog.op_count(), (first + i + 1) * 4294967296u);
@@ -232,7 +234,7 @@ TEST(OpenStores, EachLoadNumbersItsChangesApart) {
         auto files = std::make_shared<MemFiles>();
         Session s;
         for (int i = 0; i < 2; ++i) {
-            if (!s.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
+            if (!zorva::engine::LibraryFiles{s}.open_stores(library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
                                                       std::make_unique<MemStore>(files), false},
                                false, std::nullopt))
                 return;
@@ -251,7 +253,7 @@ TEST(OpenStores, UnreadableJournalLeavesTheOpenLibrary) {
 
     auto bad = std::make_shared<MemFiles>();
     bad->files["catalog.snap"] = "not a snapshot";
-    const auto opened = f.s.open_stores(
+    const auto opened = zorva::engine::LibraryFiles{f.s}.open_stores(
         library::LibraryStores{"/other", std::make_unique<MemStore>(bad), std::make_unique<MemStore>(bad), false},
         false, std::nullopt);
     ASSERT_FALSE(opened);
@@ -282,7 +284,7 @@ TEST(OpenStores, FailedSeededSnapshotSwitchesNothing) {
         }
     };
     auto fresh = std::make_shared<MemFiles>();
-    const auto opened = f.s.open_stores(library::LibraryStores{"/new", std::make_unique<FailSeededSnapshot>(fresh),
+    const auto opened = zorva::engine::LibraryFiles{f.s}.open_stores(library::LibraryStores{"/new", std::make_unique<FailSeededSnapshot>(fresh),
                                                                std::make_unique<MemStore>(fresh), false},
                                         true, std::nullopt);
     ASSERT_FALSE(opened);
@@ -309,7 +311,7 @@ TEST(OpenStores, PreviousLibrarysWaitingChangesAreKept) {
 
     auto next = std::make_shared<MemFiles>();
     const auto switch_to = [&] {
-        return f.s.open_stores(
+        return zorva::engine::LibraryFiles{f.s}.open_stores(
             library::LibraryStores{"/next", std::make_unique<MemStore>(next), std::make_unique<MemStore>(next), false},
             false, std::nullopt);
     };
@@ -337,12 +339,12 @@ TEST(OpenStores, OpenInteractionEndsAsOneStepBeforeTheSwitch) {
     Fixture f;
     f.add_photos(1);
     f.s.library.view.active = samples::zm::PhotoId{1};
-    ASSERT_TRUE(f.s.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{f.s}.begin_interaction("Exposure"));
     auto doc = *f.s.library.catalog.find_photo(samples::zm::PhotoId{1})->develop;
     doc.light.exposure = 1.5;
-    ASSERT_TRUE(f.s.set_develop(samples::zm::PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{f.s}.set_develop(samples::zm::PhotoId{1}, doc, "Exposure"));
     auto next = std::make_shared<MemFiles>();
-    ASSERT_TRUE(f.s.open_stores(
+    ASSERT_TRUE(zorva::engine::LibraryFiles{f.s}.open_stores(
         library::LibraryStores{"/next", std::make_unique<MemStore>(next), std::make_unique<MemStore>(next), false},
         false, std::nullopt));
     EXPECT_FALSE(f.s.library.interaction);
@@ -352,13 +354,13 @@ TEST(OpenStores, OpenInteractionEndsAsOneStepBeforeTheSwitch) {
 
 TEST(Library, ReportAndWarningsWithoutALibrary) {
     Session s;
-    const auto report = s.loaded_report();
+    const auto report = zorva::engine::LibraryStatus{s}.loaded_report();
     ASSERT_FALSE(report);
     EXPECT_EQ(report.error().message(), "library closed while opening");
-    EXPECT_TRUE(s.take_library_warnings().empty());
-    EXPECT_FALSE(s.unsaved());
-    EXPECT_TRUE(s.persist());
-    EXPECT_TRUE(s.close_library());
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.take_library_warnings().empty());
+    EXPECT_FALSE(zorva::engine::LibraryStatus{s}.unsaved());
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "library_commands.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace library_select_by {
 namespace {
@@ -65,7 +66,7 @@ TEST(LibrarySelectBy, Criteria) {
         Session s = culled();
         select_ids(s, c.before, c.active);
         if (c.active) {
-            ASSERT_TRUE(s.begin_interaction("Exposure"));
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
         }
         s.library.active_mask = 2;
         const auto r = s.execute("library.selectBy", c.params);

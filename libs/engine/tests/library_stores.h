@@ -10,6 +10,7 @@
 
 #include "engine_samples.h"
 #include "zorva/catalog/store/store.h"
+#include "zorva/engine/library/opening.h"
 
 namespace samples {
 
@@ -95,7 +96,7 @@ inline zorva::engine::cmd::Outcome add_photos(zorva::engine::Session& s, std::ui
 
 // `session` opened over stores kept in `files`, holding photos 1 and 2.
 inline bool open_in_memory(zorva::engine::Session& session, const std::shared_ptr<MemFiles>& files) {
-    return session.open_stores(zorva::engine::library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
+    return zorva::engine::LibraryFiles{session}.open_stores(zorva::engine::library::LibraryStores{"/memory", std::make_unique<MemStore>(files),
                                                                     std::make_unique<MemStore>(files), false},
                                false, std::nullopt) &&
            add_photos(session, 2).has_value();

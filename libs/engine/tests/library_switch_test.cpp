@@ -21,6 +21,9 @@
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/render/jobs.h"
 
 namespace {
@@ -67,7 +70,7 @@ Rgba8Image handed_back(ze::Session& s, std::optional<ze::RenderJob> job) {
     EXPECT_TRUE(job);
     if (!job) return {};
     auto result = std::move(*job).run();
-    s.accept(result);
+    zorva::engine::PhotoSources{s}.accept(result);
     EXPECT_TRUE(result.rendered) << result.rendered.error();
     return result.rendered ? result.rendered->image.get() : Rgba8Image{};
 }
@@ -114,15 +117,15 @@ struct LibrarySwitch : testing::Test {
                                std::vector<std::uint8_t>(INVERTING_CUBE.begin(), INVERTING_CUBE.end()));
         ze::Session maker = ze::Session().with_fs();
         for (const auto& [folder, name] : {std::pair{a, "a"}, std::pair{b, "b"}}) {
-            ASSERT_TRUE(maker.open_library(folder, false));
+            ASSERT_TRUE(zorva::engine::LibraryFiles{maker}.open_library(folder, false));
             for (std::uint64_t id : {1, 2})
                 ASSERT_TRUE(maker.commit("Add", zorva::catalog::ops::AddPhoto{
                                                     file_photo(id, tmp / (name + std::to_string(id) + ".jpg"))}));
         }
         auto doc = *maker.library.catalog.find_photo(PhotoId{1})->develop;
         doc.profile.id = "lut:imported-invert";
-        ASSERT_TRUE(maker.set_develop(PhotoId{1}, doc, "Profile"));
-        ASSERT_TRUE(maker.close_library());
+        ASSERT_TRUE(zorva::engine::DevelopEdits{maker}.set_develop(PhotoId{1}, doc, "Profile"));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{maker}.close_library());
     }
 
     void select(std::uint64_t id) { ASSERT_TRUE(s.execute("library.select", {{"ids", {id}}})); }
@@ -133,24 +136,24 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
     Pictures expected;
     {
         ze::Session fresh = ze::Session().with_fs();
-        ASSERT_TRUE(fresh.open_library(b, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{fresh}.open_library(b, false));
         expected = pictures_of_photo_1(fresh);
-        ASSERT_TRUE(fresh.close_library());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{fresh}.close_library());
     }
     // Rendered again below, not read back from the thumbnails it wrote (they are not exact).
     fs::remove_all(b / "thumbs");
 
     // In A: photo 1 viewed and rendered at every size, a LUT imported and used, photo 1
     // edited, its before side set, a mask and a spot active, then photo 2 taken.
-    ASSERT_TRUE(s.open_library(a, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(a, false));
     ASSERT_TRUE(s.execute("profile.import", {{"paths", {(tmp / "invert.cube").string()}}}));
     select(1);
     auto doc = *s.library.catalog.find_photo(PhotoId{1})->develop;
     doc.profile.id = "lut:imported-invert";
-    ASSERT_TRUE(s.set_develop(PhotoId{1}, doc, "Profile"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(PhotoId{1}, doc, "Profile"));
     ASSERT_TRUE(s.execute("beforeAfter.setBefore", json::object()));
     doc.light.exposure = 1.5;
-    ASSERT_TRUE(s.set_develop(PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(PhotoId{1}, doc, "Exposure"));
     const Pictures of_a = pictures_of_photo_1(s);
     ASSERT_FALSE(of_a.renders == expected.renders);
     select(2);
@@ -158,7 +161,7 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
     s.library.active_mask = 2;
     s.library.active_spot = 1;
 
-    ASSERT_TRUE(s.open_library(b, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(b, false));
     EXPECT_EQ(s.library.active_mask, std::nullopt);
     EXPECT_FALSE(s.library.active_spot);
     EXPECT_FALSE(s.library.last_photo_left);
@@ -174,7 +177,7 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
               "invalid parameters for `develop.pastePrevious`: no previous photo");
     doc = *s.library.catalog.find_photo(PhotoId{1})->develop;
     doc.light.exposure = -0.75;
-    ASSERT_TRUE(s.set_develop(PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(PhotoId{1}, doc, "Exposure"));
     select(1);
     select(2);
     ASSERT_TRUE(s.execute("develop.pastePrevious", json::object()));
@@ -183,15 +186,15 @@ TEST_F(LibrarySwitch, TheSecondLibrarysPhoto1IsItsOwn) {
 
 // A render of A's photo 1 that comes back after B opened: what it loaded is not B's photo 1.
 TEST_F(LibrarySwitch, ARenderOfTheLibraryLeftIsNotKept) {
-    ASSERT_TRUE(s.open_library(a, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(a, false));
     auto job = ze::RenderJobs{s}.render(PhotoId{1}, 90, 60, false, true);
     ASSERT_TRUE(job);
-    ASSERT_TRUE(s.open_library(b, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(b, false));
     auto result = std::move(*job).run();
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     ASSERT_TRUE(result.source);
     const auto level = result.level;
-    s.accept(result);
+    zorva::engine::PhotoSources{s}.accept(result);
     EXPECT_FALSE(s.library.sources.has_source(PhotoId{1}, level));
     // B's own render of it is kept.
     handed_back(s, ze::RenderJobs{s}.render(PhotoId{1}, 90, 60, false, true));
@@ -201,14 +204,14 @@ TEST_F(LibrarySwitch, ARenderOfTheLibraryLeftIsNotKept) {
 // A command that opens another library leaves no photo of the old one behind as the photo
 // left, and gives none of the new library's photos an automatic version for it.
 TEST_F(LibrarySwitch, ACommandThatSwitchesLeavesNoPhotoBehind) {
-    ASSERT_TRUE(s.open_library(a, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(a, false));
     select(1);
     auto doc = *s.library.catalog.find_photo(PhotoId{1})->develop;
     doc.light.exposure = 1.5;
-    ASSERT_TRUE(s.set_develop(PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(PhotoId{1}, doc, "Exposure"));
     const auto versions = [&] { return s.library.catalog.find_photo(PhotoId{1})->versions.size(); };
     const auto opened = s.run_command("switch", std::nullopt, [&](ze::Session& session) -> ze::cmd::Outcome {
-        if (auto done = session.open_library(b, false); !done) return std::unexpected(std::move(done.error()));
+        if (auto done = zorva::engine::LibraryFiles{session}.open_library(b, false); !done) return std::unexpected(std::move(done.error()));
         return json(nullptr);
     });
     ASSERT_TRUE(opened);

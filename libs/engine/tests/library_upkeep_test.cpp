@@ -16,6 +16,8 @@
 #include "library_stores.h"
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/disk.h"
@@ -84,7 +86,7 @@ TEST(LibraryInfo, LibraryFolderAfterAppendsTornTailAndCompact) {
     const auto folder = tmp / "Library";
     {
         Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, 3));
         samples::rate(s, 1, 4);
         samples::rate(s, 2, 5);
@@ -107,14 +109,14 @@ TEST(LibraryInfo, LibraryFolderAfterAppendsTornTailAndCompact) {
         EXPECT_EQ(info["persistence"]["appends"], 3);
         EXPECT_TRUE(info["settingsWarnings"].is_array());
         EXPECT_EQ(info["cache"]["disk"]["path"], (fs::canonical(folder) / "thumbs").string());
-        ASSERT_TRUE(s.close_library());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
     }
     // Half a record left at the end of the log by a crash.
     const std::string torn = "{\"seq\":77,\"crc\":1";
     std::ofstream(folder / "catalog.log", std::ios::app | std::ios::binary) << torn;
 
     Session s;
-    ASSERT_TRUE(s.open_library(folder, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
     json info = info_of(s);
     EXPECT_EQ(info["load"]["created"], false);
     EXPECT_EQ(info["load"]["tornBytes"], torn.size());
@@ -135,7 +137,7 @@ TEST(LibraryInfo, LibraryFolderAfterAppendsTornTailAndCompact) {
 TEST(LibraryInfo, UnsavedChangesAndTheirError) {
     auto files = std::make_shared<samples::MemFiles>();
     Session s;
-    ASSERT_TRUE(s.open_stores(zorva::engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_stores(zorva::engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
                                                                      std::make_unique<samples::MemStore>(files), true},
                               false, std::nullopt));
     ASSERT_TRUE(samples::add_photos(s, 2));
@@ -152,10 +154,10 @@ TEST(LibraryInfo, UnsavedChangesAndTheirError) {
 TEST(LibraryCompact, RefusedDuringAnInteraction) {
     zorva_test::TempDir tmp;
     Session s;
-    ASSERT_TRUE(s.open_library(tmp / "Library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "Library", false));
     ASSERT_TRUE(samples::add_photos(s, 1));
     s.library.view.active = zm::PhotoId{1};
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
     const auto r = s.execute("library.compact", json::object());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "can't compact during an interaction");
@@ -178,7 +180,7 @@ TEST(LibraryClearPreviews, EmptiesMemoryAndTheThumbnailFilesAndTellsTheBytesFree
     zorva_test::TempDir tmp;
     const auto folder = tmp / "Library";
     Session s;
-    ASSERT_TRUE(s.open_library(folder, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
     // The files go at once rather than on the cache's own thread.
     s.media.preview_cache()->disk()->run_clearings_with([](std::function<void()> deletion) { deletion(); });
     ASSERT_TRUE(samples::add_photos(s, 2));

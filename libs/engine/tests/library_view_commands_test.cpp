@@ -13,6 +13,7 @@
 #include "library_samples.h"
 #include "python_ref.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 
 namespace library_view {
@@ -113,7 +114,7 @@ TEST(LibrarySelect, Modes) {
 TEST(LibrarySelect, RefusalsChangeNothingBeforeTheInteraction) {
     Session s = rated_session_of(3);
     select(s, {1}, 1);
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
     const std::pair<json, const char*> refused[] = {
         {{{"ids", {2, 99}}}, "no such photo 99"},
         {{{"ids", {2}}, {"active", 99}}, "no such photo 99"},
@@ -197,7 +198,7 @@ TEST(LibraryStep, NextPreviousDownUp) {
         Session s = rated_session_of(5);
         select(s, {1, 2, 3, 4, 5}, c.active);
         if (c.active && *c.active <= 5) {
-            ASSERT_TRUE(s.begin_interaction("Exposure"));
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
         }
         s.library.active_spot = 0;
         const auto r = s.execute(c.command, c.params);
@@ -210,7 +211,7 @@ TEST(LibraryStep, NextPreviousDownUp) {
     // An empty view: nothing changes, an open interaction stays open.
     Session s = rated_session_of(2);
     select(s, {1}, 1);
-    ASSERT_TRUE(s.begin_interaction("Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.begin_interaction("Exposure"));
     s.library.view.filter.rating = 5;
     const auto r = s.execute("library.next", json::object());
     ASSERT_TRUE(r);

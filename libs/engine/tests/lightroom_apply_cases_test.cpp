@@ -253,10 +253,10 @@ TEST(CatalogApply, AnEmptyCatalogCommitsNothingAndLeavesTheEarlierStep) {
 
 TEST(CatalogApply, AlbumsOfASecondImport) {
     Session s;
-    const auto catalog = [](std::vector<lc::CatalogRow> members) {
+    const auto catalog = [](std::vector<zorva::foreign::catalog_rows::CatalogRow> members) {
         auto import = catalog_of({catalog_photo(1, "/o/a.jpg"), catalog_photo(2, "/o/b.jpg"), catalog_photo(3, "/o/c.jpg")});
         const auto collection = [](std::int64_t id, const char* name, std::int64_t parent, const char* creation) {
-            return lc::CatalogRow::of({{"id_local", id}, {"name", name}, {"parent", parent}, {"creationId", creation}});
+            return zorva::foreign::catalog_rows::CatalogRow::of({{"id_local", id}, {"name", name}, {"parent", parent}, {"creationId", creation}});
         };
         import.collections = {collection(12, "Paris", 11, "com.adobe.ag.library.collection"),
                               collection(11, "Trips", 0, "com.adobe.ag.library.group"),
@@ -265,7 +265,7 @@ TEST(CatalogApply, AlbumsOfASecondImport) {
         return import;
     };
     const auto member = [](std::int64_t collection, std::int64_t image, const char* position) {
-        return lc::CatalogRow::of({{"collection", collection}, {"image", image}, {"positionInCollection", position}});
+        return zorva::foreign::catalog_rows::CatalogRow::of({{"collection", collection}, {"image", image}, {"positionInCollection", position}});
     };
     const std::size_t albums = s.library.catalog.albums().size();
     const auto first = applied(s, catalog({member(12, 2, "b"), member(12, 1, "a"), member(11, 3, "a")}));

@@ -20,7 +20,7 @@ namespace zorva_test::apply_samples {
 
 namespace lc = zorva::engine::lightroom_catalog;
 namespace zo = zorva::catalog::ops;
-using Row = std::vector<std::pair<std::string, lc::RowValue>>;
+using Row = std::vector<std::pair<std::string, zorva::foreign::catalog_rows::RowValue>>;
 
 inline constexpr std::string_view CATALOG = "/cat/Main.lrcat";
 
@@ -32,7 +32,7 @@ inline lc::CatalogPhoto catalog_photo(std::int64_t id, std::string path, Row row
     p.original_path = std::move(path);
     p.original_access = lc::OriginalAccess::opened();
     row.insert(row.begin(), {"id_local", id});
-    p.image = lc::CatalogRow::of(row);
+    p.image = zorva::foreign::catalog_rows::CatalogRow::of(row);
     return p;
 }
 

@@ -22,6 +22,7 @@
 #include "zorva/engine/migrate/lightroom_apply.h"
 #include "zorva/engine/migrate/lightroom_develop.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace lightroom_apply_tests {
@@ -67,7 +68,7 @@ protected:
         import_ = std::move(*read.result);
         read_warnings_ = import_.warnings;
 
-        auto opened = s_.open_library(library(), false);
+        auto opened = zorva::engine::LibraryFiles{s_}.open_library(library(), false);
         ASSERT_TRUE(opened) << opened.error().message();
         // The library's own name of a label, and a photo holding the content of one original.
         ASSERT_TRUE(s_.commit("Name", zo::SetLabelName{zm::ColorLabel::Purple, "Client"}));
@@ -242,10 +243,10 @@ TEST_F(AppliedCatalog, EveryRecordAlbumAndTheReport) {
 TEST_F(AppliedCatalog, ReopeningReplaysTheImport) {
     ASSERT_TRUE(lc::apply_prepared(s_, std::move(import_), std::move(input_)));
     const Catalog after = s_.library.catalog;
-    ASSERT_TRUE(s_.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.persist());
     s_ = Session();  // lets go of the library's lock
     Session reopened;
-    auto opened = reopened.open_library(library(), false);
+    auto opened = zorva::engine::LibraryFiles{reopened}.open_library(library(), false);
     ASSERT_TRUE(opened) << opened.error().message();
     EXPECT_TRUE(reopened.library.catalog == after);
 }

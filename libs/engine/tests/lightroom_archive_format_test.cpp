@@ -38,9 +38,9 @@ ordered read_back(const lc::CatalogImport& import, const TempDir& dir) {
     return ordered::parse(out);
 }
 
-ordered row_json(const lc::CatalogRow& row) {
+ordered row_json(const zorva::foreign::catalog_rows::CatalogRow& row) {
     ordered o = ordered::object();
-    row.for_each([&](std::string_view name, const lc::RowValue& v) {
+    row.for_each([&](std::string_view name, const zorva::foreign::catalog_rows::RowValue& v) {
         if (const auto* i = std::get_if<std::int64_t>(&v)) o[std::string(name)] = *i;
         else if (const auto* d = std::get_if<double>(&v)) o[std::string(name)] = *d;
         else if (const auto* t = std::get_if<std::string_view>(&v)) o[std::string(name)] = std::string(*t);
@@ -49,7 +49,7 @@ ordered row_json(const lc::CatalogRow& row) {
     return o;
 }
 
-ordered rows_json(const std::vector<lc::CatalogRow>& rows) {
+ordered rows_json(const std::vector<zorva::foreign::catalog_rows::CatalogRow>& rows) {
     ordered a = ordered::array();
     for (const auto& r : rows) a.push_back(row_json(r));
     return a;
@@ -117,7 +117,7 @@ TEST(CatalogArchive, NumbersAndTextsKeepTheirForms) {
     lc::CatalogPhoto p;
     p.id_local = -42;
     p.original_path = "/p/line\nbreak\ttab\x01\x1f\x7f.jpg";
-    p.image = lc::CatalogRow::of({{"aspectRatioCache", 3.0}, {"fileWidth", std::int64_t{-6000}}, {"note", nullptr},
+    p.image = zorva::foreign::catalog_rows::CatalogRow::of({{"aspectRatioCache", 3.0}, {"fileWidth", std::int64_t{-6000}}, {"note", nullptr},
                                   {"tiny", 1e-7}, {"big", 1e17}});
     p.develop_settings = "s = { name = \"quoted \\\\ back\" }";
     import.photos.push_back(p);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/engine/migrate/lightroom_archive.h"
 #include "zorva/engine/migrate/lightroom_catalog.h"
@@ -274,27 +276,41 @@ TEST(CatalogArchiveStore, AVolumeWithoutHardLinksOrExclusiveRenames) {
     EXPECT_EQ(names(dir), (std::set<std::string>{"lightroom-import-0.bna", "lightroom-import-1.bna"}));
 }
 
+// In a child of the two-process test, and only there: one import stored in the folder given.
+void as_storing_child() {
+    const char* dir = std::getenv("ZORVA_ARCHIVE_STORE_DIR");
+    const char* what = std::getenv("ZORVA_ARCHIVE_STORE_WHAT");
+    if (dir == nullptr || what == nullptr) return;
+    ::_exit(la::store(dir, import_of(what)) ? 0 : 1);
+}
+
+// Each child is this test program again, not a fork: a forked copy of a threaded program can
+// wait for ever on a lock another thread held.
 TEST(CatalogArchiveStore, TwoProcessesAtOnce) {
+    as_storing_child();
     TempDir tmp;
     const fs::path dir = tmp / "Interop";
     ASSERT_TRUE(la::store(dir, import_of("first")));
     struct stat first {};
     ASSERT_EQ(::stat((dir / "lightroom-import-0.bna").c_str(), &first), 0);
     for (int round = 0; round < 3; ++round) {
-        std::vector<pid_t> children;
+        std::vector<zorva_test::StartedChild> children;
         for (int k = 0; k < 2; ++k) {
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                const auto r = la::store(dir, import_of(fmt::format("round {} process {}", round, k)));
-                ::_exit(r ? 0 : 1);
-            }
-            children.push_back(child);
+            children.push_back(zorva_test::start_test_in_child(
+                "CatalogArchiveStore.TwoProcessesAtOnce",
+                {{"ZORVA_ARCHIVE_STORE_DIR", dir.string()},
+                 {"ZORVA_ARCHIVE_STORE_WHAT", fmt::format("round {} process {}", round, k)}},
+                2));
+            ASSERT_GE(children.back().pid, 0) << "a child did not start";
         }
-        for (const pid_t child : children) {
+        for (const auto& child : children) {
+            std::string said;
+            char buf[512];
+            for (ssize_t n; (n = ::read(child.out, buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+            ::close(child.out);
             int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+            ASSERT_EQ(::waitpid(child.pid, &status, 0), child.pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << "\n" << said;
         }
     }
     EXPECT_EQ(names(dir).size(), 7u);

@@ -24,18 +24,18 @@ using zorva::catalog::Catalog;
 using zorva::catalog::model::Album;
 using zorva::catalog::model::AlbumId;
 using zorva::catalog::model::PhotoId;
-using RowValue = lc::RowValue;
+using RowValue = zorva::foreign::catalog_rows::RowValue;
 
 constexpr std::string_view CATALOG = "C:\\Users\\ana\\Main.lrcat";
 
-lc::CatalogRow collection(std::int64_t id, std::string_view name, std::int64_t parent = 0,
+zorva::foreign::catalog_rows::CatalogRow collection(std::int64_t id, std::string_view name, std::int64_t parent = 0,
                           std::string_view creation = "com.adobe.ag.library.collection", std::int64_t system = 0) {
-    return lc::CatalogRow::of({{"id_local", id}, {"name", name}, {"parent", parent},
+    return zorva::foreign::catalog_rows::CatalogRow::of({{"id_local", id}, {"name", name}, {"parent", parent},
                                {"creationId", creation}, {"systemOnly", system}});
 }
 
-lc::CatalogRow member(std::int64_t collection_id, std::int64_t image, std::string_view position) {
-    return lc::CatalogRow::of({{"collection", collection_id}, {"image", image}, {"positionInCollection", position}});
+zorva::foreign::catalog_rows::CatalogRow member(std::int64_t collection_id, std::int64_t image, std::string_view position) {
+    return zorva::foreign::catalog_rows::CatalogRow::of({{"collection", collection_id}, {"image", image}, {"positionInCollection", position}});
 }
 
 struct Applied {
@@ -44,7 +44,7 @@ struct Applied {
     std::size_t mapped = 0;
 };
 
-Applied run(Catalog& library, const std::vector<lc::CatalogRow>& collections, const std::vector<lc::CatalogRow>& members,
+Applied run(Catalog& library, const std::vector<zorva::foreign::catalog_rows::CatalogRow>& collections, const std::vector<zorva::foreign::catalog_rows::CatalogRow>& members,
         const std::map<std::int64_t, PhotoId>& photos, std::map<std::string, AlbumId>& index) {
     Applied r;
     r.mapped = lc::collection_albums(library, {CATALOG, collections, members, photos}, index, r.ops, r.warnings);
@@ -62,14 +62,14 @@ TEST(CatalogCollections, NewAlbumsFollowTheCatalogsShape) {
     std::map<std::string, AlbumId> index;
     const std::map<std::int64_t, PhotoId> photos{{100, PhotoId{1}}, {101, PhotoId{2}}, {102, PhotoId{3}}};
     // The child is listed before its parent; the system collection's child has no parent album.
-    const std::vector<lc::CatalogRow> collections{
+    const std::vector<zorva::foreign::catalog_rows::CatalogRow> collections{
         collection(5, "Trips 2024", 4),
         collection(4, "Trips", 0, "com.adobe.ag.library.group"),
         collection(9, "Quick Collection", 0, "com.adobe.ag.library.collection", 1),
         collection(10, "Under system", 9),
         collection(6, "Best", 0, "com.adobe.ag.library.smart_collection"),
     };
-    const std::vector<lc::CatalogRow> members{
+    const std::vector<zorva::foreign::catalog_rows::CatalogRow> members{
         member(5, 101, "b"), member(5, 100, "a"), member(5, 999, "a2"), member(5, 101, "c"),
         member(4, 102, "a"),  // a set's members give the folder no photos
         member(9, 100, "a"),  // nor does a collection without an album
@@ -128,7 +128,7 @@ TEST(CatalogCollections, ASecondImportUpdatesOnlyPlainAlbums) {
     }
     std::map<std::string, AlbumId> index;
     const std::map<std::int64_t, PhotoId> photos{{100, PhotoId{1}}, {101, PhotoId{2}}, {102, PhotoId{3}}};
-    const std::vector<lc::CatalogRow> collections{collection(1, "Plain"), collection(2, "Made smart"),
+    const std::vector<zorva::foreign::catalog_rows::CatalogRow> collections{collection(1, "Plain"), collection(2, "Made smart"),
                                                   collection(3, "Made folder"), collection(4, "Removed")};
     const Applied first = run(library, collections, {member(1, 100, "a"), member(1, 101, "b")}, photos, index);
     for (const ops::Op& op : first.ops) ASSERT_TRUE(library.apply(op).has_value());

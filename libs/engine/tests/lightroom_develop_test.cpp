@@ -133,7 +133,7 @@ lc::CatalogPhoto catalog_photo(std::string settings, std::string orientation = "
     p.id_local = 41;
     p.original_path = "/photos/a.jpg";
     p.develop_settings = std::move(settings);
-    p.image = lc::CatalogRow::of({{"orientation", std::string_view(orientation)},
+    p.image = zorva::foreign::catalog_rows::CatalogRow::of({{"orientation", std::string_view(orientation)},
                                   {"fileWidth", std::int64_t{6000}},
                                   {"fileHeight", std::int64_t{4000}}});
     return p;

@@ -14,6 +14,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -186,16 +187,16 @@ TEST(LightroomFolderOnDisk, LibraryOpeningRefusesCatalogLocations) {
     };
     for (const Row& row : rows) {
         zorva::engine::Session s;
-        const auto checked = s.check_library(row.asked);
+        const auto checked = zorva::engine::LibraryStatus{s}.check_library(row.asked);
         ASSERT_FALSE(checked) << row.asked;
         EXPECT_EQ(checked.error().message(), row.text);
-        const auto opened = s.open_library(row.asked, false);
+        const auto opened = zorva::engine::LibraryFiles{s}.open_library(row.asked, false);
         ASSERT_FALSE(opened) << row.asked;
         EXPECT_EQ(opened.error().message(), row.text);
     }
     EXPECT_FALSE(fs::exists(d / "New.lrcat")) << "nothing made";
     zorva::engine::Session s;
-    EXPECT_TRUE(s.check_library(d / "Lib")) << "a library holding an .lrcat file is a library";
+    EXPECT_TRUE(zorva::engine::LibraryStatus{s}.check_library(d / "Lib")) << "a library holding an .lrcat file is a library";
 }
 
 }  // namespace

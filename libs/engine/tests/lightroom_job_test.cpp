@@ -26,6 +26,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace lightroom_job_tests {
 namespace {
@@ -57,7 +58,7 @@ protected:
     void SetUp() override {
         std::string out;
         ASSERT_TRUE(run_python(catalog_samples::realistic_script(), shell_quote(dir_.path()), out)) << out;
-        auto opened = s_.open_library(library(), false);
+        auto opened = zorva::engine::LibraryFiles{s_}.open_library(library(), false);
         ASSERT_TRUE(opened) << opened.error().message();
         install_prober(s_);
         catalog_files_ = facts_of(dir_.path());
@@ -182,7 +183,7 @@ TEST_F(CatalogJob, ProgressThroughItsStages) {
 }
 
 TEST_F(CatalogJob, ACancelAtEveryStageLeavesTheLibraryAlone) {
-    ASSERT_TRUE(s_.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.persist());
     const auto library_files = facts_of(library());
     struct Case {
         std::string what;
@@ -219,7 +220,7 @@ TEST_F(CatalogJob, ACommitAfterTheLibraryChangedIsRefused) {
         SCOPED_TRACE(same_folder);
         auto prepared = prepare(never);
         ASSERT_TRUE(prepared);
-        ASSERT_TRUE(s_.switch_library(same_folder ? library() : elsewhere / "Other"));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.switch_library(same_folder ? library() : elsewhere / "Other"));
         install_prober(s_);
         const auto before = s_.library.catalog;
         auto committed = lj::commit_prepared(s_, std::move(*prepared));
@@ -228,7 +229,7 @@ TEST_F(CatalogJob, ACommitAfterTheLibraryChangedIsRefused) {
                   "invalid parameters for `library.importLightroom`: Lightroom import belongs to a different open library");
         EXPECT_TRUE(s_.library.catalog == before);
         expect_catalog_unchanged();
-        ASSERT_TRUE(s_.switch_library(library()));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.switch_library(library()));
         install_prober(s_);
     }
 }
@@ -245,7 +246,7 @@ TEST_F(CatalogJob, OneUndoStepTheIndexAndTheArchive) {
     EXPECT_EQ((*committed->report)["archive"], (library() / "Interop" / "lightroom-import-0.bna").string());
     ASSERT_EQ(s_.library.stacks.undo.size(), steps + 1);
     EXPECT_EQ(s_.library.stacks.undo.back().label, lc::APPLY_LABEL);
-    ASSERT_TRUE(s_.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.persist());
     ASSERT_TRUE(std::move(committed->finalization).finish());
 
     std::string out;
@@ -281,7 +282,7 @@ TEST_F(CatalogJob, WhatIsConvertedAheadIsTakenWhereItFits) {
 
     // Without it, in another library: the same records.
     Session other;
-    ASSERT_TRUE(other.open_library(dir_ / "Other", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{other}.open_library(dir_ / "Other", false));
     install_prober(other);
     auto job = lj::LightroomJob::create(other, catalog(), false);
     ASSERT_TRUE(job);
@@ -359,7 +360,7 @@ TEST_F(CatalogJobInSteps, InBatchesTheSameLibraryAsInOne) {
         SCOPED_TRACE(photos);
         TempDir other_dir;
         Session other;
-        ASSERT_TRUE(other.open_library(other_dir / "Library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{other}.open_library(other_dir / "Library", false));
         install_prober(other);
         const auto start = other.library.catalog;
         const std::size_t steps = other.library.stacks.undo.size();
@@ -429,7 +430,7 @@ TEST_F(CatalogJobInSteps, ALibrarySwitchedMidwayDropsTheRest) {
     auto apply = begin(s_, 3);
     ASSERT_TRUE(apply);
     ASSERT_EQ(step(s_, *apply), 3u);
-    ASSERT_TRUE(s_.switch_library(elsewhere / "Other"));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s_}.switch_library(elsewhere / "Other"));
     const auto before = s_.library.catalog;
     auto batch = apply->next();
     ASSERT_TRUE(batch);
@@ -526,7 +527,7 @@ TEST(CatalogImportCommand, RealPhotosTwice) {
     const auto untouched = originals();
 
     Session s = Session().with_fs();
-    ASSERT_TRUE(s.open_library(dir / "Library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir / "Library", false));
     const json params{{"path", (dir / "Main.lrcat").string()}};
     const auto first = s.execute("library.importLightroom", params);
     ASSERT_TRUE(first) << first.error().message();

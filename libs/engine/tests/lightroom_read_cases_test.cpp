@@ -147,12 +147,12 @@ TEST(CatalogReadCases, RowsJoinedToTheirImages) {
     EXPECT_EQ(photos[0].keywords, (std::vector<std::string>{"Sun", "Sun"}));  // not de-duplicated
     EXPECT_EQ(photos[0].develop_settings, "later");
     ASSERT_EQ(photos[0].history.size(), 1u);
-    EXPECT_EQ(lc::text(photos[0].history[0], "name"), "two");
+    EXPECT_EQ(zorva::foreign::catalog_rows::text(photos[0].history[0], "name"), "two");
     EXPECT_EQ(photos[1].id_local, 3);
     EXPECT_TRUE(photos[1].keywords.empty());  // a tag naming no keyword
     EXPECT_EQ(photos[1].develop_settings, "");
     ASSERT_EQ(photos[1].history.size(), 2u);
-    EXPECT_EQ(lc::text(photos[1].history[1], "name"), "three");
+    EXPECT_EQ(zorva::foreign::catalog_rows::text(photos[1].history[1], "name"), "three");
     EXPECT_EQ(read.result->warnings,
               (std::vector<std::string>{"image 2: not imported; " + (dir / "photos/clip.mov").string() +
                                             " isn't one of the file types Kelvara Zorva reads",

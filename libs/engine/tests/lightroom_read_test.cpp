@@ -85,20 +85,20 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     TempDir scratch;
     const auto packets = zorva::json::parse_text(read_text(dir() / "xmp.json"));
     // Both files read page by page, as the catalog import reads them.
-    auto image = lc::open_catalog_file(catalog());
-    auto log = lc::open_catalog_file(catalog().string() + "-wal");
+    auto image = zorva::foreign::catalog_rows::open_catalog_file(catalog());
+    auto log = zorva::foreign::catalog_rows::open_catalog_file(catalog().string() + "-wal");
     ASSERT_TRUE(image && log);
     ASSERT_NE(log->size(), 0u);
     const auto prefix = zorva::sqlitefile::committed_wal_prefix(*image, *log);
     ASSERT_TRUE(prefix);
     auto db = zorva::sqlitefile::Database::open(std::move(*image), std::move(*log), *prefix);
     ASSERT_TRUE(db) << db.error().message();
-    const lc::Reader reader(std::move(*db));
+    const zorva::foreign::catalog_rows::Reader reader(std::move(*db));
     for (const auto& table : TABLES) {
         SCOPED_TRACE(table);
         auto expected = cli_rows(table, scratch);
-        std::vector<lc::CatalogRow> ours;
-        if (table == lc::XMP_TABLE) {
+        std::vector<zorva::foreign::catalog_rows::CatalogRow> ours;
+        if (table == zorva::foreign::catalog_rows::XMP_TABLE) {
             auto read = reader.xmp_table();
             ASSERT_TRUE(read) << read.error().message;
             ours = std::move(read->rows);
@@ -118,7 +118,7 @@ TEST_F(RealisticCatalog, EveryTableEqualsTheProgramsDump) {
     // The read keeps the collection tables, and the image, history and snapshot rows, as they are.
     const auto read = read_catalog(catalog());
     ASSERT_TRUE(read.result) << read.result.error().message;
-    const auto as_json = [](const std::vector<lc::CatalogRow>& rows) {
+    const auto as_json = [](const std::vector<zorva::foreign::catalog_rows::CatalogRow>& rows) {
         std::vector<json> out;
         for (const auto& r : rows) out.push_back(r.to_json());
         return out;
@@ -190,8 +190,8 @@ TEST_F(RealisticCatalog, PhotosKeywordsAndWarnings) {
         EXPECT_EQ(p.snapshots.size(), e.snapshots);
     }
     // Only in the log: image 10, and image 4's new rating.
-    EXPECT_EQ(lc::number_for_job(got.photos[3].image, "rating"), 2);
-    EXPECT_EQ(lc::text(got.photos[2].image, "copyName"), "Copy 1");
+    EXPECT_EQ(zorva::foreign::catalog_rows::number_for_job(got.photos[3].image, "rating"), 2);
+    EXPECT_EQ(zorva::foreign::catalog_rows::text(got.photos[2].image, "copyName"), "Copy 1");
     EXPECT_EQ(got.photos[2].master(), 2);
 
     EXPECT_EQ(got.warnings,

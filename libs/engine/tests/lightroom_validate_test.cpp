@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace lc = zorva::engine::lightroom_catalog;
-using Value = lc::RowValue;
+using Value = zorva::foreign::catalog_rows::RowValue;
 
 lc::CatalogPhoto photo(std::int64_t id, std::optional<Value> master = std::nullopt) {
     lc::CatalogPhoto p;
@@ -20,17 +20,17 @@ lc::CatalogPhoto photo(std::int64_t id, std::optional<Value> master = std::nullo
     p.original_path = "/p/" + std::to_string(id) + ".jpg";
     std::vector<std::pair<std::string, Value>> columns = {{"id_local", id}};
     if (master) columns.emplace_back("masterImage", *master);
-    p.image = lc::CatalogRow::of(columns);
+    p.image = zorva::foreign::catalog_rows::CatalogRow::of(columns);
     return p;
 }
 
-lc::CatalogRow collection(std::int64_t id, Value parent) {
-    return lc::CatalogRow::of({{"id_local", id}, {"parent", parent}});
+zorva::foreign::catalog_rows::CatalogRow collection(std::int64_t id, Value parent) {
+    return zorva::foreign::catalog_rows::CatalogRow::of({{"id_local", id}, {"parent", parent}});
 }
 
 // Collections 1..n, each below the one before.
-std::vector<lc::CatalogRow> chain(std::int64_t n) {
-    std::vector<lc::CatalogRow> out;
+std::vector<zorva::foreign::catalog_rows::CatalogRow> chain(std::int64_t n) {
+    std::vector<zorva::foreign::catalog_rows::CatalogRow> out;
     for (std::int64_t i = 1; i <= n; ++i) out.push_back(collection(i, i == 1 ? Value(nullptr) : Value(i - 1)));
     return out;
 }
@@ -39,7 +39,7 @@ TEST(CatalogValidation, Cases) {
     struct Case {
         const char* name;
         std::vector<lc::CatalogPhoto> photos;
-        std::vector<lc::CatalogRow> collections;
+        std::vector<zorva::foreign::catalog_rows::CatalogRow> collections;
         std::string error;  // empty when valid
     };
     const Case cases[] = {

@@ -24,6 +24,8 @@
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/files/walk.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/value_dump.h"
@@ -257,7 +259,7 @@ TEST(LutImport, AFailedSaveKeepsTheCopies) {
     EXPECT_TRUE(fs::is_regular_file(library / "Profiles" / "imported-a.cube"));
     EXPECT_NE(s.library.luts->table("lut:imported-a"), nullptr);
     library.log->fail_write = [](const std::string&) { return false; };
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     EXPECT_EQ(listed_ids(library), (std::vector<std::string>{"lut:imported-a"}));
     expect_listed_files_exist(library);
 }
@@ -396,7 +398,7 @@ TEST(LutImport, AReimportedNameRendersItsNewTable) {
     ok(s, "profile.import", {{"paths", {(dir / "look.cube").string()}}});
     auto doc = *s.library.catalog.find_photo(zorva::catalog::model::PhotoId{1})->develop;
     doc.profile.id = "lut:imported-look";
-    ASSERT_TRUE(s.set_develop(zorva::catalog::model::PhotoId{1}, doc, "Profile"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{s}.set_develop(zorva::catalog::model::PhotoId{1}, doc, "Profile"));
     EXPECT_EQ(thumbnail(), plain);  // the identity table
 
     ok(s, "profile.deleteImported", {{"id", "lut:imported-look"}});

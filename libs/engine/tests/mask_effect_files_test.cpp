@@ -18,6 +18,8 @@
 #include "zorva/engine/cmd/develop/mask_effect_files.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -126,20 +128,20 @@ TEST(MaskEffectExport, NeverOverAPhotoOrTheLibraryAndAFailedWriteKeepsTheEarlier
     const fs::path lib = tmp / "lib", photos = tmp / "photos";
     fs::create_directories(photos);
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     const fs::path original = photos / "photo.jpg";
     zorva_test::write_file(original, {'j', 'p', 'g'});
     auto p = samples::photo(1);
     p.source = zm::Source::file(original.string());
     samples::add(s, std::move(p));
     s.library.prefs.mask_effects = {effect_named("A")};
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     for (const fs::path& target : {original, lib / "prefs.json"}) {
         SCOPED_TRACE(target.string());
         const std::string before = file_text(target);
         const auto r = s.execute("mask.exportEffects", {{"path", target.string()}});
         ASSERT_FALSE(r);
-        EXPECT_EQ(error_of(r), *s.check_write_target(target.string()));
+        EXPECT_EQ(error_of(r), *zorva::engine::WriteChecks{s}.check_write_target(target.string()));
         EXPECT_EQ(file_text(target), before);
     }
 
@@ -213,7 +215,7 @@ TEST(MaskEffectPrefsFile, ChangesAreSavedAndAnUnwritablePrefsKeepsThemInMemory) 
     const fs::path lib = tmp / "lib";
     {
         Session s;
-        ASSERT_TRUE(s.open_library(lib, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
         s.library.prefs.mask_effects = {effect_named("A", "G")};
         ASSERT_TRUE(s.execute("mask.duplicateEffect", {{"name", "A"}}));
         ASSERT_TRUE(s.execute("mask.toolEffect", {{"tool", "radial"}, {"name", "A copy"}}));
@@ -221,7 +223,7 @@ TEST(MaskEffectPrefsFile, ChangesAreSavedAndAnUnwritablePrefsKeepsThemInMemory) 
     }
     {
         Session again;
-        ASSERT_TRUE(again.open_library(lib, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{again}.open_library(lib, false));
         const auto listed = again.execute("mask.effects", json::object());
         ASSERT_TRUE(listed);
         EXPECT_EQ((*listed)["groups"], (json::array({{{"name", "G"}, {"effects", {"A", "A copy"}}}})));
@@ -234,13 +236,13 @@ TEST(MaskEffectPrefsFile, ChangesAreSavedAndAnUnwritablePrefsKeepsThemInMemory) 
     fs::remove(lib / "prefs.json");
     fs::create_directory(lib / "prefs.json");
     Session unreadable;
-    const auto opened = unreadable.open_library(lib, false);
+    const auto opened = zorva::engine::LibraryFiles{unreadable}.open_library(lib, false);
     ASSERT_TRUE(opened) << opened.error().message();
     unreadable.library.prefs.mask_effects = {effect_named("A")};
     const auto r = unreadable.execute("mask.renameEffect", {{"name", "A"}, {"to", "B"}});
     ASSERT_FALSE(r);
     EXPECT_EQ(unreadable.library.prefs.mask_effects[0].name, "B");
-    EXPECT_EQ(error_of(r), unreadable.save_prefs().error().message());
+    EXPECT_EQ(error_of(r), zorva::engine::LibraryFiles{unreadable}.save_prefs().error().message());
     EXPECT_TRUE(fs::is_directory(lib / "prefs.json"));
 }
 

@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/develop/mask_effect_files.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace mask_import {
@@ -207,7 +208,7 @@ TEST_F(ImportTree, AnExplicitGroupAndDryRuns) {
     fx::MaskEffect held;
     held.name = "15 Soft";
     dry.library.prefs.mask_effects = {held};
-    ASSERT_TRUE(dry.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{dry}.save_prefs());
     const auto before = dir.text("prefs.json");
     params["dryRun"] = true;
     const auto dry_r = dry.execute("mask.importEffects", params);

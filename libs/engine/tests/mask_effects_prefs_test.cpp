@@ -11,6 +11,7 @@
 #include "python_ref.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ TEST(MaskEffectPrefs, WrittenInDeclaredOrderWithOmissions) {
     full.extra = {{"zeta", 1}, {"Alpha", "a"}};
     s.library.prefs.mask_effects = {plain, full};
     s.library.prefs.mask_tool_effects = {{"radial", "Full"}, {"brush", "Plain"}, {"colorRange", "Full"}};
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
 
     const auto lines = key_lines(dir);
     const std::string adjust_keys =

@@ -13,6 +13,7 @@
 #include "mask_samples.h"
 #include "shared_tools.h"
 #include "undo_disk_samples.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ std::vector<ds::Mask> library_masks() {
 
 // Photos 1 (with masks) and 2 in a library in `dir`, photo 1 active and selected.
 void open_library(Session& s, const std::filesystem::path& dir) {
-    ASSERT_TRUE(s.open_library(dir, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir, false));
     zo::Batch add;
     add.ops.push_back(zo::AddPhoto{photo_with(1, library_masks())});
     add.ops.push_back(zo::AddPhoto{samples::photo(2)});
     ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     s.library.view.active = zm::PhotoId{1};
     s.library.view.selection = {zm::PhotoId{1}};
 }
@@ -185,9 +186,9 @@ TEST(MaskUndoOnDisk, FailuresWriteNothing) {
         SCOPED_TRACE(r.name);
         zorva_test::TempDir dir;
         Session s;
-        ASSERT_TRUE(s.open_library(dir.path(), false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false));
         ASSERT_TRUE(s.apply_system(zo::AddPhoto{photo_with(1, r.masks)}));
-        ASSERT_TRUE(s.persist());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
         s.library.view.active = zm::PhotoId{1};
         s.library.view.selection = {zm::PhotoId{1}};
         s.library.active_mask = r.selected;

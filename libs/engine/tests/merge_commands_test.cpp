@@ -17,6 +17,7 @@
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/merge/merges.h"
 
@@ -148,7 +149,7 @@ TEST(MergeCommands, TableEntries) {
 class MergeLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(s.open_library(library.path(), false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library.path(), false));
         s.merge_calls = fake.calls();
         for (std::uint64_t i = 1; i <= 4; ++i) add_source(i, i % 2 ? "ev=0 w=48 h=32" : "ev=-2 w=48 h=32");
     }

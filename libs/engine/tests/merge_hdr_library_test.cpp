@@ -15,6 +15,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace merge_hdr_library {
@@ -48,7 +49,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(made_brackets);
-        ASSERT_TRUE(s.open_library(library.path(), false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library.path(), false));
         // Photos 1 to 3: the still bracket; 11 to 13: the bracket with a moving disc.
         const char* ev[] = {"m2", "0", "p2"};
         for (std::uint64_t k = 0; k < 3; ++k) {

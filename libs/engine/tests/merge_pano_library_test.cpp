@@ -19,6 +19,7 @@
 #include "test_dirs.h"
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/merge/pano/stitch.h"
 
@@ -56,7 +57,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(made_views);
-        ASSERT_TRUE(s.open_library(library.path(), false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library.path(), false));
         // Photos 1 to 3: the PNG views; 11 to 13: the DNG views; 21 to 26: the brackets.
         for (std::uint64_t k = 0; k < 3; ++k) {
             add(1 + k, fmt::format("IMG_000{}.png", 1 + k), fmt::format("view_{}.png", k));

@@ -11,6 +11,7 @@
 #include "zorva/fsx/safe_write.h"
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace {
 
@@ -95,13 +96,13 @@ TEST(SessionWriteTarget, RefusesOnlyWhatIsAPhotosFile) {
                                    "2026-01-01T00:00:00");
     ASSERT_TRUE(session.apply_system(zo::AddPhoto{std::move(photo)}));
 
-    EXPECT_EQ(session.check_write_target(original.string()), original_refusal(original, "the original of DSC_7.NEF"));
-    EXPECT_EQ(session.check_write_target((tmp / "DSC_7.xmp").string()),
+    EXPECT_EQ(zorva::engine::WriteChecks{session}.check_write_target(original.string()), original_refusal(original, "the original of DSC_7.NEF"));
+    EXPECT_EQ(zorva::engine::WriteChecks{session}.check_write_target((tmp / "DSC_7.xmp").string()),
               original_refusal(tmp / "DSC_7.xmp", "the XMP sidecar of DSC_7.NEF"));
-    EXPECT_EQ(session.check_write_target((tmp / "through-a-link.NEF").string()),
+    EXPECT_EQ(zorva::engine::WriteChecks{session}.check_write_target((tmp / "through-a-link.NEF").string()),
               original_refusal(tmp / "through-a-link.NEF", "the original of DSC_7.NEF"));
     for (const char* free : {"new.png", "unrelated.png", "dangling.jpg"})
-        EXPECT_EQ(session.check_write_target((tmp / free).string()), std::nullopt) << free;
+        EXPECT_EQ(zorva::engine::WriteChecks{session}.check_write_target((tmp / free).string()), std::nullopt) << free;
 }
 
 }  // namespace write_target

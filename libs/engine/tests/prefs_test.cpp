@@ -9,6 +9,7 @@
 #include "python_ref.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/preview/cache.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::string saved_again(const std::string& text) {
     Session s;
     dir.open(s);
     EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
-    EXPECT_TRUE(s.save_prefs());
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     return dir.text("prefs.json").value_or("(none)");
 }
 
@@ -36,7 +37,7 @@ TEST(PrefsFile, DefaultsAreWrittenInTheFileForm) {
     Session s;
     dir.open(s);
     EXPECT_EQ(dir.text("prefs.json"), std::nullopt);  // opening writes nothing
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     EXPECT_EQ(dir.text("prefs.json"), DEFAULT_PREFS);
     EXPECT_EQ(s.library.storage->warnings, std::vector<std::string>{});
 }
@@ -65,7 +66,7 @@ TEST(PrefsFile, PythonReadsWhatWeWriteInTheKeyOrder) {
         dir.put("prefs.json", text);
         Session s;
         dir.open(s);
-        ASSERT_TRUE(s.save_prefs());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
         std::string out;
         ASSERT_TRUE(zorva_test::run_python(std::string(ZORVA_TEST_DIR) + "/json_keys.py",
                                            zorva_test::shell_quote(dir / "prefs.json"), out));
@@ -172,7 +173,7 @@ TEST(PrefsFile, DamagedFilesAreSetAsideAndTheDefaultsUsed) {
         EXPECT_EQ(dir.text("prefs.json.corrupt-1766000000"), c.text);
         EXPECT_EQ(dir.text("prefs.json"), c.text);  // left where it was
         EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{});
-        ASSERT_TRUE(s.save_prefs());  // the next save replaces it
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());  // the next save replaces it
         EXPECT_EQ(dir.text("prefs.json"), DEFAULT_PREFS);
     }
 }
@@ -192,7 +193,7 @@ TEST(PrefsFile, AFileThatCannotBeReadIsNeverOverwritten) {
 
     s.library.prefs.keyword_set = "kept in memory";
     for (int i = 0; i < 2; ++i) {
-        const auto saved = s.save_prefs();
+        const auto saved = zorva::engine::LibraryFiles{s}.save_prefs();
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error().message(),
                   "prefs: prefs.json couldn't be read when the library opened, so it isn't overwritten; reopen the "
@@ -207,7 +208,7 @@ TEST(PrefsFile, AFileThatCannotBeReadIsNeverOverwritten) {
     Session again;
     dir.open(again);
     again.library.prefs.keyword_set = "kept in memory";
-    ASSERT_TRUE(again.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{again}.save_prefs());
     EXPECT_NE(dir.text("prefs.json")->find("\"keywordSet\": \"kept in memory\""), std::string::npos);
 }
 
@@ -224,7 +225,7 @@ TEST(PrefsFile, ADamagedFileThatCannotBeSetAsideIsProtected) {
                             "overwrite the file."))
         << w;
     EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"prefs.json"});
-    EXPECT_FALSE(s.save_prefs());
+    EXPECT_FALSE(zorva::engine::LibraryFiles{s}.save_prefs());
     EXPECT_EQ(dir.text("prefs.json"), "{");
 }
 
@@ -235,7 +236,7 @@ TEST(PrefsFile, AFailedWriteKeepsTheFileAndTheValues) {
     dir.open(s);
     dir.log->fail_write = [](const std::string&) { return true; };
     s.library.prefs.keyword_set = "new";
-    const auto saved = s.save_prefs();
+    const auto saved = zorva::engine::LibraryFiles{s}.save_prefs();
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), zorva::engine::EngineError::failed("prefs: disk full", zorva::base::ErrorKind::Io));
     EXPECT_EQ(s.library.prefs.keyword_set, "new");
@@ -245,8 +246,8 @@ TEST(PrefsFile, AFailedWriteKeepsTheFileAndTheValues) {
 TEST(PrefsFile, WithoutALibraryEverySaveSucceedsAndWritesNothing) {
     Session s;
     s.library.prefs.keyword_set = "x";
-    EXPECT_TRUE(s.save_prefs());
-    EXPECT_TRUE(s.set_cache_mb(300));
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
+    EXPECT_TRUE(zorva::engine::LibraryFiles{s}.set_cache_mb(300));
     EXPECT_EQ(s.library.prefs.cache_mb, 300u);
 }
 
@@ -283,7 +284,7 @@ TEST(PrefsFile, TheCacheSizeSetterResizesAndSaves) {
     LibraryDir dir;
     Session s;
     dir.open(s);
-    ASSERT_TRUE(s.set_cache_mb(512));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.set_cache_mb(512));
     EXPECT_NE(dir.text("prefs.json")->find("\"cacheMb\": 512,"), std::string::npos);
     const auto& disk = s.media.preview_cache()->disk();
     ASSERT_TRUE(disk);

@@ -19,6 +19,8 @@
 #include "shared_tools.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace preset_file_cmds {
@@ -68,7 +70,7 @@ std::vector<std::string> user_ids(const Session& s) {
 class PresetImport : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(s.open_library(lib, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
         const fs::path pack = tmp / "Film Pack";
         pf_put(pack / "Warm" / "a.xmp", pf_xmp(R"(crs:Name="Warm Glow" crs:Exposure2012="+0.5")"));
         const Preset own{"user.own", "Own", "Street", json{{"light", {{"exposure", 2}}}}};
@@ -287,7 +289,7 @@ TEST_F(PresetExport, NeverOverThePhotosTheLibraryOrTheSettings) {
         const std::string before = zorva_test::read_text(target);
         const auto r = s.execute("preset.export", {{"path", target.string()}});
         ASSERT_FALSE(r);
-        EXPECT_EQ(pf_error(r), "invalid parameters for `preset.export`: " + *s.check_write_target(target.string()));
+        EXPECT_EQ(pf_error(r), "invalid parameters for `preset.export`: " + *zorva::engine::WriteChecks{s}.check_write_target(target.string()));
         EXPECT_EQ(zorva_test::read_text(target), before);
     }
     // A folder that cannot be made (a regular file stands in its place, which stops root too).

@@ -16,6 +16,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/codecs/jpeg_par.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/preview/cache.h"
 #include "zorva/tiff/writer.h"
 
@@ -70,7 +71,7 @@ inline std::vector<std::uint8_t> small_dng(std::uint32_t w, std::uint32_t h) {
 class PreviewLibrary : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(session.open_library(folder, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{session}.open_library(folder, false));
         std::filesystem::create_directories(photos);
     }
 

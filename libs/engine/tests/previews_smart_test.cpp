@@ -17,6 +17,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/library/smart.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -248,8 +249,8 @@ TEST_F(SmartPreviews, TheLookRefreshRunsOnceForTheFolder) {
 
     // Not at the next opening either, although a file is stale again.
     make_stale(file_of(2));
-    ASSERT_TRUE(session.close_library());
-    ASSERT_TRUE(session.open_library(folder, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{session}.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{session}.open_library(folder, false));
     EXPECT_FALSE(pv::refresh_stale_smart_previews(session));
     EXPECT_TRUE(smart::is_stale(file_of(2)));
 

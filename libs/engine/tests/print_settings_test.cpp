@@ -14,6 +14,7 @@
 #include "python_ref.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
@@ -389,7 +390,7 @@ TEST(PrintTemplates, KeptInTheLibrarysPrefsAcrossReopening) {
         damaged.name = "Old";
         damaged.damaged = PrintTemplate::Damage{"missing field `settings`", zorva::json::parse_text(R"({"name": "Old", "v": 1})")};
         s.library.prefs.print_templates.push_back(damaged);
-        ASSERT_TRUE(s.save_prefs());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     }
     const std::string first = *dir.text("prefs.json");
     EXPECT_NE(first.find("\"printTemplates\": [\n    {\n      \"name\": \"Two pages\",\n      \"settings\": {\n"),
@@ -409,7 +410,7 @@ TEST(PrintTemplates, KeptInTheLibrarysPrefsAcrossReopening) {
     EXPECT_EQ(list[1].name, "Old");
     ASSERT_TRUE(list[1].damaged);
     EXPECT_EQ(list[1].damaged->error, "missing field `settings`");
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     EXPECT_EQ(*dir.text("prefs.json"), first);
 }
 
@@ -448,7 +449,7 @@ TEST(PrintTemplates, PrefsWrittenAsHeldRecordsReadUnchanged) {
     EXPECT_EQ(list[1].name, "No settings");
     EXPECT_TRUE(list[1].damaged);
     EXPECT_TRUE(list[2].damaged);
-    ASSERT_TRUE(s.save_prefs());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.save_prefs());
     const json written = zorva::json::parse_text(*dir.text("prefs.json"));
     EXPECT_EQ(written.at("printTemplates"), zorva::json::parse_text(held).at("printTemplates"));
     const std::string text = *dir.text("prefs.json");

@@ -14,6 +14,7 @@
 #include "zorva/catalog/query/filter.h"
 #include "zorva/catalog/query/sort.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -52,13 +53,13 @@ void expect_as_built_and_walked(const zc::Catalog& c) {
 TEST(QueryIndexAtOpen, BuiltInTheBackgroundThenKeptByCommitUndoAndRedo) {
     zorva_test::TempDir dir;
     Session s;
-    ASSERT_TRUE(s.open_library(dir.path(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false));
     zo::Batch add;
     for (std::uint64_t id = 1; id <= PHOTOS; ++id) add.ops.push_back(zo::AddPhoto{photo(id)});
     ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     // Opened again: read from its files, its index made off this thread.
-    ASSERT_TRUE(s.open_library(dir.path(), false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir.path(), false));
     ASSERT_EQ(s.library.catalog.photos().size(), PHOTOS);
     ASSERT_TRUE(zorva_test::wait_until([&] { return s.library.catalog.query_index_ready(); }));
     expect_as_built_and_walked(s.library.catalog);

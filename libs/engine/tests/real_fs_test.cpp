@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/fsx/sweep.h"
@@ -557,15 +559,47 @@ TEST(RealFs, SameContentsAtEverySizeAndEveryPlaceOfADifference) {
     EXPECT_EQ(missing.error().reason(), IoKind::NotFound);
 }
 
+constexpr int MOVED_FILES = 200;
+std::string moved_name(int i) { return "IMG_" + std::to_string(i) + ".CR3"; }
+
+// In the child the killed-move test starts, and only there: the files moved from the first
+// folder given to the second, the process killed at the file call given.
+void as_killed_mover_child() {
+    const char* from = std::getenv("ZORVA_KILLED_MOVE_FROM");
+    const char* to = std::getenv("ZORVA_KILLED_MOVE_TO");
+    const char* at = std::getenv("ZORVA_KILLED_MOVE_AT");
+    if (from == nullptr || to == nullptr || at == nullptr) return;
+    const int kill_at = std::stoi(at);
+    int calls = 0;
+    const auto real = FileCalls::system();
+    auto counted = real;
+    const auto tick = [&] {
+        if (++calls == kill_at) ::raise(SIGKILL);
+    };
+    counted.unlink = [&](const fs::path& p) { const int r = real.unlink(p); tick(); return r; };
+    counted.link = [&](const fs::path& a, const fs::path& b) { const int r = real.link(a, b); tick(); return r; };
+    counted.write = [&](int fd, const void* b, std::size_t n) { const auto r = real.write(fd, b, n); tick(); return r; };
+    counted.fsync = [&](int fd) { const int r = real.fsync(fd); tick(); return r; };
+    counted.create_new = [&](const fs::path& p) { const int r = real.create_new(p); tick(); return r; };
+    counted.open_read = [&](const fs::path& p) { const int r = real.open_read(p); tick(); return r; };
+    RealFs disk(counted);
+    for (int i = 0; i < MOVED_FILES; ++i)
+        if (!disk.rename_no_replace(fs::path(from) / moved_name(i), fs::path(to) / moved_name(i))) ::_exit(3);
+    ::_exit(0);
+}
+
 // A child moves 200 files to another volume and is killed at the k-th file call, k drawn per
-// round: whatever the moment, every file is whole at one of its two places.
+// round: whatever the moment, every file is whole at one of its two places. The child is this
+// test program again, not a fork: a forked copy of a threaded program can wait for ever on a
+// lock another thread held.
 TEST(RealFs, KilledWhileMovingAcrossVolumesEveryFileIsWholeSomewhere) {
+    as_killed_mover_child();
     zorva_test::require_tool("sha256sum");
     zorva_test::TempDir temp;
     OtherVolume shm;
     ASSERT_TRUE(other_device(temp.path(), shm.path())) << "/dev/shm must be another volume for this test";
-    constexpr int files = 200;
-    const auto name = [](int i) { return "IMG_" + std::to_string(i) + ".CR3"; };
+    constexpr int files = MOVED_FILES;
+    const auto name = moved_name;
     // sha256sum over the photo files of a folder: name → sum.
     const auto sums_in = [](const fs::path& folder) {
         std::map<std::string, std::string> out;
@@ -585,27 +619,13 @@ TEST(RealFs, KilledWhileMovingAcrossVolumesEveryFileIsWholeSomewhere) {
         ASSERT_EQ(want.size(), std::size_t{files});
         // About 12 counted calls a file: the kill falls anywhere in the batch.
         const int kill_at = std::uniform_int_distribution<int>(1, files * 12)(random);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            int calls = 0;
-            const auto real = FileCalls::system();
-            auto counted = real;
-            const auto tick = [&] {
-                if (++calls == kill_at) ::raise(SIGKILL);
-            };
-            counted.unlink = [&](const fs::path& p) { const int r = real.unlink(p); tick(); return r; };
-            counted.link = [&](const fs::path& a, const fs::path& b) { const int r = real.link(a, b); tick(); return r; };
-            counted.write = [&](int fd, const void* b, std::size_t n) { const auto r = real.write(fd, b, n); tick(); return r; };
-            counted.fsync = [&](int fd) { const int r = real.fsync(fd); tick(); return r; };
-            counted.create_new = [&](const fs::path& p) { const int r = real.create_new(p); tick(); return r; };
-            counted.open_read = [&](const fs::path& p) { const int r = real.open_read(p); tick(); return r; };
-            RealFs disk(counted);
-            for (int i = 0; i < files; ++i)
-                if (!disk.rename_no_replace(temp / name(i), shm.path() / name(i))) ::_exit(3);
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto child = zorva_test::rerun_in_child(
+            "RealFs.KilledWhileMovingAcrossVolumesEveryFileIsWholeSomewhere",
+            {{"ZORVA_KILLED_MOVE_FROM", temp.path().string()}, {"ZORVA_KILLED_MOVE_TO", shm.path().string()},
+             {"ZORVA_KILLED_MOVE_AT", std::to_string(kill_at)}},
+            2);
+        ASSERT_NE(child.status, -1) << "the child did not start";
+        const int status = child.status;
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "round " << round << ": a move failed";
         const auto at_from = sums_in(temp.path());

@@ -20,6 +20,7 @@
 #include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/json/value_dump.h"
 
 namespace reload_cmd {
@@ -96,7 +97,7 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
     // Unchanged: no step.
     EXPECT_EQ(reload(s, Json::object()), zorva::json::parse_text(R"({"reloaded": []})"));
     EXPECT_TRUE(s.library.stacks.undo.empty());
-    const auto old_picture = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Full);
+    const auto old_picture = zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Full);
     ASSERT_TRUE(old_picture) << old_picture.error().message;
     EXPECT_EQ((*old_picture)->width(), 480u);
 
@@ -115,7 +116,7 @@ TEST(Reload, ResizedJpegReloadsItsSizePixelsAndHashInOneStep) {
     EXPECT_NE(now.content_hash, before.content_hash);
     EXPECT_EQ(now.content_hash, s.media.prober->call(file.string())->content_hash);
     EXPECT_EQ(now.meta.camera, "My Own Camera");
-    const auto new_picture = s.source_now(zm::PhotoId{1}, zorva::engine::Level::Full);
+    const auto new_picture = zorva::engine::PhotoSources{s}.source_now(zm::PhotoId{1}, zorva::engine::Level::Full);
     ASSERT_TRUE(new_picture) << new_picture.error().message;
     EXPECT_EQ((*new_picture)->width(), 240u);
     EXPECT_EQ((*new_picture)->height(), 180u);

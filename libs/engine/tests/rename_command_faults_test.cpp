@@ -20,6 +20,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/move_fs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace rename_command_faults {
 namespace {
@@ -92,7 +93,7 @@ struct Batch {
     std::vector<fs::path> photos;
 
     explicit Batch(std::size_t count, std::size_t folders = 1, bool on_disk = false) {
-        if (on_disk) EXPECT_TRUE(s.open_library(library_tmp / "Library", false));
+        if (on_disk) EXPECT_TRUE(zorva::engine::LibraryFiles{s}.open_library(library_tmp / "Library", false));
         auto fake = std::make_unique<RefusingFs>();
         disk = fake.get();
         s.files = std::move(fake);
@@ -109,7 +110,7 @@ struct Batch {
             s.library.view.selection.push_back(zm::PhotoId{i + 1});
         }
         EXPECT_TRUE(s.apply_system(zo::Op(std::move(add))));
-        if (on_disk) EXPECT_TRUE(s.persist());
+        if (on_disk) EXPECT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     }
     fs::path target(std::size_t i) const { return photos[i].parent_path() / fmt::format("Trip-{:03}.CR3", i + 1); }
     zorva::engine::cmd::Outcome rename() { return s.execute("photo.rename", {{"template", "Trip-{seq:3}"}}); }

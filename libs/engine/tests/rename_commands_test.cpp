@@ -14,6 +14,7 @@
 #include "rename_shoot.h"
 #include "zorva/engine/files/rename/tokens.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/library/opening.h"
 
 namespace rename_commands {
 namespace {
@@ -127,7 +128,7 @@ struct ShootLibrary {
     fs::path folder = tmp / "Shoot";
     Session s;
     ShootLibrary() {
-        const auto opened = s.open_library(tmp / "Library", false);
+        const auto opened = zorva::engine::LibraryFiles{s}.open_library(tmp / "Library", false);
         EXPECT_TRUE(opened) << opened.error().message();
         make_shoot(s, folder);
         // The commands ask for a selection even when they are given ids.
@@ -242,7 +243,7 @@ std::map<std::string, Stamp> modification_times(const fs::path& folder) {
 
 TEST(RenameCommands, PreviewLeavesTheListingAndModificationTimesAsTheyWere) {
     ShootLibrary lib;
-    ASSERT_TRUE(lib.s.persist());  // the shoot's photos written first: only the preview is watched
+    ASSERT_TRUE(zorva::engine::LibraryFiles{lib.s}.persist());  // the shoot's photos written first: only the preview is watched
     const auto listing = hashes(lib.folder);
     const auto times = modification_times(lib.folder);
     const auto library_times = modification_times(lib.tmp / "Library");

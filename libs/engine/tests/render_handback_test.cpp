@@ -10,6 +10,8 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/preview/cache.h"
 #include "zorva/engine/render/jobs.h"
 
@@ -201,7 +203,7 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     session.media.pair_loader = std::make_shared<const files::PairLoader>();
     auto doc = *photo(1).develop;
     doc.enhance.denoise = 40;
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     const auto exported = [&] { return ze::RenderJobs{session}.for_export(PhotoId{1}, 800, 600, OutputSpace::Srgb, OutputKind::Rgba8); };
     EXPECT_EQ(exported().error().message(),
               "1.DNG: Denoise is on for this photo but no denoise model is chosen; choose one in Settings, or set "
@@ -212,7 +214,7 @@ TEST_F(Handback, ExportOfADenoisedRawNeedsAModel) {
     EXPECT_EQ(exported().error().kind(), zorva::base::ErrorKind::Unsupported);
     // Denoise 0 never looks at denoise.
     doc.enhance.denoise = 0;
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     session.denoise.chosen_model.reset();
     EXPECT_TRUE(exported());
 }
@@ -224,7 +226,7 @@ TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
     ASSERT_TRUE(result.rendered) << result.rendered.error();
     ASSERT_TRUE(result.source);
     const auto commits = session.library.queued.size();
-    session.accept(result);
+    zorva::engine::PhotoSources{session}.accept(result);
     EXPECT_FALSE(result.source);
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Thumbnail));
     ASSERT_TRUE(photo(1).as_shot_wb);
@@ -236,7 +238,7 @@ TEST_F(Handback, AcceptKeepsTheSourceAndLearnsTheAsShotWhiteOnce) {
     // The same white again: nothing more is recorded.
     session.library.sources.forget(PhotoId{1});
     auto again = std::move(*ze::RenderJobs{session}.render(PhotoId{1}, 1000, 700, false, true)).run();
-    session.accept(again);
+    zorva::engine::PhotoSources{session}.accept(again);
     EXPECT_EQ(session.library.queued.size(), commits + 1);
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
 }
@@ -246,24 +248,24 @@ TEST_F(Handback, AcceptDropsTheSourceOfAPhotoWhoseFileChanged) {
     ASSERT_TRUE(result.source);
     // Relinked to another file meanwhile.
     ASSERT_TRUE(session.apply_system(zorva::catalog::ops::Relink{PhotoId{2}, "2.jpg", zm::Source::file("/elsewhere/2.jpg"), std::nullopt}));
-    session.accept(result);
+    zorva::engine::PhotoSources{session}.accept(result);
     EXPECT_FALSE(session.library.sources.has_source(PhotoId{2}, Level::Thumbnail));
 }
 
 TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
     *white = {4200, 3};
     auto result = std::move(*ze::RenderJobs{session}.thumb(PhotoId{2}, 128)).run();  // a JPEG
-    session.accept(result);
+    zorva::engine::PhotoSources{session}.accept(result);
     EXPECT_FALSE(photo(2).as_shot_wb);
 
     zorva::pipeline::SourceInfo relative;
     relative.raw = true;
     relative.relative_wb = true;
-    session.learn_as_shot_wb(PhotoId{1}, relative);
+    zorva::engine::PhotoSources{session}.learn_as_shot_wb(PhotoId{1}, relative);
     zorva::pipeline::SourceInfo broken;
     broken.raw = true;
     broken.as_shot_temp = std::nan("");
-    session.learn_as_shot_wb(PhotoId{1}, broken);
+    zorva::engine::PhotoSources{session}.learn_as_shot_wb(PhotoId{1}, broken);
     EXPECT_FALSE(photo(1).as_shot_wb);
 
     // A camera without white-balance data of its own: its white stays relative.
@@ -271,9 +273,9 @@ TEST_F(Handback, AWhiteIsNotLearnedForRelativeOrNonRawSources) {
     zorva::pipeline::SourceInfo reported;
     reported.raw = true;
     reported.as_shot_temp = 5100;
-    session.learn_as_shot_wb(PhotoId{7}, reported);
+    zorva::engine::PhotoSources{session}.learn_as_shot_wb(PhotoId{7}, reported);
     EXPECT_FALSE(photo(7).as_shot_wb);
-    session.learn_as_shot_wb(PhotoId{1}, reported);
+    zorva::engine::PhotoSources{session}.learn_as_shot_wb(PhotoId{1}, reported);
     EXPECT_TRUE(photo(1).as_shot_wb);
 }
 
@@ -286,19 +288,19 @@ TEST_F(Handback, SizedRenderIsChargedForTheSizeItMakes) {
         zorva::base::ErrorKind::TooLarge,
         "rendering at 16384 × 10923 needs about 7 GB of memory, more than a render may use (3.0 GB, twice the memory "
         "budget); choose a smaller size"};
-    EXPECT_EQ(session.sized_render(PhotoId{2}, 16384, 16384).error(), refusal);
-    EXPECT_EQ(session.render_now(PhotoId{2}, 16384, 16384).error(), refusal);
+    EXPECT_EQ(zorva::engine::PhotoSources{session}.sized_render(PhotoId{2}, 16384, 16384).error(), refusal);
+    EXPECT_EQ(zorva::engine::PhotoSources{session}.render_now(PhotoId{2}, 16384, 16384).error(), refusal);
     EXPECT_EQ(*loads, 0);
-    const auto fits = session.sized_render(PhotoId{2}, 8192, 8192);
+    const auto fits = zorva::engine::PhotoSources{session}.sized_render(PhotoId{2}, 8192, 8192);
     ASSERT_TRUE(fits) << fits.error();
     EXPECT_EQ(fits->gate_bytes, zorva::engine::export_::render_gate_bytes(6000, 4000, std::nullopt, 8192, 5461));
-    EXPECT_EQ(session.sized_render(PhotoId{42}, 300, 200).error(), no_such_photo);
+    EXPECT_EQ(zorva::engine::PhotoSources{session}.sized_render(PhotoId{42}, 300, 200).error(), no_such_photo);
 }
 
 // A file that decoded only in part is known as damaged from its latest load, whether the
 // load came back with a render or was made on the calling thread.
 TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
-    EXPECT_FALSE(session.damage_of(PhotoId{2}));
+    EXPECT_FALSE(zorva::engine::SourceFacts{session}.damage_of(PhotoId{2}));
     ze::RenderResult result;
     result.library = session.library_generation();  // as a job built now carries it
     result.photo = PhotoId{2};
@@ -306,14 +308,14 @@ TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
     zorva::pipeline::SourceInfo cut;
     cut.damage = "the file is cut short: part of the picture is missing";
     result.source = ze::DecodedSource{cut, std::make_shared<const RgbImage>(grey(40, 30)), nullptr, std::nullopt};
-    session.accept(result);
-    EXPECT_EQ(session.damage_of(PhotoId{2}), cut.damage);
-    EXPECT_FALSE(session.damage_of(PhotoId{1}));
+    zorva::engine::PhotoSources{session}.accept(result);
+    EXPECT_EQ(zorva::engine::SourceFacts{session}.damage_of(PhotoId{2}), cut.damage);
+    EXPECT_FALSE(zorva::engine::SourceFacts{session}.damage_of(PhotoId{1}));
     // The file mended: its next load says so.
     result.source = ze::DecodedSource{zorva::pipeline::SourceInfo{}, std::make_shared<const RgbImage>(grey(40, 30)),
                                       nullptr, std::nullopt};
-    session.accept(result);
-    EXPECT_FALSE(session.damage_of(PhotoId{2}));
+    zorva::engine::PhotoSources{session}.accept(result);
+    EXPECT_FALSE(zorva::engine::SourceFacts{session}.damage_of(PhotoId{2}));
 
     auto loads_ = loads;
     session.media.plain_loader = std::make_shared<const files::PlainLoader>(files::PlainLoader{
@@ -323,27 +325,27 @@ TEST_F(Handback, ADamagedFileIsKnownFromItsLatestLoad) {
             info.damage = "the file is damaged: part of the picture could not be read";
             return files::Loaded{grey(120, 80), info};
         }});
-    ASSERT_TRUE(session.source_now(PhotoId{2}, Level::Preview));
-    EXPECT_EQ(session.damage_of(PhotoId{2}), "the file is damaged: part of the picture could not be read");
+    ASSERT_TRUE(zorva::engine::PhotoSources{session}.source_now(PhotoId{2}, Level::Preview));
+    EXPECT_EQ(zorva::engine::SourceFacts{session}.damage_of(PhotoId{2}), "the file is damaged: part of the picture could not be read");
 }
 
 TEST_F(Handback, RenderNowAndSourceNowCacheWhatTheyLoad) {
-    const auto rendered = session.render_now(PhotoId{2}, 300, 200);
+    const auto rendered = zorva::engine::PhotoSources{session}.render_now(PhotoId{2}, 300, 200);
     ASSERT_TRUE(rendered) << rendered.error();
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{2}, Level::Thumbnail));
-    EXPECT_EQ(session.render_now(PhotoId{42}, 300, 200).error(), no_such_photo);
+    EXPECT_EQ(zorva::engine::PhotoSources{session}.render_now(PhotoId{42}, 300, 200).error(), no_such_photo);
 
-    const auto picture = session.source_now(PhotoId{1}, Level::Preview);
+    const auto picture = zorva::engine::PhotoSources{session}.source_now(PhotoId{1}, Level::Preview);
     ASSERT_TRUE(picture);
     EXPECT_EQ((*picture)->width(), 120u);
     EXPECT_TRUE(session.library.sources.has_source(PhotoId{1}, Level::Preview));
     EXPECT_TRUE(photo(1).as_shot_wb);
-    EXPECT_EQ(session.source_now(PhotoId{42}, Level::Full).error(), no_such_photo);
+    EXPECT_EQ(zorva::engine::PhotoSources{session}.source_now(PhotoId{42}, Level::Full).error(), no_such_photo);
 
     // The cached source's facts stand over the record's.
-    EXPECT_EQ(session.source_info(PhotoId{1}).as_shot_temp, 5000.0);
-    EXPECT_EQ(session.source_info(PhotoId{1}).full_long_side, 6000u);
-    EXPECT_EQ(session.source_info(PhotoId{42}).as_shot_temp, 6500.0);
+    EXPECT_EQ(zorva::engine::SourceFacts{session}.source_info(PhotoId{1}).as_shot_temp, 5000.0);
+    EXPECT_EQ(zorva::engine::SourceFacts{session}.source_info(PhotoId{1}).full_long_side, 6000u);
+    EXPECT_EQ(zorva::engine::SourceFacts{session}.source_info(PhotoId{42}).as_shot_temp, 6500.0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "rerun_child.h"
 #include "zorva/gpu/render.h"
 #include "zorva/pipeline/render.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace render_job_tests {
 namespace {
@@ -58,7 +60,7 @@ TEST_F(RenderJobs, SettingsHashIsRememberedUntilTheSettingsObjectChanges) {
 
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.light.exposure = 0.5;
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Exposure"));
     const auto edited = jobs().render(PhotoId{1}, 300, 200, false, true);
     EXPECT_NE(edited->key, first->key);
     EXPECT_EQ(memo.by_photo.at(PhotoId{1}).hash, doc.hash64());
@@ -127,7 +129,7 @@ TEST_F(RenderJobs, ThumbnailKeyTakesTheDenoiseSaltOnlyWhenInUse) {
     EXPECT_EQ(jobs().thumb(PhotoId{1}, 256)->cache->key, plain->cache->key);
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.enhance.denoise = 50;
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Denoise"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Denoise"));
     const std::uint64_t salt = session.library.sources.denoise_salt(PhotoId{1}, doc);
     EXPECT_EQ(salt & 1, 1u);
     const auto salted = jobs().thumb(PhotoId{1}, 256);
@@ -194,7 +196,7 @@ TEST_F(RenderJobs, HiddenGradingClearsEveryCacheAndTheCut) {
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.grading.shadows = {.hue = 200, .sat = 40, .lum = 0};
     doc.grading.highlights = {.hue = 40, .sat = 30, .lum = 10};
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Grading"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Grading"));
     auto job = *jobs().thumb(PhotoId{1}, 256);
     job.deferred_cache = job.cache;
     job.cut = ze::PreviewCut{};
@@ -310,7 +312,7 @@ zp::lut::Lut3d corner_table(float (*f)(float)) {
 TEST_F(RenderJobs, ALutReplacedUnderItsNameRendersAnew) {
     auto doc = *session.library.catalog.find_photo(PhotoId{1})->develop;
     doc.profile.id = "lut:look";
-    ASSERT_TRUE(session.set_develop(PhotoId{1}, doc, "Profile"));
+    ASSERT_TRUE(zorva::engine::DevelopEdits{session}.set_develop(PhotoId{1}, doc, "Profile"));
     const auto set_table = [&](float (*f)(float)) {
         session.library.luts =
             std::make_shared<const zp::lut::LutSet>(session.library.luts->with("lut:look", corner_table(f)));
@@ -378,8 +380,8 @@ TEST_F(RenderJobs, ADamagedFilesPictureIsNotCached) {
         ASSERT_TRUE(loupe.rendered) << loupe.rendered.error();
         EXPECT_EQ(*loads, 2 * showing);
         EXPECT_FALSE(session.media.preview_cache()->get(jobs().view_key(*session.library.catalog.find_photo(PhotoId{1}), true)));
-        session.accept(loupe);
-        EXPECT_EQ(session.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
+        zorva::engine::PhotoSources{session}.accept(loupe);
+        EXPECT_EQ(zorva::engine::SourceFacts{session}.damage_of(PhotoId{1}), "the file is cut short: part of the picture is missing");
         session.library.sources.clear_sources();
     }
 }
@@ -402,7 +404,7 @@ TEST_F(RenderJobs, AFileThatFailedToLoadIsNotReadAgainUntilItChanges) {
         ASSERT_FALSE(result.rendered);
         EXPECT_EQ(result.rendered.error(),
                   (zorva::base::ErrorCause{zorva::base::ErrorKind::Unsupported, "unrecognised image format"}));
-        session.accept(result);
+        zorva::engine::PhotoSources{session}.accept(result);
     };
     fails(run(jobs().thumb(PhotoId{3}, 256)));
     fails(run(jobs().loupe(PhotoId{3}, 200, 150, true)));

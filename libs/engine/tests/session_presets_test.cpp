@@ -15,6 +15,7 @@
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -206,20 +207,20 @@ TEST(AddPresets, BuiltInsStayWhileLibrariesChange) {
     zorva_test::TempDir tmp;
     const auto builtins = presets::builtin();
     Session s;
-    ASSERT_TRUE(s.open_library(tmp / "A", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "A", false));
     EXPECT_EQ(s.library.presets.presets, builtins);
     ASSERT_EQ(s.add_presets({warm("", {{"a", 1}})}).size(), 1u);
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
 
-    ASSERT_TRUE(s.open_library(tmp / "B", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "B", false));
     EXPECT_EQ(s.library.presets.presets, builtins);
 
-    ASSERT_TRUE(s.open_library(tmp / "A", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "A", false));
     const auto& list = s.library.presets.presets;
     ASSERT_EQ(list.size(), builtins.size() + 1);
     EXPECT_TRUE(std::equal(builtins.begin(), builtins.end(), list.begin()));
     EXPECT_EQ(list.back().id, "user.user-presets-warm");
-    ASSERT_TRUE(s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/files/availability.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/json/value_dump.h"
@@ -297,14 +298,14 @@ TEST(SidecarWrite, OnlyChangesASidecarHoldsWriteAndEachCommandOnce) {
 TEST(SidecarWrite, ACommandThatSavesTheLibraryItselfStillWritesItsSidecars) {
     zorva_test::require_tool("exiftool");
     Shelf shelf;
-    ASSERT_TRUE(shelf.s.open_library(shelf.tmp / "Library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{shelf.s}.open_library(shelf.tmp / "Library", false));
     shelf.s.library.prefs.auto_xmp = true;
     const auto a = shelf.add("A.JPG");
     const auto b = shelf.add("B.JPG");
     const auto rate_and_save = [](Session& s, const json& params) -> zorva::engine::cmd::Outcome {
         const zm::PhotoId first{params.at("first").get<std::uint64_t>()}, second{params.at("second").get<std::uint64_t>()};
         if (auto done = s.commit("Rate", zo::SetRating{first, 2}); !done) return std::unexpected(done.error());
-        if (auto saved = s.persist(); !saved) return std::unexpected(saved.error());
+        if (auto saved = zorva::engine::LibraryFiles{s}.persist(); !saved) return std::unexpected(saved.error());
         if (auto done = s.commit("Rate", zo::SetRating{second, 3}); !done) return std::unexpected(done.error());
         return json(nullptr);
     };

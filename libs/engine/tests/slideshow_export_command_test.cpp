@@ -16,6 +16,7 @@
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 
 namespace slideshow_export_command {
@@ -191,7 +192,7 @@ TEST_F(SlideshowExportCommand, ADroppedThreadBodyStillFinishesTheRun) {
 TEST_F(SlideshowExportCommand, TheEndOfARunOfALibraryLeftIsNotTheNewOnes) {
     auto reply = start_held(pdf());
     ASSERT_TRUE(reply) << reply.error().message();
-    ASSERT_TRUE(s.open_library(out / "Other", true));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(out / "Other", true));
     EXPECT_EQ((*s.execute("slideshow.exportStatus", json::object()))["running"], true);
     auto second = s.execute("slideshow.export", pdf(1));
     ASSERT_FALSE(second);

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "in_child.h"
+#include "rerun_child.h"
 #include "shared_tools.h"
 #include "slideshow_export_samples.h"
 #include "zorva/engine/files/originals.h"
@@ -71,23 +74,33 @@ TEST(SlideshowExportFaults, AFullDiskIsReportedAndKeepsTheOldTarget) {
     }
 }
 
+// In the child the killed-export test starts, and only there: the export in the format given
+// to the target given, killed once its first slide is done.
+void as_killed_export_child() {
+    const char* format = std::getenv("ZORVA_KILLED_EXPORT_FORMAT");
+    const char* target = std::getenv("ZORVA_KILLED_EXPORT_TO");
+    if (format == nullptr || target == nullptr) return;
+    (void)run_plan(solid_plan(std::string_view(format) == "video" ? Format::Video : Format::Pdf, target, 3),
+                   [](std::uint64_t done, std::uint64_t, std::string_view) {
+                       if (done > 0) ::kill(::getpid(), SIGKILL);
+                   });
+    ::_exit(0);
+}
+
+// The child is this test program again, not a fork: a forked copy of a threaded program can
+// wait for ever on a lock another thread held.
 TEST(SlideshowExportFaults, AKilledExportLeavesTheOldTargetIntact) {
+    as_killed_export_child();
     for (const Format format : {Format::Pdf, Format::Video}) {
         SCOPED_TRACE(se::format_name(format));
         zorva_test::TempDir dir;
         const fs::path target = dir / "show.out";
         zorva_test::write_text(target, old_bytes());
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            (void)run_plan(solid_plan(format, target.string(), 3), [](std::uint64_t done, std::uint64_t, std::string_view) {
-                if (done > 0) ::kill(::getpid(), SIGKILL);
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const auto child = zorva_test::rerun_in_child(
+            "SlideshowExportFaults.AKilledExportLeavesTheOldTargetIntact",
+            {{"ZORVA_KILLED_EXPORT_FORMAT", format == Format::Video ? "video" : "pdf"}, {"ZORVA_KILLED_EXPORT_TO", target.string()}},
+            2);
+        EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.status << "\n" << child.text;
         EXPECT_EQ(zorva_test::read_text(target), old_bytes());
     }
 }

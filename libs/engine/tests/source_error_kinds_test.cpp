@@ -19,6 +19,7 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(SourceErrorKinds, EachFileFailureReachesTheCommandsAnswerWithItsKind) {
         auto s = develop_pictures::session_with(make_kind_file(dir, c), 800, 600);
         const zm::PhotoId photo{1};
 
-        const auto source = s.source_now(photo, zorva::engine::Level::Preview);
+        const auto source = zorva::engine::PhotoSources{s}.source_now(photo, zorva::engine::Level::Preview);
         ASSERT_FALSE(source);
         EXPECT_EQ(kind_name(source.error().kind), kind_name(c.kind)) << source.error();
         EXPECT_NE(source.error().message.find(c.says), std::string::npos) << source.error();
@@ -84,7 +85,7 @@ TEST(SourceErrorKinds, EachFileFailureReachesTheCommandsAnswerWithItsKind) {
             EXPECT_EQ(kind_name(r.error().kind()), kind_name(c.kind)) << r.error().message();
             EXPECT_NE(r.error().message().find(c.says), std::string::npos) << r.error().message();
         }
-        const auto rendered = s.render_now(photo, 300, 200);
+        const auto rendered = zorva::engine::PhotoSources{s}.render_now(photo, 300, 200);
         ASSERT_FALSE(rendered);
         EXPECT_EQ(kind_name(rendered.error().kind), kind_name(c.kind)) << rendered.error();
 

@@ -18,6 +18,7 @@
 #include "zorva/engine/files/hooks.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace spot_pictures {
 
@@ -97,7 +98,7 @@ inline zorva::raster::SharedPicture render_of(Session& s, std::uint64_t w, std::
         return {};
     }
     auto result = std::move(*job).run();
-    s.accept(result);
+    zorva::engine::PhotoSources{s}.accept(result);
     if (!result.rendered) {
         ADD_FAILURE() << result.rendered.error().message;
         return {};

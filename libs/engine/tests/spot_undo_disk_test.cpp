@@ -11,6 +11,7 @@
 #include "shared_tools.h"
 #include "spot_pictures.h"
 #include "undo_disk_samples.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
                           std::vector<ds::Spot> spots = {spot_at(0.2, 0.3), spot_at(0.5, 0.5, Point{0.05, 0}),
                                                          spot_at(0.7, 0.6)},
                           std::vector<ds::RedEye> eyes = {eye_at(0.4, 0.4), eye_at(0.6, 0.4, true)}) {
-        ASSERT_TRUE(s.open_library(dir, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(dir, false));
         const std::uint32_t w = faces_picture ? 2400 : 3000, h = faces_picture ? 1600 : 2000;
         auto p = zm::Photo::create(zm::PhotoId{1}, zm::Source::file(scratch_->path(faces_picture ? "faces.png" : "sky.png")),
                                    "1.png", "PNG", w, h, "2026-09-28T09:30:00");
@@ -59,7 +60,7 @@ protected:
         add.ops.push_back(zo::AddPhoto{std::move(p)});
         add.ops.push_back(zo::AddPhoto{samples::photo(2)});
         ASSERT_TRUE(s.apply_system(zc::Op(std::move(add))));
-        ASSERT_TRUE(s.persist());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
         s.library.view.active = zm::PhotoId{1};
         s.library.view.selection = {zm::PhotoId{1}};
         s.faces.detector = std::make_shared<FixedFaces>(*faces_);
@@ -107,7 +108,7 @@ TEST_F(SpotUndoOnDisk, EveryCommandIsOneStepAndOneRecord) {
             if (std::string_view(r.name) == "catchlight_off") {
                 ok(s, "redeye.catchlight", {{"index", 1}});
                 s.library.stacks.undo.clear();
-                ASSERT_TRUE(s.persist());
+                ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
             }
             s.library.active_spot = r.selected_before;
             const auto before = history_of(s, 1);

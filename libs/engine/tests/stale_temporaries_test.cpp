@@ -18,6 +18,7 @@
 #include "shared_tools.h"
 #include "sync_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/fsx/temp_file.h"
 
 namespace stale_temporaries {
@@ -76,7 +77,7 @@ TEST(StaleTemporaries, TheNextOpeningSweepsTheLibraryAndItsPhotosFolders) {
     {
         Session s;
         s.media.prober = import_samples::fake_prober(std::make_shared<import_samples::FakeProbes>());
-        ASSERT_TRUE(s.open_library(lib, false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
         const auto imported = s.execute("library.import", {{"paths", {shoot.string()}}});
         ASSERT_TRUE(imported) << imported.error().message();
         wait_for_the_sweep(s);
@@ -85,7 +86,7 @@ TEST(StaleTemporaries, TheNextOpeningSweepsTheLibraryAndItsPhotosFolders) {
     for (const auto& folder : folders) leftovers.plant(folder);
 
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     ASSERT_EQ(s.library.catalog.photos().size(), 1u);
     wait_for_the_sweep(s);
     for (const auto& folder : folders) EXPECT_EQ(leftovers.left_in(folder), leftovers.kept) << folder;

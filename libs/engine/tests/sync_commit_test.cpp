@@ -11,6 +11,7 @@
 #include "zorva/engine/files/sync.h"
 #include "zorva/engine/files/sync_job.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/library/opening.h"
 
 namespace sync_commit {
 namespace {
@@ -139,7 +140,7 @@ TEST(SyncCommit, AnotherLibraryOpenedMidwayDropsTheRestOnce) {
     ASSERT_GE(steps.size(), 4u);  // import batches, relink, remove
     job->commit.apply(c.desk.s, std::move(steps[0]));
     zorva_test::TempDir other;
-    ASSERT_TRUE(c.desk.s.open_library(other / "Other Library", false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{c.desk.s}.open_library(other / "Other Library", false));
     for (std::size_t i = 1; i < steps.size(); ++i) job->commit.apply(c.desk.s, std::move(steps[i]));
     const auto report = std::move(job->commit).finish(c.desk.s);
     EXPECT_EQ(report.to_json()["failed"],

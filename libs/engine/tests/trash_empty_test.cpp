@@ -26,6 +26,7 @@
 #include "zorva/engine/cmd/files/trash.h"
 #include "zorva/engine/import/move.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace trash_empty {
@@ -277,7 +278,7 @@ TEST(EmptyTrash, NoFileGoesWhileTheCatalogCantBeWritten) {
     auto files = std::make_shared<samples::MemFiles>();
     fs::create_directories(tmp / "lib");
     Session s;
-    ASSERT_TRUE(s.open_stores(zorva::engine::library::LibraryStores{tmp / "lib", std::make_unique<samples::MemStore>(files),
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_stores(zorva::engine::library::LibraryStores{tmp / "lib", std::make_unique<samples::MemStore>(files),
                                                                     std::make_unique<samples::MemStore>(files), true},
                               false, std::nullopt));
     for (const auto* name : {"a.jpg", "b.jpg"}) {
@@ -291,7 +292,7 @@ TEST(EmptyTrash, NoFileGoesWhileTheCatalogCantBeWritten) {
         p.deleted = true;
         ASSERT_TRUE(s.commit("Add", zo::AddPhoto{std::move(p)}));
     }
-    ASSERT_TRUE(s.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
     files->fail_append = true;
     const auto r = s.execute("library.emptyRecentlyDeleted", {{"deleteFiles", true}});
     for (const auto* name : {"a.jpg", "a.xmp", "b.jpg", "b.xmp"}) EXPECT_TRUE(fs::exists(tmp / name)) << name;
@@ -346,7 +347,7 @@ void as_killed_emptying_child() {
     if (folder == nullptr || at == nullptr) return;
     const int kill_at = std::stoi(at);
     Session s;
-    if (!s.open_library(fs::path(folder) / "library", false)) ::_exit(3);
+    if (!zorva::engine::LibraryFiles{s}.open_library(fs::path(folder) / "library", false)) ::_exit(3);
     auto real = s.file_calls.unlink;
     int count = 0;
     s.file_calls.unlink = [&count, kill_at, real](const fs::path& p) {
@@ -366,7 +367,7 @@ TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
     constexpr int PHOTOS = 50;
     const auto make = [](const fs::path& folder) {
         Session s;
-        ASSERT_TRUE(s.open_library(folder / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder / "library", false));
         fs::create_directories(folder / "photos");
         for (int i = 1; i <= PHOTOS + 2; ++i) {
             const fs::path at = folder / "photos" / ("IMG_" + std::to_string(i) + ".jpg");
@@ -379,8 +380,8 @@ TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
             p.deleted = i <= PHOTOS;  // the last two stay
             ASSERT_TRUE(s.commit("Add", zo::AddPhoto{std::move(p)}));
         }
-        ASSERT_TRUE(s.persist());
-        ASSERT_TRUE(s.close_library());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
     };
     // Made once, then copied back into the same place for every run.
     zorva_test::TempDir tmp;
@@ -405,7 +406,7 @@ TEST(EmptyTrash, KilledAtAnyUnlinkLeavesNothingHalfDone) {
         else ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status << "\n" << child.text;
 
         Session s;
-        ASSERT_TRUE(s.open_library(folder / "library", false));
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder / "library", false));
         const auto after = tree(folder / "photos");
         for (int i = PHOTOS + 1; i <= PHOTOS + 2; ++i) {
             const auto n = std::to_string(i);

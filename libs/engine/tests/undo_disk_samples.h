@@ -20,6 +20,7 @@
 
 #include "develop_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace undo_disk {
 
@@ -71,7 +72,7 @@ inline std::pair<zorva::develop::settings::DevelopSettings, History> expect_one_
 inline void expect_reopened_as(const std::filesystem::path& dir, const zorva::develop::settings::DevelopSettings& after_doc,
                                const History& after) {
     zorva::engine::Session reopened;
-    const auto opened = reopened.open_library(dir, false);
+    const auto opened = zorva::engine::LibraryFiles{reopened}.open_library(dir, false);
     ASSERT_TRUE(opened) << opened.error().message();
     EXPECT_EQ(develop_samples::doc(reopened, 1), after_doc);
     EXPECT_EQ(history_of(reopened, 1), after);

@@ -8,6 +8,7 @@
 
 #include "engine_samples.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ private:
         if (!p) return;
         auto doc = *p->develop;
         doc.light.exposure = 0.05 * pick(40);
-        (void)s_.set_develop(id, std::move(doc), "Exposure");
+        (void)zorva::engine::DevelopEdits{s_}.set_develop(id, std::move(doc), "Exposure");
     }
 
     // A drag on the active photo, ended or cancelled.
@@ -97,16 +98,16 @@ private:
         const auto id = photo();
         if (!s_.library.catalog.find_photo(id)) return;
         s_.library.view.active = id;
-        ASSERT_TRUE(s_.begin_interaction("Contrast"));
+        ASSERT_TRUE(zorva::engine::DevelopEdits{s_}.begin_interaction("Contrast"));
         for (int i = 0, n = pick(5); i < n; ++i) {
             auto doc = *s_.library.catalog.find_photo(id)->develop;
             doc.light.contrast = pick(3) == 0 ? doc.light.contrast : static_cast<double>(pick(100) - 50);
-            ASSERT_TRUE(s_.set_develop(id, std::move(doc), "Contrast"));
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s_}.set_develop(id, std::move(doc), "Contrast"));
         }
         if (pick(4) == 0) {
-            ASSERT_TRUE(s_.cancel_interaction());
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s_}.cancel_interaction());
         } else {
-            ASSERT_TRUE(s_.end_interaction());
+            ASSERT_TRUE(zorva::engine::DevelopEdits{s_}.end_interaction());
         }
     }
 

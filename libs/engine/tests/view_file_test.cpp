@@ -9,6 +9,7 @@
 #include "python_ref.h"
 #include "zorva/engine/library/view_file.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<std::uint64_t> raw(const std::vector<PhotoId>& ids) {
 
 TEST(ViewFile, DefaultsInTheFileForm) {
     Session s;
-    EXPECT_EQ(s.view_json(), DEFAULT_VIEW);
+    EXPECT_EQ(zorva::engine::LibraryStatus{s}.view_json(), DEFAULT_VIEW);
 }
 
 TEST(ViewFile, AFullViewReadsBackToTheSameBytes) {
@@ -86,15 +87,15 @@ TEST(ViewFile, AFullViewReadsBackToTheSameBytes) {
     EXPECT_EQ(s.library.view.source.kind, Kind::LibraryFolder);
     EXPECT_EQ(s.library.view.library_folder, "/p");
     EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{3, 1}));
-    EXPECT_EQ(s.view_json(), full);
+    EXPECT_EQ(zorva::engine::LibraryStatus{s}.view_json(), full);
 
     // Restored as it was: closing writes nothing; a change writes once.
-    s.save_view();
+    zorva::engine::LibraryFiles{s}.save_view();
     EXPECT_EQ(dir.writes("view.json"), 0);
     s.library.view.selection = {PhotoId{2}};
     s.library.view.active = PhotoId{2};
-    s.save_view();
-    s.save_view();
+    zorva::engine::LibraryFiles{s}.save_view();
+    zorva::engine::LibraryFiles{s}.save_view();
     EXPECT_EQ(dir.writes("view.json"), 1);
 
     std::string out;
@@ -141,7 +142,7 @@ TEST(ViewFile, WhatFallsAwayOnTheWayIn) {
         EXPECT_EQ(raw(s.library.view.selection), c.selection);
         EXPECT_EQ(s.library.view.active ? std::optional(s.library.view.active->value) : std::nullopt, c.active);
         // What is written is the view as restored; with another source no folder goes with it.
-        EXPECT_EQ(s.view_json().find("\"library_folder\": \"/p\"") != std::string::npos,
+        EXPECT_EQ(zorva::engine::LibraryStatus{s}.view_json().find("\"library_folder\": \"/p\"") != std::string::npos,
                   c.kind == Kind::LibraryFolder);
     }
 }
@@ -161,11 +162,11 @@ TEST(ViewFile, ADamagedFileOpensOnAllPhotosAndStaysUntilTheViewChanges) {
         EXPECT_EQ(s.library.view.source.kind, Kind::All);
         EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{2}));
 
-        s.save_view();  // the restored view unchanged: the damaged file stays
+        zorva::engine::LibraryFiles{s}.save_view();  // the restored view unchanged: the damaged file stays
         EXPECT_EQ(dir.text("view.json"), bad);
         s.library.view.selection = {PhotoId{1}};
         s.library.view.active = PhotoId{1};
-        s.save_view();
+        zorva::engine::LibraryFiles{s}.save_view();
         EXPECT_NE(dir.text("view.json")->find("\"active\": 1"), std::string::npos);
     }
     Session s;
@@ -181,7 +182,7 @@ TEST(ViewFile, NoFileAndNoChangeWritesNothing) {
     Session s = with_photos(3);
     dir.open(s);
     EXPECT_EQ(raw(s.library.view.selection), (std::vector<std::uint64_t>{3}));
-    s.save_view();
+    zorva::engine::LibraryFiles{s}.save_view();
     EXPECT_EQ(dir.text("view.json"), std::nullopt);
 
     Session empty;
@@ -189,7 +190,7 @@ TEST(ViewFile, NoFileAndNoChangeWritesNothing) {
     other.open(empty);
     EXPECT_TRUE(empty.library.view.selection.empty());
     EXPECT_FALSE(empty.library.view.active);
-    empty.save_view();
+    zorva::engine::LibraryFiles{empty}.save_view();
     EXPECT_EQ(other.text("view.json"), std::nullopt);
 }
 
@@ -200,7 +201,7 @@ TEST(ViewFile, AProtectedOrFailingFileIsNotWritten) {
     dir.open(s);
     EXPECT_EQ(s.library.storage->keep_unwritten, std::vector<std::string>{"view.json"});
     s.library.view.selection = {PhotoId{1}};
-    s.save_view();
+    zorva::engine::LibraryFiles{s}.save_view();
     EXPECT_EQ(dir.writes("view.json"), 0);
 
     LibraryDir failing;
@@ -209,18 +210,18 @@ TEST(ViewFile, AProtectedOrFailingFileIsNotWritten) {
     failing.log->fail_write = [](const std::string&) { return true; };
     t.library.view.selection = {PhotoId{1}};
     zorva::base::log::Capture log;
-    t.save_view();
+    zorva::engine::LibraryFiles{t}.save_view();
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_NE(log.lines()[0].find("library: view: disk full"), std::string::npos);
     failing.log->fail_write = [](const std::string&) { return false; };
-    t.save_view();  // not retried by itself, but the next close tries again
+    zorva::engine::LibraryFiles{t}.save_view();  // not retried by itself, but the next close tries again
     EXPECT_EQ(failing.writes("view.json"), 1);
 }
 
 TEST(ViewFile, WithoutALibraryNothingIsWritten) {
     Session s = with_photos(1);
     s.library.view.selection = {PhotoId{1}};
-    s.save_view();  // an in-memory session keeps no files
+    zorva::engine::LibraryFiles{s}.save_view();  // an in-memory session keeps no files
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 
 namespace write_rule {
 namespace {
@@ -38,10 +40,10 @@ struct Row {
 };
 
 void expect_rule(const Session& s, const std::vector<Row>& rows) {
-    const auto guard = s.original_guard();
+    const auto guard = zorva::engine::WriteChecks{s}.original_guard();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name + ": " + row.target.string());
-        const auto session_says = s.check_write_target(row.target.string());
+        const auto session_says = zorva::engine::WriteChecks{s}.check_write_target(row.target.string());
         const auto guard_says = guard->check(row.target.string());
         EXPECT_EQ(session_says, guard_says);
         if (!row.refusal) {
@@ -68,7 +70,7 @@ TEST(WriteRule, OriginalsSidecarsAndTheLibrarysOwnFiles) {
     fs::create_symlink(tmp / "nothing-here.jpg", out / "dangling.jpg");
 
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     samples::add(s, photo_at(1, shoot / "IMG_1.CR3"));
     samples::add(s, photo_at(2, shoot / "linked.NEF"));
     fs::create_directories(lib / "Originals" / "2026");
@@ -183,9 +185,9 @@ TEST(WriteRule, TheSystemFoldersAsRoot) {
     // The session's check is the same rule, root or not as this process runs.
     if (zorva::engine::originals::running_as_root()) {
         Session s;
-        EXPECT_TRUE(s.check_write_target("/etc/zorva.conf"));
-        EXPECT_TRUE(s.check_write_folder("/var/lib/zorva"));
-        EXPECT_EQ(s.check_write_target((tmp / "out.jpg").string()), std::nullopt);
+        EXPECT_TRUE(zorva::engine::WriteChecks{s}.check_write_target("/etc/zorva.conf"));
+        EXPECT_TRUE(zorva::engine::WriteChecks{s}.check_write_folder("/var/lib/zorva"));
+        EXPECT_EQ(zorva::engine::WriteChecks{s}.check_write_target((tmp / "out.jpg").string()), std::nullopt);
     }
 }
 
@@ -195,11 +197,11 @@ TEST(WriteRule, AGuardIsASnapshot) {
     samples::EnvVar config("ZORVA_CONFIG_DIR", (tmp / "settings").string());
     zorva_test::write_text(tmp / "IMG_2.CR3", "raw");
     Session s;
-    const auto before = s.original_guard();
+    const auto before = zorva::engine::WriteChecks{s}.original_guard();
     samples::add(s, photo_at(2, tmp / "IMG_2.CR3"));
     const auto target = (tmp / "IMG_2.CR3").string();
     EXPECT_EQ(before->check(target), std::nullopt);
-    EXPECT_EQ(s.check_write_target(target), original_refusal(tmp / "IMG_2.CR3", "the original of IMG_2.CR3"));
+    EXPECT_EQ(zorva::engine::WriteChecks{s}.check_write_target(target), original_refusal(tmp / "IMG_2.CR3", "the original of IMG_2.CR3"));
 }
 
 }  // namespace

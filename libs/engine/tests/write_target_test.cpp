@@ -22,6 +22,7 @@
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
@@ -129,11 +130,11 @@ TEST(WriteTargets, EveryWriterKeepsOutOfTheLibraryAndSettingsFolders) {
     samples::EnvVar home("HOME", tmp.path().string());
 
     Session s;
-    ASSERT_TRUE(s.open_library(lib, false));
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(lib, false));
     samples::add(s, zm::Photo::create(zm::PhotoId{1}, zm::Source::demo(1), "Demo 1.jpg", "JPG", 300, 200,
                                       "2026-01-01T00:00:00"));
-    ASSERT_TRUE(s.persist());
-    ASSERT_TRUE(s.compact_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
     fs::create_directories(lib / "thumbs");
     fs::create_directories(lib / "Originals");
     for (const char* name : {"catalog.snap", "catalog.log"}) ASSERT_TRUE(fs::is_regular_file(lib / name)) << name;
@@ -186,9 +187,9 @@ TEST(WriteTargets, EveryWriterKeepsOutOfTheLibraryAndSettingsFolders) {
     }
     // The library still opens as it was.
     Session again;
-    ASSERT_TRUE(s.close_library());
+    ASSERT_TRUE(zorva::engine::LibraryFiles{s}.close_library());
     s = Session();
-    ASSERT_TRUE(again.open_library(lib, false)) << "library no longer opens";
+    ASSERT_TRUE(zorva::engine::LibraryFiles{again}.open_library(lib, false)) << "library no longer opens";
     EXPECT_TRUE(again.library.catalog.find_photo(zm::PhotoId{1}));
 }
 

@@ -154,6 +154,8 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
 
     // 6. White balance, spots and noise reduction.
     Shared<RgbImage> nr;
+    // The noise-reduced image when nothing keeps it: the deep finish may then spend it.
+    std::shared_ptr<RgbImage> spendable;
     if (hit && hit->nr && hit->nr_key == p.nr_key) {
         nr = hit->nr;
     } else {
@@ -161,7 +163,9 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
         lin_cpu(work, source, p);
         const local::NrParams nrp = local::nr_params(s, p.nr_scale);
         local::apply_nr(work, nrp.luminance, nrp.color);
-        nr = std::make_shared<const RgbImage>(std::move(work));
+        auto made = std::make_shared<RgbImage>(std::move(work));
+        if (!use_cache) spendable = made;
+        nr = std::move(made);
     }
     watch.lap("wb/spots/nr");
     if (cancelled()) return std::nullopt;
@@ -188,12 +192,16 @@ std::optional<Rendered> render_stages(bool cached, const RgbImage& image, const 
 
     // 10. Deep kinds.
     if (request.kind != OutputKind::Rgba8) {
-        output::DeepImage deep =
-            finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof, request.luts.get());
         // Nothing below reads the stages: they go before the 8-bit copy is made (those the cache
         // keeps stay with it), so a full-size render never holds both.
-        prepared = Prepared{};
         planes = local::Planes{};
+        output::DeepImage deep =
+            spendable ? finish::finish_deep_spending(std::move(prepared), *spendable, s, p, source, request.space,
+                                                     request.kind, request.proof, request.luts.get())
+                      : finish::finish_deep(prepared, s, p, source, request.space, request.kind, request.proof,
+                                            request.luts.get());
+        prepared = Prepared{};
+        spendable.reset();
         nr.reset();
         sampled.reset();
         own.reset();

@@ -352,12 +352,12 @@ std::size_t band_ceil(std::size_t y, std::size_t height) {
 // Output bands of rows handed over at once.
 constexpr std::size_t TILE_BANDS = 16;
 
-}  // namespace
-
+// gaussian_planes_banded in tiles of `tile_bands` bands.
 template <std::size_t N>
-void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
-                            const std::function<void(std::size_t, std::span<float>)>& fill,
-                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take) {
+void planes_in_tiles(std::size_t w, std::size_t h, float sigma,
+                     const std::function<void(std::size_t, std::span<float>)>& fill,
+                     const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take,
+                     std::size_t tile_bands) {
     if (w == 0 || h == 0) return;
     std::vector<std::size_t> passes;
     if (const auto radii = radii_for(w, h, sigma))
@@ -365,7 +365,7 @@ void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
             if (r != 0) passes.push_back(r);
     BoxRadii h_radii{};
     for (std::size_t i = 0; i < passes.size(); ++i) h_radii[i] = passes[i];
-    const std::size_t tile = TILE_BANDS * BLUR_BAND_ROWS;
+    const std::size_t tile = tile_bands * BLUR_BAND_ROWS;
     // Level 0 holds the rows blurred across, carried from tile to tile: the rows a tile shares
     // with the one before were filled before that one was taken, and cannot be filled again.
     // Level j + 1 holds those of vertical pass j: each made from the one before, so two
@@ -409,9 +409,19 @@ void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
         base::par_for((made_rows + ROW_LANES - 1) / ROW_LANES, [&](std::size_t group) {
             const std::size_t g0 = first_new + group * ROW_LANES;
             const std::size_t count = std::min(ROW_LANES, across.y1 - g0);
-            std::vector<float> made(ROW_LANES * w * N);
             const float* from[ROW_LANES];
             float* to[ROW_LANES];
+            if constexpr (N == 1) {
+                // One plane's rows are its interleaved rows: made and blurred where they are kept.
+                for (std::size_t g = 0; g < count; ++g) {
+                    float* row = across.row(0, g0 + g);
+                    fill(g0 + g, std::span<float>(row, w));
+                    from[g] = to[g] = row;
+                }
+                if (!passes.empty()) box_h_group<N>(from, to, count, w, h_radii);
+                return;
+            }
+            std::vector<float> made(ROW_LANES * w * N);
             for (std::size_t g = 0; g < count; ++g) {
                 fill(g0 + g, std::span<float>(made.data() + g * w * N, w * N));
                 from[g] = to[g] = made.data() + g * w * N;
@@ -442,6 +452,38 @@ void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
         for (std::size_t k = 0; k < N; ++k) rows[k] = done.row(k, t0);
         take(t0, t1 - t0, rows);
     }
+}
+
+}  // namespace
+
+template <std::size_t N>
+void gaussian_planes_banded(std::size_t w, std::size_t h, float sigma,
+                            const std::function<void(std::size_t, std::span<float>)>& fill,
+                            const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take) {
+    planes_in_tiles<N>(w, h, sigma, fill, take, TILE_BANDS);
+}
+
+Image<float> gaussian_banded(const Image<float>& img, float sigma) {
+    const std::size_t w = img.width(), h = img.height();
+    std::size_t reach = 0;
+    if (const auto radii = radii_for(w, h, sigma))
+        for (std::size_t r : *radii) reach += r;
+    // Tiles about as tall as the reach: the rows each pass makes again above and below a tile
+    // stay within its own height, and the three windows stay a small part of a plane.
+    const std::size_t tile_bands = std::max<std::size_t>(4, (2 * reach + BLUR_BAND_ROWS - 1) / BLUR_BAND_ROWS);
+    // Where the windows would outweigh the two planes of the whole blur, that one is the lighter.
+    if (3 * ((tile_bands + 2) * BLUR_BAND_ROWS + 2 * reach) >= 2 * h) return gaussian(img, sigma);
+    PixelVec<float> out(img.pixel_count());  // every row handed over once
+    const float* in = img.pixels().data();
+    planes_in_tiles<1>(
+        w, h, sigma, [&](std::size_t y, std::span<float> row) { std::copy_n(in + y * w, w, row.data()); },
+        [&](std::size_t y0, std::size_t rows, const std::array<const float*, 1>& planes) {
+            par_rows(std::span<float>(out.data() + y0 * w, rows * w), w, [&](std::size_t y, std::span<float> row) {
+                std::copy_n(planes[0] + y * w, row.size(), row.data());
+            });
+        },
+        tile_bands);
+    return Image<float>(w, h, std::move(out));
 }
 
 template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);

@@ -199,6 +199,17 @@ TEST(GaussianPlanesBanded, EqualsTheWholePlanesWhileTakenRowsAreOverwritten) {
     }
 }
 
+// One plane through the tiles, to the bit as gaussian(): tall pictures that take several tiles
+// (1100 rows is two, 2049 five, with a part band at the end), sigmas with no pass and up to a
+// reach near the tiles' own, and short ones that go the whole-plane way.
+TEST(GaussianBanded, EqualsTheWholeBlur) {
+    for (auto [w, h] : {std::pair<std::size_t, std::size_t>{37, 1100}, {5, 2049}, {1, 3000}, {45, 70}, {1, 1}, {0, 0}}) {
+        const auto plane = random_plane(w, h, 31);
+        for (float sigma : {std::nanf(""), 0.5f, 0.8f, 3.0f, 12.0f, 32.0f, 60.0f})
+            EXPECT_EQ(gaussian_banded(plane, sigma), gaussian(plane, sigma)) << w << "x" << h << " sigma " << sigma;
+    }
+}
+
 TEST(BoxV, RefusesShortBuffers) {
     std::vector<float> a(10), b(9);
     EXPECT_THROW(box_v<float>(a, b, 5, 2, 1), RasterFailure);

@@ -2,16 +2,18 @@
 """The tools panel's Remove and Red Eye tabs driven over the control channel, on a library of
 two JPEGs, the first a smooth sky with three soft dark specks: the tool strip's Remove button
 opens the tab in the single-photo view; Find Dust Spots heals the three specks (read back with
-"photo.inspect") and says so in its toast (read by tesseract); the selected spot's Delete and
+"photo.inspect") as one step; the selected spot's Delete and
 "edit.undo" take it away and bring it back; a red-eye correction added by command is listed
 on the Red Eye tab, and a drag of its Darken slider is one undo step. With ZORVA_TEST_SHOTS
-set, the screenshots are kept in that folder."""
+set, the screenshots are kept in that folder. The find's toast is seen in the window suite
+(RemoveTabWindow), whose frames keep the script's clock: here the find renders the photo within
+its frame, which on a slow machine outlasts the toast's 1.4 s before any screenshot is taken."""
 import os
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive import fail, frames_until, listed_widget, need, quit_app, start_on_library, toast_words, until  # noqa: E402
+from drive import fail, frames_until, listed_widget, quit_app, start_on_library, until  # noqa: E402
 
 SPECKS = [(0.27, 0.35), (0.62, 0.28), (0.46, 0.7)]  # centres, as fractions of the width and height
 
@@ -57,11 +59,10 @@ def widget(client, name, frames=60):
 
 def main():
     program, write_library = sys.argv[1], sys.argv[2]
-    need("tesseract", "convert")
     shots = os.environ.get("ZORVA_TEST_SHOTS")
     with tempfile.TemporaryDirectory() as home:
-        scratch, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1000),
-                                                       make_photos=sky_photos)
+        _, _, process, client = start_on_library(program, write_library, home, 2, (1600, 1000),
+                                                 make_photos=sky_photos)
         client.ok("engine.execute", {"command": "view.photoGrid"})
         client.ok("engine.execute", {"command": "library.select", "params": {"ids": [1], "active": 1}})
         seen = client.ok("ui.inspect")
@@ -76,27 +77,19 @@ def main():
             fail(f"the Remove tab opened in the {seen['ui']['view']} view, not the single-photo one")
         widget(client, "button:findDust")
 
-        # Find Dust Spots heals the three specks, one undo step, and tells so. The toast lasts
-        # 1.4 s, which a loaded machine can take to answer the screenshot: the find is undone
-        # and asked for again until a screenshot catches it.
+        # Find Dust Spots heals the three specks, one undo step.
         steps = len(history(client, sky))
-        for attempt in range(5):
-            client.ok("ui.clickWidget", {"id": "button:findDust"})
-            words = toast_words(client, scratch, shots, f"dust-{attempt}")
-            spots = until(lambda: develop(client, sky).get("spots"), "the spots are stored")
-            if len(spots) != 3 or any(s["mode"] != "heal" for s in spots):
-                fail(f"Find Dust Spots stored {spots}, not three heal spots")
-            for fx, fy in SPECKS:
-                if not any(abs(s["points"][0]["x"] - fx) < 0.01 and abs(s["points"][0]["y"] - fy) < 0.01 for s in spots):
-                    fail(f"no spot on the speck at {fx}, {fy}: {spots}")
-            if history(client, sky)[steps:] != ["Find Dust Spots"]:
-                fail(f"Find Dust Spots is not one step: {history(client, sky)}")
-            if "Healed 3 dust spots" in words:
-                break
-            client.ok("engine.execute", {"command": "edit.undo"})
-            until(lambda: not develop(client, sky).get("spots"), "the find undone")
-        else:
-            fail(f"the toast is not seen; tesseract read: {words!r}")
+        client.ok("ui.clickWidget", {"id": "button:findDust"})
+        spots = until(lambda: develop(client, sky).get("spots"), "the spots are stored")
+        if len(spots) != 3 or any(s["mode"] != "heal" for s in spots):
+            fail(f"Find Dust Spots stored {spots}, not three heal spots")
+        for fx, fy in SPECKS:
+            if not any(abs(s["points"][0]["x"] - fx) < 0.01 and abs(s["points"][0]["y"] - fy) < 0.01 for s in spots):
+                fail(f"no spot on the speck at {fx}, {fy}: {spots}")
+        if history(client, sky)[steps:] != ["Find Dust Spots"]:
+            fail(f"Find Dust Spots is not one step: {history(client, sky)}")
+        if shots:
+            client.ok("ui.screenshot", {"path": os.path.join(shots, "dust.png")})
         frames_until(client, "the count shows", lambda s: True)
 
         # The selected spot's Delete, then undo.

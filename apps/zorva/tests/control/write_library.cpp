@@ -11,6 +11,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/files/probe.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     engine::Session session;
-    if (auto opened = session.open_library(argv[1], false); !opened) {
+    if (auto opened = zorva::engine::LibraryFiles{session}.open_library(argv[1], false); !opened) {
         std::fprintf(stderr, "%s\n", opened.error().message().c_str());
         return 1;
     }
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (auto closed = session.close_library(); !closed) {
+    if (auto closed = zorva::engine::LibraryFiles{session}.close_library(); !closed) {
         std::fprintf(stderr, "%s\n", closed.error().message().c_str());
         return 1;
     }

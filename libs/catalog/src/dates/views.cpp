@@ -75,7 +75,7 @@ std::vector<DateGroup> date_groups(const DayCounts& days) {
 }
 
 std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<const model::PhotoId> ids,
-                               query::SortKey key, GroupBy group) {
+                               query::SortKey key, GroupBy group, std::size_t until) {
     using query::SortKey;
     if (group == GroupBy::None || ids.empty() ||
         (key != SortKey::CaptureDate && key != SortKey::ImportDate && key != SortKey::EditDate))
@@ -96,6 +96,7 @@ std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<con
             ++runs.back().count;
             continue;
         }
+        if (i >= until) break;
         std::string label = group_label(k);
         runs.push_back({std::move(k), std::move(label), i, 1});
     }
@@ -105,9 +106,9 @@ std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<con
 std::vector<DateGroup> date_groups(const Catalog& catalog) { return date_groups(catalog::detail::walk_of(catalog)); }
 
 std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
-                               GroupBy group) {
+                               GroupBy group, std::size_t until) {
     auto stack_of = [&catalog](model::PhotoId id) { return catalog.stack_id_of(id); };
-    return date_runs(catalog::detail::find_of(catalog), stack_of, ids, key, group);
+    return date_runs(catalog::detail::find_of(catalog), stack_of, ids, key, group, until);
 }
 
 }  // namespace zorva::catalog::dates

@@ -8,6 +8,7 @@
 
 #include "zorva/catalog/dates/dates.h"
 #include "zorva/develop/presets.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -25,29 +26,29 @@ constexpr const char* PHOTO_OWN[] = {"spots", "red_eye", "version", "process"};
 
 }  // namespace
 
-std::expected<void, EngineError> Session::begin_interaction(std::string_view label) {
-    if (library.interaction) {
+std::expected<void, EngineError> DevelopEdits::begin_interaction(std::string_view label) {
+    if (session_.library.interaction) {
         if (auto ended = end_interaction(); !ended) return ended;
     }
-    const auto id = active();
+    const auto id = session_.active();
     if (!id) return std::unexpected(EngineError::Failed{"no active photo"});
-    const auto* photo = library.catalog.find_photo(*id);
-    library.interaction = Interaction{std::string(label), photo->develop, *id, photo->edited};
+    const auto* photo = session_.library.catalog.find_photo(*id);
+    session_.library.interaction = Interaction{std::string(label), photo->develop, *id, photo->edited};
     return {};
 }
 
 // Puts the interaction's photo back to its start, outside the journal and the stacks.
-std::expected<void, EngineError> Session::restore_start(const Interaction& open) {
-    auto restored = library.catalog.apply(ops::SetDevelop{open.photo, open.start, open.label, open.start_edited});
+std::expected<void, EngineError> DevelopEdits::restore_start(const Interaction& open) {
+    auto restored = session_.library.catalog.apply(ops::SetDevelop{open.photo, open.start, open.label, open.start_edited});
     if (!restored) return std::unexpected(std::move(restored.error()));
     return {};
 }
 
-std::expected<void, EngineError> Session::end_interaction() {
-    if (!library.interaction) return {};
-    const auto open = std::move(*library.interaction);
-    library.interaction.reset();
-    const auto* photo = library.catalog.find_photo(open.photo);
+std::expected<void, EngineError> DevelopEdits::end_interaction() {
+    if (!session_.library.interaction) return {};
+    const auto open = std::move(*session_.library.interaction);
+    session_.library.interaction.reset();
+    const auto* photo = session_.library.catalog.find_photo(open.photo);
     if (!photo) return {};
     if (photo->develop == open.start) {
         // Nothing to record; the edit time the drag stamped in memory goes back too.
@@ -59,26 +60,26 @@ std::expected<void, EngineError> Session::end_interaction() {
     return set_develop(open.photo, std::move(current), open.label);
 }
 
-std::expected<void, EngineError> Session::cancel_interaction() {
-    if (!library.interaction) return {};
-    const auto open = std::move(*library.interaction);
-    library.interaction.reset();
+std::expected<void, EngineError> DevelopEdits::cancel_interaction() {
+    if (!session_.library.interaction) return {};
+    const auto open = std::move(*session_.library.interaction);
+    session_.library.interaction.reset();
     return restore_start(open);
 }
 
-std::expected<void, EngineError> Session::set_develop(PhotoId id, DevelopSettings settings, std::string_view label) {
+std::expected<void, EngineError> DevelopEdits::set_develop(PhotoId id, DevelopSettings settings, std::string_view label) {
     settings.sanitize();
-    const auto time = now();
-    if (library.interaction && library.interaction->photo == id) {
+    const auto time = session_.now();
+    if (session_.library.interaction && session_.library.interaction->photo == id) {
         auto applied =
-            library.catalog.apply(ops::SetDevelop{id, SharedSettings(std::move(settings)), std::string(label), time});
+            session_.library.catalog.apply(ops::SetDevelop{id, SharedSettings(std::move(settings)), std::string(label), time});
         if (!applied) return std::unexpected(std::move(applied.error()));
         return {};
     }
-    const auto* photo = library.catalog.find_photo(id);
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
     std::optional<nlohmann::json> further_delta;
-    if (auto_sync && library.view.active == id && library.view.selection.size() >= 2 && !never_synced(label)) {
+    if (session_.auto_sync && session_.library.view.active == id && session_.library.view.selection.size() >= 2 && !never_synced(label)) {
         further_delta = json_delta(photo->develop->to_json(), settings.to_json());
         if (further_delta && further_delta->is_object()) {
             for (const char* key : PHOTO_OWN) further_delta->erase(key);
@@ -87,20 +88,20 @@ std::expected<void, EngineError> Session::set_develop(PhotoId id, DevelopSetting
     }
     auto op = develop_op(id, std::move(settings), label);
     if (!op) return std::unexpected(catalog::CatalogError::no_such_photo(id));
-    if (!further_delta) return commit(label, std::move(*op));
+    if (!further_delta) return session_.commit(label, std::move(*op));
     auto further = auto_sync_ops(id, *further_delta, label);
-    if (further.empty()) return commit(label, std::move(*op));
+    if (further.empty()) return session_.commit(label, std::move(*op));
     ops::Batch batch;
     batch.ops.push_back(std::move(*op));
     for (auto& f : further) batch.ops.push_back(std::move(f));
-    return commit(label, catalog::Op(std::move(batch)));
+    return session_.commit(label, catalog::Op(std::move(batch)));
 }
 
-std::vector<catalog::Op> Session::auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label) {
+std::vector<catalog::Op> DevelopEdits::auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label) {
     std::vector<catalog::Op> out;
-    for (PhotoId id : library.view.selection) {
+    for (PhotoId id : session_.library.view.selection) {
         if (id == edited) continue;
-        const auto* photo = library.catalog.find_photo(id);
+        const auto* photo = session_.library.catalog.find_photo(id);
         if (!photo) continue;
         auto synced = develop::presets::apply_partial(*photo->develop, delta, 1.0);
         if (!synced || *synced == *photo->develop) continue;
@@ -109,37 +110,37 @@ std::vector<catalog::Op> Session::auto_sync_ops(PhotoId edited, const nlohmann::
     return out;
 }
 
-std::optional<catalog::Op> Session::develop_op(PhotoId id, DevelopSettings settings, std::string_view label) {
-    if (!library.catalog.find_photo(id)) return std::nullopt;
+std::optional<catalog::Op> DevelopEdits::develop_op(PhotoId id, DevelopSettings settings, std::string_view label) {
+    if (!session_.library.catalog.find_photo(id)) return std::nullopt;
     settings.sanitize();
     const SharedSettings shared(std::move(settings));
     ops::Batch batch;
-    batch.ops.push_back(ops::SetDevelop{id, shared, std::string(label), now()});
+    batch.ops.push_back(ops::SetDevelop{id, shared, std::string(label), session_.now()});
     batch.ops.push_back(ops::PushHistory{id, {std::string(label), shared}});
     return catalog::Op(std::move(batch));
 }
 
-std::optional<SharedSettings> Session::develop_of(PhotoId id) const {
-    const auto* photo = library.catalog.find_photo(id);
+std::optional<SharedSettings> DevelopReads::develop_of(PhotoId id) const {
+    const auto* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     return photo->develop;
 }
 
-void Session::auto_version(PhotoId id) {
-    const auto* photo = library.catalog.find_photo(id);
-    if (!photo || !photo->is_edited() || library.interaction) return;
+void DevelopEdits::auto_version(PhotoId id) {
+    const auto* photo = session_.library.catalog.find_photo(id);
+    if (!photo || !photo->is_edited() || session_.library.interaction) return;
     if (!photo->versions.empty() && photo->versions.back().settings == photo->develop) return;
 
-    const auto time = now();
+    const auto time = session_.now();
     auto versions = photo->versions;
     versions.push_back({catalog::dates::display_time(time), time, photo->develop, true});
     const auto automatic = std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; });
-    if (static_cast<std::size_t>(automatic) > AUTO_VERSION_LIMIT) {
+    if (static_cast<std::size_t>(automatic) > Session::AUTO_VERSION_LIMIT) {
         versions.erase(std::find_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; }));
     }
     ops::SetVersions change{id, std::move(versions)};
     catalog::Op op(change);
-    if (library.catalog.apply(std::move(change))) library.queued.push_back(std::move(op));
+    if (session_.library.catalog.apply(std::move(change))) session_.library.queued.push_back(std::move(op));
 }
 
 }  // namespace zorva::engine

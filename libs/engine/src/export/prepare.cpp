@@ -24,6 +24,7 @@
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/meta/extract.h"
 #include "zorva/pipeline/geometry/frame.h"
@@ -298,7 +299,7 @@ std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_all(
 std::expected<std::vector<PreparedExport>, base::ErrorCause> prepare_batch(Session& session,
                                                                            std::span<const PhotoId> ids,
                                                                            const ExportOptions& options) {
-    return prepare_all(session, ids, options, session.original_guard());
+    return prepare_all(session, ids, options, WriteChecks{session}.original_guard());
 }
 
 std::expected<Exported, base::ErrorCause> run_render(RenderWork work) {
@@ -366,7 +367,7 @@ std::expected<nlohmann::json, base::ErrorCause> export_batch(Session& session, s
                                                              const Destination& destination, const OutputWriter& writer,
                                                              const Placer::Exists& exists) {
     // One guard for the destination and every photo: it indexes the whole catalog.
-    const auto guard = session.original_guard();
+    const auto guard = WriteChecks{session}.original_guard();
     if (auto refused = destination_refusal(*guard, options, destination, ids.size() == 1))
         return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(*refused)});
     auto batch = prepare_all(session, ids, options, guard);

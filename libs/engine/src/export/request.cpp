@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/export/presets.h"
 
 namespace zorva::engine::export_::request {
@@ -114,7 +115,7 @@ void ExportRequest::remember(Session& session) const {
         kept["dir"] = destination.folder;
     }
     session.library.prefs.last_export = json::Boxed(std::move(kept));
-    (void)session.save_prefs();  // a failed save keeps the last export in memory
+    (void)LibraryFiles{session}.save_prefs();  // a failed save keeps the last export in memory
 }
 
 nlohmann::json files_result(const nlohmann::json& results) {

@@ -16,7 +16,7 @@
 #include "zorva/engine/files/load.h"
 #include "zorva/engine/files/read.h"
 #include "zorva/engine/session/memory.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/json/function_ref.h"
 #include "zorva/pipeline/output.h"

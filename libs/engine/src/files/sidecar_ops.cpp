@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/engine/files/sidecar_read.h"
 #include "zorva/engine/files/sidecars.h"
@@ -60,7 +61,7 @@ std::expected<catalog::Op, EngineError> Sidecars::op_of(PhotoId id, sidecar::Sid
     batch.ops.push_back(zo::SetMeta{id, merged.meta});
     if (merged.captured != photo->captured) batch.ops.push_back(zo::SetCaptured{id, merged.captured});
     if (develop_changed)
-        if (auto develop = session_.develop_op(id, *merged.develop, READ_LABEL)) batch.ops.push_back(std::move(*develop));
+        if (auto develop = DevelopEdits{session_}.develop_op(id, *merged.develop, READ_LABEL)) batch.ops.push_back(std::move(*develop));
     return catalog::Op(std::move(batch));
 }
 

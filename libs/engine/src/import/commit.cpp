@@ -23,6 +23,7 @@
 #include "zorva/engine/import/prepare.h"
 #include "zorva/engine/import/record/record.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/write.h"
 
 namespace zorva::engine::import {
@@ -226,7 +227,7 @@ private:
 
 // Saves the library, then removes the originals of the moves; or keeps every one.
 void finish_moves(Session& s, const ImportJob& job, Gathered& g) {
-    const auto saved = s.persist();
+    const auto saved = LibraryFiles{s}.persist();
     std::string why;
     if (!saved) {
         const auto* not_saved = saved.error().get_if<EngineError::NotSaved>();

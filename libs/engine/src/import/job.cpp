@@ -12,6 +12,7 @@
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/files/rename/tokens.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace zorva::engine::import {
 
@@ -55,7 +56,7 @@ std::expected<ImportJob, EngineError> ImportJob::create(Session& s, ImportOption
                                                    base::ErrorKind::Invalid));
     // Originals go where every writer may put files: the library's "Originals", not its cache.
     if (job.mode != ImportMode::Add)
-        if (auto refused = s.check_write_folder(job.destination->string()))
+        if (auto refused = WriteChecks{s}.check_write_folder(job.destination->string()))
             return std::unexpected(EngineError::failed(std::move(*refused), base::ErrorKind::Invalid));
 
     job.snapshot.emplace(s.library.catalog);

@@ -12,6 +12,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/view/browse_local.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/library/smart.h"
 
 namespace zorva::engine {
@@ -28,14 +29,14 @@ std::size_t removals_in(const catalog::Op& op) {
 
 }  // namespace
 
-std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(bool dry_run,
+std::expected<catalog::local::ForgetPlan, EngineError> LibraryFiles::forget_local(bool dry_run,
                                                                              std::optional<std::uint32_t> days) {
-    const std::uint32_t period = days.value_or(library.prefs.forget_local_days);
+    const std::uint32_t period = days.value_or(session_.library.prefs.forget_local_days);
     // Without a Local photo nothing is forgotten: the view need not be worked out for it.
-    const bool any_local = std::any_of(library.catalog.photos().begin(), library.catalog.photos().end(),
+    const bool any_local = std::any_of(session_.library.catalog.photos().begin(), session_.library.catalog.photos().end(),
                                        [](const auto& entry) { return entry.second->local; });
-    const auto in_use = any_local ? cmd::browse::in_use(*this) : std::unordered_set<PhotoId>{};
-    const auto& smart_dir = library.sources.smart_previews_dir;
+    const auto in_use = any_local ? cmd::browse::in_use(session_) : std::unordered_set<PhotoId>{};
+    const auto& smart_dir = session_.library.sources.smart_previews_dir;
     const auto keep = [&](const catalog::model::Photo& photo) {
         if (in_use.contains(photo.id)) return true;
         if (!smart_dir) return false;
@@ -43,14 +44,14 @@ std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(boo
         return std::filesystem::exists(smart::existing_file_path(*smart_dir, smart::sharded_file_path(*smart_dir, photo)),
                                        ec);
     };
-    auto plan = catalog::local::forget_local_plan(library.catalog, now(), period, keep);
+    auto plan = catalog::local::forget_local_plan(session_.library.catalog, session_.now(), period, keep);
     if (!plan) return std::unexpected(EngineError::from(plan.error()));
     if (dry_run) return std::move(*plan);
     std::size_t forgotten = 0;
     for (auto& op : plan->ops()) {
         const std::size_t removals = removals_in(op);
         // One refused operation leaves the rest to do.
-        if (auto applied = apply_system(std::move(op)); !applied) {
+        if (auto applied = session_.apply_system(std::move(op)); !applied) {
             base::log::warn("zorva_engine::cmd::browse", fmt::format("forget Local records: {}", applied.error().message()));
             continue;
         }
@@ -63,8 +64,8 @@ std::expected<catalog::local::ForgetPlan, EngineError> Session::forget_local(boo
     return std::move(*plan);
 }
 
-std::size_t Session::forget_gone_from(std::string_view folder, bool subfolders, std::span<const std::string> listed) {
-    return cmd::browse::forget_gone(*this, folder, subfolders, listed);
+std::size_t LibraryFiles::forget_gone_from(std::string_view folder, bool subfolders, std::span<const std::string> listed) {
+    return cmd::browse::forget_gone(session_, folder, subfolders, listed);
 }
 
 }  // namespace zorva::engine

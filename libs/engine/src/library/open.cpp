@@ -23,6 +23,7 @@
 #include "zorva/engine/library/stores.h"
 #include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/files/sweep.h"
 #include "zorva/engine/files/walk.h"
 #include "zorva/engine/files/write_places.h"
@@ -105,7 +106,7 @@ std::expected<void, EngineError> refuse_place(const fs::path& folder) {
 
 }  // namespace
 
-std::expected<fs::path, EngineError> Session::check_library(const fs::path& path) const {
+std::expected<fs::path, EngineError> LibraryStatus::check_library(const fs::path& path) const {
     if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
     auto folder = library::resolve_dir(path);
     if (!folder) return folder;
@@ -120,7 +121,7 @@ std::expected<fs::path, EngineError> Session::check_library(const fs::path& path
     if (ec) return std::unexpected(cannot_open(*folder, ec));
 
     const bool open_here =
-        library.storage && library.storage->persistent && library::same_dir(library.storage->folder, *folder);
+        session_.library.storage && session_.library.storage->persistent && library::same_dir(session_.library.storage->folder, *folder);
     if (open_here || !library::is_library(*folder)) return folder;
     // Taken and let go at once: only to learn whether another program holds it.
     if (auto lock = catalog::lock::LibraryLock::acquire(*folder, library::program_name()); !lock)
@@ -188,7 +189,7 @@ void start_query_index(catalog::Catalog& catalog, const base::ShutdownGate& gate
 
 }  // namespace
 
-std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(const fs::path& path, bool seed_demo) {
+std::expected<catalog::journal::LoadReport, EngineError> LibraryFiles::open_library(const fs::path& path, bool seed_demo) {
     if (auto refused = refuse_lightroom(path); !refused) return std::unexpected(std::move(refused.error()));
     auto folder = library::resolve_dir(path);
     if (!folder) return std::unexpected(std::move(folder.error()));
@@ -205,9 +206,9 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     // this very process holding it.
     std::optional<catalog::lock::LibraryLock> lock;
     bool lent = false;
-    if (library.storage && library.storage->lock && library::same_dir(library.storage->folder, *folder)) {
-        lock = std::move(library.storage->lock);
-        library.storage->lock.reset();
+    if (session_.library.storage && session_.library.storage->lock && library::same_dir(session_.library.storage->folder, *folder)) {
+        lock = std::move(session_.library.storage->lock);
+        session_.library.storage->lock.reset();
         lent = true;
     } else {
         auto acquired = catalog::lock::LibraryLock::acquire(*folder, library::program_name());
@@ -218,23 +219,23 @@ std::expected<catalog::journal::LoadReport, EngineError> Session::open_library(c
     }
 
     if (auto opened = open_stores(std::move(stores), seed_demo, std::move(lock)); !opened) {
-        if (lent && library.storage && lock) library.storage->lock = std::move(lock);
+        if (lent && session_.library.storage && lock) session_.library.storage->lock = std::move(lock);
         return std::unexpected(std::move(opened.error()));
     }
     // What killed processes left goes, off this thread: the walk may take a while in a large
     // library, and nothing waits for it.
-    auto& sweeping = library.storage->sweeping;
-    sweeping.done = sweep::start(*folder, photo_folders(library.catalog, *folder), sweeping.stop.get_token());
-    start_query_index(library.catalog, long_threads, library.storage->indexing);
-    return loaded_report();
+    auto& sweeping = session_.library.storage->sweeping;
+    sweeping.done = sweep::start(*folder, photo_folders(session_.library.catalog, *folder), sweeping.stop.get_token());
+    start_query_index(session_.library.catalog, session_.long_threads, session_.library.storage->indexing);
+    return LibraryStatus{session_}.loaded_report();
 }
 
-std::expected<catalog::journal::LoadReport, EngineError> Session::switch_library(const fs::path& path) {
+std::expected<catalog::journal::LoadReport, EngineError> LibraryFiles::switch_library(const fs::path& path) {
     // Checked first, so a folder that cannot be opened leaves the open library untouched.
-    auto folder = check_library(path);
+    auto folder = LibraryStatus{session_}.check_library(path);
     if (!folder) return std::unexpected(std::move(folder.error()));
     std::optional<fs::path> previous;
-    if (library.storage && library.storage->persistent) previous = library.storage->folder;
+    if (session_.library.storage && session_.library.storage->persistent) previous = session_.library.storage->folder;
     if (auto closed = close_library(); !closed) return std::unexpected(std::move(closed.error()));
     auto opened = open_library(*folder, false);
     if (opened || !previous) return opened;

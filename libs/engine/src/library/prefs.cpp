@@ -6,6 +6,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/library/storage.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
@@ -62,23 +63,23 @@ void apply_prefs(Session& s, PrefsFile p, bool persistent) {
 
 }  // namespace library
 
-std::expected<void, EngineError> Session::save_prefs() {
-    const std::string bytes = library::prefs_text(library::prefs_of(*this));
-    if (!library.storage) return {};
-    if (library.storage->protects(library::PREFS_FILE))
+std::expected<void, EngineError> LibraryFiles::save_prefs() {
+    const std::string bytes = library::prefs_text(library::prefs_of(session_));
+    if (!session_.library.storage) return {};
+    if (session_.library.storage->protects(library::PREFS_FILE))
         return std::unexpected(EngineError::Failed{
             "prefs: prefs.json couldn't be read when the library opened, so it isn't overwritten; reopen the "
             "library to save preferences"});
-    if (auto written = library.storage->settings_store->write_atomic(library::PREFS_FILE, bytes); !written)
+    if (auto written = session_.library.storage->settings_store->write_atomic(library::PREFS_FILE, bytes); !written)
         return std::unexpected(EngineError(EngineError::Failed{"prefs: " + written.error().message()})
                                    .because(base::ErrorCause::of(written.error())));
     return {};
 }
 
-std::expected<void, EngineError> Session::set_cache_mb(std::uint32_t mb) {
-    library.prefs.cache_mb = mb;
-    if (library.storage && library.storage->persistent)
-        media.set_disk_cache_bytes(library.storage->folder / "thumbs", library::thumb_cache_bytes(mb));
+std::expected<void, EngineError> LibraryFiles::set_cache_mb(std::uint32_t mb) {
+    session_.library.prefs.cache_mb = mb;
+    if (session_.library.storage && session_.library.storage->persistent)
+        session_.media.set_disk_cache_bytes(session_.library.storage->folder / "thumbs", library::thumb_cache_bytes(mb));
     return save_prefs();
 }
 

@@ -4,6 +4,7 @@
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/library/view_file.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::library {
 
@@ -16,7 +17,7 @@ SettingsRead read_settings(Session& s, catalog::store::Store& store, bool persis
 
     SettingsRead read;
     read.presets_saved = PresetsSaved::of(s, 0);
-    read.saved_view = s.view_json();
+    read.saved_view = LibraryStatus{s}.view_json();
     read.warnings = std::move(load.warnings);
     read.keep_unwritten = std::move(load.keep_unwritten);
     return read;

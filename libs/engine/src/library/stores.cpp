@@ -19,6 +19,8 @@
 #include "zorva/engine/cmd/library/previews.h"
 #include "zorva/engine/library/thumbs_tidy.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/preview/cache.h"
@@ -68,19 +70,19 @@ void poll_compaction(Storage& library) {
 
 }  // namespace library
 
-std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::optional<EngineError> append_failure) {
-    auto& journal = *library.storage->journal;
+std::expected<void, EngineError> LibraryFiles::save_unlogged(std::size_t count, std::optional<EngineError> append_failure) {
+    auto& journal = *session_.library.storage->journal;
     const auto before = journal.seq();
-    auto snapshot = journal.snapshot_with_unlogged(library.catalog, count);
+    auto snapshot = journal.snapshot_with_unlogged(session_.library.catalog, count);
     if (count > 0 && journal.seq() == before + count) {
         base::log::info(LIBRARY_LOG, fmt::format("library: {} queued change(s) saved in the closing snapshot", count));
-        library.queued.clear();
-        library.storage->unsaved_error.reset();
-        library.storage->retry_at.reset();
-        library.storage->last_error.reset();
+        session_.library.queued.clear();
+        session_.library.storage->unsaved_error.reset();
+        session_.library.storage->retry_at.reset();
+        session_.library.storage->last_error.reset();
     }
     if (snapshot) {
-        if (library.queued.empty()) settle_imports(*library.storage);
+        if (session_.library.queued.empty()) settle_imports(*session_.library.storage);
         return {};
     }
     const auto* not_saved = append_failure ? append_failure->get_if<EngineError::NotSaved>() : nullptr;
@@ -91,24 +93,24 @@ std::expected<void, EngineError> Session::save_unlogged(std::size_t count, std::
     return std::unexpected(std::move(snapshot.error()));
 }
 
-std::expected<void, EngineError> Session::settle_library() {
-    Sidecars{*this}.settle();
-    if (!library.storage || !library.storage->journal) return {};
+std::expected<void, EngineError> LibraryFiles::settle_library() {
+    Sidecars{session_}.settle();
+    if (!session_.library.storage || !session_.library.storage->journal) return {};
     const auto wait = [&] {
-        if (auto waited = library.storage->journal->wait(); !waited)
+        if (auto waited = session_.library.storage->journal->wait(); !waited)
             log_error(fmt::format("library: {}", waited.error().message()));
     };
     wait();
-    (void)end_interaction();
-    if (library.queued.empty()) return {};
+    (void)DevelopEdits{session_}.end_interaction();
+    if (session_.library.queued.empty()) return {};
     auto persisted = persist();
     // The persist may have started a snapshot; none may run while the folder is read again.
     wait();
     if (persisted) return {};
-    return save_unlogged(library.queued.size(), std::move(persisted.error()));
+    return save_unlogged(session_.library.queued.size(), std::move(persisted.error()));
 }
 
-std::expected<void, EngineError> Session::open_stores(library::LibraryStores stores, bool seed_demo,
+std::expected<void, EngineError> LibraryFiles::open_stores(library::LibraryStores stores, bool seed_demo,
                                                       std::optional<catalog::lock::LibraryLock>&& lock) {
     // The library open now keeps everything its user was told is saved or will be retried:
     // what it still holds in memory is written before anything is switched (the same folder
@@ -128,24 +130,24 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
 
     // The switch. The sidecar moves of the old library's undo and redo steps stay to be
     // completed; everything else of it goes with it, in one piece.
-    for (auto* steps : {&library.stacks.undo, &library.stacks.redo})
+    for (auto* steps : {&session_.library.stacks.undo, &session_.library.stacks.redo})
         for (auto& step : *steps)
-            for (auto& move : step.sidecars) pending_sidecars.push_back(std::move(move));
-    denoise.library_changed();
-    faces.library_changed();
+            for (auto& move : step.sidecars) session_.pending_sidecars.push_back(std::move(move));
+    session_.denoise.library_changed();
+    session_.faces.library_changed();
     LibraryState next;
     next.catalog = std::move(opened->catalog);
     // The built-in presets stay for the session's whole life; the library's own are read below.
-    next.presets = std::move(library.presets);
-    next.sources.set_thumbnail_bytes(media.thumbnail_bytes());
+    next.presets = std::move(session_.library.presets);
+    next.sources.set_thumbnail_bytes(session_.media.thumbnail_bytes());
     if (stores.persistent) next.sources.smart_previews_dir = stores.folder / "Smart Previews";
-    library = std::move(next);
+    session_.library = std::move(next);
 
-    auto settings = library::read_settings(*this, *stores.settings_store, stores.persistent);
+    auto settings = library::read_settings(session_, *stores.settings_store, stores.persistent);
 
     if (stores.persistent) {
-        media.attach_disk_cache(stores.folder / "thumbs", thumbnail_cache_bytes(library.prefs.cache_mb));
-        start_tidying_if_needed(activity, media.preview_cache());
+        session_.media.attach_disk_cache(stores.folder / "thumbs", thumbnail_cache_bytes(session_.library.prefs.cache_mb));
+        start_tidying_if_needed(session_.activity, session_.media.preview_cache());
     }
 
     std::vector<std::string> warnings;
@@ -163,39 +165,39 @@ std::expected<void, EngineError> Session::open_stores(library::LibraryStores sto
     installed.load_report = std::move(opened->report);
     installed.journal.emplace(std::move(opened->journal));
     installed.lock = std::move(lock);
-    library.storage = std::move(installed);
-    FileMoves{*this}.reconcile();
-    library.storage->interrupted = import::recover_interrupted(*this);
-    cmd::trash::finish_interrupted(*this);
+    session_.library.storage = std::move(installed);
+    FileMoves{session_}.reconcile();
+    session_.library.storage->interrupted = import::recover_interrupted(session_);
+    cmd::trash::finish_interrupted(session_);
 
-    if (library.prefs.forget_local_days != 0) {
-        auto forgot = forget_local(false, library.prefs.forget_local_days);
+    if (session_.library.prefs.forget_local_days != 0) {
+        auto forgot = forget_local(false, session_.library.prefs.forget_local_days);
         if (forgot && !forgot->forget.empty()) {
             compact_soon();
         } else if (auto persisted = persist(); !persisted) {
             log_error(fmt::format("library: {}", persisted.error().message()));
         }
-        if (forgot && library.storage) library.storage->forgot_local = std::move(*forgot);
+        if (forgot && session_.library.storage) session_.library.storage->forgot_local = std::move(*forgot);
     }
 
-    if (library.storage->persistent)
-        if (auto refresh = cmd::previews::refresh_stale_smart_previews(*this)) refresh->detach();
+    if (session_.library.storage->persistent)
+        if (auto refresh = cmd::previews::refresh_stale_smart_previews(session_)) refresh->detach();
     return {};
 }
 
-std::expected<void, EngineError> Session::persist() {
-    if (!library.storage || !library.storage->journal) return {};
-    auto& lib = *library.storage;
-    if (!library.queued.empty()) {
-        if (!lib.intents.empty()) file_stage("append");
-        auto appended = lib.journal->append(library.queued, written_texts_);
-        written_texts_.clear();
+std::expected<void, EngineError> LibraryFiles::persist() {
+    if (!session_.library.storage || !session_.library.storage->journal) return {};
+    auto& lib = *session_.library.storage;
+    if (!session_.library.queued.empty()) {
+        if (!lib.intents.empty()) session_.file_stage("append");
+        auto appended = lib.journal->append(session_.library.queued, session_.written_texts_);
+        session_.written_texts_.clear();
         if (!appended) {
             auto message = appended.error().message();
-            log_error(fmt::format("library: {} change(s) not written to disk: {}", library.queued.size(), message));
+            log_error(fmt::format("library: {} change(s) not written to disk: {}", session_.library.queued.size(), message));
             lib.last_error = message;
             lib.unsaved_error = message;
-            lib.retry_at = instant_() + library::RETRY_AFTER;
+            lib.retry_at = session_.instant_() + library::RETRY_AFTER;
             return std::unexpected(EngineError::NotSaved{std::move(message)});
         }
         if (lib.unsaved_error) base::log::info(LIBRARY_LOG, "library: queued changes written to disk");
@@ -203,13 +205,13 @@ std::expected<void, EngineError> Session::persist() {
         lib.retry_at.reset();
         lib.last_error.reset();
         // Saved inside a command: the command's end still writes the sidecars they touched.
-        if (depth_ > 0) {
-            for (std::size_t i = command_from_; i < library.queued.size(); ++i)
-                sidecar::op_photos(library.queued[i], stale_in_command_);
-            saved_in_command_ = saved_in_command_ || library.queued.size() > command_from_;
-            command_from_ = 0;
+        if (session_.depth_ > 0) {
+            for (std::size_t i = session_.command_from_; i < session_.library.queued.size(); ++i)
+                sidecar::op_photos(session_.library.queued[i], session_.stale_in_command_);
+            session_.saved_in_command_ = session_.saved_in_command_ || session_.library.queued.size() > session_.command_from_;
+            session_.command_from_ = 0;
         }
-        library.queued.clear();
+        session_.library.queued.clear();
     }
     // The moves whose catalog changes are now written need no reconciling any more.
     if (std::erase_if(lib.intents, [](const rename::IntentEntry& e) { return e.done; }) > 0)
@@ -217,78 +219,78 @@ std::expected<void, EngineError> Session::persist() {
             log_error(fmt::format("library: {}", written.error().message()));
     settle_imports(lib);
     library::poll_compaction(lib);
-    if (lib.journal->snapshot_due() && !library.interaction) {
-        if (auto started = lib.journal->snapshot_in_background(library.catalog); !started) {
+    if (lib.journal->snapshot_due() && !session_.library.interaction) {
+        if (auto started = lib.journal->snapshot_in_background(session_.library.catalog); !started) {
             const auto& error = started.error().message();
             log_error(fmt::format("library: compaction: {}", error));
             lib.last_error = fmt::format("compaction: {}", error);
         }
     }
-    library::save_presets(*this);
+    library::save_presets(session_);
     return {};
 }
 
-void Session::persist_if_dirty() {
-    if (!library.storage) return;
-    if ((library.storage->retry_at && instant_() < *library.storage->retry_at) || library.queued.empty()) {
-        library::poll_compaction(*library.storage);
+void LibraryFiles::persist_if_dirty() {
+    if (!session_.library.storage) return;
+    if ((session_.library.storage->retry_at && session_.instant_() < *session_.library.storage->retry_at) || session_.library.queued.empty()) {
+        library::poll_compaction(*session_.library.storage);
         return;
     }
     (void)persist();
 }
 
-void Session::compact_soon() {
+void LibraryFiles::compact_soon() {
     if (auto persisted = persist(); !persisted) {
         log_error(fmt::format("library: {}", persisted.error().message()));
         return;
     }
-    if (library.interaction || !library.storage || !library.storage->journal) return;
-    if (auto started = library.storage->journal->snapshot_in_background(library.catalog); !started) {
+    if (session_.library.interaction || !session_.library.storage || !session_.library.storage->journal) return;
+    if (auto started = session_.library.storage->journal->snapshot_in_background(session_.library.catalog); !started) {
         const auto& error = started.error().message();
         log_error(fmt::format("library: compaction: {}", error));
-        library.storage->last_error = fmt::format("compaction: {}", error);
+        session_.library.storage->last_error = fmt::format("compaction: {}", error);
     }
 }
 
-std::expected<void, EngineError> Session::compact_library() {
+std::expected<void, EngineError> LibraryFiles::compact_library() {
     if (auto persisted = persist(); !persisted) return persisted;
-    if (library.interaction) return std::unexpected(EngineError::Failed{"can't compact during an interaction"});
-    if (!library.storage || !library.storage->journal) return {};
-    if (auto written = library.storage->journal->snapshot(library.catalog); !written)
+    if (session_.library.interaction) return std::unexpected(EngineError::Failed{"can't compact during an interaction"});
+    if (!session_.library.storage || !session_.library.storage->journal) return {};
+    if (auto written = session_.library.storage->journal->snapshot(session_.library.catalog); !written)
         return std::unexpected(std::move(written.error()));
     return {};
 }
 
-std::expected<void, EngineError> Session::close_library() {
-    Sidecars{*this}.settle();
-    if (!library.storage || !library.storage->journal) return {};
-    (void)end_interaction();
+std::expected<void, EngineError> LibraryFiles::close_library() {
+    Sidecars{session_}.settle();
+    if (!session_.library.storage || !session_.library.storage->journal) return {};
+    (void)DevelopEdits{session_}.end_interaction();
     auto persisted = persist();
-    const std::size_t unlogged = persisted ? 0 : library.queued.size();
+    const std::size_t unlogged = persisted ? 0 : session_.library.queued.size();
     save_view();
     auto saved = save_unlogged(unlogged, persisted ? std::nullopt : std::optional(std::move(persisted.error())));
     if (!saved) return saved;
-    library.token = std::make_shared<const LibraryToken>();
+    session_.library.token = std::make_shared<const LibraryToken>();
     return {};
 }
 
-std::expected<catalog::journal::LoadReport, EngineError> Session::loaded_report() const {
-    if (!library.storage) return std::unexpected(EngineError::Failed{"library closed while opening"});
-    return library.storage->load_report;
+std::expected<catalog::journal::LoadReport, EngineError> LibraryStatus::loaded_report() const {
+    if (!session_.library.storage) return std::unexpected(EngineError::Failed{"library closed while opening"});
+    return session_.library.storage->load_report;
 }
 
-std::vector<std::string> Session::take_library_warnings() {
-    if (!library.storage) return {};
-    auto& lib = *library.storage;
+std::vector<std::string> LibraryFiles::take_library_warnings() {
+    if (!session_.library.storage) return {};
+    auto& lib = *session_.library.storage;
     std::vector<std::string> out(lib.warnings.begin() + static_cast<std::ptrdiff_t>(lib.warnings_taken),
                                  lib.warnings.end());
     lib.warnings_taken = lib.warnings.size();
     return out;
 }
 
-std::optional<std::pair<std::size_t, std::string>> Session::unsaved() const {
-    if (!library.storage || !library.storage->unsaved_error || library.queued.empty()) return std::nullopt;
-    return std::pair{library.queued.size(), *library.storage->unsaved_error};
+std::optional<std::pair<std::size_t, std::string>> LibraryStatus::unsaved() const {
+    if (!session_.library.storage || !session_.library.storage->unsaved_error || session_.library.queued.empty()) return std::nullopt;
+    return std::pair{session_.library.queued.size(), *session_.library.storage->unsaved_error};
 }
 
 }  // namespace zorva::engine

@@ -3,6 +3,7 @@
 #include "zorva/base/log.h"
 #include "zorva/base/trim.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
@@ -48,28 +49,28 @@ void restore_view(Session& s, std::optional<ViewFile> file) {
 
 }  // namespace library
 
-std::string Session::view_json() const {
+std::string LibraryStatus::view_json() const {
     library::ViewFile file;
-    file.source = library.view.source;
-    file.browse = library.view.browse;
-    if (library.view.source.kind == view::LibrarySource::Kind::LibraryFolder)
-        file.library_folder = library.view.library_folder;
-    file.sort = library.view.sort;
-    file.selection = {library.view.selection, library.view.active};
+    file.source = session_.library.view.source;
+    file.browse = session_.library.view.browse;
+    if (session_.library.view.source.kind == view::LibrarySource::Kind::LibraryFolder)
+        file.library_folder = session_.library.view.library_folder;
+    file.sort = session_.library.view.sort;
+    file.selection = {session_.library.view.selection, session_.library.view.active};
     return json::to_pretty_text(file);
 }
 
-void Session::save_view() {
-    if (!library.storage) return;
-    std::string bytes = view_json();
-    if (bytes == library.storage->saved_view || library.storage->protects(library::VIEW_FILE)) return;
-    if (auto written = library.storage->settings_store->write_atomic(library::VIEW_FILE, bytes); !written) {
+void LibraryFiles::save_view() {
+    if (!session_.library.storage) return;
+    std::string bytes = LibraryStatus{session_}.view_json();
+    if (bytes == session_.library.storage->saved_view || session_.library.storage->protects(library::VIEW_FILE)) return;
+    if (auto written = session_.library.storage->settings_store->write_atomic(library::VIEW_FILE, bytes); !written) {
         constexpr std::string_view TARGET = "zorva_engine::library";
         if (base::log::enabled(base::log::Level::error, TARGET))
             base::log::error(TARGET, "library: view: " + written.error().message());
         return;
     }
-    library.storage->saved_view = std::move(bytes);
+    session_.library.storage->saved_view = std::move(bytes);
 }
 
 }  // namespace zorva::engine

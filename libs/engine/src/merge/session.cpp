@@ -14,6 +14,7 @@
 #include "zorva/engine/merge/merges.h"
 #include "zorva/engine/merge/store.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::engine {
@@ -156,11 +157,11 @@ std::expected<nlohmann::json, EngineError> Merges::add(const merge::MergeJob& jo
             return std::unexpected(std::move(done.error()));
     merge::MergeOutput& output = stored.output;
     if (output.crop) {
-        if (const auto settings = session_.develop_of(made)) {
+        if (const auto settings = DevelopReads{session_}.develop_of(made)) {
             auto changed = **settings;
             const auto [x, y, w, h] = *output.crop;
             changed.crop.geometry.rect = geom::Rect{x, y, x + w, y + h};
-            if (auto done = session_.set_develop(made, std::move(changed), MERGE_CROP_LABEL); !done)
+            if (auto done = DevelopEdits{session_}.set_develop(made, std::move(changed), MERGE_CROP_LABEL); !done)
                 return std::unexpected(std::move(done.error()));
         }
     }

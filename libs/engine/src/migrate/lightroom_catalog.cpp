@@ -13,13 +13,15 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 namespace {
 
 constexpr std::size_t MAX_COLLECTION_DEPTH = 64;
 constexpr std::string_view IMPORT_COMMAND = "library.importLightroom";
 
 // A collection counts unless its "systemOnly" column is a number other than 0.
-bool user_collection(const CatalogRow& row) {
+bool user_collection(const catalog_rows::CatalogRow& row) {
     const auto system_only = row.get("systemOnly");
     if (!system_only) return true;
     if (const auto* i = std::get_if<std::int64_t>(&*system_only)) return *i == 0;
@@ -51,7 +53,7 @@ bool CatalogPhoto::original_is_file() const {
     return !original_path.empty() && std::filesystem::is_regular_file(original_path, ec);
 }
 
-std::int64_t CatalogPhoto::master() const { return number_for_job(image, "masterImage"); }
+std::int64_t CatalogPhoto::master() const { return catalog_rows::number_for_job(image, "masterImage"); }
 
 std::expected<void, base::ErrorCause> validate(const CatalogImport& import) {
     std::unordered_map<std::int64_t, const CatalogPhoto*> by_id;
@@ -67,7 +69,7 @@ std::expected<void, base::ErrorCause> validate(const CatalogImport& import) {
     }
     std::unordered_map<std::int64_t, std::int64_t> parent_of;
     for (const auto& row : import.collections)
-        parent_of.insert_or_assign(number_for_job(row, "id_local"), number_for_job(row, "parent"));
+        parent_of.insert_or_assign(catalog_rows::number_for_job(row, "id_local"), catalog_rows::number_for_job(row, "parent"));
     std::unordered_set<std::int64_t> visited;
     for (const auto& [start, unused] : parent_of) {
         visited.clear();

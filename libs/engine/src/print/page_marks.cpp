@@ -5,7 +5,7 @@
 
 #include "vocabulary.h"
 #include "zorva/engine/print/prepared.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 #include "zorva/fonts/carried.h"
 
 namespace zorva::engine::print_job {

@@ -19,6 +19,7 @@
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/print/output.h"
 #include "zorva/print/print_color_job.h"
@@ -61,7 +62,7 @@ PrintResult<PdfPrint> prepare_pdf_print(Session& session, std::string path, cons
     std::string title = pdf_title(path);
     auto prepared = prepare(session, settings, photos);
     if (!prepared) return std::unexpected(std::move(prepared.error()));
-    return PdfPrint{std::move(*prepared), std::move(path), std::move(title), photos.size(), session.original_guard()};
+    return PdfPrint{std::move(*prepared), std::move(path), std::move(title), photos.size(), WriteChecks{session}.original_guard()};
 }
 
 PrintResult<Printed> PdfPrint::run(const Progress& progress) && {

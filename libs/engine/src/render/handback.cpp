@@ -16,6 +16,7 @@
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/preview/cache.h"
 #include "zorva/engine/render/jobs.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine {
 
@@ -112,11 +113,11 @@ std::optional<RenderJob> RenderJobs::face(PhotoId id, const std::array<double, 4
     return job;
 }
 
-std::expected<SizedRender, base::ErrorCause> Session::sized_render(PhotoId id, std::uint64_t width,
+std::expected<SizedRender, base::ErrorCause> PhotoSources::sized_render(PhotoId id, std::uint64_t width,
                                                                   std::uint64_t height) {
-    auto job = RenderJobs{*this}.build(id, width, height, false, true, false, 0);
+    auto job = RenderJobs{session_}.build(id, width, height, false, true, false, 0);
     if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)});
-    const Photo& photo = *library.catalog.find_photo(id);
+    const Photo& photo = *session_.library.catalog.find_photo(id);
     // Charged as an export of the size the picture will have: the photo's own size fitted
     // into the box, enlarged when the box is larger.
     const auto [native_wd, native_hd] = pipeline::native_output_size(std::max<std::uint32_t>(photo.width, 1),
@@ -137,7 +138,7 @@ std::expected<SizedRender, base::ErrorCause> Session::sized_render(PhotoId id, s
     return SizedRender{std::move(*job), gate};
 }
 
-std::expected<pipeline::Rendered, base::ErrorCause> Session::render_now(PhotoId photo, std::uint64_t width,
+std::expected<pipeline::Rendered, base::ErrorCause> PhotoSources::render_now(PhotoId photo, std::uint64_t width,
                                                                         std::uint64_t height) {
     auto sized = sized_render(photo, width, height);
     if (!sized) return std::unexpected(std::move(sized.error()));
@@ -147,10 +148,10 @@ std::expected<pipeline::Rendered, base::ErrorCause> Session::render_now(PhotoId 
     return std::move(result.rendered);
 }
 
-std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> Session::source_now(PhotoId id, Level level) {
-    const Photo* photo = library.catalog.find_photo(id);
+std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> PhotoSources::source_now(PhotoId id, Level level) {
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, std::string(NO_SUCH_PHOTO)});
-    auto loaded = media.source_ref_with(library.sources, *photo, level, true).load_source();
+    auto loaded = session_.media.source_ref_with(session_.library.sources, *photo, level, true).load_source();
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     if (loaded->info) learn_source(id, *loaded->info);
     auto picture = loaded->picture;
@@ -158,50 +159,50 @@ std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> Session
     return picture;
 }
 
-void Session::accept(RenderResult& result) {
+void PhotoSources::accept(RenderResult& result) {
     if (!result.source) return;
     auto source = std::move(*result.source);
     result.source.reset();
     // Built before another library opened: its photo id names another photo now.
-    if (result.library != library.generation) return;
+    if (result.library != session_.library.generation) return;
     if (result.source_key) {
         // The photo's file changed since the job was built: the pixels are not its any more.
-        const Photo* photo = library.catalog.find_photo(result.photo);
+        const Photo* photo = session_.library.catalog.find_photo(result.photo);
         if (!photo || render_keys::source_key(render_keys::source_text(*photo)) != *result.source_key) return;
     }
     if (source.info) learn_source(result.photo, *source.info);
     keep_source(result.photo, result.level, std::move(source));
 }
 
-void Session::keep_source(PhotoId photo, Level level, DecodedSource source) {
-    library.sources.insert_source(photo, level, std::move(source));
-    media.enforce_budget(library.sources);
+void PhotoSources::keep_source(PhotoId photo, Level level, DecodedSource source) {
+    session_.library.sources.insert_source(photo, level, std::move(source));
+    session_.media.enforce_budget(session_.library.sources);
 }
 
-void Session::set_on_screen(std::optional<PhotoId> photo) {
+void PhotoSources::set_on_screen(std::optional<PhotoId> photo) {
     // Whether each holds a photo first: the optionals' == let the compiler compare the unset
     // values of two empty ones before their flags (the same answer, but valgrind reports the
     // read of an uninitialised value on every frame).
-    const auto shown = library.sources.on_screen();
+    const auto shown = session_.library.sources.on_screen();
     if (photo ? shown && *photo == *shown : !shown) return;
-    library.sources.set_on_screen(photo);
-    media.enforce_budget(library.sources);
+    session_.library.sources.set_on_screen(photo);
+    session_.media.enforce_budget(session_.library.sources);
 }
 
-void Session::learn_source(PhotoId id, const pipeline::SourceInfo& info) {
+void PhotoSources::learn_source(PhotoId id, const pipeline::SourceInfo& info) {
     learn_as_shot_wb(id, info);
-    if (info.damage) library.damaged[id] = *info.damage;
-    else library.damaged.erase(id);
+    if (info.damage) session_.library.damaged[id] = *info.damage;
+    else session_.library.damaged.erase(id);
 }
 
-std::optional<std::string> Session::damage_of(PhotoId id) const {
-    const auto it = library.damaged.find(id);
-    if (it == library.damaged.end()) return std::nullopt;
+std::optional<std::string> SourceFacts::damage_of(PhotoId id) const {
+    const auto it = session_.library.damaged.find(id);
+    if (it == session_.library.damaged.end()) return std::nullopt;
     return it->second;
 }
 
-void Session::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {
-    const Photo* photo = library.catalog.find_photo(id);
+void PhotoSources::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {
+    const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo || !info.raw || info.relative_wb) return;
     if (photo->kind != catalog::model::MediaKind::Raw || photo->preview_only || photo->relative_wb()) return;
     if (!std::isfinite(info.as_shot_temp) || !std::isfinite(info.as_shot_tint)) return;
@@ -209,7 +210,7 @@ void Session::learn_as_shot_wb(PhotoId id, const pipeline::SourceInfo& info) {
         photo->as_shot_wb->second.get() == info.as_shot_tint)
         return;
     const auto applied =
-        apply_system(catalog::ops::SetAsShotWb{id, std::pair{info.as_shot_temp, info.as_shot_tint}});
+        session_.apply_system(catalog::ops::SetAsShotWb{id, std::pair{info.as_shot_temp, info.as_shot_tint}});
     if (!applied)
         base::log::warn(TARGET, fmt::format("photo {}: as-shot white balance not recorded: {}", id.value,
                                             applied.error().message()));

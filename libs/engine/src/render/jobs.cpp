@@ -6,6 +6,7 @@
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/render/keys.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/render/source_facts.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/pipeline/spots.h"
@@ -71,7 +72,7 @@ std::optional<RenderJob> RenderJobs::build(PhotoId id, std::uint64_t width, std:
     if (!photo) return std::nullopt;
     SettingsHandle settings = photo->develop.handle();
     if (before) {
-        settings = std::make_shared<const DevelopSettings>(session_.before_settings(*photo));
+        settings = std::make_shared<const DevelopSettings>(DevelopReads{session_}.before_settings(*photo));
     }
 
     const Level level = render_keys::level_for(thumb ? std::max(width, height)
@@ -104,7 +105,7 @@ std::optional<Level> RenderJobs::source_level(PhotoId id, std::uint64_t width, s
     const Photo* photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::nullopt;
     if (!before) return render_keys::level_for(long_edge(*photo, *photo->develop, width, height, cropped));
-    return render_keys::level_for(long_edge(*photo, session_.before_settings(*photo), width, height, cropped));
+    return render_keys::level_for(long_edge(*photo, DevelopReads{session_}.before_settings(*photo), width, height, cropped));
 }
 
 std::optional<RenderJob> RenderJobs::render(PhotoId photo, std::uint64_t width, std::uint64_t height, bool before,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -32,13 +33,13 @@ pipeline::SourceInfo prefilled_info(const catalog::model::Photo* photo) {
 
 }  // namespace media
 
-pipeline::SourceInfo Session::source_info(catalog::model::PhotoId photo) const {
-    pipeline::SourceInfo info = media::prefilled_info(library.catalog.find_photo(photo));
+pipeline::SourceInfo SourceFacts::source_info(catalog::model::PhotoId photo) const {
+    pipeline::SourceInfo info = media::prefilled_info(session_.library.catalog.find_photo(photo));
     constexpr Level LEVELS[] = {Level::Thumbnail, Level::Preview, Level::Full};
     // A source that carries facts first, then any (its camera tone).
     for (const bool facts : {true, false})
         for (const Level level : LEVELS)
-            if (const DecodedSource* source = this->library.sources.peek_source(photo, level);
+            if (const DecodedSource* source = session_.library.sources.peek_source(photo, level);
                 source && (source->info || !facts))
                 return source->info_or(std::move(info));
     return info;

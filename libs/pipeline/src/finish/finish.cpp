@@ -1,5 +1,6 @@
 #include "zorva/pipeline/finish/finish.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -95,6 +96,47 @@ output::DeepImage finish_deep(const Prepared& prepared, const DevelopSettings& s
                          });
         out.samples = std::move(samples);
     }
+    return out;
+}
+
+output::DeepImage finish_deep_spending(Prepared prepared, raster::RgbImage& image, const DevelopSettings& settings,
+                                       const Plan& plan, const SourceInfo& source, OutputSpace space, OutputKind kind,
+                                       const std::optional<output::Proof>& proof, const lut::LutSet* luts) {
+    if (prepared.image.get() != &image) throw std::logic_error("finish_deep_spending: not the prepared image");
+    const bool floats = kind == OutputKind::DeepFloat || kind == OutputKind::DeepHdr;
+    if (floats || image.empty()) return finish_deep(prepared, settings, plan, source, space, kind, proof, luts);
+    const FinishParams p = params_for(prepared, settings, plan, source, space, proof, luts);
+    const std::size_t w = p.width, h = p.height, row_len = 3 * w;
+    check_planes(prepared, w * h);
+    // Row y's samples take half the bytes of its pixels, so they land over pixels of rows
+    // below y / 2. The first rows go to a side buffer; after them every wave of rows [a, 2a)
+    // writes only over rows below a, which are all read by then.
+    auto* samples = reinterpret_cast<std::uint16_t*>(image.pixels().data());
+    {
+        const Kernel k = detail::kernel_for(p, prepared, true);
+        const std::size_t first = std::min(h, std::max<std::size_t>(1, h / 16));
+        auto head = base::zeroed_vector<std::uint16_t>(first * row_len);
+        const auto wave = [&](std::uint16_t* out, std::size_t y0, std::size_t rows) {
+            raster::par_rows(std::span<std::uint16_t>(out, rows * row_len), row_len,
+                             [&](std::size_t y, std::span<std::uint16_t> row) {
+                                 detail::finish_row(k, y0 + y, row.data(), RowKind::Deep16);
+                             });
+        };
+        wave(head.data(), 0, first);
+        std::copy(head.begin(), head.end(), samples);
+        for (std::size_t a = first; a < h; a *= 2) wave(samples + a * row_len, a, std::min(h, 2 * a) - a);
+    }
+    // The planes and masks go before the samples are taken out of the image's memory.
+    prepared = Prepared{};
+    output::DeepImage out;
+    out.width = w;
+    out.height = h;
+    out.space = space;
+    auto packed = base::zeroed_vector<std::uint16_t>(h * row_len);
+    raster::par_rows(std::span<std::uint16_t>(packed), row_len, [&](std::size_t y, std::span<std::uint16_t> row) {
+        std::copy_n(samples + y * row_len, row.size(), row.data());
+    });
+    out.samples = std::move(packed);
     return out;
 }
 

@@ -17,6 +17,9 @@ namespace zorva::pipeline::local {
 
 namespace {
 
+// Planes from this size up (8 Mi pixels, 32 MiB) are blurred in tiles where that is to the bit.
+constexpr std::size_t BANDED_BLUR_PIXELS = std::size_t{8} << 20;
+
 using develop::settings::LocalAdjustments;
 using raster::Plane;
 
@@ -139,7 +142,12 @@ Prepared prepare(Shared<raster::RgbImage> image, const DevelopSettings& settings
             out.sharpen = out.texture;
         } else {
             out.sharpen = plane_at(planes.sharpen, bits(*sig.sharpen), [&] {
-                return timed("sharpen", [&] { return raster::gaussian(*log_l, *sig.sharpen); });
+                // In tiles at export sizes, where that saves two planes' worth; on smaller planes
+                // the whole blur is quicker (each tile waits on the pool a few times).
+                return timed("sharpen", [&] {
+                    return log_l->pixel_count() >= BANDED_BLUR_PIXELS ? raster::gaussian_banded(*log_l, *sig.sharpen)
+                                                                      : raster::gaussian(*log_l, *sig.sharpen);
+                });
             });
         }
     }

@@ -14,6 +14,7 @@
 #include "zorva/engine/render/display.h"
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/tasks/sync.h"
@@ -177,7 +178,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit);
     // 11. Changes the engine could not write.
-    if (auto unsaved = session.unsaved()) {
+    if (auto unsaved = engine::LibraryStatus{session}.unsaved()) {
         if (!state.runtime.unsaved_warning) {
             state.runtime.unsaved_warning = true;
             toast_for(unsaved_text(unsaved->first, unsaved->second), 6.0);
@@ -212,7 +213,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     }
     state.runtime.sidecars_reported = waiting;
     // 16. Persistence, the held model set-up, then the focus-point scan at the user's pace.
-    session.persist_if_dirty();
+    engine::LibraryFiles{session}.persist_if_dirty();
     model_setup::pump(*this);
     focus_scan::pump(*this, frame);
     // 18. Screenshots.

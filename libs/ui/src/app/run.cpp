@@ -12,6 +12,7 @@
 #include "zorva/catalog/model/labels.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "app/follow_ups.h"
 #include "zorva/ui/docking/docking.h"
 #include "zorva/ui/app/app.h"
@@ -45,7 +46,7 @@ bool crop_in_use(const develop::settings::Crop& crop) {
 std::optional<develop::settings::Crop> active_crop(engine::Session& session) {
     const auto active = session.active();
     if (!active) return std::nullopt;
-    const auto settings = session.develop_of(*active);
+    const auto settings = engine::DevelopReads{session}.develop_of(*active);
     if (!settings) return std::nullopt;
     return (*settings)->crop;
 }
@@ -349,7 +350,7 @@ void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::stri
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
     const auto active = session.active();
     if (!active) return std::nullopt;
-    const auto settings = session.develop_of(*active);
+    const auto settings = engine::DevelopReads{session}.develop_of(*active);
     if (!settings) return std::nullopt;
     const auto& crop = (*settings)->crop;
     if (crop_in_use(crop)) return crop.aspect;

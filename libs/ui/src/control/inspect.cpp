@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/json/write.h"
 #include "zorva/ui/tasks/merge_runs.h"
@@ -60,7 +61,7 @@ json perf(ZorvaApp& app) {
 }
 
 json unsaved(const ZorvaApp& app) {
-    auto waiting = app.session.unsaved();
+    auto waiting = engine::LibraryStatus{app.session}.unsaved();
     if (!waiting) return nullptr;
     return {{"ops", waiting->first}, {"error", waiting->second}};
 }

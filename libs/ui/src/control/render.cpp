@@ -7,6 +7,7 @@
 #include "zorva/engine/session/memory.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/control.h"
@@ -59,7 +60,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     const std::uint64_t side = std::max<std::uint64_t>(*size, 1);
     // Refused here, before anything is loaded, when the picture would need more memory than a
     // render may use.
-    auto sized = app.session.sized_render(*photo, side, side);
+    auto sized = engine::PhotoSources{app.session}.sized_render(*photo, side, side);
     if (!sized) return Reply{err(sized.error().message)};
     // Ends early when the program quits, as the bridge's renders do.
     sized->job.closing = app.closing;
@@ -75,7 +76,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
             return made;
         },
         [reply, path](ZorvaApp& app, kit::Context&, Made made) {
-            app.session.accept(made.result);
+            engine::PhotoSources{app.session}.accept(made.result);
             reply->send(answer(app, made, path));
         });
     if (!started) reply->send(err(started.error().message));

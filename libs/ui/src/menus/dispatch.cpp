@@ -4,6 +4,7 @@
 #include "menus/arms.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/docking/docking.h"
 #include "zorva/ui/state/state.h"
@@ -64,7 +65,7 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
         if (opens_detail(which) && ui.view != state::ViewMode::Detail) ui.view = state::ViewMode::Detail;
     }
     if (which != state::RightPanel::Masking && ui.tool != "wbPicker") ui.tool.clear();
-    (void)app.session.end_interaction();
+    (void)engine::DevelopEdits{app.session}.end_interaction();
 }
 
 Outcome arm::ui_dock(ZorvaApp& app, std::string_view, const json& params) {

@@ -9,6 +9,7 @@
 #include "menus/arms.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "zorva/ui/panels/notices/toast.h"
@@ -76,7 +77,7 @@ Outcome guided_upright(ZorvaApp& app) {
     app.state.view = ViewMode::Detail;
     bool guided = false;
     if (const auto active = app.session.active())
-        if (const auto settings = app.session.develop_of(*active))
+        if (const auto settings = engine::DevelopReads{app.session}.develop_of(*active))
             guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
     if (!guided) {
         auto done = app.run_typed("geometry.upright", json{{"mode", "guided"}});
@@ -91,7 +92,7 @@ Outcome done(ZorvaApp& app) {
     const bool tool_tab = ui.right == RightPanel::Crop || ui.right == RightPanel::Remove ||
                           ui.right == RightPanel::Masking || ui.right == RightPanel::RedEye;
     if (!ui.dialog && tool_tab) {
-        (void)app.session.end_interaction();
+        (void)engine::DevelopEdits{app.session}.end_interaction();
         ui.tool.clear();
         ui.right = RightPanel::Edit;
     }

@@ -11,6 +11,7 @@
 #include "zorva/catalog/query/people.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/panels/slideshow/slideshow.h"
@@ -136,7 +137,7 @@ Outcome full_screen_preview(ZorvaApp& app) {
     if (ui.fullscreen) {
         ui.zoom = state::Zoom::fit();
         ui.tool.clear();
-        (void)app.session.end_interaction();
+        (void)engine::DevelopEdits{app.session}.end_interaction();
     } else {
         panels::slideshow::end(app);
     }

@@ -8,6 +8,7 @@
 #include "zorva/base/log.h"
 #include "zorva/engine/render/display.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/preview/cache.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/render/renderer.h"
@@ -97,7 +98,7 @@ void Renderer::apply(const Slot& slot, Finished finished, double ms, engine::Ses
     // What the load found wrong with the file, before the session takes the source.
     std::optional<std::string> damage;
     if (result.source && result.source->info) damage = result.source->info->damage;
-    session.accept(result);
+    engine::PhotoSources{session}.accept(result);
     if (is_stage(slot)) shown[slot] = result.stamp;
     // Converted only now: the worker's colour image shows the sRGB pixels.
     if (display_ && detail::present(result, *display_)) {

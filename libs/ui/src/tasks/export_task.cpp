@@ -14,6 +14,7 @@
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/control/export_active.h"
 
@@ -95,8 +96,8 @@ std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& param
         base::trim_white(found->get_ref<const std::string&>()).empty())
         return refused("missing path");
     PdfTarget target{found->get<std::string>(), nullptr};
-    if (auto refusal = app.session.check_write_target(target.path)) return refused(std::move(*refusal));
-    target.guard = app.session.original_guard();
+    if (auto refusal = engine::WriteChecks{app.session}.check_write_target(target.path)) return refused(std::move(*refusal));
+    target.guard = engine::WriteChecks{app.session}.original_guard();
     return target;
 }
 

@@ -20,6 +20,7 @@
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/shell/shell.h"
@@ -88,7 +89,7 @@ void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
         std::vector<std::string> listed;
         listed.reserve(out.candidates.size());
         for (const auto& c : out.candidates) listed.push_back(c.path);
-        (void)session.forget_gone_from(browsed->path, browsed->subfolders, listed);
+        (void)engine::LibraryFiles{session}.forget_gone_from(browsed->path, browsed->subfolders, listed);
     }
     std::vector<std::string> paths;
     for (const auto& c : out.candidates)

@@ -12,6 +12,7 @@
 #include "zorva/catalog/stacks/capture_groups.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/engine/merge/merges.h"
 
@@ -115,7 +116,7 @@ std::expected<json, std::string> start_final(ZorvaApp& app, const MergeDialog& o
     runs.final_task.emplace(std::move(*task));
     runs.batch_running = false;
     app.session.library.prefs.last_merge[options.command] = to_json(options);
-    if (auto saved = app.session.save_prefs(); !saved)
+    if (auto saved = engine::LibraryFiles{app.session}.save_prefs(); !saved)
         base::log::warn("zorva_ui", fmt::format("merge: {}", saved.error().message()));
     return json{{"started", true}, {"photos", runs.sources.size()}};
 }

@@ -8,6 +8,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
@@ -48,7 +49,7 @@ std::optional<std::uint64_t> photo_number(const json& value) {
 
 // On when its switch says so, or, unset, when its amount is above 0.
 bool denoise_on(const engine::Session& session, PhotoId photo) {
-    const auto settings = session.develop_of(photo);
+    const auto settings = engine::DevelopReads{session}.develop_of(photo);
     if (!settings) return false;
     const auto& enhance = (*settings)->enhance;
     return enhance.denoise_on ? *enhance.denoise_on : enhance.denoise > 0;
@@ -121,7 +122,7 @@ bool settings_open(const ZorvaApp& app) {
 }  // namespace
 
 Engine Engine::of_session() {
-    return {[](engine::Session& session, PhotoId photo) { return session.denoise_photo_state(photo); },
+    return {[](engine::Session& session, PhotoId photo) { return engine::DevelopReads{session}.denoise_photo_state(photo); },
             [](engine::Session& session, std::string_view id, json params) -> Outcome {
                 auto answer = session.execute(id, std::move(params));
                 if (!answer) return std::unexpected(CommandError::from_engine(answer.error()));

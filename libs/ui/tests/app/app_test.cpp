@@ -3,6 +3,7 @@
 
 #include "fixtures/ui_records.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/state.h"
@@ -195,12 +196,12 @@ TEST(RunTyped, ToggleOnAnUntouchedCropMeansFree) {
     app.state.crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text("[3, 2]"));
     ASSERT_EQ(app.crop_tool_aspect(), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
-    EXPECT_FALSE((*app.session.develop_of(ids[0]))->crop.aspect);
+    EXPECT_FALSE((*engine::DevelopReads{app.session}.develop_of(ids[0]))->crop.aspect);
     EXPECT_EQ(app.state.crop_default_aspect->get(), json("free"));
     // A crop that stores an aspect is in use: "toggle" reaches the engine as it is.
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "4x5"}}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
-    EXPECT_FALSE((*app.session.develop_of(ids[0]))->crop.aspect);
+    EXPECT_FALSE((*engine::DevelopReads{app.session}.develop_of(ids[0]))->crop.aspect);
 }
 
 TEST(RunTyped, NoActivePhotoLeavesTheCropAspectUnset) {

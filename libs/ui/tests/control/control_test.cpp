@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/menus/shortcuts.h"
@@ -247,7 +248,7 @@ TEST(Screenshot, RefusedInsideTheLibraryAndSettingsFolders) {
     fs::create_directories(home / "library" / "thumbs");
     fs::create_directories(home / "elsewhere");
     engine::Session session;
-    ASSERT_TRUE(session.open_library(home / "library", false).has_value());
+    ASSERT_TRUE(engine::LibraryFiles{session}.open_library(home / "library", false).has_value());
     ZorvaApp app(std::move(session), Services{});
     const auto shot = [&](const fs::path& path) {
         return reply_of(app, "ui.screenshot", json{{"path", path.string()}});

@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/write.h"
 #include "zorva/raster/image.h"
 #include "zorva/ui/panels/dialogs/dialogs.h"
@@ -157,7 +158,7 @@ TEST(Render, PathsInsideTheLibraryOrSettingsFoldersAreRefused) {
     namespace fs = std::filesystem;
     const LibraryHome home;
     engine::Session session;
-    ASSERT_TRUE(session.open_library(home / "library", true).has_value());
+    ASSERT_TRUE(engine::LibraryFiles{session}.open_library(home / "library", true).has_value());
     ASSERT_FALSE(session.library.catalog.photos().empty());
     session.library.view.active = session.library.catalog.photos().begin()->first;
     ZorvaApp app(std::move(session), Services{});

@@ -28,6 +28,7 @@
 #include "zorva/ui/menus/shortcuts.h"
 #include "zorva/ui/state/dialog.h"
 #include "zorva/ui/state/runtime.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::ui {
 namespace {
@@ -108,7 +109,7 @@ class LibraryCommands : public testing::TestWithParam<CommandCase> {};
 TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
     testing_support::LibraryHome home;
     auto app = demo_app();
-    ASSERT_TRUE(app.session.open_library(home / "mine", false));
+    ASSERT_TRUE(engine::LibraryFiles{app.session}.open_library(home / "mine", false));
     fs::create_directories(home / "broken");
     std::ofstream(home / "broken" / "catalog.snap") << "{ not json";
     struct Row {
@@ -298,8 +299,8 @@ TEST(Shortcuts, RejectAndTheCropAspectNeverTakeEachOthersKey) {
 std::string written_library(std::string_view name) {
     const auto folder = in_scratch(name);
     engine::Session writer;
-    EXPECT_TRUE(writer.open_library(folder, false));
-    EXPECT_TRUE(writer.close_library());
+    EXPECT_TRUE(engine::LibraryFiles{writer}.open_library(folder, false));
+    EXPECT_TRUE(engine::LibraryFiles{writer}.close_library());
     return folder;
 }
 

@@ -14,6 +14,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/panels/detail/detail.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui {
 namespace {
@@ -38,14 +39,14 @@ std::shared_ptr<Recorded> record(ZorvaApp& app) {
 void fill_with_masks(ZorvaApp& app) {
     const auto active = app.session.active();
     ASSERT_TRUE(active);
-    auto doc = **app.session.develop_of(*active);
+    auto doc = **engine::DevelopReads{app.session}.develop_of(*active);
     doc.masks.clear();
     for (std::uint32_t id = 1; id <= 100; ++id) {
         develop::settings::Mask m;
         m.id = id;
         doc.masks.push_back(std::move(m));
     }
-    ASSERT_TRUE(app.session.set_develop(*active, std::move(doc), "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(*active, std::move(doc), "Masks"));
 }
 
 TEST(MaskTools, ABrushMaskTheEngineRefusesChangesNothing) {
@@ -80,7 +81,7 @@ TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
     });
     const auto active = app.session.active();
     ASSERT_TRUE(active);
-    const auto masks_before = (*app.session.develop_of(*active))->masks.size();
+    const auto masks_before = (*engine::DevelopReads{app.session}.develop_of(*active))->masks.size();
     const auto started = [&](const json& params) {
         app.state.brush_erase = true;
         app.state.mask_overlay = false;
@@ -104,7 +105,7 @@ TEST(MaskTools, ANewBrushMaskShowsTheOverlayAndStopsErasing) {
                         {"mask.add", json{{"kind", "brush"}}},
                         {"mask.addComponent", json{{"kind", "brush"}, {"op", "subtract"}}}}));
     // One new brush mask, and a subtracting brush added to it.
-    const auto& masks = (*app.session.develop_of(*active))->masks;
+    const auto& masks = (*engine::DevelopReads{app.session}.develop_of(*active))->masks;
     ASSERT_EQ(masks.size(), masks_before + 1);
     ASSERT_FALSE(masks.back().components.empty());
     EXPECT_EQ(masks.back().components.back().op, develop::settings::MaskOp::Subtract);
@@ -133,7 +134,7 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     auto app = demo_app();
     const auto active = app.session.active();
     ASSERT_TRUE(active);
-    auto settings = **app.session.develop_of(*active);
+    auto settings = **engine::DevelopReads{app.session}.develop_of(*active);
     develop::settings::Mask mask;
     mask.id = 7;
     develop::settings::MaskComponent brush, linear;
@@ -141,7 +142,7 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
     linear.shape.value = develop::settings::LinearShape{{0.1, 0.2}, {0.3, 0.4}};
     mask.components = {brush, linear};
     settings.masks.push_back(mask);
-    ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(*active, settings, "Masks"));
 
     app.session.library.active_mask = 7;
     panels::detail::mark_fresh_gradient(app);
@@ -152,7 +153,7 @@ TEST(MaskTools, TheFreshGradientIsTheSelectedMasksLastGradient) {
 
     // A mask ending in a brush, or no mask selected: none.
     settings.masks.back().components = {linear, brush};
-    ASSERT_TRUE(app.session.set_develop(*active, settings, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(*active, settings, "Masks"));
     panels::detail::mark_fresh_gradient(app);
     EXPECT_FALSE(app.loupe().fresh_gradient);
     app.loupe().fresh_gradient = FreshGradient{};

@@ -24,6 +24,7 @@
 #include "zorva/engine/demo/demo.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/export/run.h"
 #include "zorva/ui/panels/notices/toast.h"
 #include "zorva/ui/pick/pick.h"
@@ -464,7 +465,7 @@ TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
     ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session, params,
                                                     [&](std::move_only_function<void()> body) { held = std::move(body); }));
     app.exports().set_slideshow_told(false);
-    ASSERT_TRUE(app.session.open_library(dir / "Other", false));
+    ASSERT_TRUE(engine::LibraryFiles{app.session}.open_library(dir / "Other", false));
     std::thread(std::move(held)).join();
     ASSERT_FALSE(app.session.slideshow_export->running());
     ASSERT_TRUE(app.session.slideshow_export->result() && *app.session.slideshow_export->result());

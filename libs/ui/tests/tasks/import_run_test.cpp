@@ -14,6 +14,7 @@
 #include "fixtures/import_library.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/files/hooks.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::ui {
 namespace {
@@ -215,7 +216,7 @@ TEST(ImportRun, BatchesThatArriveAfterALibrarySwitchAreDropped) {
     const auto ended = f.app.import_task->worker_ended();
     const auto placed = testing_support::manifest(dest);
     ASSERT_EQ(placed.size(), 16u);
-    ASSERT_TRUE(f.app.session.switch_library(f.temp / "Other"));
+    ASSERT_TRUE(engine::LibraryFiles{f.app.session}.switch_library(f.temp / "Other"));
     ASSERT_EQ(f.photo_count(), 0u);
     gate.release();
     ASSERT_TRUE(f.import_done());

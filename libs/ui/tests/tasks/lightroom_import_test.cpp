@@ -20,6 +20,7 @@
 #include "shared_tools.h"
 #include "test_dirs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/state/dialog.h"
@@ -44,7 +45,7 @@ protected:
                                           " " + zorva_test::shell_quote(home_ / "lr"));
         ASSERT_EQ(made.status, 0) << made.output;
         engine::Session session = engine::Session().with_fs();
-        ASSERT_TRUE(session.open_library(library(), false));
+        ASSERT_TRUE(engine::LibraryFiles{session}.open_library(library(), false));
         app_ = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app_->fonts = testing_support::app_fonts();
         app_->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {

@@ -19,6 +19,7 @@
 #include "zorva/ui/menus/menus.h"
 #include "zorva/ui/tasks/merge_runs.h"
 #include "renderer_probe.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::ui {
 namespace {
@@ -298,7 +299,7 @@ TEST(MergeFinal, AMergeThatEndsAfterALibrarySwitchIsNotAdded) {
     FinalFixture f;
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
     zorva_test::TempDir other;
-    ASSERT_TRUE(f.m.app.session.switch_library(other / "Other"));
+    ASSERT_TRUE(engine::LibraryFiles{f.m.app.session}.switch_library(other / "Other"));
     f.m.finish();
     EXPECT_FALSE(merge::running(f.m.app));
     EXPECT_TRUE(f.m.app.session.library.catalog.photos().empty());

@@ -12,6 +12,7 @@
 #include "fixtures/demo_app.h"
 #include "imgui_headless.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/state/state.h"
 #include "zorva/ui/state/dialog.h"
@@ -259,11 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
              true, HELD},
         Case{"ASliderDragHoldsTheReplay",
              [](Held& h) {
-                 ASSERT_TRUE(h.app.session.begin_interaction("Exposure"));
+                 ASSERT_TRUE(engine::DevelopEdits{h.app.session}.begin_interaction("Exposure"));
                  h.script->state = Kind::ready;
                  h.at(3.0);
                  EXPECT_TRUE(h.script->toggled.empty());
-                 ASSERT_TRUE(h.app.session.end_interaction());
+                 ASSERT_TRUE(engine::DevelopEdits{h.app.session}.end_interaction());
                  h.at(3.1);
                  EXPECT_EQ(h.script->toggled.size(), 1u);
              },

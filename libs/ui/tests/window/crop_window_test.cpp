@@ -11,6 +11,7 @@
 
 #include "loupe_shots.h"
 #include "zorva/develop/settings/red_eye.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::panels::detail::crop_window_test {
 namespace {
@@ -57,7 +58,7 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                          a.state.tool = "guidedUpright";
                          auto s = *a.session.library.catalog.photo(PhotoId{1})->develop;
                          s.geometry.guides = {{{0.2, 0.15}, {0.22, 0.8}}, {{0.8, 0.1}, {0.77, 0.85}}};
-                         (void)a.session.set_develop(PhotoId{1}, s, "Guided Upright");
+                         (void)engine::DevelopEdits{a.session}.set_develop(PhotoId{1}, s, "Guided Upright");
                      },
                      [](const CanvasMap& m) {
                          const Pos2 from = m.screen(0.35, 0.3);
@@ -71,7 +72,7 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                          s.crop = {};
                          s.red_eye = {{{0.4, 0.4}, 0.03, 0.02, 50, 50, false, std::nullopt},
                                       {{0.55, 0.42}, 0.028, 0.022, 50, 50, false, std::nullopt}};
-                         (void)a.session.set_develop(PhotoId{1}, s, "Red Eye");
+                         (void)engine::DevelopEdits{a.session}.set_develop(PhotoId{1}, s, "Red Eye");
                      },
                      [](const CanvasMap& m) {
                          const Pos2 from = m.screen(0.62, 0.6);

@@ -17,6 +17,7 @@
 #include "ui_app_window.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
@@ -121,7 +122,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         ASSERT_TRUE(visit);
         auto result = std::move(*visit).run();
         ASSERT_TRUE(result.rendered) << result.rendered.error();
-        session.accept(result);
+        engine::PhotoSources{session}.accept(result);
         session.library.sources.clear_sources();
     }
     // Decodes are counted and wait until the test lets them go.

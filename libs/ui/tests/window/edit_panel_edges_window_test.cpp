@@ -19,6 +19,7 @@
 #include "save_for_a_look.h"
 #include "ui_app_window.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/state/state.h"
 
@@ -201,7 +202,7 @@ TEST(EditPanelEdges, TheProfileMenuClosesOnAChoiceAndKeepsInsideTheWindow) {
     ASSERT_FALSE(menu.empty()) << "the menu never opened";
     for (const Rect& r : menu) EXPECT_LE(r.max.x, WIDTH) << "past the window's right edge";
     ASSERT_TRUE(entry) << "the Cinematic group never opened";
-    EXPECT_EQ(p.app().session.develop_of(zm::PhotoId{1}).value()->profile.id, "bn.cine.night-blue");
+    EXPECT_EQ(engine::DevelopReads{p.app().session}.develop_of(zm::PhotoId{1}).value()->profile.id, "bn.cine.night-blue");
     EXPECT_EQ(entries_after, 0u) << "the menu stayed open after the choice";
 }
 

@@ -10,6 +10,7 @@
 #include "reference_picture.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/right/right.h"
@@ -76,7 +77,7 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     });
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(sets.empty()) << "the window's drag edited";
-    EXPECT_GT(app.session.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
+    EXPECT_GT(engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-light-effects.png",
                                          testing_support::opaque_picture(frames->back()));
 }
@@ -140,7 +141,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(sets.empty()) << "the window's drag edited";
     EXPECT_EQ(sets.back().at("control"), "wb.temp");
-    EXPECT_GT(app.session.develop_of(zm::PhotoId{1}).value()->wb.temp, 6500);
+    EXPECT_GT(engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value()->wb.temp, 6500);
     EXPECT_EQ(app.session.library.stacks.undo.back().label, "Temp");
     EXPECT_TRUE(app.state.show_clipping) << "the button's click turned the warnings on";
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-color-histogram.png",
@@ -205,7 +206,7 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
     ASSERT_TRUE(plot && wheel);
     EXPECT_LT(plot->max.y, 1150) << "the plot is in the window";
     EXPECT_LT(wheel->max.y, 1150) << "the wheel is in the window";
-    const auto& doc = *app.session.develop_of(zm::PhotoId{1}).value();
+    const auto& doc = *engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value();
     ASSERT_EQ(doc.curve.master.size(), 3U) << "the drag added its point";
     const double w = plot->width();
     EXPECT_NEAR(doc.curve.master[1].x, (plot->width() * 0.4f + 20) / w, 1e-6);

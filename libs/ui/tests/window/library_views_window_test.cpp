@@ -30,6 +30,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/preview/cache.h"
 #include "zorva/preview/disk.h"
@@ -233,7 +234,7 @@ TEST(LibraryWindow, ClearingThePreviewCacheFromTheFileMenuFreesItsFiles) {
     const testing_support::HomeEnv no_home;
     zorva_test::TempDir dir;
     engine::Session session;
-    ASSERT_TRUE(session.open_library(dir / "Library", false));
+    ASSERT_TRUE(engine::LibraryFiles{session}.open_library(dir / "Library", false));
     const auto& cache = session.media.preview_cache();
     cache->disk()->run_clearings_with([](std::function<void()> deletion) { deletion(); });
     for (std::uint64_t key = 1; key <= 3; ++key)

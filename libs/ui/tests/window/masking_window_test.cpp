@@ -9,6 +9,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/right/right.h"
@@ -45,10 +46,10 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
     app.state.right = state::RightPanel::Masking;
-    ds::DevelopSettings doc = **app.session.develop_of(photo.id);
+    ds::DevelopSettings doc = **engine::DevelopReads{app.session}.develop_of(photo.id);
     doc.masks = {a_mask(1, "Brush", ds::MaskShape::Brush{}, true), a_mask(2, "Sky", ds::MaskShape::Sky{}, false),
                  a_mask(3, "Subject with a name far too long for its row", ds::MaskShape::Subject{}, true)};
-    ASSERT_TRUE(app.session.set_develop(photo.id, doc, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(photo.id, doc, "Masks"));
 
     kit::testing::Options options;
     options.width = 270;

@@ -19,6 +19,7 @@
 #include "zorva/ui/panels/layout/overlay.h"
 #include "fixtures/shared_glyphs.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::panels::detail::overlays_window_test {
 namespace {
@@ -31,7 +32,7 @@ using testing_support::LoupeShot;
 void edit(ZorvaApp& app, const std::function<void(develop::settings::DevelopSettings&)>& change) {
     auto s = *app.session.library.catalog.photo(PhotoId{1})->develop;
     change(s);
-    (void)app.session.set_develop(PhotoId{1}, s, "Test");
+    (void)engine::DevelopEdits{app.session}.set_develop(PhotoId{1}, s, "Test");
 }
 
 develop::settings::Mask mask(std::uint32_t id, std::vector<MaskShape> shapes) {

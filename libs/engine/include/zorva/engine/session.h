@@ -32,27 +32,21 @@
 
 #include "zorva/base/shutdown_gate.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/catalog/local/forget.h"
-#include "zorva/catalog/lock/library_lock.h"
 #include "zorva/json/boxed.h"
 #include "zorva/json/repeated_texts.h"
 #include "zorva/develop/presets.h"
 #include "zorva/engine/session/activity.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/cmd/table.h"
-#include "zorva/engine/develop/edit.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/export/export.h"
 #include "zorva/engine/faces/faces.h"
 #include "zorva/engine/library/focus_scan.h"
 #include "zorva/engine/library/state.h"
-#include "zorva/engine/library/storage.h"
-#include "zorva/engine/library/stores.h"
 #include "zorva/engine/files/media.h"
 #include "zorva/engine/session/memory_report.h"
 #include "zorva/engine/models.h"
 #include "zorva/engine/import/cache.h"
-#include "zorva/engine/library/prefs_records.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/print/print.h"
 #include "zorva/engine/files/rename.h"
@@ -62,28 +56,17 @@
 #include "zorva/engine/view/selection.h"
 #include "zorva/engine/view/source.h"
 #include "zorva/engine/view/visible.h"
-#include "zorva/engine/library/xmp_prefs.h"
 #include "zorva/pipeline/cull.h"
-#include "zorva/pipeline/lut.h"
 #include "zorva/preview/hash.h"
 
-namespace zorva::pipeline {
-struct SourceInfo;
-struct Rendered;
-}  // namespace zorva::pipeline
 namespace zorva::fsx {
 struct FileCalls;
 }
 
 namespace zorva::engine {
 
-struct SizedRender;
-struct RenderResult;
 namespace cmd::previews {
 struct PreviewBuild;
-}
-namespace originals {
-class OriginalGuard;
 }
 namespace sidecar {
 class Writer;
@@ -148,39 +131,6 @@ public:
     // The real file-system loaders, prober and preview loader in the media cache (those
     // installed before are released). No script runner is installed on this platform.
     Session with_fs() &&;
-
-    // ---- photo sources ----
-    // The photo's linear working-space picture at that level, loaded now on this thread
-    // (from the media cache when it holds it) and then cached, learning a raw's as-shot
-    // white; "no such photo" (not found), or the loader's failure with its kind.
-    std::expected<std::shared_ptr<const raster::RgbImage>, base::ErrorCause> source_now(catalog::model::PhotoId photo,
-                                                                                       Level level);
-    // What is known of the photo's source: the facts its catalog record gives (no photo: a
-    // rendered picture's), under those of a cached decoded source.
-    pipeline::SourceInfo source_info(catalog::model::PhotoId photo) const;
-
-    // ---- photo renders and what they learn ----
-    // The job of render_now, or why it may not run: no such photo (not found), or an
-    // enlargement whose memory is more than an export may use (too large, the refusal of
-    // export_::memory_refusal).
-    std::expected<SizedRender, base::ErrorCause> sized_render(PhotoId photo, std::uint64_t width, std::uint64_t height);
-    // On the calling thread, under the export gate; what was loaded is kept (source_now: above).
-    // A failure keeps the render's kind.
-    std::expected<pipeline::Rendered, base::ErrorCause> render_now(PhotoId photo, std::uint64_t width,
-                                                                   std::uint64_t height);
-    // Takes the result's decoded source into the media cache, unless the photo's file
-    // changed since the job was built; learns a raw's as-shot white.
-    void accept(RenderResult& result);
-    // The photo whose full-size sources are kept outside the cache budget (the loupe's);
-    // the budget is enforced again when it changes.
-    void set_on_screen(std::optional<PhotoId> photo);
-    // Records the white a raw's file reports, once, without an undo step.
-    void learn_as_shot_wb(PhotoId photo, const pipeline::SourceInfo& info);
-    // What a loaded source tells of its photo: the as-shot white, the file's damage.
-    void learn_source(PhotoId photo, const pipeline::SourceInfo& info);
-    // Why the photo's file decoded only in part when its picture was last loaded (for the
-    // views to say so); none when it decoded whole or has not been loaded since start.
-    std::optional<std::string> damage_of(PhotoId photo) const;
 
     // ---- commands ----
     // The engine's commands by id, and those a front end registers beside them.
@@ -268,41 +218,6 @@ public:
     // The browsed folder and library folder follow a folder that moved.
     void follow_folder(const std::string& from, const std::string& to);
 
-    // ---- develop settings ----
-    std::expected<void, EngineError> begin_interaction(std::string_view label);
-    std::expected<void, EngineError> end_interaction();
-    std::expected<void, EngineError> cancel_interaction();
-    // One step with one history step (synced to the other selected photos when automatic
-    // sync is on); during an interaction on the photo, a change in memory only.
-    std::expected<void, EngineError> set_develop(PhotoId photo, develop::settings::DevelopSettings settings,
-                                                 std::string_view label);
-    // setDevelop and pushHistory in one batch; none when the catalog has no such photo.
-    std::optional<catalog::Op> develop_op(PhotoId photo, develop::settings::DevelopSettings settings,
-                                          std::string_view label);
-    std::optional<catalog::model::SharedSettings> develop_of(PhotoId photo) const;
-    // Where the photo stands with AI Denoise.
-    denoise::PhotoState denoise_photo_state(PhotoId photo) const;
-    // What the before view of the photo shows: its before entry, else its import state, with
-    // the framing (crop and orientation) of its current settings.
-    develop::settings::DevelopSettings before_settings(const catalog::model::Photo& photo) const;
-    // The develop operations carrying `delta` to the other selected photos.
-    std::vector<catalog::Op> auto_sync_ops(PhotoId edited, const nlohmann::json& delta, std::string_view label);
-    // Keeps an automatic version of an edited photo the user has left.
-    void auto_version(PhotoId photo);
-
-    // ---- the library's settings ----
-    // Writes "prefs.json" whole from the session's values; success without writing when no
-    // library is open. The values stay as they are when the write fails.
-    std::expected<void, EngineError> save_prefs();
-    // The thumbnail disk cache's size in MiB (0: the default), resized at once and saved.
-    std::expected<void, EngineError> set_cache_mb(std::uint32_t mb);
-    memory::MemoryReport memory_report() const;
-    // The bytes of "view.json" for the view as it is now.
-    std::string view_json() const;
-    // Writes "view.json" when a library is open, its file is not protected and the bytes
-    // differ from those restored or last written; a failure is logged, never reported.
-    void save_view();
-
     // ---- develop presets and profiles ----
     // Appends the presets that are not already there (same name, group and settings, numbers
     // compared by kind too), each with an id of its own: its own unless blank, built-in or
@@ -312,64 +227,11 @@ public:
     // The profile moves to the front of the recent profiles, which keep the newest five.
     void note_profile_used(std::string_view id);
 
-    // ---- output files ----
-    // A guard over the catalog as it is now, the library folder and the settings folder, for
-    // a writer that checks its files on another thread.
-    std::shared_ptr<const originals::OriginalGuard> original_guard() const;
-    // What every writer asks first: nothing when an output file may be written at `path`;
-    // else why not: it is (or is the place of) a photo's original or one of its sidecars, it
-    // lies in the library folder (outside "Originals") or the settings folder, or is another
-    // name of one of their files, whether or not a file is there yet; it is not a regular
-    // file; or its name holds a control character.
-    std::optional<std::string> check_write_target(std::string_view path) const;
-    // The same for a folder that output files go into, and for the folder an original is put
-    // in (an import's destination, a move's): the library's "Originals" may take them, the
-    // rest of the library folder (its "thumbs" cache above all) and the settings folder not.
-    std::optional<std::string> check_write_folder(std::string_view folder) const;
-    // The same for the folder of the smart previews, which is no folder of originals.
-    std::optional<std::string> check_previews_folder(std::string_view folder) const;
-
-    // ---- the library folder and its storage ----
-    // The library folder the path names, checked without opening it: no Lightroom catalog,
-    // a folder or nothing yet, not held by another program, neither in the settings folder
-    // nor inside another library.
-    std::expected<std::filesystem::path, EngineError> check_library(const std::filesystem::path& path) const;
-    // Opens the folder (made when missing) under its lock as the library. When this fails
-    // the library open before stays open, with its lock.
-    std::expected<catalog::journal::LoadReport, EngineError> open_library(const std::filesystem::path& path,
-                                                                          bool seed_demo);
-    // The folder checked, the open library closed and the folder opened in its place. When
-    // the opening fails, the library open before is opened again, and the error says so.
-    std::expected<catalog::journal::LoadReport, EngineError> switch_library(const std::filesystem::path& path);
-    // Installs the stores as the library; `lock` is taken from only when this succeeds.
-    std::expected<void, EngineError> open_stores(library::LibraryStores stores, bool seed_demo,
-                                                 std::optional<catalog::lock::LibraryLock>&& lock);
-    // Appends the queued operations in one write; after a failure they stay queued.
-    std::expected<void, EngineError> persist();
-    // Every frame: a failed append is tried again no sooner than two seconds after it.
-    void persist_if_dirty();
-    // A snapshot in the background; failures are logged.
-    void compact_soon();
-    // A snapshot now; refused during an interaction.
-    std::expected<void, EngineError> compact_library();
-    // Writes out what the library holds (queued changes, the view, a closing snapshot); the
-    // library stays installed.
-    std::expected<void, EngineError> close_library();
-    std::expected<catalog::journal::LoadReport, EngineError> loaded_report() const;
-    // The opening's warnings not handed out yet.
-    std::vector<std::string> take_library_warnings();
-    // While an append fails: how many changes wait unwritten, and why.
-    std::optional<std::pair<std::size_t, std::string>> unsaved() const;
-    // Forgets the untouched Local photos of folders not browsed for `days` (none: the
-    // library's period).
-    std::expected<catalog::local::ForgetPlan, EngineError> forget_local(bool dry_run, std::optional<std::uint32_t> days);
-    // Forgets the untouched Local records of files gone from a browsed folder (its subfolders
-    // too when asked) that are not among the files just listed; the number forgotten.
-    std::size_t forget_gone_from(std::string_view folder, bool subfolders, std::span<const std::string> listed);
-
     // ---- reading ----
     std::string now() const { return clock_(); }
     std::uint64_t library_generation() const { return library.generation; }
+    // What the caches and the open library hold, for the memory query.
+    memory::MemoryReport memory_report() const;
     std::uint32_t nesting_depth() const { return depth_; }
     const std::deque<JournalEntry>& command_journal() const { return journal_; }
 
@@ -431,19 +293,16 @@ private:
     friend class SlideTemplates;
     friend class Sidecars;
     friend class SlideJobs;
+    friend class PhotoSources;
+    friend class DevelopEdits;
+    friend class LibraryFiles;
+    friend class LibraryStatus;
 
     // The last background photo of a slide; made by the first composer that has one.
     std::shared_ptr<slide::BackdropSlot> backdrop_slot_;
     // The last template list and the folder stamp it was built from; none: build anew.
     std::shared_ptr<const slide_template::Listing> templates_;
     slide_template::Stamp templates_stamp_;
-    // Caches a decoded source of the open library's, within the cache budget.
-    void keep_source(PhotoId photo, Level level, DecodedSource source);
-    std::expected<void, EngineError> restore_start(const Interaction& open);
-    // Ends the open library's interaction and writes what it queued, before another opens.
-    std::expected<void, EngineError> settle_library();
-    // A snapshot covering `count` applied operations that are not in the log.
-    std::expected<void, EngineError> save_unlogged(std::size_t count, std::optional<EngineError> append_failure);
 
     Clock clock_;
     InstantClock instant_ = [] { return std::chrono::steady_clock::now(); };

@@ -7,6 +7,8 @@
 #include "zorva/json/value_dump.h"
 #include "zorva/pipeline/local/white_balance.h"
 #include "zorva/pipeline/source.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -101,7 +103,7 @@ std::pair<double, double> oriented_size(const catalog::model::Photo& photo, cons
 bool is_wb_key(std::string_view key) { return key == "wb.temp" || key == "wb.tint"; }
 
 void wb_from_source(DevelopSettings& doc, const Session& session, const catalog::model::Photo& photo) {
-    const auto source = session.source_info(photo.id);
+    const auto source = SourceFacts{session}.source_info(photo.id);
     pipeline::local::normalize_wb(doc, source);
     if (doc.wb.mode == zorva::develop::settings::WbMode::AsShot) {
         doc.wb.temp = source.as_shot_temp;
@@ -121,7 +123,7 @@ Outcome edit_checked(Session& session, std::string_view command, const CheckedCh
     auto settings = *photo.develop;
     auto label = change(settings, photo);
     if (!label) return std::unexpected(std::move(label.error()));
-    return stored(session.set_develop(*id, std::move(settings), *label));
+    return stored(DevelopEdits{session}.set_develop(*id, std::move(settings), *label));
 }
 
 Outcome edit(Session& session, std::string_view command, std::string_view label, Change change) {
@@ -129,7 +131,7 @@ Outcome edit(Session& session, std::string_view command, std::string_view label,
     if (!id) return std::unexpected(id.error());
     auto settings = *session.library.catalog.find_photo(*id)->develop;
     change(settings);
-    return stored(session.set_develop(*id, std::move(settings), label));
+    return stored(DevelopEdits{session}.set_develop(*id, std::move(settings), label));
 }
 
 }  // namespace zorva::engine::cmd::develop

@@ -12,6 +12,7 @@
 #include "zorva/geom/crop_drag.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/pipeline/upright/source.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -196,9 +197,9 @@ Outcome crop_auto_straighten(Session& session, const nlohmann::json&) {
     constexpr std::string_view ID = "crop.autoStraighten";
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
-    const auto source = session.source_now(*photo, ANALYSIS_SOURCE);
+    const auto source = PhotoSources{session}.source_now(*photo, ANALYSIS_SOURCE);
     if (!source) return std::unexpected(bad(ID, source.error()));
-    const auto info = session.source_info(*photo);
+    const auto info = SourceFacts{session}.source_info(*photo);
     const auto& settings = *session.library.catalog.find_photo(*photo)->develop;
     const auto level = pipeline::upright::level_degrees(**source, info.lens, settings);
     if (!level) return nlohmann::json{{"changed", false}, {"reason", "no dominant horizontal or vertical lines"}};

@@ -9,6 +9,8 @@
 #include "zorva/pipeline/auto_settings.h"
 #include "zorva/pipeline/local/white_balance.h"
 #include "zorva/pipeline/source.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -22,7 +24,7 @@ using Source = std::shared_ptr<const Picture>;
 std::expected<std::pair<PhotoId, Source>, EngineError> decoded(Session& session, std::string_view command) {
     const auto photo = active_photo(session, command);
     if (!photo) return std::unexpected(photo.error());
-    auto source = session.source_now(*photo, ANALYSIS_SOURCE);
+    auto source = PhotoSources{session}.source_now(*photo, ANALYSIS_SOURCE);
     if (!source) return std::unexpected(bad(command, source.error()));
     return std::pair{*photo, std::move(*source)};
 }
@@ -39,7 +41,7 @@ std::expected<void, EngineError> store_wb(Session& session, PhotoId photo, const
     doc.wb.mode = mode;
     doc.wb.temp = temp;
     doc.wb.tint = tint;
-    return session.set_develop(photo, std::move(doc), "White Balance");
+    return DevelopEdits{session}.set_develop(photo, std::move(doc), "White Balance");
 }
 
 // The active photo's settings changed by what is measured of its source, stored under the
@@ -50,8 +52,8 @@ Outcome measured(Session& session, std::string_view command, std::string_view la
     if (!source) return std::unexpected(source.error());
     const auto& [photo, image] = *source;
     auto doc = settings_of(session, photo);
-    auto answer = measure(doc, *image, session.source_info(photo));
-    if (auto done = session.set_develop(photo, std::move(doc), label); !done) {
+    auto answer = measure(doc, *image, SourceFacts{session}.source_info(photo));
+    if (auto done = DevelopEdits{session}.set_develop(photo, std::move(doc), label); !done) {
         return std::unexpected(std::move(done.error()));
     }
     return answer;
@@ -109,11 +111,11 @@ Outcome white_balance(Session& session, const nlohmann::json& params) {
     if (!mode) return std::unexpected(mode.error());
     const auto photo = active_photo(session, ID);
     if (!photo) return std::unexpected(photo.error());
-    const auto info = session.source_info(*photo);
+    const auto info = SourceFacts{session}.source_info(*photo);
     double temp = info.as_shot_temp;
     double tint = info.as_shot_tint;
     if (*mode == WbMode::Auto) {
-        const auto image = session.source_now(*photo, ANALYSIS_SOURCE);
+        const auto image = PhotoSources{session}.source_now(*photo, ANALYSIS_SOURCE);
         if (!image) return std::unexpected(bad(ID, image.error()));
         std::tie(temp, tint) = pipeline::auto_wb(**image, info);
     } else if (const auto preset = zorva::develop::settings::wb_preset(*mode)) {
@@ -139,7 +141,7 @@ Outcome white_balance_pick(Session& session, const nlohmann::json& params) {
     const auto source = decoded(session, ID);
     if (!source) return std::unexpected(source.error());
     const auto& [photo, image] = *source;
-    const auto info = session.source_info(photo);
+    const auto info = SourceFacts{session}.source_info(photo);
     if (image->width() == 0 || image->height() == 0) return std::unexpected(bad(ID, "the photo has no pixels"));
     const auto oriented = image->oriented(settings_of(session, photo).orientation);
     const auto mean = block_mean(oriented, *x, *y);

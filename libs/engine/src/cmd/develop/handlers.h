@@ -7,6 +7,7 @@
 #include "zorva/engine/cmd/develop/develop.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/read.h"
 
 namespace zorva::engine::cmd::develop {
@@ -126,7 +127,7 @@ std::expected<std::size_t, EngineError> commit_each(Session& session, const std:
         if (!photo) continue;
         std::optional<DevelopSettings> doc = make(*photo);
         if (!doc) continue;
-        if (auto op = session.develop_op(id, std::move(*doc), label)) batch.ops.push_back(std::move(*op));
+        if (auto op = DevelopEdits{session}.develop_op(id, std::move(*doc), label)) batch.ops.push_back(std::move(*op));
     }
     const auto count = batch.ops.size();
     if (count == 0 && !commit_empty) return 0;

@@ -5,6 +5,7 @@
 #include "handlers.h"
 #include "zorva/base/trim.h"
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -67,7 +68,7 @@ Outcome version_restore(Session& session, const nlohmann::json& params) {
     if (!index) return std::unexpected(index.error());
     const auto& version = (*photo)->versions[*index];
     const auto label = fmt::format("Restore {}", version.name);
-    return stored(session.set_develop((*photo)->id, *version.settings, label));
+    return stored(DevelopEdits{session}.set_develop((*photo)->id, *version.settings, label));
 }
 
 Outcome version_delete(Session& session, const nlohmann::json& params) {
@@ -147,11 +148,11 @@ Outcome history_next(Session& session, const nlohmann::json&) {
 }
 
 Outcome begin_interaction(Session& session, const nlohmann::json& params) {
-    return stored(session.begin_interaction(str_param(params, "label").value_or("Edit")));
+    return stored(DevelopEdits{session}.begin_interaction(str_param(params, "label").value_or("Edit")));
 }
 
-Outcome end_interaction(Session& session, const nlohmann::json&) { return stored(session.end_interaction()); }
+Outcome end_interaction(Session& session, const nlohmann::json&) { return stored(DevelopEdits{session}.end_interaction()); }
 
-Outcome cancel_interaction(Session& session, const nlohmann::json&) { return stored(session.cancel_interaction()); }
+Outcome cancel_interaction(Session& session, const nlohmann::json&) { return stored(DevelopEdits{session}.cancel_interaction()); }
 
 }  // namespace zorva::engine::cmd::develop

@@ -9,6 +9,7 @@
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/library/presets_file.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -116,7 +117,7 @@ Outcome hdr(Session& session, const nlohmann::json& params) {
     }
     doc.hdr.enabled = on;
     if (max_ev) doc.hdr.max_ev = *max_ev;
-    if (auto done = session.set_develop(*photo, std::move(doc), on ? "HDR On" : "HDR Off"); !done) {
+    if (auto done = DevelopEdits{session}.set_develop(*photo, std::move(doc), on ? "HDR On" : "HDR Off"); !done) {
         return std::unexpected(std::move(done.error()));
     }
     return nlohmann::json{{"enabled", on}, {"maxEv", session.library.catalog.find_photo(*photo)->develop->hdr.max_ev}};

@@ -8,6 +8,8 @@
 #include "zorva/json/write.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/pipeline/upright/source.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -38,14 +40,14 @@ Outcome upright(Session& session, const nlohmann::json& params) {
     auto doc = *session.library.catalog.find_photo(*photo)->develop;
     std::optional<geom::homography::Homography> transform;
     if (zorva::develop::settings::is_automatic(mode)) {
-        const auto source = session.source_now(*photo, ANALYSIS_SOURCE);
+        const auto source = PhotoSources{session}.source_now(*photo, ANALYSIS_SOURCE);
         if (!source) return std::unexpected(bad(ID, source.error()));
-        const auto info = session.source_info(*photo);
+        const auto info = SourceFacts{session}.source_info(*photo);
         transform = pipeline::upright::auto_transform(**source, info.lens, doc, mode);
     }
     doc.geometry.upright = mode;
     doc.geometry.upright_transform = transform;
-    if (auto done = session.set_develop(*photo, std::move(doc), "Upright"); !done) {
+    if (auto done = DevelopEdits{session}.set_develop(*photo, std::move(doc), "Upright"); !done) {
         return std::unexpected(std::move(done.error()));
     }
     const auto& kept = session.library.catalog.find_photo(*photo)->develop->geometry.upright_transform;

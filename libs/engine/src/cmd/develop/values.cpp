@@ -11,6 +11,8 @@
 #include "zorva/json/read.h"
 #include "zorva/pipeline/local/white_balance.h"
 #include "zorva/pipeline/source.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/render/photo_sources.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -142,7 +144,7 @@ Outcome merge(Session& session, const nlohmann::json& params) {
     auto doc = session.library.catalog.find_photo(*id)->develop->merged(*partial);
     if (!doc) return std::unexpected(bad(ID, doc.error().message()));
     controls::clamp_all(*doc);
-    return stored(session.set_develop(*id, std::move(*doc), label));
+    return stored(DevelopEdits{session}.set_develop(*id, std::move(*doc), label));
 }
 
 Outcome reset(Session& session, const nlohmann::json& params) {
@@ -154,7 +156,7 @@ Outcome reset(Session& session, const nlohmann::json& params) {
             doc = **photo.import_look;
         } else {
             doc = photo.camera_defaults();
-            pipeline::local::normalize_wb(doc, session.source_info(photo.id));
+            pipeline::local::normalize_wb(doc, SourceFacts{session}.source_info(photo.id));
         }
         doc.process.number = CURRENT_PROCESS;
         return std::optional(std::move(doc));

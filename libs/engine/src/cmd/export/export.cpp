@@ -11,6 +11,8 @@
 #include "zorva/engine/export/options.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/export/presets.h"
 
 namespace zorva::engine::cmd::export_ {
@@ -54,7 +56,7 @@ Outcome save(Session& session, const nlohmann::json& params) {
         *found = ex::ExportPreset{name, std::move(stored)};
     else
         user.push_back(ex::ExportPreset{name, std::move(stored)});
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(saved.error());
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(saved.error());
     return list(session);
 }
 
@@ -65,14 +67,14 @@ Outcome remove(Session& session, const nlohmann::json& params) {
     const auto before = user.size();
     std::erase_if(user, [&](const ex::ExportPreset& p) { return ex::preset_name_matches(p.name, *name); });
     if (user.size() == before) return std::unexpected(bad(DELETE, fmt::format("no user export preset `{}`", *name)));
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(saved.error());
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(saved.error());
     return list(session);
 }
 
 Outcome check_target(Session& session, const nlohmann::json& params) {
     const auto path = str_param(params, "path");
     if (!path) return std::unexpected(bad(CHECK_TARGET, "missing `path`"));
-    if (auto refused = session.check_write_target(*path)) return std::unexpected(bad(CHECK_TARGET, *refused));
+    if (auto refused = WriteChecks{session}.check_write_target(*path)) return std::unexpected(bad(CHECK_TARGET, *refused));
     return nlohmann::json{{"path", *path}};
 }
 
@@ -93,12 +95,12 @@ Outcome contact_sheet_with(Session& session, const nlohmann::json& params, const
     const auto path = str_param(params, "path");
     if (!path || base::trim_white(*path).empty()) return std::unexpected(bad(CONTACT_SHEET, "missing path"));
     const std::string target(*path);
-    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    if (auto refused = WriteChecks{session}.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     auto prepared = prepare(session, params);
     if (!prepared) return std::unexpected(bad(CONTACT_SHEET, std::move(prepared.error())));
     auto sheet = std::move(*prepared).run([](std::uint64_t, std::string_view) { return true; });
     if (!sheet) return std::unexpected(bad(CONTACT_SHEET, std::move(sheet.error())));
-    if (auto refused = session.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
+    if (auto refused = WriteChecks{session}.check_write_target(target)) return std::unexpected(bad(CONTACT_SHEET, *refused));
     if (auto written = ex::write_file(target, sheet->pdf); !written)
         return std::unexpected(bad(CONTACT_SHEET, std::move(written.error())));
     return nlohmann::json{{"path", target}, {"pages", sheet->pages}, {"photos", sheet->photos}, {"bytes", sheet->pdf.size()}};

@@ -30,6 +30,7 @@
 #include "zorva/engine/import/move.h"
 #include "zorva/engine/files/missing.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::trash {
 
@@ -258,7 +259,7 @@ Outcome empty(Session& s, bool delete_files) {
     // catalog without them is on disk.
     const bool noted = !tally.checked.empty() && s.library.storage && s.library.storage->persistent;
     if (noted) {
-        if (auto flushed = s.persist(); !flushed)
+        if (auto flushed = LibraryFiles{s}.persist(); !flushed)
             return std::unexpected(EngineError::failed(
                 fmt::format("the library can't be saved now, so Recently Deleted was not emptied: {}",
                             flushed.error().message()),
@@ -279,7 +280,7 @@ Outcome empty(Session& s, bool delete_files) {
     }
     std::optional<std::string> unsaved;
     if (noted)
-        if (auto saved = s.persist(); !saved) unsaved = saved.error().message();
+        if (auto saved = LibraryFiles{s}.persist(); !saved) unsaved = saved.error().message();
     if (unsaved) {
         // The catalog on disk still holds their photos: the files stay, and so do the photos.
         for (const auto& c : tally.checked) {

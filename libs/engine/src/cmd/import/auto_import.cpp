@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/import/auto_import.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::library {
 namespace {
@@ -102,7 +103,7 @@ Outcome auto_import(Session& s, const Json& params) {
             settings.album.reset();
     }
     store_settings(s, settings);
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return settings_json(settings);
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/library/cull.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/meta/datetime.h"
 
 namespace zorva::engine::cmd::cull {
@@ -98,7 +99,7 @@ Outcome analyze(Session& s, const Json& params) {
     std::vector<Shot> shots;
     Json failed = Json::array();
     for (const PhotoId id : *targets) {
-        const auto source = s.source_now(id, CULL_SOURCE);
+        const auto source = PhotoSources{s}.source_now(id, CULL_SOURCE);
         if (!source) {
             failed.push_back(Json::array({id.value, source.error().message}));
             continue;

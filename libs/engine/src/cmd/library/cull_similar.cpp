@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/library/cull.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/json/number.h"
 
 namespace zorva::engine::cmd::cull {
@@ -62,7 +63,7 @@ const Signature* photo_signature(Session& s, catalog::model::PhotoId id) {
         if (const Signature* hit = cached_signature(s, key)) return hit;
         // Loading may learn facts into the photo's record, which then is another record.
         std::string owned(key);
-        const auto source = s.source_now(id, CULL_SOURCE);
+        const auto source = PhotoSources{s}.source_now(id, CULL_SOURCE);
         if (!source) return nullptr;
         const Signature signature = pipeline::cull::signature(**source);
         return &s.similarity.insert_or_assign(std::move(owned), signature).first->second;

@@ -10,6 +10,7 @@
 #include "zorva/engine/cmd/library/filters.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/json.h"
 
 namespace zorva::engine::cmd::filters {
@@ -25,7 +26,7 @@ Json presets_json(const Session& s) {
 }
 
 Outcome saved_presets(Session& s) {
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return presets_json(s);
 }
 

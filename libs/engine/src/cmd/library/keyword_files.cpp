@@ -14,6 +14,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/fsx/read.h"
 #include "zorva/engine/error.h"
 
@@ -67,7 +68,7 @@ Outcome export_list(Session& s, const Json& params) {
     }
     // The one rule of every output file: never over an original, a sidecar or the library's
     // own files, and written whole or not at all, so a failure keeps the previous list.
-    if (auto refused = s.check_write_target(path)) return std::unexpected(EngineError::Message{std::move(*refused)});
+    if (auto refused = WriteChecks{s}.check_write_target(path)) return std::unexpected(EngineError::Message{std::move(*refused)});
     if (auto written = engine::export_::write_with(path, file.text, true); !written)
         return std::unexpected(as_message(std::move(written.error())));
     answer["path"] = path;

@@ -12,6 +12,7 @@
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::keywords {
 namespace {
@@ -32,7 +33,7 @@ std::vector<KeywordSet>::iterator find_set(Session& s, std::string_view name) {
 }
 
 Outcome saved_sets(Session& s) {
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return keyword_sets_json(s);
 }
 

@@ -4,6 +4,7 @@
 #include "zorva/catalog/keywords/paths.h"
 #include "zorva/engine/cmd/library/keywords.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::keywords {
 
@@ -18,7 +19,7 @@ void note_recent(Session& s, std::span<const std::string> keywords) {
         recent.insert(recent.begin(), std::move(cleaned));
     }
     if (recent.size() > RECENT_LIMIT) recent.resize(RECENT_LIMIT);
-    (void)s.save_prefs();  // the list stays in memory; the next save writes it
+    (void)LibraryFiles{s}.save_prefs();  // the list stays in memory; the next save writes it
 }
 
 }  // namespace zorva::engine::cmd::keywords

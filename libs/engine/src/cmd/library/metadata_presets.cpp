@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/library/metadata.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::engine::cmd::metadata {
@@ -68,7 +69,7 @@ Json list_json(const Session& s) {
 }
 
 Outcome saved_list(Session& s) {
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return list_json(s);
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/json/read.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/view/selection_edit.h"
 
 namespace zorva::engine::cmd::library {
@@ -96,7 +97,7 @@ Outcome select(Session& s, const Json& params) {
             active = PhotoId{*id};
         }
     }
-    if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
+    if (auto ended = DevelopEdits{s}.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
     const auto mode = str_param(params, "mode").value_or("replace");
     view::Selection sel{s.library.view.selection, s.library.view.active};
     if (mode == "replace") {
@@ -165,7 +166,7 @@ Outcome step(Session& s, std::int64_t delta) {
                 i + delta, 0, static_cast<std::int64_t>(visible.size()) - 1));
         }
     }
-    if (auto ended = s.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
+    if (auto ended = DevelopEdits{s}.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
     s.library.view.selection = {visible[target]};
     s.library.view.active = visible[target];
     forget_mask_and_spot(s);

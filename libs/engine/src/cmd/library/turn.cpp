@@ -5,6 +5,7 @@
 
 #include "library.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/geom/orientation.h"
 
 namespace zorva::engine::cmd::library {
@@ -22,11 +23,11 @@ Outcome change_settings(Session& s, const Json& params, std::string_view history
     if (!targets) return std::unexpected(std::move(targets.error()));
     std::vector<catalog::Op> changes;
     for (const PhotoId id : *targets) {
-        const auto settings = s.develop_of(id);
+        const auto settings = DevelopReads{s}.develop_of(id);
         if (!settings) continue;
         DevelopSettings next = **settings;
         change(next);
-        if (auto op = s.develop_op(id, std::move(next), history)) changes.push_back(std::move(*op));
+        if (auto op = DevelopEdits{s}.develop_op(id, std::move(next), history)) changes.push_back(std::move(*op));
     }
     const std::size_t changed = changes.size();
     if (auto done = s.commit(label, catalog::Op(catalog::ops::Batch{std::move(changes)})); !done)

@@ -7,6 +7,7 @@
 #include "upkeep.h"
 #include "zorva/catalog/json_codecs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/write.h"
 #include "zorva/preview/cache.h"
 
@@ -51,7 +52,7 @@ Json forgot_report(const std::optional<catalog::local::ForgetPlan>& plan) {
 void add_storage(const Session& s, const engine::library::Storage& storage, Json& out) {
     const auto& journal = storage.journal;
     const auto& load = storage.load_report;
-    const auto unsaved = s.unsaved();
+    const auto unsaved = LibraryStatus{s}.unsaved();
     out["path"] = storage.folder.string();
     out["seq"] = journal ? journal->seq() : 0;
     out["snapshotSeq"] = journal ? journal->snapshot_seq() : 0;
@@ -83,7 +84,7 @@ Outcome info(Session& s, const Json&) {
 }
 
 Outcome compact(Session& s, const Json&) {
-    if (auto done = s.compact_library(); !done) return std::unexpected(std::move(done.error()));
+    if (auto done = LibraryFiles{s}.compact_library(); !done) return std::unexpected(std::move(done.error()));
     return nullptr;
 }
 

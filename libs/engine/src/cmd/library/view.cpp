@@ -12,6 +12,7 @@
 #include "zorva/develop/json_patch.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
@@ -132,7 +133,7 @@ Outcome hold_view(Session& s, const Json& params) {
     }
     if (wanted != view.hold) {
         view.hold = wanted;
-        if (auto saved = s.save_prefs(); !saved) {
+        if (auto saved = LibraryFiles{s}.save_prefs(); !saved) {
             view.hold = !wanted;
             return std::unexpected(std::move(saved.error()));
         }

@@ -13,6 +13,7 @@
 #include "zorva/catalog/ops/op.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/engine/files/sidecar_read.h"
@@ -112,7 +113,7 @@ Outcome prefs(Session& s, const json& params) {
             return std::unexpected(bad(PREFS, fmt::format("unknown naming `{}` (stem|full)", *naming)));
     }
     if (params.is_object() && !params.empty())
-        if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+        if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return current_prefs(s);
 }
 

@@ -11,6 +11,7 @@
 #include "zorva/engine/merge/job.h"
 #include "zorva/engine/merge/options.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/merge/merges.h"
 
 namespace zorva::engine::cmd::merge {
@@ -36,7 +37,7 @@ std::expected<void, EngineError> write_preview(const Session& s, std::string_vie
                                                const raster::Rgba8Image& picture) {
     auto png = codecs::encode::encode_png(codecs::encode::EncodeImage::rgba8(picture), {});
     if (!png) return std::unexpected(bad(id, fmt::format("PNG: {}", png.error().message())));
-    if (auto refused = s.check_write_target(path)) return std::unexpected(bad(id, std::move(*refused)));
+    if (auto refused = WriteChecks{s}.check_write_target(path)) return std::unexpected(bad(id, std::move(*refused)));
     const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
     if (auto written = export_::write_file(path, bytes); !written) return std::unexpected(bad(id, written.error()));
     return {};

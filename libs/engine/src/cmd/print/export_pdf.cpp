@@ -13,6 +13,7 @@
 #include "zorva/engine/cmd/print/print.h"
 #include "zorva/engine/print/pdf_print.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace zorva::engine::cmd::print {
 
@@ -44,7 +45,7 @@ Outcome export_pdf_with(Session& session, const nlohmann::json& params, const Pr
     if (!given || base::trim_white(*given).empty()) return std::unexpected(bad(EXPORT_PDF, "missing path"));
     std::string path(*given);
     if (auto refused = check_export_params(params)) return std::unexpected(std::move(*refused));
-    if (auto refused = session.check_write_target(path)) return std::unexpected(bad(EXPORT_PDF, std::move(*refused)));
+    if (auto refused = WriteChecks{session}.check_write_target(path)) return std::unexpected(bad(EXPORT_PDF, std::move(*refused)));
     auto photos = session.targets(params);
     if (!photos) return std::unexpected(std::move(photos.error()));
 

@@ -10,6 +10,7 @@
 #include "zorva/base/ascii.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::print {
 
@@ -60,7 +61,7 @@ Outcome template_save(Session& session, const nlohmann::json& params) {
         list.push_back(std::move(*made));
     }
     // A failed write keeps the changed list; the next write that succeeds stores it.
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return template_list(session);
 }
 
@@ -86,7 +87,7 @@ Outcome template_delete(Session& session, const nlohmann::json& params) {
     const auto removed =
         std::erase_if(list, [&](const PrintTemplate& t) { return base::ascii_iequals(t.name, *name); });
     if (removed == 0) return std::unexpected(bad(TEMPLATE_DELETE, fmt::format("no print template `{}`", *name)));
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return template_list(session);
 }
 

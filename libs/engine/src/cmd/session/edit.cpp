@@ -2,6 +2,7 @@
 
 #include "zorva/engine/cmd/library/groups.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::engine::cmd::edit {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 constexpr std::string_view EDIT_MENU[] = {"Edit"};
 
 Outcome undo(Session& session, const nlohmann::json&) {
-    if (auto ended = session.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
+    if (auto ended = DevelopEdits{session}.end_interaction(); !ended) return std::unexpected(std::move(ended.error()));
     auto label = session.undo_step();
     if (!label) return std::unexpected(std::move(label.error()));
     return nlohmann::json{{"undone", std::move(*label)}};

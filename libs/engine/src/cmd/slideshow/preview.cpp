@@ -12,6 +12,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/error.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/title.h"
@@ -102,7 +103,7 @@ Outcome preview(Session& s, const Json& params) {
         if (const auto text = str_param(params, "path")) {
             const std::string_view trimmed = base::trim_white(*text);
             if (!trimmed.empty()) {
-                if (auto refused = s.check_write_target(trimmed)) return std::unexpected(bad(ID, std::move(*refused)));
+                if (auto refused = WriteChecks{s}.check_write_target(trimmed)) return std::unexpected(bad(ID, std::move(*refused)));
                 path = std::string(trimmed);
             }
         }

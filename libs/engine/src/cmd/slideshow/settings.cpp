@@ -6,6 +6,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::slideshow {
 
@@ -21,7 +22,7 @@ Outcome settings_command(Session& s, std::string_view id, Record& held, const Js
         if (!merged) return std::unexpected(bad(id, std::move(merged.error())));
         if (!(*merged == held)) {
             held = std::move(*merged);
-            if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+            if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
         }
     }
     Json out = held.to_json();

@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/slideshow/slideshow.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/error.h"
@@ -128,7 +129,7 @@ Outcome tpl_export(Session& s, const Json& params) {
     if (!path) return std::unexpected(std::move(path.error()));
     auto t = SlideTemplates{s}.get(*id);
     if (!t) return std::unexpected(bad(EXPORT, base::ErrorCause::of(t.error())));
-    if (auto refused = s.check_write_target(*path)) return std::unexpected(bad(EXPORT, std::move(*refused)));
+    if (auto refused = WriteChecks{s}.check_write_target(*path)) return std::unexpected(bad(EXPORT, std::move(*refused)));
     const std::string text = st::text_of(st::doc((*t)->name, (*t)->description, (*t)->look));
     if (auto written = export_::write_with(*path, text, false); !written)
         return std::unexpected(as_message(std::move(written.error())));

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/cmd/params.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::before {
@@ -109,7 +110,7 @@ Outcome before_to_after(Session& session, bool swap) {
     const SharedSettings after = (*photo)->develop;
     const auto entry = session.library.before_map.find(id);
     auto before = entry != session.library.before_map.end() ? *entry->second : (*photo)->import_defaults();
-    if (auto done = session.set_develop(id, std::move(before), swap ? "Swap Before and After" : "Copy Before to After");
+    if (auto done = DevelopEdits{session}.set_develop(id, std::move(before), swap ? "Swap Before and After" : "Copy Before to After");
         !done) {
         return std::unexpected(std::move(done.error()));
     }
@@ -121,9 +122,9 @@ Outcome before_to_after(Session& session, bool swap) {
 
 namespace zorva::engine {
 
-develop::settings::DevelopSettings Session::before_settings(const catalog::model::Photo& photo) const {
-    const auto entry = library.before_map.find(photo.id);
-    auto base = entry != library.before_map.end() ? *entry->second : photo.import_defaults();
+develop::settings::DevelopSettings DevelopReads::before_settings(const catalog::model::Photo& photo) const {
+    const auto entry = session_.library.before_map.find(photo.id);
+    auto base = entry != session_.library.before_map.end() ? *entry->second : photo.import_defaults();
     // Both sides show the same framing.
     base.crop = photo.develop->crop;
     base.orientation = photo.develop->orientation;

@@ -11,6 +11,7 @@
 #include "zorva/engine/import/import.h"
 #include "zorva/engine/files/rename.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine::cmd::browse {
@@ -195,7 +196,7 @@ std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const
             return std::unexpected(refused("the library's own folders can't be moved here"));
     }
     // Where the photos go is a place for originals, by the rule of every writer.
-    if (auto refusal = session.check_write_folder(to)) return std::unexpected(refused(std::move(*refusal)));
+    if (auto refusal = WriteChecks{session}.check_write_folder(to)) return std::unexpected(refused(std::move(*refusal)));
     if (auto repaired = session.repair_sidecars_with(disk); !repaired)
         return std::unexpected(base::ErrorCause::of(repaired.error()));
     auto intent = FileMoves{session}.note_folder(disk, from, to);

@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/rename/tokens.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/files/file_moves.h"
 
@@ -74,7 +75,7 @@ Outcome create_folder(Session& s, const json& params) {
     if (!disk.is_dir(parent))
         return std::unexpected(bad(CREATE, fmt::format("{} is not a folder (offline, moved or deleted?)", parent)));
     const auto path = (fs::path(parent) / name).string();
-    if (auto refused = s.check_write_folder(path)) return std::unexpected(bad(CREATE, std::move(*refused)));
+    if (auto refused = WriteChecks{s}.check_write_folder(path)) return std::unexpected(bad(CREATE, std::move(*refused)));
     if (disk.exists(path)) return std::unexpected(bad(CREATE, fmt::format("{} already exists: choose another name", path)));
     if (auto failed = folder_on_disk(disk, "", path)) return std::unexpected(bad(CREATE, std::move(*failed)));
     auto committed = s.commit_with_folder(fmt::format("Create Folder \u201c{}\u201d", name),
@@ -94,7 +95,7 @@ Outcome move_to_folder(Session& s, const json& params) {
     if (!disk.is_dir(folder))
         return std::unexpected(
             bad(MOVE_PHOTOS, fmt::format("{} is not a folder (create it first with folder.create)", folder)));
-    if (auto refused = s.check_write_folder(folder)) return std::unexpected(bad(MOVE_PHOTOS, std::move(*refused)));
+    if (auto refused = WriteChecks{s}.check_write_folder(folder)) return std::unexpected(bad(MOVE_PHOTOS, std::move(*refused)));
     auto ids = s.targets(params);
     if (!ids) return std::unexpected(std::move(ids.error()));
     if (ids->empty()) return std::unexpected(bad(MOVE_PHOTOS, "no photos to move: select some or give ids"));

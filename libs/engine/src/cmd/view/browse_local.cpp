@@ -23,6 +23,7 @@
 #include "zorva/engine/import/expand.h"
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/library/smart.h"
 
 namespace zorva::engine::cmd::browse {
@@ -191,9 +192,9 @@ Outcome forget_local(Session& s, const json& params) {
         if (!whole) return std::unexpected(bad(FORGET_ID, "days must be a whole number (0 = never)"));
         days = static_cast<std::uint32_t>(std::min<std::uint64_t>(*whole, 4'294'967'295ull));
     }
-    auto plan = s.forget_local(dry_run, days);
+    auto plan = LibraryFiles{s}.forget_local(dry_run, days);
     if (!plan) return std::unexpected(std::move(plan.error()));
-    if (!dry_run && !plan->forget.empty()) s.compact_soon();
+    if (!dry_run && !plan->forget.empty()) LibraryFiles{s}.compact_soon();
     return json{{"days", days.value_or(s.library.prefs.forget_local_days)},
                 {"dryRun", dry_run},
                 {"foldersStamped", plan->stamp.size()},

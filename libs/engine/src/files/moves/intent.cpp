@@ -18,6 +18,7 @@
 #include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/files/rename/listed.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
@@ -272,7 +273,7 @@ void FileMoves::reconcile() {
             warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
                              repaired.error().message()));
     session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());
-    if (auto persisted = session_.persist(); !persisted) return;
+    if (auto persisted = LibraryFiles{session_}.persist(); !persisted) return;
     if (auto written = rename::write_intent(session_.library.storage->folder, {}); !written)
         base::log::warn(INTENT_LOG, fmt::format("file moves: {}", written.error().message()));
 }

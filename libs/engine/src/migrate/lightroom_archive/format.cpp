@@ -62,9 +62,9 @@ private:
     std::optional<IoError> failed_;
 };
 
-void write_row(json::Writer& w, const lightroom_catalog::CatalogRow& row) {
+void write_row(json::Writer& w, const foreign::catalog_rows::CatalogRow& row) {
     w.begin_object();
-    row.for_each([&](std::string_view name, const lightroom_catalog::RowValue& value) {
+    row.for_each([&](std::string_view name, const foreign::catalog_rows::RowValue& value) {
         w.key(name);
         if (const auto* i = std::get_if<std::int64_t>(&value)) w.i64(*i);
         else if (const auto* d = std::get_if<double>(&value)) w.f64(*d);
@@ -74,7 +74,7 @@ void write_row(json::Writer& w, const lightroom_catalog::CatalogRow& row) {
     w.end_object();
 }
 
-void write_rows(json::Writer& w, const std::vector<lightroom_catalog::CatalogRow>& rows) {
+void write_rows(json::Writer& w, const std::vector<foreign::catalog_rows::CatalogRow>& rows) {
     w.begin_array();
     for (const auto& row : rows) write_row(w, row);
     w.end_array();

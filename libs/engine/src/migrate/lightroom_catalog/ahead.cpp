@@ -17,6 +17,8 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 namespace {
 
 // Formats whose new records are raws, upper-cased.
@@ -35,15 +37,15 @@ bool catalog_raw_format(std::string_view format) {
     return std::ranges::find(CATALOG_RAW_FORMATS, upper) != CATALOG_RAW_FORMATS.end();
 }
 
-std::uint32_t catalog_size(const CatalogRow& row, std::string_view key) {
-    const std::int64_t n = number_for_job(row, key);
+std::uint32_t catalog_size(const catalog_rows::CatalogRow& row, std::string_view key) {
+    const std::int64_t n = catalog_rows::number_for_job(row, key);
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
 }
 
 std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_view xmp, const foreign::crs::Target& target) {
     auto data = sidecar::parse_sidecar(xmp, target);
     if (!data) return std::unexpected(std::move(data.error()));
-    if (data->develop) strip_xmp_sentinels(data->develop->partial.get());
+    if (data->develop) catalog_rows::strip_xmp_sentinels(data->develop->partial.get());
     return std::move(*data);
 }
 

@@ -32,6 +32,8 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 namespace zm = catalog::model;
 namespace zo = catalog::ops;
 using zm::PhotoId;
@@ -52,8 +54,8 @@ std::optional<PhotoId> duplicate_photo(const nlohmann::json& existing) {
     return std::nullopt;
 }
 
-zm::Flag catalog_flag(const CatalogRow& row) {
-    switch (number_for_job(row, "pick")) {
+zm::Flag catalog_flag(const catalog_rows::CatalogRow& row) {
+    switch (catalog_rows::number_for_job(row, "pick")) {
         case 1: return zm::Flag::Pick;
         case -1: return zm::Flag::Reject;
         default: return zm::Flag::None;
@@ -164,7 +166,7 @@ private:
                 return std::unexpected(error("virtual copy master is unavailable"));
             copy.id = library_.alloc_photo_id();
             copy.copy_of = master_id->second;
-            copy.copy_name = std::string(text(p.image, "copyName"));
+            copy.copy_name = std::string(catalog_rows::text(p.image, "copyName"));
             return Working{std::move(copy), false};
         }
 
@@ -178,7 +180,7 @@ private:
                 record.file_name = catalog_file_name(p.original_path);
                 return Working{std::move(record), false};
             }
-        const std::string format(text(p.image, "fileFormat"));
+        const std::string format(catalog_rows::text(p.image, "fileFormat"));
         zm::Photo record = zm::Photo::create(library_.alloc_photo_id(), zm::Source::file(p.original_path),
                                              catalog_file_name(p.original_path), format,
                                              catalog_size(p.image, "fileWidth"), catalog_size(p.image, "fileHeight"),
@@ -198,11 +200,11 @@ private:
     }
 
     void take_row_fields(zm::Photo& record, const CatalogPhoto& p) const {
-        const CatalogRow& row = p.image;
-        record.rating = static_cast<std::uint8_t>(std::clamp<std::int64_t>(number_for_job(row, "rating"), 0, 5));
+        const catalog_rows::CatalogRow& row = p.image;
+        record.rating = static_cast<std::uint8_t>(std::clamp<std::int64_t>(catalog_rows::number_for_job(row, "rating"), 0, 5));
         record.flag = catalog_flag(row);
-        record.label = library_.label_from_name(text(row, "colorLabels"));
-        if (const std::string_view captured = text(row, "captureTime"); !captured.empty())
+        record.label = library_.label_from_name(catalog_rows::text(row, "colorLabels"));
+        if (const std::string_view captured = catalog_rows::text(row, "captureTime"); !captured.empty())
             record.captured = std::string(captured);
         if (!p.keywords.empty()) record.meta.keywords = p.keywords;
     }

@@ -14,6 +14,8 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 using catalog::model::Album;
 using catalog::model::AlbumId;
 using catalog::model::PhotoId;
@@ -50,9 +52,9 @@ std::size_t collection_albums(catalog::Catalog& library, const CollectionInput& 
                               std::map<std::string, AlbumId>& index, std::vector<catalog::ops::Op>& ops,
                               std::vector<std::string>& warnings) {
     std::unordered_map<std::int64_t, AlbumId> albums;
-    for (const CatalogRow& row : input.collections) {
-        if (number_for_job(row, "systemOnly") != 0) continue;
-        const std::int64_t id = number_for_job(row, "id_local");
+    for (const catalog_rows::CatalogRow& row : input.collections) {
+        if (catalog_rows::number_for_job(row, "systemOnly") != 0) continue;
+        const std::int64_t id = catalog_rows::number_for_job(row, "id_local");
         const std::string key = catalog_key(input.catalog_path, id);
         const auto known = index.find(key);
         const AlbumId album = known != index.end() && library.album(known->second) ? known->second
@@ -62,31 +64,31 @@ std::size_t collection_albums(catalog::Catalog& library, const CollectionInput& 
     }
 
     std::unordered_map<std::int64_t, std::int64_t> parents;
-    for (const CatalogRow& row : input.collections)
-        parents[number_for_job(row, "id_local")] = number_for_job(row, "parent");
+    for (const catalog_rows::CatalogRow& row : input.collections)
+        parents[catalog_rows::number_for_job(row, "id_local")] = catalog_rows::number_for_job(row, "parent");
 
-    std::unordered_map<std::int64_t, std::vector<const CatalogRow*>> members;
-    for (const CatalogRow& row : input.collection_images)
-        members[number_for_job(row, "collection")].push_back(&row);
+    std::unordered_map<std::int64_t, std::vector<const catalog_rows::CatalogRow*>> members;
+    for (const catalog_rows::CatalogRow& row : input.collection_images)
+        members[catalog_rows::number_for_job(row, "collection")].push_back(&row);
     for (auto& [collection, rows] : members)
-        std::ranges::stable_sort(rows, {}, [](const CatalogRow* r) { return text(*r, "positionInCollection"); });
+        std::ranges::stable_sort(rows, {}, [](const catalog_rows::CatalogRow* r) { return catalog_rows::text(*r, "positionInCollection"); });
 
-    std::vector<std::pair<int, const CatalogRow*>> ordered;
+    std::vector<std::pair<int, const catalog_rows::CatalogRow*>> ordered;
     ordered.reserve(input.collections.size());
-    for (const CatalogRow& row : input.collections)
-        ordered.emplace_back(collection_depth(number_for_job(row, "id_local"), parents), &row);
-    std::ranges::stable_sort(ordered, {}, &std::pair<int, const CatalogRow*>::first);
+    for (const catalog_rows::CatalogRow& row : input.collections)
+        ordered.emplace_back(collection_depth(catalog_rows::number_for_job(row, "id_local"), parents), &row);
+    std::ranges::stable_sort(ordered, {}, &std::pair<int, const catalog_rows::CatalogRow*>::first);
 
     for (const auto& [depth, row_ptr] : ordered) {
-        const CatalogRow& row = *row_ptr;
-        const std::int64_t id = number_for_job(row, "id_local");
+        const catalog_rows::CatalogRow& row = *row_ptr;
+        const std::int64_t id = catalog_rows::number_for_job(row, "id_local");
         const auto own = albums.find(id);
         if (own == albums.end()) continue;
-        const std::string_view creation = text(row, "creationId");
+        const std::string_view creation = catalog_rows::text(row, "creationId");
         Album record;
         record.id = own->second;
-        record.name = std::string(text(row, "name"));
-        if (const auto parent = albums.find(number_for_job(row, "parent")); parent != albums.end())
+        record.name = std::string(catalog_rows::text(row, "name"));
+        if (const auto parent = albums.find(catalog_rows::number_for_job(row, "parent")); parent != albums.end())
             record.parent = parent->second;
         record.folder = creation.find("group") != std::string_view::npos;
         if (creation.find("smart") != std::string_view::npos)
@@ -94,8 +96,8 @@ std::size_t collection_albums(catalog::Catalog& library, const CollectionInput& 
                                            record.name));
         if (!record.folder)
             if (const auto listed = members.find(id); listed != members.end())
-                for (const CatalogRow* member : listed->second)
-                    if (const auto photo = input.photos.find(number_for_job(*member, "image"));
+                for (const catalog_rows::CatalogRow* member : listed->second)
+                    if (const auto photo = input.photos.find(catalog_rows::number_for_job(*member, "image"));
                         photo != input.photos.end())
                         record.photos.push_back(photo->second);
 

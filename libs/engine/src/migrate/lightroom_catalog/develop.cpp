@@ -19,6 +19,8 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 using base::Orientation;
 
 namespace {
@@ -121,7 +123,7 @@ std::expected<foreign::crs::PartialReport, base::ErrorCause> convert_settings(co
                                                                 double aspect) {
     auto lua = foreign::parse_lua(photo.develop_settings);
     if (!lua) return std::unexpected(std::move(lua.error()));
-    const std::size_t deferred = strip_lua_sentinels(*lua);
+    const std::size_t deferred = catalog_rows::strip_lua_sentinels(*lua);
     auto flat = foreign::lua_settings_props(*lua);
     if (!flat) return std::unexpected(std::move(flat.error()));
     auto& props = flat->props;
@@ -132,9 +134,9 @@ std::expected<foreign::crs::PartialReport, base::ErrorCause> convert_settings(co
             props.emplace("crs:HasCrop", std::vector<std::string>{"True"});
     }
     foreign::crs::PartialReport report = foreign::crs::to_partial_report(props, &flat->values, target, aspect);
-    const Orientation o = orientation_of_code(text(photo.image, "orientation"));
-    const auto file_width = static_cast<double>(number_for_job(photo.image, "fileWidth"));
-    const auto file_height = static_cast<double>(number_for_job(photo.image, "fileHeight"));
+    const Orientation o = orientation_of_code(catalog_rows::text(photo.image, "orientation"));
+    const auto file_width = static_cast<double>(catalog_rows::number_for_job(photo.image, "fileWidth"));
+    const auto file_height = static_cast<double>(catalog_rows::number_for_job(photo.image, "fileHeight"));
     reexpress_crop(report.partial.get(), o, file_width, file_height);
     if (deferred != 0) report.unmapped.emplace_back(DEFERRED_ADJUSTMENTS);
     return report;

@@ -14,6 +14,8 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -62,22 +64,22 @@ std::optional<std::filesystem::path> relocated_root(std::string_view absolute, s
     return resolved_folder(relative, catalog);
 }
 
-std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<CatalogRow>& rows,
+std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<catalog_rows::CatalogRow>& rows,
                                                            const std::filesystem::path& catalog,
                                                            std::vector<std::string>& warnings) {
-    std::vector<const CatalogRow*> order;
+    std::vector<const catalog_rows::CatalogRow*> order;
     order.reserve(rows.size());
     for (const auto& row : rows) order.push_back(&row);
-    std::stable_sort(order.begin(), order.end(), [](const CatalogRow* a, const CatalogRow* b) {
-        return number_for_job(*a, "id_local") < number_for_job(*b, "id_local");
+    std::stable_sort(order.begin(), order.end(), [](const catalog_rows::CatalogRow* a, const catalog_rows::CatalogRow* b) {
+        return catalog_rows::number_for_job(*a, "id_local") < catalog_rows::number_for_job(*b, "id_local");
     });
     std::unordered_map<std::int64_t, RootFolder> roots;
-    for (const CatalogRow* row : order) {
-        const std::string_view name = text(*row, "name");
-        const std::string_view absolute = text(*row, "absolutePath");
+    for (const catalog_rows::CatalogRow* row : order) {
+        const std::string_view name = catalog_rows::text(*row, "name");
+        const std::string_view absolute = catalog_rows::text(*row, "absolutePath");
         RootFolder root;
         root.path = std::string(absolute);
-        if (const auto moved = relocated_root(absolute, text(*row, "relativePathFromCatalog"), catalog)) {
+        if (const auto moved = relocated_root(absolute, catalog_rows::text(*row, "relativePathFromCatalog"), catalog)) {
             root.path = base::to_valid_utf8(moved->native());
             warnings.push_back(fmt::format("root folder {}: {} not found; using {} (relative to the catalog)", name,
                                            absolute, root.path));
@@ -94,7 +96,7 @@ std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<Cat
                 "root folder {}: {} is not opened: {}; its photos are listed as missing and not added", name, root.path,
                 quarn::docpath::display(*resolved.error())));
         }
-        roots.insert_or_assign(number_for_job(*row, "id_local"), std::move(root));
+        roots.insert_or_assign(catalog_rows::number_for_job(*row, "id_local"), std::move(root));
     }
     return roots;
 }

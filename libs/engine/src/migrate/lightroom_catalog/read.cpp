@@ -18,10 +18,12 @@
 
 namespace zorva::engine::lightroom_catalog {
 
+namespace catalog_rows = foreign::catalog_rows;
+
 namespace {
 
 namespace sq = sqlitefile;
-using Rows = std::vector<CatalogRow>;
+using Rows = std::vector<catalog_rows::CatalogRow>;
 
 constexpr std::size_t MAX_KEYWORD_DEPTH = 64;
 
@@ -51,15 +53,15 @@ std::optional<FileStamp> stamp_if_any(const std::filesystem::path& p) {
 class Column {
 public:
     explicit Column(std::string_view name) : name_(name) {}
-    std::int64_t number(const CatalogRow& row) { return number_of(value(row)); }
-    std::string_view text(const CatalogRow& row) {
+    std::int64_t number(const catalog_rows::CatalogRow& row) { return catalog_rows::number_of(value(row)); }
+    std::string_view text(const catalog_rows::CatalogRow& row) {
         const auto v = value(row);
         if (const auto* t = v ? std::get_if<std::string_view>(&*v) : nullptr) return *t;
         return {};
     }
 
 private:
-    std::optional<RowValue> value(const CatalogRow& row) {
+    std::optional<catalog_rows::RowValue> value(const catalog_rows::CatalogRow& row) {
         if (row.columns().get() != columns_) {
             columns_ = row.columns().get();
             position_ = columns_->find(name_);
@@ -68,7 +70,7 @@ private:
     }
 
     std::string_view name_;
-    const RowColumns* columns_ = nullptr;
+    const catalog_rows::RowColumns* columns_ = nullptr;
     std::optional<std::size_t> position_;
 };
 
@@ -115,10 +117,10 @@ private:
         if (watch_) watch_(at, table);
         return ensure_read_active(cancel_);
     }
-    std::expected<Reader, base::ErrorCause> open();
+    std::expected<catalog_rows::Reader, base::ErrorCause> open();
     // The files are read as their tables are: neither may have changed since the read began.
     std::expected<void, base::ErrorCause> unchanged() const;
-    std::expected<Rows, base::ErrorCause> table(const Reader& reader, std::string_view name, bool required);
+    std::expected<Rows, base::ErrorCause> table(const catalog_rows::Reader& reader, std::string_view name, bool required);
     std::expected<void, base::ErrorCause> keyword_paths(const Rows& keywords, const Rows& assignments);
     std::expected<void, base::ErrorCause> photos(Rows images, const Rows& files, const Rows& folders,
                                             const std::unordered_map<std::int64_t, RootFolder>& roots,
@@ -143,21 +145,21 @@ std::expected<void, base::ErrorCause> CatalogRead::unchanged() const {
     return {};
 }
 
-std::expected<Reader, base::ErrorCause> CatalogRead::open() {
+std::expected<catalog_rows::Reader, base::ErrorCause> CatalogRead::open() {
     const auto catalog_before = stamp_of(path_);
     if (!catalog_before) return std::unexpected(base::ErrorCause::of_errno(catalog_before.error(), std::strerror(catalog_before.error())));
     catalog_before_ = *catalog_before;
     const std::filesystem::path log_path = path_.native() + "-wal";
     log_before_ = stamp_if_any(log_path);
 
-    auto image = open_catalog_file(path_);
+    auto image = catalog_rows::open_catalog_file(path_);
     if (!image) return std::unexpected(std::move(image.error()));
     if (auto ok = point(ReadPoint::CatalogRead); !ok) return std::unexpected(std::move(ok.error()));
 
     sq::ByteSource log;
     if (const auto now = stamp_of(log_path); now || now.error() != ENOENT) {
         if (!now) return std::unexpected(base::ErrorCause::of_errno(now.error(), std::strerror(now.error())));
-        auto opened = open_catalog_file(log_path);
+        auto opened = catalog_rows::open_catalog_file(log_path);
         if (!opened) return std::unexpected(std::move(opened.error()));
         log = std::move(*opened);
     }
@@ -167,14 +169,14 @@ std::expected<Reader, base::ErrorCause> CatalogRead::open() {
 
     auto database = sq::Database::open(std::move(*image), std::move(log), *committed);
     if (!database)
-        return std::unexpected(base::ErrorCause{database.error().kind(), "invalid SQLite catalog: " + quoted_message(database.error().message())});
+        return std::unexpected(base::ErrorCause{database.error().kind(), "invalid SQLite catalog: " + catalog_rows::quoted_message(database.error().message())});
     if (watch_) watch_(ReadPoint::Opened, {});
 
     if (auto ok = unchanged(); !ok) return std::unexpected(std::move(ok.error()));
-    return Reader(std::move(*database));
+    return catalog_rows::Reader(std::move(*database));
 }
 
-std::expected<Rows, base::ErrorCause> CatalogRead::table(const Reader& reader, std::string_view name, bool required) {
+std::expected<Rows, base::ErrorCause> CatalogRead::table(const catalog_rows::Reader& reader, std::string_view name, bool required) {
     if (auto ok = point(ReadPoint::Table, name); !ok) return std::unexpected(std::move(ok.error()));
     auto rows = reader.table(name, required);
     if (!rows && required) return std::unexpected(std::move(rows.error()));
@@ -200,7 +202,7 @@ std::expected<void, base::ErrorCause> CatalogRead::keyword_paths(const Rows& key
                 return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, "cyclic or overly deep keyword hierarchy"});
             const auto it = by_id.find(id);
             if (it == by_id.end()) break;
-            const CatalogRow& keyword = keywords[it->second];
+            const catalog_rows::CatalogRow& keyword = keywords[it->second];
             if (const auto name = name_of.text(keyword); !name.empty()) names.push_back(name);
             id = parent.number(keyword);
         }
@@ -232,10 +234,10 @@ std::expected<void, base::ErrorCause> CatalogRead::photos(Rows images, const Row
         const std::int64_t id = id_local.number(row);
         const auto file = file_at.find(root_file.number(row));
         if (file == file_at.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing file record", id)});
-        const CatalogRow& file_row = files[file->second];
+        const catalog_rows::CatalogRow& file_row = files[file->second];
         const auto folder = folder_at.find(folder_of.number(file_row));
         if (folder == folder_at.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing folder record", id)});
-        const CatalogRow& folder_row = folders[folder->second];
+        const catalog_rows::CatalogRow& folder_row = folders[folder->second];
         const auto root = roots.find(root_folder.number(folder_row));
         if (root == roots.end()) return std::unexpected(base::ErrorCause{base::ErrorKind::Malformed, fmt::format("image {}: missing root record", id)});
         const std::string_view file_name = file_name_of.text(file_row);
@@ -268,7 +270,7 @@ std::expected<CatalogImport, base::ErrorCause> CatalogRead::run() {
     auto opened = open();
     if (!opened) return std::unexpected(std::move(opened.error()));
     // Dropped with the database once the last table is read, before the photos are built.
-    std::optional<Reader> reader(std::move(*opened));
+    std::optional<catalog_rows::Reader> reader(std::move(*opened));
 
     auto roots_rows = table(*reader, "AgLibraryRootFolder", true);
     if (!roots_rows) return std::unexpected(std::move(roots_rows.error()));
@@ -279,13 +281,13 @@ std::expected<CatalogImport, base::ErrorCause> CatalogRead::run() {
     auto settings = table(*reader, "Adobe_imageDevelopSettings", false);
     if (!settings) return std::unexpected(std::move(settings.error()));
 
-    if (auto ok = point(ReadPoint::Table, XMP_TABLE); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = point(ReadPoint::Table, catalog_rows::XMP_TABLE); !ok) return std::unexpected(std::move(ok.error()));
     Rows xmp_rows;
     if (auto read = reader->xmp_table()) {
         xmp_rows = std::move(read->rows);
         for (auto& w : read->warnings) out_.warnings.push_back(std::move(w));
     } else {
-        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", XMP_TABLE, read.error().message));
+        out_.warnings.push_back(fmt::format("skipping optional Lightroom table {}: {}", catalog_rows::XMP_TABLE, read.error().message));
     }
     done_.fetch_add(1);
 

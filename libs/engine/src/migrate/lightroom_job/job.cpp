@@ -17,6 +17,7 @@
 #include "zorva/engine/migrate/lightroom_archive.h"
 #include "zorva/foreign/catalog_rows.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::lightroom_job {
 
@@ -72,7 +73,7 @@ lc::Shapes expected_shapes(const lc::CatalogImport& read, const import::Prepared
             record.meta.camera = probe.meta.camera;
             record.set_preview_only(probe.preview_reason);
         } else if (unavailable.contains(lc::normalised_path(p.original_path))) {
-            const std::string format(lc::text(p.image, "fileFormat"));
+            const std::string format(foreign::catalog_rows::text(p.image, "fileFormat"));
             record = zm::Photo::create(zm::PhotoId{0}, zm::Source::file(p.original_path), "", format,
                                        lc::catalog_size(p.image, "fileWidth"), lc::catalog_size(p.image, "fileHeight"), "");
             if (lc::catalog_raw_format(format)) record.kind = zm::MediaKind::Raw;
@@ -290,7 +291,7 @@ std::expected<nlohmann::json, EngineError> import(Session& session, const std::f
     auto committed = lightroom_job::commit_prepared(session, std::move(*prepared));
     if (!committed) return std::unexpected(std::move(committed.error()));
     if (session.library.storage && session.library.storage->persistent)
-        if (auto saved = session.persist(); !saved) return std::unexpected(std::move(saved.error()));
+        if (auto saved = LibraryFiles{session}.persist(); !saved) return std::unexpected(std::move(saved.error()));
     if (auto finished = std::move(committed->finalization).finish(); !finished)
         return std::unexpected(std::move(finished.error()));
     return std::move(committed->report.get());

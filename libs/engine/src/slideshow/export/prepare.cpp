@@ -10,6 +10,7 @@
 #include "zorva/engine/error.h"
 #include "zorva/engine/files/originals.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/slideshow/slide_compose.h"
 #include "zorva/engine/slideshow/title.h"
 #include "zorva/engine/slideshow/export/plan.h"
@@ -153,10 +154,10 @@ std::expected<Prepared, base::ErrorCause> prepare(Session& session, const nlohma
                 "photos)",
                 static_cast<std::uint64_t>(std::ceil(seconds / 60)), static_cast<std::uint64_t>(MAX_VIDEO_SECONDS / 60)));
     }
-    const auto refused = out.request.settings.format == Format::Jpeg ? session.check_write_folder(out.request.path)
-                                                                     : session.check_write_target(out.request.path);
+    const auto refused = out.request.settings.format == Format::Jpeg ? WriteChecks{session}.check_write_folder(out.request.path)
+                                                                     : WriteChecks{session}.check_write_target(out.request.path);
     if (refused) return failure(ErrorKind::Invalid, *refused);
-    out.guard = session.original_guard();
+    out.guard = WriteChecks{session}.original_guard();
     out.width = width;
     out.height = height;
     out.fade_color = playback.fade_color;

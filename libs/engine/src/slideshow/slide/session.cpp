@@ -6,6 +6,7 @@
 
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/slideshow/slide.h"
 #include "zorva/engine/slideshow/overlay/draw.h"
 #include "zorva/engine/slideshow/title.h"
@@ -109,7 +110,7 @@ std::expected<raster::Rgba8Image, base::ErrorCause> SlideJobs::now_look(const Sl
     auto job = job_look(layout, overlays, photo, width, height, std::nullopt, false);
     if (!job) return std::unexpected(base::ErrorCause{base::ErrorKind::NotFound, "no such photo"});
     RenderResult result = std::move(*job).run();
-    session_.accept(result);
+    PhotoSources{session_}.accept(result);
     if (!result.rendered) return std::unexpected(std::move(result.rendered.error()));
     return result.rendered->image.get();
 }

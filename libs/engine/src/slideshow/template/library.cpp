@@ -16,6 +16,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/file_calls.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/slideshow/template.h"
 #include "zorva/engine/slideshow/templates.h"
 
@@ -177,7 +178,7 @@ std::expected<std::vector<std::string>, EngineError> SlideTemplates::apply(const
         prefs.slide_titles = l.titles;
     };
     put(next);
-    if (auto saved = session_.save_prefs(); !saved) {
+    if (auto saved = LibraryFiles{session_}.save_prefs(); !saved) {
         put(before);
         return std::unexpected(std::move(saved.error()));
     }

@@ -59,6 +59,11 @@ void gaussian_planes_banded(std::size_t width, std::size_t height, float sigma,
                             const std::function<void(std::size_t, std::span<float>)>& fill,
                             const std::function<void(std::size_t, std::size_t, const std::array<const float*, N>&)>& take);
 
+// gaussian() of a plane to the bit, through gaussian_planes_banded: the result and a few tiles
+// of rows are held where gaussian() holds two more planes. For blurs whose reach is small
+// beside the height (each tile holds its rows with the reach above and below).
+Image<float> gaussian_banded(const Image<float>& img, float sigma);
+
 extern template void box_v(std::span<const float>, std::span<float>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgb>, std::span<Rgb>, std::size_t, std::size_t, std::size_t);
 extern template void box_v(std::span<const Rgba>, std::span<Rgba>, std::size_t, std::size_t, std::size_t);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/view/chips.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -132,7 +133,7 @@ struct Bar {
             std::string hover;
             std::string_view command;
         };
-        const auto unsaved = app.session.unsaved();
+        const auto unsaved = engine::LibraryStatus{app.session}.unsaved();
         const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "file.addPhotos");
         const std::optional<std::string> shown =
             shortcut ? std::optional(widgets::shortcut_text(*shortcut, false)) : std::nullopt;

@@ -11,6 +11,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/view/selection_edit.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
@@ -220,7 +221,7 @@ void advance(ZorvaApp& app) {
 
 void prepare(ZorvaApp& app) {
     const ViewMode mode = app.state.view;
-    app.session.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
+    engine::PhotoSources{app.session}.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
     auto& sources = app.session.library.sources;
     if (mode != ViewMode::Detail) {
         app.loupe().loupe_regions = {};

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/tasks/model_setup.h"
@@ -26,7 +27,7 @@ void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bo
 
 void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount) {
     using Kind = engine::denoise::PhotoState::Kind;
-    const engine::denoise::PhotoState state = app.session.denoise_photo_state(photo);
+    const engine::denoise::PhotoState state = engine::DevelopReads{app.session}.denoise_photo_state(photo);
     std::string line;
     switch (state.kind) {
         case Kind::notApplicable:

@@ -12,6 +12,7 @@
 
 #include "panels/detail/pointer.h"
 #include "zorva/develop/document.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/engine/session.h"
 #include "zorva/pipeline/geometry/frame.h"
 #include "zorva/ui/app/app.h"
@@ -82,7 +83,7 @@ bool begin_crop_interaction(ZorvaApp& app) {
     const auto began = app.run_typed("develop.beginInteraction", {{"label", "Crop"}});
     if (!began) {
         app.state.runtime.status = began.error().message;
-        (void)app.session.cancel_interaction();
+        (void)engine::DevelopEdits{app.session}.cancel_interaction();
         return false;
     }
     app.begin_crop();
@@ -178,7 +179,7 @@ void start_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response,
     if (!response.drag_started()) return;
     const auto press = press_point(ctx, response);
     if (!press || !begin_crop_interaction(app)) return;
-    const auto now = app.session.develop_of(photo);
+    const auto now = engine::DevelopReads{app.session}.develop_of(photo);
     const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
     const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
     const CropHit hit = crop_hit(plan, *press, start.rect, start.angle);

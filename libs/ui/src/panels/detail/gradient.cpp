@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/detail/detail.h"
 
@@ -13,7 +14,7 @@ void mark_fresh_gradient(ZorvaApp& app) {
     app.loupe().fresh_gradient.reset();
     const auto active = app.session.active();
     if (!active || !app.session.library.active_mask) return;
-    const auto settings = app.session.develop_of(*active);
+    const auto settings = engine::DevelopReads{app.session}.develop_of(*active);
     if (!settings) return;
     for (const auto& mask : (*settings)->masks) {
         if (mask.id != *app.session.library.active_mask || mask.components.empty()) continue;

@@ -8,6 +8,7 @@
 
 #include "panels/detail/view_steps.h"
 #include "zorva/catalog/model/photo.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -364,7 +365,7 @@ void draw_notices(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const Loupe
         const auto failure = app.renderer.failure_of(Slot::main(), photo.id);
         if (substitute && !main_waits && failure) failed_pill(ui, app, photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
         else if (source != "none")
-            if (const auto damage = app.session.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
+            if (const auto damage = engine::SourceFacts{app.session}.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
     }
     if (photo.preview_only && !st.fullscreen) preview_only_notice(ui, painter, canvas, photo);
 }

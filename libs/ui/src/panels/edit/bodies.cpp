@@ -7,6 +7,7 @@
 
 #include "panels/edit/parts.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/denoise/detail.h"
@@ -121,7 +122,7 @@ void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Photo
     sliders(app, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
     sub_title(ui, "AI Denoise");
     using Kind = engine::denoise::PhotoState::Kind;
-    const bool applicable = app.session.denoise_photo_state(photo).kind != Kind::notApplicable;
+    const bool applicable = engine::DevelopReads{app.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
     const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
     denoise::detail_toggle(app, ui, photo, on, applicable);
     control(app, ui, shown, "enhance.denoise", applicable && on);

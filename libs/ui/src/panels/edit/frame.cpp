@@ -11,6 +11,8 @@
 #include "panels/text.h"
 #include "zorva/engine/cmd/spec.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/pipeline/local/white_balance.h"
 #include "zorva/pipeline/source.h"
 #include "zorva/ui/app/app.h"
@@ -57,7 +59,7 @@ constexpr std::array<PanelSection, 6> SECTIONS{{
 std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, PhotoId photo) {
     const PhotoFacts facts = photo_facts(app, photo);
     std::shared_ptr<const DevelopSettings> doc;
-    if (auto stored = app.session.develop_of(photo)) doc = stored->handle();
+    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) doc = stored->handle();
     if (!doc) doc = std::make_shared<const DevelopSettings>();
     using develop::settings::WbMode;
     if (doc->wb.mode == WbMode::AsShot && facts.relative_wb) {
@@ -67,7 +69,7 @@ std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, Photo
         return copy;
     }
     if (facts.absolute_wb()) {
-        const color::TempTint wb = pipeline::local::effective_wb(app.session.source_info(photo), *doc);
+        const color::TempTint wb = pipeline::local::effective_wb(engine::SourceFacts{app.session}.source_info(photo), *doc);
         auto copy = std::make_shared<DevelopSettings>(*doc);
         copy->wb.temp = wb.temp;
         copy->wb.tint = wb.tint;
@@ -236,14 +238,14 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     }
     widgets::divider(ui);
     std::shared_ptr<const DevelopSettings> stored;
-    if (auto own = app.session.develop_of(photo)) stored = own->handle();
+    if (auto own = engine::DevelopReads{app.session}.develop_of(photo)) stored = own->handle();
     if (!stored) stored = std::make_shared<const DevelopSettings>();
     padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown, *stored); });
     if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
         control(app, ui, shown, "profile.amount", true);
         gap(ui, 6);
     }
-    if (app.session.source_info(photo).local_tone)
+    if (engine::SourceFacts{app.session}.source_info(photo).local_tone)
         padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(app, row, shown); });
     widgets::divider(ui);
     for (const PanelSection& s : SECTIONS) {

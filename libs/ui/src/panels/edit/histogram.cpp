@@ -11,6 +11,7 @@
 
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -179,7 +180,7 @@ std::optional<Histogram> steady_hdr_histogram(kit::Ui& ui, PhotoId photo, std::o
 
 void histogram(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto settings = app.session.develop_of(photo);
+    const auto settings = engine::DevelopReads{app.session}.develop_of(photo);
     const bool hdr_on = settings && (*settings)->hdr.enabled;
     const bool interacting = app.session.library.interaction.has_value();
 

@@ -109,30 +109,60 @@ LayoutKey layout_key(const ZorvaApp& app, float width) {
 }
 
 const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
-                                                      std::span<const PhotoId> visible, const LayoutKey& key) {
+                                                      std::span<const PhotoId> visible, const LayoutKey& key,
+                                                      std::size_t until) {
     auto& entry = app.browse().grid_cache.date_runs;
-    if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity) {
-        GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}};
-        if (key.key) fresh.runs = catalog::dates::date_runs(app.session.library.catalog, visible, *key.key, key.granularity);
+    if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
+        (entry->until < until && entry->covered < visible.size())) {
+        GridCache::DateRuns fresh{stamp, key.key, key.granularity, {}, until, visible.size()};
+        if (key.key) {
+            fresh.runs = catalog::dates::date_runs(app.session.library.catalog, visible, *key.key, key.granularity, until);
+            if (!fresh.runs.empty()) fresh.covered = fresh.runs.back().start + fresh.runs.back().count;
+        }
         entry = std::move(fresh);
     }
     return entry->runs;
 }
 
+namespace {
+
+// The layout asked for holds every row the reach needs.
+bool reaches(const GridLayout& layout, const Reach& reach) {
+    return layout.complete ||
+           (layout.exact_bottom > reach.bottom && !layout.rows.empty() && layout.rows.back().start > reach.index);
+}
+
+}  // namespace
+
 std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
-                                            const LayoutKey& key) {
-    const auto& runs = date_runs(app, stamp, visible, key);
+                                            const LayoutKey& key, const Reach& reach) {
     auto& entry = app.browse().grid_cache.layout;
     const std::uint32_t wb = std::bit_cast<std::uint32_t>(key.width), tb = std::bit_cast<std::uint32_t>(key.thumb);
-    if (!entry || !same_stamp(entry->stamp, stamp) || entry->key != key.key || entry->granularity != key.granularity ||
-        entry->width_bits != wb || entry->thumb_bits != tb || entry->square != key.square) {
-        const auto aspects_list = aspects(app.session.library.catalog, visible, key.square);
-        const auto groups = groups_of(runs);
-        entry = GridCache::Layout{stamp, key.key, key.granularity, wb, tb, key.square,
-                                  std::make_shared<const GridLayout>(
-                                      layout(aspects_list, groups, key.square, key.width, key.thumb))};
+    const bool same = entry && same_stamp(entry->stamp, stamp) && entry->key == key.key &&
+                      entry->granularity == key.granularity && entry->width_bits == wb && entry->thumb_bits == tb &&
+                      entry->square == key.square;
+    if (same && reaches(*entry->layout, reach)) return entry->layout;
+    // Only the rows the view needs are laid out (and only their date runs read), the rest
+    // estimated: a new result list costs what is on screen. A layout that must grow lays out
+    // twice as far as before, so that scrolling down the list costs it about once.
+    Reach want = reach;
+    if (same) want.bottom = std::max(want.bottom, 2 * entry->layout->exact_bottom);
+    const auto& catalog = app.session.library.catalog;
+    const AspectAt aspect = [&](std::size_t i) { return key.square ? 1.0f : aspect_of(catalog.find_photo(visible[i])); };
+    std::size_t until = std::isinf(want.bottom) ? visible.size() : std::max<std::size_t>(want.index + 1, 1024);
+    while (true) {
+        const auto& runs = date_runs(app, stamp, visible, key, until);
+        const std::size_t covered = app.browse().grid_cache.date_runs->covered;
+        want.unknown = visible.size() - std::min(covered, visible.size());
+        auto laid = std::make_shared<const GridLayout>(
+            layout(visible.size(), aspect, groups_of(runs), key.square, key.width, key.thumb, want));
+        // Stopped short of the runs' end: the reach is met. Else the runs must go on.
+        if (want.unknown == 0 || laid->cells.size() < covered) {
+            entry = GridCache::Layout{stamp, key.key, key.granularity, wb, tb, key.square, std::move(laid)};
+            return entry->layout;
+        }
+        until = std::max(until * 2, covered + 1);
     }
-    return entry->layout;
 }
 
 std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp) {

@@ -16,46 +16,83 @@ constexpr double AFTER_GROUP = 8;
 constexpr double PHOTO_GAP = 6;
 
 struct Builder {
-    std::span<const float> aspects;
+    const AspectAt& aspect;
     double width, thumb;
+    Reach reach;
     GridLayout out;
     double y = TOP;
+    // The full justified rows laid out (a group's last row keeps the target height), for
+    // the estimate.
+    double full_pitches = 0;
+    std::size_t full_rows = 0, full_photos = 0;
 
     static double usable(float aspect) { return std::isnan(aspect) ? 0.05 : std::max<double>(aspect, 0.05); }
+
+    // Past the reach: below its bottom, and one row past the row of its photo.
+    bool done(std::size_t next) {
+        if (!out.complete) return true;
+        const auto& rows = out.rows;
+        if (y <= reach.bottom || next <= reach.index || rows.size() < 2 || rows[rows.size() - 2].end <= reach.index)
+            return false;
+        out.complete = false;
+        out.exact_bottom = y;
+        return true;
+    }
+
+    // The rows of the `n` photos ending a group, not laid out: a square grid's exactly; in
+    // a justified one full rows as wide as those so far, and a last row at the target height.
+    void estimate(std::size_t n, std::size_t columns, bool square) {
+        if (n == 0) return;
+        const double n_columns = static_cast<double>(columns);
+        if (square) {
+            y += ((width - (n_columns - 1)) / n_columns + 1) * std::ceil(static_cast<double>(n) / n_columns);
+            return;
+        }
+        double per_row = std::max(1.0, std::floor(width / (thumb * 1.5))), pitch = thumb + PHOTO_GAP;
+        if (full_rows > 0) {
+            per_row = std::max(1.0, static_cast<double>(full_photos) / static_cast<double>(full_rows));
+            pitch = full_pitches / static_cast<double>(full_rows);
+        }
+        y += pitch * (std::ceil(static_cast<double>(n) / per_row) - 1) + thumb + PHOTO_GAP;
+    }
 
     void square_group(std::size_t start, std::size_t end, std::size_t columns) {
         const double cell = (width - static_cast<double>(columns - 1)) / static_cast<double>(columns);
         const double pitch = cell + 1;
-        const std::size_t n = end - start;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = LEFT + pitch * static_cast<double>(i % columns);
-            const double top = y + pitch * static_cast<double>(i / columns);
-            out.cells[start + i] = {x, top, x + cell, top + cell};
+        for (std::size_t s = start; s < end; s += columns) {
+            if (done(s)) return estimate(end - s, columns, true);
+            const std::size_t k = std::min(end, s + columns);
+            out.cells.resize(k);
+            for (std::size_t i = s; i < k; ++i) {
+                const double x = LEFT + pitch * static_cast<double>(i - s);
+                out.cells[i] = {x, y, x + cell, y + cell};
+            }
+            out.rows.push_back({s, k, y, y + cell});
+            y += pitch;
         }
-        const std::size_t rows = (n + columns - 1) / columns;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const double top = y + pitch * static_cast<double>(r);
-            out.rows.push_back({start + r * columns, std::min(end, start + (r + 1) * columns), top, top + cell});
-        }
-        y += pitch * static_cast<double>(rows);
     }
 
     // Justified rows: photos join a row until its height at the full width is at most the
     // target. A photo whose gap would leave the row no height (a very narrow grid) starts
     // the next row instead, the row ending at the target height like a last row.
-    void photo_group(std::size_t start, std::size_t end) {
+    void photo_group(std::size_t start, std::size_t end, std::size_t columns) {
         std::size_t s = start;
+        std::vector<double> shown;
         while (s < end) {
+            if (done(s)) return estimate(end - s, columns, false);
             double sum = 0;
             double h = thumb;
             std::size_t k = s;
+            shown.clear();
             while (true) {
-                const double next_sum = sum + usable(aspects[k]);
+                const double a = usable(aspect(k));
+                const double next_sum = sum + a;
                 const double next_h = (width - PHOTO_GAP * static_cast<double>(k - s)) / next_sum;
                 if (k > s && next_h <= 0) {
                     h = thumb;
                     break;
                 }
+                shown.push_back(a);
                 sum = next_sum;
                 h = next_h;
                 ++k;
@@ -66,13 +103,19 @@ struct Builder {
                 }
             }
             double x = LEFT;
+            out.cells.resize(k);
             for (std::size_t i = s; i < k; ++i) {
-                const double w = h * usable(aspects[i]);
+                const double w = h * shown[i - s];
                 out.cells[i] = {x, y, x + w, y + h};
                 x += w + PHOTO_GAP;
             }
             out.rows.push_back({s, k, y, y + h});
             y += h + PHOTO_GAP;
+            if (k < end) {
+                full_pitches += h + PHOTO_GAP;
+                ++full_rows;
+                full_photos += k - s;
+            }
             s = k;
         }
     }
@@ -80,28 +123,46 @@ struct Builder {
 
 }  // namespace
 
-GridLayout layout(std::span<const float> aspects, std::span<const Group> groups, bool square, float width,
-                  float thumb) {
-    Builder b{aspects, std::max<double>(width, 1), thumb, {}};
-    b.out.cells.assign(aspects.size(), CellRect{});
+GridLayout layout(std::size_t count, const AspectAt& aspect, std::span<const Group> groups, bool square, float width,
+                  float thumb, const Reach& reach) {
+    Builder b{aspect, std::max<double>(width, 1), thumb, reach, {}};
     const std::size_t columns =
         std::max<std::size_t>(static_cast<std::size_t>(std::floor((b.width + 1) / (b.thumb + 1))), 1);
-    const Group whole{0, aspects.size()};
+    const Group whole{0, count};
     const std::span<const Group> list = groups.empty() ? std::span<const Group>(&whole, 1) : groups;
     for (const Group& g : list) {
-        const std::size_t start = std::min(g.start, aspects.size());
-        const std::size_t end = std::min(start + std::min(g.count, aspects.size()), aspects.size());
+        const std::size_t start = std::min(g.start, count);
+        const std::size_t end = std::min(start + std::min(g.count, count), count);
         if (!groups.empty()) {
+            (void)b.done(start);
             b.out.headers.push_back({0, b.y, b.width + 8, b.y + HEADER});
             b.y += HEADER;
         }
-        if (end <= start) continue;
-        if (square) b.square_group(start, end, columns);
-        else b.photo_group(start, end);
-        if (!groups.empty()) b.y += AFTER_GROUP;
+        if (end > start) {
+            if (square) b.square_group(start, end, columns);
+            else b.photo_group(start, end, columns);
+        }
+        if (!groups.empty() && end > start) b.y += AFTER_GROUP;
+    }
+    if (reach.unknown > 0) {
+        if (b.out.complete) {
+            b.out.complete = false;
+            b.out.exact_bottom = b.y;
+        }
+        b.estimate(reach.unknown, columns, square);
+    }
+    if (b.out.complete) {
+        b.out.cells.resize(count);
+        b.out.exact_bottom = b.y;
     }
     b.out.height = b.y;
     return std::move(b.out);
+}
+
+GridLayout layout(std::span<const float> aspects, std::span<const Group> groups, bool square, float width,
+                  float thumb) {
+    const AspectAt at = [&](std::size_t i) { return aspects[i]; };
+    return layout(aspects.size(), at, groups, square, width, thumb, Reach{});
 }
 
 std::optional<std::size_t> vertical_neighbor(const GridLayout& layout, std::size_t index, bool down) {
@@ -173,14 +234,6 @@ float aspect_of(const catalog::model::Photo* photo) {
     w *= r.x1 - r.x0;
     h *= r.y1 - r.y0;
     return static_cast<float>(w / std::max(h, 0.001));
-}
-
-std::vector<float> aspects(const catalog::Catalog& catalog, std::span<const catalog::model::PhotoId> ids,
-                           bool square) {
-    std::vector<float> out(ids.size(), 1.0f);
-    if (square) return out;
-    for (std::size_t i = 0; i < ids.size(); ++i) out[i] = aspect_of(catalog.find_photo(ids[i]));
-    return out;
 }
 
 }  // namespace zorva::ui::panels::grid

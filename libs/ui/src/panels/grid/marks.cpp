@@ -4,6 +4,7 @@
 
 #include "panels/text.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/ui.h"
 #include "zorva/ui/panels/grid/grid.h"
@@ -42,7 +43,7 @@ void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole) {
 }
 
 void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture) {
-    const auto damage = app.session.damage_of(photo);
+    const auto damage = engine::SourceFacts{app.session}.damage_of(photo);
     if (!damage) return;
     const kit::Pos2 centre{picture.min.x + 5 + DAMAGE_RADIUS, picture.min.y + 5 + DAMAGE_RADIUS};
     damage_mark_at(ui, centre, *damage, kit::Id::of("thumb-damaged").with(photo.value),

@@ -229,24 +229,23 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     const Rect area{ui.cursor(), ui.max_rect().max};
     if (area.height() <= 0 || area.width() <= 0) return;
     const LayoutKey key = layout_key(app, cells_width(area.width()));
-    const auto& runs = date_runs(app, stamp, visible, key);
-    const auto layout = layout_of(app, stamp, visible, key);
-    const auto stacks = stack_index(app, stamp);
-    sync_selection(app);
-    const double content = layout->height + 12;
     const double view = area.height();
-    std::optional<CellRect> target;
+    double& offset = app.browse().grid_scroll;
+    // The layout is worked out down to the rows this frame can show (a wheel step of a
+    // screen included) and the active photo's, when the view is to follow it.
+    std::optional<std::size_t> follow;
     const auto active = app.session.library.view.active;
     if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session.library.view.source) && active) {
         const auto at = std::find(visible.begin(), visible.end(), *active);
-        if (at != visible.end() && static_cast<std::size_t>(at - visible.begin()) < layout->cells.size()) {
-            const CellRect c = layout->cells[static_cast<std::size_t>(at - visible.begin())];
-            if (!c.is_empty()) target = c;
-        }
+        if (at != visible.end()) follow = static_cast<std::size_t>(at - visible.begin());
     }
+    auto layout = layout_of(app, stamp, visible, key, Reach{offset + 3 * view, follow.value_or(0)});
+    const auto stacks = stack_index(app, stamp);
+    sync_selection(app);
+    std::optional<CellRect> target;
+    if (follow && *follow < layout->cells.size() && !layout->cells[*follow].is_empty()) target = layout->cells[*follow];
     widgets::register_widget(ctx, "grid:scroll", area);
     const kit::Vec2 wheel = wheel_step(ui, kit::Id::of("grid-wheel"), area, false, area.height());
-    double& offset = app.browse().grid_scroll;
     offset -= wheel.y;
     // Point-measured scrolling (a trackpad) over the grid moves it by its points.
     if (const auto pointer = ctx.input().pointer(); pointer && area.contains(*pointer) && ui.layer_hovered())
@@ -255,7 +254,11 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         if (target->y0 < offset) offset = target->y0;
         else if (target->y1 > offset + view) offset = target->y1 - view;
     }
+    offset = std::clamp(offset, 0.0, std::max(layout->height + 12 - view, 0.0));
+    layout = layout_of(app, stamp, visible, key, Reach{offset + 2 * view, follow.value_or(0)});
+    const double content = layout->height + 12;
     offset = std::clamp(offset, 0.0, std::max(content - view, 0.0));
+    const auto& runs = app.browse().grid_cache.date_runs->runs;
     const ScreenOrigin origin{area.min.x, area.min.y};
     // A square grid whose centre left its background to the renderer's clear takes the clear
     // over for its plain cells' fill (most of its pixels) and paints the background itself

@@ -17,6 +17,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
@@ -71,7 +72,7 @@ std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& pa
 void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
     const auto photo = app.session.active();
     if (!photo) return;
-    const auto stored = app.session.develop_of(*photo);
+    const auto stored = engine::DevelopReads{app.session}.develop_of(*photo);
     if (!stored) return;
     const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
     const engine::LibraryState& library = app.session.library;

@@ -10,6 +10,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
@@ -69,7 +70,7 @@ void command_entry(ZorvaApp& app, kit::Ui& ui, std::string_view english, float w
 std::size_t masks_of_active(const ZorvaApp& app) {
     const auto photo = app.session.active();
     if (!photo) return 0;
-    const auto doc = app.session.develop_of(*photo);
+    const auto doc = engine::DevelopReads{app.session}.develop_of(*photo);
     return doc ? doc->handle()->masks.size() : 0;
 }
 

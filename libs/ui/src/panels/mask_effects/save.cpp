@@ -11,6 +11,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/layer.h"
@@ -112,7 +113,7 @@ std::vector<std::string> selected_mask_changes(const ZorvaApp& app) {
     const auto photo = app.session.active();
     const auto id = app.session.library.active_mask;
     if (!photo || !id) return {};
-    const auto doc = app.session.develop_of(*photo);
+    const auto doc = engine::DevelopReads{app.session}.develop_of(*photo);
     if (!doc) return {};
     for (const auto& mask : (*doc)->masks)
         if (mask.id == *id) return fx::changed_fields(mask.adjust);

@@ -8,6 +8,7 @@
 #include "panels/masking/sections.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/edit/edit.h"
 #include "zorva/ui/panels/edit/tool_sliders.h"
@@ -106,7 +107,7 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
     // A photo the catalog no longer knows draws as one without masks. The document is shared
     // and immutable: it is held for the frame, the selected mask's strokes are never copied.
     std::shared_ptr<const ds::DevelopSettings> doc;
-    if (auto stored = app.session.develop_of(photo)) {
+    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) {
         doc = stored->handle();
     } else {
         doc = std::make_shared<const ds::DevelopSettings>();

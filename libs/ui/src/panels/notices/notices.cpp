@@ -13,6 +13,7 @@
 #include "tasks/import_common.h"
 #include "zorva/base/log.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/gpu/gpu.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/fonts.h"
@@ -125,7 +126,7 @@ std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_v
 }
 
 void logic(ZorvaApp& app) {
-    for (auto& warning : app.session.take_library_warnings()) app.notices.push_back(std::move(warning));
+    for (auto& warning : engine::LibraryFiles{app.session}.take_library_warnings()) app.notices.push_back(std::move(warning));
     if (auto& storage = app.session.library.storage)
         for (const auto& import : std::exchange(storage->interrupted, {}))
             app.notices.push_back(import::interrupted_notice(import));
@@ -151,12 +152,12 @@ bool may_close(ZorvaApp& app) {
         app.quit_prompt = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
         return false;
     }
-    if (!app.session.unsaved()) return true;
-    (void)app.session.persist();
-    if (app.session.unsaved())
-        if (auto closed = app.session.close_library(); !closed)
+    if (!engine::LibraryStatus{app.session}.unsaved()) return true;
+    (void)engine::LibraryFiles{app.session}.persist();
+    if (engine::LibraryStatus{app.session}.unsaved())
+        if (auto closed = engine::LibraryFiles{app.session}.close_library(); !closed)
             base::log::error("zorva_ui", fmt::format("quit: library not saved: {}", closed.error().message()));
-    const auto unsaved = app.session.unsaved();
+    const auto unsaved = engine::LibraryStatus{app.session}.unsaved();
     if (!unsaved) return true;
     app.quit_prompt =
         QuitPrompt{QuitPrompt::Kind::unsaved, unsaved_text(i18n::language(), unsaved->first, unsaved->second)};

@@ -14,6 +14,7 @@
 #include "panels/variant_thumb.h"
 #include "zorva/develop/control_keys.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -187,7 +188,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     f.thumbs = app.state.preset_thumbs && f.active;
     std::shared_ptr<const DevelopSettings> held;
     if (f.active)
-        if (auto own = app.session.develop_of(*f.active)) held = own->handle();
+        if (auto own = engine::DevelopReads{app.session}.develop_of(*f.active)) held = own->handle();
     if (held) f.source = held.get();
     f.groups = groups_of(ctx, app.session.library.presets);
 

@@ -18,6 +18,7 @@
 #include "zorva/engine/cmd/develop/lut_profiles.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/icons/icons.h"
@@ -264,7 +265,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     std::shared_ptr<const DevelopSettings> held;
-    if (auto own = app.session.develop_of(photo)) held = own->handle();
+    if (auto own = engine::DevelopReads{app.session}.develop_of(photo)) held = own->handle();
     if (!held) held = std::make_shared<const DevelopSettings>();
     const DevelopSettings& doc = *held;
     const kit::Rect area = ui.max_rect().intersect(ui.painter().clip_rect());

@@ -18,6 +18,7 @@
 #include "zorva/develop/control_keys.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/drag_value.h"
@@ -219,7 +220,7 @@ void develop_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, cons
 
 void crop(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     std::shared_ptr<const DevelopSettings> doc;
-    if (auto stored = app.session.develop_of(photo)) doc = stored->handle();
+    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) doc = stored->handle();
     if (!doc) doc = std::make_shared<const DevelopSettings>();
     const catalog::model::Photo* record = app.session.library.catalog.find_photo(photo);
     content_frame(ui, [&](kit::Ui& f) { first_block(app, f, *doc, record); });

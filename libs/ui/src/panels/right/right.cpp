@@ -12,6 +12,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/develop/document.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/fonts.h"
@@ -70,7 +71,7 @@ void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
 
 // The document a tool tab draws: the photo's own, else the default one.
 std::shared_ptr<const DevelopSettings> drawn_document(const ZorvaApp& app, PhotoId photo) {
-    if (auto stored = app.session.develop_of(photo)) return stored->handle();
+    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) return stored->handle();
     return std::make_shared<const DevelopSettings>();
 }
 

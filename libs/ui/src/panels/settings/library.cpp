@@ -10,6 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/grid/empty_views.h"
 #include "zorva/ui/panels/notices/library_problem.h"
@@ -65,7 +66,7 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
 }
 
 std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view given) {
-    auto checked = app.session.check_library(fs::path(given));
+    auto checked = engine::LibraryStatus{app.session}.check_library(fs::path(given));
     if (!checked)
         return not_switched(app, about(given, checked.error()));
     // "/p/Lib/" and "/p/Lib" are one library, in the recent list too.
@@ -73,9 +74,9 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
     if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
     const std::string folder = base::to_valid_utf8(resolved.string());
     const std::optional<fs::path> previous = open_folder(app);
-    if (auto closed = app.session.close_library(); !closed)
+    if (auto closed = engine::LibraryFiles{app.session}.close_library(); !closed)
         return not_switched(app, CommandError::from_engine(closed.error()));
-    auto opened = app.session.open_library(fs::path(folder), false);
+    auto opened = engine::LibraryFiles{app.session}.open_library(fs::path(folder), false);
     forget_library_state(app);
     if (opened) {
         auto& settings = app.state.settings;
@@ -91,7 +92,7 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
     }
     CommandError first = about(folder, opened.error());
     if (!previous) return not_switched(app, std::move(first));
-    if (auto again = app.session.open_library(*previous, false); !again) {
+    if (auto again = engine::LibraryFiles{app.session}.open_library(*previous, false); !again) {
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.

@@ -11,6 +11,7 @@
 #include "zorva/engine/library/folder.h"
 #include "zorva/engine/migrate/lightroom_folder.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -83,7 +84,7 @@ std::expected<json, CommandError> make_and_switch(ZorvaApp& app, const fs::path&
     if (auto refused = target_refusal(target)) return std::unexpected(CommandError(std::move(*refused)));
     // A place no library may go (the settings folder, inside another library) is refused
     // before a folder is made there.
-    if (auto checked = app.session.check_library(target); !checked) {
+    if (auto checked = engine::LibraryStatus{app.session}.check_library(target); !checked) {
         CommandError why = CommandError::from_engine(checked.error());
         if (!why.message.starts_with(target.string())) why.message = target.string() + ": " + why.message;
         app.toast_error(why.message);

@@ -12,6 +12,7 @@
 
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
@@ -106,7 +107,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     app.state.fullscreen = true;
     app.state.zoom = state::Zoom::fit();
     app.state.tool.clear();
-    (void)session.end_interaction();
+    (void)engine::DevelopEdits{session}.end_interaction();
     return answer;
 }
 

@@ -9,6 +9,7 @@
 
 #include "../../engine/tests/library_stores.h"
 #include "fixtures/bars_pictures.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::ui {
 namespace {
@@ -91,7 +92,7 @@ TEST(BarsShots, TitleBarWithTheUnsavedBadge) {
     ASSERT_TRUE(samples::open_in_memory(session, files));
     files->fail_append = true;
     samples::rate(session, 1, 3);
-    ASSERT_TRUE(session.unsaved());
+    ASSERT_TRUE(engine::LibraryStatus{session}.unsaved());
     BarsFixture f(std::move(session), 1100, 120);
     settle(f);
     ASSERT_TRUE(f.has("indicator:unsaved"));

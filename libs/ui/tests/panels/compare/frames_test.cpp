@@ -13,6 +13,7 @@
 #include "zorva/ui/panels/compare/compare.h"
 #include "zorva/ui/render/renderer.h"
 #include "renderer_probe.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui {
 namespace {
@@ -143,14 +144,14 @@ TEST(CompareTiles, TheActiveTileKeepsItsRegionDuringAnEdit) {
     f.frame();
     ASSERT_TRUE(f.app.loupe().compare_regions[1]);
     const auto kept = *f.app.loupe().compare_regions[1];
-    ASSERT_TRUE(f.app.session.begin_interaction("Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{f.app.session}.begin_interaction("Exposure"));
     f.app.state.zoom = state::Zoom::with_percent(100);
     f.frame();
     // The active photo (3, right) keeps its window; the select's follows the zoom.
     EXPECT_EQ(f.app.loupe().compare_regions[1], kept);
     ASSERT_TRUE(f.app.loupe().compare_regions[0]);
     EXPECT_EQ(f.app.loupe().compare_regions[0]->full_width, 6000u);
-    ASSERT_TRUE(f.app.session.end_interaction());
+    ASSERT_TRUE(engine::DevelopEdits{f.app.session}.end_interaction());
     f.frame();
     ASSERT_TRUE(f.app.loupe().compare_regions[1]);
     EXPECT_EQ(f.app.loupe().compare_regions[1]->full_width, 6000u);

@@ -16,6 +16,7 @@
 #include "zorva/ui/state/state.h"
 #include "zorva/engine/render/jobs.h"
 #include "renderer_probe.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::panels::detail {
 namespace {
@@ -326,7 +327,7 @@ TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     l.frame(Zoom::fit(), 0);
     const auto plain = probe(l.app.renderer).requested.at(Slot::main()).key;
     l.gate->let(plain);
-    ASSERT_TRUE(l.app.session.begin_interaction("Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{l.app.session}.begin_interaction("Exposure"));
     const auto r = l.frame(Zoom::fit(), 0.1);
     EXPECT_TRUE(r.dragging);
     const auto dragged = probe(l.app.renderer).requested.at(Slot::main()).key;
@@ -350,7 +351,7 @@ TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
         }
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     }
-    (void)l.app.session.end_interaction();
+    (void)engine::DevelopEdits{l.app.session}.end_interaction();
 }
 
 TEST(LoupeRequests, BackslashAsksTheBeforeRenderOnlyWhileHeld) {
@@ -587,10 +588,10 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     // During a slider drag the hover preview waits.
     Loupe dragging;
     dragging.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
-    ASSERT_TRUE(dragging.app.session.begin_interaction("Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{dragging.app.session}.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));
-    (void)dragging.app.session.end_interaction();
+    (void)engine::DevelopEdits{dragging.app.session}.end_interaction();
 }
 
 TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
@@ -614,7 +615,7 @@ TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     Loupe l;
     auto doc = *l.app.session.library.catalog.find_photo(l.photo)->develop;
     doc.crop.geometry.rect = {0.3, 0.2, 0.7, 0.8};  // 2400 × 2400 of the 6000 × 4000
-    ASSERT_TRUE(l.app.session.set_develop(l.photo, doc, "Crop"));
+    ASSERT_TRUE(engine::DevelopEdits{l.app.session}.set_develop(l.photo, doc, "Crop"));
     l.app.state.pan = {0.5f, 0.5f};
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);

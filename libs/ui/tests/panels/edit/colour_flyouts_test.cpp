@@ -12,6 +12,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/edit/wheels.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::edit_colour_flyouts {
 namespace {
@@ -299,7 +300,7 @@ TEST(GradingWheels, ViewsRadiiAndEyes) {
     for (const auto& [width, radius] : std::vector<std::pair<float, float>>{{100, 40}, {300, 80}, {200, 60}}) {
         Flyouts f({"grading"});
         f.app.state.grading_mode = "midtones";
-        const auto settings = f.app.session.develop_of(f.photo);
+        const auto settings = engine::DevelopReads{f.app.session}.develop_of(f.photo);
         f.draw_with([&, width = width](kit::Ui& ui) {
             const kit::Rect area{ui.max_rect().min, {ui.max_rect().min.x + width, ui.max_rect().max.y}};
             ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& column) {

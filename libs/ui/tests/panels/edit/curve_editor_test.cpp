@@ -10,6 +10,8 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/engine/cmd/develop/curves.h"
 #include "zorva/ui/panels/edit/curve_math.h"
+#include "zorva/engine/develop/edits.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::ui::edit_curve_editor {
 namespace {
@@ -243,7 +245,7 @@ TEST(CurveEditor, JournalOfALibraryOpenedAgainGivesTheSameLists) {
     zm::PhotoId photo{};
     {
         engine::Session s;
-        ASSERT_TRUE(s.open_library(folder, true));
+        ASSERT_TRUE(engine::LibraryFiles{s}.open_library(folder, true));
         ASSERT_TRUE(s.active() || !s.library.catalog.photos().empty());
         if (!s.library.view.active) {
             s.library.view.active = s.library.catalog.photos().begin()->first;
@@ -260,17 +262,17 @@ TEST(CurveEditor, JournalOfALibraryOpenedAgainGivesTheSameLists) {
             lists[channel] = f.list(channel);
             ASSERT_EQ(lists[channel].size(), 4U) << channel;
         }
-        ASSERT_TRUE(f.app.session.close_library());
+        ASSERT_TRUE(engine::LibraryFiles{f.app.session}.close_library());
     }
     engine::Session again;
-    ASSERT_TRUE(again.open_library(folder, false));
-    const auto doc = again.develop_of(photo);
+    ASSERT_TRUE(engine::LibraryFiles{again}.open_library(folder, false));
+    const auto doc = engine::DevelopReads{again}.develop_of(photo);
     ASSERT_TRUE(doc);
     for (const auto& [channel, want] : lists) {
         SCOPED_TRACE(channel);
         expect_points(panels::edit::curve::list_of((*doc)->curve, channel), want);
     }
-    ASSERT_TRUE(again.close_library());
+    ASSERT_TRUE(engine::LibraryFiles{again}.close_library());
     std::filesystem::remove_all(folder);
 }
 

@@ -23,6 +23,7 @@
 #include "zorva/develop/control_keys.h"
 #include "zorva/engine/cmd/develop/lut_profiles.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/edit/edit.h"
@@ -106,7 +107,7 @@ public:
             [&](kit::Ui& ui) {
                 if (custom_) return custom_(ui);
                 if (!only_) return panels::edit::show(app, ui, photo);
-                const auto settings = app.session.develop_of(photo);
+                const auto settings = engine::DevelopReads{app.session}.develop_of(photo);
                 panels::edit::control(app, ui, **settings, *only_, true);
             },
             std::move(events));
@@ -141,10 +142,10 @@ public:
         frame({shell::ModifiersChanged{{}}});
     }
 
-    const develop::settings::DevelopSettings& stored() const { return **app.session.develop_of(photo); }
+    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session}.develop_of(photo); }
     // The photo's own document, the default one when it has none.
     develop::settings::DevelopSettings doc() const {
-        const auto own = app.session.develop_of(photo);
+        const auto own = engine::DevelopReads{app.session}.develop_of(photo);
         return own ? **own : develop::settings::DevelopSettings{};
     }
     // The photo's profile set in one step, then two frames; nothing recorded of it.
@@ -152,7 +153,7 @@ public:
         auto d = doc();
         d.profile.id = std::move(id);
         d.profile.amount = amount;
-        ASSERT_TRUE(app.session.set_develop(photo, d, "Profile"));
+        ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(photo, d, "Profile"));
         frames(2);
         sent.clear();
     }

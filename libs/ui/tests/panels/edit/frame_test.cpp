@@ -9,6 +9,7 @@
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/right/right.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::edit_frame {
 namespace {
@@ -128,7 +129,7 @@ TEST(EditFrame, WhiteBalanceShownWithTheStoredDocumentUnchanged) {
         EXPECT_DOUBLE_EQ(shown->wb.tint, want.second);
         f.frame();
         EXPECT_EQ(f.stored(), stored) << "drawing changes nothing stored";
-        EXPECT_EQ(c.shown.has_value(), shown.get() != f.app.session.develop_of(f.photo)->handle().get())
+        EXPECT_EQ(c.shown.has_value(), shown.get() != engine::DevelopReads{f.app.session}.develop_of(f.photo)->handle().get())
             << "shared unless the white balance is replaced";
     }
 }

@@ -5,6 +5,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/texts/choosers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::edit_quick_develop {
 namespace {
@@ -24,7 +25,7 @@ struct Quick : EditPanel {
         sent.clear();
     }
     double value_of(std::uint64_t id, std::string_view key) const {
-        return *develop::controls::get(**app.session.develop_of(PhotoId{id}), key);
+        return *develop::controls::get(**engine::DevelopReads{app.session}.develop_of(PhotoId{id}), key);
     }
     std::string accessible(std::string_view name) const {
         const kit::Rect r = widget(name).rect;

@@ -20,6 +20,7 @@
 #include "zorva/catalog/catalog.h"
 #include "zorva/codecs/jpeg_encode.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/render/renderer.h"
 #include "zorva/ui/state/state.h"
@@ -121,7 +122,7 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
     ASSERT_TRUE(m.frames_until([&] { return m.has(m.mark("thumb-damaged", CUT)) && m.has(m.mark("thumb-failed", BROKEN)); }))
         << "the grid marks neither the cut file nor the broken one";
     m.settle();
-    const auto cut = m.app->session.damage_of(CUT);
+    const auto cut = engine::SourceFacts{m.app->session}.damage_of(CUT);
     ASSERT_TRUE(cut);
     EXPECT_EQ(*cut, "the file is cut short: part of the picture is missing");
     EXPECT_TRUE(m.app->renderer.thumb(CUT)) << "a cut file shows what is there";

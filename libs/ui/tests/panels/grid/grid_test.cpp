@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/catalog.h"
+#include "zorva/catalog/dates/views.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/shell/shell.h"
@@ -283,6 +284,68 @@ TEST(GridNavigation, KeysInBothModes) {
         EXPECT_EQ(app.session.library.view.active, zm::PhotoId{c.to});
         if (c.from == c.to && (std::string(c.key) == "Up" || std::string(c.key) == "Down")) {
             EXPECT_EQ(app.session.command_journal().size(), journal) << "nothing is sent";
+        }
+    }
+}
+
+// The layout of the whole visible list, laid out from scratch.
+GridLayout whole_layout(ZorvaApp& app, float width) {
+    const auto [stamp, list] = app.session.visible_shared();
+    const LayoutKey key = layout_key(app, width);
+    std::vector<float> aspects;
+    for (const PhotoId id : *list) aspects.push_back(aspect_of(app.session.library.catalog.find_photo(id)));
+    std::vector<Group> groups;
+    for (const auto& run : catalog::dates::date_runs(app.session.library.catalog, *list, *key.key, key.granularity))
+        groups.push_back({static_cast<std::size_t>(run.start), static_cast<std::size_t>(run.count)});
+    return layout(aspects, groups, key.square, width, key.thumb);
+}
+
+// Typing into the search field changes the visible list on every key; the grid then lays out
+// only as far as the view needs. Photos of mixed shapes (a quarter-turned and a cropped one
+// among them), a day of a varying number each: after each change of the list the rows laid
+// out are the whole layout's, and growing the reach (further down, to a photo near the end)
+// keeps them so.
+TEST(GridCacheLayout, ANewResultListIsLaidOutAsFarAsTheViewNeeds) {
+    engine::Session s;
+    const std::uint32_t shapes[][2] = {{600, 400}, {400, 600}, {1000, 250}, {500, 500}, {300, 900}};
+    for (std::uint64_t id = 1; id <= 3000; ++id) {
+        const std::string day = fmt::format("2026-{:02}-{:02}T10:00:00", 1 + id / 700, 1 + id * id % 28);
+        auto p = photo(id, shapes[id % 5][0], shapes[id % 5][1], day.c_str());
+        p.meta.title = id % 3 == 0 ? "beach" : id % 3 == 1 ? "bench" : "city";
+        if (id % 7 == 0) {
+            zm::DevelopSettings d = *p.develop;
+            d.orientation = geom::Orientation::Rotate90;
+            d.crop.geometry.rect = {0.1, 0.2, 0.9, 0.5};
+            p.develop = zm::SharedSettings(std::move(d));
+        }
+        (void)s.library.catalog.apply(catalog::ops::AddPhoto{std::move(p)});
+    }
+    s.library.view.sort.group = catalog::dates::GroupBy::Day;
+    ZorvaApp app(std::move(s), Services{});
+    app.state.view = state::ViewMode::PhotoGrid;
+    app.state.thumb_size = 160;
+    const float width = 1200;
+    for (const char* text : {"", "b", "be", "bea", "beach", "c"}) {
+        SCOPED_TRACE(text);
+        app.session.library.view.filter.text = text;
+        const auto [stamp, list] = app.session.visible_shared();
+        const LayoutKey key = layout_key(app, width);
+        const GridLayout whole = whole_layout(app, width);
+        ASSERT_FALSE(layout_of(app, stamp, *list, key, Reach{900, 0})->complete) << "not laid out whole";
+        for (const Reach reach : {Reach{900, 0}, Reach{4000, 0}, Reach{40000, 0}, Reach{900, list->size() - 2}}) {
+            const auto part = layout_of(app, stamp, *list, key, reach);
+            ASSERT_LE(part->rows.size(), whole.rows.size());
+            for (std::size_t i = 0; i < part->rows.size(); ++i) ASSERT_EQ(part->rows[i], whole.rows[i]) << i;
+            for (std::size_t i = 0; i < part->cells.size(); ++i) ASSERT_EQ(part->cells[i], whole.cells[i]) << i;
+            ASSERT_TRUE(part->complete || part->exact_bottom > reach.bottom);
+            ASSERT_TRUE(part->complete || part->rows.back().start > reach.index);
+            const auto& runs = app.browse().grid_cache.date_runs->runs;
+            if (part->complete) ASSERT_EQ(part->headers, whole.headers);
+            for (std::size_t g = 0; g < part->headers.size(); ++g)
+                if (part->headers[g].y0 < part->exact_bottom) {
+                    ASSERT_LT(g, runs.size());
+                    ASSERT_EQ(part->headers[g], whole.headers[g]) << g;
+                }
         }
     }
 }

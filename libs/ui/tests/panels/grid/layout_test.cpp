@@ -174,6 +174,74 @@ TEST(GridLayout, PropertiesOnRandomLists) {
     }
 }
 
+// A layout within a reach: mixed aspects in date groups, reaches at the top, halfway and
+// past the end, by depth and by photo, groups known only up to a point. What it lays out
+// is the whole layout's, cell for cell and row for row; it reaches the rows asked for; a
+// square grid's estimate below is exact, a justified one's near.
+TEST(GridLayout, WithinAReachItLaysOutTheWholeLayoutsRows) {
+    std::mt19937_64 rng(235);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int run = 0; run < 60; ++run) {
+        const bool square = run % 2 == 0;
+        const std::size_t n = 200 + static_cast<std::size_t>(unit(rng) * 2000);
+        std::vector<float> a(n, 1.0f);
+        if (!square)
+            for (auto& v : a) v = static_cast<float>(unit(rng) < 0.5 ? 1.5 : 0.4 + unit(rng) * 2.6);
+        std::vector<Group> groups;
+        if (run % 3 != 0)
+            for (std::size_t at = 0; at < n;) {
+                const std::size_t count = std::min(n - at, 1 + static_cast<std::size_t>(unit(rng) * 60));
+                groups.push_back({at, count});
+                at += count;
+            }
+        const float width = static_cast<float>(300 + unit(rng) * 2500), thumb = static_cast<float>(90 + unit(rng) * 300);
+        const GridLayout whole = layout(a, groups, square, width, thumb);
+        // Groups known up to one of them; the photos after it are only counted.
+        std::size_t known = groups.size(), unknown = 0;
+        if (run % 3 == 2) {
+            known = groups.size() / 2;
+            unknown = n - (known == 0 ? 0 : groups[known - 1].start + groups[known - 1].count);
+        }
+        const std::span<const Group> given(groups.data(), known);
+        const AspectAt at = [&](std::size_t i) { return a[i]; };
+        const struct {
+            double bottom;
+            std::size_t index;
+        } reaches[] = {{0, 0}, {whole.height / 2, 0}, {1000, n / 2}, {whole.height * 2, 0}, {500, n - 1}};
+        for (const auto& r : reaches) {
+            SCOPED_TRACE(fmt::format("run {} n {} square {} width {} thumb {} bottom {} index {} groups {}/{}", run, n,
+                                     square, width, thumb, r.bottom, r.index, known, groups.size()));
+            const GridLayout part = layout(n, at, given, square, width, thumb, Reach{r.bottom, r.index, unknown});
+            ASSERT_LE(part.cells.size(), n);
+            for (std::size_t i = 0; i < part.cells.size(); ++i) ASSERT_EQ(part.cells[i], whole.cells[i]) << i;
+            ASSERT_LE(part.rows.size(), whole.rows.size());
+            for (std::size_t i = 0; i < part.rows.size(); ++i) ASSERT_EQ(part.rows[i], whole.rows[i]) << i;
+            if (part.complete) {
+                ASSERT_EQ(part.rows.size(), whole.rows.size());
+                ASSERT_EQ(part.cells.size(), n);
+                ASSERT_EQ(part.headers, whole.headers);
+                ASSERT_DOUBLE_EQ(part.height, whole.height);
+                continue;
+            }
+            ASSERT_FALSE(part.rows.empty());
+            if (part.cells.size() < n - unknown) {  // else stopped where the groups end
+                ASSERT_GT(part.exact_bottom, r.bottom);
+                ASSERT_GT(part.rows.back().start, r.index) << "a row below the photo's";
+            }
+            for (std::size_t g = 0; g < part.headers.size(); ++g)
+                if (part.headers[g].y0 < part.exact_bottom) ASSERT_EQ(part.headers[g], whole.headers[g]) << g;
+            if (square && unknown == 0) {
+                ASSERT_EQ(part.headers.size(), whole.headers.size());
+                for (std::size_t g = 0; g < part.headers.size(); ++g)
+                    ASSERT_NEAR(part.headers[g].y0, whole.headers[g].y0, 1e-6 * whole.height) << g;
+                ASSERT_NEAR(part.height, whole.height, 1e-6 * whole.height);
+            } else if (!square && unknown == 0) {
+                ASSERT_NEAR(part.height, whole.height, 0.25 * whole.height);
+            }
+        }
+    }
+}
+
 TEST(GridLayout, VerticalNeighbours) {
     // Row 0: photos 0, 1 (2 wide each); row 1: photo 2 alone; groups split rows 1 and 2.
     const std::vector<float> a{2.0f, 2.0f, 1.0f, 1.0f, 1.0f, 1.0f};

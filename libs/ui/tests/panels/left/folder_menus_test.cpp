@@ -19,6 +19,7 @@
 #include "fixtures/folder_library.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/left/folder_menus.h"
@@ -274,7 +275,7 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
     fs::remove_all(folder);
     {
         engine::Session session;
-        ASSERT_TRUE(session.open_library(folder, true));
+        ASSERT_TRUE(engine::LibraryFiles{session}.open_library(folder, true));
         for (std::size_t i = 0; i < MENU_PATHS.size(); ++i) {
             const auto id = session.library.catalog.alloc_photo_id();
             const auto added = session.commit(
@@ -282,7 +283,7 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
                            id, catalog::model::Source::file(MENU_PATHS[i]), "x.jpg", "JPG", 1, 1, "2026-01-01T00:00:00")});
             ASSERT_TRUE(added) << added.error().message();
         }
-        ASSERT_TRUE(session.persist());
+        ASSERT_TRUE(engine::LibraryFiles{session}.persist());
         ZorvaApp app(std::move(session), Services{});
         const auto log_size = fs::file_size(folder / "catalog.log");
         const auto ops = app.session.library.catalog.op_count();
@@ -297,10 +298,10 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         ASSERT_TRUE(app.state.dialog);
         EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(app.state.dialog->value),
                   (state::dialogs::RemoveFolder{"/photos", "photos", 3, true}));
-        ASSERT_TRUE(app.session.persist());
+        ASSERT_TRUE(engine::LibraryFiles{app.session}.persist());
         EXPECT_EQ(fs::file_size(folder / "catalog.log"), log_size);
         EXPECT_EQ(app.session.library.catalog.op_count(), ops);
-        ASSERT_TRUE(app.session.close_library());
+        ASSERT_TRUE(engine::LibraryFiles{app.session}.close_library());
     }
     fs::remove_all(folder);
 }

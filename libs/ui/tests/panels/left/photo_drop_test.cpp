@@ -19,6 +19,7 @@
 #include "fixtures/sidebar_app.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/panels/grid/grid.h"
@@ -75,7 +76,7 @@ TEST(PhotoDrop, DroppedPhotosJoinTheAlbumInOneUndoStepAndOneJournalLine) {
     fs::remove_all(folder);
     {
         engine::Session session;
-        ASSERT_TRUE(session.open_library(folder, true));
+        ASSERT_TRUE(engine::LibraryFiles{session}.open_library(folder, true));
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
         SidebarApp s(std::move(app));
@@ -86,7 +87,7 @@ TEST(PhotoDrop, DroppedPhotosJoinTheAlbumInOneUndoStepAndOneJournalLine) {
         view.active = zm::PhotoId{shown[0]};
         s.frame();
         const std::vector<std::uint64_t> before = photos_of(s, 6);
-        ASSERT_TRUE(s.app.session.persist());
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.persist());
         const std::size_t undo_steps = s.app.session.library.stacks.undo.size();
         const std::size_t journal = lines_in(folder / "catalog.log");
         s.sent.clear();
@@ -99,14 +100,14 @@ TEST(PhotoDrop, DroppedPhotosJoinTheAlbumInOneUndoStepAndOneJournalLine) {
         for (const std::uint64_t id : {shown[0], shown[1]}) EXPECT_NE(std::find(after.begin(), after.end(), id), after.end()) << id;
         ASSERT_EQ(s.app.session.library.stacks.undo.size(), undo_steps + 1);
         EXPECT_EQ(s.app.session.library.stacks.undo.back().label, "Add to Album");
-        ASSERT_TRUE(s.app.session.persist());
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.persist());
         EXPECT_EQ(lines_in(folder / "catalog.log"), journal + 1);
         ASSERT_TRUE(s.app.state.runtime.toast);
         EXPECT_EQ(s.app.state.runtime.toast->text, fmt::format("Added {} photos to “Garden”", after.size() - before.size()));
 
         ASSERT_TRUE(s.app.run_typed("edit.undo", json::object()));
         EXPECT_EQ(photos_of(s, 6), before);
-        ASSERT_TRUE(s.app.session.close_library());
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.close_library());
     }
     fs::remove_all(folder);
 }

@@ -21,6 +21,7 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/kit/testing.h"
 #include "zorva/ui/panels/detail/mask_effects.h"
 #include "zorva/ui/state/dialog.h"
@@ -61,7 +62,7 @@ public:
         app.session.library.view.active = first;
         app.session.library.view.selection = {first};
         if (with_mask) {
-            develop::settings::DevelopSettings doc = **app.session.develop_of(first);
+            develop::settings::DevelopSettings doc = **engine::DevelopReads{app.session}.develop_of(first);
             develop::settings::Mask radial;
             radial.id = 1;
             radial.name = "Radial";
@@ -71,7 +72,7 @@ public:
             radial.adjust.color_hue = 30;
             radial.adjust.color_sat = 20;
             doc.masks = {radial};
-            EXPECT_TRUE(app.session.set_develop(first, doc, "Masks"));
+            EXPECT_TRUE(engine::DevelopEdits{app.session}.set_develop(first, doc, "Masks"));
             app.session.library.active_mask = 1;
         }
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
@@ -517,7 +518,7 @@ TEST(ManageEffectPresets, ApplyAndUpdateActOnTheSelectedMask) {
     ASSERT_EQ(m.params_of("mask.applyEffect").size(), 1u);
     EXPECT_EQ(m.params_of("mask.applyEffect").front(), (json{{"name", "Plain"}, {"id", id}}));
     const auto photo = *m.app.session.active();
-    EXPECT_DOUBLE_EQ((*m.app.session.develop_of(photo))->masks.at(0).adjust.exposure, 0.5) << "the preset's settings";
+    EXPECT_DOUBLE_EQ((*engine::DevelopReads{m.app.session}.develop_of(photo))->masks.at(0).adjust.exposure, 0.5) << "the preset's settings";
 }
 
 TEST(ManageEffectPresets, DuplicateSelectsTheCopyTheEngineNamed) {

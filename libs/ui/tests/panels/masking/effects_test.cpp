@@ -15,6 +15,7 @@
 #include "zorva/ui/panels/mask_effects/menu.h"
 #include "zorva/ui/state/dialog.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::masking_effects {
 namespace {
@@ -171,7 +172,7 @@ TEST(MaskEffectMenu, TheRowShowsTheMatchingPresetOrCustom) {
         if (match) {
             ds::DevelopSettings doc = p.doc_of(1);
             doc.masks[0].adjust.exposure = 0.5;
-            ASSERT_TRUE(p.app.session.set_develop(zm::PhotoId{1}, doc, "Masks"));
+            ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
         }
         p.frames(2);
         bool shown = false;
@@ -293,7 +294,7 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePrese
     EXPECT_EQ(p.app.loupe().hover_preview_next->settings, first) << "handed again, not copied";
     ds::DevelopSettings doc = p.doc_of(1);
     doc.light.exposure = 1.25;
-    ASSERT_TRUE(p.app.session.set_develop(zm::PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Exposure"));
     p.frames(1);
     const auto& again = p.app.loupe().hover_preview_next;
     ASSERT_TRUE(again);
@@ -388,7 +389,7 @@ TEST(MaskEffectMenu, ResetSlidersZeroesTheFieldsAndForgetsTheKindsPreset) {
     ds::DevelopSettings doc = p.doc_of(1);
     doc.masks[0].adjust.exposure = 1;
     doc.masks[0].adjust.amount = 70;
-    ASSERT_TRUE(p.app.session.set_develop(zm::PhotoId{1}, doc, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
     p.app.session.library.prefs.mask_tool_effects["brush"] = "Warm";
     p.open();
     p.sent.clear();
@@ -425,7 +426,7 @@ TEST(MaskEffectMenu, TheUpdateEntrysRules) {
         if (c.matching) {
             ds::DevelopSettings doc = p.doc_of(1);
             doc.masks[0].adjust.exposure = 0.5;
-            ASSERT_TRUE(p.app.session.set_develop(zm::PhotoId{1}, doc, "Masks"));
+            ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
         }
         p.open();
         EXPECT_EQ(p.has("maskEffectMenu:update"), c.label.has_value());

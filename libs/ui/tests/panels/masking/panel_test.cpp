@@ -11,6 +11,7 @@
 
 #include "panels/masking/masking_fixture.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::masking_panel {
 namespace {
@@ -60,7 +61,7 @@ struct Tab : MaskingPanel {
             const auto kind = params.at("kind").get<std::string>();
             const std::uint32_t next = static_cast<std::uint32_t>(doc.masks.size() + 1);
             doc.masks.push_back(mask(next, kind, {kind}));
-            if (!app.session.set_develop(zm::PhotoId{1}, std::move(doc), "Create New Mask"))
+            if (!engine::DevelopEdits{app.session}.set_develop(zm::PhotoId{1}, std::move(doc), "Create New Mask"))
                 return std::unexpected(CommandError("refused"));
             app.session.library.active_mask = next;
             return json{{"activeMask", next}};

@@ -12,6 +12,7 @@
 #include "../../engine/tests/library_stores.h"
 #include "fixtures/demo_app.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/panels/notices/activity.h"
@@ -129,12 +130,12 @@ struct FailingLibrary {
         files->fail_snapshot = snapshots_fail;
         for (int i = 0; i < changes; ++i)
             samples::rate(app.session, 1 + i % 2, static_cast<std::uint8_t>(3 + i));
-        ASSERT_TRUE(app.session.unsaved());
+        ASSERT_TRUE(engine::LibraryStatus{app.session}.unsaved());
     }
     // The ratings of photos 1 and 2 in a session that opens the library's files afresh.
     std::pair<int, int> reopened_ratings() const {
         engine::Session again;
-        EXPECT_TRUE(again.open_stores(engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
+        EXPECT_TRUE(engine::LibraryFiles{again}.open_stores(engine::library::LibraryStores{"/memory", std::make_unique<samples::MemStore>(files),
                                                                      std::make_unique<samples::MemStore>(files), false},
                                       false, std::nullopt));
         const auto rating = [&](std::uint64_t id) {
@@ -151,7 +152,7 @@ TEST(QuitPrompt, AWriteThatSucceedsOnTheFinalAttemptQuitsWithoutAsking) {
     f.files->fail_append = false;
     EXPECT_TRUE(notices::may_close(f.app));
     EXPECT_FALSE(f.app.quit_prompt);
-    EXPECT_FALSE(f.app.session.unsaved());
+    EXPECT_FALSE(engine::LibraryStatus{f.app.session}.unsaved());
 }
 
 TEST(QuitPrompt, ClosingTheLibraryKeepsWhatTheJournalCouldNotTakeAndQuits) {
@@ -171,7 +172,7 @@ TEST(QuitPrompt, UnwrittenChangesAskAfterTheFinalAttemptAndQuitAnywayQuits) {
     EXPECT_GT(f.files->appends, appends);  // tried again first
     ASSERT_TRUE(f.app.quit_prompt);
     EXPECT_EQ(f.app.quit_prompt->kind, notices::QuitPrompt::Kind::unsaved);
-    const auto unsaved = f.app.session.unsaved();
+    const auto unsaved = engine::LibraryStatus{f.app.session}.unsaved();
     EXPECT_EQ(f.app.quit_prompt->message,
               "1 change couldn't be written to disk: " + unsaved->second + "\nIf you quit now, it is lost.");
     // Retry: asked again, the write fails again, the prompt comes back.
@@ -189,7 +190,7 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     f.rate(true, 3);
     EXPECT_FALSE(notices::may_close(f.app));
     ASSERT_TRUE(f.app.quit_prompt);
-    const auto unsaved = f.app.session.unsaved();
+    const auto unsaved = engine::LibraryStatus{f.app.session}.unsaved();
     EXPECT_EQ(f.app.quit_prompt->message,
               "3 changes couldn't be written to disk: " + unsaved->second + "\nIf you quit now, they are lost.");
     // The disk is back: Try Saving Again writes the changes and quits.
@@ -198,7 +199,7 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     notices::answer(f.app, "quitRetry");
     EXPECT_FALSE(f.app.quit_prompt);
     EXPECT_TRUE(f.app.state.runtime.quit);
-    EXPECT_FALSE(f.app.session.unsaved());
+    EXPECT_FALSE(engine::LibraryStatus{f.app.session}.unsaved());
     // Every change is on disk: the library opens with all three.
     EXPECT_EQ(f.reopened_ratings(), (std::pair{5, 4}));
 }

@@ -10,6 +10,7 @@
 #include "zorva/ui/state/dialog.h"
 #include "zorva/engine/render/jobs.h"
 #include "fixtures/engine_answers.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::presets_panel_tests {
 namespace {
@@ -152,7 +153,7 @@ TEST(PresetsPanel, EachConditionOfTheRecordHidesTheSlider) {
         {"selection", [](engine::Session& s) { s.library.view.selection = {PhotoId{2}, PhotoId{1}}; }},
         {"active photo", [](engine::Session& s) { s.library.view.active = PhotoId{2}; }},
         {"commit serial", [](engine::Session& s) { ++s.library.stacks.commit_count; }},
-        {"open interaction", [](engine::Session& s) { ASSERT_TRUE(s.begin_interaction("Exposure")); }},
+        {"open interaction", [](engine::Session& s) { ASSERT_TRUE(engine::DevelopEdits{s}.begin_interaction("Exposure")); }},
         {"something to redo", [](engine::Session& s) { s.library.stacks.redo.push_back(s.library.stacks.undo.back()); }},
         {"last step of another label", [](engine::Session& s) { s.library.presets.presets[3].name = "Renamed"; }},
     };

@@ -8,6 +8,7 @@
 #include "panels/edit/edit_fixture.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/ui/panels/presets/presets.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::ui::testing_support::presets_panel {
 
@@ -60,7 +61,7 @@ struct PresetsPanel : edit_panel::EditPanel {
         frame({shell::PointerMoved{c.x, c.y}});
     }
     const develop::settings::DevelopSettings& stored_of(std::uint64_t id) const {
-        return **app.session.develop_of(catalog::model::PhotoId{id});
+        return **engine::DevelopReads{app.session}.develop_of(catalog::model::PhotoId{id});
     }
 };
 

@@ -21,6 +21,7 @@
 #include "fixtures/shared_glyphs.h"
 #include "zorva/catalog/catalog.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/panels/right/right.h"
 #include "zorva/ui/state/state.h"
@@ -132,7 +133,7 @@ public:
         for (const auto& s : sent) out.push_back(s.id);
         return out;
     }
-    const develop::settings::DevelopSettings& stored() const { return **app.session.develop_of(zm::PhotoId{1}); }
+    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}); }
 
 private:
     void pass(shell::Frame& f) {

@@ -16,6 +16,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/ui/state/state.h"
 
@@ -68,7 +69,7 @@ zm::Photo raw_shot(std::uint64_t id, std::string camera) {
 
 engine::Session library_at(const fs::path& folder) {
     engine::Session s;
-    EXPECT_TRUE(s.open_library(folder, false));
+    EXPECT_TRUE(engine::LibraryFiles{s}.open_library(folder, false));
     for (std::uint64_t id = 1; id <= 2; ++id)
         EXPECT_TRUE(s.commit("Add Photo", catalog::Op{catalog::ops::AddPhoto{raw_shot(id, id == 1 ? "Canon EOS R5" : "NIKON Z 6")}}));
     for (const char* name : {"Studio", "Travel"})
@@ -159,14 +160,14 @@ TEST(ImportTabOnDisk, ADamagedFileOpensOnTheReadersDefaults) {
         const fs::path folder = dir / "Library";
         {
             engine::Session s;
-            ASSERT_TRUE(s.open_library(folder, false));
-            ASSERT_TRUE(s.close_library());
+            ASSERT_TRUE(engine::LibraryFiles{s}.open_library(folder, false));
+            ASSERT_TRUE(engine::LibraryFiles{s}.close_library());
         }
         const fs::path prefs = folder / std::string(engine::library::PREFS_FILE);
         std::ofstream(prefs, std::ios::binary) << damaged;
         ASSERT_FALSE(engine::library::prefs_from_text(damaged)) << "the reader refuses it whole";
         engine::Session s;
-        ASSERT_TRUE(s.open_library(folder, false));
+        ASSERT_TRUE(engine::LibraryFiles{s}.open_library(folder, false));
         EXPECT_TRUE(s.library.prefs.import_defaults == engine::import::ImportDefaults{});
         EXPECT_EQ(s.library.prefs.cache_mb, 0u);
         SettingsTabs t("import", ZorvaApp(std::move(s), Services{}));

@@ -17,6 +17,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/panels/settings/settings.h"
 #include "zorva/ui/state/dialog.h"
@@ -40,8 +41,8 @@ struct Switching {
     // A library made and let go by a session of its own.
     std::string library(const std::string& name) const {
         engine::Session writer;
-        EXPECT_TRUE(writer.open_library(home / name, false));
-        EXPECT_TRUE(writer.close_library());
+        EXPECT_TRUE(engine::LibraryFiles{writer}.open_library(home / name, false));
+        EXPECT_TRUE(engine::LibraryFiles{writer}.close_library());
         return at(name);
     }
     std::string open_folder() const {

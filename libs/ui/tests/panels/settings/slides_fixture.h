@@ -21,6 +21,7 @@
 #include "shared_tools.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 
 namespace zorva::ui::testing_support {
@@ -179,7 +180,7 @@ struct SlidesOnDisk {
 
     SlidesOnDisk() {
         engine::Session s;
-        EXPECT_TRUE(s.open_library(folder, false));
+        EXPECT_TRUE(engine::LibraryFiles{s}.open_library(folder, false));
         tab = std::make_unique<Slides>(ZorvaApp(std::move(s), Services{}));
     }
     Slides& t() { return *tab; }

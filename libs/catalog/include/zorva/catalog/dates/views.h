@@ -2,6 +2,7 @@
 // The library's capture dates as a year/month/day tree, and the date headers of the grid.
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,13 +33,15 @@ using StackIdOf = json::FunctionRef<std::optional<model::StackId>(model::PhotoId
 
 // The runs of consecutive photos of `ids` (display order) under one date header. Only
 // the three date sort keys group; members of a stack share the key of the first of them
-// met in the list.
+// met in the list. With `until`, the runs stop before the first one that would start at
+// or after that index: the photos up to it are covered, the last run whole.
 std::vector<DateRun> date_runs(PhotoFind find, StackIdOf stack_of, std::span<const model::PhotoId> ids,
-                               query::SortKey key, GroupBy group);
+                               query::SortKey key, GroupBy group,
+                               std::size_t until = std::numeric_limits<std::size_t>::max());
 
 // The same over a catalog and its stacks.
 std::vector<DateGroup> date_groups(const Catalog& catalog);
 std::vector<DateRun> date_runs(const Catalog& catalog, std::span<const model::PhotoId> ids, query::SortKey key,
-                               GroupBy group);
+                               GroupBy group, std::size_t until = std::numeric_limits<std::size_t>::max());
 
 }  // namespace zorva::catalog::dates

@@ -27,8 +27,6 @@ namespace zorva::engine::lightroom_catalog {
 
 struct CatalogImport;
 
-using foreign::catalog_rows::CatalogRow;
-
 // What the conversions are made for: the record's white-balance target and its width over
 // its height.
 struct RecordShape {
@@ -62,6 +60,6 @@ std::expected<sidecar::SidecarData, base::ErrorCause> read_packet(std::string_vi
 // A new record's kind when it is made from the catalog's own "fileFormat": raws by name.
 bool catalog_raw_format(std::string_view format);
 // A catalog number as a size: 0 for negative, at most the 32-bit limit.
-std::uint32_t catalog_size(const CatalogRow& row, std::string_view key);
+std::uint32_t catalog_size(const foreign::catalog_rows::CatalogRow& row, std::string_view key);
 
 }  // namespace zorva::engine::lightroom_catalog

@@ -28,10 +28,6 @@ class Session;
 
 namespace zorva::engine::lightroom_catalog {
 
-// The rows, packets and file checks are the foreign library's; the read and its steps here
-// name them as their own.
-using namespace foreign::catalog_rows;
-
 inline constexpr std::string_view CANCELLED = "Lightroom import cancelled";
 inline constexpr std::string_view CHANGED = "catalog changed during reading; close Lightroom and retry";
 // Steps of a whole import: one per table read here, and the job's own pass over the photos.
@@ -77,7 +73,7 @@ struct RootFolder {
     // Set when the root's own path is not text: every photo below it is refused with it.
     std::string refused_photos;
 };
-std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<CatalogRow>& rows,
+std::unordered_map<std::int64_t, RootFolder> resolve_roots(const std::vector<foreign::catalog_rows::CatalogRow>& rows,
                                                            const std::filesystem::path& catalog,
                                                            std::vector<std::string>& warnings);
 
@@ -89,11 +85,11 @@ struct CatalogPhoto {
     std::string develop_settings;
     std::string xmp;
     std::vector<std::string> keywords;  // "Places|France|Paris", one per assignment
-    std::vector<CatalogRow> history;
-    std::vector<CatalogRow> snapshots;
+    std::vector<foreign::catalog_rows::CatalogRow> history;
+    std::vector<foreign::catalog_rows::CatalogRow> snapshots;
     OriginalAccess original_access;
     std::int64_t id_local = 0;
-    CatalogRow image;
+    foreign::catalog_rows::CatalogRow image;
 
     // The original may be opened and is an existing regular file (links followed).
     bool original_is_file() const;
@@ -104,9 +100,9 @@ struct CatalogPhoto {
 struct CatalogImport {
     std::string catalog_path;
     std::vector<CatalogPhoto> photos;
-    std::vector<CatalogRow> collections;
-    std::vector<CatalogRow> collection_images;
-    std::vector<CatalogRow> collection_contents;
+    std::vector<foreign::catalog_rows::CatalogRow> collections;
+    std::vector<foreign::catalog_rows::CatalogRow> collection_images;
+    std::vector<foreign::catalog_rows::CatalogRow> collection_contents;
     std::vector<std::string> warnings;
 };
 

@@ -26,12 +26,10 @@ class CatalogRow;
 
 namespace zorva::engine::lightroom_catalog {
 
-using foreign::catalog_rows::CatalogRow;
-
 struct CollectionInput {
     std::string_view catalog_path;
-    const std::vector<CatalogRow>& collections;
-    const std::vector<CatalogRow>& collection_images;
+    const std::vector<foreign::catalog_rows::CatalogRow>& collections;
+    const std::vector<foreign::catalog_rows::CatalogRow>& collection_images;
     // Catalog photo local id to the library photo it became.
     const std::map<std::int64_t, catalog::model::PhotoId>& photos;
 };

@@ -12,6 +12,7 @@
 #include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/pipeline/colorops.h"
 
 namespace zorva::engine::cmd::color {
@@ -66,7 +67,7 @@ const DevelopSettings& current(const Session& session, PhotoId photo) {
 }
 
 Outcome store(Session& session, PhotoId photo, DevelopSettings doc, std::string_view label, nlohmann::json answer) {
-    if (auto done = session.set_develop(photo, std::move(doc), label); !done) return std::unexpected(done.error());
+    if (auto done = DevelopEdits{session}.set_develop(photo, std::move(doc), label); !done) return std::unexpected(done.error());
     return answer;
 }
 

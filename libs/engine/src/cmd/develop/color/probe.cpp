@@ -8,6 +8,7 @@
 #include "zorva/engine/cmd/develop/color.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/pipeline/plan.h"
 #include "zorva/pipeline/render.h"
 #include "zorva/pipeline/source.h"
@@ -29,9 +30,9 @@ std::expected<std::array<float, 3>, EngineError> probe(Session& session, std::st
     const auto photo = session.active();
     if (!photo) return std::unexpected(bad(command, "no active photo"));
     // The editor's own source.
-    const auto source = session.source_now(*photo, Level::Thumbnail);
+    const auto source = PhotoSources{session}.source_now(*photo, Level::Thumbnail);
     if (!source) return std::unexpected(bad(command, source.error()));
-    const auto info = session.source_info(*photo);
+    const auto info = SourceFacts{session}.source_info(*photo);
     auto settings = std::make_shared<DevelopSettings>(*session.library.catalog.find_photo(*photo)->develop);
     neutralise(*settings);
 

@@ -21,6 +21,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/prepare.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 
 namespace zorva::engine::cmd::convert {
 namespace {
@@ -107,7 +108,7 @@ std::expected<std::vector<PhotoId>, EngineError> edit_targets(const Session& s, 
 // file. A generated demo photo has no folder of its own.
 std::expected<std::string, EngineError> copy_folder(const Session& s, const model::Photo& photo, const Json& params) {
     if (const auto dir = str_param(params, "dir"); dir && !base::trim_white(*dir).empty()) {
-        if (auto refused = s.check_write_folder(*dir)) return std::unexpected(bad(EDIT_ID, std::move(*refused)));
+        if (auto refused = WriteChecks{s}.check_write_folder(*dir)) return std::unexpected(bad(EDIT_ID, std::move(*refused)));
         return std::string(*dir);
     }
     if (const auto* file = photo.source.as_file())

@@ -12,6 +12,9 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/fsx/read.h"
 #include "zorva/json/write.h"
 #include "zorva/engine/error.h"
@@ -97,7 +100,7 @@ Outcome reset(Session& session, const nlohmann::json& params) {
         return std::unexpected(bad(ID, fmt::format("unknown channel `{}` (one of {})", word, CHANNELS)));
     }
     const auto label = word == "all" ? std::string("Reset Tone Curve") : fmt::format("Reset Tone Curve ({})", word);
-    return stored_then(session.set_develop(id, std::move(doc), label), {{"channel", word}});
+    return stored_then(DevelopEdits{session}.set_develop(id, std::move(doc), label), {{"channel", word}});
 }
 
 Outcome presets(Session& session, const nlohmann::json&) { return list(session); }
@@ -113,7 +116,7 @@ Outcome apply_preset(Session& session, const nlohmann::json& params) {
     if (!active) return std::unexpected(std::move(active.error()));
     auto& [id, doc] = *active;
     it->apply(doc.curve);
-    return stored_then(session.set_develop(id, std::move(doc), fmt::format("Point Curve: {}", it->name)),
+    return stored_then(DevelopEdits{session}.set_develop(id, std::move(doc), fmt::format("Point Curve: {}", it->name)),
                        {{"name", it->name}});
 }
 
@@ -129,7 +132,7 @@ Outcome save_preset(Session& session, const nlohmann::json& params) {
     if (preset.master.empty() && preset.red.empty() && preset.green.empty() && preset.blue.empty())
         return std::unexpected(bad(ID, "the point curve is linear: shape it first"));
     put(session, std::move(preset));
-    auto saved = session.save_prefs();
+    auto saved = LibraryFiles{session}.save_prefs();
     return stored_then(std::move(saved), list(session));
 }
 
@@ -141,7 +144,7 @@ Outcome delete_preset(Session& session, const nlohmann::json& params) {
     const auto removed = std::erase_if(session.library.prefs.curve_presets,
                                        [&](const CurvePreset& p) { return same_name(p.name, *name); });
     if (removed == 0) return std::unexpected(bad(ID, fmt::format("no curve preset `{}`", *name)));
-    auto saved = session.save_prefs();
+    auto saved = LibraryFiles{session}.save_prefs();
     return stored_then(std::move(saved), list(session));
 }
 
@@ -178,7 +181,7 @@ Outcome import_presets(Session& session, const nlohmann::json& params) {
         }
     }
     if (!imported.empty()) {
-        if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+        if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     }
     return nlohmann::json{{"imported", std::move(imported)}, {"failed", std::move(failed)}};
 }
@@ -202,7 +205,7 @@ Outcome export_presets(Session& session, const nlohmann::json& params) {
         chosen = session.library.prefs.curve_presets;
     }
     if (chosen.empty()) return std::unexpected(bad(ID, "no curve presets to export (save one first, or pass names)"));
-    if (auto refused = session.check_write_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
+    if (auto refused = WriteChecks{session}.check_write_target(path)) return std::unexpected(bad(ID, std::move(*refused)));
     if (auto written = export_::write_with(path, to_file(chosen), true); !written)
         return std::unexpected(as_message(std::move(written.error())));
     return nlohmann::json{{"path", path}, {"count", chosen.size()}};

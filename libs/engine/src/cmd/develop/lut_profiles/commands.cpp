@@ -15,6 +15,7 @@
 #include "zorva/engine/presets/import.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/fsx/read.h"
 #include "zorva/pipeline/lut.h"
 
@@ -95,7 +96,7 @@ Outcome delete_imported(Session& session, const nlohmann::json& params) {
     list.erase(it);
     // prefs.json goes first: while it still names the file, the file stays. A save that
     // fails leaves the profile listed and usable, as the disk still has it.
-    if (auto saved = session.save_prefs(); !saved) {
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) {
         list.insert(list.begin() + at, removed);
         return std::unexpected(std::move(saved.error()));
     }
@@ -153,7 +154,7 @@ Outcome import(Session& session, const nlohmann::json& params) {
     }
     session.library.luts = std::make_shared<const lut::LutSet>(std::move(luts));
     // What was copied and listed before a copy failed is saved too: its files are there.
-    auto saved = session.save_prefs();
+    auto saved = LibraryFiles{session}.save_prefs();
     if (stopped) {
         if (!saved) base::log::error(LOG_TARGET, fmt::format("{}: {}", IMPORT, saved.error().message()));
         return std::unexpected(std::move(*stopped));

@@ -12,6 +12,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 #include "zorva/engine/error.h"
@@ -36,7 +37,7 @@ Outcome export_effects(Session& s, const Json& params) {
     // answer is the same whatever is selected), and written whole or not at all, so a failed
     // write keeps the earlier file.
     const std::string target = path.string();
-    if (auto refused = s.check_write_target(target)) return std::unexpected(EngineError::Message{std::move(*refused)});
+    if (auto refused = WriteChecks{s}.check_write_target(target)) return std::unexpected(EngineError::Message{std::move(*refused)});
 
     std::optional<std::vector<std::string>> names;
     if (const auto* list = param(params, "names"); list && list->is_array()) {

@@ -9,6 +9,7 @@
 #include "zorva/engine/cmd/develop/mask_effect_files.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::mask_effect_files {
 namespace {
@@ -164,7 +165,7 @@ std::expected<std::pair<Json, Json>, EngineError> add_found(Session& s, std::vec
         f.effect.group = std::move(given);
         mask_effects::upsert(s, std::move(f.effect).normalized());
     }
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return std::pair{std::move(imported), std::move(dividers)};
 }
 

@@ -10,6 +10,8 @@
 #include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/write.h"
 
 namespace zorva::engine::cmd::mask_effects {
@@ -19,7 +21,7 @@ namespace ds = zorva::develop::settings;
 constexpr std::string_view APPLY = "mask.applyEffect";
 
 ds::DevelopSettings settings_of(const Session& s, PhotoId photo) {
-    const auto current = s.develop_of(photo);
+    const auto current = DevelopReads{s}.develop_of(photo);
     return current ? ds::DevelopSettings(**current) : ds::DevelopSettings::defaults();
 }
 
@@ -82,7 +84,7 @@ Outcome apply_effect(Session& s, const Json& params) {
                 return std::ranges::any_of(names, [&](const std::string& n) { return same_text(n, m.name); });
             };
             // Only a photo with such a mask is copied: a large selection mostly has none.
-            const auto current = s.develop_of(id);
+            const auto current = DevelopReads{s}.develop_of(id);
             if (!current || std::ranges::none_of((**current).masks, named)) continue;
             ds::DevelopSettings other(**current);
             for (auto& m : other.masks)
@@ -92,11 +94,11 @@ Outcome apply_effect(Session& s, const Json& params) {
 
     if (!others.empty()) {
         catalog::ops::Batch batch;
-        if (auto op = s.develop_op(*active, std::move(doc), label)) batch.ops.push_back(std::move(*op));
+        if (auto op = DevelopEdits{s}.develop_op(*active, std::move(doc), label)) batch.ops.push_back(std::move(*op));
         for (auto& [id, settings] : others)
-            if (auto op = s.develop_op(id, std::move(settings), label)) batch.ops.push_back(std::move(*op));
+            if (auto op = DevelopEdits{s}.develop_op(id, std::move(settings), label)) batch.ops.push_back(std::move(*op));
         if (auto done = s.commit(label, catalog::Op(std::move(batch))); !done) return std::unexpected(std::move(done.error()));
-    } else if (auto done = s.set_develop(*active, std::move(doc), label); !done) {
+    } else if (auto done = DevelopEdits{s}.set_develop(*active, std::move(doc), label); !done) {
         return std::unexpected(std::move(done.error()));
     }
 
@@ -104,7 +106,7 @@ Outcome apply_effect(Session& s, const Json& params) {
     if (!(remember && remember->is_boolean() && !remember->get<bool>()))
         for (const auto& tool : tools)
             if (tool) s.library.prefs.mask_tool_effects[*tool] = effect.name;
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return Json{{"name", effect.name},
                 {"masks", *ids},
                 {"photos", others.size() + 1},

@@ -9,6 +9,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::mask_effects {
 namespace {
@@ -89,7 +90,7 @@ Outcome tool_effect(Session& s, const Json& params) {
     } else {
         tools.erase(*tool);
     }
-    if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     Json map = Json::object();
     for (const auto& [kind, chosen] : tools) map[kind] = chosen;
     return Json{{"toolEffects", std::move(map)}};

@@ -10,6 +10,8 @@
 #include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/read.h"
 #include "zorva/json/write.h"
 
@@ -49,7 +51,7 @@ std::expected<ds::Mask, EngineError> selected_mask(const Session& session, const
     if (!photo) return std::unexpected(bad(command, "no active photo"));
     const auto id = masks::mask_id(params, session.library.active_mask, command);
     if (!id) return std::unexpected(id.error());
-    if (const auto settings = session.develop_of(*photo))
+    if (const auto settings = DevelopReads{session}.develop_of(*photo))
         for (const auto& m : (**settings).masks)
             if (m.id == *id) return m;
     return std::unexpected(bad(command, fmt::format("no mask {}", *id)));
@@ -91,7 +93,7 @@ Json listing(const Session& session) {
     const auto& prefs = session.library.prefs;
     Json current = nullptr;
     if (const auto photo = session.active(); photo && session.library.active_mask)
-        if (const auto settings = session.develop_of(*photo))
+        if (const auto settings = DevelopReads{session}.develop_of(*photo))
             for (const auto& m : (**settings).masks)
                 if (m.id == *session.library.active_mask) {
                     if (auto name = matching_effect(session, m.adjust)) current = *name;
@@ -112,7 +114,7 @@ Json listing(const Session& session) {
 }
 
 Outcome saved_listing(Session& session) {
-    if (auto saved = session.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     return listing(session);
 }
 

@@ -9,6 +9,7 @@
 #include "zorva/engine/cmd/develop/mask_effects.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/read.h"
 
 namespace zorva::engine::cmd::masks {
@@ -25,7 +26,7 @@ std::string_view kind_or(const Json& params, std::string_view fallback) {
 
 // Whether the active photo's settings hold the mask, checked before its new shape is worked out.
 bool has_mask(const Session& s, std::uint32_t id) {
-    const auto current = s.develop_of(*s.active());
+    const auto current = DevelopReads{s}.develop_of(*s.active());
     if (!current) return false;
     const auto& masks = (*current)->masks;
     return std::any_of(masks.begin(), masks.end(), [&](const Mask& m) { return m.id == id; });

@@ -14,6 +14,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/render/job.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
 #include "zorva/pipeline/blemish.h"
 #include "zorva/pipeline/dust.h"
 #include "zorva/engine/render/jobs.h"
@@ -34,7 +35,7 @@ std::expected<raster::SharedPicture, EngineError> render_for_finding(Session& s,
     auto job = RenderJobs{s}.build(photo, FIND_BOX, FIND_BOX, false, false, false, 0);
     if (!job) return std::unexpected(bad(command, "no photo"));
     RenderResult result = std::move(*job).run();
-    s.accept(result);
+    PhotoSources{s}.accept(result);
     if (!result.rendered) return std::unexpected(bad(command, std::move(result.rendered.error())));
     return std::move(result.rendered->image);
 }

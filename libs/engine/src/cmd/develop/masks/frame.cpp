@@ -11,6 +11,7 @@
 #include "zorva/engine/cmd/develop/masks.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::engine::cmd::masks {
 namespace {
@@ -50,11 +51,11 @@ std::expected<void, EngineError> edit_document(Session& session, std::string_vie
                                                DocumentEdit edit) {
     const auto photo = session.active();
     if (!photo) return std::unexpected(bad(command, "no active photo"));
-    const auto current = session.develop_of(*photo);
+    const auto current = DevelopReads{session}.develop_of(*photo);
     auto copy = current ? ds::DevelopSettings(**current) : ds::DevelopSettings::defaults();
     if (auto edited = edit(copy); !edited) return edited;
     if (auto within = check_mask_limits(copy.masks, command); !within) return within;
-    return session.set_develop(*photo, std::move(copy), label);
+    return DevelopEdits{session}.set_develop(*photo, std::move(copy), label);
 }
 
 Outcome masks_edit(Session& session, std::string_view command, std::uint32_t id, std::string_view label,

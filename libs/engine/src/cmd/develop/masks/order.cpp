@@ -10,6 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/read.h"
 
 namespace zorva::engine::cmd::masks {
@@ -136,7 +137,7 @@ Outcome move(Session& s, const Json& params) {
     const auto id = mask_id(params, s.library.active_mask, MOVE);
     if (!id) return std::unexpected(id.error());
     const auto photo = s.active();
-    const auto current = photo ? s.develop_of(*photo) : std::nullopt;
+    const auto current = photo ? DevelopReads{s}.develop_of(*photo) : std::nullopt;
     const MaskList none;
     const MaskList& masks = current ? (*current)->masks : none;
     const auto found = std::find_if(masks.begin(), masks.end(), [&](const Mask& m) { return m.id == *id; });

@@ -11,6 +11,7 @@
 #include "zorva/develop/sanitize.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/develop/edits.h"
 
 namespace zorva::engine::cmd::masks {
 namespace {
@@ -26,7 +27,7 @@ std::expected<std::size_t, EngineError> eye_index(Session& s, const Json& params
     if (!index) return std::unexpected(index.error());
     const auto photo = s.active();
     if (!photo) return std::unexpected(bad(command, "no active photo"));
-    const auto doc = s.develop_of(*photo);
+    const auto doc = DevelopReads{s}.develop_of(*photo);
     if (!doc || *index >= (**doc).red_eye.size()) return std::unexpected(bad(command, "no such eye"));
     return static_cast<std::size_t>(*index);
 }

@@ -6,6 +6,8 @@
 #include "handlers.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/pipeline/local/color_range.h"
 #include "zorva/pipeline/request.h"
 
@@ -42,15 +44,15 @@ Outcome sample_color(Session& s, const Json& params) {
     const auto photo = s.active();
     if (!photo) return std::unexpected(bad(SAMPLE, "no active photo"));
 
-    const auto source = s.source_now(*photo, Level::Thumbnail);
+    const auto source = PhotoSources{s}.source_now(*photo, Level::Thumbnail);
     if (!source) return std::unexpected(bad(SAMPLE, source.error()));
-    const auto current = s.develop_of(*photo);
+    const auto current = DevelopReads{s}.develop_of(*photo);
     const auto settings = current ? current->handle() : catalog::model::SharedSettings().handle();
     pipeline::RenderRequest request;
     request.width = SAMPLE_BOX;
     request.height = SAMPLE_BOX;
     const auto sample =
-        pipeline::local::color_range_sample(**source, s.source_info(*photo), settings, request, *x, *y);
+        pipeline::local::color_range_sample(**source, SourceFacts{s}.source_info(*photo), settings, request, *x, *y);
     if (!sample) return std::unexpected(bad(SAMPLE, "the point is outside the photo"));
 
     const auto id = mask_id(params, s.library.active_mask, SAMPLE);

@@ -11,6 +11,8 @@
 #include "zorva/develop/document.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/render/photo_sources.h"
+#include "zorva/engine/develop/edits.h"
 #include "zorva/json/read.h"
 
 namespace zorva::engine::cmd::masks {
@@ -37,7 +39,7 @@ std::expected<ds::SpotMode, EngineError> spot_mode(const Json& value, std::strin
 std::size_t spot_count(const Session& s) {
     const auto photo = s.active();
     if (!photo) return 0;
-    const auto doc = s.develop_of(*photo);
+    const auto doc = DevelopReads{s}.develop_of(*photo);
     return doc ? (**doc).spots.size() : 0;
 }
 
@@ -49,8 +51,8 @@ double spot_percent(double v) { return std::clamp(v, 0.0, 100.0); }
 std::optional<geom::Point> SourceSearch::pick(const ds::Spot& spot, const std::optional<geom::Point>& current) {
     if (!tried_) {
         tried_ = true;
-        if (auto source = session_.source_now(photo_, Level::Thumbnail))
-            preview_ = pipeline::spots::search_preview(**source, session_.source_info(photo_), doc_);
+        if (auto source = PhotoSources{session_}.source_now(photo_, Level::Thumbnail))
+            preview_ = pipeline::spots::search_preview(**source, SourceFacts{session_}.source_info(photo_), doc_);
     }
     if (!preview_) return std::nullopt;
     return pipeline::spots::pick_source(*preview_, spot, current);
@@ -145,7 +147,7 @@ Outcome spot_refresh_source(Session& s, const Json& params) {
     const auto index = spot_index(s, params, SPOT_REFRESH);
     if (!index) return std::unexpected(index.error());
     const auto photo = *s.active();
-    const auto held = *s.develop_of(photo);
+    const auto held = *DevelopReads{s}.develop_of(photo);
     const ds::Spot spot = (*held).spots[*index];
     const auto source = pick_source(s, photo, *held, spot, spot.source_offset);
     if (!source) return std::unexpected(bad(SPOT_REFRESH, "no other source fits in the photo"));

@@ -11,6 +11,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 
 namespace zorva::engine::cmd::manage {
 namespace {
@@ -102,7 +103,7 @@ Outcome save_label_set(Session& s, const Json& params) {
     } else {
         saved.push_back(std::move(set));
     }
-    if (auto written = s.save_prefs(); !written) return std::unexpected(std::move(written.error()));
+    if (auto written = LibraryFiles{s}.save_prefs(); !written) return std::unexpected(std::move(written.error()));
     return Json{{"name", name}};
 }
 
@@ -112,7 +113,7 @@ Outcome delete_label_set(Session& s, const Json& params) {
     const auto removed = std::erase_if(s.library.prefs.label_sets,
                                        [&](const LabelSet& set) { return base::ascii_iequals(set.name, *name); });
     if (removed == 0) return std::unexpected(bad(DELETE_SET, fmt::format("no user label set `{}`", *name)));
-    if (auto written = s.save_prefs(); !written) return std::unexpected(std::move(written.error()));
+    if (auto written = LibraryFiles{s}.save_prefs(); !written) return std::unexpected(std::move(written.error()));
     return Json{{"deleted", *name}};
 }
 

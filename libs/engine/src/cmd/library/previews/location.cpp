@@ -10,6 +10,8 @@
 #include "zorva/engine/cmd/library/previews.h"
 #include "flag.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/engine/library/smart.h"
 
 namespace zorva::engine::cmd::previews {
@@ -64,7 +66,7 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
     const std::filesystem::path current = *session.library.sources.smart_previews_dir;
     if (target == current) return location_json(session);
     // Checked before the folder is made: previews never go among originals or settings.
-    if (auto refused = session.check_previews_folder(target.string()))
+    if (auto refused = WriteChecks{session}.check_previews_folder(target.string()))
         return std::unexpected(bad(LOCATION, std::move(*refused)));
     if (auto writable = smart::check_writable(target); !writable)
         return std::unexpected(bad(LOCATION, std::move(writable.error())));
@@ -84,7 +86,7 @@ Outcome smart_location(Session& session, const nlohmann::json& params) {
 
     auto old_custom = std::exchange(session.library.prefs.smart_previews_dir, custom);
     auto old_folder = std::exchange(session.library.sources.smart_previews_dir, target);
-    if (auto saved = session.save_prefs(); !saved) {
+    if (auto saved = LibraryFiles{session}.save_prefs(); !saved) {
         session.library.prefs.smart_previews_dir = std::move(old_custom);
         session.library.sources.smart_previews_dir = std::move(old_folder);
         return std::unexpected(std::move(saved.error()));

@@ -11,6 +11,7 @@
 #include "zorva/engine/export/place.h"
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/error.h"
 
 namespace zorva::engine::cmd::preset_files {
@@ -32,7 +33,7 @@ Outcome export_(Session& s, const Json& params) {
     // Asked before the presets are chosen, so that a path the program never writes is refused
     // whatever the library holds.
     const std::string target = base::to_valid_utf8(path.native());
-    if (auto refused = s.check_write_target(target)) return std::unexpected(bad(EXPORT, std::move(*refused)));
+    if (auto refused = WriteChecks{s}.check_write_target(target)) return std::unexpected(bad(EXPORT, std::move(*refused)));
 
     std::optional<std::vector<std::string>> ids;
     if (const auto* list = param(params, "ids"); list && list->is_array()) {

@@ -17,6 +17,7 @@
 #include "zorva/engine/cmd/session/prefs.h"
 #include "zorva/engine/library/prefs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
 
@@ -175,10 +176,10 @@ Outcome prefs(Session& s, const Json& params) {
     if (cache) {
         const auto mb = whole_number(*cache);
         if (!mb) return std::unexpected(bad(PREFS_ID, "cacheMb must be a number of megabytes"));
-        if (auto saved = s.set_cache_mb(static_cast<std::uint32_t>(std::min(*mb, CACHE_MB_CAP))); !saved)
+        if (auto saved = LibraryFiles{s}.set_cache_mb(static_cast<std::uint32_t>(std::min(*mb, CACHE_MB_CAP))); !saved)
             return std::unexpected(std::move(saved.error()));
     } else if (import_changes || camera_change || forget) {
-        if (auto saved = s.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
+        if (auto saved = LibraryFiles{s}.save_prefs(); !saved) return std::unexpected(std::move(saved.error()));
     }
     return current(s);
 }

@@ -138,7 +138,7 @@ std::expected<std::uint64_t, std::string> bounded(const nlohmann::json& params, 
                                                   std::uint64_t fallback, std::uint64_t max);
 
 // The refusal when a picture of "ui.screenshot" or "ui.render" may not be written at
-// `path`, by the rule of every writer (Session::check_write_target), named by `method`.
+// `path`, by the rule of every writer (WriteChecks::check_write_target), named by `method`.
 std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path);
 // PNG of the picture written at `path` (nothing written without one); the reply.
 nlohmann::json save_screenshot(ZorvaApp& app, const softpaint::ImageRgba& picture, const std::optional<std::string>& path);

@@ -2,7 +2,7 @@
 // The develop commands: every change to a photo's develop settings made by name (sliders,
 // console dials, control requests), with its resets, the settings measured from the pixels,
 // white balance, profiles, point curves, crop, upright and HDR, versions, history moves and slider
-// drags. One photo's change ends in Session::set_develop; several photos' changes in one
+// drags. One photo's change ends in DevelopEdits::set_develop; several photos' changes in one
 // batch committed as one undo step.
 
 #include <cstdint>

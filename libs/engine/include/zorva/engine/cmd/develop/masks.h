@@ -1,7 +1,7 @@
 #pragma once
 // The mask commands: the table's mask, segmentation, spot and red-eye entries, and what the
 // mask commands share. Each edits a private copy of the active photo's develop document and
-// stores it once through Session::set_develop, so every command is one undo step (none
+// stores it once through DevelopEdits::set_develop, so every command is one undo step (none
 // inside an open interaction), and a command that fails stores nothing.
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "zorva/engine/slideshow/overlay/settings.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 #include "zorva/raster/image.h"
 #include "zorva/slideshow/compose.h"
 

@@ -58,6 +58,8 @@ struct GridCache {
         std::optional<catalog::query::SortKey> key;
         catalog::dates::GroupBy granularity = catalog::dates::GroupBy::Day;
         std::vector<catalog::dates::DateRun> runs;
+        std::size_t until = 0;    // the runs were asked to cover the photos before it
+        std::size_t covered = 0;  // they cover the photos before it
     };
     struct Layout {
         std::uint64_t stamp = 0;
@@ -99,10 +101,13 @@ LayoutKey layout_key(const ZorvaApp& app, float width);
 float cells_width(float area_width);
 
 // The cache's entries for the current visible list; rebuilt only when their keys differ.
+// The date runs cover at least the photos before `until`; the layout at least `reach`
+// (by default everything), the runs as far as it needs them.
 const std::vector<catalog::dates::DateRun>& date_runs(ZorvaApp& app, std::uint64_t stamp,
-                                                      std::span<const PhotoId> visible, const LayoutKey& key);
+                                                      std::span<const PhotoId> visible, const LayoutKey& key,
+                                                      std::size_t until);
 std::shared_ptr<const GridLayout> layout_of(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible,
-                                            const LayoutKey& key);
+                                            const LayoutKey& key, const Reach& reach = {});
 std::shared_ptr<const GridCache::StackIndex> stack_index(ZorvaApp& app, std::uint64_t stamp);
 std::size_t local_count(ZorvaApp& app, std::uint64_t stamp, std::span<const PhotoId> visible);
 // The selection set follows the session's selection; once a frame, before the cells.

@@ -4,18 +4,15 @@
 // top left; y is a double, since a long list at large thumbnails passes 2^24 points.
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
-namespace zorva::catalog {
-class Catalog;
-}
 namespace zorva::catalog::model {
 struct Photo;
-struct PhotoId;
 }  // namespace zorva::catalog::model
 
 namespace zorva::ui::panels::grid {
@@ -38,11 +35,24 @@ struct GridRow {
     bool operator==(const GridRow&) const = default;
 };
 
+// A layout may be worked out only down to some row (`complete` false): `cells` and `rows`
+// then end there, while `headers` and `height` below it are estimated from the rows above.
 struct GridLayout {
-    std::vector<CellRect> cells;    // one per photo of the visible list
+    std::vector<CellRect> cells;    // one per photo of the visible list (laid out)
     std::vector<CellRect> headers;  // one per group; none when ungrouped
     std::vector<GridRow> rows;      // in y order
     double height = 0;
+    bool complete = true;
+    double exact_bottom = 0;  // content y down to which every row is laid out
+};
+
+// How far to lay out: every row down to content y `bottom`, and one row past the row of
+// photo `index`. Photos after the given groups, `unknown` of them, have no groups yet and
+// are only estimated.
+struct Reach {
+    double bottom = std::numeric_limits<double>::infinity();
+    std::size_t index = 0;
+    std::size_t unknown = 0;
 };
 
 // A content rectangle on screen: `origin` (the content's top left when the offset is 0)
@@ -70,6 +80,11 @@ struct Group {
 // target cell size `thumb`. A width below 1 lays out as 1.
 GridLayout layout(std::span<const float> aspects, std::span<const Group> groups, bool square, float width,
                   float thumb);
+// The same over `count` photos whose aspects are read as the layout needs them, laid out
+// within `reach`: the rows it lays out are those of the whole layout.
+using AspectAt = std::function<float(std::size_t)>;
+GridLayout layout(std::size_t count, const AspectAt& aspect, std::span<const Group> groups, bool square, float width,
+                  float thumb, const Reach& reach);
 
 // The photo directly below (`down`) or above the one at `index`, across group headers; the
 // nearest horizontal centre wins, the left one on a tie.
@@ -81,8 +96,5 @@ std::pair<std::size_t, std::size_t> rows_in_band(const GridLayout& layout, doubl
 // Width over height of the photo as shown: after a quarter-turn orientation and the crop;
 // 1.5 for a photo the catalog does not know.
 float aspect_of(const catalog::model::Photo* photo);
-// The aspects of a visible list (all 1 in the square grid).
-std::vector<float> aspects(const catalog::Catalog& catalog, std::span<const catalog::model::PhotoId> ids,
-                           bool square);
 
 }  // namespace zorva::ui::panels::grid

@@ -22,9 +22,9 @@
 #include "python_session.h"
 #include "rerun_child.h"
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::text {
+namespace zorva::text {
 namespace {
 
 using fonts::QuarnFont;
@@ -349,4 +349,4 @@ TEST(TextLayout, EightThreadsAtOnceDrawWhatOneDraws) {
 }
 
 }  // namespace
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -21,7 +21,7 @@
 struct FT_FaceRec_;
 struct hb_font_t;
 
-namespace zorva::engine::text {
+namespace zorva::text {
 
 struct Vec2 {
   float x = 0, y = 0;
@@ -224,4 +224,4 @@ void TextLayout::draw_points(Point&& point) const {
   rasters(nullptr, [&](const GlyphRaster& r) { detail::raster_points(r, point); });
 }
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -5,7 +5,7 @@
 
 #include FT_OUTLINE_H
 
-namespace zorva::engine::text {
+namespace zorva::text {
 namespace {
 
 // One glyph's coverage over its whole-pixel bounds, in layout pixels.
@@ -101,4 +101,4 @@ void TextLayout::rasters(const DrawTarget* target, json::FunctionRef<void(const 
   }
 }
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::text {
+namespace zorva::text {
 namespace {
 
 // The first character of well-formed UTF-8 and its length in bytes.
@@ -195,4 +195,4 @@ std::optional<TextLayout> TextLayout::make(std::string_view input, bool vertical
   return layout;
 }
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

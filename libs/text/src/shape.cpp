@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::text {
+namespace zorva::text {
 
 std::optional<ShaperData> ShaperData::prepare(const Face& face) {
   const std::span<const unsigned char> bytes = face.bytes();
@@ -82,4 +82,4 @@ std::optional<std::vector<Glyph>> cell_glyphs(const Face& face, const ShaperData
   return out;
 }
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -4,7 +4,7 @@
 
 #include FT_ADVANCES_H
 
-namespace zorva::engine::text {
+namespace zorva::text {
 
 Face::Face(FT_FaceRec_* face, std::span<const unsigned char> bytes, unsigned index)
     : face_(face), bytes_(bytes), index_(index), ascender_(face->ascender), descender_(face->descender) {}
@@ -86,4 +86,4 @@ Faces faces(std::span<const fonts::QuarnFont> list) {
   return out;
 }
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -11,9 +11,9 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::text {
+namespace zorva::text {
 namespace {
 
 using fonts::QuarnFont;
@@ -37,7 +37,7 @@ constexpr std::uint16_t A = 1, B = 2;
 std::array<QuarnFont, 1> kern_list() { return {{{"Kern Test", "Regular", JPAN, kern_font()}}}; }
 
 TEST(TextLayout, TheTestFontIsThere) {
-  ASSERT_GT(kern_font().size(), 100u) << "libs/engine/tests/data/kern_test.ttf is missing";
+  ASSERT_GT(kern_font().size(), 100u) << "libs/text/tests/data/kern_test.ttf is missing";
   EXPECT_EQ(faces(kern_list())[1].family_name(), "Kern Test");
 }
 
@@ -327,4 +327,4 @@ TEST(TextLayout, GlyphsOfAFaceOutsideTheListAreSkipped) {
 }
 
 }  // namespace
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -4,12 +4,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
-namespace zorva::engine::text {
+namespace zorva::text {
 
 struct Faces::Library {
   FT_Library library = nullptr;
 };
 
-}  // namespace zorva::engine::text
+}  // namespace zorva::text

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zorva/fonts/carried.h"
-#include "zorva/engine/text/text.h"
+#include "zorva/text/text.h"
 
 namespace zorva::fonts {
 namespace {
@@ -132,7 +132,7 @@ TEST(Fonts, TheCarriedTableIsEmbeddedWhole) {
 }  // namespace
 }  // namespace zorva::fonts
 
-namespace zorva::engine::text {
+namespace zorva::text {
 namespace {
 
 using fonts::QuarnFont;
@@ -173,4 +173,4 @@ TEST(Faces, DamagedEmptyAndScriptlessRecordsAreLeftOut) {
 }
 
 }  // namespace
-}  // namespace zorva::engine::text
+}  // namespace zorva::text
