@@ -150,14 +150,14 @@ int until_rendered(Column& column, ui::ZorvaApp& app, const std::function<void(u
     do {
         (void)column.frame(app, draw);
         ++frames;
-        (void)app.renderer.collect(*app.kit, app.session);
-    } while (!probe(app.renderer).requested.empty() && wall_ms() < give_up);
+        (void)app.renderer().collect(*app.kit, app.session());
+    } while (!probe(app.renderer()).requested.empty() && wall_ms() < give_up);
     return frames;
 }
 
 std::size_t variant_requests(const ui::ZorvaApp& app) {
     std::size_t n = 0;
-    for (const auto& [slot, r] : probe(app.renderer).requested)
+    for (const auto& [slot, r] : probe(app.renderer()).requested)
         if (slot.kind() == ui::render::Slot::Kind::Variant) ++n;
     return n;
 }
@@ -168,8 +168,8 @@ struct Browser {
     ui::ZorvaApp app{demo_session(LUTS), ui::Services{}};
     std::function<void(ui::kit::Ui&)> draw;
     Browser() {
-        app.session.library.profile_favorites = {"bn.vivid"};
-        draw = [this, photo = *app.session.active()](ui::kit::Ui& ui) { ui::panels::profiles::show(app, ui, photo); };
+        app.session().library.profile_favorites = {"bn.vivid"};
+        draw = [this, photo = *app.session().active()](ui::kit::Ui& ui) { ui::panels::profiles::show(app, ui, photo); };
         (void)until_rendered(column, app, draw);
     }
     ~Browser() { (void)app.shutdown(std::chrono::seconds(10)); }
@@ -219,7 +219,7 @@ std::vector<develop::presets::Preset> many_presets() {
 void BM_presets_frame(benchmark::State& state) {
     Column column;
     ui::ZorvaApp app(demo_session(0), ui::Services{});
-    app.session.library.presets = {many_presets(), engine::presets::take_preset_generation()};
+    app.session().library.presets = {many_presets(), engine::presets::take_preset_generation()};
     const auto draw = [&](ui::kit::Ui& ui) { ui::panels::presets::show(app, ui); };
     for (int i = 0; i < 3; ++i) (void)column.frame(app, draw);
     std::vector<double> cpu;
@@ -260,7 +260,7 @@ void BM_amount_frame(benchmark::State& state) {
         if (s.library.view.selection.size() < photos) s.library.view.selection.push_back(id);
     s.library.view.active = s.library.view.selection.front();
     ui::ZorvaApp app(std::move(s), ui::Services{});
-    const std::string preset = app.session.library.presets.presets.front().id;
+    const std::string preset = app.session().library.presets.presets.front().id;
     Column column;
     const auto draw = [&](ui::kit::Ui& ui) { ui::panels::presets::show(app, ui); };
     if (!app.run_typed("preset.apply", {{"id", preset}, {"amount", 100}})) std::abort();

@@ -150,12 +150,12 @@ struct App {
     std::size_t sets = 0;
 
     App() {
-        app.renderer = timed_renderer(jobs);
-        app.state.view = ui::state::ViewMode::Detail;
-        app.state.filmstrip = false;
-        app.state.navigator = false;
-        app.state.right = ui::state::RightPanel::Edit;
-        app.state.open_sections = {"light"};
+        app.renderer() = timed_renderer(jobs);
+        app.state().view = ui::state::ViewMode::Detail;
+        app.state().filmstrip = false;
+        app.state().navigator = false;
+        app.state().right = ui::state::RightPanel::Edit;
+        app.state().open_sections = {"light"};
         ui::testing_support::record_commands(app, [this](std::string_view id, const nlohmann::json&) {
             if (id == "develop.set") {
                 set_at = Clock::now();
@@ -169,12 +169,12 @@ struct App {
         return std::nullopt;
     }
     std::optional<std::uint64_t> shown_main() const {
-        const auto it = probe(app.renderer).textures.find(Slot::main());
-        return it == probe(app.renderer).textures.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer()).textures.find(Slot::main());
+        return it == probe(app.renderer()).textures.end() ? std::nullopt : std::optional(it->second.key);
     }
     std::optional<std::uint64_t> requested_main() const {
-        const auto it = probe(app.renderer).requested.find(Slot::main());
-        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.key);
+        const auto it = probe(app.renderer()).requested.find(Slot::main());
+        return it == probe(app.renderer()).requested.end() ? std::nullopt : std::optional(it->second.key);
     }
 };
 
@@ -247,7 +247,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             case Phase::Settle:
                 // The fonts, the first main render, the panel's slider.
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer()).requested.empty() || !(track = a.track())) return true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
                 next.events = {ui::shell::PointerMoved{x, y}, ui::shell::PointerButton{x, y, ui::shell::Button::primary, true, {}}};
@@ -403,7 +403,7 @@ void BM_drag(benchmark::State& state) {
             const auto now = Clock::now();
             if (!settled) {
                 next.paced = true;
-                if (frame < 5 || !a.shown_main() || !probe(app.renderer).requested.empty() || !(track = a.track())) return true;
+                if (frame < 5 || !a.shown_main() || !probe(app.renderer()).requested.empty() || !(track = a.track())) return true;
                 settled = true;
                 x = track->x + track->width * 0.4f;
                 y = track->y + track->height / 2;
@@ -496,9 +496,9 @@ void BM_panel_frame(benchmark::State& state) {
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::GetIO().DisplaySize = {COLUMN, 4000};
     ui::ZorvaApp app(library(), ui::Services{});
-    app.state.open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
-    app.state.open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
-    if (!app.session.execute("develop.merge", {{"settings",
+    app.state().open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
+    app.state().open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
+    if (!app.session().execute("develop.merge", {{"settings",
                                                 {{"hdr", {{"enabled", true}}},
                                                  {"optics", {{"lens_profile", true}}},
                                                  {"profile", {{"id", "bn.vivid"}}}}}}))

@@ -62,8 +62,8 @@ public:
         // Planning the six preview rows is the thread's, not the frame's.
         app_->tasks().start_thread = [](std::string, std::move_only_function<void()>) {};
         if (select_all)
-            for (std::size_t i = 0; i < PHOTOS; ++i) app_->session.library.view.selection.push_back(PhotoId{i + 1});
-        app_->state.dialog = std::move(dialog);
+            for (std::size_t i = 0; i < PHOTOS; ++i) app_->session().library.view.selection.push_back(PhotoId{i + 1});
+        app_->state().dialog = std::move(dialog);
         for (int i = 0; i < 5; ++i) frame();
     }
     ~Frames() { app_.reset(); }
@@ -74,7 +74,7 @@ public:
         ImGui::Render();
         app_->kit->end_frame();
     }
-    bool open() const { return app_->state.dialog.has_value(); }
+    bool open() const { return app_->state().dialog.has_value(); }
 
 private:
     bench::WindowlessGui gui_;  // made before the application and ended after it

@@ -51,7 +51,7 @@ void host_frame(benchmark::State& st) {
     const bench::WindowlessGui gui;
     {
         ZorvaApp app(engine::Session{}, Services{});
-        app.state.dialog = import_of(static_cast<std::size_t>(st.range(0)));
+        app.state().dialog = import_of(static_cast<std::size_t>(st.range(0)));
         bench::dialog_host_frames(st, app, "Import");
     }
 }

@@ -47,7 +47,7 @@ inline void dialog_host_frames(benchmark::State& st, ui::ZorvaApp& app, const ch
         st.counters["p50_cpu_ms"] = cpu_ms[cpu_ms.size() / 2];
         st.counters["p99_cpu_ms"] = cpu_ms[(cpu_ms.size() - 1) * 99 / 100];
     }
-    if (!app.state.dialog) st.SkipWithError((std::string("the ") + dialog + " dialog closed").c_str());
+    if (!app.state().dialog) st.SkipWithError((std::string("the ") + dialog + " dialog closed").c_str());
 }
 
 }  // namespace zorva::bench

@@ -189,7 +189,7 @@ void report(benchmark::State& state, const Frames& f) {
 // The grid scrolled until every photo has had its thumbnail.
 std::expected<Frames, std::string> grid_frames() {
     ui::ZorvaApp app(library(), ui::Services{});
-    app.state.view = ui::state::ViewMode::PhotoGrid;
+    app.state().view = ui::state::ViewMode::PhotoGrid;
     Frames out;
     std::set<std::uint64_t> thumbed;
     std::optional<double> last_start, last_thumb_at, on_screen;
@@ -216,7 +216,7 @@ std::expected<Frames, std::string> grid_frames() {
         last_start = now;
         // llvmpipe's CPU time over the frames counted (the few font frames among them aside).
         if (frame == WARM) out.llvmpipe_cpu_ms = -llvmpipe_cpu_seconds() * 1e3;
-        for (const auto& [slot, tex] : probe(a.renderer).textures)
+        for (const auto& [slot, tex] : probe(a.renderer()).textures)
             if (slot.kind() == Slot::Kind::Thumb && thumbed.insert(tex.photo.value).second) last_thumb_at = now;
         const bool given_up = now - t0 > GIVE_UP_SECONDS;
         if (thumbed.size() >= PHOTOS || given_up) {
@@ -302,12 +302,12 @@ std::expected<Frames, std::string> empty_frames() {
         const std::uint64_t size = ui::panels::grid::requested_size(1, 160);
         for (int i = 1; i <= PHOTOS; ++i) {
             const zm::PhotoId id{static_cast<std::uint64_t>(i)};
-            if (auto job = zorva::engine::RenderJobs{app.session}.thumb(id, size)) app.renderer.request(Slot::thumb(id), std::move(*job), 3);
+            if (auto job = zorva::engine::RenderJobs{app.session()}.thumb(id, size)) app.renderer().request(Slot::thumb(id), std::move(*job), 3);
         }
     };
     const std::function<std::size_t()> finished = [&] {
         std::size_t n = 0;
-        while (probe(app.renderer).pool->done().try_recv()) ++n;
+        while (probe(app.renderer()).pool->done().try_recv()) ++n;
         return n;
     };
     ui::shell::WindowOptions window;

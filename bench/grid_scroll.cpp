@@ -112,7 +112,7 @@ ui::ZorvaApp& shared_app() {
 
 // The photo's thumbnail texture, made once, and a note saying it is current at `bucket`.
 void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::ImageRgba& pixels, std::uint64_t bucket) {
-    auto& renderer = app.renderer;
+    auto& renderer = app.renderer();
     const Slot slot = Slot::thumb(id);
     if (!probe(renderer).textures.contains(slot)) {
         ui::render::Tex tex{ui::kit::Texture(pixels)};
@@ -122,7 +122,7 @@ void give_thumbnail(ui::ZorvaApp& app, zm::PhotoId id, const ui::softpaint::Imag
         tex.key = 1;
         probe(renderer).textures.emplace(slot, std::move(tex));
     }
-    probe(renderer).thumbs[id] = ui::render::ThumbNote{app.session.library.catalog.photo(id), bucket, 1, false};
+    probe(renderer).thumbs[id] = ui::render::ThumbNote{app.session().library.catalog.photo(id), bucket, 1, false};
 }
 
 // The window every run draws in, with the program's fonts installed on the first frame as it
@@ -203,8 +203,8 @@ double drawn_triangles() {
 Times scroll(benchmark::State& state, Run& run, bool bare) {
     ui::ZorvaApp& app = run.app;
     // Each run has a context of its own: the textures of the last one died with it.
-    probe(app.renderer).textures.clear();
-    probe(app.renderer).thumbs.clear();
+    probe(app.renderer()).textures.clear();
+    probe(app.renderer()).thumbs.clear();
     Times times;
     double mark = 0, cpu_mark = 0;
     double offset = 0;
@@ -221,7 +221,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
         if (step > WARM) times.cpu.push_back((cpu_seconds() - cpu_mark) * 1e3);
         const double view = HEIGHT - 44;
         if (!run.layout) {
-            const auto [stamp, list] = app.session.visible_shared();
+            const auto [stamp, list] = app.session().visible_shared();
             run.visible = list;
             run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, grid::cells_width(WIDTH)));
         }
@@ -236,7 +236,7 @@ Times scroll(benchmark::State& state, Run& run, bool bare) {
             const auto [first, last] = grid::rows_in_band(*run.layout, offset, offset + view);
             for (std::size_t r = first; r < last; ++r)
                 for (std::size_t i = run.layout->rows[r].start; i < run.layout->rows[r].end; ++i) {
-                    const auto& tex = probe(app.renderer).textures.at(Slot::thumb((*run.visible)[i]));
+                    const auto& tex = probe(app.renderer()).textures.at(Slot::thumb((*run.visible)[i]));
                     const grid::ScreenRect s = grid::on_screen(run.layout->cells[i], {0, 44}, offset);
                     ui.painter().image(tex.texture, {{s.x0, s.y0}, {s.x1, s.y1}});
                 }
@@ -252,8 +252,8 @@ void BM_grid_scroll(benchmark::State& state) {
     ui::ZorvaApp& app = shared_app();
     const bool square = state.range(0) == 1;
     const float thumb = static_cast<float>(state.range(1));
-    app.state.view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
-    app.state.thumb_size = thumb;
+    app.state().view = square ? ui::state::ViewMode::SquareGrid : ui::state::ViewMode::PhotoGrid;
+    app.state().thumb_size = thumb;
     app.browse().grid_cache = {};
     for (auto _ : state) {
         Run grid_run{app, square, thumb, nullptr, nullptr};
@@ -273,21 +273,21 @@ BENCHMARK(BM_grid_scroll)
 void BM_select_then_frame(benchmark::State& state) {
     ui::ZorvaApp& app = shared_app();
     const bool range = state.range(0) == 1;
-    app.state.view = ui::state::ViewMode::PhotoGrid;
-    app.state.thumb_size = 160;
+    app.state().view = ui::state::ViewMode::PhotoGrid;
+    app.state().thumb_size = 160;
     for (auto _ : state) {
         double command_ms = 0, total_ms = 0;
         ui::kit::Context ctx;
         double start = 0;
-        probe(app.renderer).textures.clear();
-        probe(app.renderer).thumbs.clear();
+        probe(app.renderer()).textures.clear();
+        probe(app.renderer()).thumbs.clear();
         Run run{app, false, 160, nullptr, nullptr};
         ui::theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS);
         const auto ran = ui::kit::testing::run(window_options(fonts), std::vector<ui::kit::testing::Step>(4), ctx,
                                                [&](ui::kit::Ui& ui, std::size_t step) {
             if (step == 0) {
                 // Thumbnails at both ends: the new active photo is scrolled to.
-                const auto [stamp, list] = app.session.visible_shared();
+                const auto [stamp, list] = app.session().visible_shared();
                 run.visible = list;
                 run.layout = grid::layout_of(app, stamp, *list, grid::layout_key(app, grid::cells_width(WIDTH)));
                 const double view = HEIGHT - 44;
@@ -300,9 +300,9 @@ void BM_select_then_frame(benchmark::State& state) {
                 return;
             }
             if (step == 2) {
-                const auto& visible = app.session.visible();
-                app.session.library.view.selection = {visible.front()};
-                app.session.library.view.active = visible.front();
+                const auto& visible = app.session().visible();
+                app.session().library.view.selection = {visible.front()};
+                app.session().library.view.active = visible.front();
                 start = seconds();
                 if (range) {
                     (void)app.run_typed("library.select", {{"ids", {visible.back().value}}, {"mode", "range"}});
@@ -314,7 +314,7 @@ void BM_select_then_frame(benchmark::State& state) {
             grid::show_inner(app, ui);
         });
         if (!ran) state.SkipWithError(ran.error().c_str());
-        if (app.session.library.view.selection.size() != app.session.visible().size()) state.SkipWithError("not everything was selected");
+        if (app.session().library.view.selection.size() != app.session().visible().size()) state.SkipWithError("not everything was selected");
         state.counters["command_ms"] = command_ms;
         state.counters["with_frame_ms"] = total_ms;
     }
@@ -326,11 +326,11 @@ namespace film = ui::panels::detail::film;
 // Frames of the loupe's strip (or of its thumbnails' bare quads) scrolling right from `start`.
 Times film_scroll(benchmark::State& state, bool bare, double start) {
     ui::ZorvaApp& app = shared_app();
-    app.state.view = ui::state::ViewMode::Detail;
-    app.session.library.view.active.reset();  // nothing to follow
-    probe(app.renderer).textures.clear();
-    probe(app.renderer).thumbs.clear();
-    const auto [stamp, list] = app.session.visible_shared();
+    app.state().view = ui::state::ViewMode::Detail;
+    app.session().library.view.active.reset();  // nothing to follow
+    probe(app.renderer()).textures.clear();
+    probe(app.renderer()).thumbs.clear();
+    const auto [stamp, list] = app.session().visible_shared();
     const ui::kit::Rect area{{0, 44}, {WIDTH, HEIGHT}};
     const ui::kit::Rect band =
         *ui::panels::detail::layout(area, true, false, false, ui::state::BeforeAfter::Off).filmstrip;
@@ -353,7 +353,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
         } else {
             const auto near = film::cells_near(offset, view, list->size());
             for (std::size_t i = near.first; i < near.last; ++i) {
-                const auto& tex = probe(app.renderer).textures.at(Slot::thumb((*list)[i]));
+                const auto& tex = probe(app.renderer()).textures.at(Slot::thumb((*list)[i]));
                 const float x = static_cast<float>(static_cast<double>(i) * film::CELL_WIDTH - offset);
                 ui.painter().image(tex.texture.id(), {{x + 10, band.min.y + 50}, {x + 110, band.max.y - 28}});
             }
@@ -367,7 +367,7 @@ Times film_scroll(benchmark::State& state, bool bare, double start) {
 
 void BM_film_scroll(benchmark::State& state) {
     // Collapsed stacks show one photo each: fewer cells than photos.
-    const double content = static_cast<double>(shared_app().session.visible_shared().second->size()) * film::CELL_WIDTH;
+    const double content = static_cast<double>(shared_app().session().visible_shared().second->size()) * film::CELL_WIDTH;
     const double start = state.range(0) == 0 ? 0 : content - 200.0 * WIDTH;
     for (auto _ : state) {
         const Times film_times = film_scroll(state, false, start);

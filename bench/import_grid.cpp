@@ -59,7 +59,7 @@ void import_grid_frame(benchmark::State& st) {
         auto dialog = import::ImportDialog::create(scanned(static_cast<std::size_t>(st.range(0))));
         dialog.paths = {"/media/card/DCIM/100TEST"};
         dialog.transfer = true;
-        app.state.dialog = state::dialogs::Import{std::move(dialog)};
+        app.state().dialog = state::dialogs::Import{std::move(dialog)};
         bench::dialog_host_frames(st, app, "Import Photos");
     }
 }

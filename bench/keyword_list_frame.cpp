@@ -45,9 +45,9 @@ std::unique_ptr<ui::ZorvaApp> make_app(bool keywords) {
             (void)c.apply(catalog::ops::AddPhoto{std::move(p)});
         }
     auto app = std::make_unique<ui::ZorvaApp>(std::move(session), ui::Services{});
-    for (int a = 0; keywords && a < PARENTS; ++a) app->state.keyword_list_open.push_back(fmt::format("keyword {:03}", a));
+    for (int a = 0; keywords && a < PARENTS; ++a) app->state().keyword_list_open.push_back(fmt::format("keyword {:03}", a));
     for (std::uint64_t i = 1; i <= std::min<std::uint64_t>(id, 10); ++i)
-        app->session.library.view.selection.push_back(zm::PhotoId{i});
+        app->session().library.view.selection.push_back(zm::PhotoId{i});
     return app;
 }
 

@@ -116,7 +116,7 @@ void frames(benchmark::State& state, const fs::path& home, const fs::path& open)
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     ui::ZorvaApp app(engine::Session{}, ui::Services{});
-    app.state.left_panel = true;
+    app.state().left_panel = true;
     ui::panels::left::set_local_open(*app.kit, home.string(), home.string(), true);
     ui::panels::left::set_local_open(*app.kit, home.string(), open.string(), true);
     bench::SidebarFrames sidebar;

@@ -151,7 +151,7 @@ struct Open {
     void commands(std::size_t frame) {
         (void)app.run_typed("library.select", {{"ids", {PHOTO.value}}});
         (void)app.run_typed("view.detail", nlohmann::json::object());
-        if (app.state.view != ui::state::ViewMode::Detail) app.state.view = ui::state::ViewMode::Detail;
+        if (app.state().view != ui::state::ViewMode::Detail) app.state().view = ui::state::ViewMode::Detail;
         t0 = seconds();
         frame0 = frame;
     }
@@ -175,17 +175,17 @@ struct Open {
 void forget_loupe_pictures(ui::ZorvaApp& app) {
     for (const Slot& s : {Slot::main(), Slot::preview(), Slot::before(), Slot::region(), Slot::region_before(),
                           Slot::prefetch(0), Slot::prefetch(1)})
-        app.renderer.release(s);
+        app.renderer().release(s);
     app.loupe().loupe_shown.reset();
     app.loupe().loupe_plan_hold.reset();
 }
 
 std::expected<Opened, std::string> open(Start start) {
     ui::ZorvaApp app(library(), ui::Services{});
-    app.state.filmstrip = false;
-    app.state.view = start == Start::ColdThumb ? ui::state::ViewMode::PhotoGrid : ui::state::ViewMode::Detail;
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.state().filmstrip = false;
+    app.state().view = start == Start::ColdThumb ? ui::state::ViewMode::PhotoGrid : ui::state::ViewMode::Detail;
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
     enum class Phase { Settle, FirstOpen, Leave, Open, Done } phase = Phase::Settle;
     std::optional<Open> run;
     std::string failed;
@@ -199,7 +199,7 @@ std::expected<Opened, std::string> open(Start start) {
         switch (phase) {
             case Phase::Settle:
                 // The fonts are in after a few frames; the grid's thumbnail when it is there.
-                if (frame < 5 || (start == Start::ColdThumb && !a.renderer.thumb(PHOTO))) return true;
+                if (frame < 5 || (start == Start::ColdThumb && !a.renderer().thumb(PHOTO))) return true;
                 run.emplace(Open{a});
                 run->commands(frame);
                 phase = start == Start::Warm ? Phase::FirstOpen : Phase::Open;
@@ -209,14 +209,14 @@ std::expected<Opened, std::string> open(Start start) {
                 if (!run->done) return true;
                 // Away from the photo (no grid, whose thumbnail would be the first picture
                 // then), then open it again.
-                a.session.library.view.active.reset();
-                a.session.library.view.selection.clear();
+                a.session().library.view.active.reset();
+                a.session().library.view.selection.clear();
                 forget_loupe_pictures(a);
                 phase = Phase::Leave;
                 since = seconds();
                 return true;
             case Phase::Leave:
-                if (!probe(a.renderer).requested.empty()) return true;
+                if (!probe(a.renderer()).requested.empty()) return true;
                 forget_loupe_pictures(a);
                 run.emplace(Open{a});
                 run->commands(frame);
@@ -241,7 +241,7 @@ std::expected<Opened, std::string> open(Start start) {
     if (phase != Phase::Done) return std::unexpected(std::string("the window closed before the main render"));
     Opened out = run->out;
     if (app.loupe().loupe_plan_hold)
-        if (auto quick = zorva::engine::RenderJobs{app.session}.quick_view(PHOTO, std::max<std::uint64_t>(app.loupe().loupe_plan_hold->plan.render, 8), true);
+        if (auto quick = zorva::engine::RenderJobs{app.session()}.quick_view(PHOTO, std::max<std::uint64_t>(app.loupe().loupe_plan_hold->plan.render, 8), true);
             quick && quick->embedded)
             out.quick_side = quick->embedded->size_hint;
     (void)app.shutdown(std::chrono::seconds(10));

@@ -48,7 +48,7 @@ void mask_components(benchmark::State& st) {
     bench::WindowlessGui gui;
     AppFonts fonts;
     ZorvaApp app(masked_library(painted_mask(static_cast<std::size_t>(st.range(0))), 10), Services{});
-    app.state.right = state::RightPanel::Masking;
+    app.state().right = state::RightPanel::Masking;
     bench::timed_frames(st, app, 320, 1000, [&](kit::Ui& ui) { panels::masking::show(app, ui, bench::zm::PhotoId{1}); });
 }
 

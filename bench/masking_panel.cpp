@@ -28,8 +28,8 @@ void masking_panel(benchmark::State& st) {
     bench::ds::Mask mask = bench::painted_mask(static_cast<std::size_t>(st.range(0)));
     mask.adjust.exposure = 0.5;
     ZorvaApp app(bench::masked_library(mask, 10), Services{});
-    app.state.right = state::RightPanel::Masking;
-    app.state.tool = "brush";
+    app.state().right = state::RightPanel::Masking;
+    app.state().tool = "brush";
     bench::timed_frames(st, app, 320, 2400, [&](kit::Ui& ui) { panels::masking::show(app, ui, bench::zm::PhotoId{1}); });
 }
 

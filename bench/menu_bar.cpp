@@ -60,7 +60,7 @@ std::unique_ptr<ui::ZorvaApp> make_app() {
     session.library.view.selection = {zm::PhotoId{1}};
     session.library.view.active = zm::PhotoId{1};
     auto app = std::make_unique<ui::ZorvaApp>(std::move(session), ui::Services{});
-    for (int i = 0; i < 20; ++i) app->state.settings.recent_libraries.push_back(fmt::format("/nowhere/Library {:02}", i));
+    for (int i = 0; i < 20; ++i) app->state().settings.recent_libraries.push_back(fmt::format("/nowhere/Library {:02}", i));
     return app;
 }
 

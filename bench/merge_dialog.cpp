@@ -71,7 +71,7 @@ void dialog_frame(benchmark::State& st) {
     runs.preview_texture = kit::Texture(picture, {}, true);
     runs.preview_picture = std::make_shared<const raster::Rgba8Image>(std::move(picture));
     runs.preview_result = runs_ui::PreviewResult{nlohmann::json{{"ev", {-2.0, 0.0, 2.0}}},
-                                               app.state.dialog->as<state::dialogs::Merge>()->state};
+                                               app.state().dialog->as<state::dialogs::Merge>()->state};
     bench::dialog_host_frames(st, app, "merge");
     const auto& drawn = widgets::take_registry(*app.kit);
     if (!widgets::find(drawn, "merge.preview") || !widgets::find(drawn, "check:mergeStack"))
@@ -141,7 +141,7 @@ void preview_churn(benchmark::State& st) {
         };
         auto next = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < FRAMES; ++i) {
-            if (auto* open = app.state.dialog ? app.state.dialog->as<state::dialogs::Merge>() : nullptr)
+            if (auto* open = app.state().dialog ? app.state().dialog->as<state::dialogs::Merge>() : nullptr)
                 open->state.boundary_warp = static_cast<double>(i + 1);
             frame();
             next += std::chrono::microseconds(16'667);
@@ -152,7 +152,7 @@ void preview_churn(benchmark::State& st) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        app.state.dialog.reset();
+        app.state().dialog.reset();
         while (alive->load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         st.counters["peak_threads"] = peak->load();
         st.counters["started"] = started;

@@ -99,7 +99,7 @@ void check(benchmark::State& state, bool time_worker, bool edit = false) {
         now += 6;
         if (edit) {
             next = next * 6364136223846793005ULL + 1442695040888963407ULL;
-            (void)lib.app->session.library.catalog.apply(
+            (void)lib.app->session().library.catalog.apply(
                 catalog::ops::SetRating{zm::PhotoId{1 + next % (FOLDERS * PER_FOLDER)}, static_cast<std::uint8_t>(next % 6)});
         }
         frame();

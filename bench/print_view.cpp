@@ -53,7 +53,7 @@ void print_view_frame(benchmark::State& st) {
             session.library.view.selection = chosen;
         }
         ZorvaApp app(std::move(session), Services{});
-        app.state.dialog = state::dialogs::Print{};
+        app.state().dialog = state::dialogs::Print{};
         bench::dialog_host_frames(st, app, "Print");
     }
 }

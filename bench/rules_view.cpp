@@ -60,7 +60,7 @@ struct Editor {
     double time = 0;
 
     Editor() {
-        app.state.dialog = state::Dialog(state::dialogs::SmartAlbum{std::nullopt, std::nullopt, "Sea", rules()});
+        app.state().dialog = state::Dialog(state::dialogs::SmartAlbum{std::nullopt, std::nullopt, "Sea", rules()});
         // The window measures its body in its first frames.
         for (int i = 0; i < 8; ++i) frame();
     }
@@ -76,13 +76,13 @@ struct Editor {
 void editor_frame(benchmark::State& st) {
     Editor e;
     for (auto _ : st) e.frame();
-    if (!e.app.state.dialog) st.SkipWithError("the editor closed");
+    if (!e.app.state().dialog) st.SkipWithError("the editor closed");
 }
 BENCHMARK(editor_frame)->Unit(benchmark::kMicrosecond);
 
 void recount(benchmark::State& st) {
     Editor e;
-    auto& catalog = e.app.session.library.catalog;
+    auto& catalog = e.app.session().library.catalog;
     const auto set = rules();
     std::uint8_t rating = 0;
     std::uint64_t count = 0;

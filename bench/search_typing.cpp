@@ -91,7 +91,7 @@ void BM_typing(benchmark::State& state) {
     const fs::path folder = made;
     for (auto _ : state) {
         ui::ZorvaApp app(library(folder, static_cast<std::size_t>(state.range(0))), ui::Services{});
-        app.state.view = ui::state::ViewMode::PhotoGrid;
+        app.state().view = ui::state::ViewMode::PhotoGrid;
         std::vector<double> updates, presents;
         std::array<double, TYPED.size()> key_update{}, key_present{};
         std::optional<double> last_start;
@@ -115,9 +115,9 @@ void BM_typing(benchmark::State& state) {
             return true;
         };
         const auto ran = ui::testing::run_app(app, script, WIDTH, HEIGHT, ui::shell::Renderer::glow);
-        const std::string typed = app.session.library.view.filter.text;
-        const bool indexed = app.session.library.catalog.query_index_ready();
-        const std::size_t shown = app.session.library.catalog.count(app.session.library.view.filter);
+        const std::string typed = app.session().library.view.filter.text;
+        const bool indexed = app.session().library.catalog.query_index_ready();
+        const std::size_t shown = app.session().library.catalog.count(app.session().library.view.filter);
         (void)app.shutdown(std::chrono::seconds(10));
         if (!ran) {
             state.SkipWithError(ran.error().c_str());

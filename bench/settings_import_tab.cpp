@@ -94,7 +94,7 @@ void bare_pass(benchmark::State& state) {
     auto app = make_app();
     for (auto _ : state) {
         std::size_t raw_bytes = 0;
-        for (const auto& [id, photo] : app->session.library.catalog.photos())
+        for (const auto& [id, photo] : app->session().library.catalog.photos())
             if (photo->kind == zm::MediaKind::Raw && !photo->meta.camera.empty())
                 raw_bytes += photo->meta.camera.size() + static_cast<unsigned char>(photo->meta.camera.front());
         benchmark::DoNotOptimize(raw_bytes);

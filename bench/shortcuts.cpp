@@ -38,7 +38,7 @@ void frame_handling(benchmark::State& state, bool commands) {
     engine::Session session;
     engine::demo::load(session);
     ui::ZorvaApp app(std::move(session), ui::Services{});
-    app.state.view = ui::state::ViewMode::Detail;
+    app.state().view = ui::state::ViewMode::Detail;
     ui::testing_support::answer_commands(app, [](std::string_view, const json&) -> std::optional<std::expected<json, ui::CommandError>> {
         return json::object();
     });
@@ -47,7 +47,7 @@ void frame_handling(benchmark::State& state, bool commands) {
     std::size_t given = 0;
     for (std::size_t i = 0; i < list.size() && given < 100; ++i) {
         if (list[i].shortcut) continue;
-        app.state.settings.keymap[std::string(list[i].id)] =
+        app.state().settings.keymap[std::string(list[i].id)] =
             fmt::format("Ctrl+Alt+{}F{}", given % 2 ? "Shift+" : "", 13 + given / 2 % 23);
         ++given;
     }
@@ -78,7 +78,7 @@ void frame_handling(benchmark::State& state, bool commands) {
     state.counters["p50_us"] = at(0.50);
     state.counters["p99_us"] = at(0.99);
     state.counters["bindable"] = static_cast<double>(list.size());
-    state.counters["overrides"] = static_cast<double>(app.state.settings.keymap.size());
+    state.counters["overrides"] = static_cast<double>(app.state().settings.keymap.size());
 }
 
 BENCHMARK_CAPTURE(frame_handling, commands, true)->Iterations(5000)->Unit(benchmark::kMicrosecond);

@@ -54,7 +54,7 @@ std::unique_ptr<ui::ZorvaApp> make_app() {
         (void)c.apply(catalog::ops::AddAlbum{album});
     }
     auto app = std::make_unique<ui::ZorvaApp>(std::move(session), ui::Services{});
-    app->state.left_panel = true;
+    app->state().left_panel = true;
     return app;
 }
 

@@ -78,27 +78,27 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
     auto app = std::make_unique<ui::ZorvaApp>(
         std::move(session),
         services(launch.log_path, {spawn::find_program("zenity"), [] { ui::shell::request_repaint(); }, file_chooser}));
-    if (launch.ui_state) app->state = std::move(*launch.ui_state);
+    if (launch.ui_state) app->state() = std::move(*launch.ui_state);
     app->gpu_check = true;
-    ui::i18n::set_language(app->state.language);
+    ui::i18n::set_language(app->state().language);
 
     if (launch.settings_notice) app->notices.push_back(*launch.settings_notice);
     for (auto& notice : launch.launch_notices) app->notices.push_back(std::move(notice));
     if (launch.window_notice) app->notices.push_back(*launch.window_notice);
     if (launch.gpu_notice) {
         app->notices.push_back(*launch.gpu_notice);
-        app->state.settings.gpu = false;
+        app->state().settings.gpu = false;
     }
 
     PrefsWriter prefs;
     if (!launch.memory) prefs.path = prefs_path();
-    prefs.last_bytes = app->state.to_pretty_json();
-    prefs.last_library = app->state.settings.library_path;
+    prefs.last_bytes = app->state().to_pretty_json();
+    prefs.last_library = app->state().settings.library_path;
     prefs.blocked = launch.no_save;
 
     if (!problem) {
         if (launch.launch_paths.empty()) {
-            ui::panels::empty_library::open_on_empty_library(app->session, app->state);
+            ui::panels::empty_library::open_on_empty_library(app->session(), app->state());
         } else if (auto started = ui::import::start_paths(*app, launch.launch_paths); !started) {
             // On screen when the window opens, not only in the log.
             base::log::warn(PROGRAM_TARGET, "import at launch: " + started.error());

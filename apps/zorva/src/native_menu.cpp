@@ -301,7 +301,7 @@ void NativeMenu::walk(const std::vector<MenuNode>& nodes) {
 }
 
 bool NativeMenu::update(ui::ZorvaApp& app) {
-    ui::i18n::set_language(app.state.language);
+    ui::i18n::set_language(app.state().language);
     bool quit = false;
     while (auto id = events_.try_recv()) {
         if (*id == "app.settings" || *id == "app.about") {

@@ -32,10 +32,10 @@ constexpr std::chrono::seconds SHUTDOWN_LIMIT{2};
 
 std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
     if (app.library_problem || blocked || !path) return std::nullopt;
-    if (app.state.docking) {
-        if (auto valid = app.state.docking->validate(); !valid) return valid.error();
+    if (app.state().docking) {
+        if (auto valid = app.state().docking->validate(); !valid) return valid.error();
     }
-    auto bytes = app.state.to_pretty_json();
+    auto bytes = app.state().to_pretty_json();
     if (bytes == last_bytes) return std::nullopt;
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
@@ -43,20 +43,20 @@ std::optional<std::string> PrefsWriter::save(ui::ZorvaApp& app) {
     if (auto written = fsx::replace(*path, bytes); !written)
         return "saving the app settings failed: " + written.error().message();
     last_bytes = std::move(bytes);
-    last_library = app.state.settings.library_path;
+    last_library = app.state().settings.library_path;
     return std::nullopt;
 }
 
 std::optional<double> PrefsWriter::tick(ui::ZorvaApp& app, const ui::window_place::Seen& seen, double now) {
     started = true;
     std::optional<ui::window_place::WindowPlace> saved;
-    if (app.state.window) saved = app.state.window->checked();
-    app.state.window = watch.note(saved, seen, now);
+    if (app.state().window) saved = app.state().window->checked();
+    app.state().window = watch.note(saved, seen, now);
     return watch.waits(now);
 }
 
 void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
-    if (app.state.settings.library_path == last_library && now - last_attempt < RETRY_SECONDS) return;
+    if (app.state().settings.library_path == last_library && now - last_attempt < RETRY_SECONDS) return;
     last_attempt = now;
     if (auto error = save(app)) {
         if (!failing) {
@@ -64,7 +64,7 @@ void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
             app.notices.push_back(*error + ". Kelvara Zorva keeps trying.");
         }
         failing = true;
-        last_library = app.state.settings.library_path;
+        last_library = app.state().settings.library_path;
     } else {
         failing = false;
     }
@@ -72,7 +72,7 @@ void PrefsWriter::autosave(ui::ZorvaApp& app, double now) {
 
 void PrefsWriter::settle(ui::ZorvaApp& app, double now) {
     if (!started) return;
-    if (auto place = watch.settle(now, KEEP_PLACEMENT_SECONDS)) app.state.window = place;
+    if (auto place = watch.settle(now, KEEP_PLACEMENT_SECONDS)) app.state().window = place;
 }
 
 App::App(std::unique_ptr<ui::ZorvaApp> app, PrefsWriter prefs, std::unique_ptr<chooser::Chooser> chooser,
@@ -86,8 +86,8 @@ double App::now() const {
 
 void App::logic(ui::shell::Frame& frame) {
     // A Quit chosen in the native menu: the UI's own quit, prompt included.
-    if (menu_ && menu_->update(*app_)) app_->state.runtime.quit = true;
-    if (macapp::QUIT_REQUESTED.exchange(false)) app_->state.runtime.quit = true;
+    if (menu_ && menu_->update(*app_)) app_->state().runtime.quit = true;
+    if (macapp::QUIT_REQUESTED.exchange(false)) app_->state().runtime.quit = true;
     if (auto opened = macapp::take_opened_files(); !opened.empty()) app_->open_paths(std::move(opened));
     app_->logic(frame);
 
@@ -113,14 +113,14 @@ std::array<float, 4> App::clear_color() const {
 void App::finish() {
     prefs_.settle(*app_, now());
     if (auto error = prefs_.save(*app_)) base::log::error(PROGRAM_TARGET, *error);
-    if (auto closed = engine::LibraryFiles{app_->session}.close_library(); !closed)
+    if (auto closed = engine::LibraryFiles{app_->session()}.close_library(); !closed)
         base::log::error(PROGRAM_TARGET, "saving the library failed: " + closed.error().message());
     if (!app_->shutdown(SHUTDOWN_LIMIT))
         base::log::warn(PROGRAM_TARGET, fmt::format("quit: background work was still running after {}s", SHUTDOWN_LIMIT.count()));
 }
 
 bool App::close_requested() {
-    app_->state.runtime.quit = true;
+    app_->state().runtime.quit = true;
     return false;
 }
 

@@ -251,14 +251,14 @@ TEST_F(NativeMenuTest, ChosenItemsRunInTheNextUpdate) {
     install();
     facility_->activate("no.such.command");
     EXPECT_EQ(repaints_, 1);
-    EXPECT_TRUE(app_.state.runtime.status.empty());  // not before the frame's update
+    EXPECT_TRUE(app_.state().runtime.status.empty());  // not before the frame's update
     EXPECT_FALSE(menu_->update(app_));
-    EXPECT_EQ(app_.state.runtime.status, "unknown command `no.such.command`");
+    EXPECT_EQ(app_.state().runtime.status, "unknown command `no.such.command`");
     // An id that is no item of the menu is ignored.
-    app_.state.runtime.status.clear();
+    app_.state().runtime.status.clear();
     facility_->activate("edit.undo");
     EXPECT_FALSE(menu_->update(app_));
-    EXPECT_TRUE(app_.state.runtime.status.empty());
+    EXPECT_TRUE(app_.state().runtime.status.empty());
     facility_->activate("app.quit");
     EXPECT_TRUE(menu_->update(app_));
     EXPECT_FALSE(menu_->update(app_));
@@ -309,7 +309,7 @@ TEST_F(NativeMenuTest, ALanguageSwitchRebuildsWithTranslatedTitles) {
     install();
     const Handle english = menu_->menu();
     const std::string window_en = facility_->node(facility_->node(english).children[2]).text;
-    app_.state.language = ui::i18n::Locale::German;
+    app_.state().language = ui::i18n::Locale::German;
     menu_->update(app_);
     EXPECT_NE(menu_->menu(), english);
     const auto& bar = facility_->node(menu_->menu());

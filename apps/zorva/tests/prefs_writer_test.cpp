@@ -31,8 +31,8 @@ std::unique_ptr<ui::ZorvaApp> plain_app() { return std::make_unique<ui::ZorvaApp
 PrefsWriter writer_for(ui::ZorvaApp& app, const fs::path& path) {
     PrefsWriter w;
     w.path = path;
-    w.last_bytes = app.state.to_pretty_json();
-    w.last_library = app.state.settings.library_path;
+    w.last_bytes = app.state().to_pretty_json();
+    w.last_library = app.state().settings.library_path;
     return w;
 }
 
@@ -49,7 +49,7 @@ TEST(PrefsWriter, AutosaveTimingWithAFakeClock) {
     // A change waits for the next attempt, at most 3 seconds after the last one.
     double t = 5 * 3600;
     w.autosave(*app, t);  // an attempt with nothing to write
-    app->state.language = ui::i18n::Locale::French;
+    app->state().language = ui::i18n::Locale::French;
     w.autosave(*app, t + 2.9);
     EXPECT_FALSE(fs::exists(path));
     w.autosave(*app, t + 3.0);
@@ -57,13 +57,13 @@ TEST(PrefsWriter, AutosaveTimingWithAFakeClock) {
     EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["language"], "fr");
 
     // Another library is written on the very next frame.
-    app->state.settings.library_path = "/elsewhere";
+    app->state().settings.library_path = "/elsewhere";
     w.autosave(*app, t + 3.1);
     EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(path))["settings"]["libraryPath"], "/elsewhere");
 
     // Blocked, with a library problem, or without a path: nothing is written.
     const auto before = zorva_test::read_text(path);
-    app->state.language = ui::i18n::Locale::German;
+    app->state().language = ui::i18n::Locale::German;
     w.blocked = true;
     w.autosave(*app, t + 10);
     w.blocked = false;
@@ -89,7 +89,7 @@ TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
         std::ofstream(folder) << "x";
     }
     base::log::Capture capture;
-    app->state.language = ui::i18n::Locale::Czech;
+    app->state().language = ui::i18n::Locale::Czech;
     for (double t = 3; t < 30; t += 1) w.autosave(*app, t);
     ASSERT_EQ(app->notices.size(), 1u);
     EXPECT_THAT(app->notices[0], testing::StartsWith("saving the app settings failed: "));
@@ -104,7 +104,7 @@ TEST(PrefsWriter, ARunOfFailuresIsToldOnce) {
     EXPECT_EQ(zorva::json::parse_text(zorva_test::read_text(folder / "ui.json"))["language"], "cs");
     fs::remove_all(folder);
     std::ofstream(folder) << "x";
-    app->state.language = ui::i18n::Locale::Polish;
+    app->state().language = ui::i18n::Locale::Polish;
     w.autosave(*app, 50);
     EXPECT_EQ(app->notices.size(), 2u);
 }
@@ -118,7 +118,7 @@ TEST(PrefsWriter, PlacementSeenLongEnoughIsKeptAtQuit) {
     const Case cases[] = {{"quit_after_0_2_s", 0.2, {1400, 900}}, {"quit_after_0_1_s", 0.1, {1600, 1000}}};
     for (const auto& c : cases) {
         auto app = plain_app();
-        app->state.window = ui::window_place::WindowPlace{{1600, 1000}, false};
+        app->state().window = ui::window_place::WindowPlace{{1600, 1000}, false};
         PrefsWriter w;
         ui::window_place::Seen seen;
         seen.inner = ui::window_place::Size{1600, 1000};
@@ -126,8 +126,8 @@ TEST(PrefsWriter, PlacementSeenLongEnoughIsKeptAtQuit) {
         seen.inner = ui::window_place::Size{1400, 900};
         w.tick(*app, seen, 1.0);
         w.settle(*app, 1.0 + c.quit_after);
-        ASSERT_TRUE(app->state.window) << c.name;
-        EXPECT_EQ(app->state.window->size, c.saved) << c.name;
+        ASSERT_TRUE(app->state().window) << c.name;
+        EXPECT_EQ(app->state().window->size, c.saved) << c.name;
     }
 }
 
@@ -143,7 +143,7 @@ void as_saving_child() {
     auto app = plain_app();
     auto w = writer_for(*app, to);
     for (std::uint64_t i = 0;; ++i) {
-        app->state.search = i % 2 ? big_a : big_b;
+        app->state().search = i % 2 ? big_a : big_b;
         w.save(*app);
         if (i == 0) (void)!::write(SAVED_FD, "r", 1);
     }

@@ -81,7 +81,7 @@ void run_app(const DialogProgram& dialogs, std::shared_ptr<chooser::Queue> queue
             first(app);
             started = true;
         };
-        shell->every = [&](ui::ZorvaApp& app) { generation = app.state.layout_image.generation; };
+        shell->every = [&](ui::ZorvaApp& app) { generation = app.state().layout_image.generation; };
         return shell;
     });
     driver.join();

@@ -29,17 +29,17 @@ double system_wall_ms() {
 ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
     : wall_ms(&system_wall_ms),
       held_renderer_(std::make_unique<render::Renderer>(render::Renderer::with_worker_threads(render::app_worker_count()))),
-      renderer(*held_renderer_),
+      renderer_(*held_renderer_),
       services(std::move(services_)),
       held_state_(std::make_unique<state::UiState>()),
       held_session_(std::make_unique<engine::Session>(std::move(session_))),
-      state(*held_state_),
-      session(*held_session_) {
+      state_(*held_state_),
+      session_(*held_session_) {
     // The engine answers on this window's UI thread.
-    session.desktop = true;
+    session().desktop = true;
     // The UI's commands join the engine's in the session's table.
-    (void)commands::register_into(session.command_table);
-    renderer.carry_closing(closing);
+    (void)commands::register_into(session().command_table);
+    renderer().carry_closing(closing);
 }
 
 ZorvaApp::~ZorvaApp() = default;
@@ -47,7 +47,7 @@ ZorvaApp::ZorvaApp(ZorvaApp&&) noexcept = default;
 
 void ZorvaApp::with_control(control::QueueReceiver receiver) {
     inbox_.connect(std::move(receiver));
-    renderer.keep_cpu_copies(true);
+    renderer().keep_cpu_copies(true);
 }
 
 std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nlohmann::json params) {
@@ -57,8 +57,8 @@ std::expected<nlohmann::json, std::string> ZorvaApp::run(std::string_view id, nl
 }
 
 std::string ZorvaApp::window_title() const {
-    if (session.library.storage && session.library.storage->persistent)
-        return "Kelvara Zorva \u2014 " + panels::settings::library_name(session.library.storage->folder.string());
+    if (session().library.storage && session().library.storage->persistent)
+        return "Kelvara Zorva \u2014 " + panels::settings::library_name(session().library.storage->folder.string());
     return "Kelvara Zorva";
 }
 
@@ -70,25 +70,25 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     };
     closing->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
-    session.long_threads.close();
+    session().long_threads.close();
     tasks_.gate.close();
-    (void)session.activity.cancel_all();
+    (void)session().activity.cancel_all();
     // No new GPU work starts; renders already on the device finish within what is left.
     gpu::begin_shutdown();
     // Waiting jobs are dropped, no new one is taken and the workers get the whole budget.
-    bool stopped = renderer.stop(budget);
+    bool stopped = renderer().stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
     const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
     import_task.reset();
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
-    if (!session.long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;
+    if (!session().long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;
     // Thumbnails still being written must be whole (and in place) before the process ends, and
     // a clearing of the thumbnails deletes all it hides (the old files would be found at the
     // next start).
     const auto busy = [this, &import_ended] {
-        const auto& cache = session.media.preview_cache();
+        const auto& cache = session().media.preview_cache();
         const bool clearing = cache && cache->disk() && !cache->disk()->end_clearing();
         return (cache && cache->pending() > 0) || clearing || (import_ended && !import_ended->load());
     };

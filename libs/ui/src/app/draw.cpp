@@ -72,7 +72,7 @@ NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min
 // after the shortcuts, which leave Escape alone while one is open: the view stays as it is.
 void close_popups_on_escape(ZorvaApp& app) {
     kit::Context& ctx = *app.kit;
-    if (app.state.dialog || !ctx.input().key_pressed(GLFW_KEY_ESCAPE) || widgets::escape_taken(ctx)) return;
+    if (app.state().dialog || !ctx.input().key_pressed(GLFW_KEY_ESCAPE) || widgets::escape_taken(ctx)) return;
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return;
     widgets::take_escape(ctx);
     ImGui::ClosePopupToLevel(0, true);
@@ -90,27 +90,27 @@ std::vector<std::array<float, 4>> lights_out_cover(std::array<float, 4> area, co
     return {area};
 }
 
-void ZorvaApp::presented() { renderer.after_present(); }
+void ZorvaApp::presented() { renderer().after_present(); }
 
 void ZorvaApp::ui(shell::Frame& frame) {
-    i18n::set_language(state.language);
+    i18n::set_language(state().language);
     if (!fonts_ready_) {
         shell::request_repaint();
         return;
     }
     const double started = wall_ms();
-    if (std::exchange(state.runtime.quit, false) && panels::notices::may_close(*this)) shell::close();
-    if (!title_generation || *title_generation != session.library_generation()) {
-        title_generation = session.library_generation();
-        if (session.library.storage && session.library.storage->persistent)
-            panels::settings::remember_library(state.settings.recent_libraries, session.library.storage->folder.string());
+    if (std::exchange(state().runtime.quit, false) && panels::notices::may_close(*this)) shell::close();
+    if (!title_generation || *title_generation != session().library_generation()) {
+        title_generation = session().library_generation();
+        if (session().library.storage && session().library.storage->persistent)
+            panels::settings::remember_library(state().settings.recent_libraries, session().library.storage->folder.string());
         shell::set_title(window_title());
     }
     // An object selection's detail pass once its time has come (the segmenter that could be
     // busy is not built yet).
-    if (const auto refine = state.runtime.library.pending_refine) {
+    if (const auto refine = state().runtime.library.pending_refine) {
         if (input_time_ >= refine->time) {
-            state.runtime.library.pending_refine.reset();
+            state().runtime.library.pending_refine.reset();
             if (auto done = run_typed("mask.refineDetail", {{"id", refine->mask}}); !done)
                 base::log::warn("zorva_ui", "detail pass: " + done.error().message);
         } else {
@@ -131,12 +131,12 @@ void ZorvaApp::ui(shell::Frame& frame) {
     if (auto reason = kit->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
-    if (!state.fullscreen) pick::poll(*this, *kit);
+    if (!state().fullscreen) pick::poll(*this, *kit);
     for (const auto& entry : widgets::take_registry(*kit))
         widget_registry.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
     kit->end_frame();
-    if (!state.fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
+    if (!state().fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
     if (auto text = shell::last_copied()) last_copied = std::move(text);
     perf.frame_ms = wall_ms() - started;
     perf.update_ms = perf.frame_ms + perf.logic_ms;
@@ -147,7 +147,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     widget_registry.clear();
     image_rect.reset();
     canvas_rect.reset();
-    const bool dialog_open = state.dialog.has_value();
+    const bool dialog_open = state().dialog.has_value();
     if (dialog_open) ImGui::BeginDisabled();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // The window's own areas meet without frames.
@@ -167,7 +167,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::Begin(name, nullptr, PLAIN | (opaque ? ImGuiWindowFlags_NoBackground : 0));
         if (opaque) ImGui::PopStyleVar();
     };
-    if (state.fullscreen) {
+    if (state().fullscreen) {
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(0, 0, 0));
         // No padding: the window's clip would otherwise cut into pictures at the screen's edges.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -271,7 +271,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
 void ZorvaApp::draw_central(const shell::Frame& frame) {
     panels::compare::prepare(*this);
     // A show plays full screen in place of the centre view.
-    if (state.slideshow && state.fullscreen) {
+    if (state().slideshow && state().fullscreen) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("slideshow"));
@@ -279,17 +279,17 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
         return;
     }
     using state::ViewMode;
-    if ((state.view == ViewMode::Compare || state.view == ViewMode::Survey || state.view == ViewMode::Reference) &&
+    if ((state().view == ViewMode::Compare || state().view == ViewMode::Survey || state().view == ViewMode::Reference) &&
         !library_problem) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
-        if (state.view == ViewMode::Compare) panels::compare::show_compare(*this, view);
-        if (state.view == ViewMode::Survey) panels::compare::show_survey(*this, view);
-        if (state.view == ViewMode::Reference) panels::compare::show_reference(*this, view);
+        if (state().view == ViewMode::Compare) panels::compare::show_compare(*this, view);
+        if (state().view == ViewMode::Survey) panels::compare::show_survey(*this, view);
+        if (state().view == ViewMode::Reference) panels::compare::show_reference(*this, view);
         return;
     }
-    if (state.view == state::ViewMode::Detail && !library_problem) {
+    if (state().view == state::ViewMode::Detail && !library_problem) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
@@ -299,7 +299,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     (void)frame;
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
     canvas_rect = rect_of("canvas", min, size);
-    if (state.view == state::ViewMode::PhotoGrid || state.view == state::ViewMode::SquareGrid) {
+    if (state().view == state::ViewMode::PhotoGrid || state().view == state::ViewMode::SquareGrid) {
         kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                      kit::Id::of("central"));
         panels::grid::show_inner(*this, area);
@@ -315,7 +315,7 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
     ImGui::SetCursorScreenPos({at.x + 24, at.y + 24});
     ImGui::BeginGroup();
     // The view is not built yet: the central view names it and says so.
-    const std::string name(tr(view_name(state.view)));
+    const std::string name(tr(view_name(state().view)));
     kit::note_drawn(name);
     ImGui::SetWindowFontScale(2.0f);
     ImGui::TextUnformatted(name.c_str());
@@ -341,13 +341,13 @@ void ZorvaApp::record_item(std::string name) {
 }
 
 void ZorvaApp::lights_out() {
-    if (state.lights_out == state::LightsOut::On) return;
-    const ImU32 fill = state.lights_out == state::LightsOut::Dim ? color(0, 0, 0, 204) : color(0, 0, 0);
+    if (state().lights_out == state::LightsOut::On) return;
+    const ImU32 fill = state().lights_out == state::LightsOut::Dim ? color(0, 0, 0, 204) : color(0, 0, 0);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const auto tokens = theme::tokens(*kit);
     const ImVec2 min{viewport->Pos.x, viewport->Pos.y + std::max(tokens.top_bar_height, 1.0f)};
     const ImVec2 max{viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
-    const auto hole = state.view == state::ViewMode::Detail && image_rect ? image_rect : canvas_rect;
+    const auto hole = state().view == state::ViewMode::Detail && image_rect ? image_rect : canvas_rect;
     ImDrawList& draw = *ImGui::GetForegroundDrawList();
     for (const auto& [x0, y0, x1, y1] : lights_out_cover({min.x, min.y, max.x, max.y}, hole))
         draw.AddRectFilled({x0, y0}, {x1, y1}, fill);

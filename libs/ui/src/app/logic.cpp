@@ -103,11 +103,11 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
 }
 
 void ZorvaApp::logic(shell::Frame& frame) {
-    i18n::set_language(state.language);
+    i18n::set_language(state().language);
     const double started = wall_ms();
     input_time_ = frame.time;
     chrome_.monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
-    if (library_problem && session.library.storage) library_problem.reset();
+    if (library_problem && session().library.storage) library_problem.reset();
     frame_work(frame, started);
     perf.logic_ms = wall_ms() - started;
 }
@@ -132,7 +132,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         // 2. Theme.
         std::optional<bool> system_dark;
         if (services.dark_appearance) system_dark = services.dark_appearance();
-        const auto kind = wanted_theme(state.settings, system_dark);
+        const auto kind = wanted_theme(state().settings, system_dark);
         if (theme::kind(*kit) != kind) theme::apply_kind(*kit, kind);
     }
     // 3. Notices (the library's warnings and the GPU check) and the file dialogs' answers.
@@ -149,7 +149,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     push_engine_settings();
     // 7. Display profile.
     apply_display_profile();
-    if (state.settings.display_profile.empty() && services.screen_icc) {
+    if (state().settings.display_profile.empty() && services.screen_icc) {
         if (!screen_profile_checked_ || !(frame.time >= *screen_profile_checked_ && frame.time < *screen_profile_checked_ + 1)) {
             screen_profile_checked_ = frame.time;
             apply_screen_profile();
@@ -157,7 +157,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     }
     // 8. Full screen.
     fullscreen_ = frame.fullscreen;
-    if (auto wanted = std::exchange(state.runtime.window_fullscreen_request, std::nullopt)) {
+    if (auto wanted = std::exchange(state().runtime.window_fullscreen_request, std::nullopt)) {
         shell::set_fullscreen(*wanted);
         fullscreen_ = *wanted;
     }
@@ -174,46 +174,46 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     lightroom_import::tick(*this);
     recheck::tick(*this);
     tasks::poll(*this, *kit);
-    if (gui) renderer.poll(*kit, session);
+    if (gui) renderer().poll(*kit, session());
     // 10. The slideshow, with what was just collected.
     panels::slideshow::tick(*this, *kit);
     // 11. Changes the engine could not write.
-    if (auto unsaved = engine::LibraryStatus{session}.unsaved()) {
-        if (!state.runtime.unsaved_warning) {
-            state.runtime.unsaved_warning = true;
+    if (auto unsaved = engine::LibraryStatus{session()}.unsaved()) {
+        if (!state().runtime.unsaved_warning) {
+            state().runtime.unsaved_warning = true;
             toast_for(unsaved_text(unsaved->first, unsaved->second), 6.0);
         }
         shell::request_repaint_after(2.0);
-    } else if (state.runtime.unsaved_warning) {
-        state.runtime.unsaved_warning = false;
+    } else if (state().runtime.unsaved_warning) {
+        state().runtime.unsaved_warning = false;
         toast_for(std::string(tr("Library saved")), panels::toast::SHORT_SECONDS);
     }
     // 13. Focus return: the reload of photos edited in another program waits for "photo.reload".
-    state.runtime.had_focus = frame.focused;
+    state().runtime.had_focus = frame.focused;
     // 14. The automatic import's look at its folder.
     auto_import::tick(*this);
     import::watch_cards(*this);
     // 15. The sidecar writes finished since, and those waiting tried again at most every ten
     // seconds, on the writer's thread.
-    engine::Sidecars{session}.take();
-    if (!session.library.waiting_sidecars.empty()) {
-        auto& last = state.runtime.last_sidecar_retry;
+    engine::Sidecars{session()}.take();
+    if (!session().library.waiting_sidecars.empty()) {
+        auto& last = state().runtime.last_sidecar_retry;
         const double now = input_time();
         if (!last || now < *last || now - *last >= 10.0) {
             last = now;
-            engine::Sidecars{session}.retry_unsaved_in_background();
+            engine::Sidecars{session()}.retry_unsaved_in_background();
         }
     }
-    const std::size_t waiting = session.library.waiting_sidecars.size();
+    const std::size_t waiting = session().library.waiting_sidecars.size();
     if (waiting > 0) {
         shell::request_repaint_after(10.0);
-        if (state.runtime.sidecars_reported == 0) toast_for(sidecars_text(waiting), 8.0);
-    } else if (state.runtime.sidecars_reported > 0) {
+        if (state().runtime.sidecars_reported == 0) toast_for(sidecars_text(waiting), 8.0);
+    } else if (state().runtime.sidecars_reported > 0) {
         toast_for(std::string(tr("Wrote the XMP sidecars that were waiting")), panels::toast::SHORT_SECONDS);
     }
-    state.runtime.sidecars_reported = waiting;
+    state().runtime.sidecars_reported = waiting;
     // 16. Persistence, the held model set-up, then the focus-point scan at the user's pace.
-    engine::LibraryFiles{session}.persist_if_dirty();
+    engine::LibraryFiles{session()}.persist_if_dirty();
     model_setup::pump(*this);
     focus_scan::pump(*this, frame);
     // 18. Screenshots.
@@ -231,22 +231,22 @@ void ZorvaApp::drain_control(double now_ms) {
 }
 
 void ZorvaApp::push_engine_settings() {
-    if (!pushed_gpu_ || *pushed_gpu_ != state.settings.gpu) {
-        pushed_gpu_ = state.settings.gpu;
-        (void)session.execute("app.gpu", json{{"enabled", state.settings.gpu}});
+    if (!pushed_gpu_ || *pushed_gpu_ != state().settings.gpu) {
+        pushed_gpu_ = state().settings.gpu;
+        (void)session().execute("app.gpu", json{{"enabled", state().settings.gpu}});
         // The device compiles its kernels ahead of the first render that wants it.
-        if (state.settings.gpu) gpu::warm_up();
+        if (state().settings.gpu) gpu::warm_up();
     }
-    const std::uint32_t mb = state.settings.memory_mb;
+    const std::uint32_t mb = state().settings.memory_mb;
     if ((seen_memory_mb_ && *seen_memory_mb_ != mb) || (!seen_memory_mb_ && mb != 0)) {
         const std::uint64_t n = mb != 0 ? mb : engine::memory::default_budget() >> 20;
-        (void)session.execute("app.memoryBudget", json{{"mb", n}});
+        (void)session().execute("app.memoryBudget", json{{"mb", n}});
     }
     seen_memory_mb_ = mb;
 }
 
 void ZorvaApp::apply_display_profile() {
-    const std::string& path = state.settings.display_profile;
+    const std::string& path = state().settings.display_profile;
     if (display_profile_path_ && *display_profile_path_ == path) return;
     auto loaded = engine::display::Display::load_opt(path);
     if (loaded) {
@@ -286,21 +286,21 @@ std::expected<void, std::string> ZorvaApp::use_display_profile(std::string_view 
     auto loaded = engine::display::Display::load_opt(path);
     if (!loaded) return std::unexpected(std::move(loaded.error().message));
     show_through(std::move(*loaded));
-    state.settings.display_profile = std::string(base::trim(path));
-    display_profile_path_ = state.settings.display_profile;
+    state().settings.display_profile = std::string(base::trim(path));
+    display_profile_path_ = state().settings.display_profile;
     display_profile_error_.reset();
     // Forgotten, so the screen's profile is applied again even when it has not changed.
     screen_profile_bytes_.reset();
     screen_profile_checked_.reset();
-    if (state.settings.display_profile.empty()) apply_screen_profile();
+    if (state().settings.display_profile.empty()) apply_screen_profile();
     return {};
 }
 
 void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> display) {
-    const auto& current = renderer.display();
+    const auto& current = renderer().display();
     const bool same = (!display && !current) || (display && current && display->id() == current->id());
-    if (!same) renderer.forget_all();
-    renderer.show_through(std::move(display));
+    if (!same) renderer().forget_all();
+    renderer().show_through(std::move(display));
 }
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {

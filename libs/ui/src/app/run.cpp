@@ -66,8 +66,8 @@ const json& member(const json& params, std::string_view key) {
 
 // The engine's record of the entry, then the UI's follow-up.
 std::expected<json, CommandError> engine_run(ZorvaApp& app, const engine::cmd::Table::Entry& entry, json params) {
-    auto& session = app.session;
-    auto& state = app.state;
+    auto& session = app.session();
+    auto& state = app.state();
     const auto id = entry.engine->id;
     const auto* record = session.command_table.front<commands::UiHandlers>(entry);
     // Kept only for a follow-up that reads them: a command's parameters may be large (every id
@@ -117,8 +117,8 @@ FailureSubject failure_subject(const json& params) {
 // more" for several), the path's last part, or the active photo's file name.
 std::optional<std::string> failure_subject_name(const ZorvaApp& app, const FailureSubject& s,
                                                 std::string_view message) {
-    const auto& catalog = app.session.library.catalog;
-    const auto& view = app.session.library.view;
+    const auto& catalog = app.session().library.catalog;
+    const auto& view = app.session().library.view;
     const auto named = [&](PhotoId id) -> std::optional<std::string> {
         const auto* photo = catalog.find_photo(id);
         if (!photo || photo->file_name.empty()) return std::nullopt;
@@ -148,7 +148,7 @@ std::optional<std::string> failure_subject_name(const ZorvaApp& app, const Failu
 
 // Whether the session's table (the UI's records and the engine's) knows the command.
 bool known_command(const ZorvaApp& app, std::string_view id) {
-    return app.session.command_table.find(id) || commands::family(id);
+    return app.session().command_table.find(id) || commands::family(id);
 }
 
 // Whether the command works on the active photo or the selection when it names none.
@@ -163,7 +163,7 @@ bool photo_command(std::string_view id) {
 
 // The command's label as the menus show it, without its trailing "…"; its id when it has none.
 std::string failure_command_label(const ZorvaApp& app, std::string_view id) {
-    if (const auto* row = commands::record(app.session.command_table, id); row && !row->label.empty())
+    if (const auto* row = commands::record(app.session().command_table, id); row && !row->label.empty())
         return std::string(tr(row->label));
     for (const auto& spec : engine::cmd::command_specs())
         if (spec.id == id && !spec.label.empty()) return std::string(tr(spec.label));
@@ -188,7 +188,7 @@ std::string failure_text(const ZorvaApp& app, std::string_view id, const Failure
 
 void ZorvaApp::toast_for(std::string text, double seconds) {
     // The system's own words stay in the log.
-    state.runtime.toast = state::Toast{texts::in_words(text), input_time_ + seconds, state::NO_LABEL};
+    state().runtime.toast = state::Toast{texts::in_words(text), input_time_ + seconds, state::NO_LABEL};
 }
 
 void ZorvaApp::toast_error(std::string text) { toast_for(std::move(text), ERROR_TOAST); }
@@ -207,8 +207,8 @@ std::string ZorvaApp::shown_failure(std::string_view id, const json& params, con
 std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json params) {
     // One look-up: the UI's record of the id (its own command, or its part in the engine's),
     // the engine's record, or the family the id belongs to.
-    const auto* entry = session.command_table.find(id);
-    const auto* record = entry ? session.command_table.front<commands::UiHandlers>(*entry) : nullptr;
+    const auto* entry = session().command_table.find(id);
+    const auto* record = entry ? session().command_table.front<commands::UiHandlers>(*entry) : nullptr;
     auto run = record ? record->run : nullptr;
     if (!entry)
         if (const auto* family = commands::family(id)) run = family->run;
@@ -224,14 +224,14 @@ std::expected<json, CommandError> ZorvaApp::run_typed(std::string_view id, json 
     if (!entry || !entry->engine) {
         auto error = CommandError::from_engine(engine::EngineError::UnknownCommand{std::string(id)});
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, error.message));
-        state.runtime.status = error.message;
+        state().runtime.status = error.message;
         return std::unexpected(std::move(error));
     }
     return engine_run(*this, *entry, std::move(params));
 }
 
 std::expected<json, CommandError> ZorvaApp::run_engine(std::string_view id, json params) {
-    const auto* entry = session.command_table.find(id);
+    const auto* entry = session().command_table.find(id);
     if (!entry || !entry->engine) return run_typed(id, std::move(params));
     return engine_run(*this, *entry, std::move(params));
 }
@@ -240,7 +240,7 @@ std::expected<json, CommandError> ZorvaApp::run_engine(std::string_view id, json
 // the remembered default, not from the photo.
 menus::Outcome menus::arm::crop_aspect(ZorvaApp& app, std::string_view id, const json& params) {
     if (member(params, "aspect") != "toggle" || !app.crop_tool_aspect()) return std::nullopt;
-    const auto crop = active_crop(app.session);
+    const auto crop = active_crop(app.session());
     if (!crop || crop_in_use(*crop)) return std::nullopt;
     return app.run_engine(id, json{{"aspect", "free"}});
 }
@@ -250,8 +250,8 @@ namespace follow_up {
 namespace {
 
 void remember_crop_aspect(ZorvaApp& app) {
-    auto& remembered = app.state.crop_default_aspect;
-    if (auto crop = active_crop(app.session)) {
+    auto& remembered = app.state().crop_default_aspect;
+    if (auto crop = active_crop(app.session())) {
         remembered = crop->aspect
                          ? zorva::json::Boxed(json::array({crop->aspect->first / 100.0, crop->aspect->second / 100.0}))
                          : zorva::json::Boxed(json("free"));
@@ -264,14 +264,14 @@ void remember_crop_aspect(ZorvaApp& app) {
 
 void crop_aspect(ZorvaApp& app, const json& sent, const json&) {
     if (member(sent, "aspect") == "original")
-        app.state.crop_default_aspect = zorva::json::Boxed(json("original"));
+        app.state().crop_default_aspect = zorva::json::Boxed(json("original"));
     else
         remember_crop_aspect(app);
 }
 
 void crop_rotate_aspect(ZorvaApp& app, const json&, const json&) { remember_crop_aspect(app); }
 
-void mask_adjust(ZorvaApp& app, const json&, const json&) { app.state.mask_overlay = false; }
+void mask_adjust(ZorvaApp& app, const json&, const json&) { app.state().mask_overlay = false; }
 
 void clear_previews(ZorvaApp& app, const json&, const json& answer) {
     std::string text = fmt::format("\u2713 {}", tr("Clear Preview Cache"));
@@ -302,7 +302,7 @@ void compact(ZorvaApp& app, const json&, const json&) {
 }
 
 void auto_sync(ZorvaApp& app, const json&, const json&) {
-    app.toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(app.session.auto_sync ? "On" : "Off")),
+    app.toast_for(fmt::format("{}: {}", tr("Auto Sync"), tr(app.session().auto_sync ? "On" : "Off")),
                   panels::toast::SHORT_SECONDS);
 }
 
@@ -314,11 +314,11 @@ void photo_label(ZorvaApp& app, const json& sent, const json&) {
         app.toast_for(std::string(tr("Color label cleared")), panels::toast::SHORT_SECONDS);
         return;
     }
-    auto name = app.session.library.catalog.custom_label_name(*label);
+    auto name = app.session().library.catalog.custom_label_name(*label);
     const std::string shown = name ? *name : std::string(tr(catalog::model::display_name(*label)));
     app.toast_for(fmt::format(fmt::runtime(LABEL_TOAST[static_cast<std::size_t>(i18n::language())]), shown),
                   panels::toast::SHORT_SECONDS);
-    app.state.runtime.toast->label = static_cast<std::uint8_t>(*label);
+    app.state().runtime.toast->label = static_cast<std::uint8_t>(*label);
 }
 
 void rename_person(ZorvaApp& app, const json& sent, const json&) {
@@ -329,9 +329,9 @@ void rename_person(ZorvaApp& app, const json& sent, const json&) {
                                   to.get_ref<const std::string&>());
 }
 
-void detect_faces(ZorvaApp& app, const json&, const json& answer) { app.state.runtime.status = detect_summary(answer); }
+void detect_faces(ZorvaApp& app, const json&, const json& answer) { app.state().runtime.status = detect_summary(answer); }
 
-void clear_filter(ZorvaApp& app, const json&, const json&) { app.state.search.clear(); }
+void clear_filter(ZorvaApp& app, const json&, const json&) { app.state().search.clear(); }
 
 void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
     // Photos that were not converted are told: a run of JPEGs or DNGs would otherwise do
@@ -343,21 +343,21 @@ void convert_to_dng(ZorvaApp& app, const json&, const json& answer) {
 }  // namespace follow_up
 
 void ZorvaApp::offer_sam_download(std::optional<std::pair<std::string, std::string>> request) {
-    if (state.dialog && !std::holds_alternative<state::dialogs::SamModel>(state.dialog->value)) return;
-    state.dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
+    if (state().dialog && !std::holds_alternative<state::dialogs::SamModel>(state().dialog->value)) return;
+    state().dialog = state::Dialog(state::dialogs::SamModel{std::move(request), std::nullopt});
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspect() {
-    const auto active = session.active();
+    const auto active = session().active();
     if (!active) return std::nullopt;
-    const auto settings = engine::DevelopReads{session}.develop_of(*active);
+    const auto settings = engine::DevelopReads{session()}.develop_of(*active);
     if (!settings) return std::nullopt;
     const auto& crop = (*settings)->crop;
     if (crop_in_use(crop)) return crop.aspect;
-    if (!state.crop_default_aspect) return std::nullopt;
-    const json& remembered = *state.crop_default_aspect;
+    if (!state().crop_default_aspect) return std::nullopt;
+    const json& remembered = *state().crop_default_aspect;
     if (remembered == "original") {
-        const auto photo = session.library.catalog.photo(*active);
+        const auto photo = session().library.catalog.photo(*active);
         if (!photo) return std::nullopt;
         // Quarter-turned orientations show the picture on its side.
         if (static_cast<unsigned>(photo->develop->orientation) >= 4) return std::pair{photo->height, photo->width};
@@ -376,20 +376,20 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> ZorvaApp::crop_tool_aspec
 }
 
 void ZorvaApp::begin_crop() {
-    if (!session.library.interaction) return;
-    auto crop = active_crop(session);
+    if (!session().library.interaction) return;
+    auto crop = active_crop(session());
     if (!crop || crop_in_use(*crop)) return;
-    if (!state.crop_default_aspect || state.crop_default_aspect->get() == "free") return;
-    auto done = session.execute("crop.aspect", json{{"aspect", state.crop_default_aspect->get()}});
+    if (!state().crop_default_aspect || state().crop_default_aspect->get() == "free") return;
+    auto done = session().execute("crop.aspect", json{{"aspect", state().crop_default_aspect->get()}});
     if (!done) {
-        state.crop_default_aspect.reset();
-        state.runtime.status = done.error().message();
+        state().crop_default_aspect.reset();
+        state().runtime.status = done.error().message();
     }
 }
 
 void ZorvaApp::follow_renamed_person(std::string_view from, std::string_view to) {
     const auto same = [&](std::string_view name) { return same_person_name(name, from); };
-    auto& rt = state.runtime;
+    auto& rt = state().runtime;
     if (rt.library.shown_person && same(*rt.library.shown_person)) rt.library.shown_person = std::string(to);
     if (rt.library.last_person && same(*rt.library.last_person)) rt.library.last_person = std::string(to);
     if (rt.library.return_to_person && same(rt.library.return_to_person->first)) rt.library.return_to_person->first = std::string(to);

@@ -45,7 +45,7 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
     const auto& given = app.exports().exporter();
     const Exporter own = given ? Exporter{} : Exporter::engine();
     const Exporter& exporter = given ? *given : own;
-    auto& session = app.session;
+    auto& session = app.session();
 
     auto request = ex::request::ExportRequest::resolve(session, params);
     if (!request) return std::unexpected(std::move(request.error()));

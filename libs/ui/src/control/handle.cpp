@@ -44,7 +44,7 @@ json execute(ZorvaApp& app, const json& params) {
 }
 
 json confirm_open_dialog(ZorvaApp& app) {
-    if (!app.state.dialog) return err("no dialog open");
+    if (!app.state().dialog) return err("no dialog open");
     auto result = panels::dialogs::confirm_open(app);
     shell::request_repaint();
     if (!result) return err(result.error());
@@ -69,10 +69,10 @@ std::expected<std::uint64_t, std::string> bounded(const json& params, std::strin
 }
 
 json all_commands(ZorvaApp& app) {
-    const auto& keymap = app.state.settings.keymap;
+    const auto& keymap = app.state().settings.keymap;
     const auto shortcut_json = [](const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); };
     json out = json::array();
-    for (const auto& info : app.session.commands()) {
+    for (const auto& info : app.session().commands()) {
         json entry = zorva::json::to_value(info);
         entry["shortcut"] = shortcut_json(shortcuts::shortcut_of(keymap, info.id));
         out.push_back(std::move(entry));
@@ -107,13 +107,13 @@ ControlOutcome handle(ZorvaApp& app, ControlRequest& request) {
     if (method == "ui.menu.tree") return Reply{ok(menubar::tree_json(menubar::menu_bar(app)))};
     if (method == "ui.dialog.confirm") return Reply{confirm_open_dialog(app)};
     if (method == "ui.dialog.cancel") {
-        panels::dialogs::cancel_open(app.state);
+        panels::dialogs::cancel_open(app.state());
         shell::request_repaint();
         return Reply{ok(nullptr)};
     }
     if (method == "ui.render") return render(app, request);
     if (method == "app.quit") {
-        app.state.runtime.quit = true;
+        app.state().runtime.quit = true;
         shell::request_repaint();
         return Reply{ok(nullptr)};
     }

@@ -26,21 +26,21 @@ json finite(double value) { return std::isfinite(value) ? json(value) : json(nul
 
 json optional_rect(const std::optional<NamedRect>& rect) { return rect ? rect_json(*rect) : json(nullptr); }
 
-json ui_state(const ZorvaApp& app) { return app.state.to_value(); }
+json ui_state(const ZorvaApp& app) { return app.state().to_value(); }
 
 json optional_text(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
 json perf(ZorvaApp& app) {
     using K = render::Slot::Kind;
     const FramePerf& p = app.perf;
-    const render::Renderer& r = app.renderer;
+    const render::Renderer& r = app.renderer();
     json pending = json::array();
     const auto waiting = r.pending_slots();
     for (const auto& slot : waiting) pending.push_back(render::debug_text(slot));
     const bool gpu = gpu::ready() && gpu::available();
     // The merge dialog's jobs are not there yet.
-    return {{"viewFollowed", app.session.library.view.followed},
-            {"viewWorkedOut", app.session.library.view.worked_out},
+    return {{"viewFollowed", app.session().library.view.followed},
+            {"viewWorkedOut", app.session().library.view.worked_out},
             {"frameMs", finite(p.frame_ms)},
             {"logicMs", finite(p.logic_ms)},
             {"updateMs", finite(p.update_ms)},
@@ -61,14 +61,14 @@ json perf(ZorvaApp& app) {
 }
 
 json unsaved(const ZorvaApp& app) {
-    auto waiting = engine::LibraryStatus{app.session}.unsaved();
+    auto waiting = engine::LibraryStatus{app.session()}.unsaved();
     if (!waiting) return nullptr;
     return {{"ops", waiting->first}, {"error", waiting->second}};
 }
 
 json activity(const ZorvaApp& app) {
     json out = json::array();
-    for (const auto& task : app.session.activity.list()) out.push_back(zorva::json::to_value(task));
+    for (const auto& task : app.session().activity.list()) out.push_back(zorva::json::to_value(task));
     return out;
 }
 
@@ -77,16 +77,16 @@ json region_view(const ZorvaApp& app, const std::optional<region::RegionView>& v
     const auto& w = view->window;
     return {{"full", {view->full_width, view->full_height}},
             {"window", {w.x, w.y, w.width, w.height}},
-            {"pending", app.renderer.pending(slot) != nullptr}};
+            {"pending", app.renderer().pending(slot) != nullptr}};
 }
 
 json loupe(const ZorvaApp& app) {
     if (!app.loupe().loupe_shown) return nullptr;
     const auto photo = app.loupe().loupe_shown->photo;
-    const auto failed = app.renderer.failure_of(render::Slot::main(), photo);
+    const auto failed = app.renderer().failure_of(render::Slot::main(), photo);
     return {{"photo", photo.value},
             {"source", app.loupe().loupe_shown->source},
-            {"pending", app.renderer.pending(render::Slot::main()) != nullptr},
+            {"pending", app.renderer().pending(render::Slot::main()) != nullptr},
             {"failed", failed ? json(*failed) : json(nullptr)},
             {"region", region_view(app, app.loupe().loupe_regions[0], render::Slot::region())},
             {"regionBefore", region_view(app, app.loupe().loupe_regions[1], render::Slot::region_before())}};
@@ -95,9 +95,9 @@ json loupe(const ZorvaApp& app) {
 }  // namespace
 
 json memory(ZorvaApp& app) {
-    json out = zorva::json::to_value(app.session.memory_report());
+    json out = zorva::json::to_value(app.session().memory_report());
     if (!out.is_object()) return out;
-    if (json bridge = app.renderer.memory(); bridge.is_object())
+    if (json bridge = app.renderer().memory(); bridge.is_object())
         for (auto& [key, value] : bridge.items()) out[key] = std::move(value);
     // The window's live GL textures: a client sees a leak as this count growing.
     out["glTextures"] = shell::live_textures();
@@ -121,12 +121,12 @@ json inspect(ZorvaApp& app) {
     // Each view's offset once it has laid photos out.
     out["scroll"] = {{"grid", app.browse().grid_cache.layout ? finite(app.browse().grid_scroll) : json(nullptr)},
                      {"filmstrip", app.browse().film_scroll ? finite(*app.browse().film_scroll) : json(nullptr)}};
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     out["active"] = active ? json(active->value) : json(nullptr);
     json selection = json::array();
-    for (const auto id : app.session.library.view.selection) selection.push_back(id.value);
+    for (const auto id : app.session().library.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
-    out["activeMask"] = app.session.library.active_mask ? json(*app.session.library.active_mask) : json(nullptr);
+    out["activeMask"] = app.session().library.active_mask ? json(*app.session().library.active_mask) : json(nullptr);
     out["widgetCount"] = app.widget_registry.size();
     out["perf"] = perf(app);
     // A client sees an idle window by these standing still.
@@ -137,7 +137,7 @@ json inspect(ZorvaApp& app) {
                      {"lastDamageShare", finite(figures.last_damage_share)}};
     out["loupe"] = loupe(app);
     out["hoverPreview"] = app.loupe().hover_preview ? json(app.loupe().hover_preview->label) : json(nullptr);
-    out["status"] = app.state.runtime.status;
+    out["status"] = app.state().runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
     out["notices"] = app.notices;
     out["quitPrompt"] = app.quit_prompt ? json(app.quit_prompt->message) : json(nullptr);

@@ -48,7 +48,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     if (given.is_number_integer() && given.get<std::int64_t>() >= 0) {
         photo = catalog::model::PhotoId{given.get<std::uint64_t>()};
     } else {
-        photo = app.session.active();
+        photo = app.session().active();
     }
     if (!photo) return Reply{err("no photo")};
     const json path = param(params, "path");
@@ -60,7 +60,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     const std::uint64_t side = std::max<std::uint64_t>(*size, 1);
     // Refused here, before anything is loaded, when the picture would need more memory than a
     // render may use.
-    auto sized = engine::PhotoSources{app.session}.sized_render(*photo, side, side);
+    auto sized = engine::PhotoSources{app.session()}.sized_render(*photo, side, side);
     if (!sized) return Reply{err(sized.error().message)};
     // Ends early when the program quits, as the bridge's renders do.
     sized->job.closing = app.closing;
@@ -76,7 +76,7 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
             return made;
         },
         [reply, path](ZorvaApp& app, kit::Context&, Made made) {
-            engine::PhotoSources{app.session}.accept(made.result);
+            engine::PhotoSources{app.session()}.accept(made.result);
             reply->send(answer(app, made, path));
         });
     if (!started) reply->send(err(started.error().message));

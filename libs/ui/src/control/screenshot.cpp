@@ -11,7 +11,7 @@ namespace zorva::ui::control {
 std::optional<std::string> picture_target_refusal(ZorvaApp& app, std::string_view method, std::string_view path) {
     // The channel writes pictures as every writer does: never over an original or into the
     // library's own files or the settings.
-    if (auto refusal = engine::WriteChecks{app.session}.check_write_target(path)) return fmt::format("{}: {}", method, *refusal);
+    if (auto refusal = engine::WriteChecks{app.session()}.check_write_target(path)) return fmt::format("{}: {}", method, *refusal);
     return std::nullopt;
 }
 

@@ -70,7 +70,7 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
     const kit::Rect rest{body.min, {body.max.x, panels::bottombar::strip(canvas.ctx(), body).min.y}};
     if (!rest.is_positive()) return;
     using state::ViewMode;
-    const ViewMode view = app.state.view;
+    const ViewMode view = app.state().view;
     const bool photo = view == ViewMode::Detail || view == ViewMode::Compare || view == ViewMode::Survey ||
                        view == ViewMode::Reference;
     canvas.painter().rect_filled(rest, 0, photo ? colors.thumb_fill : colors.backdrop_fill);
@@ -99,7 +99,7 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
 void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const DockColors colors = dock_colors(ctx);
-    auto& state = app.state;
+    auto& state = app.state();
 
     // The workspace of this frame; one that cannot be restored gives way to the default once.
     Workspace w = starting_workspace(state);
@@ -158,8 +158,8 @@ void run_surface_actions(ZorvaApp& app, std::span<const Action> actions) {
 }
 
 bool chrome_has_focus(ZorvaApp& app, kit::Context& ctx) {
-    if (!app.state.docking) return false;
-    return surface::DockArea{kit::Id::of(DOCK_AREA_ID)}.chrome_has_focus(ctx, app.state.docking->layout);
+    if (!app.state().docking) return false;
+    return surface::DockArea{kit::Id::of(DOCK_AREA_ID)}.chrome_has_focus(ctx, app.state().docking->layout);
 }
 
 bool drag_in_progress(const kit::Context& ctx) {

@@ -89,7 +89,7 @@ bool same_arrangement(const std::optional<Workspace>& a, const std::optional<Wor
 }
 
 void cancel_replaced_gesture(ZorvaApp& app, const std::optional<Workspace>& next) {
-    if (same_arrangement(app.state.docking, next) || !app.kit) return;
+    if (same_arrangement(app.state().docking, next) || !app.kit) return;
     quarn::ui::docking::surface::cancel_drag(*app.kit, kit::Id::of(DOCK_AREA_ID));
 }
 

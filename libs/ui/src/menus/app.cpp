@@ -42,16 +42,16 @@ Outcome settings(ZorvaApp& app, const json& params) {
     const std::string tab = given.is_string() ? given.get<std::string>() : "general";
     if (!panels::settings::is_tab(tab))
         return refuse(fmt::format("unknown settings tab `{}` ({})", tab, panels::settings::tab_ids()));
-    app.state.dialog = state::Dialog(kinds::Settings{tab});
+    app.state().dialog = state::Dialog(kinds::Settings{tab});
     return answer(nullptr);
 }
 
 }  // namespace
 
 std::expected<json, std::string> show_in_finder(ZorvaApp& app) {
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return std::unexpected(std::string("no photo selected"));
-    const auto photo = app.session.library.catalog.photo(*active);
+    const auto photo = app.session().library.catalog.photo(*active);
     const auto* file = photo ? photo->source.as_file() : nullptr;
     if (!file) return std::unexpected(std::string("this photo has no file (demo scene)"));
     return reveal(app, file->path);
@@ -67,19 +67,19 @@ Outcome arm::lightroom_catalog(ZorvaApp& app, std::string_view id, const json& p
 }
 Outcome arm::app_settings(ZorvaApp& app, std::string_view, const json& params) { return settings(app, params); }
 Outcome arm::app_quit(ZorvaApp& app, std::string_view, const json&) {
-    app.state.runtime.quit = true;
+    app.state().runtime.quit = true;
     return answer(nullptr);
 }
 Outcome arm::app_about(ZorvaApp& app, std::string_view, const json&) {
-    app.state.dialog = state::Dialog(kinds::About{});
+    app.state().dialog = state::Dialog(kinds::About{});
     return answer(nullptr);
 }
 Outcome arm::app_shortcuts(ZorvaApp& app, std::string_view, const json&) {
-    app.state.dialog = state::Dialog(kinds::KeyboardShortcuts{});
+    app.state().dialog = state::Dialog(kinds::KeyboardShortcuts{});
     return answer(nullptr);
 }
 Outcome arm::app_reset_shortcuts(ZorvaApp& app, std::string_view, const json&) {
-    app.state.settings.keymap.clear();
+    app.state().settings.keymap.clear();
     return answer(nullptr);
 }
 Outcome arm::app_new_library(ZorvaApp& app, std::string_view, const json& params) {
@@ -105,7 +105,7 @@ Outcome arm::app_slideshow_export(ZorvaApp& app, std::string_view id, const json
     return slideshow_export::start(app, id, params);
 }
 Outcome arm::app_set_shortcut(ZorvaApp& app, std::string_view, const json& params) {
-    return shortcuts::set_shortcut(app.state.settings, params);
+    return shortcuts::set_shortcut(app.state().settings, params);
 }
 Outcome arm::app_show_in_finder(ZorvaApp& app, std::string_view, const json&) { return show_in_finder(app); }
 Outcome arm::app_open_log_folder(ZorvaApp& app, std::string_view, const json&) { return open_log_folder(app); }

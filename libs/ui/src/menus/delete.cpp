@@ -108,15 +108,15 @@ std::string removed_from_album_text(i18n::Locale language, std::uint64_t count, 
 }
 
 bool delete_in_album(ZorvaApp& app) {
-    const auto id = app.session.library.view.source.album_id();
-    const auto* album = id ? app.session.library.catalog.album(*id) : nullptr;
+    const auto id = app.session().library.view.source.album_id();
+    const auto* album = id ? app.session().library.catalog.album(*id) : nullptr;
     if (!album) return false;
     if (album->smart) {
         app.toast_for(std::string(i18n::tr("Smart albums update automatically: change their rules, or use Photo ▸ Delete Photo")),
                       panels::toast::SHORT_SECONDS);
         return true;
     }
-    if (app.session.selected().empty()) return true;
+    if (app.session().selected().empty()) return true;
     auto removed = app.run_for_user("album.removePhotos", json{{"id", id->value}});
     if (!removed) return true;
     const auto& count = member(*removed, "removed");
@@ -128,10 +128,10 @@ bool delete_in_album(ZorvaApp& app) {
 }
 
 bool confirm_delete(ZorvaApp& app) {
-    if (!app.state.settings.ask_before_delete) return false;
-    const auto count = app.session.selected().size();
+    if (!app.state().settings.ask_before_delete) return false;
+    const auto count = app.session().selected().size();
     if (count == 0) return false;
-    app.state.dialog = state::Dialog(state::dialogs::DeletePhotos{count});
+    app.state().dialog = state::Dialog(state::dialogs::DeletePhotos{count});
     return true;
 }
 
@@ -143,10 +143,10 @@ std::expected<json, std::string> confirm_delete_preset(ZorvaApp& app, const json
     if (named == NAMED_KINDS.end())
         return std::unexpected(
             fmt::format("dialog.deletePreset: unknown kind `{}` (export | metadata | labelSet | profile)", kind));
-    auto found = find_named(app.session, kind, name);
+    auto found = find_named(app.session(), kind, name);
     if (!found) return std::unexpected(fmt::format(fmt::runtime(named->missing), name));
     const auto message = i18n::language() == i18n::Locale::Japanese ? named->japanese : named->message;
-    panels::dialogs::confirm(app.state, named->title, fmt::format(fmt::runtime(message), found->name),
+    panels::dialogs::confirm(app.state(), named->title, fmt::format(fmt::runtime(message), found->name),
                              "This can't be undone.", "Delete", std::string(named->command), std::move(found->params));
     return json{{"name", found->name}};
 }
@@ -160,7 +160,7 @@ std::vector<catalog::model::PhotoId> deleted_selection(std::span<const catalog::
 }
 
 void confirm_delete_permanently(ZorvaApp& app) {
-    const auto ids = deleted_selection(app.session.library.view.selection, app.session.library.catalog);
+    const auto ids = deleted_selection(app.session().library.view.selection, app.session().library.catalog);
     if (ids.empty()) return;
     const std::string message =
         ids.size() == 1 ? std::string(i18n::tr("Remove this photo from the library permanently?"))
@@ -169,7 +169,7 @@ void confirm_delete_permanently(ZorvaApp& app) {
             : fmt::format("Remove these {} photos from the library permanently?", ids.size());
     nlohmann::json list = nlohmann::json::array();
     for (const auto id : ids) list.push_back(id.value);
-    panels::dialogs::confirm(app.state, "Delete Permanently", message,
+    panels::dialogs::confirm(app.state(), "Delete Permanently", message,
                              "Edits, ratings and keywords are lost. The original files stay on disk.",
                              "Delete Permanently", "photo.deletePermanently", nlohmann::json{{"ids", std::move(list)}});
 }

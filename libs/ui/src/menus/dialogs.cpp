@@ -40,13 +40,13 @@ std::optional<std::uint32_t> unsigned_32(const json& value) {
 }
 
 Outcome open(ZorvaApp& app, state::Dialog dialog) {
-    app.state.dialog = std::move(dialog);
+    app.state().dialog = std::move(dialog);
     return answer(nullptr);
 }
 
 kinds::Texts copy_group_names(const ZorvaApp& app) {
     kinds::Texts names;
-    for (auto group : app.session.copy_groups) {
+    for (auto group : app.session().copy_groups) {
         const auto text = zorva::json::to_value(group);
         if (text.is_string()) names.push_back(text.get<std::string>());
     }
@@ -55,9 +55,9 @@ kinds::Texts copy_group_names(const ZorvaApp& app) {
 
 // The active photo's capture time (its import time without one) as "YYYY-MM-DD HH:MM:SS".
 std::string capture_time_text(const ZorvaApp& app) {
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return {};
-    const auto photo = app.session.library.catalog.photo(*active);
+    const auto photo = app.session().library.catalog.photo(*active);
     if (!photo) return {};
     std::string text = photo->captured.value_or(photo->imported);
     for (auto& c : text)
@@ -71,7 +71,7 @@ std::string capture_time_text(const ZorvaApp& app) {
 state::Dialog smart_album(const ZorvaApp& app, const json& params) {
     const catalog::model::Album* album = nullptr;
     if (const auto id = engine::cmd::whole_number(member(params, "id")))
-        album = app.session.library.catalog.album(catalog::model::AlbumId{*id});
+        album = app.session().library.catalog.album(catalog::model::AlbumId{*id});
     if (album && album->smart) {
         catalog::rules::RuleSet rules;
         if (album->smart->rule_set) {
@@ -86,18 +86,18 @@ state::Dialog smart_album(const ZorvaApp& app, const json& params) {
 }
 
 Outcome all_metadata(ZorvaApp& app, const json& params) {
-    auto metadata = app.session.execute("photo.allMetadata", params);
+    auto metadata = app.session().execute("photo.allMetadata", params);
     if (!metadata) return refuse(CommandError::from_engine(metadata.error()));
     std::string heading;
-    if (const auto active = app.session.active())
-        if (const auto* photo = app.session.library.catalog.find_photo(*active)) heading = photo->file_name;
+    if (const auto active = app.session().active())
+        if (const auto* photo = app.session().library.catalog.find_photo(*active)) heading = photo->file_name;
     return open(app, kinds::AllMetadata{std::move(heading), "", std::move(*metadata)});
 }
 
 // The remembered export settings as the dialog starts from them; they stay as they were.
 kinds::Export export_dialog(const ZorvaApp& app) {
     using engine::export_::ExportOptions;
-    const json remembered = app.session.library.prefs.last_export ? app.session.library.prefs.last_export->get() : json(nullptr);
+    const json remembered = app.session().library.prefs.last_export ? app.session().library.prefs.last_export->get() : json(nullptr);
     kinds::Export dialog;
     const auto& dir = member(remembered, "dir");
     dialog.folder = dir.is_string() ? dir.get<std::string>() : engine::export_::request::default_export_dir();
@@ -163,7 +163,7 @@ Outcome arm::dialog_label_names(ZorvaApp& app, std::string_view, const json&) {
     kinds::LabelNames labels;
     using catalog::model::ColorLabel;
     for (auto label : {ColorLabel::Red, ColorLabel::Yellow, ColorLabel::Green, ColorLabel::Blue, ColorLabel::Purple})
-        labels.names.push_back(app.session.library.catalog.custom_label_name(label).value_or(""));
+        labels.names.push_back(app.session().library.catalog.custom_label_name(label).value_or(""));
     return open(app, std::move(labels));
 }
 Outcome arm::dialog_capture_time(ZorvaApp& app, std::string_view, const json& params) {
@@ -189,7 +189,7 @@ Outcome arm::dialog_paste_settings(ZorvaApp& app, std::string_view, const json&)
 }
 Outcome arm::dialog_export(ZorvaApp& app, std::string_view, const json&) { return open(app, export_dialog(app)); }
 Outcome arm::dialog_print(ZorvaApp& app, std::string_view, const json&) {
-    app.state.runtime.print_view = {};
+    app.state().runtime.print_view = {};
     return open(app, kinds::Print{});
 }
 Outcome arm::dialog_contact_sheet(ZorvaApp& app, std::string_view, const json&) {
@@ -208,12 +208,12 @@ Outcome arm::dialog_merge_hdr_panorama(ZorvaApp& app, std::string_view, const js
 Outcome arm::dialog_face_model(ZorvaApp& app, std::string_view, const json& params) { return face_model(app, params); }
 Outcome arm::dialog_cull(ZorvaApp& app, std::string_view, const json&) { return open(app, kinds::Culling{0.0f, true}); }
 Outcome arm::dialog_save_metadata_preset(ZorvaApp& app, std::string_view, const json&) {
-    panels::dialogs::prompt(app.state, "Save Metadata Preset", "Preset name", "", "metadata.savePreset", json::object(),
+    panels::dialogs::prompt(app.state(), "Save Metadata Preset", "Preset name", "", "metadata.savePreset", json::object(),
                             "name");
     return answer(nullptr);
 }
 Outcome arm::dialog_save_mask_effect(ZorvaApp& app, std::string_view, const json&) {
-    if (!app.session.library.active_mask) return refuse("select a mask first");
+    if (!app.session().library.active_mask) return refuse("select a mask first");
     panels::mask_effects::open_save(app);
     return answer(nullptr);
 }

@@ -53,7 +53,7 @@ std::string panel_toggled_text(i18n::Locale language, std::string_view label, bo
 }
 
 void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     const std::string shown(i18n::tr(label));
     // A tab hidden behind another panel comes forward rather than closing.
     if (ui.right == which && tools_on_screen(app)) {
@@ -65,7 +65,7 @@ void panel(ZorvaApp& app, state::RightPanel which, std::string_view label) {
         if (opens_detail(which) && ui.view != state::ViewMode::Detail) ui.view = state::ViewMode::Detail;
     }
     if (which != state::RightPanel::Masking && ui.tool != "wbPicker") ui.tool.clear();
-    (void)engine::DevelopEdits{app.session}.end_interaction();
+    (void)engine::DevelopEdits{app.session()}.end_interaction();
 }
 
 Outcome arm::ui_dock(ZorvaApp& app, std::string_view, const json& params) {
@@ -78,7 +78,7 @@ Outcome arm::ui_dock_reset(ZorvaApp& app, std::string_view, const json& params) 
 Outcome arm::language_switch(ZorvaApp& app, std::string_view id, const json&) {
     const auto language = language_from_command(id);
     if (!language) return std::nullopt;
-    app.state.language = *language;
+    app.state().language = *language;
     i18n::set_language(*language);
     return json(std::string(language->code()));
 }
@@ -91,7 +91,7 @@ Outcome arm::model_setup_cancel(ZorvaApp& app, std::string_view, const json& par
 Outcome arm::denoise_toggle(ZorvaApp& app, std::string_view id, const json& params) {
     auto held = model_setup::toggle(app, params);
     if (held && !*held) {
-        app.state.runtime.status = held->error().message;
+        app.state().runtime.status = held->error().message;
         base::log::warn("zorva_ui", fmt::format("{}: {}", id, held->error().message));
     }
     return held;
@@ -106,7 +106,7 @@ Outcome arm::denoise_download_cancel(ZorvaApp& app, std::string_view, const json
 // Every id names one record at most, so the records are one look-up; the families
 // ("section.", then "tool.") only take what no record names.
 Outcome run_ui_command(ZorvaApp& app, std::string_view id, const json& params) {
-    if (const auto* record = commands::record(app.session.command_table, id)) {
+    if (const auto* record = commands::record(app.session().command_table, id)) {
         if (record->run) return record->run(app, id, params);
         return std::nullopt;
     }

@@ -120,7 +120,7 @@ std::vector<Copy> copies_of(const json& answer) {
 }  // namespace
 
 std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool ostrel) {
-    const auto& settings = app.state.settings;
+    const auto& settings = app.state().settings;
     std::string editor;
     if (ostrel) {
         editor = std::string(base::trim_white(settings.ostrel_path));
@@ -135,7 +135,7 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
     if (params.is_object())
         for (const auto& [key, value] : params.items())
             if (key != "app") sent[key] = value;
-    auto made = app.session.execute("photo.editExternal", std::move(sent));
+    auto made = app.session().execute("photo.editExternal", std::move(sent));
     if (!made) return fail(app, made.error().message());
 
     const auto copies = copies_of(*made);
@@ -143,7 +143,7 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
     for (const auto& copy : copies) {
         // The copies stay in the library whatever happens below; reloading them on focus
         // shows what the editor saved.
-        if (copy.id) app.state.runtime.library.external_edits.push_back(*copy.id);
+        if (copy.id) app.state().runtime.library.external_edits.push_back(*copy.id);
         auto path = engine::open_path::openable(copy.path, "");
         if (!path) {
             failure = std::move(path.error().message);
@@ -166,7 +166,7 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
 }
 
 std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& params) {
-    auto targets = app.session.targets(params);
+    auto targets = app.session().targets(params);
     if (!targets) {
         // Only the engine's runner names the command of a parameter error; this one runs here.
         auto& error = targets.error();
@@ -191,7 +191,7 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
         const auto skip = [&](std::string reason) {
             skipped.push_back(json{{"id", id.value}, {"reason", std::move(reason)}});
         };
-        const auto photo = app.session.library.catalog.photo(id);
+        const auto photo = app.session().library.catalog.photo(id);
         if (!photo) {
             skip("no such photo");
             continue;
@@ -215,7 +215,7 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
     }
 
     const json& given = member(params, "app");
-    const std::string editor = given.is_string() ? given.get<std::string>() : app.state.settings.external_editor;
+    const std::string editor = given.is_string() ? given.get<std::string>() : app.state().settings.external_editor;
     if (auto refused = checked(app, editor)) return fail(app, std::move(*refused));
 
     json opened = json::array();

@@ -44,7 +44,7 @@ GivenOrAsked given_or_asked(ZorvaApp& app, const json& params, Ask ask) {
 }
 
 std::expected<json, std::string> engine(ZorvaApp& app, std::string_view id, json params) {
-    auto answer = app.session.execute(id, std::move(params));
+    auto answer = app.session().execute(id, std::move(params));
     if (!answer) return std::unexpected(answer.error().message());
     return std::move(*answer);
 }
@@ -178,7 +178,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
     if (!list_at(presets, "effects").empty()) messages.push_back(panels::mask_effects::import_toast(presets));
     if (imported > 0 || failed > 0) {
         messages.push_back(preset_message(imported_list, imported, failed));
-        if (imported > 0) app.state.presets = true;
+        if (imported > 0) app.state().presets = true;
     } else if (messages.empty() && errors.empty()) {
         messages.emplace_back(words().no_new_presets);
     }

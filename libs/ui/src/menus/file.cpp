@@ -67,7 +67,7 @@ Outcome add_photos(ZorvaApp& app, const json& params) {
         paths = texts_of(member(params, "paths"));
     } else if (app.services.pick_photos) {
         // Where the platform has its own dialogs the import dialog chooses the sources.
-        app.state.dialog = state::Dialog(kinds::Import{});
+        app.state().dialog = state::Dialog(kinds::Import{});
         return answer(json{{"dialog", "import"}});
     } else {
         auto asked = ask_paths(app, "file.addPhotos", params, "paths",
@@ -102,7 +102,7 @@ Outcome add_folder(ZorvaApp& app, const json& params) {
 // fresh look finds.
 std::optional<std::string> card_path(ZorvaApp& app, const json& params) {
     if (auto path = text_param(params, "path")) return path;
-    for (const auto& device : engine::devices::devices(app.session.long_threads)) {
+    for (const auto& device : engine::devices::devices(app.session().long_threads)) {
         std::error_code error;
         if (std::filesystem::is_directory(device.path, error)) return device.path;
     }
@@ -140,7 +140,7 @@ Outcome browse(ZorvaApp& app, const json& params) {
 Outcome library_copy(ZorvaApp& app, bool backup) {
     const auto& service = backup ? app.services.backup_library : app.services.restore_library;
     if (!service) return refuse("not available here: on the desktop the library is a folder; back it up with your other files");
-    return service(app.session);
+    return service(app.session());
 }
 
 // "timeout" in seconds, 600 when not given.
@@ -175,12 +175,12 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
                               pick::fallback_of(app.services.pick_library_folder));
     if (!folder) return answer(nullptr);
     if (app.tasks().is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
-    auto candidates = engine::missing::find_candidates(app.session.library.catalog);
+    auto candidates = engine::missing::find_candidates(app.session().library.catalog);
     if (within)
         std::erase_if(candidates, [&](const auto& c) {
             return !catalog::query::folder_within(std::filesystem::path(c.path).parent_path().string(), *within);
         });
-    auto& runtime = app.state.runtime;
+    auto& runtime = app.state().runtime;
     runtime.library.find_missing_last.reset();
     runtime.library.find_missing_outcome.reset();
     if (auto started = tasks::start_find_missing(app, std::move(candidates), std::move(*folder)); !started)

@@ -45,7 +45,7 @@ Outcome add_root(ZorvaApp& app, const json& params) {
     const std::string folder = absolute_folder(given);
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(fs::path(folder), ec)) return refuse(fmt::format("{}: not a folder", given));
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (!holds_same(ui.local_roots, folder)) ui.local_roots.push_back(folder);
     // An added folder is never hidden.
     remove_same(ui.hidden_locations, folder);
@@ -56,13 +56,13 @@ Outcome hide(ZorvaApp& app, const json& params) {
     const json& path = member(params, "path");
     if (!path.is_string()) return refuse("local.hide needs a path");
     const auto& given = path.get_ref<const std::string&>();
-    auto& hidden = app.state.hidden_locations;
+    auto& hidden = app.state().hidden_locations;
     if (!holds_same(hidden, given)) hidden.push_back(given);
     return answer({{"hidden", hidden}});
 }
 
 Outcome restore_hidden(ZorvaApp& app, const json& params) {
-    auto& hidden = app.state.hidden_locations;
+    auto& hidden = app.state().hidden_locations;
     if (const json& path = member(params, "path"); path.is_string())
         remove_same(hidden, path.get_ref<const std::string&>());
     else

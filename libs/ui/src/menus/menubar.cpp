@@ -150,7 +150,7 @@ nlohmann::json tree_json(const Tree& tree) {
 }
 
 bool host_supports(ZorvaApp& app, std::string_view id) {
-    auto& session = app.session;
+    auto& session = app.session();
     const auto any_deleted = [&] {
         auto targets = session.library.view.selection;
         if (auto active = session.active()) targets.push_back(*active);

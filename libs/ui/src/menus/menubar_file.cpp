@@ -28,7 +28,7 @@ using nlohmann::json;
 
 Nodes import_from_device(ZorvaApp& app) {
     Nodes out;
-    for (const auto& device : engine::devices::devices(app.session.long_threads))
+    for (const auto& device : engine::devices::devices(app.session().long_threads))
         out.push_back(item("file.addFromDevice", {{"path", device.path}}, device.name + "…", std::nullopt, true, std::nullopt));
     if (out.empty()) out.push_back(item("file.addFromDevice", nullptr, "No Camera or Card Found", std::nullopt, false, std::nullopt));
     return out;
@@ -45,10 +45,10 @@ std::vector<std::string> path_components(const std::filesystem::path& path) {
 Nodes open_recent_library(ZorvaApp& app) {
     const bool can_switch = !panels::settings::can_switch_library(app);
     std::optional<std::vector<std::string>> current;
-    if (const auto& storage = app.session.library.storage; storage && storage->persistent)
+    if (const auto& storage = app.session().library.storage; storage && storage->persistent)
         current = path_components(storage->folder);
     Nodes out;
-    for (const std::string& path : app.state.settings.recent_libraries) {
+    for (const std::string& path : app.state().settings.recent_libraries) {
         const std::string name = panels::settings::library_name(path);
         std::string trimmed = path;
         while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
@@ -76,7 +76,7 @@ Nodes export_with_preset(ZorvaApp& app) {
     const bool targets = has_targets(app);
     Nodes out;
     bool previous_builtin = true;
-    for (const auto& listed : engine::ExportPresets{app.session}.all()) {
+    for (const auto& listed : engine::ExportPresets{app.session()}.all()) {
         if (!listed.builtin && previous_builtin) out.push_back(MenuNode::separator());
         previous_builtin = listed.builtin;
         std::string params;
@@ -89,17 +89,17 @@ Nodes export_with_preset(ZorvaApp& app) {
     out.push_back(MenuNode::separator());
     out.push_back(item("dialog.export", nullptr, "Custom…", std::nullopt, targets, std::nullopt));
     std::vector<std::string> names;
-    for (const auto& preset : app.session.library.prefs.export_presets) names.push_back(preset.name);
+    for (const auto& preset : app.session().library.prefs.export_presets) names.push_back(preset.name);
     out.push_back(delete_submenu("Delete Preset", "export", names));
     return out;
 }
 
 Nodes previews(ZorvaApp& app) {
-    auto& session = app.session;
+    auto& session = app.session();
     const std::string_view scope = tr(session.library.view.selection.size() < 2 ? "Visible" : "Selected");
     const bool running = session.preview_build && session.preview_build->running();
     const bool smart_folder = session.library.storage && session.library.storage->persistent;
-    const std::uint32_t limit = app.state.settings.preview_limit;
+    const std::uint32_t limit = app.state().settings.preview_limit;
     const auto scoped = [&](std::string_view pattern) { return filled(tr(pattern), scope); };
     return {
         lasting_item("library.buildPreviews",
@@ -150,11 +150,11 @@ std::string filled(std::string_view pattern, std::string_view value) {
 }
 
 bool has_targets(const ZorvaApp& app) {
-    return app.session.active() || !app.session.library.view.selection.empty();
+    return app.session().active() || !app.session().library.view.selection.empty();
 }
 
 void ask_what_items_wait_on(ZorvaApp& app) {
-    for (const std::string& path : app.state.settings.recent_libraries) (void)panels::left::fs_is_dir(app, *app.kit, path);
+    for (const std::string& path : app.state().settings.recent_libraries) (void)panels::left::fs_is_dir(app, *app.kit, path);
 }
 
 namespace {

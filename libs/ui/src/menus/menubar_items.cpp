@@ -58,39 +58,39 @@ struct Toggle {
 
 // The toggles whose state is one switch of the UI state, the settings or the session.
 constexpr Toggle TOGGLES[] = {
-    {"panel.presets", [](const ZorvaApp& a) { return a.state.presets; }},
-    {"view.leftPanel", [](const ZorvaApp& a) { return a.state.left_panel; }},
-    {"view.filmstrip", [](const ZorvaApp& a) { return a.state.filmstrip; }},
-    {"view.clipping", [](const ZorvaApp& a) { return a.state.show_clipping; }},
-    {"view.histogram", [](const ZorvaApp& a) { return a.state.histogram; }},
-    {"view.softProof", [](const ZorvaApp& a) { return a.state.soft_proof; }},
-    {"view.maskOverlay", [](const ZorvaApp& a) { return a.state.mask_overlay; }},
-    {"view.maskOverlayAll", [](const ZorvaApp& a) { return a.state.mask_overlay_all; }},
-    {"view.maskPins", [](const ZorvaApp& a) { return a.state.mask_pins; }},
-    {"view.photoCounts", [](const ZorvaApp& a) { return a.state.show_counts; }},
-    {"view.faceBoxes", [](const ZorvaApp& a) { return a.state.face_boxes; }},
-    {"view.filterBar", [](const ZorvaApp& a) { return a.state.filter_bar; }},
-    {"view.navigator", [](const ZorvaApp& a) { return a.state.navigator; }},
-    {"view.secondWindow", [](const ZorvaApp& a) { return a.state.second_window; }},
-    {"view.visualizeHdr", [](const ZorvaApp& a) { return a.state.hdr_visualize; }},
-    {"view.autoAdvance", [](const ZorvaApp& a) { return a.state.auto_advance; }},
-    {"view.fullScreenPreview", [](const ZorvaApp& a) { return a.state.fullscreen; }},
-    {"view.soloSections", [](const ZorvaApp& a) { return a.state.single_panel; }},
-    {"view.showOriginal", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::Original; }},
-    {"view.beforeAfter", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::SideBySide; }},
-    {"view.beforeAfterSplit", [](const ZorvaApp& a) { return a.state.before_after == state::BeforeAfter::Split; }},
+    {"panel.presets", [](const ZorvaApp& a) { return a.state().presets; }},
+    {"view.leftPanel", [](const ZorvaApp& a) { return a.state().left_panel; }},
+    {"view.filmstrip", [](const ZorvaApp& a) { return a.state().filmstrip; }},
+    {"view.clipping", [](const ZorvaApp& a) { return a.state().show_clipping; }},
+    {"view.histogram", [](const ZorvaApp& a) { return a.state().histogram; }},
+    {"view.softProof", [](const ZorvaApp& a) { return a.state().soft_proof; }},
+    {"view.maskOverlay", [](const ZorvaApp& a) { return a.state().mask_overlay; }},
+    {"view.maskOverlayAll", [](const ZorvaApp& a) { return a.state().mask_overlay_all; }},
+    {"view.maskPins", [](const ZorvaApp& a) { return a.state().mask_pins; }},
+    {"view.photoCounts", [](const ZorvaApp& a) { return a.state().show_counts; }},
+    {"view.faceBoxes", [](const ZorvaApp& a) { return a.state().face_boxes; }},
+    {"view.filterBar", [](const ZorvaApp& a) { return a.state().filter_bar; }},
+    {"view.navigator", [](const ZorvaApp& a) { return a.state().navigator; }},
+    {"view.secondWindow", [](const ZorvaApp& a) { return a.state().second_window; }},
+    {"view.visualizeHdr", [](const ZorvaApp& a) { return a.state().hdr_visualize; }},
+    {"view.autoAdvance", [](const ZorvaApp& a) { return a.state().auto_advance; }},
+    {"view.fullScreenPreview", [](const ZorvaApp& a) { return a.state().fullscreen; }},
+    {"view.soloSections", [](const ZorvaApp& a) { return a.state().single_panel; }},
+    {"view.showOriginal", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::Original; }},
+    {"view.beforeAfter", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::SideBySide; }},
+    {"view.beforeAfterSplit", [](const ZorvaApp& a) { return a.state().before_after == state::BeforeAfter::Split; }},
     {"view.layoutImage",
      [](const ZorvaApp& a) {
-         const auto& image = a.state.layout_image;
+         const auto& image = a.state().layout_image;
          return image.show && image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
      }},
-    {"view.focusPoint", [](const ZorvaApp& a) { return a.state.settings.focus_point; }},
-    {"view.zoomToFocus", [](const ZorvaApp& a) { return a.state.settings.zoom_to_focus; }},
-    {"view.lightsOut", [](const ZorvaApp& a) { return a.state.lights_out != state::LightsOut::On; }},
+    {"view.focusPoint", [](const ZorvaApp& a) { return a.state().settings.focus_point; }},
+    {"view.zoomToFocus", [](const ZorvaApp& a) { return a.state().settings.zoom_to_focus; }},
+    {"view.lightsOut", [](const ZorvaApp& a) { return a.state().lights_out != state::LightsOut::On; }},
     {"view.enterFullScreen", [](const ZorvaApp& a) { return a.window_fullscreen(); }},
-    {"develop.autoSync", [](const ZorvaApp& a) { return a.session.auto_sync; }},
-    {"library.holdView", [](const ZorvaApp& a) { return a.session.library.view.hold; }},
-    {"library.toggleAutoWriteXmp", [](const ZorvaApp& a) { return a.session.library.prefs.auto_xmp; }},
+    {"develop.autoSync", [](const ZorvaApp& a) { return a.session().auto_sync; }},
+    {"library.holdView", [](const ZorvaApp& a) { return a.session().library.view.hold; }},
+    {"library.toggleAutoWriteXmp", [](const ZorvaApp& a) { return a.session().library.prefs.auto_xmp; }},
 };
 
 constexpr std::pair<std::string_view, ViewMode> VIEW_ITEMS[] = {
@@ -147,21 +147,21 @@ std::optional<bool> checked(ZorvaApp& app, std::string_view id) {
     }();
     const auto row = std::ranges::lower_bound(rows, id, {}, &Row::id);
     if (row == rows.end() || row->id != id) return std::nullopt;
-    if (row->language) return *row->language == app.state.language;
-    if (row->view) return app.state.view == *row->view;
-    if (row->panel) return app.state.right == *row->panel;
+    if (row->language) return *row->language == app.state().language;
+    if (row->view) return app.state().view == *row->view;
+    if (row->panel) return app.state().right == *row->panel;
     return row->on(app);
 }
 
 MenuNode node(ZorvaApp& app, const menus::MenuEntry& entry) {
     const std::string_view id = entry.id;
-    auto& session = app.session;
+    auto& session = app.session();
     std::optional<std::string> shortcut = entry.shortcut;
-    const bool grid = app.state.view == ViewMode::PhotoGrid || app.state.view == ViewMode::SquareGrid;
+    const bool grid = app.state().view == ViewMode::PhotoGrid || app.state().view == ViewMode::SquareGrid;
     if (id == "panel.presets" && grid) shortcut.reset();
     if (id == "photo.delete" && session.library.view.source.kind == engine::view::LibrarySource::Kind::Album)
         shortcut.reset();
-    if (id == "album.removePhotos") shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "photo.delete");
+    if (id == "album.removePhotos") shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "photo.delete");
 
     NodeText label = NodeText::borrowed(entry.label);
     const Locale language = i18n::language();
@@ -202,14 +202,14 @@ std::expected<nlohmann::json, std::string> run_item(ZorvaApp& app, std::string_v
     // Deleting and emptying Recently Deleted ask first.
     if (id == "photo.delete" && menus::confirm_delete(app)) return nullptr;
     if (id == "library.emptyRecentlyDeleted" && params.is_object() && !params.contains("deleteFiles")) {
-        if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0)
-            app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+        if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0)
+            app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
         return nullptr;
     }
     // Menu items are the user's choice: a failure shows.
     auto result = app.run_for_user(id, std::move(params));
     if (!result) return std::unexpected(std::move(result.error().message));
-    if (marking && app.state.auto_advance) panels::compare::advance(app);
+    if (marking && app.state().auto_advance) panels::compare::advance(app);
     return std::move(*result);
 }
 

@@ -24,13 +24,13 @@ using catalog::model::ColorLabel;
 using catalog::model::Flag;
 
 const catalog::model::Photo* active_photo(const ZorvaApp& app) {
-    const auto active = app.session.active();
-    return active ? app.session.library.catalog.find_photo(*active) : nullptr;
+    const auto active = app.session().active();
+    return active ? app.session().library.catalog.find_photo(*active) : nullptr;
 }
 
 Nodes add_to_album(ZorvaApp& app) {
-    const auto& catalog = app.session.library.catalog;
-    const auto targets = app.session.selected();
+    const auto& catalog = app.session().library.catalog;
+    const auto targets = app.session().selected();
     const bool has_selection = !targets.empty();
     const bool blocked = has_selection && std::ranges::all_of(targets, [&](auto id) {
         const auto* photo = catalog.find_photo(id);
@@ -84,7 +84,7 @@ Nodes set_flag(const ZorvaApp& app) {
 
 Nodes set_color_label(ZorvaApp& app) {
     const auto* photo = active_photo(app);
-    const auto& session = app.session;
+    const auto& session = app.session();
     constexpr std::tuple<std::string_view, std::optional<std::string_view>, ColorLabel> COLOURS[] = {
         {"Red", "6", ColorLabel::Red},   {"Yellow", "7", ColorLabel::Yellow}, {"Green", "8", ColorLabel::Green},
         {"Blue", "9", ColorLabel::Blue}, {"Purple", std::nullopt, ColorLabel::Purple}};
@@ -121,14 +121,14 @@ Nodes metadata_preset(const ZorvaApp& app) {
     const bool targets = has_targets(app);
     Nodes out;
     std::vector<std::string> names;
-    for (const auto& preset : app.session.library.prefs.metadata_presets) {
+    for (const auto& preset : app.session().library.prefs.metadata_presets) {
         names.push_back(preset.name);
         out.push_back(lasting_item("metadata.applyPreset", string_param("name", preset.name), preset.name,
                                    std::nullopt, targets, std::nullopt));
     }
     if (!names.empty()) out.push_back(MenuNode::separator());
     out.push_back(item("dialog.saveMetadataPreset", nullptr, "Save Metadata Preset…", std::nullopt,
-                       app.session.active().has_value(), std::nullopt));
+                       app.session().active().has_value(), std::nullopt));
     out.push_back(delete_submenu("Delete Preset", "metadata", names));
     return out;
 }

@@ -32,12 +32,12 @@ Nodes grid_info(const ZorvaApp& app) {
     Nodes out;
     for (const auto& [key, label] : KEYS)
         out.push_back(choice("view.gridInfo", string_param("info", key), NodeText::borrowed(label), true,
-                             app.state.grid_info == key));
+                             app.state().grid_info == key));
     return out;
 }
 
 Nodes sidebar_sections(const ZorvaApp& app) {
-    const auto& layout = app.state.sidebar;
+    const auto& layout = app.state().sidebar;
     Nodes out;
     for (const auto& entry : layout.entries)
         out.push_back(choice("view.sidebarSection", string_param("section", sidebar::id_of(entry.section)),
@@ -52,12 +52,12 @@ Nodes sidebar_sections(const ZorvaApp& app) {
 std::string percent(double v) { return fmt::format("{}%", static_cast<int>(std::lround(v * 100))); }
 
 Nodes loupe_overlay(ZorvaApp& app) {
-    const auto& image = app.state.layout_image;
+    const auto& image = app.state().layout_image;
     const bool has_image = image.path.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
     Nodes out{
         choice("view.chooseLayoutImage", std::nullopt, "Choose Layout Image…", true, std::nullopt),
         item("view.layoutImage", nullptr, "Show Layout Image",
-             shortcuts::shortcut_of(app.state.settings.keymap, "view.layoutImage"), has_image, has_image && image.show),
+             shortcuts::shortcut_of(app.state().settings.keymap, "view.layoutImage"), has_image, has_image && image.show),
         MenuNode::separator(),
     };
     for (const double v : {0.25, 0.5, 0.75, 1.0})
@@ -73,7 +73,7 @@ Nodes loupe_overlay(ZorvaApp& app) {
 }
 
 Nodes appearance(const ZorvaApp& app) {
-    const auto& s = app.state.settings;
+    const auto& s = app.state().settings;
     using state::AppearanceMode;
     Nodes out{
         choice("view.appearance", R"({"mode":"auto"})", NodeText::borrowed("Sync with System"), true,
@@ -107,17 +107,17 @@ Nodes tool_overlay(ZorvaApp& app) {
     Nodes out;
     for (const auto& [key, label, mode] : MODES)
         out.push_back(choice("view.toolOverlay", string_param("mode", key), NodeText::borrowed(label), true,
-                             app.state.tool_overlay == mode));
+                             app.state().tool_overlay == mode));
     out.push_back(MenuNode::separator());
     out.push_back(item("view.toolOverlay", nullptr, "Cycle Tool Overlay",
-                       shortcuts::shortcut_of(app.state.settings.keymap, "view.toolOverlay"), true, std::nullopt));
+                       shortcuts::shortcut_of(app.state().settings.keymap, "view.toolOverlay"), true, std::nullopt));
     return out;
 }
 
 Nodes sort(const ZorvaApp& app) {
     using catalog::query::SortKey;
     using catalog::dates::GroupBy;
-    const auto& sort = app.session.library.view.sort;
+    const auto& sort = app.session().library.view.sort;
     const bool random = sort.key == SortKey::Random;
     constexpr std::tuple<std::string_view, std::string_view, SortKey> KEYS[] = {
         {"captureDate", "Capture Date", SortKey::CaptureDate}, {"importDate", "Import Date", SortKey::ImportDate},

@@ -25,7 +25,7 @@ nlohmann::json MenuEntry::to_json() const {
 std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     std::vector<MenuEntry> out;
     out.reserve(commands::LANGUAGE_COMMANDS.size() + commands::UI_COMMANDS.size() + engine::cmd::command_specs().size());
-    const auto& keymap = app.state.settings.keymap;
+    const auto& keymap = app.state().settings.keymap;
     const auto add = [&](const commands::UiCommand& record) {
         if (record.menu.empty()) return;
         out.push_back({record.id, record.label, record.menu, shortcuts::shortcut_of(keymap, record.id), ui_enabled(app, record.id)});
@@ -36,7 +36,7 @@ std::vector<MenuEntry> menu_entries(ZorvaApp& app) {
     // descriptions (their parameter help) are not wanted here.
     for (const auto& spec : engine::cmd::command_specs()) {
         if (spec.menu.empty()) continue;
-        out.push_back({spec.id, spec.label, spec.menu, shortcuts::shortcut_of(keymap, spec.id), spec.check(app.session).has_value()});
+        out.push_back({spec.id, spec.label, spec.menu, shortcuts::shortcut_of(keymap, spec.id), spec.check(app.session()).has_value()});
     }
     return out;
 }

@@ -15,7 +15,7 @@
 namespace zorva::ui::menus {
 
 bool tools_on_screen(const ZorvaApp& app) {
-    return !app.state.docking || app.state.docking->exposed(docking::Panel::Tools);
+    return !app.state().docking || app.state().docking->exposed(docking::Panel::Tools);
 }
 
 namespace {
@@ -46,7 +46,7 @@ constexpr std::array<std::string_view, 9> PANEL_TITLES{
 };
 
 Outcome profiles(ZorvaApp& app) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     // A browser behind another tab comes forward rather than closing.
     if (ui.right != RightPanel::Profiles)
         ui.right = RightPanel::Profiles;
@@ -57,7 +57,7 @@ Outcome profiles(ZorvaApp& app) {
 }
 
 Outcome presets(ZorvaApp& app) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     // Before the first frame stores a workspace the key alone says whether it shows.
     const bool exposed = ui.docking ? ui.docking->exposed(docking::Panel::Presets) : ui.presets;
     ui.presets = !exposed;
@@ -69,8 +69,8 @@ Outcome develop_section(ZorvaApp& app, std::string_view id, const json& params) 
     const json& solo = member(params, "solo");
     if (!solo.is_null() && !solo.is_boolean())
         return refuse(fmt::format("{}: `{}` must be true or false, not {}", id, "solo", zorva::json::dump_text(solo)));
-    if (!commands::record(app.session.command_table, id)) return refuse(fmt::format("{}: no such Edit section", id));
-    auto& ui = app.state;
+    if (!commands::record(app.session().command_table, id)) return refuse(fmt::format("{}: no such Edit section", id));
+    auto& ui = app.state();
     ui.right = RightPanel::Edit;
     const auto name = id.substr(std::string_view("section.").size());
     if (solo.is_boolean() && solo.get<bool>())
@@ -87,15 +87,15 @@ Outcome arm::panel_toggle(ZorvaApp& app, std::string_view id, const json&) {
     const auto at = std::ranges::find(PANEL_TABS, id, &PanelTab::id);
     if (at == PANEL_TABS.end()) return std::nullopt;
     panel(app, at->tab, PANEL_TITLES[static_cast<std::size_t>(at - PANEL_TABS.begin())]);
-    if (at->tab == RightPanel::Remove && app.state.right == RightPanel::Remove && app.state.tool.empty())
-        app.state.tool = "remove";
+    if (at->tab == RightPanel::Remove && app.state().right == RightPanel::Remove && app.state().tool.empty())
+        app.state().tool = "remove";
     return answer(nullptr);
 }
 Outcome arm::panel_profiles(ZorvaApp& app, std::string_view, const json&) { return profiles(app); }
 Outcome arm::panel_presets(ZorvaApp& app, std::string_view, const json&) { return presets(app); }
 Outcome arm::panel_close(ZorvaApp& app, std::string_view, const json&) {
-    app.state.right = RightPanel::None;
-    app.state.presets = false;
+    app.state().right = RightPanel::None;
+    app.state().presets = false;
     return answer(nullptr);
 }
 Outcome arm::section_family(ZorvaApp& app, std::string_view id, const json& params) {

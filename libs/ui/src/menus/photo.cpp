@@ -85,7 +85,7 @@ std::uint64_t count_at(const json& answer, std::initializer_list<const char*> pa
 }
 
 Outcome locate(ZorvaApp& app, const json& params) {
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return refuse("no photo selected");
     const auto path = path_or_ask(app, "photo.locate", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Locate Missing File…")),
@@ -97,8 +97,8 @@ Outcome locate(ZorvaApp& app, const json& params) {
 
 Outcome set_reference(ZorvaApp& app, const json& params) {
     const auto given = unsigned_param(params, "id");
-    const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : app.session.active();
-    app.state.runtime.library.reference = reference;
+    const auto reference = given ? std::optional(catalog::model::PhotoId{*given}) : app.session().active();
+    app.state().runtime.library.reference = reference;
     return answer(json{{"reference", reference ? json(reference->value) : json(nullptr)}});
 }
 
@@ -112,7 +112,7 @@ Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
     tagging["path"] = *path;
     if (!member(params, "offset").is_string()) {
         // The camera's clock is asked for first; OK runs this command again with it.
-        panels::dialogs::prompt(app.state, std::string(i18n::tr("Auto-Tag from Tracklog")),
+        panels::dialogs::prompt(app.state(), std::string(i18n::tr("Auto-Tag from Tracklog")),
                                 std::string(i18n::tr("Camera time zone, e.g. -07:00 (empty: UTC)")), "",
                                 "photo.tagFromTracklog", std::move(tagging), "offset");
         return answer(nullptr);
@@ -153,7 +153,7 @@ Outcome arm::merge_hdr_batch(ZorvaApp& app, std::string_view, const json& params
     return merge::start_batch(app, params);
 }
 Outcome arm::library_select_only_active(ZorvaApp& app, std::string_view, const json&) {
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return refuse(CommandError(std::string("no active photo")));
     return run_through(app, "library.select", json{{"ids", json::array({active->value})}});
 }

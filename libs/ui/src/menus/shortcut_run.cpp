@@ -121,8 +121,8 @@ const std::array<Chord, N>& chords_of(const Row (&rows)[N]) {
 
 Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
     const kit::Input& input = ctx.input();
-    const auto& keymap = app.state.settings.keymap;
-    const bool grid = is_grid(app.state.view);
+    const auto& keymap = app.state().settings.keymap;
+    const bool grid = is_grid(app.state().view);
     Collected out;
     // The overrides' chords, and per bindable command the chord its override gives.
     std::vector<Chord> overrides;
@@ -136,7 +136,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
         }
     }
     std::ranges::sort(by_place, {}, &std::pair<std::size_t, std::optional<Chord>>::first);
-    if (grid && app.session.active() && !popup_open) {
+    if (grid && app.session().active() && !popup_open) {
         const Chord enter{.key = GLFW_KEY_ENTER};
         if (matches(input, enter) && !claimed(app, "Enter") && !overridden(overrides, enter))
             out.ids.push_back("view.detail");
@@ -167,7 +167,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
         out.fixed.emplace_back(row.id, zorva::json::parse_text_or_discarded(row.params));
     }
     const auto& pseudo_chords = chords_of(PSEUDO_KEYS);
-    const bool grid_keys = grid && !app.state.fullscreen;
+    const bool grid_keys = grid && !app.state().fullscreen;
     for (std::size_t i = 0; i < std::size(PSEUDO_KEYS); ++i) {
         const auto& row = PSEUDO_KEYS[i];
         if (row.grid_only && !grid_keys) continue;
@@ -183,7 +183,7 @@ Collected collect(ZorvaApp& app, kit::Context& ctx, bool popup_open) {
 bool run_on_target(ZorvaApp& app, std::string_view id, json params, bool advance) {
     panels::compare::target_active(app, params);
     const auto done = app.run_for_user(id, std::move(params));
-    if (done && (advance || app.state.auto_advance)) panels::compare::advance(app);
+    if (done && (advance || app.state().auto_advance)) panels::compare::advance(app);
     return done.has_value();
 }
 
@@ -236,7 +236,7 @@ void run_fixed(ZorvaApp& app, std::string_view id, json params) {
         run_on_target(app, id, std::move(params), advance);
         return;
     }
-    if (id == "view.zoomToggle" && app.state.slideshow) {
+    if (id == "view.zoomToggle" && app.state().slideshow) {
         const auto done = app.run_for_user("slideshow.togglePause", json::object());
         if (done) {
             const bool paused = done->is_object() && done->value("paused", false);
@@ -272,13 +272,13 @@ void select_one(ZorvaApp& app, catalog::model::PhotoId photo, bool add) {
 }
 
 void run_grid_key(ZorvaApp& app, std::string_view id) {
-    const auto& visible = app.session.visible();
+    const auto& visible = app.session().visible();
     if (visible.empty()) return;
     if (id == "grid:first" || id == "grid:last") {
         select_one(app, id == "grid:first" ? visible.front() : visible.back(), false);
         return;
     }
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return;
     const auto at = std::ranges::find(visible, *active);
     if (at == visible.end()) return;
@@ -290,12 +290,12 @@ void run_grid_key(ZorvaApp& app, std::string_view id) {
 }
 
 void run_delete(ZorvaApp& app) {
-    switch (app.state.right) {
+    switch (app.state().right) {
         case RightPanel::Masking:
-            if (app.session.library.active_mask) (void)app.run_for_user("mask.delete", json::object());
+            if (app.session().library.active_mask) (void)app.run_for_user("mask.delete", json::object());
             return;
         case RightPanel::Remove:
-            if (app.session.library.active_spot) (void)app.run_for_user("spot.delete", json::object());
+            if (app.session().library.active_spot) (void)app.run_for_user("spot.delete", json::object());
             return;
         case RightPanel::RedEye: return;
         default: break;
@@ -306,10 +306,10 @@ void run_delete(ZorvaApp& app) {
 
 // Runs one collected id as the view and the panel mean it.
 void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
-    const ViewMode view = app.state.view;
-    const RightPanel right = app.state.right;
+    const ViewMode view = app.state().view;
+    const RightPanel right = app.state().right;
     const bool grid = is_grid(view);
-    if (app.state.slideshow && (id == "library.next" || id == "library.previous")) {
+    if (app.state().slideshow && (id == "library.next" || id == "library.previous")) {
         (void)app.run_for_user(id == "library.next" ? "slideshow.next" : "slideshow.previous", json::object());
         return;
     }
@@ -336,7 +336,7 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
         return;
     }
     if (grid && id == "tool.brush") {
-        const std::size_t selected = app.session.selected().size();
+        const std::size_t selected = app.session().selected().size();
         if (const auto done = app.run_for_user("album.toggleTarget", json::object())) {
             std::size_t skipped = 0;
             if (done->is_object() && done->contains("skipped") && (*done)["skipped"].is_number_unsigned())
@@ -345,7 +345,7 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
         }
         return;
     }
-    if (app.state.fullscreen && id == "panel.info") {
+    if (app.state().fullscreen && id == "panel.info") {
         (void)app.run_for_user("view.infoOverlay", json::object());
         return;
     }
@@ -382,7 +382,7 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
         (void)app.run_for_user("view.maskOverlayColor", json::object());
         return;
     }
-    if (right == RightPanel::Remove && app.session.library.active_spot && id == "view.filmstrip") {
+    if (right == RightPanel::Remove && app.session().library.active_spot && id == "view.filmstrip") {
         (void)app.run_for_user("spot.refreshSource", json::object());
         return;
     }
@@ -392,8 +392,8 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
     }
     if (compare_or_survey(view) && (id == "photo.cycleFlag" || id == "photo.increaseFlag" || id == "photo.decreaseFlag")) {
         if (!run_on_target(app, id, json::object(), false)) return;
-        if (const auto active = app.session.active())
-            if (const auto* photo = app.session.library.catalog.find_photo(*active))
+        if (const auto active = app.session().active())
+            if (const auto* photo = app.session().library.catalog.find_photo(*active))
                 app.toast_for(std::string(flag_text(photo->flag)), TOAST_SECONDS);
         return;
     }
@@ -415,7 +415,7 @@ void run_id(ZorvaApp& app, kit::Context& ctx, std::string_view id) {
 }  // namespace
 
 void handle(ZorvaApp& app, kit::Context& ctx) {
-    const auto& dialog = app.state.dialog;
+    const auto& dialog = app.state().dialog;
     if (dialog && dialog->as<state::dialogs::KeyboardShortcuts>()) return;
     app.shortcut_state().recording.reset();
     if (dialog) return;
@@ -436,7 +436,7 @@ void handle(ZorvaApp& app, kit::Context& ctx) {
     for (auto& [id, params] : keys.fixed) guarded(id, [&] { run_fixed(app, id, std::move(params)); });
     // With the crop panel open the key shared by reject and the aspect turn turns the aspect
     // only (the aspect turn is dropped in every other panel).
-    const bool aspect_turn = app.state.right == RightPanel::Crop &&
+    const bool aspect_turn = app.state().right == RightPanel::Crop &&
                              std::ranges::find(keys.ids, "crop.rotateAspect") != keys.ids.end();
     for (const auto id : keys.ids) {
         if (aspect_turn && id == "photo.reject") continue;

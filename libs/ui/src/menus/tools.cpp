@@ -43,9 +43,9 @@ constexpr std::array<std::string_view, i18n::Locale::COUNT> PAINTING_TOAST = {
 };
 
 void start_on(ZorvaApp& app, RightPanel tab, std::string_view tool) {
-    app.state.right = tab;
-    app.state.view = ViewMode::Detail;
-    app.state.tool = std::string(tool);
+    app.state().right = tab;
+    app.state().view = ViewMode::Detail;
+    app.state().tool = std::string(tool);
 }
 
 Outcome brush(ZorvaApp& app, const json& params) {
@@ -56,8 +56,8 @@ Outcome brush(ZorvaApp& app, const json& params) {
         ran = app.run_typed("mask.addComponent", json{{"kind", "brush"}, {"op", params["op"]}});
     if (ran && !*ran) return refuse(std::move(ran->error()));
     if (ran) {
-        app.state.brush_erase = false;
-        app.state.mask_overlay = true;
+        app.state().brush_erase = false;
+        app.state().mask_overlay = true;
     }
     start_on(app, RightPanel::Masking, "brush");
     return answer(nullptr);
@@ -66,33 +66,33 @@ Outcome brush(ZorvaApp& app, const json& params) {
 // The tool is set whether the mask comes or not.
 Outcome gradient(ZorvaApp& app, std::string_view name) {
     start_on(app, RightPanel::Masking, name);
-    auto added = app.session.execute("mask.add", json{{"kind", std::string(name)}});
+    auto added = app.session().execute("mask.add", json{{"kind", std::string(name)}});
     if (!added) return refuse(CommandError::from_engine(added.error()));
     panels::detail::mark_fresh_gradient(app);
     return answer(std::move(*added));
 }
 
 Outcome guided_upright(ZorvaApp& app) {
-    app.state.right = RightPanel::Crop;
-    app.state.view = ViewMode::Detail;
+    app.state().right = RightPanel::Crop;
+    app.state().view = ViewMode::Detail;
     bool guided = false;
-    if (const auto active = app.session.active())
-        if (const auto settings = engine::DevelopReads{app.session}.develop_of(*active))
+    if (const auto active = app.session().active())
+        if (const auto settings = engine::DevelopReads{app.session()}.develop_of(*active))
             guided = (*settings)->geometry.upright == develop::settings::Upright::Guided;
     if (!guided) {
         auto done = app.run_typed("geometry.upright", json{{"mode", "guided"}});
         if (!done) return refuse(std::move(done.error()));
     }
-    app.state.tool = "guidedUpright";
+    app.state().tool = "guidedUpright";
     return answer(nullptr);
 }
 
 Outcome done(ZorvaApp& app) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     const bool tool_tab = ui.right == RightPanel::Crop || ui.right == RightPanel::Remove ||
                           ui.right == RightPanel::Masking || ui.right == RightPanel::RedEye;
     if (!ui.dialog && tool_tab) {
-        (void)engine::DevelopEdits{app.session}.end_interaction();
+        (void)engine::DevelopEdits{app.session()}.end_interaction();
         ui.tool.clear();
         ui.right = RightPanel::Edit;
     }
@@ -102,7 +102,7 @@ Outcome done(ZorvaApp& app) {
 Outcome keyword_painter(ZorvaApp& app, const json& params) {
     const json& given = member(params, "keyword");
     const std::string keyword(given.is_string() ? base::trim_white(given.get_ref<const std::string&>()) : "");
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (keyword.empty()) {
         ui.runtime.library.keyword_painter.reset();
         return answer({{"keyword", nullptr}});
@@ -124,7 +124,7 @@ Outcome tool_rule(ZorvaApp& app, std::string_view name, const json& params) {
     }
     if (name == "guidedUpright") return guided_upright(app);
     if (name == "none") {
-        app.state.tool.clear();
+        app.state().tool.clear();
         return answer(nullptr);
     }
     return refuse(fmt::format("unknown tool `{}`", name));
@@ -133,11 +133,11 @@ Outcome tool_rule(ZorvaApp& app, std::string_view name, const json& params) {
 }  // namespace
 
 json adjust_brush(ZorvaApp& app, float factor, float step) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (ui.right == RightPanel::Remove) {
         ui.remove_size = std::clamp(ui.remove_size * factor, 0.001f, 0.25f);
         ui.remove_feather = std::clamp(ui.remove_feather + step, 0.0f, 100.0f);
-        if (app.session.library.active_spot) {
+        if (app.session().library.active_spot) {
             json update = json::object();
             if (factor != 1.0f) update["size"] = number(ui.remove_size);
             if (step != 0.0f) update["feather"] = number(ui.remove_feather);

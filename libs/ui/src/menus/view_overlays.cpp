@@ -61,13 +61,13 @@ Outcome switched(bool& flag, const json& params, const char* parameter, const ch
 }
 
 Outcome before_after(ZorvaApp& app, BeforeAfter mode) {
-    auto& current = app.state.before_after;
+    auto& current = app.state().before_after;
     current = current == mode ? BeforeAfter::Off : mode;
     return answer(nullptr);
 }
 
 Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     const MaskView current = pipeline::visualize::parse_mask_view(ui.mask_overlay_mode).value_or(MaskView::Color);
     MaskView chosen = pipeline::visualize::next(current);
     if (const json& mode = member(params, "mode"); mode.is_string()) {
@@ -86,7 +86,7 @@ Outcome mask_overlay_mode(ZorvaApp& app, const json& params) {
 }
 
 Outcome mask_overlay_color(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     const json& color = member(params, "color");
     const json& opacity = member(params, "opacity");
     std::optional<Rgb> chosen;
@@ -106,7 +106,7 @@ Outcome mask_overlay_color(ZorvaApp& app, const json& params) {
 }
 
 Outcome tool_overlay(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     const json& mode = member(params, "mode");
     if (mode.is_null()) {
         ui.tool_overlay = state::next(ui.tool_overlay);
@@ -121,7 +121,7 @@ Outcome tool_overlay(ZorvaApp& app, const json& params) {
 
 Outcome info_overlay(ZorvaApp& app, const json& params) {
     using state::InfoOverlay;
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (const json& mode = member(params, "mode"); mode.is_string()) {
         const auto& text = mode.get_ref<const std::string&>();
         const auto names = json_enum(std::type_identity<InfoOverlay>{});
@@ -139,7 +139,7 @@ Outcome info_overlay(ZorvaApp& app, const json& params) {
 }
 
 Outcome grid_info(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (const json& info = member(params, "info"); info.is_string()) {
         const auto& text = info.get_ref<const std::string&>();
         if (text != "date" && text != "filename" && text != "exposure")
@@ -155,7 +155,7 @@ Outcome grid_info(ZorvaApp& app, const json& params) {
 }
 
 Outcome visualize_spots(ZorvaApp& app) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (ui.right != state::RightPanel::Remove) {
         ui.right = state::RightPanel::Remove;
         ui.visualize_spots = true;
@@ -189,16 +189,16 @@ Outcome arm::view_before_after_split_top_bottom(ZorvaApp& app, std::string_view,
 Outcome arm::view_show_original(ZorvaApp& app, std::string_view, const json&) {
     return before_after(app, BeforeAfter::Original);
 }
-Outcome arm::view_clipping(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state.show_clipping); }
+Outcome arm::view_clipping(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state().show_clipping); }
 Outcome arm::view_visualize_hdr(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state.hdr_visualize, params, "on", "on");
+    return switched(app.state().hdr_visualize, params, "on", "on");
 }
-Outcome arm::view_histogram(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state.histogram); }
+Outcome arm::view_histogram(ZorvaApp& app, std::string_view, const json&) { return toggled(app.state().histogram); }
 Outcome arm::view_mask_overlay(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state.mask_overlay, params, "show", "maskOverlay");
+    return switched(app.state().mask_overlay, params, "show", "maskOverlay");
 }
 Outcome arm::view_mask_overlay_all(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.mask_overlay_all = !ui.mask_overlay_all;
     return answer({{"maskOverlayAll", ui.mask_overlay_all}});
 }
@@ -209,27 +209,27 @@ Outcome arm::view_mask_overlay_color(ZorvaApp& app, std::string_view, const json
     return mask_overlay_color(app, params);
 }
 Outcome arm::view_mask_pins(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state.mask_pins, params, "show", "maskPins");
+    return switched(app.state().mask_pins, params, "show", "maskPins");
 }
 Outcome arm::view_tool_overlay(ZorvaApp& app, std::string_view, const json& params) { return tool_overlay(app, params); }
 Outcome arm::view_visualize_spots(ZorvaApp& app, std::string_view, const json&) { return visualize_spots(app); }
 Outcome arm::view_crop_overlay(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.crop_overlay = state::next(ui.crop_overlay);
     return answer({{"overlay", state::text_of(ui.crop_overlay)}});
 }
 Outcome arm::view_crop_overlay_orientation(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.crop_overlay_orient = static_cast<std::uint8_t>((ui.crop_overlay_orient + 1) % 4);
     return answer({{"orientation", ui.crop_overlay_orient}});
 }
 Outcome arm::view_face_boxes(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state.face_boxes, params, "show", "show");
+    return switched(app.state().face_boxes, params, "show", "show");
 }
 Outcome arm::view_info_overlay(ZorvaApp& app, std::string_view, const json& params) { return info_overlay(app, params); }
 Outcome arm::view_grid_info(ZorvaApp& app, std::string_view, const json& params) { return grid_info(app, params); }
 Outcome arm::view_photo_counts(ZorvaApp& app, std::string_view, const json& params) {
-    return switched(app.state.show_counts, params, "show", "show");
+    return switched(app.state().show_counts, params, "show", "show");
 }
 
 }  // namespace zorva::ui::menus

@@ -53,7 +53,7 @@ std::optional<CommandError> load_profile(state::UiState& ui, const std::string& 
 
 // Each parameter in turn; a refusal keeps what the earlier ones changed.
 Outcome soft_proof(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (const json& space = member(params, "space"); space.is_string()) {
         auto parsed = pipeline::output::parse_space(space.get_ref<const std::string&>());
         if (!parsed)
@@ -104,12 +104,12 @@ Outcome soft_proof(ZorvaApp& app, const json& params) {
 json layout_answer(const state::UiState& ui) { return {{"layoutImage", zorva::json::to_value(ui.layout_image)}}; }
 
 Outcome set_layout_image(ZorvaApp& app, std::string_view path) {
-    auto& image = app.state.layout_image;
+    auto& image = app.state().layout_image;
     image.path = std::string(path);
     image.show = true;
     ++image.generation;  // the loupe loads the picture again, also for the same path
     app.toast_for("Layout Image On", panels::toast::SHORT_SECONDS);
-    return answer(layout_answer(app.state));
+    return answer(layout_answer(app.state()));
 }
 
 Outcome choose_layout_image(ZorvaApp& app, const json& params) {
@@ -135,7 +135,7 @@ Outcome choose_layout_image(ZorvaApp& app, const json& params) {
 }
 
 Outcome show_layout_image(ZorvaApp& app, const json& params) {
-    auto& image = app.state.layout_image;
+    auto& image = app.state().layout_image;
     const bool show = flag_or_toggle(member(params, "show"), image.show);
     if (show && base::trim_white(image.path).empty()) {
         auto chosen = run_ui_command(app, "view.chooseLayoutImage", json::object());
@@ -143,7 +143,7 @@ Outcome show_layout_image(ZorvaApp& app, const json& params) {
     }
     app.toast_for(show ? "Layout Image On" : "Layout Image Off", panels::toast::SHORT_SECONDS);
     image.show = show;
-    return answer(layout_answer(app.state));
+    return answer(layout_answer(app.state()));
 }
 
 Outcome layout_amount(ZorvaApp& app, std::string_view id, const json& params, const char* key, float& field) {
@@ -151,7 +151,7 @@ Outcome layout_amount(ZorvaApp& app, std::string_view id, const json& params, co
     if (!value.is_number() || !std::isfinite(value.get<double>()))
         return refuse(fmt::format("{}: {} (0..1) is required", id, key));
     field = static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0));
-    return answer(layout_answer(app.state));
+    return answer(layout_answer(app.state()));
 }
 
 }  // namespace
@@ -164,10 +164,10 @@ Outcome arm::view_choose_layout_image(ZorvaApp& app, std::string_view, const jso
     return choose_layout_image(app, params);
 }
 Outcome arm::view_layout_image_opacity(ZorvaApp& app, std::string_view id, const json& params) {
-    return layout_amount(app, id, params, "opacity", app.state.layout_image.opacity);
+    return layout_amount(app, id, params, "opacity", app.state().layout_image.opacity);
 }
 Outcome arm::view_layout_image_matte(ZorvaApp& app, std::string_view id, const json& params) {
-    return layout_amount(app, id, params, "matte", app.state.layout_image.matte);
+    return layout_amount(app, id, params, "matte", app.state().layout_image.matte);
 }
 
 }  // namespace zorva::ui::menus

@@ -35,7 +35,7 @@ Outcome section(ZorvaApp& app, std::string_view id, const json& params) {
     if (!show) return refuse(std::move(show.error()));
     auto collapsed = optional_flag(id, params, "collapsed");
     if (!collapsed) return refuse(std::move(collapsed.error()));
-    auto& entries = app.state.sidebar.entries;
+    auto& entries = app.state().sidebar.entries;
     const auto entry = std::ranges::find(entries, *which, &sidebar::SectionState::section);
     if (entry == entries.end())
         return answer({{"section", sidebar::id_of(*which)}, {"show", true}, {"collapsed", false}});
@@ -51,7 +51,7 @@ Outcome move_section(ZorvaApp& app, std::string_view id, const json& params) {
     const bool has_direction = params.contains("direction"), has_before = params.contains("before");
     if (has_direction == has_before)
         return refuse(fmt::format("{}: give either `direction` (up|down) or `before` (a section, or null for last)", id));
-    auto& layout = app.state.sidebar;
+    auto& layout = app.state().sidebar;
     bool moved = false;
     if (has_before) {
         const json& before = params["before"];
@@ -81,7 +81,7 @@ json appearance_json(const state::AppSettings& settings) {
 }
 
 std::expected<json, std::string> appearance_command(ZorvaApp& app, const json& params) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     const json& mode = member(params, "mode");
     if (mode.is_null()) {
         // auto → light → dark → auto
@@ -101,7 +101,7 @@ std::expected<json, std::string> appearance_command(ZorvaApp& app, const json& p
 }
 
 std::expected<json, std::string> theme_command(ZorvaApp& app, const json& params) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     const json& theme = member(params, "theme");
     if (!theme.is_string()) return std::unexpected(std::string("view.theme: `theme` is required (charcoal|midnight|silver|paper)"));
     const auto& name = theme.get_ref<const std::string&>();
@@ -124,8 +124,8 @@ Outcome arm::view_sidebar_move_section(ZorvaApp& app, std::string_view id, const
     return move_section(app, id, params);
 }
 Outcome arm::view_sidebar_reset(ZorvaApp& app, std::string_view, const json&) {
-    app.state.sidebar = SidebarLayout();
-    return answer({{"sidebar", zorva::json::to_value(app.state.sidebar)}});
+    app.state().sidebar = SidebarLayout();
+    return answer({{"sidebar", zorva::json::to_value(app.state().sidebar)}});
 }
 Outcome arm::view_appearance(ZorvaApp& app, std::string_view, const json& params) {
     return appearance_command(app, params);

@@ -49,7 +49,7 @@ Zoom zoom_out(const Zoom& zoom) {
 }
 
 Outcome zoom_toggle(ZorvaApp& app) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.runtime.animate_zoom = true;
     if (ui.zoom.kind != Zoom::Kind::Fit) {
         ui.zoom = Zoom::fit();
@@ -57,7 +57,7 @@ Outcome zoom_toggle(ZorvaApp& app) {
     }
     ui.zoom = Zoom::with_percent(static_cast<float>(ui.click_zoom));
     if (!ui.settings.zoom_to_focus) return answer(nullptr);
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return answer(nullptr);
     const auto focus = panels::detail::focus_pan(app, *active);
     if (!focus) return answer(nullptr);
@@ -67,7 +67,7 @@ Outcome zoom_toggle(ZorvaApp& app) {
 
 Outcome click_zoom(ZorvaApp& app, const json& params) {
     const json& ratio = member(params, "ratio");
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (ratio.is_number()) {
         const double given = ratio.get<double>();
         const double percent = std::max(std::round(given * 100), 0.0);
@@ -81,7 +81,7 @@ Outcome click_zoom(ZorvaApp& app, const json& params) {
 }
 
 Outcome navigate(ZorvaApp& app, const json& params) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     Zoom zoom = ui.zoom;
     std::array<float, 2> pan = ui.pan;
     if (const json& given = member(params, "zoom"); !given.is_null()) {
@@ -109,7 +109,7 @@ Outcome navigate(ZorvaApp& app, const json& params) {
 }
 
 Outcome thumb_size(ZorvaApp& app, std::string_view id, float step) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     if (ui.view != ViewMode::PhotoGrid && ui.view != ViewMode::SquareGrid && ui.view != ViewMode::People)
         return refuse(fmt::format("{}: only in Photo Grid, Square Grid or People", id));
     ui.thumb_size = std::clamp(ui.thumb_size + step, THUMB_MIN, THUMB_MAX);
@@ -117,7 +117,7 @@ Outcome thumb_size(ZorvaApp& app, std::string_view id, float step) {
 }
 
 Outcome set_zoom(ZorvaApp& app, Zoom zoom) {
-    app.state.zoom = zoom;
+    app.state().zoom = zoom;
     return answer(nullptr);
 }
 
@@ -127,20 +127,20 @@ Outcome arm::view_zoom_fit(ZorvaApp& app, std::string_view, const json&) { retur
 Outcome arm::view_zoom100(ZorvaApp& app, std::string_view, const json&) {
     return set_zoom(app, Zoom::with_percent(100));
 }
-Outcome arm::view_zoom_in(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, zoom_in(app.state.zoom)); }
+Outcome arm::view_zoom_in(ZorvaApp& app, std::string_view, const json&) { return set_zoom(app, zoom_in(app.state().zoom)); }
 Outcome arm::view_zoom_out(ZorvaApp& app, std::string_view, const json&) {
-    return set_zoom(app, zoom_out(app.state.zoom));
+    return set_zoom(app, zoom_out(app.state().zoom));
 }
 Outcome arm::view_zoom_toggle(ZorvaApp& app, std::string_view, const json&) { return zoom_toggle(app); }
 Outcome arm::view_click_zoom(ZorvaApp& app, std::string_view, const json& params) { return click_zoom(app, params); }
 Outcome arm::view_navigate(ZorvaApp& app, std::string_view, const json& params) { return navigate(app, params); }
 Outcome arm::view_zoom_to_focus(ZorvaApp& app, std::string_view, const json& params) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     settings.zoom_to_focus = flag_or_toggle(member(params, "on"), settings.zoom_to_focus);
     return answer({{"on", settings.zoom_to_focus}});
 }
 Outcome arm::view_focus_point(ZorvaApp& app, std::string_view, const json& params) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     settings.focus_point = flag_or_toggle(member(params, "on"), settings.focus_point);
     return answer({{"on", settings.focus_point}});
 }
@@ -151,7 +151,7 @@ Outcome arm::view_thumb_size_down(ZorvaApp& app, std::string_view id, const json
     return thumb_size(app, id, -THUMB_STEP);
 }
 Outcome arm::view_navigator(ZorvaApp& app, std::string_view, const json&) {
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.navigator = !ui.navigator;
     return answer({{"navigator", ui.navigator}});
 }

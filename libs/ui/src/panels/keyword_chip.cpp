@@ -194,7 +194,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Chip& c) {
     }
     widgets::menu_separator(ui);
     if (item("edit", tr("Edit Keyword Tag…")))
-        app.state.dialog = state::Dialog(panels::keyword_list::edit_dialog(app, c.name));
+        app.state().dialog = state::Dialog(panels::keyword_list::edit_dialog(app, c.name));
 }
 
 void remove(ZorvaApp& app, kit::Ui&, const Chip& c) {

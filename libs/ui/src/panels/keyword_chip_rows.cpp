@@ -78,7 +78,7 @@ void title_line(kit::Ui& ui, const std::string& parent, float width) {
 }
 
 void grouped_view(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto groups = app.caches.keyword_groups(app.session.library.catalog, ids);
+    const auto groups = app.caches.keyword_groups(app.session().library.catalog, ids);
     const std::uint64_t h = Caches::ids_hash(ids);
     const bool expanded = app.keyword_chips_expanded && app.keyword_chips_expanded_for == h;
     const float width = ui.available_width();
@@ -138,15 +138,15 @@ void view_switch(ZorvaApp& app, kit::Ui& ui) {
     ui.horizontal_wrapped([&](kit::Ui& row) {
         for (std::size_t i = 0; i < IDS.size(); ++i) {
             const kit::Response r = widgets::text_button(row, fmt::format("keywordView-{}", IDS[i]), LABELS[i],
-                                                         app.state.keywording_view == VIEWS[i]);
+                                                         app.state().keywording_view == VIEWS[i]);
             widgets::register_widget(row.ctx(), "keywordView:", IDS[i], r.rect);
-            if (r.clicked() || r.activated()) app.state.keywording_view = VIEWS[i];
+            if (r.clicked() || r.activated()) app.state().keywording_view = VIEWS[i];
         }
     });
 }
 
 void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const std::size_t n = app.caches.distinct_photos(app.session.library.catalog, ids);
+    const std::size_t n = app.caches.distinct_photos(app.session().library.catalog, ids);
     if (n <= 1) return;
     const kit::Galley g = title_text(composed(SCOPE_TEXT, n));
     const auto [rect, r] = ui.allocate_exact_size(g.size(), kit::Sense::hover());
@@ -157,9 +157,9 @@ void scope(ZorvaApp& app, kit::Ui& ui, Ids ids) {
 }
 
 void names_row(ZorvaApp& app, kit::Ui& ui) {
-    const auto ids = app.session.selected();
-    const bool exported = app.state.keywording_view == state::KeywordingView::WillExport;
-    const auto names = app.caches.keyword_names(app.session.library.catalog, ids, exported);
+    const auto ids = app.session().selected();
+    const bool exported = app.state().keywording_view == state::KeywordingView::WillExport;
+    const auto names = app.caches.keyword_names(app.session().library.catalog, ids, exported);
     if (names->empty()) {
         empty_line(ui, tr(exported ? "No keywords are exported" : "No keywords yet"), {});
         return;
@@ -177,12 +177,12 @@ void names_row(ZorvaApp& app, kit::Ui& ui) {
 }
 
 void chip_row(ZorvaApp& app, kit::Ui& ui, Ids ids) {
-    const auto chips = app.caches.keyword_chips(app.session.library.catalog, ids);
+    const auto chips = app.caches.keyword_chips(app.session().library.catalog, ids);
     if (chips->empty()) {
         empty_line(ui, tr("No keywords yet"), "keywordChipsEmpty");
         return;
     }
-    if (app.state.settings.keyword_chips == state::KeywordChips::Grouped) {
+    if (app.state().settings.keyword_chips == state::KeywordChips::Grouped) {
         grouped_view(app, ui, ids);
         return;
     }

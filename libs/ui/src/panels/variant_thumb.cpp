@@ -17,9 +17,9 @@ kit::Rect fill_uv(float a, float b) {
 
 void variant_thumbnail(ZorvaApp& app, kit::Painter& painter, catalog::model::PhotoId photo,
                        const develop::settings::DevelopSettings& settings, unsigned size, kit::Rect rect) {
-    auto job = engine::RenderJobs{app.session}.variant(photo, settings, size);
+    auto job = engine::RenderJobs{app.session()}.variant(photo, settings, size);
     if (!job) return;
-    if (const render::Tex* tex = app.renderer.variant(std::move(*job))) draw_filling(painter, *tex, rect);
+    if (const render::Tex* tex = app.renderer().variant(std::move(*job))) draw_filling(painter, *tex, rect);
 }
 
 void draw_filling(kit::Painter& painter, const render::Tex& tex, kit::Rect rect) {

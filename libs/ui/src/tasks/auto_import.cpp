@@ -26,10 +26,10 @@ constexpr double EVERY = 3.0;  // seconds of input time
 }  // namespace
 
 void tick(ZorvaApp& app) {
-    const auto& folder = app.session.library.auto_import_folder;
+    const auto& folder = app.session().library.auto_import_folder;
     if (!folder) return;
     shell::request_repaint_after(EVERY);
-    auto& last = app.state.runtime.last_auto_import;
+    auto& last = app.state().runtime.last_auto_import;
     const double now = app.input_time();
     if (last && now >= *last && now - *last < EVERY) return;
     if (app.import_task || sync::running(app) || lightroom_import::running(app) || app.tasks().is_running(NAME)) return;
@@ -55,7 +55,7 @@ void finish(ZorvaApp& app, std::expected<Listing, base::ErrorCause> listing) {
     json files = json::array();
     for (auto& file : *listing) files.push_back(json::array({std::move(file.path), file.size, file.modified}));
     // The scan only decides; the files are brought in on the import's worker, not here.
-    auto scanned = app.session.execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", false}});
+    auto scanned = app.session().execute("library.autoImportScan", json{{"listing", std::move(files)}, {"start", false}});
     if (!scanned || !scanned->is_object()) return;
     const auto found = scanned->find("import");
     if (found == scanned->end() || found->is_null()) return;

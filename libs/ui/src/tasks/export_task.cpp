@@ -70,7 +70,7 @@ std::expected<json, ErrorCause> launch(ZorvaApp& app, std::string_view name, std
 }
 
 engine::TaskGuard activity_for(ZorvaApp& app, std::string_view label, const Shared& shared) {
-    return app.session.activity.start("export", label, engine::Cancel::shared(shared.cancel));
+    return app.session().activity.start("export", label, engine::Cancel::shared(shared.cancel));
 }
 
 // A PDF's bytes to its path: through the background writer when there is one.
@@ -96,8 +96,8 @@ std::expected<PdfTarget, ErrorCause> pdf_target(ZorvaApp& app, const json& param
         base::trim_white(found->get_ref<const std::string&>()).empty())
         return refused("missing path");
     PdfTarget target{found->get<std::string>(), nullptr};
-    if (auto refusal = engine::WriteChecks{app.session}.check_write_target(target.path)) return refused(std::move(*refusal));
-    target.guard = engine::WriteChecks{app.session}.original_guard();
+    if (auto refusal = engine::WriteChecks{app.session()}.check_write_target(target.path)) return refused(std::move(*refusal));
+    target.guard = engine::WriteChecks{app.session()}.original_guard();
     return target;
 }
 
@@ -150,10 +150,10 @@ std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOpti
 std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
     auto target = pdf_target(app, params);
     if (!target) return std::unexpected(std::move(target.error()));
-    auto photos = app.session.targets(params);
+    auto photos = app.session().targets(params);
     if (!photos) return refused(photos.error().message(), photos.error().kind());
     auto job =
-        engine::print_job::prepare_pdf_print(app.session, std::move(target->path), app.session.print_settings, *photos);
+        engine::print_job::prepare_pdf_print(app.session(), std::move(target->path), app.session().print_settings, *photos);
     if (!job) return std::unexpected(ErrorCause::of(job.error()));
     const Shared shared;
     const std::uint64_t total = job->prepared.items.size();
@@ -174,7 +174,7 @@ std::expected<json, ErrorCause> start_print(ZorvaApp& app, const json& params) {
 std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& params) {
     auto target = pdf_target(app, params);
     if (!target) return std::unexpected(std::move(target.error()));
-    auto prepared = engine::contact_sheet::prepare(app.session, params);
+    auto prepared = engine::contact_sheet::prepare(app.session(), params);
     if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const Shared shared;
     const std::uint64_t total = prepared->photos.size();

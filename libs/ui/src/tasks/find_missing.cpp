@@ -13,14 +13,14 @@ namespace zorva::ui::tasks {
 
 std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app, std::string folder) {
     // The candidates are read here; the thread gets its own copy and the folder.
-    return start_find_missing(app, engine::missing::find_candidates(app.session.library.catalog), std::move(folder));
+    return start_find_missing(app, engine::missing::find_candidates(app.session().library.catalog), std::move(folder));
 }
 
 std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
                                                          std::vector<engine::missing::Candidate> candidates,
                                                          std::string folder) {
     // Photo ids are each library's own: a plan made for the library left is not applied.
-    const std::uint64_t library = app.session.library_generation();
+    const std::uint64_t library = app.session().library_generation();
     return spawn(
         app, std::string(FIND_MISSING), std::string("findMissing"),
         [candidates = std::move(candidates), folder = std::move(folder)]() -> std::expected<nlohmann::json, std::string> {
@@ -29,7 +29,7 @@ std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
             return plan->to_json();
         },
         [library](ZorvaApp& a, kit::Context&, std::expected<nlohmann::json, std::string> plan) {
-            if (a.session.library_generation() != library) return;
+            if (a.session().library_generation() != library) return;
             find_missing_done(a, std::move(plan));
         });
 }
@@ -37,7 +37,7 @@ std::expected<void, base::ErrorCause> start_find_missing(ZorvaApp& app,
 void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string> plan) {
     auto failed = [&app](std::string text) {
         app.toast_for(text, panels::toast::SHORT_SECONDS);
-        app.state.runtime.library.find_missing_outcome = std::unexpected(std::move(text));
+        app.state().runtime.library.find_missing_outcome = std::unexpected(std::move(text));
     };
     if (!plan) return failed(std::move(plan.error()));
     auto result = app.run_typed("library.findMissing", std::move(*plan));
@@ -53,8 +53,8 @@ void find_missing_done(ZorvaApp& app, std::expected<nlohmann::json, std::string>
             missing = it->get<std::size_t>();
     app.toast_for(find_missing_text(i18n::language(), length("found"), missing, length("ambiguous")),
                   panels::toast::SHORT_SECONDS);
-    app.state.runtime.library.find_missing_last = zorva::json::Boxed(v);
-    app.state.runtime.library.find_missing_outcome = zorva::json::Boxed(std::move(*result));
+    app.state().runtime.library.find_missing_last = zorva::json::Boxed(v);
+    app.state().runtime.library.find_missing_outcome = zorva::json::Boxed(std::move(*result));
 }
 
 }  // namespace zorva::ui::tasks

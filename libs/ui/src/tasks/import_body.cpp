@@ -92,7 +92,7 @@ void type_bar(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
 
 bool in_recently_deleted(const ZorvaApp& app, const ImportCandidate& c) {
     if (!c.duplicate || !c.existing) return false;
-    const auto* photo = app.session.library.catalog.find_photo(*c.existing);
+    const auto* photo = app.session().library.catalog.find_photo(*c.existing);
     return photo && photo->deleted;
 }
 
@@ -102,7 +102,7 @@ void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob jo
     quick.key = job.key;
     quick.photo = job.photo;
     quick.fallback = std::make_unique<engine::RenderJob>(std::move(job));
-    app.renderer.request_quick(slot, std::move(quick), THUMB_PRIORITY);
+    app.renderer().request_quick(slot, std::move(quick), THUMB_PRIORITY);
 }
 
 // The file's picture; "!" amid the square when none could be made, and the damage badge in
@@ -111,11 +111,11 @@ void request_thumb(ZorvaApp& app, const render::Slot& slot, engine::RenderJob jo
 void draw_picture(ZorvaApp& app, kit::Ui& area, kit::Rect square, const ImportCandidate& c, std::size_t i,
                   bool tickable) {
     const auto slot = render::Slot::import(static_cast<std::uint32_t>(i));
-    const render::Tex* shown = app.renderer.current(slot);
+    const render::Tex* shown = app.renderer().current(slot);
     if (!shown) {
-        auto& r = app.renderer;
+        auto& r = app.renderer();
         if (r.pending(slot)) return;
-        auto job = engine::RenderJobs{app.session}.candidate_thumb(c, THUMB_EDGE, i);
+        auto job = engine::RenderJobs{app.session()}.candidate_thumb(c, THUMB_EDGE, i);
         if (!job) return;
         // A failure stays with its slot: it is this file's when its job is this one.
         if (const auto* failure = r.failure(slot); failure && failure->key == job->key)

@@ -56,13 +56,13 @@ bool show_duplicates(ZorvaApp& app, const ImportTask& task) {
     }
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     std::erase_if(ids, [&](PhotoId id) { return !catalog.find_photo(id); });
     if (ids.empty() || !app.run_typed("library.source", json{{"kind", kind}})) return false;
     json listed = json::array();
     for (const auto id : ids) listed.push_back(id.value);
     (void)app.run_typed("library.select", json{{"ids", std::move(listed)}});
-    app.state.left_panel = true;
+    app.state().left_panel = true;
     const auto n = ids.size();
     app.toast_for(kind == "all" ? said("Already in the library: {} photo{} selected in All Photos", n, ending(n))
                                 : said("Already in the library, in Recently Deleted: {} photo{} selected \u00b7 "
@@ -137,7 +137,7 @@ std::string summary(ZorvaApp& app, const ImportTask& t) {
 }  // namespace
 
 void finish(ZorvaApp& app, ImportTask task) {
-    auto& session = app.session;
+    auto& session = app.session();
     const std::uint64_t depth = undo_depth(app);
     session.merge_undo(depth > task.undo_mark ? depth - task.undo_mark : 0, undo_label(task));
 
@@ -212,7 +212,7 @@ std::string xmp_warning_text(const engine::ImportWarning& w) {
 
 std::vector<PhotoId> deleted_of(const ZorvaApp& app, const std::vector<PhotoId>& ids) {
     std::vector<PhotoId> out;
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     for (const auto id : ids)
         if (const auto* photo = catalog.find_photo(id); photo && photo->deleted) out.push_back(id);
     std::sort(out.begin(), out.end());

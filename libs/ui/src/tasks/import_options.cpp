@@ -162,7 +162,7 @@ void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme
 }
 
 void transfer_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& storage = app.session.library.storage;
+    const auto& storage = app.session().library.storage;
     const bool can_transfer = (storage && storage->persistent) || file_dialogs::can_pick_folder(app);
     option_row(ui, t, tr("Transfer"), false, [&](kit::Ui& row) {
         const auto add = widgets::text_button(row, "importAdd", "Add in place", !d.transfer);
@@ -300,7 +300,7 @@ struct AlbumEntry {
 
 std::vector<AlbumEntry> receiving_albums(const ZorvaApp& app) {
     std::vector<AlbumEntry> out;
-    for (const auto& [id, album] : app.session.library.catalog.albums())
+    for (const auto& [id, album] : app.session().library.catalog.albums())
         if (!album.smart && !album.folder) out.push_back({id.value, album.name, base::to_lower(album.name)});
     std::stable_sort(out.begin(), out.end(), [](const AlbumEntry& a, const AlbumEntry& b) { return a.key < b.key; });
     return out;
@@ -339,7 +339,7 @@ void album_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens&
 }
 
 void preset_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& list = app.session.library.presets;
+    const auto& list = app.session().library.presets;
     std::string face(tr("None"));
     for (const auto& preset : list.presets)
         if (!d.preset.empty() && preset.id == d.preset) face = panels::presets::display_name(preset);
@@ -357,7 +357,7 @@ void preset_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
 }
 
 void metadata_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
-    const auto& presets = app.session.library.prefs.metadata_presets;
+    const auto& presets = app.session().library.prefs.metadata_presets;
     if (presets.empty()) return;
     option_row(ui, t, tr("Metadata"), false, [&](kit::Ui& row) {
         std::optional<std::string> picked;

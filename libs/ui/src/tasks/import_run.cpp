@@ -143,12 +143,12 @@ void fail_start(ZorvaApp& app, const std::string& message) {
 bool start_worker(ZorvaApp& app, ImportTask& task) {
     json params = task.options.get().is_object() ? task.options.get() : json::object();
     params["paths"] = task.paths;
-    auto request = engine::cmd::library::import_params(app.session, params);
+    auto request = engine::cmd::library::import_params(app.session(), params);
     if (!request) {
         fail_start(app, request.error().message());
         return false;
     }
-    auto job = zi::ImportJob::create(app.session, request->options);
+    auto job = zi::ImportJob::create(app.session(), request->options);
     if (!job) {
         fail_start(app, job.error().message());
         return false;
@@ -173,10 +173,10 @@ bool start_worker(ZorvaApp& app, ImportTask& task) {
         fail_start(app, fmt::format("could not start: {}", started.error()));
         return false;
     }
-    if (task.is_auto) task.keep_selection = engine::view::Selection{app.session.library.view.selection, app.session.library.view.active};
-    task.library = app.session.library_generation();
+    if (task.is_auto) task.keep_selection = engine::view::Selection{app.session().library.view.selection, app.session().library.view.active};
+    task.library = app.session().library_generation();
     task.activity.reset();
-    task.activity.emplace(app.session.activity.start("import", task.local ? "Reading folder" : "Importing",
+    task.activity.emplace(app.session().activity.start("import", task.local ? "Reading folder" : "Importing",
                                                      engine::Cancel::shared(run->cancel)));
     task.run = std::move(run);
     return true;
@@ -233,7 +233,7 @@ void fold_result(ImportTask& task, ImportRun& run, const json& result) {
 }
 
 void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
-    auto& session = app.session;
+    auto& session = app.session();
     auto& run = *task.run;
     const std::size_t items = batch.items.size();
     batch.revalidate_add(session.library.catalog, run.commit_job.calls);
@@ -277,7 +277,7 @@ void tick(ZorvaApp& app) {
     if (!app.import_task) return;
     ImportTask task = std::move(*app.import_task);
     app.import_task.reset();
-    if (task.run && task.library != app.session.library_generation()) {
+    if (task.run && task.library != app.session().library_generation()) {
         // Its batches, album and undo mark are the library's it was started in: dropped, the
         // run cancels and takes back what it sent.
         base::log::warn(RUN_TARGET, "import: stopped, the library it was started in is no longer open");
@@ -300,7 +300,7 @@ void tick(ZorvaApp& app) {
         break;
     }
 
-    auto& view = app.session.library.view;
+    auto& view = app.session().library.view;
     const auto now_seen = [&] {
         return std::pair{engine::view::Selection{view.selection, view.active}, view.source};
     };
@@ -321,7 +321,7 @@ void tick(ZorvaApp& app) {
     }
     {
         const std::lock_guard hold(run.shared->probes_lock);
-        for (auto& [path, cached] : run.shared->unused_probes) app.session.probe_cache.insert_or_assign(path, std::move(cached));
+        for (auto& [path, cached] : run.shared->unused_probes) app.session().probe_cache.insert_or_assign(path, std::move(cached));
         run.shared->unused_probes.clear();
     }
     finish(app, std::move(task));
@@ -338,7 +338,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog
     if (!album) {
         const std::string name(base::trim_white(dialog.album_name));
         if (!name.empty()) {
-            auto created = app.session.execute("album.create", json{{"name", name}});
+            auto created = app.session().execute("album.create", json{{"name", name}});
             if (!created) return std::unexpected(created.error().message());
             if (created->is_object())
                 if (const auto id = created->find("id"); id != created->end() && id->is_number_unsigned())
@@ -366,7 +366,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog
     }
     const std::size_t count = paths.size();
     replace_task(app, ImportTask::create(std::move(paths), std::move(options), undo_depth(app), false));
-    app.renderer.forget_imports();
+    app.renderer().forget_imports();
     return json{{"importing", count}};
 }
 

@@ -42,8 +42,8 @@ json ScanTask::status() const {
 }
 
 ImportDialog* open_import_dialog(ZorvaApp& app) {
-    if (!app.state.dialog) return nullptr;
-    auto* open = std::get_if<state::dialogs::Import>(&app.state.dialog->value);
+    if (!app.state().dialog) return nullptr;
+    auto* open = std::get_if<state::dialogs::Import>(&app.state().dialog->value);
     return open ? &*open->state : nullptr;
 }
 
@@ -61,7 +61,7 @@ std::expected<void, std::string> start_detached(ZorvaApp& app, std::optional<std
     }
 }
 
-std::uint64_t undo_depth(const ZorvaApp& app) { return app.session.library.stacks.undo.size(); }
+std::uint64_t undo_depth(const ZorvaApp& app) { return app.session().library.stacks.undo.size(); }
 
 bool lightroom_running(const ZorvaApp& app) { return lightroom_import::running(app); }
 
@@ -79,12 +79,12 @@ std::string path_text(const fs::path& path) {
 }
 
 bool plain_album(const ZorvaApp& app, std::uint64_t id) {
-    const auto* album = app.session.library.catalog.album(catalog::model::AlbumId{id});
+    const auto* album = app.session().library.catalog.album(catalog::model::AlbumId{id});
     return album && !album->folder && !album->smart;
 }
 
 void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
-    auto& session = app.session;
+    auto& session = app.session();
     if (const auto& browsed = session.library.view.browse) {
         std::vector<std::string> listed;
         listed.reserve(out.candidates.size());
@@ -99,7 +99,7 @@ void take_browse_result(ZorvaApp& app, zi::ScanOutput& out) {
 }
 
 void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer.forget_imports();
+    app.renderer().forget_imports();
     auto marks = trashed_flags(app, out.candidates);
     const bool none = out.candidates.empty();
     dialog.paths = std::move(done.paths);
@@ -110,19 +110,19 @@ void take_into_dialog(ZorvaApp& app, ImportDialog& dialog, ScanTask& done, zi::S
 }
 
 void open_dialog(ZorvaApp& app, ScanTask& done, zi::ScanOutput& out) {
-    app.renderer.forget_imports();
+    app.renderer().forget_imports();
     auto marks = trashed_flags(app, out.candidates);
     auto dialog = ImportDialog::create(std::move(out.candidates));
     dialog.set_trashed(std::move(marks));
     dialog.transfer = done.from_card;
     if (done.album && plain_album(app, *done.album)) dialog.album = done.album;
     dialog.paths = std::move(done.paths);
-    app.state.dialog = state::Dialog(state::dialogs::Import{std::move(dialog)});
+    app.state().dialog = state::Dialog(state::dialogs::Import{std::move(dialog)});
 }
 
 void take_result(ZorvaApp& app, ScanTask done, zi::ScanOutput out) {
     if (done.shared->progress.cancel->load()) return;
-    app.session.probe_cache = std::move(out.probes);
+    app.session().probe_cache = std::move(out.probes);
     if (done.browse) return take_browse_result(app, out);
     if (done.into_dialog)
         if (auto* dialog = open_import_dialog(app)) return take_into_dialog(app, *dialog, done, out);
@@ -153,7 +153,7 @@ void scan_thread(zi::ScanInput input, std::vector<std::string> paths, bool top_o
 std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths, bool top_only,
                                            bool into_dialog) {
     if (app.scan) return scan_refused("a scan is already running");
-    auto input = zi::ScanInput::take(app.session, paths);
+    auto input = zi::ScanInput::take(app.session(), paths);
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
                                                  wake = app.tasks().wake]() mutable {
@@ -166,7 +166,7 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     task.paths = std::move(paths);
     task.into_dialog = into_dialog;
     task.activity.emplace(
-        app.session.activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
+        app.session().activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
     app.scan = std::move(task);
     return json{{"scanning", true}};
@@ -254,7 +254,7 @@ SourceSummary inspect_sources(const std::vector<std::string>& paths, bool subfol
 std::vector<bool> trashed_flags(const ZorvaApp& app, const std::vector<ImportCandidate>& candidates) {
     std::vector<bool> out;
     out.reserve(candidates.size());
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     for (const auto& c : candidates) {
         const auto* photo = c.duplicate && c.existing ? catalog.find_photo(*c.existing) : nullptr;
         out.push_back(photo && photo->deleted);

@@ -48,8 +48,8 @@ json browse_answer(const std::string& folder, bool subfolders) {
 }
 
 void show_browsed(ZorvaApp& app) {
-    app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
-    (void)app.session.keep_active_in_view();
+    app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+    (void)app.session().keep_active_in_view();
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
         return source_refused("an import is running");
 
     const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
-    auto& browsed = app.session.library.view.browse;
+    auto& browsed = app.session().library.view.browse;
     const bool with_subfolders = subfolders.value_or(browsed ? browsed->subfolders : false);
     if (browsed && browsed->path == folder && browsed->subfolders == with_subfolders &&
         (browse_running(app) || local_import_running(app))) {
@@ -79,7 +79,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     browsed = engine::view::Browse{folder, with_subfolders};
     show_browsed(app);
 
-    auto input = zi::ScanInput::take(app.session, std::vector<std::string>{folder});
+    auto input = zi::ScanInput::take(app.session(), std::vector<std::string>{folder});
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), folder, with_subfolders, shared,
                                                  wake = app.tasks().wake]() mutable {
@@ -102,10 +102,10 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     ScanTask task;
     task.browse = true;
     task.activity.emplace(
-        app.session.activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
+        app.session().activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
     app.scan = std::move(task);
-    app.renderer.forget_imports();
+    app.renderer().forget_imports();
     return browse_answer(folder, with_subfolders);
 }
 
@@ -149,7 +149,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
         return std::find(seen->begin(), seen->end(), d.root) == seen->end();
     });
     if (fresh == devices.end()) return;
-    const bool idle = !app.state.dialog && !lightroom_running(app) && !sync_running(app) && !app.scan && !app.import_task;
+    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.scan && !app.import_task;
     if (!idle) return;
     seen->push_back(fresh->root);
     if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)
@@ -157,11 +157,11 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
 }
 
 void watch_cards(ZorvaApp& app) {
-    if (!app.session.library.prefs.import_defaults.show_on_card) {
+    if (!app.session().library.prefs.import_defaults.show_on_card) {
         app.seen_cards().reset();
         return;
     }
-    if (auto listed = engine::devices::devices_scanned(app.session.long_threads)) cards_seen(app, *listed);
+    if (auto listed = engine::devices::devices_scanned(app.session().long_threads)) cards_seen(app, *listed);
     shell::request_repaint_after(CARD_WATCH_SECONDS);
 }
 

@@ -232,7 +232,7 @@ std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog
         organize = *parsed;
     }
 
-    auto& session = app.session;
+    auto& session = app.session();
     auto photo = catalog::model::Photo::create(catalog::model::PhotoId{0}, catalog::model::Source::file(candidate.path),
                                                candidate.name, candidate.format, candidate.width, candidate.height,
                                                session.now());

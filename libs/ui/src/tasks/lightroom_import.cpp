@@ -223,10 +223,10 @@ void prepared(ZorvaApp& app, const Task& task, std::expected<lj::PreparedLightro
         result->rollback();
         return failed(app, task, lj::cancelled());
     }
-    const auto& photos = app.session.library.catalog.photos();
+    const auto& photos = app.session().library.catalog.photos();
     task->highest_before = photos.empty() ? 0 : photos.rbegin()->first.value;
     std::shared_ptr<lj::LightroomApply> apply;
-    auto outcome = app.session.run_command(
+    auto outcome = app.session().run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
             auto begun = lj::begin_commit(s, std::move(*result), app.lightroom.batch_photos ? app.lightroom.batch_photos
                                                                                   : lj::APPLY_BATCH_PHOTOS);
@@ -284,7 +284,7 @@ void batch_ready(ZorvaApp& app, const Task& task, std::expected<lc::ApplyBatch, 
     // A cancel drops the batch not committed yet.
     if (task->cancel->load(std::memory_order_relaxed)) return stop(app, task, lj::cancelled());
     std::optional<engine::EngineError> refused;
-    auto outcome = app.session.run_command(
+    auto outcome = app.session().run_command(
         "library.importLightroom", std::nullopt, [&](engine::Session& s) -> engine::cmd::Outcome {
             if (auto done = task->apply->commit(s, std::move(*batch)); !done) {
                 refused = done.error();
@@ -344,7 +344,7 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
     task->thread = std::string(importing ? IMPORT_TASK : INSPECT_TASK);
     std::expected<void, base::ErrorCause> started;
     if (importing) {
-        auto job = lj::LightroomJob::create(app.session, path, update_existing);
+        auto job = lj::LightroomJob::create(app.session(), path, update_existing);
         if (!job) return engine_error(job.error());
         task->progress = job->progress();
         auto shared = std::make_shared<lj::LightroomJob>(std::move(*job));
@@ -377,7 +377,7 @@ std::expected<void, base::ErrorCause> start(ZorvaApp& app, LightroomTask::Kind k
     }
     if (!started) return std::unexpected(std::move(started.error()));
     task->activity.emplace(
-        app.session.activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
+        app.session().activity.start(ACTIVITY_KIND, task->thread, engine::Cancel::shared(task->cancel)));
     task->activity->set_unit(engine::Unit::percent);
     app.lightroom.task = std::move(task);
     tick(app);
@@ -442,8 +442,8 @@ void tick(ZorvaApp& app) {
             task->activity->detail(s.total > 0 ? fmt::format("{} {} / {}", s.label, s.done, s.total) : std::string(s.label));
         }
     }
-    if (app.lightroom.dialog && !app.state.dialog) {
-        app.state.dialog = state::Dialog(*std::exchange(app.lightroom.dialog, nullptr));
+    if (app.lightroom.dialog && !app.state().dialog) {
+        app.state().dialog = state::Dialog(*std::exchange(app.lightroom.dialog, nullptr));
     }
 }
 

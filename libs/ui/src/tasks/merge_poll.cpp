@@ -65,11 +65,11 @@ Received receive(MergeTask& task, std::optional<Delivered>& out) {
 }
 
 // Photo ids are each library's own: what a run of another library hands back is not this one's.
-bool stale(const ZorvaApp& app, const MergeTask& task) { return task.library != app.session.library_generation(); }
+bool stale(const ZorvaApp& app, const MergeTask& task) { return task.library != app.session().library_generation(); }
 
 const MergeDialog* open_dialog(const ZorvaApp& app) {
-    if (!app.state.dialog) return nullptr;
-    const auto* merge = app.state.dialog->as<state::dialogs::Merge>();
+    if (!app.state().dialog) return nullptr;
+    const auto* merge = app.state().dialog->as<state::dialogs::Merge>();
     return merge ? &merge->state : nullptr;
 }
 
@@ -115,7 +115,7 @@ void preview_upkeep(ZorvaApp& app, MergeState& runs) {
 
 // The preview's picture for the screen, as the texture the dialog shows.
 void show_preview(ZorvaApp& app, MergeState& runs, raster::Rgba8Image picture) {
-    if (const auto& display = app.renderer.display()) {
+    if (const auto& display = app.renderer().display()) {
         if (auto converted = codecs::display::apply(*display->profile.forward, picture.pixels()); !converted)
             base::log::warn("zorva_ui", fmt::format("display profile: {}", converted.error().message()));
     }
@@ -197,7 +197,7 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
         std::optional<std::string> error;
         Finished& finished = *delivered->finished;
         if (finished) {
-            auto added = engine::Merges{app.session}.add(task.job, std::move(*finished));
+            auto added = engine::Merges{app.session()}.add(task.job, std::move(*finished));
             if (added) {
                 app.toast_for(added_text(language, name, *added), panels::toast::SHORT_SECONDS);
                 runs.last_result = std::move(*added);
@@ -211,7 +211,7 @@ void final_outcome(ZorvaApp& app, kit::Context& ctx, MergeState& runs) {
             runs.batch.clear();
             app.toast_for(cancelled_text(language, name), panels::toast::SHORT_SECONDS);
         } else if (error) {
-            app.state.runtime.status = *error;
+            app.state().runtime.status = *error;
             app.toast_for(failed_text(language, name, *error), panels::toast::SHORT_SECONDS);
         }
     }

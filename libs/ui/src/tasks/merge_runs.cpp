@@ -77,11 +77,11 @@ std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& op
                                             bool preview) {
     auto request = engine::merge::parse(options.command, to_json(options));
     if (!request) return std::unexpected(request.error().message());
-    auto job = engine::Merges{app.session}.plan(request->first, request->second, sources, preview);
+    auto job = engine::Merges{app.session()}.plan(request->first, request->second, sources, preview);
     if (!job) return std::unexpected(job.error().message());
     std::optional<engine::merge::Storing> storing;
     if (!preview) {
-        auto made = engine::Merges{app.session}.storing();
+        auto made = engine::Merges{app.session()}.storing();
         if (!made) return std::unexpected(made.error().message());
         storing.emplace(std::move(*made));
     }
@@ -97,7 +97,7 @@ std::expected<MergeTask, std::string> spawn(ZorvaApp& app, const MergeDialog& op
     };
     auto receiver = tasks::start_detached(app, "photo-merge", std::move(body));
     if (!receiver) return std::unexpected(std::move(receiver.error().message));
-    MergeTask task{std::move(*job), app.session.library_generation(), std::move(*receiver), options,
+    MergeTask task{std::move(*job), app.session().library_generation(), std::move(*receiver), options,
                    std::move(progress), std::move(cancel), std::nullopt, preview};
     return task;
 }
@@ -109,20 +109,20 @@ std::expected<json, std::string> start_final(ZorvaApp& app, const MergeDialog& o
     auto task = spawn(app, options, runs.sources, false);
     if (!task) return std::unexpected(std::move(task.error()));
     engine::TaskGuard activity =
-        app.session.activity.start("merge", i18n::tr("Merging"), engine::Cancel::shared(task->cancel));
+        app.session().activity.start("merge", i18n::tr("Merging"), engine::Cancel::shared(task->cancel));
     activity.set_unit(engine::Unit::percent);
     activity.progress(0, 1000);
     task->activity.emplace(std::move(activity));
     runs.final_task.emplace(std::move(*task));
     runs.batch_running = false;
-    app.session.library.prefs.last_merge[options.command] = to_json(options);
-    if (auto saved = engine::LibraryFiles{app.session}.save_prefs(); !saved)
+    app.session().library.prefs.last_merge[options.command] = to_json(options);
+    if (auto saved = engine::LibraryFiles{app.session()}.save_prefs(); !saved)
         base::log::warn("zorva_ui", fmt::format("merge: {}", saved.error().message()));
     return json{{"started", true}, {"photos", runs.sources.size()}};
 }
 
 std::expected<json, base::ErrorCause> start_last(ZorvaApp& app, std::string_view command) {
-    auto selected = app.session.selected();
+    auto selected = app.session().selected();
     if (selected.size() < 2) return refused("select at least 2 photos to merge");
     state(app).sources = std::move(selected);
     auto started = start_final(app, last_options(app, command));
@@ -144,9 +144,9 @@ std::optional<std::string> next_in_batch(ZorvaApp& app) {
 std::expected<json, base::ErrorCause> start_batch(ZorvaApp& app, const json& params) {
     MergeState& runs = state(app);
     if (runs.final_task) return refused(std::string(BUSY));
-    auto targets = app.session.targets(params);
+    auto targets = app.session().targets(params);
     if (!targets) return refused(targets.error().message());
-    auto sets = catalog::stacks::bracket_sets(app.session.library.catalog, *targets);
+    auto sets = catalog::stacks::bracket_sets(app.session().library.catalog, *targets);
     if (sets.empty()) return refused(std::string(NO_SETS));
     const std::size_t n = sets.size();
     runs.batch.assign(std::make_move_iterator(sets.begin()), std::make_move_iterator(sets.end()));

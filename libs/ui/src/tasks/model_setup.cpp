@@ -72,7 +72,7 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
         const auto number = photo_number(*id);
         if (!number) return refuse("denoise.toggle: id must be a photo id");
         photo = PhotoId{*number};
-    } else if (const auto active = app.session.active()) {
+    } else if (const auto active = app.session().active()) {
         photo = *active;
     } else {
         return refuse("select a raw photo");
@@ -83,24 +83,24 @@ std::optional<Outcome> toggle(ZorvaApp& app, const json& params) {
         wish = enabled->get<bool>();
     } else {
         // A held request counts as on: toggling it cancels it.
-        wish = !denoise_on(app.session, photo) && !denoise_requested(app, photo);
+        wish = !denoise_on(app.session(), photo) && !denoise_requested(app, photo);
     }
     if (!wish) {
         setup.pending.reset();
-        return setup.engine.execute(app.session, "denoise.toggle", json{{"id", photo.value}, {"enabled", false}});
+        return setup.engine.execute(app.session(), "denoise.toggle", json{{"id", photo.value}, {"enabled", false}});
     }
     // Makes the engine look again for its installed models, so that the state is current.
-    (void)setup.engine.execute(app.session, "denoise.status", json{{"id", photo.value}});
-    if (setup.engine.photo_state(app.session, photo).kind != Kind::noModel) return std::nullopt;
-    const auto listed = setup.engine.execute(app.session, "denoise.models.list", json::object());
+    (void)setup.engine.execute(app.session(), "denoise.status", json{{"id", photo.value}});
+    if (setup.engine.photo_state(app.session(), photo).kind != Kind::noModel) return std::nullopt;
+    const auto listed = setup.engine.execute(app.session(), "denoise.models.list", json::object());
     const json* dir = listed ? member(*listed, "dir") : nullptr;
     if (!dir || dir->is_null()) return std::nullopt;  // nowhere to install a model: the engine answers
     auto request = Request::capture(app, photo);
     if (!request) return refuse(request.error());
     setup.pending = std::move(*request);
     setup.next_check = 0;
-    app.state.dialog = state::Dialog(state::dialogs::Settings{"denoise"});
-    app.state.runtime.status = tr("Install a denoise model to enable AI Denoise on this photo");
+    app.state().dialog = state::Dialog(state::dialogs::Settings{"denoise"});
+    app.state().runtime.status = tr("Install a denoise model to enable AI Denoise on this photo");
     return json{{"setupRequired", true}, {"photo", photo.value}};
 }
 
@@ -108,15 +108,15 @@ Outcome cancel(ZorvaApp& app, const json& params) {
     const json* kind = member(params, "kind");
     if (!kind || *kind != "denoise") return refuse("modelSetup.cancel: use kind denoise");
     app.model_setup.pending.reset();
-    app.state.runtime.status = tr("Pending photo action cancelled");
+    app.state().runtime.status = tr("Pending photo action cancelled");
     return json{{"cancelled", true}};
 }
 
 namespace {
 
 bool settings_open(const ZorvaApp& app) {
-    return app.state.dialog &&
-           (app.state.dialog->as<state::dialogs::Settings>() || app.state.dialog->as<state::dialogs::DenoiseModel>());
+    return app.state().dialog &&
+           (app.state().dialog->as<state::dialogs::Settings>() || app.state().dialog->as<state::dialogs::DenoiseModel>());
 }
 
 }  // namespace
@@ -131,14 +131,14 @@ Engine Engine::of_session() {
 }
 
 std::expected<Request, std::string> Request::capture(ZorvaApp& app, PhotoId photo) {
-    const auto* record = app.session.library.catalog.find_photo(photo);
+    const auto* record = app.session().library.catalog.find_photo(photo);
     if (!record || record->deleted) return std::unexpected(std::string("the requested photo is no longer available"));
-    return Request{record->source, app.session.library_generation(), photo};
+    return Request{record->source, app.session().library_generation(), photo};
 }
 
 bool still_valid(ZorvaApp& app, const Request& request) {
-    if (request.library_generation != app.session.library_generation()) return false;
-    const auto* record = app.session.library.catalog.find_photo(request.photo);
+    if (request.library_generation != app.session().library_generation()) return false;
+    const auto* record = app.session().library.catalog.find_photo(request.photo);
     return record && !record->deleted && record->source == request.source;
 }
 
@@ -163,14 +163,14 @@ void forget(ZorvaApp& app) {
 void pump(ZorvaApp& app) {
     auto& setup = app.model_setup;
     if (!setup.pending) return;
-    auto& session = app.session;
+    auto& session = app.session();
     // Away from the places where a model is installed, a request without a download on its
     // way is given up.
     if (!settings_open(app) && setup.engine.photo_state(session, setup.pending->photo).kind == Kind::noModel) {
         const auto downloads = setup.engine.execute(session, "denoise.models.downloads", json::object());
         if (downloads && abandoned(*downloads)) {
             setup.pending.reset();
-            app.state.runtime.status = tr("Pending photo action cancelled");
+            app.state().runtime.status = tr("Pending photo action cancelled");
             return;
         }
     }
@@ -183,7 +183,7 @@ void pump(ZorvaApp& app) {
     setup.next_check = now + CHECK_EVERY;
     const Request request = *std::exchange(setup.pending, std::nullopt);
     if (!still_valid(app, request)) {
-        app.state.runtime.status = tr("Pending photo action cancelled because its library or photo changed");
+        app.state().runtime.status = tr("Pending photo action cancelled because its library or photo changed");
         return;
     }
     const auto kind = setup.engine.photo_state(session, request.photo).kind;
@@ -193,7 +193,7 @@ void pump(ZorvaApp& app) {
         return;
     }
     auto done = app.run_typed("denoise.toggle", json{{"id", request.photo.value}, {"enabled", true}});
-    app.state.runtime.status =
+    app.state().runtime.status =
         done ? std::string(tr("AI Denoise is enabled on the requesting photo")) : std::move(done.error().message);
 }
 

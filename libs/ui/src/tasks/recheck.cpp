@@ -24,21 +24,21 @@ constexpr std::string_view NAME = "Checking raw files";
 }  // namespace
 
 void tick(ZorvaApp& app) {
-    const std::uint64_t generation = app.session.library_generation();
-    auto& mark = app.state.runtime.recheck_mark;
+    const std::uint64_t generation = app.session().library_generation();
+    auto& mark = app.state().runtime.recheck_mark;
     if (mark == generation) return;
     mark = generation;
-    const auto prober = app.session.media.prober;
-    if (!app.session.files || !prober) return;
-    auto list = engine::cmd::recheck::stale(app.session.library.catalog, false);
+    const auto prober = app.session().media.prober;
+    if (!app.session().files || !prober) return;
+    auto list = engine::cmd::recheck::stale(app.session().library.catalog, false);
     if (list.empty()) return;
     // Probing reads only the files; the results are applied here, and dropped for another library.
     auto started = tasks::spawn(
         app, std::string(NAME), std::string("recheck"),
         [prober, list = std::move(list)]() mutable { return engine::cmd::recheck::probe(prober, std::move(list)); },
         [generation](ZorvaApp& a, kit::Context&, engine::cmd::recheck::Probed probed) {
-            if (a.session.library_generation() != generation) return;
-            auto done = engine::cmd::recheck::apply(a.session, std::move(probed));
+            if (a.session().library_generation() != generation) return;
+            auto done = engine::cmd::recheck::apply(a.session(), std::move(probed));
             if (!done) return finish(a, generation, std::unexpected(done.error().message()));
             finish(a, generation, std::move(done->cleared));
         });
@@ -46,7 +46,7 @@ void tick(ZorvaApp& app) {
 }
 
 void finish(ZorvaApp& app, std::uint64_t generation, std::expected<std::vector<catalog::PhotoId>, std::string> cleared) {
-    if (app.session.library_generation() != generation) return;
+    if (app.session().library_generation() != generation) return;
     if (!cleared) {
         base::log::warn(TARGET, fmt::format("recheck of preview-only raws: {}", cleared.error()));
         return;
@@ -70,7 +70,7 @@ void pump(ZorvaApp& app, const shell::Frame& frame) {
     const double now = frame.time;
     if (now < app.caches.focus_scan_due) return;
     const auto chosen = pace(frame.minimized, frame.focused, now, app.caches.last_pointer, app.caches.last_scroll);
-    auto result = app.session.execute("focus.pump", nlohmann::json{{"pace", chosen}});
+    auto result = app.session().execute("focus.pump", nlohmann::json{{"pace", chosen}});
     if (!result || !result->is_object()) return;
     const auto active = result->find("active");
     if (active == result->end() || *active != true) return;

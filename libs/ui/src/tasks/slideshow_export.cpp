@@ -109,7 +109,7 @@ std::string end_message(i18n::Locale language, const std::optional<engine::slide
 }
 
 std::expected<json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, const json& params) {
-    if (app.session.slideshow_export && app.session.slideshow_export->running())
+    if (app.session().slideshow_export && app.session().slideshow_export->running())
         return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, "a slideshow export is already running"});
     json request = params;
     if (!has_path(params)) {
@@ -129,10 +129,10 @@ std::expected<json, base::ErrorCause> start(ZorvaApp& app, std::string_view id, 
 }
 
 void poll(ZorvaApp& app) {
-    const auto& run = app.session.slideshow_export;
+    const auto& run = app.session().slideshow_export;
     if (app.exports().slideshow_told() || !run || run->running()) return;
     app.exports().set_slideshow_told(true);
-    if (run->library != app.session.library_generation()) {
+    if (run->library != app.session().library_generation()) {
         base::log::warn("zorva_ui", fmt::format("slideshow export: {} was started in another library; its end is not "
                                                 "told in this one",
                                                 run->path));

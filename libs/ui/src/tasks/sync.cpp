@@ -72,13 +72,13 @@ SyncSlots& slots(ZorvaApp& app) {
 }
 
 state::dialogs::SyncFolder* open_dialog(ZorvaApp& app) {
-    return app.state.dialog ? app.state.dialog->as<state::dialogs::SyncFolder>() : nullptr;
+    return app.state().dialog ? app.state().dialog->as<state::dialogs::SyncFolder>() : nullptr;
 }
 
 void forget_stored(ZorvaApp& app, SyncSlots& s, std::string_view path) {
     if (!s.stored) return;
     s.stored = false;
-    (void)engine::KeptScan{app.session}.take(path);
+    (void)engine::KeptScan{app.session()}.take(path);
 }
 
 void stop_task(ZorvaApp& app, SyncSlots& s) {
@@ -119,7 +119,7 @@ void spinner(kit::Ui& ui, kit::Color32 colour) {
 // One command step of the synchronisation; its failure goes to the not-saved list.
 template <class F>
 void command_step(ZorvaApp& app, std::vector<std::string>& not_saved, F&& work) {
-    auto outcome = app.session.run_command("folder.synchronize", std::nullopt,
+    auto outcome = app.session().run_command("folder.synchronize", std::nullopt,
                                            [&](engine::Session& s) -> engine::cmd::Outcome {
                                                // A synchronisation writes no file, sidecars included.
                                                s.skip_sidecar = true;
@@ -156,7 +156,7 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
         s.task.reset();
     }
     forget_stored(app, s, path);
-    auto input = zs::SyncInput::create(app.session, path, whole_disk);
+    auto input = zs::SyncInput::create(app.session(), path, whole_disk);
     if (!input) return input.error().message();
     const std::string folder = input->folder;
     auto progress = std::make_shared<zs::SyncProgress>();
@@ -171,11 +171,11 @@ std::optional<std::string> open(ZorvaApp& app, std::string_view path, std::strin
         });
     if (!started) return fmt::format("the scan couldn't start (no thread available: {})", started.error());
     SyncSlots::Task task{std::move(result), folder, progress, std::nullopt};
-    task.activity.emplace(app.session.activity.start("sync", SCAN_TASK, engine::Cancel::shared(progress->scan.cancel)));
+    task.activity.emplace(app.session().activity.start("sync", SCAN_TASK, engine::Cancel::shared(progress->scan.cancel)));
     task.activity->detail(label);
     s.task = std::move(task);
     state::dialogs::SyncFolder dialog{folder, std::string(label), std::nullopt, whole_disk};
-    app.state.dialog = state::Dialog(std::move(dialog));
+    app.state().dialog = state::Dialog(std::move(dialog));
     return std::nullopt;
 }
 
@@ -195,7 +195,7 @@ void poll(ZorvaApp& app, kit::Context&) {
     if (task.path != dialog->path) return stop_task(app, s);
     if (task.activity && task.activity->is_cancelled()) {
         stop_task(app, s);
-        app.state.dialog.reset();
+        app.state().dialog.reset();
         return;
     }
     const auto [done, total] = task.progress->counts();
@@ -206,12 +206,12 @@ void poll(ZorvaApp& app, kit::Context&) {
     if (got == import::Channel<zs::FolderChanges>::Got::empty) return;
     s.task.reset();
     if (got == import::Channel<zs::FolderChanges>::Got::closed) {
-        app.state.dialog.reset();
+        app.state().dialog.reset();
         app.toast_for(std::string(tr("Scan failed")), TOAST_SECONDS);
         return;
     }
     dialog->scan = counts_of(*found);
-    engine::KeptScan{app.session}.keep(std::move(*found));
+    engine::KeptScan{app.session()}.keep(std::move(*found));
     s.stored = true;
 }
 
@@ -273,10 +273,10 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     if (app.import_task) return std::unexpected(std::string(tr("Wait for the import to finish")));
     const zs::SyncOptions options{d.import_new, d.relink_moved, d.remove_missing, d.read_metadata};
     s.stored = false;
-    auto changes = engine::KeptScan{app.session}.take(d.path);
+    auto changes = engine::KeptScan{app.session()}.take(d.path);
     std::expected<zs::SyncJob, std::string> job =
         changes ? [&]() -> std::expected<zs::SyncJob, std::string> {
-            auto made = zs::SyncJob::start(app.session, std::move(*changes), options);
+            auto made = zs::SyncJob::start(app.session(), std::move(*changes), options);
             if (!made) return std::unexpected(made.error().message());
             return std::move(*made);
         }()
@@ -318,7 +318,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     run.path = d.path;
     run.progress = progress;
     run.failed = std::move(failed);
-    run.activity.emplace(app.session.activity.start("sync", RUN_TASK, engine::Cancel::shared(progress->scan.cancel)));
+    run.activity.emplace(app.session().activity.start("sync", RUN_TASK, engine::Cancel::shared(progress->scan.cancel)));
     run.activity->detail(d.shown_name);
     s.run = std::move(run);
     s.cancelled_run = false;

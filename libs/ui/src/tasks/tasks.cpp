@@ -128,7 +128,7 @@ std::expected<void, base::ErrorCause> spawn_body(ZorvaApp& app, std::string name
         return std::unexpected(std::move(cause));
     }
     std::optional<engine::TaskGuard> activity;
-    if (kind) activity.emplace(app.session.activity.start(*kind, name));
+    if (kind) activity.emplace(app.session().activity.start(*kind, name));
     app.tasks().tasks.push_back(Task{std::move(name), std::move(*receiver), std::move(activity)});
     return {};
 }

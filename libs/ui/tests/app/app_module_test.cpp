@@ -76,26 +76,26 @@ INSTANTIATE_TEST_SUITE_P(Params, Rgb,
 
 TEST(Panel, OpensThenClosesWithItsToasts) {
     auto app = demo_app();
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.right = state::RightPanel::None;
-    app.state.tool = "brush";
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().right = state::RightPanel::None;
+    app.state().tool = "brush";
     menus::panel(app, state::RightPanel::Crop, "Crop & Rotate");
-    EXPECT_EQ(app.state.right, state::RightPanel::Crop);
-    EXPECT_EQ(app.state.view, state::ViewMode::Detail);
-    EXPECT_EQ(app.state.runtime.toast->text, "Crop & Rotate On");
-    EXPECT_EQ(app.state.tool, "");
-    app.state.tool = "wbPicker";
+    EXPECT_EQ(app.state().right, state::RightPanel::Crop);
+    EXPECT_EQ(app.state().view, state::ViewMode::Detail);
+    EXPECT_EQ(app.state().runtime.toast->text, "Crop & Rotate On");
+    EXPECT_EQ(app.state().tool, "");
+    app.state().tool = "wbPicker";
     menus::panel(app, state::RightPanel::Crop, "Crop & Rotate");
-    EXPECT_EQ(app.state.right, state::RightPanel::None);
-    EXPECT_EQ(app.state.runtime.toast->text, "Crop & Rotate Off");
-    EXPECT_EQ(app.state.tool, "wbPicker");
+    EXPECT_EQ(app.state().right, state::RightPanel::None);
+    EXPECT_EQ(app.state().runtime.toast->text, "Crop & Rotate Off");
+    EXPECT_EQ(app.state().tool, "wbPicker");
     // The masking panel keeps the tool; the info panel does not change the view.
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.tool = "brush";
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().tool = "brush";
     menus::panel(app, state::RightPanel::Masking, "Masking");
-    EXPECT_EQ(app.state.tool, "brush");
+    EXPECT_EQ(app.state().tool, "brush");
     menus::panel(app, state::RightPanel::Info, "Info");
-    EXPECT_EQ(app.state.view, state::ViewMode::Detail);  // from the masking panel
+    EXPECT_EQ(app.state().view, state::ViewMode::Detail);  // from the masking panel
     EXPECT_EQ(menus::panel_toggled_text(i18n::Locale::French, "Info", false), "Info : désactivé");
     EXPECT_EQ(menus::panel_toggled_text(i18n::Locale::TraditionalChinese, "Info", true), "開啟Info");
 }
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Summaries, ConvertingDemoPhotosToDngSaysWhy) {
     auto app = demo_app();
-    ASSERT_FALSE(app.session.library.catalog.photos().empty());
-    app.session.library.view.active = app.session.library.catalog.photos().begin()->first;
+    ASSERT_FALSE(app.session().library.catalog.photos().empty());
+    app.session().library.view.active = app.session().library.catalog.photos().begin()->first;
     ASSERT_TRUE(app.run_typed("photo.convertToDng", json::object()));
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "Not converted to DNG: not a file");
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "Not converted to DNG: not a file");
 }
 
 // A file manager that fails after the command answered (its opener reaped on another
@@ -203,12 +203,12 @@ TEST(LateFailures, ShowInTheNextFrame) {
     shell::Frame frame;
     frame.time = 1.0;
     app.logic(frame);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, told);
-    app.state.runtime.toast.reset();
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, told);
+    app.state().runtime.toast.reset();
     frame.time = 1.1;
     app.logic(frame);
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
 }
 
 TEST(Links, OpenedThroughThePlatform) {
@@ -232,7 +232,7 @@ TEST(Links, OpenedThroughThePlatform) {
 
 TEST(People, RenamedNamesFollow) {
     auto app = demo_app();
-    auto& rt = app.state.runtime;
+    auto& rt = app.state().runtime;
     rt.library.shown_person = " ANNA ";
     rt.library.last_person = "Bob";
     rt.library.return_to_person = std::pair<std::string, std::uint64_t>{"anna", 7};

@@ -34,7 +34,7 @@ using testing_support::ui_record;
 
 std::vector<catalog::PhotoId> photo_ids(ZorvaApp& app) {
     std::vector<catalog::PhotoId> ids;
-    for (const auto& [id, photo] : app.session.library.catalog.photos()) ids.push_back(id);
+    for (const auto& [id, photo] : app.session().library.catalog.photos()) ids.push_back(id);
     return ids;
 }
 
@@ -112,7 +112,7 @@ class Routing : public testing::TestWithParam<RouteCase> {};
 TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
     const auto& c = GetParam();
     auto app = demo_app();
-    const auto before = app.session.command_journal().size();
+    const auto before = app.session().command_journal().size();
     auto result = app.run_typed(c.id, zorva::json::parse_text(c.params));
     if (c.value.empty()) {
         ASSERT_FALSE(result) << zorva::json::dump_text(*result);
@@ -120,12 +120,12 @@ TEST_P(Routing, DockLightroomLanguageThenTheEngine) {
         EXPECT_EQ(result.error().origin, c.origin);
         EXPECT_EQ(base::kind_name(result.error().kind), base::kind_name(c.kind));
         // An engine error becomes the status text; no toast is shown either way.
-        EXPECT_EQ(app.state.runtime.status, c.origin == command_error::Origin::Ui ? "" : c.message);
-        EXPECT_FALSE(app.state.runtime.toast);
+        EXPECT_EQ(app.state().runtime.status, c.origin == command_error::Origin::Ui ? "" : c.message);
+        EXPECT_FALSE(app.state().runtime.toast);
     } else {
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_EQ(*result, zorva::json::parse_text(c.value));
-        EXPECT_EQ(app.session.command_journal().size(), before);
+        EXPECT_EQ(app.session().command_journal().size(), before);
     }
 }
 
@@ -162,7 +162,7 @@ TEST(RunTyped, LanguageCommandsSwitchAtOnceAndEveryIdMaps) {
         auto answer = app.run_typed(record.id, json::object());
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, json(std::string(locale->code())));
-        EXPECT_EQ(app.state.language, *locale);
+        EXPECT_EQ(app.state().language, *locale);
         EXPECT_EQ(i18n::language(), *locale);
     }
     i18n::set_language(i18n::Locale::English);
@@ -178,39 +178,39 @@ TEST(RunTyped, RunAnswersOnlyTheMessage) {
 TEST(RunTyped, CropAspectRemembersTheAspectTheCropStores) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.library.view.active = ids[0];
+    app.session().library.view.active = ids[0];
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "2x3"}}));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), zorva::json::parse_text("[2.0,3.0]"));
+    EXPECT_EQ(app.state().crop_default_aspect->get(), zorva::json::parse_text("[2.0,3.0]"));
     ASSERT_TRUE(app.run_typed("crop.rotateAspect", json::object()));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), zorva::json::parse_text("[3.0,2.0]"));
+    EXPECT_EQ(app.state().crop_default_aspect->get(), zorva::json::parse_text("[3.0,2.0]"));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "original"}}));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json("original"));
+    EXPECT_EQ(app.state().crop_default_aspect->get(), json("original"));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "free"}}));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json("free"));
+    EXPECT_EQ(app.state().crop_default_aspect->get(), json("free"));
 }
 
 TEST(RunTyped, ToggleOnAnUntouchedCropMeansFree) {
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.library.view.active = ids[0];
-    app.state.crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text("[3, 2]"));
+    app.session().library.view.active = ids[0];
+    app.state().crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text("[3, 2]"));
     ASSERT_EQ(app.crop_tool_aspect(), (std::pair<std::uint32_t, std::uint32_t>{300, 200}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
-    EXPECT_FALSE((*engine::DevelopReads{app.session}.develop_of(ids[0]))->crop.aspect);
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json("free"));
+    EXPECT_FALSE((*engine::DevelopReads{app.session()}.develop_of(ids[0]))->crop.aspect);
+    EXPECT_EQ(app.state().crop_default_aspect->get(), json("free"));
     // A crop that stores an aspect is in use: "toggle" reaches the engine as it is.
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "4x5"}}));
     ASSERT_TRUE(app.run_typed("crop.aspect", json{{"aspect", "toggle"}}));
-    EXPECT_FALSE((*engine::DevelopReads{app.session}.develop_of(ids[0]))->crop.aspect);
+    EXPECT_FALSE((*engine::DevelopReads{app.session()}.develop_of(ids[0]))->crop.aspect);
 }
 
 TEST(RunTyped, NoActivePhotoLeavesTheCropAspectUnset) {
     auto app = demo_app();
-    app.state.crop_default_aspect = zorva::json::Boxed(json("original"));
-    app.session.library.view.active.reset();
+    app.state().crop_default_aspect = zorva::json::Boxed(json("original"));
+    app.session().library.view.active.reset();
     // crop.rotateAspect needs an active photo: it fails and nothing follows.
     EXPECT_FALSE(app.run_typed("crop.rotateAspect", json::object()));
-    EXPECT_EQ(app.state.crop_default_aspect->get(), json("original"));
+    EXPECT_EQ(app.state().crop_default_aspect->get(), json("original"));
 }
 
 // ---- crop aspect of the crop tool ----
@@ -227,11 +227,11 @@ TEST_P(ToolAspect, FromTheRememberedDefault) {
     const auto& c = GetParam();
     auto app = demo_app();
     const auto ids = photo_ids(app);
-    app.session.library.view.active = ids[0];
-    if (!c.remembered.empty()) app.state.crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text(c.remembered));
+    app.session().library.view.active = ids[0];
+    if (!c.remembered.empty()) app.state().crop_default_aspect = zorva::json::Boxed(zorva::json::parse_text(c.remembered));
     auto expected = c.aspect;
     if (c.remembered == "\"original\"") {
-        const auto photo = app.session.library.catalog.photo(ids[0]);
+        const auto photo = app.session().library.catalog.photo(ids[0]);
         expected = std::pair{photo->width, photo->height};
     }
     EXPECT_EQ(app.crop_tool_aspect(), expected);
@@ -261,17 +261,17 @@ class Enabled : public testing::TestWithParam<EnabledCase> {};
 TEST_P(Enabled, ByTheTable) {
     const auto& c = GetParam();
     auto app = demo_app();
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
     if (c.set_up) c.set_up(app);
     EXPECT_EQ(menus::ui_enabled(app, c.id), c.enabled);
 }
 
-void activate(ZorvaApp& app) { app.session.library.view.active = photo_ids(app)[0]; }
+void activate(ZorvaApp& app) { app.session().library.view.active = photo_ids(app)[0]; }
 void select_two(ZorvaApp& app) {
     const auto ids = photo_ids(app);
-    app.session.library.view.selection = {ids[0], ids[1]};
-    app.session.library.view.active = ids[0];
+    app.session().library.view.selection = {ids[0], ids[1]};
+    app.session().library.view.active = ids[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,14 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
         EnabledCase{"merge_with_two", "merge.hdrLast", select_two, true},
         EnabledCase{"merge_dialog_with_two", "dialog.mergePanorama", select_two, true},
         EnabledCase{"merge_not_last", "merge.hdr", nullptr, true},
-        EnabledCase{"thumbs_in_detail", "view.thumbSizeUp", [](ZorvaApp& a) { a.state.view = state::ViewMode::Detail; },
+        EnabledCase{"thumbs_in_detail", "view.thumbSizeUp", [](ZorvaApp& a) { a.state().view = state::ViewMode::Detail; },
                     false},
         EnabledCase{"thumbs_in_people", "view.thumbSizeDown",
-                    [](ZorvaApp& a) { a.state.view = state::ViewMode::People; }, true},
+                    [](ZorvaApp& a) { a.state().view = state::ViewMode::People; }, true},
         EnabledCase{"compare_swap_in_grid", "compare.swap",
-                    [](ZorvaApp& a) { a.state.view = state::ViewMode::PhotoGrid; }, false},
+                    [](ZorvaApp& a) { a.state().view = state::ViewMode::PhotoGrid; }, false},
         EnabledCase{"compare_with_many_photos", "view.compare", nullptr, true},
-        EnabledCase{"navigator_in_full_screen", "view.navigator", [](ZorvaApp& a) { a.state.fullscreen = true; }, true},
+        EnabledCase{"navigator_in_full_screen", "view.navigator", [](ZorvaApp& a) { a.state().fullscreen = true; }, true},
         EnabledCase{"slideshow_not_playing", "slideshow.next", nullptr, false},
         EnabledCase{"sync_with_one_selected", "dialog.syncSettings", activate, false},
         EnabledCase{"sync_with_two_selected", "dialog.syncSettings", select_two, true},
@@ -312,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
         EnabledCase{"paste_without_clipboard", "dialog.pasteSettings", activate, false},
         EnabledCase{"no_recent_libraries", "app.clearRecentLibraries", nullptr, false},
         EnabledCase{"recent_libraries", "app.clearRecentLibraries",
-                    [](ZorvaApp& a) { a.state.settings.recent_libraries = {"/a"}; }, true},
+                    [](ZorvaApp& a) { a.state().settings.recent_libraries = {"/a"}; }, true},
         EnabledCase{"previous_export_unknown", "app.exportPrevious", activate, false},
         EnabledCase{"nothing_deleted", "dialog.deletePermanently", select_two, false},
         EnabledCase{"unrestricted", "view.photoGrid", nullptr, true}),
@@ -322,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MenuEntries, LanguagesThenUiCommandsThenTheEngine) {
     auto app = demo_app();
-    app.session.library.view.active.reset();
-    app.state.settings.keymap = {{"view.detail", ""}, {"view.compare", "Shift+"}, {"view.survey", "Cmd+Shift+N"}};
+    app.session().library.view.active.reset();
+    app.state().settings.keymap = {{"view.detail", ""}, {"view.compare", "Shift+"}, {"view.survey", "Cmd+Shift+N"}};
     const auto entries = menus::menu_entries(app);
     ASSERT_GT(entries.size(), 14u);
     for (std::size_t i = 0; i < 14; ++i) {

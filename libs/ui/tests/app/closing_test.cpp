@@ -71,9 +71,9 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
     ASSERT_TRUE(session.library.catalog.apply(catalog::ops::AddPhoto{
         zm::Photo::create(id, zm::Source::file("/held/a.jpg"), "a.jpg", "JPEG", 64, 48, "2026-09-28T09:30:00")}));
     ZorvaApp app(std::move(session), Services{});
-    auto job = engine::RenderJobs{app.session}.render(id, 64, 48, false, true);
+    auto job = engine::RenderJobs{app.session()}.render(id, 64, 48, false, true);
     ASSERT_TRUE(job);
-    app.renderer.request(render::Slot::main(), std::move(*job), 100);
+    app.renderer().request(render::Slot::main(), std::move(*job), 100);
     {
         std::unique_lock lock(file->mutex);
         ASSERT_TRUE(file->changed.wait_for(lock, std::chrono::seconds(60), [&] { return file->loading; }));
@@ -83,7 +83,7 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
                                        std::chrono::milliseconds(1)));
     file->release();
     quitting.join();
-    auto done = probe(app.renderer).pool->done().try_recv();
+    auto done = probe(app.renderer()).pool->done().try_recv();
     ASSERT_TRUE(done) << "the render sent nothing";
     ASSERT_FALSE(done->result.result.rendered) << "the render went on to the end";
     EXPECT_EQ(done->result.result.rendered.error(),
@@ -125,9 +125,9 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
     };
     const zm::PhotoId id{1};
     const auto photo = [&](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
-        app.session.media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
+        app.session().media.plain_loader = std::make_shared<const engine::files::PlainLoader>(engine::files::PlainLoader{
             [file](const std::string&, std::uint64_t) { return file->load(); }});
-        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddPhoto{
+        ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::AddPhoto{
             zm::Photo::create(id, zm::Source::file("/held/a.jpg"), "a.jpg", "JPEG", 64, 48, "2026-09-28T09:30:00")}));
     };
     const Case cases[] = {
@@ -139,29 +139,29 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
         {"a preview build",
          [&](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
              photo(app, file);
-             const auto built = app.session.execute("library.buildPreviews", nlohmann::json{{"ids", {1}}});
+             const auto built = app.session().execute("library.buildPreviews", nlohmann::json{{"ids", {1}}});
              ASSERT_TRUE(built) << built.error().message();
          },
-         [](ZorvaApp& app) { return app.session.preview_build && !app.session.preview_build->running(); }},
+         [](ZorvaApp& app) { return app.session().preview_build && !app.session().preview_build->running(); }},
         {"the focus reader",
          [&](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
-             app.session.focus_scan.read_file =
+             app.session().focus_scan.read_file =
                  [file](const std::string&) -> std::expected<meta::focus_read::HeaderRead, base::ErrorCause> {
                  file->hold();
                  return std::unexpected(base::ErrorCause{base::ErrorKind::Io, "no point"});
              };
-             ASSERT_TRUE(engine::focus_scan::start(app.session, {{id, "/held/a.arw"}}, engine::focus_scan::Pace::Normal));
+             ASSERT_TRUE(engine::focus_scan::start(app.session(), {{id, "/held/a.arw"}}, engine::focus_scan::Pace::Normal));
          },
-         [](ZorvaApp& app) { return app.session.long_threads.held() == 0; }},
+         [](ZorvaApp& app) { return app.session().long_threads.held() == 0; }},
         {"a device scan",
          [](ZorvaApp& app, const std::shared_ptr<HeldFile>& file) {
              const auto watch = std::make_shared<engine::devices::DeviceWatch>([file] {
                  file->hold();
                  return std::vector<engine::devices::Device>{};
              });
-             (void)watch->get(app.session.long_threads);
+             (void)watch->get(app.session().long_threads);
          },
-         [](ZorvaApp& app) { return app.session.long_threads.held() == 0; }},
+         [](ZorvaApp& app) { return app.session().long_threads.held() == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,14 +175,14 @@ TEST(Closing, QuittingWaitsForTheLongThreadsWithinItsBudget) {
         file->release();
         EXPECT_TRUE(app.shutdown(std::chrono::seconds(60)));
         EXPECT_TRUE(c.ended(app)) << "quit returned before the thread ended";
-        EXPECT_EQ(app.session.long_threads.held() + app.tasks().gate.held(), 0u);
+        EXPECT_EQ(app.session().long_threads.held() + app.tasks().gate.held(), 0u);
     }
     // Quitting refuses new ones: a build then fails to start, and nothing runs.
     ZorvaApp app(engine::Session{}, Services{});
     const auto file = std::make_shared<HeldFile>();
     photo(app, file);
     ASSERT_TRUE(app.shutdown(std::chrono::seconds(60)));
-    const auto built = app.session.execute("library.buildPreviews", nlohmann::json{{"ids", {1}}});
+    const auto built = app.session().execute("library.buildPreviews", nlohmann::json{{"ids", {1}}});
     ASSERT_FALSE(built);
     EXPECT_NE(built.error().message().find("could not start: Kelvara Zorva is closing"), std::string::npos)
         << built.error().message();

@@ -56,20 +56,20 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
     {
         Gui gui;
         auto app = std::make_unique<ZorvaApp>(demo_app());
-        app->renderer = render::Renderer(2, render::Renderer::Work{
+        app->renderer() = render::Renderer(2, render::Renderer::Work{
                                                 [hold](engine::RenderJob&&) { return hold->wait(); },
                                                 [hold](engine::QuickJob&&) { return hold->wait(); }});
         std::vector<catalog::PhotoId> ids;
-        for (const auto& [id, photo] : app->session.library.catalog.photos()) ids.push_back(id);
+        for (const auto& [id, photo] : app->session().library.catalog.photos()) ids.push_back(id);
         for (std::size_t i = 0; i < 4; ++i)
-            app->renderer.request(render::Slot::thumb(ids[i]), *engine::RenderJobs{app->session}.thumb(ids[i], 256), 1);
+            app->renderer().request(render::Slot::thumb(ids[i]), *engine::RenderJobs{app->session()}.thumb(ids[i], 256), 1);
         {
             std::unique_lock lock(hold->mutex);
             hold->changed.wait(lock, [&] { return hold->running == 2; });
         }
         for (int i = 0; i < 100; ++i) gui.frame(*app, i / 60.0);
         EXPECT_GT(app->perf.fps, 0.0);
-        EXPECT_FALSE(probe(app->renderer).requested.empty());
+        EXPECT_FALSE(probe(app->renderer()).requested.empty());
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(app->shutdown(std::chrono::milliseconds(50)));
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
@@ -84,17 +84,17 @@ TEST(Frames, AToastEndsAtItsTimeAndTheQuitMarkIsTakenOnce) {
     gui.frame(app, 0.0);
     gui.frame(app, 0.5);
     app.toast_for("hello", 1.4);
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, 1.9);
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, 1.9);
     app.toast_error("second");  // replaces the first at once
-    EXPECT_EQ(app.state.runtime.toast->text, "second");
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, 6.5);
+    EXPECT_EQ(app.state().runtime.toast->text, "second");
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, 6.5);
     gui.frame(app, 6.4);
-    EXPECT_TRUE(app.state.runtime.toast);
+    EXPECT_TRUE(app.state().runtime.toast);
     gui.frame(app, 6.6);
-    EXPECT_FALSE(app.state.runtime.toast);
-    app.state.runtime.quit = true;
+    EXPECT_FALSE(app.state().runtime.toast);
+    app.state().runtime.quit = true;
     gui.frame(app, 6.7);
-    EXPECT_FALSE(app.state.runtime.quit);
+    EXPECT_FALSE(app.state().runtime.quit);
 }
 
 TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
@@ -103,25 +103,25 @@ TEST(Frames, WaitingSidecarsAreToldOnceAndConfirmedOnce) {
     gui.frame(app, 0.0);
     // Sidecars waiting to be written: told once with their number, confirmed once when written.
     // Their folder answers offline, so the retry leaves them waiting.
-    app.session.library.prefs.auto_xmp = true;
-    app.session.media.availability() = engine::Availability([](std::string_view) { return false; });
+    app.session().library.prefs.auto_xmp = true;
+    app.session().media.availability() = engine::Availability([](std::string_view) { return false; });
     std::set<catalog::PhotoId> offline;
     for (const std::uint64_t id : {9001u, 9002u}) {
         auto photo = catalog::model::Photo::create(catalog::PhotoId{id}, catalog::model::Source::file("/offline/" + std::to_string(id) + ".jpg"),
                                                    std::to_string(id) + ".jpg", "JPG", 60, 40, "2026-09-28T09:30:00");
-        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddPhoto{std::move(photo)}));
+        ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::AddPhoto{std::move(photo)}));
         offline.insert(catalog::PhotoId{id});
     }
-    app.session.library.waiting_sidecars = offline;
+    app.session().library.waiting_sidecars = offline;
     gui.frame(app, 0.1);
-    EXPECT_EQ(app.state.runtime.toast->text,
+    EXPECT_EQ(app.state().runtime.toast->text,
               "The XMP sidecars of 2 photos couldn't be written (is their folder offline?). Kelvara Zorva keeps trying.");
-    app.state.runtime.toast.reset();
+    app.state().runtime.toast.reset();
     gui.frame(app, 0.2);
-    EXPECT_FALSE(app.state.runtime.toast);
-    app.session.library.waiting_sidecars.clear();
+    EXPECT_FALSE(app.state().runtime.toast);
+    app.session().library.waiting_sidecars.clear();
     gui.frame(app, 0.3);
-    EXPECT_EQ(app.state.runtime.toast->text, "Wrote the XMP sidecars that were waiting");
+    EXPECT_EQ(app.state().runtime.toast->text, "Wrote the XMP sidecars that were waiting");
 }
 
 TEST(Frames, TheMemorySettingBecomesTheEngineBudgetWhenItChanges) {
@@ -132,16 +132,16 @@ TEST(Frames, TheMemorySettingBecomesTheEngineBudgetWhenItChanges) {
     Gui gui;
     auto app = demo_app();
     // Automatic from the start: the budget stays as it is.
-    app.state.settings.memory_mb = 0;
+    app.state().settings.memory_mb = 0;
     gui.frame(app, 0.0);
     EXPECT_EQ(memory::budget(), 512 * memory::MIB);
-    app.state.settings.memory_mb = 2048;
+    app.state().settings.memory_mb = 2048;
     gui.frame(app, 0.1);
     EXPECT_EQ(memory::budget(), 2048 * memory::MIB);
-    EXPECT_EQ(app.session.media.cache_budget(), 1024 * memory::MIB);
-    EXPECT_EQ(app.session.memory_report().work_limit, memory::work_limit(2048 * memory::MIB));
+    EXPECT_EQ(app.session().media.cache_budget(), 1024 * memory::MIB);
+    EXPECT_EQ(app.session().memory_report().work_limit, memory::work_limit(2048 * memory::MIB));
     // Back to automatic: the engine's default, in whole MiB.
-    app.state.settings.memory_mb = 0;
+    app.state().settings.memory_mb = 0;
     gui.frame(app, 0.2);
     EXPECT_EQ(memory::budget(), (memory::default_budget() >> 20) * memory::MIB);
     memory::BUDGET = kept;

@@ -28,9 +28,9 @@ using render::Slot;
 struct Frames {
     Frames() : app(testing_support::demo_app()) {
         // Renders wait: the loupe's requests stay in the bridge for the test to read.
-        app.renderer = render::Renderer(2, render::Renderer::Work{[h = hold](engine::RenderJob&&) { return h->wait(); },
+        app.renderer() = render::Renderer(2, render::Renderer::Work{[h = hold](engine::RenderJob&&) { return h->wait(); },
                                                                   [h = hold](engine::QuickJob&&) { return h->wait(); }});
-        app.state.view = state::ViewMode::Detail;
+        app.state().view = state::ViewMode::Detail;
     }
     ~Frames() {
         hold->release();
@@ -61,8 +61,8 @@ struct Frames {
     }
     // What the loupe asked of the hover slot, and the preview the canvas was handed.
     std::optional<std::uint32_t> hover_priority() const {
-        const auto it = probe(app.renderer).requested.find(Slot::hover());
-        return it == probe(app.renderer).requested.end() ? std::nullopt : std::optional(it->second.priority);
+        const auto it = probe(app.renderer()).requested.find(Slot::hover());
+        return it == probe(app.renderer()).requested.end() ? std::nullopt : std::optional(it->second.priority);
     }
     std::optional<std::string> shown() const {
         const auto& h = app.loupe().hover_preview;
@@ -101,7 +101,7 @@ TEST(HoverPreviewFrames, PanelsPreviewOnTheLoupe) {
     const Case cases[] = {
         {"profile browser",
          [](Frames& f) {
-             f.app.state.right = state::RightPanel::Profiles;
+             f.app.state().right = state::RightPanel::Profiles;
              f.frame();
              f.frame();
              f.hover("profileCell:bn.vivid");
@@ -116,10 +116,10 @@ TEST(HoverPreviewFrames, PanelsPreviewOnTheLoupe) {
          "Profile: Cool Fade"},
         {"presets panel",
          [](Frames& f) {
-             f.app.state.presets = true;
+             f.app.state().presets = true;
              f.frame();
              f.frame();
-             const auto& list = f.app.session.library.presets.presets;
+             const auto& list = f.app.session().library.presets.presets;
              ASSERT_FALSE(list.empty());
              f.hover("preset:" + list.front().id);
          },
@@ -131,7 +131,7 @@ TEST(HoverPreviewFrames, PanelsPreviewOnTheLoupe) {
         f.frame();
         f.frame();
         c.open(f);
-        std::string want = c.caption ? c.caption : "Preset: " + f.app.session.library.presets.presets.front().name;
+        std::string want = c.caption ? c.caption : "Preset: " + f.app.session().library.presets.presets.front().name;
         EXPECT_EQ(f.shown(), want);
         EXPECT_EQ(f.hover_priority(), 105u);
     }

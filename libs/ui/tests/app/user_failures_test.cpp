@@ -23,7 +23,7 @@ using testing_support::BarsFixture;
 using testing_support::LoupeFrames;
 
 std::string toast_text(const ZorvaApp& app) {
-    const auto& toast = app.state.runtime.toast;
+    const auto& toast = app.state().runtime.toast;
     return toast ? toast->text : std::string();
 }
 
@@ -47,13 +47,13 @@ TEST(UserFailures, AGridClickThatFailsLeavesTheErrorToastForSixSeconds) {
     f.click("thumb:3");
     f.frame();
     EXPECT_EQ(toast_text(f.app), "") << "a click that works shows nothing";
-    ASSERT_EQ(f.app.session.library.view.active, catalog::model::PhotoId{3});
+    ASSERT_EQ(f.app.session().library.view.active, catalog::model::PhotoId{3});
 
     refuse(f.app, "library.select", "the selection is held by another window");
     f.click("thumb:2");
     f.frame();
     EXPECT_EQ(toast_text(f.app), "the selection is held by another window");
-    EXPECT_EQ(f.app.state.runtime.status, "the selection is held by another window");
+    EXPECT_EQ(f.app.state().runtime.status, "the selection is held by another window");
     f.wait(5.5);
     f.frame();
     EXPECT_EQ(toast_text(f.app), "the selection is held by another window") << "still up after 5.5 s";
@@ -65,13 +65,13 @@ TEST(UserFailures, AGridClickThatFailsLeavesTheErrorToastForSixSeconds) {
 TEST(UserFailures, ALoupeToolWhoseCommandFailsLeavesTheToast) {
     // The photo's file is nowhere: the white-balance picker has no pixels to read.
     LoupeFrames f({}, state::RightPanel::Edit);
-    f.app.state.tool = "wbPicker";
+    f.app.state().tool = "wbPicker";
     f.frame();
     f.click(f.screen(0.25, 0.75));
     f.frame();
     ASSERT_EQ(f.sent_as("develop.wbPick").size(), 1u);
-    ASSERT_FALSE(f.app.state.runtime.status.empty());
-    EXPECT_EQ(toast_text(f.app), f.app.state.runtime.status);
+    ASSERT_FALSE(f.app.state().runtime.status.empty());
+    EXPECT_EQ(toast_text(f.app), f.app.state().runtime.status);
 }
 
 TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
@@ -81,22 +81,22 @@ TEST(UserFailures, AMenuEntryThatFailsLeavesTheToastAndOneThatWorksNone) {
     click_labelled(f, "Open in Detail");
     f.frame();
     ASSERT_EQ(f.sent_of("view.detail").size(), 1u);
-    EXPECT_EQ(f.app.state.view, state::ViewMode::Detail);
+    EXPECT_EQ(f.app.state().view, state::ViewMode::Detail);
     EXPECT_EQ(toast_text(f.app), "");
-    f.app.state.view = state::ViewMode::PhotoGrid;
+    f.app.state().view = state::ViewMode::PhotoGrid;
     f.frame();
 
     // A reload whose file can't be read: the entry's failure was seen in the status text alone.
     testing_support::answer_engine(f.app, "photo.reload", [](engine::Session&, const json&) -> engine::cmd::Outcome {
         return std::unexpected(engine::EngineError::failed("/nowhere/2.jpg: Permission denied", base::ErrorKind::Io));
     });
-    f.app.state.runtime.toast.reset();
+    f.app.state().runtime.toast.reset();
     f.click("thumb:2", shell::Button::secondary);
     f.frame();
     click_labelled(f, "Reload from Disk");
     f.frame();
     ASSERT_EQ(f.sent_of("photo.reload").size(), 1u);
-    ASSERT_FALSE(f.app.state.runtime.status.empty());
+    ASSERT_FALSE(f.app.state().runtime.status.empty());
     // What failed, on which photo, why in words and what to do; the system's words stay in the log.
     EXPECT_EQ(toast_text(f.app), "Reload from Disk didn't work for “2.jpg”: permission was refused. Check the permissions of the file and of its folder, then try again.");
 }
@@ -106,7 +106,7 @@ TEST(UserFailures, TheMenuBarsItemRunnerShowsTheFailureAndAnswersIt) {
     const auto ran = menubar::run_item(f.app, "no.such.command", nullptr);
     ASSERT_FALSE(ran);
     EXPECT_EQ(toast_text(f.app), ran.error());
-    f.app.state.runtime.toast.reset();
+    f.app.state().runtime.toast.reset();
     ASSERT_TRUE(menubar::run_item(f.app, "library.selectAll", nullptr));
     EXPECT_EQ(toast_text(f.app), "");
 }
@@ -116,7 +116,7 @@ TEST(UserFailures, TheControlChannelsOwnCommandsShowNothing) {
     BarsFixture f(testing_support::bar_session(3));
     const auto ran = f.app.run_typed("no.such.command", json::object());
     ASSERT_FALSE(ran);
-    EXPECT_EQ(f.app.state.runtime.status, ran.error().message);
+    EXPECT_EQ(f.app.state().runtime.status, ran.error().message);
     EXPECT_EQ(toast_text(f.app), "");
 }
 
@@ -130,7 +130,7 @@ namespace {
 // gone with it; the status text, which keeps the last failure, is not drawn there to linger.
 TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
     BarsFixture f(testing_support::bar_session(6));
-    f.app.state.view = state::ViewMode::People;
+    f.app.state().view = state::ViewMode::People;
     f.frame();
     // The toolkit's own button: pressed in one frame, released in the next.
     const NamedRect undo = f.widget("edit.undo");
@@ -141,7 +141,7 @@ TEST(UserFailures, AFailedUndoInAViewNotBuiltYetShowsOnceAndClears) {
     f.frame();
     const std::string failure = toast_text(f.app);
     ASSERT_FALSE(failure.empty()) << "the failed Undo is shown";
-    EXPECT_EQ(failure, f.app.state.runtime.status);
+    EXPECT_EQ(failure, f.app.state().runtime.status);
     f.wait(6.5);
     const auto laid_out = zorva_test::shown_texts::laid_out_during([&] { f.frame(); });
     EXPECT_EQ(toast_text(f.app), "");

@@ -79,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Methods, TheThreeNamesOfExecuteRunTheCommand) {
     auto direct = demo_app();
-    const auto expected = wrap(direct.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    const auto expected = wrap(direct.session().execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
     for (const std::string method : {"engine.execute", "command", "ui.menu.invoke"}) {
         auto app = demo_app();
         EXPECT_EQ(reply_of(app, method, json{{"command", "develop.set"}, {"params", {{"control", "light.exposure"}, {"value", 0.5}}}}), expected) << method;
-        EXPECT_TRUE(app.session.execute("edit.undo", json::object()).has_value()) << method;
+        EXPECT_TRUE(app.session().execute("edit.undo", json::object()).has_value()) << method;
     }
 }
 
@@ -97,7 +97,7 @@ TEST(Methods, ParamsNullRunsTheCommandWithAnEmptyObject) {
 TEST(Methods, QuitAsksTheWindowToClose) {
     auto app = demo_app();
     (void)reply_of(app, "app.quit");
-    EXPECT_TRUE(app.state.runtime.quit);
+    EXPECT_TRUE(app.state().runtime.quit);
 }
 
 TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
@@ -105,7 +105,7 @@ TEST(Methods, EngineCommandsListsTheTableThenTheLanguagesThenTheUiCommands) {
     const json reply = reply_of(app, "engine.commands");
     ASSERT_TRUE(reply["ok"].get<bool>());
     const json& got = reply["result"];
-    const auto table = app.session.commands();
+    const auto table = app.session().commands();
     ASSERT_EQ(got.size(), table.size() + commands::LANGUAGE_COMMANDS.size() + commands::UI_COMMANDS.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
         // The current shortcut: an engine default on a chord of the UI's own is not one.
@@ -138,7 +138,7 @@ TEST(Methods, EngineCommandsShowTheUsersShortcuts) {
     // "edit.undo" is an engine command; the two others are UI commands with defaults.
     ASSERT_EQ(testing_support::ui_record("photo.editInExternal")->shortcut, "Cmd+Alt+E");
     ASSERT_EQ(testing_support::ui_record("photo.editInOstrel")->shortcut, "Cmd+Shift+E");
-    app.state.settings.keymap = {{"edit.undo", "Ctrl+Alt+U"},
+    app.state().settings.keymap = {{"edit.undo", "Ctrl+Alt+U"},
                                  {"photo.editInExternal", ""},
                                  {"photo.editInOstrel", "Cmd+Nonsense"}};
     const json got = reply_of(app, "engine.commands")["result"];

@@ -96,19 +96,19 @@ void background_writer(ZorvaApp& app) {
     app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
 }
 void only_two(ZorvaApp& app) {
-    app.session.library.view.selection.clear();
-    app.session.library.view.active = catalog::model::PhotoId{2};
+    app.session().library.view.selection.clear();
+    app.session().library.view.active = catalog::model::PhotoId{2};
 }
 void no_writers(ZorvaApp& app) { app.services.write_file = {}; }
 void no_photo(ZorvaApp& app) {
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
 }
 std::function<void(ZorvaApp&)> failing(std::string step) {
     return [step](ZorvaApp&) { exports.fails = step; };
 }
 std::function<void(ZorvaApp&)> remembered(std::string last) {
-    return [last](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(zorva::json::parse_text(last)); };
+    return [last](ZorvaApp& app) { app.session().library.prefs.last_export = zorva::json::Boxed(zorva::json::parse_text(last)); };
 }
 // The exporter's steps, the folder it was given, and the previous export afterwards (none:
 // there is none).
@@ -121,10 +121,10 @@ std::function<void(ZorvaApp&)> expect(std::vector<std::string> steps, std::optio
             EXPECT_EQ(exports.destination->folder, *folder);
         }
         if (last) {
-            ASSERT_TRUE(app.session.library.prefs.last_export);
-            EXPECT_EQ(**app.session.library.prefs.last_export, zorva::json::parse_text(*last));
+            ASSERT_TRUE(app.session().library.prefs.last_export);
+            EXPECT_EQ(**app.session().library.prefs.last_export, zorva::json::parse_text(*last));
         } else {
-            EXPECT_FALSE(app.session.library.prefs.last_export) << zorva::json::dump_text((**app.session.library.prefs.last_export));
+            EXPECT_FALSE(app.session().library.prefs.last_export) << zorva::json::dump_text((**app.session().library.prefs.last_export));
         }
     };
 }
@@ -220,8 +220,8 @@ TEST(ExportActiveKinds, AFailureKeepsItsKindUpToTheCommandsError) {
 
     zorva_test::TempDir dir;
     auto app = engine_exporting_app();
-    app.session.media.plain_loader = engine::files::fs_hooks().loader;
-    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetFile{
+    app.session().media.plain_loader = engine::files::fs_hooks().loader;
+    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetFile{
         catalog::model::PhotoId{2}, "gone.jpg", catalog::model::Source::file((dir / "gone.jpg").string())}));
     const auto gone = app.run_typed("app.export", json{{"id", 2}, {"dir", (dir / "out").string()}, {"format", "png"}});
     ASSERT_FALSE(gone);

@@ -63,7 +63,7 @@ void record_files(ZorvaApp& app, Files& files) {
 
 TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
     auto app = demo_app();
-    ASSERT_TRUE(app.session.active());
+    ASSERT_TRUE(app.session().active());
     const json reply = reply_of(app, "ui.render", json{{"size", 96}});
     ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
     const json& got = reply["result"];
@@ -79,7 +79,7 @@ TEST(Render, TheActivePhotoAtTheAskedSizeWithItsHistogram) {
     // A text id is no id: the active photo is rendered.
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 96}, {"id", "5"}}), reply);
     // Another photo by id, and size 0 as 1.
-    const auto other = std::next(app.session.library.catalog.photos().begin())->first;
+    const auto other = std::next(app.session().library.catalog.photos().begin())->first;
     const json small = reply_of(app, "ui.render", json{{"size", 0}, {"id", other.value}});
     ASSERT_EQ(small["ok"], true) << zorva::json::dump_text(small);
     EXPECT_EQ(std::max(small["result"]["width"].get<std::uint64_t>(), small["result"]["height"].get<std::uint64_t>()), 1u);
@@ -120,8 +120,8 @@ TEST(Render, RefusalsSayWhyAndRenderNothing) {
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 800.0}}), (json{{"ok", false}, {"error", size_text + "800.0"}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", "big"}}), (json{{"ok", false}, {"error", size_text + "\"big\""}}));
     EXPECT_EQ(reply_of(app, "ui.render", json{{"id", 999999}}), zorva::json::parse_text(R"({"ok":false,"error":"no such photo"})"));
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
     EXPECT_EQ(reply_of(app, "ui.render", json::object()), zorva::json::parse_text(R"({"ok":false,"error":"no photo"})"));
     EXPECT_TRUE(files.written.empty());
     EXPECT_EQ(files.encoded, 0u);

@@ -68,8 +68,8 @@ void expect_sorted_everywhere(const std::string& text) {
 
 TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     auto app = demo_app();
-    app.session.library.view.selection.clear();
-    app.session.library.view.active.reset();
+    app.session().library.view.selection.clear();
+    app.session().library.view.active.reset();
     app.notices = {"first", "second"};
     app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
@@ -109,7 +109,7 @@ TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
     } cases[] = {{std::nullopt, nullptr}, {0u, 0}, {7u, 7}, {4294967295u, 4294967295u}};
     for (const auto& c : cases) {
         SCOPED_TRACE(zorva::json::dump_text(c.shown));
-        app.session.library.active_mask = c.selected;
+        app.session().library.active_mask = c.selected;
         const json reply = reply_of(app, "ui.inspect");
         ASSERT_EQ(reply["ok"], true);
         EXPECT_EQ(reply["result"]["activeMask"], c.shown);
@@ -118,12 +118,12 @@ TEST(Inspect, TheSelectedMaskIsItsIdOrNull) {
 
 TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     auto app = demo_app();
-    const auto& photos = app.session.library.catalog.photos();
+    const auto& photos = app.session().library.catalog.photos();
     ASSERT_GE(photos.size(), 3u);
     std::vector<catalog::PhotoId> ids;
     for (const auto& [id, photo] : photos) ids.push_back(id);
-    app.session.library.view.selection = {ids[2], ids[0]};
-    app.session.library.view.active = ids[2];
+    app.session().library.view.selection = {ids[2], ids[0]};
+    app.session().library.view.active = ids[2];
     app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
     app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
     app.last_copied = "copied text";
@@ -145,15 +145,15 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
 TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     using render::Slot;
     auto app = demo_app();
-    const auto& photos = app.session.library.catalog.photos();
+    const auto& photos = app.session().library.catalog.photos();
     const auto first = photos.begin()->first, second = std::next(photos.begin())->first;
-    probe(app.renderer).requested[Slot::main()] = {11, 1};
-    probe(app.renderer).requested[Slot::thumb(first)] = {12, 3};
-    probe(app.renderer).last_ms = 42.5;
-    probe(app.renderer).taken = 9;
+    probe(app.renderer()).requested[Slot::main()] = {11, 1};
+    probe(app.renderer()).requested[Slot::thumb(first)] = {12, 3};
+    probe(app.renderer()).last_ms = 42.5;
+    probe(app.renderer()).taken = 9;
     app.loupe().loupe_shown = LoupeShown{first, "thumb"};
     app.loupe().loupe_regions[0] = region::RegionView{first, 5, 6000, 4000, {256, 512, 1024, 768}, 0, false};
-    probe(app.renderer).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
+    probe(app.renderer()).failures[Slot::main()] = render::RenderFailure{11, "the decoder stopped", 0, second};
     app.loupe().hover_preview = HoverPreview::of({}, "Profile: Vivid");
     json got = reply_of(app, "ui.inspect")["result"];
     const json& perf = got["perf"];
@@ -169,8 +169,8 @@ TEST(Inspect, TheRenderBridgeAndTheLoupeShow) {
     // The failure concerns another photo than the loupe's.
     EXPECT_EQ(got["loupe"], zorva::json::parse_text(R"({"photo":)" + std::to_string(first.value) + R"(,"source":"thumb","pending":true,
         "failed":null,"region":{"full":[6000,4000],"window":[256,512,1024,768],"pending":false},"regionBefore":null})"));
-    probe(app.renderer).failures[Slot::main()].photo = first;
-    probe(app.renderer).requested.clear();
+    probe(app.renderer()).failures[Slot::main()].photo = first;
+    probe(app.renderer()).requested.clear();
     got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["loupe"]["failed"], "the decoder stopped");
     EXPECT_EQ(got["loupe"]["pending"], false);
@@ -185,15 +185,15 @@ TEST(Inspect, TheVisibleListCountsHowItWasMade) {
         const json perf = reply_of(app, "ui.inspect")["result"]["perf"];
         return std::pair{perf["viewWorkedOut"].get<std::uint64_t>(), perf["viewFollowed"].get<std::uint64_t>()};
     };
-    (void)app.session.visible();
+    (void)app.session().visible();
     const auto [worked, followed] = counts();
     EXPECT_GE(worked, 1u);
     // Asked again unchanged: neither.
-    (void)app.session.visible();
+    (void)app.session().visible();
     EXPECT_EQ(counts(), (std::pair{worked, followed}));
     // After one edit the list follows the catalog.
-    ASSERT_TRUE(app.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}).has_value());
-    (void)app.session.visible();
+    ASSERT_TRUE(app.session().execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}).has_value());
+    (void)app.session().visible();
     EXPECT_EQ(counts(), (std::pair{worked, followed + 1}));
 }
 
@@ -290,7 +290,7 @@ TEST(Drain, AnAbandonedRequestIsDroppedUnrun) {
     ASSERT_TRUE(ControlRequest::abandon(*request.state));
     ASSERT_TRUE(sender.send(std::move(request)));
     drain(app, receiver, 0);
-    EXPECT_FALSE(app.state.runtime.quit);
+    EXPECT_FALSE(app.state().runtime.quit);
     EXPECT_TRUE(std::holds_alternative<ReplyClosed>(reply.wait_for(std::chrono::milliseconds(0))));
 }
 

@@ -53,7 +53,7 @@ TEST(Menus, ListHoldsTheUiAndEngineCommandsWithAMenuPlace) {
     for (const auto& record : commands::LANGUAGE_COMMANDS) expected.emplace_back(record.id);
     for (const auto& record : commands::UI_COMMANDS)
         if (!record.menu.empty()) expected.emplace_back(record.id);
-    for (const auto& info : app.session.commands())
+    for (const auto& info : app.session().commands())
         if (!info.menu.empty()) expected.push_back(info.id);
     std::vector<std::string> ids;
     for (const auto& entry : list) {
@@ -144,8 +144,8 @@ TEST(Menus, TidyDropsEmptySubmenusAndStraySeparators) {
 
 TEST(Menus, DeletedTargetsShowRestoreInsteadOfDelete) {
     auto app = demo_app();
-    const auto first = app.session.library.catalog.photos().begin()->first;
-    app.session.library.view.selection = {first};
+    const auto first = app.session().library.catalog.photos().begin()->first;
+    app.session().library.view.selection = {first};
     EXPECT_TRUE(menubar::host_supports(app, "photo.delete"));
     EXPECT_FALSE(menubar::host_supports(app, "photo.restore"));
     EXPECT_FALSE(menubar::host_supports(app, "library.emptyRecentlyDeleted"));
@@ -170,12 +170,12 @@ TEST(Dialogs, CancelOpensTheFollowUpOrNothing) {
     auto app = demo_app();
     std::vector<std::string> ran;
     testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
-    app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::About{}));
+    app.state().dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::About{}));
     EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<state::dialogs::About>());
     EXPECT_EQ(reply_of(app, "ui.dialog.cancel"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
     EXPECT_TRUE(ran.empty());
 }
 
@@ -184,27 +184,27 @@ TEST(Dialogs, ConfirmRunsTheActionAndSettlesTheDialog) {
     std::vector<std::pair<std::string, json>> ran;
     testing_support::record_commands(app, [&](std::string_view id, const json& params) { ran.emplace_back(id, params); });
     // Its own command with its own parameters; the follow-up opens after it.
-    app.state.dialog = confirm_of("develop.set", {{"control", "light.exposure"}, {"value", 0.25}},
+    app.state().dialog = confirm_of("develop.set", {{"control", "light.exposure"}, {"value", 0.25}},
                                   state::Dialog(state::dialogs::WhatsNew{}));
     EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (std::pair<std::string, json>{"develop.set", {{"control", "light.exposure"}, {"value", 0.25}}}));
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<state::dialogs::WhatsNew>());
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<state::dialogs::WhatsNew>());
     // A close-only dialog runs nothing and closes.
     EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":true,"result":null})"));
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
     EXPECT_EQ(ran.size(), 1u);
     // A failed action is told; an ordinary dialog closes anyway.
-    app.state.dialog = confirm_of("no.such", json::object());
+    app.state().dialog = confirm_of("no.such", json::object());
     EXPECT_EQ(reply_of(app, "ui.dialog.confirm"), zorva::json::parse_text(R"({"ok":false,"error":"unknown command `no.such`"})"));
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
     // A dialog the action opened stays, in place of the follow-up.
-    app.state.dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::WhatsNew{}));
-    testing_support::record_commands(app, [&](std::string_view, const json&) { app.state.dialog = state::Dialog(state::dialogs::About{}); });
+    app.state().dialog = confirm_of("edit.undo", json::object(), state::Dialog(state::dialogs::WhatsNew{}));
+    testing_support::record_commands(app, [&](std::string_view, const json&) { app.state().dialog = state::Dialog(state::dialogs::About{}); });
     (void)reply_of(app, "ui.dialog.confirm");
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<state::dialogs::About>());
 }
 
 TEST(Dialogs, AFailedConfirmKeepsTheFormDialogsOpen) {
@@ -213,15 +213,15 @@ TEST(Dialogs, AFailedConfirmKeepsTheFormDialogsOpen) {
     rules.name = "Recent";
     // A rule its check refuses: nothing is created.
     rules.rules.rules.push_back(catalog::rules::Rule::field_of("rating", "gte", "many"));
-    app.state.dialog = state::Dialog(rules);
+    app.state().dialog = state::Dialog(rules);
     const json reply = reply_of(app, "ui.dialog.confirm");
     EXPECT_EQ(reply["ok"], false);
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_EQ(*app.state.dialog, state::Dialog(rules));
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_EQ(*app.state().dialog, state::Dialog(rules));
     // The same failure closes a dialog that holds no form to mend.
-    app.state.dialog = state::Dialog(state::dialogs::MergeKeyword{"a|b", std::nullopt});
+    app.state().dialog = state::Dialog(state::dialogs::MergeKeyword{"a|b", std::nullopt});
     EXPECT_EQ(reply_of(app, "ui.dialog.confirm")["ok"], false);
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
 }
 
 struct ConfirmCase {
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
 ZorvaApp app_with_editor() {
     auto app = demo_app();
     auto state = state::UiState::read(zorva::json::parse_text(R"({"language":"en","settings":{"externalEditor":"/usr/bin/gimp","askBeforeDelete":true},"view":"photoGrid"})"));
-    app.state = std::move(*state);
+    app.state() = std::move(*state);
     return app;
 }
 
@@ -288,19 +288,19 @@ class SetState : public testing::TestWithParam<SetCase> {};
 
 TEST_P(SetState, AllOrNothing) {
     auto app = app_with_editor();
-    const auto before = app.state.to_pretty_json();
+    const auto before = app.state().to_pretty_json();
     const auto& c = GetParam();
     const json reply = reply_of(app, "ui.set", zorva::json::parse_text(c.params));
     if (c.error.empty()) {
         ASSERT_EQ(reply["ok"], true) << zorva::json::dump_text(reply);
-        EXPECT_EQ(reply["result"], zorva::json::parse_text(app.state.to_pretty_json()));
+        EXPECT_EQ(reply["result"], zorva::json::parse_text(app.state().to_pretty_json()));
     } else {
         EXPECT_EQ(reply["ok"], false);
         // The state reader's own words are its business.
         if (c.error != "__reader__") {
             EXPECT_EQ(reply, (json{{"ok", false}, {"error", c.error}}));
         }
-        EXPECT_EQ(app.state.to_pretty_json(), before);
+        EXPECT_EQ(app.state().to_pretty_json(), before);
     }
 }
 
@@ -357,41 +357,41 @@ std::string sidebar_of(const state::UiState& state) {
 TEST(SetState, SidebarLayoutsAndTheOlderCollapsedList) {
     auto app = app_with_editor();
     ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"sidebar":["folders",{"id":"albums","hidden":true}]})"))["ok"], true);
-    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local byDate keywords ");
+    EXPECT_EQ(sidebar_of(app.state()), "folders albums-h local byDate keywords ");
     // The older form sets every section's collapsed flag and keeps the order.
     const json reply = reply_of(app, "ui.set", zorva::json::parse_text(R"({"collapsedSidebar":["keywords","folders"]})"));
     ASSERT_EQ(reply["ok"], true);
-    EXPECT_EQ(sidebar_of(app.state), "folders-c albums-h local byDate keywords-c ");
-    EXPECT_TRUE(app.state.collapsed_sidebar.empty());
+    EXPECT_EQ(sidebar_of(app.state()), "folders-c albums-h local byDate keywords-c ");
+    EXPECT_TRUE(app.state().collapsed_sidebar.empty());
     EXPECT_FALSE(reply["result"].contains("collapsedSidebar"));
     ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"collapsedSidebar":["local"]})"))["ok"], true);
-    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
+    EXPECT_EQ(sidebar_of(app.state()), "folders albums-h local-c byDate keywords ");
     // A state set afterwards does not collapse them again.
     ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"view":"detail"})"))["ok"], true);
-    EXPECT_EQ(sidebar_of(app.state), "folders albums-h local-c byDate keywords ");
+    EXPECT_EQ(sidebar_of(app.state()), "folders albums-h local-c byDate keywords ");
 }
 
 TEST(SetState, SideWidthsAreBroughtWithinTheirRanges) {
     auto app = app_with_editor();
     const json reply = reply_of(app, "ui.set", zorva::json::parse_text(R"({"leftWidth":1000,"rightWidth":10})"));
     ASSERT_EQ(reply["ok"], true);
-    EXPECT_EQ(app.state.left_width, 480.0f);
-    EXPECT_EQ(app.state.right_width, 250.0f);
+    EXPECT_EQ(app.state().left_width, 480.0f);
+    EXPECT_EQ(app.state().right_width, 250.0f);
     EXPECT_EQ(reply["result"]["leftWidth"], 480.0);
     ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"leftWidth":300})"))["ok"], true);
-    EXPECT_EQ(app.state.left_width, 300.0f);
-    EXPECT_EQ(app.state.right_width, 250.0f);
+    EXPECT_EQ(app.state().left_width, 300.0f);
+    EXPECT_EQ(app.state().right_width, 250.0f);
 }
 
 TEST(SetState, TheOpenDialogAndToastStay) {
     auto app = app_with_editor();
-    app.state.dialog = state::Dialog(state::dialogs::About{});
+    app.state().dialog = state::Dialog(state::dialogs::About{});
     app.toast_error("kept");
     ASSERT_EQ(reply_of(app, "ui.set", zorva::json::parse_text(R"({"settings":{"askBeforeDelete":false}})"))["ok"], true);
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<state::dialogs::About>());
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "kept");
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<state::dialogs::About>());
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "kept");
 }
 
 

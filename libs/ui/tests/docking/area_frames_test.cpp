@@ -39,10 +39,10 @@ constexpr float GAP = 4;  // the dock's divider between split children
 // The demo library's application in a window without a display, one frame at a time.
 struct DockApp {
     explicit DockApp(float width = 1400, float height = 800) : gui(width, height), app(testing_support::demo_app()) {
-        app.state.docking.reset();
-        app.state.left_panel = app.state.presets = true;
-        app.state.right = RightPanel::Edit;
-        app.state.view = ViewMode::PhotoGrid;
+        app.state().docking.reset();
+        app.state().left_panel = app.state().presets = true;
+        app.state().right = RightPanel::Edit;
+        app.state().view = ViewMode::PhotoGrid;
     }
     void frame(std::vector<shell::Event> events = {}) {
         time += 1.0 / 60;
@@ -68,10 +68,10 @@ struct DockApp {
     bool dragging() const {
         return app.kit->get_temp<surface::Drag<Panel>>(surface::ChromeIds{kit::Id::of(DOCK_AREA_ID)}.drag()) != nullptr;
     }
-    const Workspace& stored() const { return *app.state.docking; }
-    std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : ""; }
+    const Workspace& stored() const { return *app.state().docking; }
+    std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : ""; }
     double toast_seconds() const {
-        return app.state.runtime.toast ? app.state.runtime.toast->until - app.input_time() : 0;
+        return app.state().runtime.toast ? app.state().runtime.toast->until - app.input_time() : 0;
     }
 
     testing_support::Gui gui;
@@ -89,8 +89,8 @@ std::vector<shell::Event> release_at(kit::Pos2 p) {
 
 TEST(DockAreaFrames, TheFirstFrameTakesTheSideWidthsWithinTheirLimits) {
     DockApp d;
-    d.app.state.left_width = 300;
-    d.app.state.right_width = 200;
+    d.app.state().left_width = 300;
+    d.app.state().right_width = 200;
     d.settle();
     const auto library = d.registered("panel:left_panel");
     const auto tools = d.registered("panel:right_panel");
@@ -101,13 +101,13 @@ TEST(DockAreaFrames, TheFirstFrameTakesTheSideWidthsWithinTheirLimits) {
     EXPECT_EQ(tools->width, 250) << "raised to the tools panel's least width";
     EXPECT_EQ(tools->x + tools->width, 1400 - 48) << "beside the tool strip";
     EXPECT_EQ(tools->x - GAP - presets->rect.min.x, 300) << "the presets panel keeps its default width";
-    ASSERT_TRUE(d.app.state.docking);
+    ASSERT_TRUE(d.app.state().docking);
     Workspace want = Workspace::standard();
     auto& root = std::get<model::Split<Panel>>(want.layout.root->value);
     root.size = SplitSize::fixed_first(300);
     std::get<model::Split<Panel>>(root.second->value).size = SplitSize::fixed_second(250);
     EXPECT_EQ(d.stored(), want);
-    EXPECT_EQ(d.app.state.right_width, 250);
+    EXPECT_EQ(d.app.state().right_width, 250);
     EXPECT_EQ(d.toast(), "");
 }
 
@@ -115,7 +115,7 @@ TEST(DockAreaFrames, KeysOffGiveHiddenPanelsThatComeBackInEitherOrder) {
     for (const bool presets_first : {true, false}) {
         SCOPED_TRACE(presets_first ? "presets first" : "library first");
         DockApp d;
-        d.app.state.left_panel = d.app.state.presets = false;
+        d.app.state().left_panel = d.app.state().presets = false;
         d.settle();
         EXPECT_FALSE(d.registered("panel:left_panel"));
         EXPECT_TRUE(d.registered("panel:right_panel"));
@@ -126,17 +126,17 @@ TEST(DockAreaFrames, KeysOffGiveHiddenPanelsThatComeBackInEitherOrder) {
         EXPECT_EQ(d.stored().hidden[1].first, Panel::Presets);
 
         if (presets_first) {
-            d.app.state.presets = true;
+            d.app.state().presets = true;
             d.frame();
             EXPECT_TRUE(d.tab("Presets"));
-            Workspace want = adjusted_default(d.app.state);
+            Workspace want = adjusted_default(d.app.state());
             ASSERT_TRUE(want.set_visible(Panel::Library, false));
             EXPECT_EQ(d.stored().layout, want.layout) << "the presets panel at its default place";
-            d.app.state.left_panel = true;
+            d.app.state().left_panel = true;
             d.frame();
-            EXPECT_EQ(d.stored(), adjusted_default(d.app.state)) << "both back where the default has them";
+            EXPECT_EQ(d.stored(), adjusted_default(d.app.state())) << "both back where the default has them";
         } else {
-            d.app.state.left_panel = true;
+            d.app.state().left_panel = true;
             d.frame();
             d.frame();
             const auto library = d.registered("panel:left_panel");
@@ -155,12 +155,12 @@ TEST(DockAreaFrames, PresetsKeyTurnedOffAndOnBetweenFrames) {
     d.settle();
     const Workspace before = d.stored();
     ASSERT_TRUE(d.tab("Presets"));
-    d.app.state.presets = false;
+    d.app.state().presets = false;
     d.frame();
     EXPECT_FALSE(d.tab("Presets"));
     ASSERT_EQ(d.stored().hidden.size(), 1u);
     EXPECT_EQ(d.stored().hidden[0].first, Panel::Presets);
-    d.app.state.presets = true;
+    d.app.state().presets = true;
     d.frame();
     EXPECT_TRUE(d.tab("Presets"));
     EXPECT_EQ(d.stored(), before) << "restored at the place it was recorded with";
@@ -194,12 +194,12 @@ TEST(DockAreaFrames, AStoredLayoutThatCannotBeRestoredGivesWayToTheDefault) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         DockApp d;
-        d.app.state.left_width = 320;
-        d.app.state.docking = c.stored;
+        d.app.state().left_width = 320;
+        d.app.state().docking = c.stored;
         d.settle();
         EXPECT_EQ(d.toast(), std::string("Panel layout could not be restored: ") + c.why);
         EXPECT_NEAR(d.toast_seconds(), 8, 0.05);
-        EXPECT_EQ(d.stored(), adjusted_default(d.app.state));
+        EXPECT_EQ(d.stored(), adjusted_default(d.app.state()));
         EXPECT_EQ(d.registered("panel:left_panel")->width, 320) << "the default adjusted from the side widths";
         EXPECT_TRUE(d.tab("Presets"));
     }
@@ -207,7 +207,7 @@ TEST(DockAreaFrames, AStoredLayoutThatCannotBeRestoredGivesWayToTheDefault) {
 
 TEST(DockAreaFrames, ARefusedActionIsToastedAndTheNextStillRuns) {
     DockApp d;
-    d.app.state.left_panel = false;
+    d.app.state().left_panel = false;
     d.settle();
     const std::vector<Action> actions{
         Action{act::Move<Panel>{Panel::Presets, Panel::Library, Placement::tab()}},
@@ -221,14 +221,14 @@ TEST(DockAreaFrames, ARefusedActionIsToastedAndTheNextStillRuns) {
     EXPECT_FALSE(d.stored().layout.same_group(Panel::Presets, Panel::Tools)) << "the refused move left presets alone";
     d.frame();
     EXPECT_TRUE(d.stored().validate());
-    EXPECT_EQ(d.app.state.right_width, 300) << "published from the window";
+    EXPECT_EQ(d.app.state().right_width, 300) << "published from the window";
 }
 
 TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
     for (const bool released : {false, true}) {
         SCOPED_TRACE(released ? "the tab let go in that frame" : "the tab still held");
         DockApp d;
-        d.app.state.right = RightPanel::Remove;  // the tools body offers "Find Dust Spots"
+        d.app.state().right = RightPanel::Remove;  // the tools body offers "Find Dust Spots"
         d.settle();
         const auto presets = d.tab("Presets");
         const auto back = d.widget("Find Dust Spots", kit::Role::Button);
@@ -244,8 +244,8 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         // as other parts of the program may (no docking command sees it).
         testing_support::answer_commands(d.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "spot.findDust") return std::nullopt;
-            d.app.state.left_panel = false;
-            d.app.state.right = RightPanel::Edit;
+            d.app.state().left_panel = false;
+            d.app.state().right = RightPanel::Edit;
             return json::object();
         });
         Workspace want = d.stored();
@@ -253,13 +253,13 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         d.app.kit->accessibility_action(back->id, kit::Action::Activate);
         const kit::Pos2 at{over_canvas.x + 5, over_canvas.y};
         d.frame(released ? release_at(at) : move_to(at));
-        EXPECT_EQ(d.app.state.right, RightPanel::Edit) << "the button ran";
+        EXPECT_EQ(d.app.state().right, RightPanel::Edit) << "the button ran";
         EXPECT_FALSE(d.dragging()) << "the drag ended with the layout it began on";
         EXPECT_EQ(d.stored(), want) << "the frame's drop was not applied";
         d.frame(release_at(at));
         EXPECT_EQ(d.stored(), want) << "nor a drop of the ended drag";
         EXPECT_FALSE(d.toast().starts_with("Panel")) << d.toast();
-        EXPECT_FALSE(d.app.state.left_panel);
+        EXPECT_FALSE(d.app.state().left_panel);
     }
 }
 
@@ -277,7 +277,7 @@ TEST(DockAreaFrames, ATabDroppedOnAnotherGroupRunsAsADockCommand) {
     d.frame(release_at(strip));
     EXPECT_TRUE(d.stored().layout.same_group(Panel::Presets, Panel::Tools));
     EXPECT_FALSE(d.dragging());
-    EXPECT_TRUE(d.app.state.presets);
+    EXPECT_TRUE(d.app.state().presets);
     EXPECT_EQ(d.toast(), "");
 }
 
@@ -287,7 +287,7 @@ TEST(DockAreaFrames, ACentralAreaWithNoHeightDrawsNoDockAndEndsADrag) {
         d.settle();
         EXPECT_FALSE(d.registered("panel:right_panel"));
         EXPECT_FALSE(d.app.canvas_rect);
-        ASSERT_TRUE(d.app.state.docking) << "the prepared workspace is stored all the same";
+        ASSERT_TRUE(d.app.state().docking) << "the prepared workspace is stored all the same";
         EXPECT_TRUE(d.stored().validate());
     }
     DockApp d;
@@ -315,12 +315,12 @@ TEST(DockAreaFrames, EachFrameThatDrawsTheGridIsCountedWithItsTime) {
     d.frame();
     EXPECT_EQ(d.app.perf.grid_frames, grids + 1);
     EXPECT_GT(d.app.perf.grid_ms, 0);
-    d.app.state.view = ViewMode::Detail;
+    d.app.state().view = ViewMode::Detail;
     d.app.perf.grid_ms = -1;
     d.frame();
     EXPECT_EQ(d.app.perf.grid_frames, grids + 1) << "the loupe is no grid frame";
     EXPECT_EQ(d.app.perf.grid_ms, -1);
-    d.app.state.view = ViewMode::SquareGrid;
+    d.app.state().view = ViewMode::SquareGrid;
     d.frame();
     EXPECT_EQ(d.app.perf.grid_frames, grids + 2);
 }
@@ -338,8 +338,8 @@ TEST(DockAreaFrames, TheDocumentViewsBackgroundFollowsTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.view));
         DockApp d(1000, 700);
-        d.app.state.view = c.view;
-        d.app.state.filmstrip = false;
+        d.app.state().view = c.view;
+        d.app.state().filmstrip = false;
         d.settle();
         testing_support::renders_taken_and_failures_forgotten(d.app);
         const auto shot = d.app.headless_screenshot(true);

@@ -23,7 +23,7 @@ std::string dock_error(ZorvaApp& app, const json& params) {
 
 TEST(DockCommands, RefusedRequestsNameTheirFaultAndChangeNothing) {
     auto app = testing_support::demo_app();
-    app.state.left_panel = app.state.presets = true;
+    app.state().left_panel = app.state().presets = true;
     const std::string OPERATIONS =
         "operation must be open, close, activate, float, move, moveFloating, resizeSplit, setStackOpen or resizeStack";
     struct Case {
@@ -63,26 +63,26 @@ TEST(DockCommands, RefusedRequestsNameTheirFaultAndChangeNothing) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dock_error(app, zorva::json::parse_text(c.params)), c.error) << c.params;
-        EXPECT_FALSE(app.state.docking) << c.params;
-        EXPECT_TRUE(app.state.left_panel && app.state.presets) << c.params;
+        EXPECT_FALSE(app.state().docking) << c.params;
+        EXPECT_TRUE(app.state().left_panel && app.state().presets) << c.params;
     }
 }
 
 TEST(DockCommands, OperationsChangeTheStoredWorkspace) {
     auto app = testing_support::demo_app();
-    app.state.left_panel = app.state.presets = true;
+    app.state().left_panel = app.state().presets = true;
     auto moved = command_impl(app, false, json{{"operation", "move"}, {"panel", "presets"}, {"target", "tools"}}, false);
     ASSERT_TRUE(moved) << moved.error().message;
-    ASSERT_TRUE(app.state.docking);
-    EXPECT_TRUE(app.state.docking->layout.same_group(Panel::Presets, Panel::Tools));
-    EXPECT_EQ(app.state.docking->layout.panels(),
+    ASSERT_TRUE(app.state().docking);
+    EXPECT_TRUE(app.state().docking->layout.same_group(Panel::Presets, Panel::Tools));
+    EXPECT_EQ(app.state().docking->layout.panels(),
               (std::vector<Panel>{Panel::Library, Panel::Canvas, Panel::Tools, Panel::Presets}));
-    EXPECT_EQ((*moved)["docking"], workspace_value(*app.state.docking));
+    EXPECT_EQ((*moved)["docking"], workspace_value(*app.state().docking));
 
     ASSERT_TRUE(command_impl(app, false,
                              json{{"operation", "move"}, {"panel", "presets"}, {"target", "canvas"}, {"zone", "left"}},
                              false));
-    EXPECT_EQ(app.state.docking->layout.panels(),
+    EXPECT_EQ(app.state().docking->layout.panels(),
               (std::vector<Panel>{Panel::Library, Panel::Presets, Panel::Canvas, Panel::Tools}));
 
     // An action given whole wins over an operation.
@@ -90,41 +90,41 @@ TEST(DockCommands, OperationsChangeTheStoredWorkspace) {
                              json{{"action", {{"Close", {{"panel", "library"}}}}}, {"operation", "close"},
                                   {"panel", "tools"}},
                              false));
-    EXPECT_FALSE(app.state.left_panel);
-    EXPECT_TRUE(app.state.docking->contains(Panel::Tools));
+    EXPECT_FALSE(app.state().left_panel);
+    EXPECT_TRUE(app.state().docking->contains(Panel::Tools));
 
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "float"}, {"panel", "tools"}, {"rect", {5, 6, 300, 400}}},
                              false));
-    EXPECT_EQ(app.state.right_width, 300) << "published from the window";
+    EXPECT_EQ(app.state().right_width, 300) << "published from the window";
     EXPECT_EQ(dock_error(app, json{{"action", {{"Spin", nullptr}}}}).empty(), false);
 }
 
 TEST(DockCommands, ResetHidesTheLibraryAndPresetsAndOpenBringsThemBack) {
     for (const bool presets_first : {true, false}) {
         auto app = testing_support::demo_app();
-        app.state.left_panel = app.state.presets = true;
+        app.state().left_panel = app.state().presets = true;
         ASSERT_TRUE(command_impl(app, true, json::object(), false));
-        const Workspace& w = *app.state.docking;
+        const Workspace& w = *app.state().docking;
         EXPECT_EQ(w.layout.panels(), (std::vector<Panel>{Panel::Canvas, Panel::Tools}));
         ASSERT_EQ(w.hidden.size(), 2u);
         EXPECT_EQ(w.hidden[0].first, Panel::Library);
-        EXPECT_FALSE(app.state.left_panel);
-        EXPECT_FALSE(app.state.presets);
+        EXPECT_FALSE(app.state().left_panel);
+        EXPECT_FALSE(app.state().presets);
         const auto open = [&](const char* p) {
             ASSERT_TRUE(command_impl(app, false, json{{"operation", "open"}, {"panel", p}}, false));
         };
         if (presets_first) {
             open("presets");
-            EXPECT_EQ(app.state.docking->layout.panels(), (std::vector<Panel>{Panel::Canvas, Panel::Presets, Panel::Tools}));
+            EXPECT_EQ(app.state().docking->layout.panels(), (std::vector<Panel>{Panel::Canvas, Panel::Presets, Panel::Tools}));
             open("library");
             // Back as the left part of the root, 268 wide: the default again.
-            EXPECT_EQ(*app.state.docking, Workspace::standard());
+            EXPECT_EQ(*app.state().docking, Workspace::standard());
         } else {
             open("library");
             // Beside the document view, on its left.
-            EXPECT_EQ(app.state.docking->layout.panels(), (std::vector<Panel>{Panel::Library, Panel::Canvas, Panel::Tools}));
+            EXPECT_EQ(app.state().docking->layout.panels(), (std::vector<Panel>{Panel::Library, Panel::Canvas, Panel::Tools}));
         }
-        EXPECT_TRUE(app.state.left_panel);
+        EXPECT_TRUE(app.state().left_panel);
     }
 }
 
@@ -133,11 +133,11 @@ TEST(DockCommands, StackOperations) {
     Workspace w;
     w.layout.root = split(SizeKind::Ratio, 0.5f, model::tabs<Panel>({Panel::Canvas}),
                           model::stack<Panel>({{Panel::Tools, true, 120.0f}}));
-    app.state.docking = w;
-    app.state.right = RightPanel::Edit;
+    app.state().docking = w;
+    app.state().right = RightPanel::Edit;
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "resizeStack"}, {"panel", "tools"}, {"height", nullptr}}, false));
     const auto stack_entry = [&] {
-        const auto& root = std::get<model::Split<Panel>>(app.state.docking->layout.root->value);
+        const auto& root = std::get<model::Split<Panel>>(app.state().docking->layout.root->value);
         return std::get<model::Stack<Panel>>(root.second->value).entries.at(0);
     };
     EXPECT_EQ(stack_entry().height, std::nullopt);
@@ -146,62 +146,62 @@ TEST(DockCommands, StackOperations) {
     EXPECT_FALSE(std::signbit(*stack_entry().height));
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "setStackOpen"}, {"panel", "tools"}, {"open", false}}, false));
     EXPECT_FALSE(stack_entry().open);
-    EXPECT_FALSE(app.state.docking->exposed(Panel::Tools));
+    EXPECT_FALSE(app.state().docking->exposed(Panel::Tools));
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "activate"}, {"panel", "tools"}}, false));
     EXPECT_TRUE(stack_entry().open);
 }
 
 TEST(DockCommands, PanelCommandsRevealTheToolsPanel) {
     auto app = testing_support::demo_app();
-    app.state.left_panel = true;
-    app.state.presets = true;
-    app.state.right = RightPanel::Edit;
+    app.state().left_panel = true;
+    app.state().presets = true;
+    app.state().right = RightPanel::Edit;
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "move"}, {"panel", "presets"}, {"target", "tools"},
                                               {"zone", "center"}, {"before", "tools"}},
                              false));
-    EXPECT_FALSE(app.state.docking->exposed(Panel::Tools)) << "the presets tab went in front of it";
-    const Workspace before = *app.state.docking;
+    EXPECT_FALSE(app.state().docking->exposed(Panel::Tools)) << "the presets tab went in front of it";
+    const Workspace before = *app.state().docking;
     for (const char* id : {"tool.none", "panel.close", "view.clipping"}) {
         ASSERT_TRUE(reveal_command(app, id));
-        EXPECT_EQ(*app.state.docking, before) << id;
+        EXPECT_EQ(*app.state().docking, before) << id;
     }
     ASSERT_TRUE(reveal_command(app, "section.light"));
-    EXPECT_TRUE(app.state.docking->exposed(Panel::Tools));
-    app.state.right = RightPanel::None;
-    const Workspace now = *app.state.docking;
+    EXPECT_TRUE(app.state().docking->exposed(Panel::Tools));
+    app.state().right = RightPanel::None;
+    const Workspace now = *app.state().docking;
     ASSERT_TRUE(reveal_command(app, "panel.info"));
-    EXPECT_EQ(*app.state.docking, now) << "closed tools: nothing to bring forward";
+    EXPECT_EQ(*app.state().docking, now) << "closed tools: nothing to bring forward";
 
     // A closed tools panel comes back through its key and the command together.
     auto fresh = testing_support::demo_app();
-    fresh.state.right = RightPanel::Info;
+    fresh.state().right = RightPanel::Info;
     ASSERT_TRUE(fresh.run_typed("panel.edit", json::object()));
-    ASSERT_TRUE(fresh.state.docking);
-    EXPECT_TRUE(fresh.state.docking->exposed(Panel::Tools));
+    ASSERT_TRUE(fresh.state().docking);
+    EXPECT_TRUE(fresh.state().docking->exposed(Panel::Tools));
 }
 
 TEST(DockCommands, PanelTogglesAskWhetherThePanelIsOnScreen) {
     auto app = testing_support::demo_app();
-    app.state.presets = true;
-    app.state.right = RightPanel::Info;
+    app.state().presets = true;
+    app.state().right = RightPanel::Info;
     ASSERT_TRUE(command_impl(app, false, json{{"operation", "move"}, {"panel", "presets"}, {"target", "tools"},
                                               {"before", "tools"}},
                              false));
     // The Info tab behind the presets panel: asking for it brings it forward instead of closing it.
     ASSERT_TRUE(app.run_typed("panel.info", json::object()));
-    EXPECT_EQ(app.state.right, RightPanel::Info);
-    EXPECT_TRUE(app.state.docking->exposed(Panel::Tools));
+    EXPECT_EQ(app.state().right, RightPanel::Info);
+    EXPECT_TRUE(app.state().docking->exposed(Panel::Tools));
     ASSERT_TRUE(app.run_typed("panel.info", json::object()));
-    EXPECT_EQ(app.state.right, RightPanel::None);
+    EXPECT_EQ(app.state().right, RightPanel::None);
     // The presets panel behind the tools tab: turned on again and brought forward.
-    app.state.right = RightPanel::Edit;
+    app.state().right = RightPanel::Edit;
     ASSERT_TRUE(reveal_command(app, "panel.edit"));
-    ASSERT_FALSE(app.state.docking->exposed(Panel::Presets));
+    ASSERT_FALSE(app.state().docking->exposed(Panel::Presets));
     ASSERT_TRUE(app.run_typed("panel.presets", json::object()));
-    EXPECT_TRUE(app.state.presets);
-    EXPECT_TRUE(app.state.docking->exposed(Panel::Presets));
+    EXPECT_TRUE(app.state().presets);
+    EXPECT_TRUE(app.state().docking->exposed(Panel::Presets));
     ASSERT_TRUE(app.run_typed("panel.presets", json::object()));
-    EXPECT_FALSE(app.state.presets);
+    EXPECT_FALSE(app.state().presets);
 }
 
 TEST(DockCommands, UiSetWidthsReachTheWorkspace) {

@@ -30,8 +30,8 @@ using nlohmann::json;
 TEST(DockFramesMix, EveryFrameLeavesAValidWorkspaceInStepWithTheKeys) {
     testing_support::Gui gui(1400, 800);
     auto app = testing_support::demo_app();
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.left_panel = app.state.presets = true;
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().left_panel = app.state().presets = true;
     double time = 0;
     const auto frame = [&](std::vector<shell::Event> events = {}) {
         time += 1.0 / 60;
@@ -95,10 +95,10 @@ TEST(DockFramesMix, EveryFrameLeavesAValidWorkspaceInStepWithTheKeys) {
                 frame({shell::PointerMoved{to.x, to.y}, shell::PointerButton{to.x, to.y, shell::Button::primary, false, {}}});
             }
         }
-        testing_support::expect_workspace_in_step(app.state, std::to_string(step));
+        testing_support::expect_workspace_in_step(app.state(), std::to_string(step));
         if (HasFatalFailure()) return;
-        EXPECT_FALSE(app.state.runtime.toast && app.state.runtime.toast->text.starts_with("Panel layout"))
-            << step << ": " << app.state.runtime.toast->text;
+        EXPECT_FALSE(app.state().runtime.toast && app.state().runtime.toast->text.starts_with("Panel layout"))
+            << step << ": " << app.state().runtime.toast->text;
     }
     EXPECT_GT(applied, 0u);
 }

@@ -47,7 +47,7 @@ TEST(DockMix, EveryStepLeavesAValidWorkspaceInStepWithTheKeys) {
             ASSERT_TRUE(command_impl(app, true, json::object(), false));
         } else {
             // Another part of the program flips a key, or "ui.set" sets a width.
-            auto& s = app.state;
+            auto& s = app.state();
             if (what == 7) s.left_panel = !s.left_panel;
             if (what == 8) s.presets = !s.presets;
             if (what == 9) {
@@ -58,11 +58,11 @@ TEST(DockMix, EveryStepLeavesAValidWorkspaceInStepWithTheKeys) {
             ASSERT_TRUE(reveal_command(app, "panel.edit"));
         }
         // The frame's hand-back: the keys followed, the workspace published and stored.
-        Workspace handed = starting_workspace(app.state);
-        (void)follow_visibility(handed, app.state);
-        publish_visibility(app.state, handed);
-        app.state.docking = handed;
-        testing_support::expect_workspace_in_step(app.state, std::to_string(step));
+        Workspace handed = starting_workspace(app.state());
+        (void)follow_visibility(handed, app.state());
+        publish_visibility(app.state(), handed);
+        app.state().docking = handed;
+        testing_support::expect_workspace_in_step(app.state(), std::to_string(step));
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(applied, 0u);

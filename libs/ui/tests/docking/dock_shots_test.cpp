@@ -25,9 +25,9 @@ std::unique_ptr<BarsFixture> all_panels() {
     s.library.view.active = catalog::model::PhotoId{1};
     s.library.view.selection = {catalog::model::PhotoId{1}};
     auto f = std::make_unique<BarsFixture>(std::move(s), 1300, 800);
-    f->app.state.right = state::RightPanel::Edit;
-    f->app.state.left_panel = f->app.state.presets = true;
-    f->app.state.docking.reset();
+    f->app.state().right = state::RightPanel::Edit;
+    f->app.state().left_panel = f->app.state().presets = true;
+    f->app.state().docking.reset();
     // The sidebar's checks of the disk answer in the frame that asks, so that the pictures
     // never depend on a thread's timing.
     f->app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };

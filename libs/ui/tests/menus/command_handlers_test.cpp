@@ -139,7 +139,7 @@ std::map<std::string, std::string> sendable() {
     for (const auto& row : commands::UI_COMMANDS) out.emplace(row.id, "UI command registry");
     for (const auto& row : commands::ENGINE_PARTS) out.emplace(row.id, "engine commands the UI takes part in");
     for (const auto& entry : menus::menu_entries(app)) out.emplace(entry.id, "menu bar");
-    for (const auto& info : app.session.commands())
+    for (const auto& info : app.session().commands())
         if (info.shortcut) out.emplace(info.id, "default shortcut");
     return out;
 }

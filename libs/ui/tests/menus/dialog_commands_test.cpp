@@ -36,18 +36,18 @@ TEST_P(DialogCommands, OpenTheirDialogOrRefuseChangingNothing) {
 }
 
 zm::PhotoId active(ZorvaApp& app) {
-    const auto id = app.session.active();
+    const auto id = app.session().active();
     EXPECT_TRUE(id) << "the demo library has an active photo";
     return id.value_or(zm::PhotoId{});
 }
 
 void captured(ZorvaApp& app, std::string text) {
-    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetCaptured{active(app), std::move(text)}));
+    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetCaptured{active(app), std::move(text)}));
 }
 
 void no_active_photo(ZorvaApp& app) {
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
 }
 
 kinds::RenamePhotos rename(std::string pattern, std::int32_t start) { return {std::move(pattern), start}; }
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogCommands, testing::Values(
                 opens(rename("{name}", 1))},
     CommandCase{"label_names_in_label_order", "dialog.labelNames", "{}", "{}", "null", "", "{}",
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keep"}));
-                    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Purple, "Print"}));
+                    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keep"}));
+                    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Purple, "Print"}));
                 },
                 opens(kinds::LabelNames{{"", "", "Keep", "", "Print"}, ""})},
     CommandCase{"capture_time_to_the_second", "dialog.captureTime", "{}", "{}", "null", "", "{}",
@@ -114,23 +114,23 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, DialogCommands, testing::Values(
 
 TEST(CopyDialogs, StartFromTheSessionsGroups) {
     auto app = demo_app();
-    const auto count = app.session.copy_groups.size();
+    const auto count = app.session().copy_groups.size();
     ASSERT_GT(count, 1u);
     for (const auto* id : {"dialog.copySettings", "dialog.syncSettings", "dialog.pasteSettings"}) {
         ASSERT_TRUE(app.run_typed(id, json::object())) << id;
-        ASSERT_TRUE(app.state.dialog) << id;
-        const auto* copy = app.state.dialog->as<kinds::CopySettings>();
-        const auto* sync = app.state.dialog->as<kinds::SyncSettings>();
-        const auto* paste = app.state.dialog->as<kinds::PasteSettings>();
+        ASSERT_TRUE(app.state().dialog) << id;
+        const auto* copy = app.state().dialog->as<kinds::CopySettings>();
+        const auto* sync = app.state().dialog->as<kinds::SyncSettings>();
+        const auto* paste = app.state().dialog->as<kinds::PasteSettings>();
         const auto& groups = copy ? copy->groups : sync ? sync->groups : paste->groups;
         EXPECT_EQ(groups.size(), count) << id;
         EXPECT_EQ(std::set<std::string>(groups.begin(), groups.end()).size(), count) << "each group named once";
         EXPECT_EQ(groups.front(), "profile") << id;
     }
     // One group fewer in the session, one name fewer in the dialog.
-    app.session.copy_groups.pop_back();
+    app.session().copy_groups.pop_back();
     ASSERT_TRUE(app.run_typed("dialog.copySettings", json::object()));
-    EXPECT_EQ(app.state.dialog->as<kinds::CopySettings>()->groups.size(), count - 1);
+    EXPECT_EQ(app.state().dialog->as<kinds::CopySettings>()->groups.size(), count - 1);
 }
 
 const std::string UNKNOWN_TAB_IDS = "(general|import|performance|display|interface|slideshow|faces|denoise)";
@@ -157,7 +157,7 @@ std::function<void(ZorvaApp&)> both(std::function<void(ZorvaApp&)> a, std::funct
 }
 
 void on_disk(ZorvaApp& app) {
-    ASSERT_TRUE(app.session.library.catalog.apply(
+    ASSERT_TRUE(app.session().library.catalog.apply(
         catalog::ops::SetFile{active(app), "IMG_1.dng", zm::Source::file("/photos/IMG_1.dng")}));
 }
 
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Application, DialogCommands, testing::Values(
     CommandCase{"settings_tab_not_trimmed", "app.settings", R"({"tab": " faces"})", "{}", "",
                 "unknown settings tab ` faces` " + UNKNOWN_TAB_IDS, "{}", open_about, still_about()},
     CommandCase{"quit_sets_the_mark", "app.quit", "{}", "{}", "null", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.quit); }},
+                [](ZorvaApp& app) { EXPECT_TRUE(app.state().runtime.quit); }},
     CommandCase{"about", "app.about", "{}", "{}", "null", "", "{}", {}, opens(kinds::About{})},
     CommandCase{"shortcuts", "app.shortcuts", "{}", "{}", "null", "", "{}", {}, opens(kinds::KeyboardShortcuts{})},
     CommandCase{"reset_shortcuts", "app.resetShortcuts", "{}",

@@ -81,7 +81,7 @@ void no_opening(ZorvaApp& app) { app.services.open_with = {}; }
 // Demo photos 25 to 60 beside the 24 of the library: more than 50 photos to name.
 void sixty_photos(ZorvaApp& app) {
     for (std::uint64_t id = 25; id <= 60; ++id)
-        ASSERT_TRUE(app.session.apply_system(catalog::ops::AddPhoto{zm::Photo::create(
+        ASSERT_TRUE(app.session().apply_system(catalog::ops::AddPhoto{zm::Photo::create(
             zm::PhotoId{id}, zm::Source::demo(static_cast<std::uint32_t>(id)), "demo.jpg", "JPEG", 640, 480,
             "2026-01-01T00:00:00")}));
 }
@@ -92,7 +92,7 @@ void with_files(ZorvaApp& app) {
     const std::pair<std::uint64_t, std::string> files[] = {
         {1, "c.jpg"}, {2, "locked.jpg"}, {3, "missing.jpg"}, {5, "d.jpg"}};
     for (const auto& [id, name] : files)
-        ASSERT_TRUE(app.session.library.catalog.apply(
+        ASSERT_TRUE(app.session().library.catalog.apply(
             catalog::ops::SetFile{zm::PhotoId{id}, name, zm::Source::file(script.dir + "/" + name)}));
 }
 
@@ -117,7 +117,7 @@ std::function<void(ZorvaApp&)> expect(Expect e) {
         } else {
             EXPECT_FALSE(script.sent) << zorva::json::dump_text(*script.sent);
         }
-        EXPECT_EQ(app.state.runtime.library.external_edits, e.edits);
+        EXPECT_EQ(app.state().runtime.library.external_edits, e.edits);
         auto batches = e.batches;
         for (auto& batch : batches)
             for (auto& path : batch) path = in_dir(path);
@@ -293,8 +293,8 @@ TEST(EditorCommandWords, TheResultToastsFollowTheLanguage) {
     for (const auto& [language, text] : cases) {
         i18n::set_language(language);
         ASSERT_TRUE(app.run_typed("photo.openOriginalInExternal", json{{"id", 1}}));
-        ASSERT_TRUE(app.state.runtime.toast);
-        EXPECT_EQ(app.state.runtime.toast->text, text);
+        ASSERT_TRUE(app.state().runtime.toast);
+        EXPECT_EQ(app.state().runtime.toast->text, text);
     }
     // The refusals stay English.
     auto refused = app.run_typed("photo.openOriginalInExternal", json{{"id", 9999}});

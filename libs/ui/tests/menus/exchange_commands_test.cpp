@@ -239,7 +239,7 @@ std::string toast_in(const Worded& row) {
     auto done = app.run_typed(row.id, zorva::json::parse_text(row.params));
     i18n::set_language(i18n::Locale::English);
     EXPECT_TRUE(done) << done.error().message;
-    return app.state.runtime.toast ? app.state.runtime.toast->text : std::string("(no toast)");
+    return app.state().runtime.toast ? app.state().runtime.toast->text : std::string("(no toast)");
 }
 
 TEST(ExchangeToasts, EachLanguageHasItsOwnWordsAndPluralForms) {
@@ -388,8 +388,8 @@ TEST(ExchangePickers, ExportingKeywordsAsksAndTheAnswerRunsItWithThePath) {
     EXPECT_EQ(p.picks->ran[1], (std::pair<std::string, json>{"file.exportKeywords", {{"path", "/out/Keywords.txt"}}}));
     ASSERT_EQ(engine_script.sent.size(), 1u);
     EXPECT_EQ(engine_script.sent[0].second, (json{{"path", "/out/Keywords.txt"}}));
-    ASSERT_TRUE(p.app.state.runtime.toast);
-    EXPECT_EQ(p.app.state.runtime.toast->text, "Exported 4 keywords");
+    ASSERT_TRUE(p.app.state().runtime.toast);
+    EXPECT_EQ(p.app.state().runtime.toast->text, "Exported 4 keywords");
 }
 
 TEST(ExchangePickers, ACancelledAnswerRunsNothing) {
@@ -414,8 +414,8 @@ TEST(ExchangePickers, AnErrorAfterThePickShowsAsAToast) {
     p.answer({"/out/Film.bnpreset"});
     ASSERT_EQ(engine_script.sent.size(), 1u);
     EXPECT_EQ(engine_script.sent[0].second, (json{{"path", "/out/Film.bnpreset"}, {"group", "Film"}}));
-    ASSERT_TRUE(p.app.state.runtime.toast);
-    EXPECT_EQ(p.app.state.runtime.toast->text, "/out: permission denied");
+    ASSERT_TRUE(p.app.state().runtime.toast);
+    EXPECT_EQ(p.app.state().runtime.toast->text, "/out: permission denied");
 }
 
 TEST(ExchangePickers, TheImmediateChooserStandsInWithoutABackgroundOne) {

@@ -73,11 +73,11 @@ void drop_scan(ZorvaApp& app) {
 }
 
 constexpr const char* SCANNING = R"({"scanning": true})";
-void select_all(ZorvaApp& app) { app.session.library.view.selection = app.session.visible_cloned(); }
+void select_all(ZorvaApp& app) { app.session().library.view.selection = app.session().visible_cloned(); }
 
 void without_an_active_photo(ZorvaApp& app) {
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
 }
 
 class FileCommands : public testing::TestWithParam<CommandCase> {};
@@ -86,11 +86,11 @@ TEST_P(FileCommands, AnswerOrRefuseChangingNothing) {
     const auto& c = GetParam();
     auto app = demo_app();
     // A dialog is open before each case: a refusal keeps it as it is.
-    app.state.dialog = state::Dialog(kinds::About{});
+    app.state().dialog = state::Dialog(kinds::About{});
     testing_support::run_case(c, app);
     if (c.answer.empty()) {
-        ASSERT_TRUE(app.state.dialog);
-        EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << app.state.dialog->title();
+        ASSERT_TRUE(app.state().dialog);
+        EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{})) << app.state().dialog->title();
         EXPECT_TRUE(app.picks().empty()) << "a refusal asks for nothing";
     }
     drop_scan(app);
@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
                 [](ZorvaApp& app) { app.services.pick_photos = [] { return PathList{"/never/asked.jpg"}; }; },
                 [](ZorvaApp& app) {
                     no_scan(app);
-                    ASSERT_TRUE(app.state.dialog);
-                    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::Import{}));
+                    ASSERT_TRUE(app.state().dialog);
+                    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::Import{}));
                 }},
     CommandCase{"add_folder_path_wins_over_paths", "file.addFolder", R"({"path": "/in/trip", "paths": ["/in/other"]})",
                 "{}", SCANNING, "", "{}", {}, scans({"/in/trip"}, std::nullopt)},
@@ -178,13 +178,13 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                 "{}", R"({"background": true})", "", "{}",
                 [](ZorvaApp& app) {
                     hold_tasks(app);
-                    app.state.runtime.library.find_missing_last = zorva::json::Boxed(json{{"missing", 3}});
-                    app.state.runtime.library.find_missing_outcome = std::unexpected(std::string("old"));
+                    app.state().runtime.library.find_missing_last = zorva::json::Boxed(json{{"missing", 3}});
+                    app.state().runtime.library.find_missing_outcome = std::unexpected(std::string("old"));
                 },
                 [](ZorvaApp& app) {
                     EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
-                    EXPECT_FALSE(app.state.runtime.library.find_missing_last) << "a new search forgets the last result";
-                    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome);
+                    EXPECT_FALSE(app.state().runtime.library.find_missing_last) << "a new search forgets the last result";
+                    EXPECT_FALSE(app.state().runtime.library.find_missing_outcome);
                 }},
     CommandCase{"a_thread_that_cannot_start", "file.findMissing", R"({"folder": "/backup"})", "{}", "",
                 "Find Missing Photos: could not start: " +
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(FindMissing, FileCommands, testing::Values(
                 "{}", "", "/backup: not a folder", "{}", {},
                 [](ZorvaApp& app) {
                     EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
-                    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome) << "the waiting outcome is taken";
+                    EXPECT_FALSE(app.state().runtime.library.find_missing_outcome) << "the waiting outcome is taken";
                 },
                 "/backup: not a folder"}),
     testing_support::case_name);
@@ -231,26 +231,26 @@ INSTANTIATE_TEST_SUITE_P(Photo, FileCommands, testing::Values(
                 },
                 {}, std::nullopt, 1.4, command_error::Origin::Engine},
     CommandCase{"reference_by_id", "photo.setReference", R"({"id": 12})", "{}", R"({"reference": 12})", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reference, catalog::model::PhotoId{12}); }},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.reference, catalog::model::PhotoId{12}); }},
     CommandCase{"reference_id_as_text_takes_the_active_photo", "photo.setReference", R"({"id": "12"})", "{}", "?", "",
                 "{}", {},
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.session.active());
-                    EXPECT_EQ(app.state.runtime.library.reference, app.session.active());
+                    ASSERT_TRUE(app.session().active());
+                    EXPECT_EQ(app.state().runtime.library.reference, app.session().active());
                 }},
     CommandCase{"reference_without_an_active_photo", "photo.setReference", "{}", "{}", R"({"reference": null})", "",
                 "{}",
                 [](ZorvaApp& app) {
                     without_an_active_photo(app);
-                    app.state.runtime.library.reference = catalog::model::PhotoId{3};
+                    app.state().runtime.library.reference = catalog::model::PhotoId{3};
                 },
-                [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reference); }},
+                [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.library.reference); }},
     CommandCase{"tracklog_without_offset_asks_the_time_zone", "photo.tagFromTracklog",
                 R"({"path": "/gps/day.gpx", "offset": 2, "ids": [1]})", "{}", "null", "", "{}",
                 [](ZorvaApp& app) { stand_in(app, "photo.autoTagTracklog", zorva::json::parse_text(TAGGED)); },
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.state.dialog);
-                    EXPECT_TRUE(*app.state.dialog ==
+                    ASSERT_TRUE(app.state().dialog);
+                    EXPECT_TRUE(*app.state().dialog ==
                                 state::Dialog(kinds::Prompt{"Auto-Tag from Tracklog",
                                                             "Camera time zone, e.g. -07:00 (empty: UTC)", "",
                                                             "photo.tagFromTracklog", "offset",
@@ -293,13 +293,13 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     auto app = demo_app();
     auto held = hold_tasks(app);
     ASSERT_EQ(app.run_typed("file.findMissing", json{{"folder", "/backup"}}), json({{"background", true}}));
-    app.state.dialog = state::Dialog(kinds::About{});
-    const json before = app.state.to_value();
+    app.state().dialog = state::Dialog(kinds::About{});
+    const json before = app.state().to_value();
     auto again = app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}, {"within", "/photos"}});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "Find Missing Photos is already searching");
-    EXPECT_EQ(app.state.to_value(), before);
-    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{}));
+    EXPECT_EQ(app.state().to_value(), before);
+    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{}));
     EXPECT_EQ(app.tasks().size(), 1u);
     // Once the first has ended a new one starts.
     ASSERT_EQ(held->size(), 1u);

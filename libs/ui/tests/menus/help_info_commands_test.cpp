@@ -45,7 +45,7 @@ TEST(HelpLinks, TheThreeOpenTheOneWebSite) {
     EXPECT_TRUE(opened[0].starts_with("https://")) << opened[0];
     EXPECT_EQ(opened[1], opened[0]);
     EXPECT_EQ(opened[2], opened[0]);
-    EXPECT_FALSE(app.state.dialog) << "no dialog";
+    EXPECT_FALSE(app.state().dialog) << "no dialog";
 }
 
 struct GpuRowCase {
@@ -113,7 +113,7 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     app.perf.update_ms = 4.25;
     app.perf.logic_ms = 1.04;
     app.perf.max_update_ms = 120.4;
-    app.state.settings.preview_limit = 0;
+    app.state().settings.preview_limit = 0;
     auto rows = app.run_typed("app.systemInfo", json{{"open", false}});
     ASSERT_TRUE(rows) << rows.error().message;
     // The engine's library summary is not there yet: the counts are the catalog's, and
@@ -132,25 +132,25 @@ TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     EXPECT_THAT(value_of(*rows, "Memory budget"), testing::MatchesRegex("[0-9]+ MB"));
     EXPECT_EQ(value_of(*rows, "Preview size"), "automatic");
     EXPECT_EQ(value_of(*rows, "Photos"), "24") << "the demo library's photos";
-    EXPECT_EQ(value_of(*rows, "Albums"), std::to_string(app.session.library.catalog.albums().size()));
+    EXPECT_EQ(value_of(*rows, "Albums"), std::to_string(app.session().library.catalog.albums().size()));
     EXPECT_EQ(value_of(*rows, "Frame time"), "16.7 ms (60 fps)");
     EXPECT_EQ(value_of(*rows, "Frame update"), "4.2 ms (logic 1.0 ms; slowest 120 ms)");
     EXPECT_EQ(value_of(*rows, "Last loupe render"), "0 ms");
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "the open dialog stays";
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<kinds::About>()) << "the open dialog stays";
 }
 
 TEST(SystemInfo, OpensItsDialogUnlessOpenIsTheBooleanFalse) {
     for (const json& params : {json::object(), json{{"open", "false"}}, json{{"open", 0}}, json{{"open", true}}}) {
         auto app = demo_app();
-        app.state.settings.preview_limit = 3000;
-        app.state.settings.gpu = false;
+        app.state().settings.preview_limit = 3000;
+        app.state().settings.gpu = false;
         auto rows = app.run_typed("app.systemInfo", params);
         ASSERT_TRUE(rows) << rows.error().message;
         EXPECT_EQ(value_of(*rows, "Preview size"), "3000 px");
         EXPECT_EQ(value_of(*rows, "GPU rendering"), "off");
-        ASSERT_TRUE(app.state.dialog) << zorva::json::dump_text(params);
-        const auto* shown = app.state.dialog->as<kinds::SystemInfo>();
+        ASSERT_TRUE(app.state().dialog) << zorva::json::dump_text(params);
+        const auto* shown = app.state().dialog->as<kinds::SystemInfo>();
         ASSERT_TRUE(shown) << zorva::json::dump_text(params);
         ASSERT_EQ(shown->rows.size(), rows->size());
         for (std::size_t i = 0; i < shown->rows.size(); ++i) {
@@ -169,8 +169,8 @@ TEST(WhatsNew, OpensAndAnswersTheReleaseNotes) {
     EXPECT_NE(text.find("\n## "), std::string::npos) << "a heading per release";
     EXPECT_NE(text.find("\n### "), std::string::npos) << "and per change";
     EXPECT_NE(text.find("\n- "), std::string::npos);
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<kinds::WhatsNew>());
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<kinds::WhatsNew>());
 }
 
 struct SavePicker {
@@ -218,8 +218,8 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, json(nullptr));
     EXPECT_EQ(picker->asked.size(), 1u);
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "asking opens no dialog of ours";
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(app.state().dialog->as<kinds::About>()) << "asking opens no dialog of ours";
 
     // The answer runs the command again with the path, which starts the job (its thread is
     // held back here).
@@ -234,7 +234,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     pick::poll(app, *app.kit);
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
-    EXPECT_FALSE(app.state.runtime.toast) << (app.state.runtime.toast ? app.state.runtime.toast->text : "");
+    EXPECT_FALSE(app.state().runtime.toast) << (app.state().runtime.toast ? app.state().runtime.toast->text : "");
     EXPECT_TRUE(app.exports().running());
     EXPECT_TRUE(app.picks().empty());
 }
@@ -262,7 +262,7 @@ TEST(DialogCommandsRouting, OtherApplicationIdsStillReachTheEngine) {
         ASSERT_FALSE(refused) << id;
         EXPECT_EQ(refused.error().origin, command_error::Origin::Engine) << id << ": " << refused.error().message;
     }
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
     EXPECT_EQ(menus::language_from_command("app.language.French"), std::nullopt) << "letter case counts";
     EXPECT_EQ(*app.run_typed("app.language.french", json::object()), json("fr"));
     EXPECT_EQ(*app.run_typed("app.language.french", json::object()), json("fr")) << "again when already French";

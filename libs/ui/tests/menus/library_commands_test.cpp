@@ -61,8 +61,8 @@ std::string in_scratch(std::string_view name) { return (scratch() / name).string
 using testing_support::open_about;
 
 void about_stays_open(ZorvaApp& app) {
-    ASSERT_TRUE(app.state.dialog) << "the open dialog stays";
-    EXPECT_TRUE(app.state.dialog->as<kinds::About>());
+    ASSERT_TRUE(app.state().dialog) << "the open dialog stays";
+    EXPECT_TRUE(app.state().dialog->as<kinds::About>());
 }
 
 void importing(ZorvaApp& app) {
@@ -71,8 +71,8 @@ void importing(ZorvaApp& app) {
 }
 
 void slideshow_exporting(ZorvaApp& app) {
-    app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
-        "pdf", "/out/earlier.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3, app.session.library_generation());
+    app.session().slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
+        "pdf", "/out/earlier.pdf", std::make_shared<std::atomic<bool>>(false), 1, 3, app.session().library_generation());
 }
 
 void a_plain_file(ZorvaApp& app) {
@@ -81,7 +81,7 @@ void a_plain_file(ZorvaApp& app) {
 }
 
 void a_sam_folder(ZorvaApp& app, std::string folder, std::shared_ptr<std::vector<std::string>> opened) {
-    app.session.segmenter.model_dir = fs::path(std::move(folder));
+    app.session().segmenter.model_dir = fs::path(std::move(folder));
     if (!opened) return;
     app.services.open_with = [opened](std::string_view path, std::string_view editor) -> Outcome {
         opened->push_back(fmt::format("{}|{}", path, editor));
@@ -109,7 +109,7 @@ class LibraryCommands : public testing::TestWithParam<CommandCase> {};
 TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
     testing_support::LibraryHome home;
     auto app = demo_app();
-    ASSERT_TRUE(engine::LibraryFiles{app.session}.open_library(home / "mine", false));
+    ASSERT_TRUE(engine::LibraryFiles{app.session()}.open_library(home / "mine", false));
     fs::create_directories(home / "broken");
     std::ofstream(home / "broken" / "catalog.snap") << "{ not json";
     struct Row {
@@ -130,14 +130,14 @@ TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        app.state.runtime.toast.reset();
+        app.state().runtime.toast.reset();
         const auto done = app.run_typed(row.command, row.params);
         ASSERT_FALSE(done);
         for (const auto& text : row.says) EXPECT_THAT(done.error().message, testing::HasSubstr(text));
-        ASSERT_TRUE(app.state.runtime.toast) << "nothing on screen";
-        EXPECT_EQ(app.state.runtime.toast->text, done.error().message);
-        ASSERT_TRUE(app.session.library.storage);
-        EXPECT_EQ(app.session.library.storage->folder, home / "mine");
+        ASSERT_TRUE(app.state().runtime.toast) << "nothing on screen";
+        EXPECT_EQ(app.state().runtime.toast->text, done.error().message);
+        ASSERT_TRUE(app.session().library.storage);
+        EXPECT_EQ(app.session().library.storage->folder, home / "mine");
         EXPECT_FALSE(app.library_problem);
     }
     EXPECT_FALSE(fs::exists(home / "mine" / "Nested"));
@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"open_a_lightroom_catalog", "app.openLibrary", zorva::json::dump_text(json{{"path", in_scratch("Photos.lrcat")}}),
                 "{}", "?", "", "{}", open_about,
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.state.dialog);
-                    const auto* asked = app.state.dialog->as<kinds::LightroomCatalog>();
+                    ASSERT_TRUE(app.state().dialog);
+                    const auto* asked = app.state().dialog->as<kinds::LightroomCatalog>();
                     ASSERT_TRUE(asked) << "the import is offered in the open dialog's place";
                     EXPECT_EQ(asked->path, in_scratch("Photos.lrcat"));
                     EXPECT_FALSE(fs::exists(in_scratch("Photos.lrcat"))) << "nothing made";
@@ -185,8 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
                     app.services.pick_library_folder = [] { return std::optional<std::string>(); };
                 },
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.state.dialog);
-                    EXPECT_TRUE(*app.state.dialog ==
+                    ASSERT_TRUE(app.state().dialog);
+                    EXPECT_TRUE(*app.state().dialog ==
                                 state::Dialog(kinds::Prompt{"New Library", "Library name", "Kelvara Zorva Library",
                                                             "app.newLibrary", "name", json::object()}));
                 }},
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"lightroom_status_before_any_run", "library.importLightroom", R"({"status": true})", "{}", "null", "",
                 "{}", open_about, about_stays_open},
     CommandCase{"sam_folder_unset", "app.openSamModelFolder", "{}", "{}", "", "no folder is set for the SAM 3 model", "{}",
-                [](ZorvaApp& app) { app.session.segmenter.model_dir.reset(); }},
+                [](ZorvaApp& app) { app.session().segmenter.model_dir.reset(); }},
     CommandCase{"sam_folder_not_utf8", "app.openSamModelFolder", "{}", "{}", "",
                 "the model folder path is not valid UTF-8", "{}",
                 [](ZorvaApp& app) { a_sam_folder(app, "/models/sam\xff", std::make_shared<std::vector<std::string>>()); }},
@@ -286,11 +286,11 @@ TEST(Shortcuts, CanonicalTexts) {
 TEST(Shortcuts, RejectAndTheCropAspectNeverTakeEachOthersKey) {
     auto app = demo_app();
     for (const auto& [id, other] : {std::pair{"photo.reject", "crop.rotateAspect"}, std::pair{"crop.rotateAspect", "photo.reject"}}) {
-        app.state.settings.keymap.clear();
+        app.state().settings.keymap.clear();
         auto answer = app.run_typed("app.setShortcut", json{{"id", id}, {"shortcut", "X"}});
         ASSERT_TRUE(answer) << answer.error().message;
         for (const auto& removed : (*answer)["removedFrom"]) EXPECT_NE(removed, other) << id;
-        EXPECT_FALSE(app.state.settings.keymap.contains(other)) << id;
+        EXPECT_FALSE(app.state().settings.keymap.contains(other)) << id;
         EXPECT_EQ((*answer)["shortcut"], "X") << id;
     }
 }
@@ -311,30 +311,30 @@ TEST(OpenLibrary, SwitchesOnlyOnceTheFolderIsFree) {
     auto opened = app.run_typed("app.openLibrary", json{{"path", first}});
     ASSERT_TRUE(opened) << opened.error().message;
     EXPECT_EQ(*opened, (json{{"path", first}, {"name", "first"}, {"photos", 0}}));
-    ASSERT_TRUE(app.session.library.storage);
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
-    EXPECT_EQ(app.state.settings.library_path, first) << "the next start opens it";
-    EXPECT_TRUE(app.session.library.catalog.photos().empty()) << "the demo photos are gone";
+    ASSERT_TRUE(app.session().library.storage);
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(first));
+    EXPECT_EQ(app.state().settings.library_path, first) << "the next start opens it";
+    EXPECT_TRUE(app.session().library.catalog.photos().empty()) << "the demo photos are gone";
 
     // Another holder of the second library: the first stays open, and so does the dialog.
     auto acquired = catalog::lock::LibraryLock::acquire(second, "zorva-test");
     ASSERT_TRUE(acquired && acquired->locked());
     std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
     open_about(app);
-    const json ui_before = app.state.to_value();
+    const json ui_before = app.state().to_value();
     auto refused = app.run_typed("app.openLibrary", json{{"path", second}});
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().message.starts_with(second + ": This library is already open in "))
         << refused.error().message;
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(first));
-    EXPECT_EQ(app.state.to_value(), ui_before);
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(first));
+    EXPECT_EQ(app.state().to_value(), ui_before);
     about_stays_open(app);
 
     // Let go, asked again: it opens.
     holder.reset();
     auto again = app.run_typed("app.openLibrary", json{{"path", second}});
     ASSERT_TRUE(again) << again.error().message;
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(second));
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(second));
 }
 
 // Photo ids start at 1 in every catalog: what the views and the runtime kept of the photos of
@@ -346,7 +346,7 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
     const auto second = written_library("kept-second");
     ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", first}}));
     const auto remember = [&] {
-        auto& kept = app.state.runtime.library;
+        auto& kept = app.state().runtime.library;
         kept.reference = catalog::model::PhotoId{1};
         kept.compare = std::pair{catalog::model::PhotoId{1}, catalog::model::PhotoId{2}};
         kept.hidden_grading = state::HiddenGrading{1, {true, false, false}};
@@ -362,12 +362,12 @@ TEST(OpenLibrary, WhatTheViewsKeptOfThePhotosGoesWithTheirLibrary) {
     ASSERT_TRUE(acquired && acquired->locked());
     std::optional<catalog::lock::LibraryLock> holder(std::move(*acquired));
     ASSERT_FALSE(app.run_typed("app.openLibrary", json{{"path", second}}));
-    EXPECT_TRUE(app.state.runtime.library.reference) << "a refused switch changes nothing";
+    EXPECT_TRUE(app.state().runtime.library.reference) << "a refused switch changes nothing";
     EXPECT_EQ(app.browse().grid_scroll, 480);
 
     holder.reset();
     ASSERT_TRUE(app.run_typed("app.openLibrary", json{{"path", second}}));
-    EXPECT_TRUE(app.state.runtime.library == state::LibraryRuntime{});
+    EXPECT_TRUE(app.state().runtime.library == state::LibraryRuntime{});
     EXPECT_FALSE(app.loupe().loupe_shown);
     EXPECT_EQ(app.browse().grid_scroll, 0);
     EXPECT_FALSE(app.browse().film_scroll);
@@ -406,15 +406,15 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     picker->answers[0].send({});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(app.picks().empty());
-    EXPECT_FALSE(app.session.library.storage);
+    EXPECT_FALSE(app.session().library.storage);
 
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
     ASSERT_EQ(picker->answers.size(), 2u);
     picker->answers[1].send({folder});
     pick::poll(app, *app.kit);
-    ASSERT_TRUE(app.session.library.storage);
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(folder));
-    EXPECT_FALSE(app.state.runtime.toast);
+    ASSERT_TRUE(app.session().library.storage);
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(folder));
+    EXPECT_FALSE(app.state().runtime.toast);
 
     // An error after the pick shows as a toast.
     std::ofstream(in_scratch("plain")) << "x";
@@ -422,9 +422,9 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     ASSERT_EQ(picker->answers.size(), 3u);
     picker->answers[2].send({in_scratch("plain")});
     pick::poll(app, *app.kit);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(folder));
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(folder));
 }
 
 TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
@@ -436,8 +436,8 @@ TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
 
     // The name's prompt confirmed: the command runs again with it and asks where.
     ASSERT_TRUE(app.run_typed("app.newLibrary", json::object()));
-    ASSERT_TRUE(app.state.dialog);
-    auto prompt = *app.state.dialog->as<kinds::Prompt>();
+    ASSERT_TRUE(app.state().dialog);
+    auto prompt = *app.state().dialog->as<kinds::Prompt>();
     prompt.text = " Trips ";
     ASSERT_TRUE(panels::dialogs::confirm_dialog(app, state::Dialog(prompt)));
     ASSERT_EQ(picker->asked.size(), 1u);
@@ -445,9 +445,9 @@ TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
     EXPECT_EQ(picker->asked[0].title, "New Library: Choose Where to Put It");
     picker->answers[0].send({parent});
     pick::poll(app, *app.kit);
-    EXPECT_FALSE(app.state.runtime.toast) << app.state.runtime.toast->text;
-    ASSERT_TRUE(app.session.library.storage);
-    EXPECT_EQ(app.session.library.storage->folder, fs::path(parent) / "Trips") << "an empty folder takes it";
+    EXPECT_FALSE(app.state().runtime.toast) << app.state().runtime.toast->text;
+    ASSERT_TRUE(app.session().library.storage);
+    EXPECT_EQ(app.session().library.storage->folder, fs::path(parent) / "Trips") << "an empty folder takes it";
     EXPECT_TRUE(fs::exists(fs::path(parent) / "Trips" / "catalog.lock"));
 
     auto again = app.run_typed("app.newLibrary", json{{"name", "Trips"}, {"path", parent}});
@@ -459,16 +459,16 @@ TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
 TEST(SelectionCommands, SelectOnlyActiveKeepsTheActivePhotoAlone) {
     auto app = demo_app();
     std::vector<catalog::model::PhotoId> ids;
-    for (const auto& [id, photo] : app.session.library.catalog.photos()) ids.push_back(id);
+    for (const auto& [id, photo] : app.session().library.catalog.photos()) ids.push_back(id);
     ASSERT_GE(ids.size(), 3u);
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({ids[0].value, ids[1].value, ids[2].value})},
                                                      {"active", ids[1].value}}));
-    ASSERT_EQ(app.session.active(), ids[1]);
+    ASSERT_EQ(app.session().active(), ids[1]);
     ASSERT_TRUE(app.run_typed("library.selectOnlyActive", json::object()));
-    EXPECT_EQ(app.session.library.view.selection, (std::vector<catalog::model::PhotoId>{ids[1]}));
-    EXPECT_EQ(app.session.active(), ids[1]);
+    EXPECT_EQ(app.session().library.view.selection, (std::vector<catalog::model::PhotoId>{ids[1]}));
+    EXPECT_EQ(app.session().active(), ids[1]);
 
-    app.session.library.view.active.reset();
+    app.session().library.view.active.reset();
     const auto none = app.run_typed("library.selectOnlyActive", json::object());
     ASSERT_FALSE(none) << "no active photo: refused, not sent on";
     EXPECT_NE(none.error().origin, command_error::Origin::Engine);
@@ -485,7 +485,7 @@ TEST(LanguageCommands, OnlyTheExactIdsSwitch) {
         ASSERT_FALSE(other) << id;
         EXPECT_EQ(other.error().origin, command_error::Origin::Engine) << id << " went on to the engine";
     }
-    EXPECT_EQ(app.state.language, i18n::Locale::German);
+    EXPECT_EQ(app.state().language, i18n::Locale::German);
     i18n::set_language(i18n::Locale::English);
 }
 

@@ -27,11 +27,11 @@ TEST(MaskEffectExportThroughTheUi, WritesWhatTheEngineWrites) {
     warm.group = "Skin";
     warm.adjust.temp = 12;
     warm.fields = {"temp"};
-    app.session.library.prefs.mask_effects = {warm};
+    app.session().library.prefs.mask_effects = {warm};
     const zorva_test::TempDir tmp;
     const auto through_ui = app.run_typed("file.exportMaskEffects", {{"path", (tmp / "ui.bneffect").string()}});
     ASSERT_TRUE(through_ui) << through_ui.error().message;
-    ASSERT_TRUE(app.session.execute("mask.exportEffects", {{"path", (tmp / "engine.bneffect").string()}}));
+    ASSERT_TRUE(app.session().execute("mask.exportEffects", {{"path", (tmp / "engine.bneffect").string()}}));
     const std::string written = whole_file(tmp / "ui.bneffect");
     EXPECT_NE(written.find("\"Warm\""), std::string::npos) << written;
     EXPECT_EQ(written, whole_file(tmp / "engine.bneffect"));

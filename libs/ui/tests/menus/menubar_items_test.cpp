@@ -135,14 +135,14 @@ menus::MenuEntry menu_entry_of(std::string_view id, std::string_view label,
 }
 
 void select_photos(ZorvaApp& app, std::vector<std::uint64_t> ids) {
-    app.session.library.view.selection.clear();
-    for (auto id : ids) app.session.library.view.selection.push_back(zm::PhotoId{id});
+    app.session().library.view.selection.clear();
+    for (auto id : ids) app.session().library.view.selection.push_back(zm::PhotoId{id});
 }
 
 TEST(ItemNode, ShortcutsLabelsAndChecks) {
     using state::ViewMode;
     const auto in_album = [](ZorvaApp& a) {
-        a.session.library.view.source = {engine::view::LibrarySource::Kind::Album, zm::AlbumId{2}};
+        a.session().library.view.source = {engine::view::LibrarySource::Kind::Album, zm::AlbumId{2}};
     };
     const NodeCase cases[] = {
         {"one_selected_keeps_label", menu_entry_of("photo.delete", "Delete Photo", "Delete"), [](ZorvaApp& a) { select_photos(a, {1}); },
@@ -158,14 +158,14 @@ TEST(ItemNode, ShortcutsLabelsAndChecks) {
         {"remove_without_delete_binding", menu_entry_of("album.removePhotos", "Remove from Album"),
          [&](ZorvaApp& a) {
              in_album(a);
-             a.state.settings.keymap["photo.delete"] = "";
+             a.state().settings.keymap["photo.delete"] = "";
          },
          std::nullopt, "Remove from Album", std::nullopt},
         {"presets_key_in_detail", menu_entry_of("panel.presets", "Presets", "Shift+P"),
-         [](ZorvaApp& a) { a.state.view = ViewMode::Detail; }, "Shift+P", "Presets", false},
+         [](ZorvaApp& a) { a.state().view = ViewMode::Detail; }, "Shift+P", "Presets", false},
         {"presets_no_key_in_grid", menu_entry_of("panel.presets", "Presets", "Shift+P"),
-         [](ZorvaApp& a) { a.state.view = ViewMode::SquareGrid; }, std::nullopt, "Presets", false},
-        {"empty_undo_plain", menu_entry_of("edit.undo", "Undo", "Cmd+Z"), [](ZorvaApp& a) { a.session.library.stacks.undo.clear(); },
+         [](ZorvaApp& a) { a.state().view = ViewMode::SquareGrid; }, std::nullopt, "Presets", false},
+        {"empty_undo_plain", menu_entry_of("edit.undo", "Undo", "Cmd+Z"), [](ZorvaApp& a) { a.session().library.stacks.undo.clear(); },
          "Cmd+Z", "Undo", std::nullopt},
         {"undo_names_the_step", menu_entry_of("edit.undo", "Undo", "Cmd+Z"), [](ZorvaApp&) {}, "Cmd+Z", "Undo Set Rating",
          std::nullopt},
@@ -173,15 +173,15 @@ TEST(ItemNode, ShortcutsLabelsAndChecks) {
         {"show_in_file_manager", menu_entry_of("app.showInFinder", "Show in Finder", "Cmd+R"), [](ZorvaApp&) {}, "Cmd+R",
          std::string(i18n::tr("Show in Finder")), std::nullopt},
         {"language_checked", menu_entry_of("app.language.german", "Deutsch"),
-         [](ZorvaApp& a) { a.state.language = Locale::German; }, std::nullopt, "Deutsch", true},
+         [](ZorvaApp& a) { a.state().language = Locale::German; }, std::nullopt, "Deutsch", true},
         {"other_language_unchecked", menu_entry_of("app.language.english", "English"),
-         [](ZorvaApp& a) { a.state.language = Locale::German; }, std::nullopt, "English", false},
+         [](ZorvaApp& a) { a.state().language = Locale::German; }, std::nullopt, "English", false},
     };
     for (const NodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = testing_support::menu_state_app(false);
         select_photos(app, {});
-        app.session.library.view.source = {};
+        app.session().library.view.source = {};
         c.setup(app);
         const MenuNode n = node(app, c.entry);
         EXPECT_EQ(n.kind, MenuNode::Kind::item);
@@ -201,47 +201,47 @@ TEST(ItemChecks, FollowTheirSettings) {
         std::function<void(ZorvaApp&)> on;
     };
     const Case cases[] = {
-        {"view.survey", [](ZorvaApp& a) { a.state.view = ViewMode::Survey; }},
-        {"view.people", [](ZorvaApp& a) { a.state.view = ViewMode::People; }},
-        {"panel.redeye", [](ZorvaApp& a) { a.state.right = RightPanel::RedEye; }},
-        {"panel.profiles", [](ZorvaApp& a) { a.state.right = RightPanel::Profiles; }},
-        {"panel.presets", [](ZorvaApp& a) { a.state.presets = true; }},
-        {"view.clipping", [](ZorvaApp& a) { a.state.show_clipping = true; }},
-        {"view.photoCounts", [](ZorvaApp& a) { a.state.show_counts = true; }},
-        {"view.soloSections", [](ZorvaApp& a) { a.state.single_panel = true; }},
-        {"view.fullScreenPreview", [](ZorvaApp& a) { a.state.fullscreen = true; }},
-        {"view.beforeAfterSplit", [](ZorvaApp& a) { a.state.before_after = state::BeforeAfter::Split; }},
-        {"view.showOriginal", [](ZorvaApp& a) { a.state.before_after = state::BeforeAfter::Original; }},
+        {"view.survey", [](ZorvaApp& a) { a.state().view = ViewMode::Survey; }},
+        {"view.people", [](ZorvaApp& a) { a.state().view = ViewMode::People; }},
+        {"panel.redeye", [](ZorvaApp& a) { a.state().right = RightPanel::RedEye; }},
+        {"panel.profiles", [](ZorvaApp& a) { a.state().right = RightPanel::Profiles; }},
+        {"panel.presets", [](ZorvaApp& a) { a.state().presets = true; }},
+        {"view.clipping", [](ZorvaApp& a) { a.state().show_clipping = true; }},
+        {"view.photoCounts", [](ZorvaApp& a) { a.state().show_counts = true; }},
+        {"view.soloSections", [](ZorvaApp& a) { a.state().single_panel = true; }},
+        {"view.fullScreenPreview", [](ZorvaApp& a) { a.state().fullscreen = true; }},
+        {"view.beforeAfterSplit", [](ZorvaApp& a) { a.state().before_after = state::BeforeAfter::Split; }},
+        {"view.showOriginal", [](ZorvaApp& a) { a.state().before_after = state::BeforeAfter::Original; }},
         {"view.layoutImage",
          [](ZorvaApp& a) {
-             a.state.layout_image.show = true;
-             a.state.layout_image.path = " /a.png ";
+             a.state().layout_image.show = true;
+             a.state().layout_image.path = " /a.png ";
          }},
-        {"view.focusPoint", [](ZorvaApp& a) { a.state.settings.focus_point = true; }},
-        {"view.zoomToFocus", [](ZorvaApp& a) { a.state.settings.zoom_to_focus = true; }},
-        {"view.lightsOut", [](ZorvaApp& a) { a.state.lights_out = state::LightsOut::Dim; }},
-        {"develop.autoSync", [](ZorvaApp& a) { a.session.auto_sync = true; }},
-        {"library.holdView", [](ZorvaApp& a) { a.session.library.view.hold = true; }},
-        {"library.toggleAutoWriteXmp", [](ZorvaApp& a) { a.session.library.prefs.auto_xmp = true; }},
+        {"view.focusPoint", [](ZorvaApp& a) { a.state().settings.focus_point = true; }},
+        {"view.zoomToFocus", [](ZorvaApp& a) { a.state().settings.zoom_to_focus = true; }},
+        {"view.lightsOut", [](ZorvaApp& a) { a.state().lights_out = state::LightsOut::Dim; }},
+        {"develop.autoSync", [](ZorvaApp& a) { a.session().auto_sync = true; }},
+        {"library.holdView", [](ZorvaApp& a) { a.session().library.view.hold = true; }},
+        {"library.toggleAutoWriteXmp", [](ZorvaApp& a) { a.session().library.prefs.auto_xmp = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ZorvaApp app = testing_support::menu_state_app(false);
         // Everything off first: each case turns its own setting on.
-        app.state.view = ViewMode::PhotoGrid;
-        app.state.right = RightPanel::None;
-        app.state.presets = app.state.show_clipping = app.state.show_counts = app.state.single_panel = false;
-        app.state.fullscreen = false;
-        app.state.before_after = state::BeforeAfter::Off;
-        app.state.settings.focus_point = app.state.settings.zoom_to_focus = false;
-        app.state.lights_out = state::LightsOut::On;
+        app.state().view = ViewMode::PhotoGrid;
+        app.state().right = RightPanel::None;
+        app.state().presets = app.state().show_clipping = app.state().show_counts = app.state().single_panel = false;
+        app.state().fullscreen = false;
+        app.state().before_after = state::BeforeAfter::Off;
+        app.state().settings.focus_point = app.state().settings.zoom_to_focus = false;
+        app.state().lights_out = state::LightsOut::On;
         EXPECT_EQ(checked(app, c.id), false);
         c.on(app);
         EXPECT_EQ(checked(app, c.id), true);
     }
     ZorvaApp app = testing_support::menu_state_app(false);
-    app.state.layout_image.show = true;
-    app.state.layout_image.path = "   ";
+    app.state().layout_image.show = true;
+    app.state().layout_image.path = "   ";
     EXPECT_EQ(checked(app, "view.layoutImage"), false) << "a path of white space is no image";
     EXPECT_EQ(checked(app, "photo.rotateLeft"), std::nullopt) << "no toggle";
     EXPECT_EQ(checked(app, "app.language.klingon"), std::nullopt);
@@ -295,13 +295,13 @@ TEST(RunItem, AimsAsksAndAdvances) {
     using state::ViewMode;
     const auto compare = [](bool advance) {
         return [advance](ZorvaApp& a) {
-            a.state.view = ViewMode::Compare;
-            a.state.auto_advance = advance;
+            a.state().view = ViewMode::Compare;
+            a.state().auto_advance = advance;
         };
     };
     const auto failing = [](ZorvaApp& a) {
-        a.state.view = ViewMode::Compare;
-        a.state.auto_advance = true;
+        a.state().view = ViewMode::Compare;
+        a.state().auto_advance = true;
         testing_support::answer_commands(a, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "photo.rate") return std::unexpected(CommandError{"rating refused"});
             return std::nullopt;
@@ -317,17 +317,17 @@ TEST(RunItem, AimsAsksAndAdvances) {
         {"failing_rating_stays", failing, "photo.rate", {{"rating", 9}}, {{"photo.rate", {{"rating", 9}, {"ids", {2}}}}},
          false, std::nullopt, true},
         {"grid_null_params_empty", [](ZorvaApp&) {}, "view.detail", nullptr, {{"view.detail", json::object()}}},
-        {"delete_asks_for_active", [](ZorvaApp& a) { a.session.library.view.selection.clear(); }, "photo.delete", nullptr,
+        {"delete_asks_for_active", [](ZorvaApp& a) { a.session().library.view.selection.clear(); }, "photo.delete", nullptr,
          {}, false, state::Dialog(state::dialogs::DeletePhotos{1})},
         {"delete_asks_for_selection", [](ZorvaApp&) {}, "photo.delete", nullptr, {}, false,
          state::Dialog(state::dialogs::DeletePhotos{3})},
         {"delete_nothing_runs",
          [](ZorvaApp& a) {
-             a.session.library.view.selection.clear();
-             a.session.library.view.active.reset();
+             a.session().library.view.selection.clear();
+             a.session().library.view.active.reset();
          },
          "photo.delete", nullptr, {{"photo.delete", json::object()}}},
-        {"delete_without_asking", [](ZorvaApp& a) { a.state.settings.ask_before_delete = false; }, "photo.delete",
+        {"delete_without_asking", [](ZorvaApp& a) { a.state().settings.ask_before_delete = false; }, "photo.delete",
          nullptr, {{"photo.delete", json::object()}}},
         {"empty_nothing_deleted_runs_nothing", [](ZorvaApp&) {}, "library.emptyRecentlyDeleted", nullptr, {}},
         {"empty_with_files_runs", [](ZorvaApp&) {}, "library.emptyRecentlyDeleted", {{"deleteFiles", true}},
@@ -344,11 +344,11 @@ TEST(RunItem, AimsAsksAndAdvances) {
             if (asked == id) return json::object();
             return std::nullopt;
         });
-        app.state.settings.ask_before_delete = true;
+        app.state().settings.ask_before_delete = true;
         select_photos(app, {1, 2, 3});
-        app.session.library.view.active = zm::PhotoId{2};
+        app.session().library.view.active = zm::PhotoId{2};
         c.setup(app);
-        const auto before = app.session.active();
+        const auto before = app.session().active();
         const auto result = run_item(app, c.id, c.params);
         EXPECT_EQ(result.has_value(), !c.fails);
         // The advance after a rating steps through the engine: only the item's own command counts.
@@ -356,9 +356,9 @@ TEST(RunItem, AimsAsksAndAdvances) {
         for (const Sent& s : sent)
             if (s.id == c.id) own.push_back(s);
         EXPECT_EQ(own, c.sent);
-        EXPECT_EQ(app.session.active() != before, c.advanced);
-        EXPECT_EQ(app.state.dialog.has_value(), c.dialog.has_value());
-        if (c.dialog && app.state.dialog) EXPECT_TRUE(*app.state.dialog == *c.dialog);
+        EXPECT_EQ(app.session().active() != before, c.advanced);
+        EXPECT_EQ(app.state().dialog.has_value(), c.dialog.has_value());
+        if (c.dialog && app.state().dialog) EXPECT_TRUE(*app.state().dialog == *c.dialog);
     }
 }
 
@@ -368,8 +368,8 @@ TEST(RunItem, EmptyingRecentlyDeletedAsksWithItsTotals) {
     testing_support::record_commands(app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
     EXPECT_TRUE(run_item(app, "library.emptyRecentlyDeleted", json::object()));
     EXPECT_TRUE(sent.empty());
-    ASSERT_TRUE(app.state.dialog);
-    const auto* trash = std::get_if<state::dialogs::EmptyTrash>(&app.state.dialog->value);
+    ASSERT_TRUE(app.state().dialog);
+    const auto* trash = std::get_if<state::dialogs::EmptyTrash>(&app.state().dialog->value);
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->count, 1u) << "photo 2 is in Recently Deleted";
 }

@@ -59,7 +59,7 @@ TEST(Submenus, OnlyTheKnownTitlesHaveComputedChildren) {
 
 TEST(FileSubmenus, PreviewsFollowSelectionSettingAndBuild) {
     ZorvaApp app = testing_support::menu_state_app(false);
-    app.session.library.view.selection = {zm::PhotoId{1}};
+    app.session().library.view.selection = {zm::PhotoId{1}};
     auto nodes = sub_children(app, "Previews");
     EXPECT_EQ(sub_labels(nodes), (std::vector<std::string>{"Build Standard-Sized Previews (Visible)",
                                                        "Build 1:1 Previews (Visible)", "Stop Building Previews", "---",
@@ -68,9 +68,9 @@ TEST(FileSubmenus, PreviewsFollowSelectionSettingAndBuild) {
     EXPECT_EQ(sub_params(nodes[0]), (json{{"size", "standard"}, {"edge", 2560}}));
     EXPECT_FALSE(nodes[4].enabled) << "a library in memory has no smart-preview folder";
 
-    app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
-    app.state.settings.preview_limit = 1600;
-    app.session.preview_build = std::make_shared<engine::cmd::previews::PreviewBuild>();
+    app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
+    app.state().settings.preview_limit = 1600;
+    app.session().preview_build = std::make_shared<engine::cmd::previews::PreviewBuild>();
     nodes = sub_children(app, "Previews");
     EXPECT_EQ(nodes[1].label, "Build 1:1 Previews (Selected)");
     EXPECT_EQ(sub_params(nodes[0]), (json{{"size", "standard"}, {"edge", 1600}}));
@@ -93,8 +93,8 @@ TEST(FileSubmenus, ExportPresetsUserOnesApart) {
     EXPECT_EQ(sub_labels(nodes.back().children), (std::vector<std::string>{"Web 2048…"}));
     EXPECT_EQ(sub_params(nodes.back().children[0]), (json{{"kind", "export"}, {"name", "Web 2048"}}));
 
-    app.session.library.view.selection.clear();
-    app.session.library.view.active.reset();
+    app.session().library.view.selection.clear();
+    app.session().library.view.active.reset();
     nodes = sub_children(app, "Export with Preset");
     for (const auto& n : nodes)
         if (n.kind == Kind::item) EXPECT_FALSE(n.enabled) << n.label;
@@ -122,16 +122,16 @@ TEST(FileSubmenus, RecentLibrariesAndDevices) {
     EXPECT_TRUE(nodes.back().enabled) << "clearing the list still can";
     app.import_task.reset();
 
-    app.session.library.storage.emplace();
-    app.session.library.storage->folder = "/usr/share";
-    app.session.library.storage->persistent = true;
-    app.state.settings.recent_libraries = {"/usr/share/", "/usr"};
+    app.session().library.storage.emplace();
+    app.session().library.storage->folder = "/usr/share";
+    app.session().library.storage->persistent = true;
+    app.state().settings.recent_libraries = {"/usr/share/", "/usr"};
     nodes = sub_children(app, "Open Recent Library");
     EXPECT_EQ(nodes[0].checked, true) << "compared by components";
     EXPECT_EQ(nodes[1].checked, false);
-    app.session.library.storage.reset();
+    app.session().library.storage.reset();
 
-    app.state.settings.recent_libraries.clear();
+    app.state().settings.recent_libraries.clear();
     nodes = sub_children(app, "Open Recent Library");
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].label, "No Recent Libraries");
@@ -169,8 +169,8 @@ TEST(ViewSubmenus, SortFollowsRandomness) {
     }
     EXPECT_EQ(sub_checked_labels(nodes), (std::vector<std::string>{"Random", "Group by Date: Automatic"}));
 
-    app.session.library.view.sort.key = catalog::query::SortKey::FileSize;
-    app.session.library.view.sort.group = catalog::dates::GroupBy::Month;
+    app.session().library.view.sort.key = catalog::query::SortKey::FileSize;
+    app.session().library.view.sort.group = catalog::dates::GroupBy::Month;
     nodes = sub_children(app, "Sort");
     EXPECT_FALSE(sub_labelled(nodes, "Reshuffle").enabled);
     EXPECT_EQ(sub_checked_labels(nodes), (std::vector<std::string>{"File Size", "Descending", "Group by Month"}));
@@ -184,12 +184,12 @@ TEST(ViewSubmenus, SidebarSectionsFollowTheLayout) {
     EXPECT_EQ(sub_labels(nodes), (std::vector<std::string>{"Albums", "Local", "By Date", "Folders", "Keywords", "---",
                                                        "Reset Sidebar Sections"}));
     EXPECT_FALSE(nodes.back().enabled) << "the default layout";
-    app.state.sidebar.entries[2].collapsed = true;
+    app.state().sidebar.entries[2].collapsed = true;
     EXPECT_TRUE(sub_children(app, "Sidebar Sections").back().enabled);
-    app.state.sidebar.entries[2].collapsed = false;
-    std::rotate(app.state.sidebar.entries.begin(), app.state.sidebar.entries.begin() + 3,
-                app.state.sidebar.entries.begin() + 4);
-    app.state.sidebar.entries[1].hidden = true;
+    app.state().sidebar.entries[2].collapsed = false;
+    std::rotate(app.state().sidebar.entries.begin(), app.state().sidebar.entries.begin() + 3,
+                app.state().sidebar.entries.begin() + 4);
+    app.state().sidebar.entries[1].hidden = true;
     nodes = sub_children(app, "Sidebar Sections");
     EXPECT_EQ(sub_labels(nodes)[0], "Folders");
     EXPECT_EQ(sub_params(nodes[0]), (json{{"section", "folders"}}));
@@ -199,8 +199,8 @@ TEST(ViewSubmenus, SidebarSectionsFollowTheLayout) {
 
 TEST(ViewSubmenus, LoupeOverlayNeedsAnImage) {
     ZorvaApp app = testing_support::menu_state_app(false);
-    app.state.layout_image.path = "   ";
-    app.state.layout_image.show = true;
+    app.state().layout_image.path = "   ";
+    app.state().layout_image.show = true;
     auto nodes = sub_children(app, "Loupe Overlay");
     EXPECT_EQ(sub_labels(nodes), (std::vector<std::string>{"Choose Layout Image…", "Show Layout Image", "---", "Opacity 25%",
                                                        "Opacity 50%", "Opacity 75%", "Opacity 100%", "---", "No Matte",
@@ -208,30 +208,30 @@ TEST(ViewSubmenus, LoupeOverlayNeedsAnImage) {
     for (std::size_t i = 1; i < nodes.size(); ++i)
         if (nodes[i].kind == Kind::item) EXPECT_TRUE(!nodes[i].enabled && nodes[i].checked == false) << nodes[i].label;
 
-    app.state.layout_image.path = "/a.png";
-    app.state.layout_image.opacity = 0.749f;
-    app.state.layout_image.matte = 0.5f;
+    app.state().layout_image.path = "/a.png";
+    app.state().layout_image.opacity = 0.749f;
+    app.state().layout_image.matte = 0.5f;
     nodes = sub_children(app, "Loupe Overlay");
     EXPECT_EQ(sub_checked_labels(nodes), (std::vector<std::string>{"Show Layout Image", "Opacity 75%", "Matte 50%"}));
     EXPECT_EQ(sub_params(sub_labelled(nodes, "Opacity 75%")), (json{{"opacity", 0.75}}));
-    app.state.layout_image.opacity = 0.74f;
+    app.state().layout_image.opacity = 0.74f;
     EXPECT_EQ(sub_checked_labels(sub_children(app, "Loupe Overlay")), (std::vector<std::string>{"Show Layout Image", "Matte 50%"}));
 }
 
 TEST(ViewSubmenus, AppearanceGridInfoAndToolOverlay) {
     ZorvaApp app = testing_support::menu_state_app(false);
-    app.state.settings.appearance_mode = state::AppearanceMode::Light;
-    app.state.settings.dark_theme = state::DarkTheme::Charcoal;
-    app.state.settings.light_theme = state::LightTheme::Paper;
+    app.state().settings.appearance_mode = state::AppearanceMode::Light;
+    app.state().settings.dark_theme = state::DarkTheme::Charcoal;
+    app.state().settings.light_theme = state::LightTheme::Paper;
     auto nodes = sub_children(app, "Appearance");
     EXPECT_EQ(sub_checked_labels(nodes), (std::vector<std::string>{"Light Mode", "Charcoal", "Paper"}));
     EXPECT_EQ(sub_labelled(nodes, "Next Appearance Mode").params, std::nullopt);
 
-    app.state.grid_info = "exposure";
+    app.state().grid_info = "exposure";
     EXPECT_EQ(sub_checked_labels(sub_children(app, "Grid Info")),
               (std::vector<std::string>{"Exposure (shutter · aperture · ISO)"}));
 
-    app.state.tool_overlay = state::ToolOverlay::Never;
+    app.state().tool_overlay = state::ToolOverlay::Never;
     nodes = sub_children(app, "Tool Overlay");
     EXPECT_EQ(sub_checked_labels(nodes), (std::vector<std::string>{"Never"}));
     EXPECT_EQ(nodes.back().label, "Cycle Tool Overlay");
@@ -247,14 +247,14 @@ TEST(PhotoSubmenus, MarksFollowTheActivePhoto) {
     EXPECT_EQ(sub_labelled(colours, "Yellow").shortcut, "7");
     EXPECT_EQ(sub_labelled(colours, "Purple").shortcut, std::nullopt);
 
-    (void)app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Red, std::nullopt});
+    (void)app.session().library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Red, std::nullopt});
     EXPECT_EQ(sub_children(app, "Set Color Label")[0].label, "Red");
 
-    app.session.library.view.active = zm::PhotoId{3};
+    app.session().library.view.active = zm::PhotoId{3};
     EXPECT_EQ(sub_checked_labels(sub_children(app, "Set Rating")), (std::vector<std::string>{"None"}));
     EXPECT_EQ(sub_checked_labels(sub_children(app, "Set Flag")), (std::vector<std::string>{"Unflagged"}));
 
-    app.session.library.view.active.reset();
+    app.session().library.view.active.reset();
     for (const char* title : {"Set Rating", "Set Flag"})
         for (const auto& n : sub_children(app, title)) EXPECT_TRUE(!n.enabled && n.checked == false) << title << n.label;
     for (const auto& n : sub_children(app, "Set Color Label"))
@@ -275,14 +275,14 @@ TEST(PhotoSubmenus, LabelSets) {
     EXPECT_EQ(nodes.back().label, "Delete Label Set");
     EXPECT_EQ(sub_labels(nodes.back().children), (std::vector<std::string>{"Studio…", "Wedding…"}));
 
-    app.session.library.prefs.label_sets.clear();
+    app.session().library.prefs.label_sets.clear();
     nodes = tidy(sub_children(app, "Set Color Label"));
     EXPECT_EQ(nodes.back().label, "Edit Label Names…") << "nothing to delete";
 }
 
 TEST(PhotoSubmenus, AlbumsSortedAndLocalPhotosBlocked) {
     ZorvaApp app = testing_support::menu_state_app(false);
-    testing_support::add_album(app.session.library.catalog, {5, "alpha", {}, false, {}, false, {}});
+    testing_support::add_album(app.session().library.catalog, {5, "alpha", {}, false, {}, false, {}});
     auto nodes = sub_children(app, "Add to Album");
     EXPECT_EQ(sub_labels(nodes), (std::vector<std::string>{"Alpha", "alpha", "beta", "---", "New Album…"}));
     EXPECT_EQ(sub_params(nodes[1]), (json{{"id", 5}}));
@@ -291,9 +291,9 @@ TEST(PhotoSubmenus, AlbumsSortedAndLocalPhotosBlocked) {
     for (std::uint64_t id : {10, 11}) {
         auto photo = testing_support::menu_photo(id);
         photo.local = true;
-        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddPhoto{photo}));
+        ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::AddPhoto{photo}));
     }
-    app.session.library.view.selection = {zm::PhotoId{10}, zm::PhotoId{11}};
+    app.session().library.view.selection = {zm::PhotoId{10}, zm::PhotoId{11}};
     nodes = sub_children(app, "Add to Album");
     ASSERT_GE(nodes.size(), 2u);
     EXPECT_EQ(nodes[0].label, "Add to My Photos First");
@@ -301,7 +301,7 @@ TEST(PhotoSubmenus, AlbumsSortedAndLocalPhotosBlocked) {
     for (const auto& n : nodes)
         if (n.kind == Kind::item) EXPECT_FALSE(n.enabled) << n.label;
 
-    app.session.library.view.selection.push_back(zm::PhotoId{1});
+    app.session().library.view.selection.push_back(zm::PhotoId{1});
     EXPECT_EQ(sub_children(app, "Add to Album")[0].label, "Alpha") << "one photo of My Photos unblocks";
 
     engine::Session empty;
@@ -315,7 +315,7 @@ TEST(PhotoSubmenus, MetadataPresets) {
     EXPECT_EQ(sub_labels(nodes), (std::vector<std::string>{"Copyright 2026", "---", "Save Metadata Preset…", "Delete Preset"}));
     EXPECT_EQ(sub_params(nodes[0]), (json{{"name", "Copyright 2026"}}));
     EXPECT_EQ(sub_params(nodes[3].children[0]), (json{{"kind", "metadata"}, {"name", "Copyright 2026"}}));
-    app.session.library.prefs.metadata_presets.clear();
+    app.session().library.prefs.metadata_presets.clear();
     EXPECT_EQ(sub_labels(tidy(sub_children(app, "Metadata Preset"))), (std::vector<std::string>{"Save Metadata Preset…"}));
 }
 

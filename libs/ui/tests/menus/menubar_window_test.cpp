@@ -107,12 +107,12 @@ TEST(InWindowBar, ChoosingAnItemRunsItAndCloses) {
     f->frame();
     EXPECT_EQ(f->sent_of("photo.rate"), (std::vector<testing_support::Sent>{{"photo.rate", {{"rating", 3}}}}));
     EXPECT_FALSE(f->has("menu_level:1")) << "the menu closed";
-    EXPECT_EQ(f->app.session.library.catalog.find_photo(zm::PhotoId{1})->rating, 3);
+    EXPECT_EQ(f->app.session().library.catalog.find_photo(zm::PhotoId{1})->rating, 3);
 }
 
 TEST(InWindowBar, EscapeClosesTheOpenMenuAndKeepsTheView) {
     auto f = menu_bar_app();
-    f->app.state.view = state::ViewMode::Detail;
+    f->app.state().view = state::ViewMode::Detail;
     f->click("menu:Photo");
     f->frame();
     f->hover("menusub:Set Rating");
@@ -125,9 +125,9 @@ TEST(InWindowBar, EscapeClosesTheOpenMenuAndKeepsTheView) {
     };
     escape();
     EXPECT_FALSE(f->has("menu_level:1")) << "the menu and its sub-menu closed";
-    EXPECT_EQ(f->app.state.view, state::ViewMode::Detail) << "the Escape that closed the menu did nothing more";
+    EXPECT_EQ(f->app.state().view, state::ViewMode::Detail) << "the Escape that closed the menu did nothing more";
     escape();
-    EXPECT_EQ(f->app.state.view, state::ViewMode::PhotoGrid) << "the next Escape goes back";
+    EXPECT_EQ(f->app.state().view, state::ViewMode::PhotoGrid) << "the next Escape goes back";
 }
 
 TEST(InWindowBar, AFailingExportShowsItsErrorBriefly) {
@@ -144,9 +144,9 @@ TEST(InWindowBar, AFailingExportShowsItsErrorBriefly) {
     const kit::WidgetInfo* item = drawn_within(*f, "menu_level:2", "JPEG (Small)");
     ASSERT_TRUE(item);
     f->click_at(item->rect.center().x, item->rect.center().y);
-    ASSERT_TRUE(f->app.state.runtime.toast);
-    EXPECT_EQ(f->app.state.runtime.toast->text, "the folder is gone");
-    EXPECT_NEAR(f->app.state.runtime.toast->until - f->app.input_time(), 1.4, 0.05);
+    ASSERT_TRUE(f->app.state().runtime.toast);
+    EXPECT_EQ(f->app.state().runtime.toast->text, "the folder is gone");
+    EXPECT_NEAR(f->app.state().runtime.toast->until - f->app.input_time(), 1.4, 0.05);
 }
 
 TEST(InWindowBar, TallSubmenuScrollsByItsArrows) {

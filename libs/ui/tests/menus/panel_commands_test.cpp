@@ -29,7 +29,7 @@ TEST_P(PanelCommands, AnswerAndChangeOnlyTheirState) {
 }
 
 const auto paint_keyword = [](std::optional<std::string> keyword) {
-    return [keyword](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.keyword_painter, keyword); };
+    return [keyword](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.keyword_painter, keyword); };
 };
 
 // clang-format off
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, PanelCommands, testing::Values(
     CommandCase{"done_on_the_red_eye_tab", "tool.done", "{}", R"({"right": "redEye"})", "null", "", R"({"right": "edit"})"},
     CommandCase{"done_on_the_edit_tab_does_nothing", "tool.done", "{}", R"({"tool": "wbPicker"})", "null", ""},
     CommandCase{"done_with_a_dialog_open_does_nothing", "tool.done", "{}", R"({"right": "masking", "tool": "brush"})",
-                "null", "", "{}", [](ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); }},
+                "null", "", "{}", [](ZorvaApp& app) { app.state().dialog = state::Dialog(state::dialogs::About{}); }},
     CommandCase{"the_prefix_alone", "tool.", "{}", "{}", "", "unknown tool ``"},
     CommandCase{"a_name_in_capitals", "tool.Brush", "{}", "{}", "", "unknown tool `Brush`"},
     CommandCase{"an_unknown_name", "tool.lasso", R"({"new": true})", "{}", "", "unknown tool `lasso`"},
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Tools, PanelCommands, testing::Values(
                 R"({"view": "squareGrid"})", R"({"keyword": "Sky"})", "", "{}", {}, paint_keyword("Sky"),
                 "Painting \u201cSky\u201d: click photos to add or remove it \u00b7 Esc stops"},
     CommandCase{"keyword_painter_stops", "tool.keywordPainter", R"({"keyword": "  "})", "{}", R"({"keyword": null})", "",
-                "{}", [](ZorvaApp& app) { app.state.runtime.library.keyword_painter = "Sky"; }, paint_keyword(std::nullopt)},
+                "{}", [](ZorvaApp& app) { app.state().runtime.library.keyword_painter = "Sky"; }, paint_keyword(std::nullopt)},
     CommandCase{"keyword_painter_without_a_keyword", "tool.keywordPainter", R"({"keyword": 4})", "{}",
                 R"({"keyword": null})", "", "{}", {}, paint_keyword(std::nullopt)}),
     testing_support::case_name);
@@ -133,16 +133,16 @@ INSTANTIATE_TEST_SUITE_P(Brush, PanelCommands, testing::Values(
 
 TEST(BrushSteps, FiveLargerStepsAndTheSmallerFactorInThirtyTwoBits) {
     auto app = demo_app();
-    app.state.brush_size = 0.1f;
+    app.state().brush_size = 0.1f;
     json last;
     for (int i = 0; i < 5; ++i) last = *app.run_typed("brush.larger", json::object());
     float expected = 0.1f;
     for (int i = 0; i < 5; ++i) expected *= 1.2f;
-    EXPECT_EQ(app.state.brush_size, expected);
-    EXPECT_NEAR(app.state.brush_size, 0.249, 1e-3);
+    EXPECT_EQ(app.state().brush_size, expected);
+    EXPECT_NEAR(app.state().brush_size, 0.249, 1e-3);
     EXPECT_EQ(last["size"], zorva::json::to_value(expected)) << "the answer is the 32-bit value's shortest text";
     ASSERT_TRUE(app.run_typed("brush.smaller", json::object()));
-    EXPECT_EQ(app.state.brush_size, expected * 0.8333333f);
+    EXPECT_EQ(app.state().brush_size, expected * 0.8333333f);
     EXPECT_EQ(0.8333333f, 1.0f / 1.2f) << "the 32-bit float nearest 1/1.2";
 }
 
@@ -152,19 +152,19 @@ TEST(BrushSteps, ASelectedSpotFollowsTheChangedValueOnly) {
     testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "spot.update") sent.emplace_back(id, params);
     });
-    app.state.right = state::RightPanel::Remove;
+    app.state().right = state::RightPanel::Remove;
     ASSERT_TRUE(app.run_typed("brush.larger", json::object()));
     EXPECT_TRUE(sent.empty()) << "no spot selected";
-    app.session.library.active_spot = 0;
-    const auto brush = app.state.brush_size;
+    app.session().library.active_spot = 0;
+    const auto brush = app.state().brush_size;
     ASSERT_TRUE(app.run_typed("brush.larger", json::object())) << "the spot command's error is dropped";
     ASSERT_TRUE(app.run_typed("brush.featherMore", json::object()));
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].second, (json{{"size", zorva::json::to_value(app.state.remove_size)}}));
+    EXPECT_EQ(sent[0].second, (json{{"size", zorva::json::to_value(app.state().remove_size)}}));
     EXPECT_EQ(sent[1].second, (json{{"feather", 60}}));
-    EXPECT_EQ(app.state.brush_size, brush) << "the mask brush stays";
+    EXPECT_EQ(app.state().brush_size, brush) << "the mask brush stays";
     // Off the Remove tab the mask brush steps and no spot is told.
-    app.state.right = state::RightPanel::Masking;
+    app.state().right = state::RightPanel::Masking;
     ASSERT_TRUE(app.run_typed("brush.smaller", json::object()));
     EXPECT_EQ(sent.size(), 2u);
 }

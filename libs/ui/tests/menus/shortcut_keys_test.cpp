@@ -92,7 +92,7 @@ struct KeyFrames {
     double time = 0;
 
     KeyFrames() {
-        app.state.settings.ask_before_delete = false;
+        app.state().settings.ask_before_delete = false;
         frame();
         frame();
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
@@ -108,17 +108,17 @@ struct KeyFrames {
         gui.frame(app, time, std::move(events));
     }
     void apply(const Setup& s) {
-        app.state.view = s.view;
-        app.state.right = s.right;
-        app.state.fullscreen = s.fullscreen;
-        app.state.auto_advance = s.auto_advance;
-        app.state.settings.keymap = s.keymap;
-        if (s.masked) app.session.library.active_mask = 1;
+        app.state().view = s.view;
+        app.state().right = s.right;
+        app.state().fullscreen = s.fullscreen;
+        app.state().auto_advance = s.auto_advance;
+        app.state().settings.keymap = s.keymap;
+        if (s.masked) app.session().library.active_mask = 1;
         frame();
         // Set after the frame: the show's own frame work would end a show of nothing.
-        if (s.slideshow) app.state.slideshow = panels::slideshow::Run{};
+        if (s.slideshow) app.state().slideshow = panels::slideshow::Run{};
         sent.clear();
-        app.state.runtime.toast.reset();
+        app.state().runtime.toast.reset();
     }
     // The frame with the presses; what it sent.
     std::vector<Sent> press(const std::vector<Press>& presses, const std::vector<std::string>& claimed = {}) {
@@ -129,8 +129,8 @@ struct KeyFrames {
         frame(std::move(events));
         return sent;
     }
-    std::uint64_t active() { return app.session.active()->value; }
-    std::uint64_t visible(std::size_t i) { return app.session.visible()[i].value; }
+    std::uint64_t active() { return app.session().active()->value; }
+    std::uint64_t visible(std::size_t i) { return app.session().visible()[i].value; }
 };
 
 json none() { return json::object(); }
@@ -255,16 +255,16 @@ TEST(ShortcutKeys, EachCaseRunsItsCommands) {
         SCOPED_TRACE(c.name);
         KeyFrames f;
         f.apply(c.setup);
-        const auto before = f.app.session.active();
+        const auto before = f.app.session().active();
         EXPECT_EQ(f.press(c.presses, c.setup.claimed), c.sent);
-        const auto& visible = f.app.session.visible();
+        const auto& visible = f.app.session().visible();
         const auto at = std::ranges::find(visible, *before);
         ASSERT_NE(at, visible.end());
         ASSERT_NE(at + 1, visible.end()) << "the demo's active photo has one after it";
-        EXPECT_EQ(f.app.session.active(), c.advances ? std::optional(*(at + 1)) : before);
+        EXPECT_EQ(f.app.session().active(), c.advances ? std::optional(*(at + 1)) : before);
         if (c.toast) {
-            ASSERT_TRUE(f.app.state.runtime.toast);
-            EXPECT_TRUE(f.app.state.runtime.toast->text.starts_with(*c.toast)) << f.app.state.runtime.toast->text;
+            ASSERT_TRUE(f.app.state().runtime.toast);
+            EXPECT_TRUE(f.app.state().runtime.toast->text.starts_with(*c.toast)) << f.app.state().runtime.toast->text;
         }
     }
 }
@@ -272,14 +272,14 @@ TEST(ShortcutKeys, EachCaseRunsItsCommands) {
 TEST(ShortcutKeys, GridKeysSelectByTheVisibleList) {
     KeyFrames f;
     f.apply({.view = ViewMode::PhotoGrid});
-    const std::size_t count = f.app.session.visible().size();
+    const std::size_t count = f.app.session().visible().size();
     ASSERT_GT(count, 2u);
     EXPECT_EQ(f.press({{"Home"}}), (std::vector<Sent>{{"library.select", {{"ids", {f.visible(0)}}, {"active", f.visible(0)}}}}));
     EXPECT_EQ(f.press({{"End"}}),
               (std::vector<Sent>{{"library.select", {{"ids", {f.visible(count - 1)}}, {"active", f.visible(count - 1)}}}}));
     // The answers change nothing: the active photo is where the demo put it.
-    const auto& visible = f.app.session.visible();
-    const auto at = std::ranges::find(visible, *f.app.session.active()) - visible.begin();
+    const auto& visible = f.app.session().visible();
+    const auto at = std::ranges::find(visible, *f.app.session().active()) - visible.begin();
     ASSERT_LT(at, static_cast<std::ptrdiff_t>(count));
     const auto right = f.press({{"Right", "s"}});
     if (at + 1 < static_cast<std::ptrdiff_t>(count))
@@ -305,9 +305,9 @@ TEST(ShortcutKeys, CompareAndSurveyAimAtTheActivePhotoAndStepThemselves) {
         const auto flagged = f.press({{"`"}});
         ASSERT_FALSE(flagged.empty());
         EXPECT_EQ(flagged.front(), (Sent{"photo.cycleFlag", {{"ids", {active}}}}));
-        ASSERT_TRUE(f.app.state.runtime.toast);
-        const auto flag = f.app.session.library.catalog.find_photo(*f.app.session.active())->flag;
-        EXPECT_EQ(f.app.state.runtime.toast->text, flag == catalog::model::Flag::Pick     ? "Flagged as Pick"
+        ASSERT_TRUE(f.app.state().runtime.toast);
+        const auto flag = f.app.session().library.catalog.find_photo(*f.app.session().active())->flag;
+        EXPECT_EQ(f.app.state().runtime.toast->text, flag == catalog::model::Flag::Pick     ? "Flagged as Pick"
                                                    : flag == catalog::model::Flag::Reject ? "Flagged as Reject"
                                                                                           : "Unflagged");
         for (const auto& s : f.press({{"Right"}})) EXPECT_NE(s.id, "library.next");
@@ -348,17 +348,17 @@ TEST(ShortcutKeys, EveryFixedKeyGivesWayToAnOverrideOnItsChord) {
 TEST(ShortcutKeys, DialogsHoldTheKeysAndOnlyTheShortcutEditorKeepsItsRecording) {
     KeyFrames f;
     f.app.shortcut_state().recording = "photo.pick";
-    f.app.state.dialog = state::dialogs::KeyboardShortcuts{};
+    f.app.state().dialog = state::dialogs::KeyboardShortcuts{};
     // The editor records the key: no command of the key runs, only the assignment.
     EXPECT_EQ(f.press({{"G"}}),
               (std::vector<Sent>{{"app.setShortcut", nlohmann::json{{"id", "photo.pick"}, {"shortcut", "G"}}}}));
     EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
     f.app.shortcut_state().recording = "photo.pick";
-    f.app.state.dialog = state::dialogs::About{};
+    f.app.state().dialog = state::dialogs::About{};
     EXPECT_TRUE(f.press({{"G"}}).empty());
     EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
     f.app.shortcut_state().recording = "photo.pick";
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     EXPECT_EQ(f.press({{"G"}}), (std::vector<Sent>{{"view.gridToggle", none()}}));
     EXPECT_EQ(f.app.shortcut_state().recording, std::nullopt);
 }
@@ -377,7 +377,7 @@ TEST(ShortcutKeys, AFocusedTextFieldTypesTheLetter) {
 TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
     KeyFrames f;
     f.apply({.view = ViewMode::PhotoGrid});
-    ASSERT_TRUE(f.app.state.docking);
+    ASSERT_TRUE(f.app.state().docking);
     // The first of the frame's focusable widgets that belongs to the dock's chrome.
     const std::vector<kit::Id> order = f.app.kit->focus_order();
     for (const kit::Id id : order) {
@@ -435,7 +435,7 @@ TEST(ShortcutKeys, WhoOwnsTheKeyboard) {
 
 TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
     KeyFrames f;
-    f.app.state.filter_bar = true;
+    f.app.state().filter_bar = true;
     f.apply({.view = ViewMode::PhotoGrid});
     const auto button = std::ranges::find(f.app.widget_registry, "button:filterPresets", &NamedRect::name);
     ASSERT_NE(button, f.app.widget_registry.end());

@@ -30,14 +30,14 @@ TEST_P(ViewCommands, AnswerAndChangeOnlyTheirState) {
 }
 
 const auto lights = [](state::LightsOut mode) {
-    return [mode](ZorvaApp& app) { EXPECT_EQ(app.state.lights_out, mode); };
+    return [mode](ZorvaApp& app) { EXPECT_EQ(app.state().lights_out, mode); };
 };
 
 // A show playing over the demo library.
 const auto start_show = [](ZorvaApp& app) {
     ASSERT_TRUE(app.run_typed("view.slideshow", json::object()));
 };
-const auto show_dropped = [](ZorvaApp& app) { EXPECT_FALSE(app.state.slideshow); };
+const auto show_dropped = [](ZorvaApp& app) { EXPECT_FALSE(app.state().slideshow); };
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
@@ -55,40 +55,40 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"survey_of_the_active_photo", "view.survey", "{}", "{}", R"({"photos": 1})", "", R"({"view": "survey"})"},
     CommandCase{"people_remembers_the_person_shown", "view.people", "{}", "{}", "?", "", R"({"view": "people"})",
                 [](ZorvaApp& app) {
-                    app.state.runtime.library.shown_person = "Ann";
-                    app.state.runtime.library.return_to_person = {{"Ann", 3}};
+                    app.state().runtime.library.shown_person = "Ann";
+                    app.state().runtime.library.return_to_person = {{"Ann", 3}};
                 },
                 [](ZorvaApp& app) {
-                    EXPECT_FALSE(app.state.runtime.library.shown_person);
-                    EXPECT_EQ(app.state.runtime.library.last_person, "Ann");
-                    EXPECT_FALSE(app.state.runtime.library.return_to_person);
+                    EXPECT_FALSE(app.state().runtime.library.shown_person);
+                    EXPECT_EQ(app.state().runtime.library.last_person, "Ann");
+                    EXPECT_FALSE(app.state().runtime.library.return_to_person);
                 }},
     CommandCase{"person_trimmed", "view.person", R"({"name": " \u00a0Ann Lee\t"})", "{}", R"({"person": "Ann Lee"})", "",
-                R"({"view": "people"})", {}, [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.shown_person, "Ann Lee"); }},
+                R"({"view": "people"})", {}, [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.shown_person, "Ann Lee"); }},
     CommandCase{"person_blank", "view.person", R"({"name": "  "})", "{}", "", "view.person: missing `name`"},
     CommandCase{"person_not_a_text", "view.person", R"({"name": 5})", "{}", "", "view.person: missing `name`"},
     CommandCase{"person_missing", "view.person", "{}", "{}", "", "view.person: missing `name`"},
     CommandCase{"focus_search", "view.focusSearch", "{}", "{}", "null", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.search_focus_request); }},
+                [](ZorvaApp& app) { EXPECT_TRUE(app.state().runtime.search_focus_request); }},
     CommandCase{"slideshow_plays_full_screen", "view.slideshow", R"({"seed": 7})", "{}", "?", "",
-                R"({"fullscreen": true})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state.slideshow); },
+                R"({"fullscreen": true})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state().slideshow); },
                 "Slideshow · Space pauses · Esc ends"},
     CommandCase{"slideshow_step_without_a_show", "slideshow.next", "{}", "{}", "", "no slideshow is playing"},
     CommandCase{"slideshow_next", "slideshow.next", "{}", "{}", "?", "", "{}", start_show,
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.state.slideshow);
-                    EXPECT_EQ(app.state.slideshow->playback.position, 1u);
+                    ASSERT_TRUE(app.state().slideshow);
+                    EXPECT_EQ(app.state().slideshow->playback.position, 1u);
                 }},
     CommandCase{"slideshow_pause", "slideshow.togglePause", "{}", "{}", "?", "", "{}", start_show,
-                [](ZorvaApp& app) { EXPECT_TRUE(app.state.slideshow->playback.paused); }},
+                [](ZorvaApp& app) { EXPECT_TRUE(app.state().slideshow->playback.paused); }},
     CommandCase{"slideshow_end", "slideshow.end", "{}", "{}", "null", "", R"({"fullscreen": false})", start_show,
                 show_dropped},
     CommandCase{"slideshow_options", "view.slideshowOptions", "{}", "{}", "null", "", "{}",
-                [](ZorvaApp& app) { app.state.dialog = state::Dialog(state::dialogs::About{}); },
+                [](ZorvaApp& app) { app.state().dialog = state::Dialog(state::dialogs::About{}); },
                 [](ZorvaApp& app) {
-                    ASSERT_TRUE(app.state.dialog);
-                    ASSERT_TRUE(app.state.dialog->as<state::dialogs::Settings>());
-                    EXPECT_EQ(app.state.dialog->as<state::dialogs::Settings>()->tab, "slideshow");
+                    ASSERT_TRUE(app.state().dialog);
+                    ASSERT_TRUE(app.state().dialog->as<state::dialogs::Settings>());
+                    EXPECT_EQ(app.state().dialog->as<state::dialogs::Settings>()->tab, "slideshow");
                 }},
     CommandCase{"second_window_toggles", "view.secondWindow", R"({"show": "yes"})", "{}", R"({"show": true})", "",
                 R"({"secondWindow": true})"},
@@ -103,17 +103,17 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewCommands, testing::Values(
     CommandCase{"lights_out_steps_from_on", "view.lightsOut", "{}", "{}", R"({"lightsOut": "dim"})", "", "{}", {},
                 lights(state::LightsOut::Dim)},
     CommandCase{"lights_out_steps_from_off_to_on", "view.lightsOut", R"({"mode": 3})", "{}", R"({"lightsOut": "on"})",
-                "", "{}", [](ZorvaApp& app) { app.state.lights_out = state::LightsOut::Off; }, lights(state::LightsOut::On)},
+                "", "{}", [](ZorvaApp& app) { app.state().lights_out = state::LightsOut::Off; }, lights(state::LightsOut::On)},
     CommandCase{"lights_out_named", "view.lightsOut", R"({"mode": "off"})", "{}", R"({"lightsOut": "off"})", "", "{}",
                 {}, lights(state::LightsOut::Off)},
     CommandCase{"lights_out_in_capitals", "view.lightsOut", R"({"mode": "DIM"})", "{}", "",
                 "unknown lights-out mode: DIM (on|dim|off)", "{}", {}, lights(state::LightsOut::On)},
     CommandCase{"enter_full_screen_asks_the_opposite", "view.enterFullScreen", "{}", "{}",
                 R"({"windowFullscreen": true})", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.window_fullscreen_request, true); }},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.window_fullscreen_request, true); }},
     CommandCase{"enter_full_screen_named", "view.enterFullScreen", R"({"on": false})", "{}",
                 R"({"windowFullscreen": false})", "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.window_fullscreen_request, false); }},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.window_fullscreen_request, false); }},
     // Filters and panels.
     CommandCase{"filter_bar_on_in_the_loupe_goes_to_the_grid", "view.filterBar", "{}", "{}", R"({"filterBar": true})",
                 "", R"({"filterBar": true, "view": "photoGrid"})"},
@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(Zoom, ViewCommands, testing::Values(
     CommandCase{"out_from_800", "view.zoomOut", "{}", R"({"zoom": {"percent": 800}})", "null", "",
                 R"({"zoom": {"percent": 400}})"},
     CommandCase{"toggle_to_the_click_zoom", "view.zoomToggle", "{}", R"({"clickZoom": 200})", "null", "",
-                R"({"zoom": {"percent": 200}})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.animate_zoom); }},
+                R"({"zoom": {"percent": 200}})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state().runtime.animate_zoom); }},
     CommandCase{"toggle_back_to_fit", "view.zoomToggle", "{}", R"({"zoom": {"percent": 200}})", "null", "",
-                R"({"zoom": "fit"})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.animate_zoom); }},
+                R"({"zoom": "fit"})", {}, [](ZorvaApp& app) { EXPECT_TRUE(app.state().runtime.animate_zoom); }},
     CommandCase{"click_zoom_set", "view.clickZoom", R"({"ratio": 2})", "{}", R"({"ratio": 2})", "",
                 R"({"clickZoom": 200})"},
     CommandCase{"click_zoom_eight", "view.clickZoom", R"({"ratio": 8.0})", "{}", R"({"ratio": 8})", "",
@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Zoom, ViewCommands, testing::Values(
                 "view.clickZoom: ratio 1e+300 (1, 2, 3, 4 or 8)"},
     CommandCase{"navigate_fill_keeps_the_pan", "view.navigate", R"({"zoom": "fill"})", R"({"pan": [0.25, 0.75]})",
                 R"({"zoom": "fill", "pan": [0.25, 0.75]})", "", R"({"zoom": "fill"})",
-                [](ZorvaApp& app) { app.state.runtime.animate_zoom = true; },
-                [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.animate_zoom); }},
+                [](ZorvaApp& app) { app.state().runtime.animate_zoom = true; },
+                [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.animate_zoom); }},
     CommandCase{"navigate_pan_keeps_the_zoom", "view.navigate", R"({"pan": [0, 1]})", R"({"zoom": {"percent": 200}})",
                 R"({"zoom": {"percent": 200.0}, "pan": [0.0, 1.0]})", "", R"({"pan": [0, 1]})"},
     CommandCase{"navigate_both", "view.navigate", R"({"zoom": {"percent": 800}, "pan": [0.1, 0.2]})", "{}",

@@ -27,7 +27,7 @@ using testing_support::demo_app;
 
 TEST(ViewBack, EachPressUndoesOneLayerInItsOrder) {
     auto app = demo_app();
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.view = state::ViewMode::Detail;
     ui.right = state::RightPanel::Crop;
     ui.tool = "crop";
@@ -73,9 +73,9 @@ class ViewBackByView : public testing::TestWithParam<BackCase> {};
 
 TEST_P(ViewBackByView, GoesBackFromTheView) {
     auto app = demo_app();
-    app.state.view = GetParam().from;
+    app.state().view = GetParam().from;
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
-    EXPECT_EQ(app.state.view, GetParam().to);
+    EXPECT_EQ(app.state().view, GetParam().to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,25 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ViewBack, TheLoupeOpenedFromAPersonGoesBackToThatPersonWhileItsPhotoIsActive) {
     auto app = demo_app();
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     ASSERT_TRUE(active);
-    app.state.view = state::ViewMode::Detail;
-    app.state.runtime.library.return_to_person = {{"Ann", active->value}};
+    app.state().view = state::ViewMode::Detail;
+    app.state().runtime.library.return_to_person = {{"Ann", active->value}};
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
-    EXPECT_EQ(app.state.view, state::ViewMode::People);
-    EXPECT_EQ(app.state.runtime.library.shown_person, "Ann");
-    EXPECT_FALSE(app.state.runtime.library.return_to_person);
+    EXPECT_EQ(app.state().view, state::ViewMode::People);
+    EXPECT_EQ(app.state().runtime.library.shown_person, "Ann");
+    EXPECT_FALSE(app.state().runtime.library.return_to_person);
     // From one person's photos back to everyone.
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
-    EXPECT_FALSE(app.state.runtime.library.shown_person);
-    EXPECT_EQ(app.state.view, state::ViewMode::People);
+    EXPECT_FALSE(app.state().runtime.library.shown_person);
+    EXPECT_EQ(app.state().view, state::ViewMode::People);
 
     // Another photo active meanwhile: the grid.
-    app.state.view = state::ViewMode::Detail;
-    app.state.runtime.library.return_to_person = {{"Ann", active->value + 1000}};
+    app.state().view = state::ViewMode::Detail;
+    app.state().runtime.library.return_to_person = {{"Ann", active->value + 1000}};
     ASSERT_TRUE(app.run_typed("view.back", json::object()));
-    EXPECT_EQ(app.state.view, state::ViewMode::PhotoGrid);
-    EXPECT_FALSE(app.state.runtime.library.shown_person);
+    EXPECT_EQ(app.state().view, state::ViewMode::PhotoGrid);
+    EXPECT_FALSE(app.state().runtime.library.shown_person);
 }
 
 // ---- the registry and the arms agree ----
@@ -135,17 +135,17 @@ TEST(ViewFullScreen, LeavingFullScreenEndsThePlayingSlideshow) {
         auto app = demo_app();
         auto started = app.run_typed("view.slideshow", json{{"seed", 7}});
         ASSERT_TRUE(started) << started.error().message;
-        ASSERT_TRUE(app.state.slideshow);
-        ASSERT_TRUE(app.state.fullscreen);
+        ASSERT_TRUE(app.state().slideshow);
+        ASSERT_TRUE(app.state().fullscreen);
         ASSERT_TRUE(app.run_typed(id, json::object()));
-        EXPECT_FALSE(app.state.fullscreen) << id;
-        EXPECT_FALSE(app.state.slideshow) << id << " leaves the show playing";
+        EXPECT_FALSE(app.state().fullscreen) << id;
+        EXPECT_FALSE(app.state().slideshow) << id << " leaves the show playing";
     }
     // Turning full screen on starts no show.
     auto app = demo_app();
     ASSERT_TRUE(app.run_typed("view.fullScreenPreview", json::object()));
-    EXPECT_TRUE(app.state.fullscreen);
-    EXPECT_FALSE(app.state.slideshow);
+    EXPECT_TRUE(app.state().fullscreen);
+    EXPECT_FALSE(app.state().slideshow);
 }
 
 // ---- the zoom toggle to the focus point ----
@@ -161,7 +161,7 @@ TEST(ViewZoomToggle, ZoomToFocusPansToTheActivePhotosFocusPoint) {
     ASSERT_TRUE(session.apply_system(catalog::ops::AddPhoto{Photo::create(
         PhotoId{2}, catalog::model::Source::demo(2), "g.jpg", "JPEG", 600, 400, "2026-01-01T00:00:00")}));
     ZorvaApp app(std::move(session), Services{});
-    auto& ui = app.state;
+    auto& ui = app.state();
     ui.click_zoom = 200;
     ui.pan = {0.5f, 0.5f};
     const auto toggle = [&] {
@@ -196,14 +196,14 @@ TEST(ViewZoomToggle, ZoomToFocusPansToTheActivePhotosFocusPoint) {
 
 TEST(ViewReference, TheActivePhotoBecomesTheReferenceAndTheNextOneTheOtherSide) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     ASSERT_GE(visible.size(), 3u);
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible[0].value})}}));
     auto answered = app.run_typed("view.reference", json::object());
     ASSERT_TRUE(answered) << answered.error().message;
     EXPECT_EQ(*answered, (json{{"reference", visible[0].value}, {"active", visible[1].value}}));
-    EXPECT_EQ(app.state.view, state::ViewMode::Reference);
-    EXPECT_EQ(app.state.runtime.library.reference, visible[0]);
+    EXPECT_EQ(app.state().view, state::ViewMode::Reference);
+    EXPECT_EQ(app.state().runtime.library.reference, visible[0]);
 
     // The reference stays while it exists; another active photo keeps its selection.
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible[2].value})}}));
@@ -211,13 +211,13 @@ TEST(ViewReference, TheActivePhotoBecomesTheReferenceAndTheNextOneTheOtherSide) 
     EXPECT_EQ(*answered, (json{{"reference", visible[0].value}, {"active", visible[2].value}}));
 
     // The last photo as the reference: the one before it.
-    app.state.runtime.library.reference.reset();
+    app.state().runtime.library.reference.reset();
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible.back().value})}}));
     answered = app.run_typed("view.reference", json::object());
     EXPECT_EQ(*answered, (json{{"reference", visible.back().value}, {"active", visible[visible.size() - 2].value}}));
 
     // A reference the catalog no longer holds gives way to the active photo.
-    app.state.runtime.library.reference = catalog::model::PhotoId{987654};
+    app.state().runtime.library.reference = catalog::model::PhotoId{987654};
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({visible[1].value})}}));
     answered = app.run_typed("view.reference", json::object());
     EXPECT_EQ((*answered)["reference"], visible[1].value);
@@ -227,26 +227,26 @@ TEST(ViewReference, OneVisiblePhotoChangesNoSelectionAndNoPhotoFails) {
     engine::Session session;
     engine::demo::load(session);
     auto app = ZorvaApp(std::move(session), Services{});
-    const auto first = app.session.visible_cloned().front();
+    const auto first = app.session().visible_cloned().front();
     // Only the first photo in view.
-    const auto photo = app.session.library.catalog.photo(first);
+    const auto photo = app.session().library.catalog.photo(first);
     ASSERT_TRUE(photo);
     ASSERT_TRUE(app.run_typed("library.select", json{{"ids", json::array({first.value})}}));
     ASSERT_TRUE(app.run_typed("library.filter", json{{"text", photo->file_name}}));
-    ASSERT_EQ(app.session.visible_cloned(), std::vector{first});
-    const auto selection = app.session.library.view.selection;
+    ASSERT_EQ(app.session().visible_cloned(), std::vector{first});
+    const auto selection = app.session().library.view.selection;
     auto answered = app.run_typed("view.reference", json::object());
     ASSERT_TRUE(answered) << answered.error().message;
     EXPECT_EQ(*answered, (json{{"reference", first.value}, {"active", first.value}}));
-    EXPECT_EQ(app.session.library.view.selection, selection);
+    EXPECT_EQ(app.session().library.view.selection, selection);
 
     auto empty = ZorvaApp(engine::Session{}, Services{});
-    const auto before = empty.state.to_value();
+    const auto before = empty.state().to_value();
     auto refused = empty.run_typed("view.reference", json::object());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "select a photo to use as the reference");
-    EXPECT_EQ(empty.state.to_value(), before);
-    EXPECT_FALSE(empty.state.runtime.library.reference);
+    EXPECT_EQ(empty.state().to_value(), before);
+    EXPECT_FALSE(empty.state().runtime.library.reference);
 }
 
 // ---- the rating filter through the engine ----
@@ -267,7 +267,7 @@ TEST(ViewFilterStars, SendsTheRatingOrSwitchesItOff) {
                                        json{{"rating", 3}, {"ratingOp", "exactly"}},
                                        json{{"rating", 3}, {"ratingOp", "atLeast"}},
                                        json{{"rating", 5}, {"ratingOp", "atLeast"}}}));
-    EXPECT_EQ(app.session.library.view.filter.rating, 5);
+    EXPECT_EQ(app.session().library.view.filter.rating, 5);
     // Ids past the five are no UI command: the engine answers them.
     auto other = app.run_typed("view.filterStars6", json::object());
     ASSERT_FALSE(other);

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(SoftProof, SetupCommands, testing::Values(
                 R"(view.softProof: unknown space "cmyk \"1\"" (srgb|displayP3|adobeRgb|proPhoto|rec2020))"},
     CommandCase{"intent_relative", "view.softProof", R"({"intent": "RelativeColorimetric"})", "{}",
                 zorva::json::dump_text(proof_answer({{"intent", "relative"}})), "", "{}", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.proof_intent.kind, codecs::proof::ProofIntent::RelativeColorimetric); }},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.proof_intent.kind, codecs::proof::ProofIntent::RelativeColorimetric); }},
     CommandCase{"intent_number", "view.softProof", R"({"intent": 3})", "{}", "",
                 "view.softProof: intent must be perceptual or relative"},
     CommandCase{"intent_null", "view.softProof", R"({"intent": null})", "{}", "",
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(LayoutImage, SetupCommands, testing::Values(
     CommandCase{"choose_a_path", "view.chooseLayoutImage", R"({"path": " /pictures/grid.png\n"})", "{}",
                 R"({"layoutImage": {"path": "/pictures/grid.png", "show": true, "opacity": 1.0, "matte": 0.0}})", "",
                 R"({"layoutImage": {"path": "/pictures/grid.png", "show": true}})", {},
-                [](ZorvaApp& app) { EXPECT_EQ(app.state.layout_image.generation, 1u); }, "Layout Image On"},
+                [](ZorvaApp& app) { EXPECT_EQ(app.state().layout_image.generation, 1u); }, "Layout Image On"},
     CommandCase{"choose_without_any_chooser", "view.chooseLayoutImage", "{}", "{}", "",
                 "no file dialog on this platform; supply path"},
     CommandCase{"show_without_an_image_asks_for_one", "view.layoutImage", "{}", "{}", "",
@@ -255,18 +255,18 @@ TEST(SoftProofProfile, LoadsReloadsWithANewIntentAndGivesWayToANamedSpace) {
     EXPECT_EQ(named["path"], profile.string());
     EXPECT_EQ(named["name"], "Display P3") << "the profile's description";
     EXPECT_EQ((*loaded)["on"], false) << "setting a profile leaves proofing as it was";
-    const auto perceptual = app.state.proof.profile;
+    const auto perceptual = app.state().proof.profile;
     ASSERT_TRUE(perceptual);
     EXPECT_NE(*perceptual, 0u);
     EXPECT_EQ(*perceptual, engine::proof::load(profile.string(), {}, false)->key);
 
     // A new intent loads the profile again: another table, another handle.
     ASSERT_TRUE(app.run_typed("view.softProof", json{{"intent", "relative"}}));
-    ASSERT_TRUE(app.state.proof.profile);
-    EXPECT_NE(*app.state.proof.profile, *perceptual);
-    EXPECT_EQ(app.state.runtime.proof_profile->path, profile.string());
+    ASSERT_TRUE(app.state().proof.profile);
+    EXPECT_NE(*app.state().proof.profile, *perceptual);
+    EXPECT_EQ(app.state().runtime.proof_profile->path, profile.string());
     ASSERT_TRUE(app.run_typed("view.softProof", json{{"intent", "perceptual"}}));
-    EXPECT_EQ(app.state.proof.profile, perceptual) << "the same choices give the same handle";
+    EXPECT_EQ(app.state().proof.profile, perceptual) << "the same choices give the same handle";
 
     // A profile that does not load keeps the one loaded, after the steps before it.
     std::ofstream(dir.path / "broken.icc") << "not a profile";
@@ -274,9 +274,9 @@ TEST(SoftProofProfile, LoadsReloadsWithANewIntentAndGivesWayToANamedSpace) {
     auto refused = app.run_typed("view.softProof", json{{"paperInk", true}, {"profile", " " + broken + " "}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "view.softProof: " + broken + ": not a valid ICC profile");
-    EXPECT_TRUE(app.state.proof_paper_ink);
-    EXPECT_EQ(app.state.proof.profile, perceptual);
-    EXPECT_EQ(app.state.runtime.proof_profile->path, profile.string());
+    EXPECT_TRUE(app.state().proof_paper_ink);
+    EXPECT_EQ(app.state().proof.profile, perceptual);
+    EXPECT_EQ(app.state().runtime.proof_profile->path, profile.string());
     const auto missing = (dir.path / "missing.icc").string();
     refused = app.run_typed("view.softProof", json{{"profile", missing}});
     ASSERT_FALSE(refused);
@@ -286,15 +286,15 @@ TEST(SoftProofProfile, LoadsReloadsWithANewIntentAndGivesWayToANamedSpace) {
     auto named_space = app.run_typed("view.softProof", json{{"space", "srgb"}});
     ASSERT_TRUE(named_space);
     EXPECT_EQ((*named_space)["profile"], nullptr);
-    EXPECT_FALSE(app.state.runtime.proof_profile);
-    EXPECT_FALSE(app.state.proof.profile.value_or(0));
+    EXPECT_FALSE(app.state().runtime.proof_profile);
+    EXPECT_FALSE(app.state().proof.profile.value_or(0));
 
     // And null drops it too.
     ASSERT_TRUE(app.run_typed("view.softProof", json{{"profile", profile.string()}}));
-    EXPECT_TRUE(app.state.runtime.proof_profile);
+    EXPECT_TRUE(app.state().runtime.proof_profile);
     ASSERT_TRUE(app.run_typed("view.softProof", json{{"profile", nullptr}}));
-    EXPECT_FALSE(app.state.runtime.proof_profile);
-    EXPECT_FALSE(app.state.proof.profile.value_or(0));
+    EXPECT_FALSE(app.state().runtime.proof_profile);
+    EXPECT_FALSE(app.state().proof.profile.value_or(0));
 }
 
 TEST(SoftProofProfile, TheLoaderTrimsNamesAfterTheStemAndHoldsToTheCap) {
@@ -360,7 +360,7 @@ TEST(LayoutImagePicker, ShowingWithoutAnImageAsksAndTheAnswerRunsTheCommandAgain
     EXPECT_EQ(picker->asked[0].title, "Choose Layout Image\u2026");
     EXPECT_EQ(picker->asked[0].filter_name, "PNG");
     EXPECT_EQ(picker->asked[0].extensions, std::vector<std::string>{"png"});
-    EXPECT_FALSE(app.state.layout_image.show);
+    EXPECT_FALSE(app.state().layout_image.show);
     EXPECT_EQ(control::inspect(app)["fileDialogs"], json::array({"view.chooseLayoutImage"}));
     // Asked again while it is open: the same dialog.
     ASSERT_TRUE(app.run_typed("view.chooseLayoutImage", json::object()));
@@ -368,19 +368,19 @@ TEST(LayoutImagePicker, ShowingWithoutAnImageAsksAndTheAnswerRunsTheCommandAgain
 
     picker->answers[0].send({" /pictures/grid.png "});
     pick::poll(app, *app.kit);
-    EXPECT_EQ(app.state.layout_image.path, "/pictures/grid.png");
-    EXPECT_TRUE(app.state.layout_image.show);
-    EXPECT_EQ(app.state.layout_image.generation, 1u);
+    EXPECT_EQ(app.state().layout_image.path, "/pictures/grid.png");
+    EXPECT_TRUE(app.state().layout_image.show);
+    EXPECT_EQ(app.state().layout_image.generation, 1u);
     EXPECT_TRUE(app.picks().empty());
 
     // The same path chosen twice loads it twice.
     ASSERT_TRUE(app.run_typed("view.chooseLayoutImage", json{{"path", "/pictures/grid.png"}}));
-    EXPECT_EQ(app.state.layout_image.generation, 2u);
+    EXPECT_EQ(app.state().layout_image.generation, 2u);
     // Cancelled: nothing runs.
     ASSERT_TRUE(app.run_typed("view.chooseLayoutImage", json::object()));
     picker->answers[1].send({});
     pick::poll(app, *app.kit);
-    EXPECT_EQ(app.state.layout_image.generation, 2u);
+    EXPECT_EQ(app.state().layout_image.generation, 2u);
 }
 
 TEST(LayoutImagePicker, AnImmediateChooserAnswersAtOnceOrIsCancelled) {
@@ -397,7 +397,7 @@ TEST(LayoutImagePicker, AnImmediateChooserAnswersAtOnceOrIsCancelled) {
     auto cancelled = app.run_typed("view.chooseLayoutImage", json::object());
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(*cancelled, json(nullptr));
-    EXPECT_EQ(app.state.layout_image.generation, 1u);
+    EXPECT_EQ(app.state().layout_image.generation, 1u);
 }
 
 TEST(Appearance, TheObjectComesFromTheSettings) {

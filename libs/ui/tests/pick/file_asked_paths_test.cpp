@@ -107,7 +107,7 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     auto app = with_picker(picker);
     stand_in(app, "photo.relink", json::object());
     stand_in(app, "photo.autoTagTracklog", zorva::json::parse_text(TAGGED));
-    app.state.dialog = state::Dialog(kinds::About{});
+    app.state().dialog = state::Dialog(kinds::About{});
     auto asked = app.run_typed(c.id, zorva::json::parse_text(c.params));
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, json(nullptr));
@@ -118,7 +118,7 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     EXPECT_EQ(request.filter_name, c.request.filter_name);
     EXPECT_EQ(request.extensions, c.request.extensions);
     EXPECT_FALSE(app.scan);
-    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
+    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
 
     std::vector<json> ran;
     testing_support::record_commands(app, [&](std::string_view id, const json& params) {
@@ -142,13 +142,13 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     ASSERT_TRUE(app.run_typed(c.id, zorva::json::parse_text(c.params)));
     std::vector<std::string> ran;
     testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
-    const json before = app.state.to_value();
+    const json before = app.state().to_value();
     picker->answers.at(0).send({});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(app.picks().empty());
-    EXPECT_EQ(app.state.to_value(), before);
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_EQ(app.state().to_value(), before);
+    EXPECT_FALSE(app.state().runtime.toast);
     EXPECT_FALSE(app.scan);
 }
 
@@ -185,9 +185,9 @@ TEST(AskedPathsErrors, AnErrorAfterThePickShowsAsAToast) {
     ASSERT_EQ(picker->asked.size(), 1u);
     picker->answers[0].send({"/new/readme.txt"});
     pick::poll(app, *app.kit);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "the file is not a photo");
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 6.0);
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "the file is not a photo");
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 6.0);
 }
 
 TEST(AskedPathsErrors, TheTracklogPromptsOKRunsItWithTheTimeZone) {
@@ -202,15 +202,15 @@ TEST(AskedPathsErrors, TheTracklogPromptsOKRunsItWithTheTimeZone) {
     picker->answers.at(0).send({"/gps/day.gpx"});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(tagged.empty()) << "nothing is tagged before the time zone is known";
-    ASSERT_TRUE(app.state.dialog);
-    ASSERT_TRUE(app.state.dialog->as<kinds::Prompt>());
+    ASSERT_TRUE(app.state().dialog);
+    ASSERT_TRUE(app.state().dialog->as<kinds::Prompt>());
     // OK with an empty field: UTC.
-    auto confirmed = panels::dialogs::confirm_dialog(app, *app.state.dialog);
+    auto confirmed = panels::dialogs::confirm_dialog(app, *app.state().dialog);
     ASSERT_TRUE(confirmed) << confirmed.error();
     ASSERT_EQ(tagged.size(), 1u);
     EXPECT_EQ(tagged[0], (json{{"ids", {4}}, {"path", "/gps/day.gpx"}, {"offset", ""}}));
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "Tagged 2 photos from the tracklog");
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "Tagged 2 photos from the tracklog");
 }
 
 TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {

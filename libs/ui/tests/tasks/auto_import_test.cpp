@@ -40,7 +40,7 @@ struct Watched {
             return answer;
         });
         std::ofstream(folder / "new.jpg") << "jpeg";
-        app.session.library.auto_import_folder = folder.path();
+        app.session().library.auto_import_folder = folder.path();
     }
     void at(double time) {
         shell::Frame frame;
@@ -53,7 +53,7 @@ TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     Watched w;
     w.at(0.0);
     EXPECT_TRUE(w.app.tasks().is_running(auto_import::NAME));
-    EXPECT_TRUE(w.app.session.activity.list().empty());
+    EXPECT_TRUE(w.app.session().activity.list().empty());
     w.at(0.5);  // the first look's answer
     ASSERT_EQ(w.scans.size(), 1u);
     const auto modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -68,7 +68,7 @@ TEST(AutoImport, LooksAtItsFolderEveryThreeSecondsWithoutAnActivityEntry) {
     w.at(3.1);
     EXPECT_EQ(w.scans.size(), 2u);
     // Without a folder, nothing.
-    w.app.session.library.auto_import_folder.reset();
+    w.app.session().library.auto_import_folder.reset();
     w.at(10.0);
     w.at(10.1);
     EXPECT_EQ(w.scans.size(), 2u);
@@ -109,7 +109,7 @@ TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
     });
     auto_import::finish(w.app, auto_import::Listing{{"/a.jpg", 1}});
     EXPECT_FALSE(w.app.import_task);
-    EXPECT_FALSE(w.app.state.runtime.toast);  // dropped silently
+    EXPECT_FALSE(w.app.state().runtime.toast);  // dropped silently
 }
 
 // ---- with the engine's own scan and import ----
@@ -122,7 +122,7 @@ struct WatchedLibrary : ImportLibrary {
 
     WatchedLibrary() {
         fs::create_directories(watched);
-        const auto set = app.session.execute("library.autoImport", json{{"folder", watched.string()}});
+        const auto set = app.session().execute("library.autoImport", json{{"folder", watched.string()}});
         EXPECT_TRUE(set) << (set ? "" : set.error().message());
     }
     // One look at the folder, its answer taken as the check's completion takes it.
@@ -130,7 +130,7 @@ struct WatchedLibrary : ImportLibrary {
     // Frames until the import slot is empty, at one input time just after a look, so that the
     // frame loop starts no look of its own.
     bool settled() {
-        app.state.runtime.last_auto_import = time;
+        app.state().runtime.last_auto_import = time;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (app.import_task) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -142,7 +142,7 @@ struct WatchedLibrary : ImportLibrary {
         return !app.tasks().is_running(auto_import::NAME);
     }
     bool in_catalog(const fs::path& file) const {
-        for (const auto& [id, photo] : app.session.library.catalog.photos())
+        for (const auto& [id, photo] : app.session().library.catalog.photos())
             if (const auto* source = photo->source.as_file(); source && source->path == file.string()) return true;
         return false;
     }
@@ -151,9 +151,9 @@ struct WatchedLibrary : ImportLibrary {
 TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     WatchedLibrary w;
     const fs::path first = testing_support::write_jpeg(w.photos / "first.jpg", "first");
-    ASSERT_TRUE(w.app.session.execute("library.import", json{{"paths", {first.string()}}, {"mode", "add"}}));
+    ASSERT_TRUE(w.app.session().execute("library.import", json{{"paths", {first.string()}}, {"mode", "add"}}));
     ASSERT_EQ(w.photo_count(), 1u);
-    const auto selected = w.app.session.library.view.selection;
+    const auto selected = w.app.session().library.view.selection;
     const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
     w.look();
     EXPECT_FALSE(w.app.import_task) << "a file seen once may still be growing";
@@ -166,7 +166,7 @@ TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     ASSERT_TRUE(w.settled());
     EXPECT_TRUE(w.in_catalog(arrived));
     EXPECT_EQ(w.photo_count(), 2u);
-    EXPECT_EQ(w.app.session.library.view.selection, selected);
+    EXPECT_EQ(w.app.session().library.view.selection, selected);
     // In the library now: no further import of it.
     w.look();
     w.look();

@@ -60,8 +60,8 @@ TEST(SyncScan, RunsOnAThreadWhileTheDialogWaits) {
     write(root / "c.jpg", "c");
 
     ASSERT_FALSE(sync::open(app, root.path().string(), "root", false));
-    ASSERT_TRUE(app.state.dialog);
-    const auto& dialog = std::get<state::dialogs::SyncFolder>(app.state.dialog->value);
+    ASSERT_TRUE(app.state().dialog);
+    const auto& dialog = std::get<state::dialogs::SyncFolder>(app.state().dialog->value);
     EXPECT_FALSE(dialog.scan) << "the frame goes on while the scan runs";
     EXPECT_TRUE(sync::scanning(app));
 
@@ -71,14 +71,14 @@ TEST(SyncScan, RunsOnAThreadWhileTheDialogWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(sync::scanning(app));
-    ASSERT_TRUE(app.state.dialog);
-    const auto& done = std::get<state::dialogs::SyncFolder>(app.state.dialog->value);
+    ASSERT_TRUE(app.state().dialog);
+    const auto& done = std::get<state::dialogs::SyncFolder>(app.state().dialog->value);
     ASSERT_TRUE(done.scan);
     EXPECT_EQ(done.scan->new_files, 1u);
     EXPECT_EQ(done.scan->missing, 1u);
     EXPECT_EQ(done.scan->duplicates, 0u);
     // The session keeps it for the synchronisation that follows.
-    const auto kept = engine::KeptScan{app.session}.take(root.path().string());
+    const auto kept = engine::KeptScan{app.session()}.take(root.path().string());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->missing.size(), 1u);
 }
@@ -90,10 +90,10 @@ TEST(SyncScan, AResultForAClosedDialogOrAnotherLibraryIsDropped) {
     ASSERT_TRUE(session.library.catalog.apply(catalog::ops::AddPhoto{photo(1, root / "a.jpg")}));
     auto app = app_with(std::move(session));
     ASSERT_FALSE(sync::open(app, root.path().string(), "root", false));
-    app.state.dialog.reset();
+    app.state().dialog.reset();
     ASSERT_TRUE(tasks::wait_for(app, *app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
-    EXPECT_FALSE(app.state.dialog);
-    EXPECT_FALSE(engine::KeptScan{app.session}.take(root.path().string()));
+    EXPECT_FALSE(app.state().dialog);
+    EXPECT_FALSE(engine::KeptScan{app.session()}.take(root.path().string()));
 }
 
 TEST(Recheck, TheBackgroundRecheckClearsARawTheDecoderNowReads) {
@@ -116,9 +116,9 @@ TEST(Recheck, TheBackgroundRecheckClearsARawTheDecoderNowReads) {
     auto app = app_with(std::move(session));
     recheck::tick(app);
     ASSERT_TRUE(tasks::wait_for(app, *app.kit, "Checking raw files", std::chrono::seconds(20)));
-    EXPECT_FALSE(app.session.library.catalog.find_photo(zm::PhotoId{1})->preview_only);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "1 raw can now be developed from its raw data");
+    EXPECT_FALSE(app.session().library.catalog.find_photo(zm::PhotoId{1})->preview_only);
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "1 raw can now be developed from its raw data");
 }
 
 }  // namespace

@@ -160,11 +160,11 @@ ZorvaApp exporting_app(const std::shared_ptr<HeldThreads>& held) {
     return app;
 }
 
-std::string toast(const ZorvaApp& app) { return app.state.runtime.toast ? app.state.runtime.toast->text : ""; }
+std::string toast(const ZorvaApp& app) { return app.state().runtime.toast ? app.state().runtime.toast->text : ""; }
 
 std::vector<engine::TaskInfo> export_rows(const ZorvaApp& app) {
     std::vector<engine::TaskInfo> rows;
-    for (auto& row : app.session.activity.list())
+    for (auto& row : app.session().activity.list())
         if (row.kind == "export") rows.push_back(row);
     return rows;
 }
@@ -197,7 +197,7 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
     EXPECT_FALSE(app.exports().running());
     EXPECT_TRUE(export_rows(app).empty()) << "the entry leaves with the job";
     EXPECT_EQ(toast(app), "Exported 3 of 3 photos");
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, panels::toast::SHORT_SECONDS);
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, panels::toast::SHORT_SECONDS);
     ASSERT_TRUE(app.exports().last());
     EXPECT_EQ((*app.exports().last())["files"].size(), 3u);
     EXPECT_EQ((*app.exports().last())["cancelled"], false);
@@ -217,7 +217,7 @@ TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
         export_task::finish(app, *app.kit, std::move(outcome), false, 1);
         EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without Denoise, which this version can't apply yet"
                                          : "Exported 1 of 1 photo");
-        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
+        EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
         EXPECT_FALSE(app.exports().report());
     }
 }
@@ -228,7 +228,7 @@ TEST(ExportJobs, ACancelStopsTheBatchAndSaysSo) {
     auto app = exporting_app(held);
     ASSERT_TRUE(app.run_typed("app.export", json{{"ids", {1, 2, 3}}, {"dir", dir.path().string()}, {"longEdge", 32},
                                                  {"format", "png"}, {"background", true}}));
-    ASSERT_TRUE(app.session.activity.cancel(export_rows(app).at(0).id));
+    ASSERT_TRUE(app.session().activity.cancel(export_rows(app).at(0).id));
     held->run_all();
     export_task::poll(app, *app.kit);
     ASSERT_TRUE(app.exports().last());
@@ -426,9 +426,9 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
                              const json& params) -> std::optional<std::expected<json, CommandError>> {
         if (id != "slideshow.export") return std::nullopt;
         engine_runs.push_back(params);
-        app.session.slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
+        app.session().slideshow_export = std::make_shared<engine::slideshow_export::ExportRun>(
             "pdf", params["path"].get<std::string>(), std::make_shared<std::atomic<bool>>(false), 1, 4,
-            app.session.library_generation());
+            app.session().library_generation());
         return json{{"taskId", 1}};
     });
     app.exports().set_slideshow_told(true);
@@ -446,13 +446,13 @@ TEST(SlideshowExportStart, APathStartsAtOnceAndTheEndIsToldOnce) {
 
     slideshow_export::poll(app);
     EXPECT_EQ(toast(app), "") << "nothing while it runs";
-    app.session.slideshow_export->store(json{{"format", "pdf"}, {"pages", 12}, {"skipped", 1}});
-    app.session.slideshow_export->finish();
+    app.session().slideshow_export->store(json{{"format", "pdf"}, {"pages", 12}, {"skipped", 1}});
+    app.session().slideshow_export->finish();
     slideshow_export::poll(app);
     EXPECT_EQ(toast(app), "Slideshow exported: 12 pages · 1 skipped (could not be rendered)");
-    app.state.runtime.toast.reset();
+    app.state().runtime.toast.reset();
     slideshow_export::poll(app);
-    EXPECT_FALSE(app.state.runtime.toast) << "told once";
+    EXPECT_FALSE(app.state().runtime.toast) << "told once";
 }
 
 // A slideshow export that ends after another library was opened is the library left's: its
@@ -462,13 +462,13 @@ TEST(SlideshowExportStart, TheEndOfARunOfALibraryLeftIsNotTold) {
     auto app = demo_app();
     std::move_only_function<void()> held;
     const json params = {{"format", "pdf"}, {"size", 64}, {"ids", {1, 2}}, {"path", (dir / "show.pdf").string()}};
-    ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session, params,
+    ASSERT_TRUE(engine::cmd::slideshow::export_with(app.session(), params,
                                                     [&](std::move_only_function<void()> body) { held = std::move(body); }));
     app.exports().set_slideshow_told(false);
-    ASSERT_TRUE(engine::LibraryFiles{app.session}.open_library(dir / "Other", false));
+    ASSERT_TRUE(engine::LibraryFiles{app.session()}.open_library(dir / "Other", false));
     std::thread(std::move(held)).join();
-    ASSERT_FALSE(app.session.slideshow_export->running());
-    ASSERT_TRUE(app.session.slideshow_export->result() && *app.session.slideshow_export->result());
+    ASSERT_FALSE(app.session().slideshow_export->running());
+    ASSERT_TRUE(app.session().slideshow_export->result() && *app.session().slideshow_export->result());
     EXPECT_TRUE(std::filesystem::is_regular_file(dir / "show.pdf"));
     slideshow_export::poll(app);
     EXPECT_EQ(toast(app), "");

@@ -471,7 +471,7 @@ TEST(ImportBodyOnDisk, CopyByMonthWithARenameTemplateLandsWhereTheExampleSaid) {
     EXPECT_TRUE(want->starts_with((f.library / "Originals").string())) << *want;
 
     const ImportDialog confirmed = *f.dialog();
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     ASSERT_TRUE(import::start(f.app, confirmed));
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(f.photo_count(), 3u);
@@ -495,7 +495,7 @@ TEST(ImportBodyHosted, DropDownsTakeClicksAndTheButtonsStayInTheWindow) {
     f.click("combo:importOrganize");
     ASSERT_TRUE(f.find("button:importOrganize-month"));
     f.click("button:importOrganize-month");
-    auto* open = f.app.state.dialog->as<state::dialogs::Import>();
+    auto* open = f.app.state().dialog->as<state::dialogs::Import>();
     ASSERT_TRUE(open);
     EXPECT_EQ(open->state->organize, "month");
     const auto* window = f.find("dialog:window");

@@ -32,11 +32,11 @@ struct Finished {
     ZorvaApp app = testing_support::demo_app();
     Finished() {
         // Photo 3 lies in Recently Deleted.
-        EXPECT_TRUE(app.session.execute("photo.delete", json{{"ids", {3}}}));
-        app.state.runtime.toast.reset();
+        EXPECT_TRUE(app.session().execute("photo.delete", json{{"ids", {3}}}));
+        app.state().runtime.toast.reset();
     }
-    std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : "(none)"; }
-    double seconds() const { return app.state.runtime.toast ? app.state.runtime.toast->until - app.input_time() : 0; }
+    std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : "(none)"; }
+    double seconds() const { return app.state().runtime.toast ? app.state().runtime.toast->until - app.input_time() : 0; }
 };
 
 TEST(ImportFinish, ReportToastsAndTheirDurations) {
@@ -109,11 +109,11 @@ TEST(ImportFinish, ReportToastsAndTheirDurations) {
         Finished f;
         auto task = import::ImportTask::create({}, json{{"mode", "add"}}, import::undo_depth(f.app), false);
         c.counts(task);
-        const auto selection = f.app.session.library.view.selection;
+        const auto selection = f.app.session().library.view.selection;
         import::finish(f.app, std::move(task));
         EXPECT_EQ(f.toast(), c.text) << c.name;
         EXPECT_NEAR(f.seconds(), c.seconds, 1e-9) << c.name;
-        if (c.seconds == 0) EXPECT_EQ(f.app.session.library.view.selection, selection) << c.name;
+        if (c.seconds == 0) EXPECT_EQ(f.app.session().library.view.selection, selection) << c.name;
     }
 }
 
@@ -135,31 +135,31 @@ TEST(ImportFinish, OnlyDuplicatesAreShownAndSelected) {
     };
     for (const auto& c : cases) {
         Finished f;
-        f.app.session.library.view.source = engine::view::LibrarySource::of(Kind::Picks);
-        f.app.state.left_panel = false;
+        f.app.session().library.view.source = engine::view::LibrarySource::of(Kind::Picks);
+        f.app.state().left_panel = false;
         auto task = import::ImportTask::create({}, json{{"mode", "add"}}, import::undo_depth(f.app), false);
         task.duplicates = c.ids.size();
         task.duplicate_ids = c.ids;
         import::finish(f.app, std::move(task));
         EXPECT_EQ(f.toast(), c.text) << c.name;
         EXPECT_NEAR(f.seconds(), 6.0, 1e-9) << c.name;
-        EXPECT_EQ(f.app.session.library.view.source.kind, c.kind) << c.name;
-        EXPECT_EQ(f.app.session.library.view.selection, c.selected) << c.name;
-        EXPECT_TRUE(f.app.state.left_panel) << c.name;
+        EXPECT_EQ(f.app.session().library.view.source.kind, c.kind) << c.name;
+        EXPECT_EQ(f.app.session().library.view.selection, c.selected) << c.name;
+        EXPECT_TRUE(f.app.state().left_panel) << c.name;
     }
 }
 
 TEST(ImportFinish, TheFirstPhotoIsShownUnlessTheUserMovedTheView) {
     for (const bool touched : {false, true}) {
         Finished f;
-        f.app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::RecentlyDeleted);
-        f.app.session.library.view.selection = {PhotoId{3}};
+        f.app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::RecentlyDeleted);
+        f.app.session().library.view.selection = {PhotoId{3}};
         auto task = import::ImportTask::create({}, json{{"mode", "add"}}, import::undo_depth(f.app), false);
         task.imported = 1;
         task.first = PhotoId{7};
         task.view_touched = touched;
         import::finish(f.app, std::move(task));
-        const auto& view = f.app.session.library.view;
+        const auto& view = f.app.session().library.view;
         EXPECT_EQ(view.source.kind, touched ? engine::view::LibrarySource::Kind::RecentlyDeleted
                                             : engine::view::LibrarySource::Kind::All)
             << touched;

@@ -37,9 +37,9 @@ struct ProbeGate {
     bool open = false, entered = false;
 
     void install(ZorvaApp& app, std::string from_name, bool below = false) {
-        auto real = app.session.media.prober;
+        auto real = app.session().media.prober;
         auto closing = app.closing;
-        app.session.media.prober = std::make_shared<engine::files::Prober>(engine::files::Prober{
+        app.session().media.prober = std::make_shared<engine::files::Prober>(engine::files::Prober{
             [this, real, closing, from_name, below](const std::string& path) {
                 if ((fs::path(path).filename().string() >= from_name) != below) {
                     std::unique_lock hold(lock);
@@ -124,7 +124,7 @@ TEST(ImportStart, RefusalsAndTheAlbumMadeFirst) {
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().empty());
     EXPECT_FALSE(f.app.import_task);
-    const auto& albums = f.app.session.library.catalog.albums();
+    const auto& albums = f.app.session().library.catalog.albums();
     ASSERT_EQ(albums.size(), 1u) << "the album is made before the template is looked at";
     EXPECT_EQ(albums.begin()->second.name, "Trip");
 
@@ -152,10 +152,10 @@ TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
     }));
     ASSERT_TRUE(f.app.import_task) << "the task finishes a frame after its last batch";
     std::vector<std::string> labels;
-    for (auto it = f.app.session.library.stacks.undo.end() - 3; it != f.app.session.library.stacks.undo.end(); ++it)
+    for (auto it = f.app.session().library.stacks.undo.end() - 3; it != f.app.session().library.stacks.undo.end(); ++it)
         labels.push_back(it->label);
     EXPECT_EQ(labels, (std::vector<std::string>{"Add 16 Photos", "Add 16 Photos", "Add 8 Photos"}));
-    const auto rows = f.app.session.activity.list();
+    const auto rows = f.app.session().activity.list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].label, "Importing");
     EXPECT_EQ(rows[0].total, 40u);
@@ -164,12 +164,12 @@ TEST(ImportRun, FortyFilesInThreeBatchesFoldIntoOneUndoStep) {
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(total_seen, 40u);
     EXPECT_EQ(steps(), 1u);
-    EXPECT_EQ(f.app.session.library.stacks.undo.back().label, "Add 40 Photos");
+    EXPECT_EQ(f.app.session().library.stacks.undo.back().label, "Add 40 Photos");
     EXPECT_EQ(f.toast(), "Imported 40 photos");
     EXPECT_NEAR(f.toast_seconds(), 1.4, 1e-9);
     EXPECT_EQ(f.photo_count(), 40u);
-    EXPECT_TRUE(f.app.session.activity.list().empty());
-    ASSERT_EQ(f.app.session.library.view.selection.size(), 1u) << "the first new photo is selected";
+    EXPECT_TRUE(f.app.session().activity.list().empty());
+    ASSERT_EQ(f.app.session().library.view.selection.size(), 1u) << "the first new photo is selected";
 }
 
 // Copies the destination refuses (a file stands where its folder goes): the report names the
@@ -194,9 +194,9 @@ TEST(ImportRun, ACancelAfterTheFirstBatchKeepsIt) {
     gate.install(f.app, "IMG_1016.jpg");
     import::replace_task(f.app, task_of(f, files, json{{"mode", "copy"}, {"destination", (f.temp / "dest").string()}}));
     ASSERT_TRUE(f.frames_until([&] { return f.app.import_task && f.app.import_task->imported == 16; }));
-    const auto rows = f.app.session.activity.list();
+    const auto rows = f.app.session().activity.list();
     ASSERT_EQ(rows.size(), 1u);
-    ASSERT_TRUE(f.app.session.activity.cancel(rows[0].id));
+    ASSERT_TRUE(f.app.session().activity.cancel(rows[0].id));
     gate.release();
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(f.toast(), "Import cancelled \u00b7 16 photos added");
@@ -216,7 +216,7 @@ TEST(ImportRun, BatchesThatArriveAfterALibrarySwitchAreDropped) {
     const auto ended = f.app.import_task->worker_ended();
     const auto placed = testing_support::manifest(dest);
     ASSERT_EQ(placed.size(), 16u);
-    ASSERT_TRUE(engine::LibraryFiles{f.app.session}.switch_library(f.temp / "Other"));
+    ASSERT_TRUE(engine::LibraryFiles{f.app.session()}.switch_library(f.temp / "Other"));
     ASSERT_EQ(f.photo_count(), 0u);
     gate.release();
     ASSERT_TRUE(f.import_done());
@@ -225,7 +225,7 @@ TEST(ImportRun, BatchesThatArriveAfterALibrarySwitchAreDropped) {
     EXPECT_TRUE(ended->load());
     EXPECT_EQ(f.photo_count(), 0u) << "nothing of the import lands in the library opened since";
     EXPECT_EQ(testing_support::manifest(dest), placed) << "only the copies the first library took stay";
-    EXPECT_TRUE(f.app.session.activity.list().empty());
+    EXPECT_TRUE(f.app.session().activity.list().empty());
 }
 
 // A move import whose first batch was sent and not committed when its task goes.
@@ -275,14 +275,14 @@ TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
     const auto first = f.jpegs("one", 1);
     ASSERT_TRUE(import::start_paths(f.app, texts(first)));
     ASSERT_TRUE(f.import_done());
-    const auto mine = f.app.session.library.view.selection;
+    const auto mine = f.app.session().library.view.selection;
     ASSERT_EQ(mine.size(), 1u);
 
     auto automatic = task_of(f, f.jpegs("auto", 20), json{{"mode", "add"}});
     automatic.is_auto = true;
     import::replace_task(f.app, std::move(automatic));
     ASSERT_TRUE(f.frames_until([&] {
-        EXPECT_EQ(f.app.session.library.view.selection, mine) << "after every batch";
+        EXPECT_EQ(f.app.session().library.view.selection, mine) << "after every batch";
         return !f.app.import_task;
     }));
     EXPECT_EQ(f.photo_count(), 21u);
@@ -292,13 +292,13 @@ TEST(ImportRun, AnAutoImportAndATouchedViewKeepTheSelection) {
     later.batch_files = 40;
     import::replace_task(f.app, std::move(later));
     ASSERT_TRUE(f.frames_until([&] { return f.app.import_task && f.app.import_task->imported == 20; }));
-    f.app.session.library.view.selection.clear();  // the user clears the selection meanwhile
+    f.app.session().library.view.selection.clear();  // the user clears the selection meanwhile
     ASSERT_TRUE(f.import_done());
-    EXPECT_TRUE(f.app.session.library.view.selection.empty()) << "the import does not move a touched selection";
+    EXPECT_TRUE(f.app.session().library.view.selection.empty()) << "the import does not move a touched selection";
 }
 
 std::size_t automatic_versions(const ZorvaApp& app, catalog::model::PhotoId id) {
-    const auto& versions = app.session.library.catalog.find_photo(id)->versions;
+    const auto& versions = app.session().library.catalog.find_photo(id)->versions;
     return static_cast<std::size_t>(std::count_if(versions.begin(), versions.end(), [](const auto& v) { return v.automatic; }));
 }
 
@@ -309,9 +309,9 @@ TEST(ImportRun, AnAutoImportLeavesTheEditedPhotoTheUserIsOnAlone) {
     ImportLibrary f;
     ASSERT_TRUE(import::start_paths(f.app, texts(f.jpegs("one", 1))));
     ASSERT_TRUE(f.import_done());
-    const auto mine = f.app.session.library.view.active;
+    const auto mine = f.app.session().library.view.active;
     ASSERT_TRUE(mine);
-    ASSERT_TRUE(f.app.session.execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
+    ASSERT_TRUE(f.app.session().execute("develop.set", json{{"control", "light.exposure"}, {"value", 0.5}}));
     const std::size_t versions = automatic_versions(f.app, *mine);
 
     // Into an album: each batch's command selects its new photos there.
@@ -320,13 +320,13 @@ TEST(ImportRun, AnAutoImportLeavesTheEditedPhotoTheUserIsOnAlone) {
     import::replace_task(f.app, std::move(automatic));
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(f.photo_count(), 21u);
-    EXPECT_EQ(f.app.session.library.view.active, mine);
+    EXPECT_EQ(f.app.session().library.view.active, mine);
     EXPECT_EQ(automatic_versions(f.app, *mine), versions) << "the user never left the photo";
-    EXPECT_NE(f.app.session.library.last_photo_left, mine);
+    EXPECT_NE(f.app.session().library.last_photo_left, mine);
 
     ASSERT_TRUE(f.app.run_typed("edit.undo", json::object()));
     EXPECT_EQ(f.photo_count(), 1u);
-    EXPECT_EQ(f.app.session.library.view.active, mine);
+    EXPECT_EQ(f.app.session().library.view.active, mine);
     EXPECT_EQ(automatic_versions(f.app, *mine), versions);
 }
 

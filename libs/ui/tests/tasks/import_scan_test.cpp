@@ -32,7 +32,7 @@ void add_in_place(ImportLibrary& f, const std::vector<std::filesystem::path>& fi
 }
 
 std::optional<catalog::model::PhotoId> photo_at(ImportLibrary& f, const std::filesystem::path& path) {
-    for (const auto& [id, photo] : f.app.session.library.catalog.photos())
+    for (const auto& [id, photo] : f.app.session().library.catalog.photos())
         if (const auto* file = photo->source.as_file(); file && file->path == path.string()) return id;
     return std::nullopt;
 }
@@ -44,7 +44,7 @@ TEST(ImportScan, OpensTheDialogWithTicksAndRecentlyDeletedMarks) {
     ASSERT_EQ(f.photo_count(), 2u);
     const auto deleted = photo_at(f, files[1]);
     ASSERT_TRUE(deleted);
-    ASSERT_TRUE(f.app.session.execute("photo.delete", json{{"ids", {deleted->value}}}));
+    ASSERT_TRUE(f.app.session().execute("photo.delete", json{{"ids", {deleted->value}}}));
 
     const auto started = import::scan(f.app, {(f.photos / "card").string()}, false, false);
     ASSERT_TRUE(started) << started.error().message;
@@ -62,7 +62,7 @@ TEST(ImportScan, OpensTheDialogWithTicksAndRecentlyDeletedMarks) {
     EXPECT_FALSE(d->transfer) << "not a card: added in place";
     EXPECT_EQ(d->trashed(), (Ticks{false, true, false}));
     EXPECT_EQ(d->checked(), (Ticks{false, true, true})) << "the deleted photo's file is restored by default";
-    EXPECT_FALSE(f.app.session.probe_cache.empty()) << "the scan's probes are the session's cache";
+    EXPECT_FALSE(f.app.session().probe_cache.empty()) << "the scan's probes are the session's cache";
 }
 
 // "file.addPhotos" with paths ends where the dialog's own scan does: the Import dialog with
@@ -88,7 +88,7 @@ TEST(ImportScan, AddingPhotosByCommandEndsInTheDialogOrOnScreen) {
     EXPECT_NE(d->candidates()[2].error->find("outside " + (f.photos / "card").string()), std::string::npos);
     EXPECT_EQ(d->checked(), (Ticks{true, true, false}));
 
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     std::filesystem::create_directories(f.photos / "empty");
     ASSERT_TRUE(f.app.run_typed("file.addPhotos", json{{"paths", {(f.photos / "empty").string()}}}));
     ASSERT_TRUE(f.scan_done());
@@ -145,7 +145,7 @@ TEST(ImportScan, RescansKeepReplaceOrSwitchSubfoldersAndKeepTheChoices) {
     EXPECT_EQ(f.toast(), "No photos found");
     EXPECT_NEAR(f.toast_seconds(), 1.4, 1e-9);
 
-    f.app.state.dialog = std::nullopt;
+    f.app.state().dialog = std::nullopt;
     import::rescan_open(f.app, true, {one});
     EXPECT_FALSE(f.app.scan) << "without the dialog nothing is scanned";
 }
@@ -154,15 +154,15 @@ TEST(ImportScan, ACancelledScanLeavesNoTraceAndALostThreadSaysSo) {
     ImportLibrary f;
     f.jpegs("card", 2);
     ASSERT_TRUE(import::scan(f.app, {(f.photos / "card").string()}, false, false));
-    const auto rows = f.app.session.activity.list();
+    const auto rows = f.app.session().activity.list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, "scan");
     EXPECT_EQ(rows[0].label, "Scanning folder");
-    ASSERT_TRUE(f.app.session.activity.cancel(rows[0].id));
+    ASSERT_TRUE(f.app.session().activity.cancel(rows[0].id));
     ASSERT_TRUE(f.scan_done());
-    EXPECT_FALSE(f.app.state.dialog);
+    EXPECT_FALSE(f.app.state().dialog);
     EXPECT_EQ(f.toast(), "");
-    EXPECT_TRUE(f.app.session.activity.list().empty());
+    EXPECT_TRUE(f.app.session().activity.list().empty());
 
     // A scan whose thread ended without sending anything.
     import::ScanTask lost;
@@ -202,7 +202,7 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(*first, (json{{"path", folder}, {"subfolders", false}, {"scanning", true}}));
     ASSERT_TRUE(f.app.scan && f.app.scan->browse);
-    EXPECT_EQ(f.app.session.library.view.source.kind, engine::view::LibrarySource::Kind::Folder);
+    EXPECT_EQ(f.app.session().library.view.source.kind, engine::view::LibrarySource::Kind::Folder);
     const auto running = f.app.scan->shared;
     ASSERT_TRUE(import::browse(f.app, folder, false));
     EXPECT_EQ(f.app.scan->shared, running) << "the same folder is already being read";
@@ -211,12 +211,12 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     EXPECT_TRUE(running->progress.cancel->load()) << "the replaced scan was cancelled";
 
     ASSERT_TRUE(f.frames_until([&] { return !f.app.scan && !f.app.import_task; }));
-    EXPECT_FALSE(f.app.state.dialog) << "browsing opens no dialog";
+    EXPECT_FALSE(f.app.state().dialog) << "browsing opens no dialog";
     ASSERT_EQ(f.photo_count(), 4u);
-    for (const auto& [id, photo] : f.app.session.library.catalog.photos()) EXPECT_TRUE(photo->local);
+    for (const auto& [id, photo] : f.app.session().library.catalog.photos()) EXPECT_TRUE(photo->local);
 
     // A file whose photo is not the one shown: that one is kept while it is in view.
-    const auto& view = f.app.session.library.view;
+    const auto& view = f.app.session().library.view;
     const auto gone = std::find_if(files.begin(), files.end(), [&](const auto& file) {
         const auto id = photo_at(f, file);
         return id && id != view.active && std::find(view.selection.begin(), view.selection.end(), *id) == view.selection.end();
@@ -224,7 +224,7 @@ TEST(ImportBrowse, RestartsOnlyForAnotherFolderOrFlagAndForgetsGoneLocalPhotos) 
     ASSERT_NE(gone, files.end());
     std::filesystem::remove(*gone);
     // An undo step holds its photos: the import's is gone, as once the library is reopened.
-    f.app.session.library.stacks.undo.clear();
+    f.app.session().library.stacks.undo.clear();
     ASSERT_TRUE(import::browse(f.app, folder, true));
     ASSERT_TRUE(f.frames_until([&] { return !f.app.scan && !f.app.import_task; }));
     EXPECT_EQ(f.photo_count(), 3u) << "the Local photo of the removed file is forgotten";
@@ -267,7 +267,7 @@ TEST(ImportStartPaths, ACardOpensTheDialogInCopyModeOtherPathsAreAddedAtOnce) {
     EXPECT_TRUE(f.dialog()->transfer) << "a card opens in Copy mode";
     EXPECT_EQ(f.photo_count(), 0u);
 
-    f.app.state.dialog = std::nullopt;
+    f.app.state().dialog = std::nullopt;
     const auto added = import::start_paths(f.app, {elsewhere[0].string(), elsewhere[1].string()});
     ASSERT_TRUE(added) << added.error();
     EXPECT_EQ(*added, (json{{"importing", 2}}));
@@ -276,7 +276,7 @@ TEST(ImportStartPaths, ACardOpensTheDialogInCopyModeOtherPathsAreAddedAtOnce) {
     EXPECT_EQ(again.error(), "an import is running");
     ASSERT_TRUE(f.import_done());
     EXPECT_EQ(f.photo_count(), 2u);
-    EXPECT_FALSE(f.app.state.dialog);
+    EXPECT_FALSE(f.app.state().dialog);
     EXPECT_TRUE(photo_at(f, elsewhere[0])) << "added where it lies";
 }
 
@@ -296,10 +296,10 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
     EXPECT_TRUE(asked.empty()) << "cards present at first are only remembered";
     EXPECT_EQ(f.app.seen_cards(), (std::vector<std::string>{"/v/A"}));
 
-    f.app.state.dialog = state::Dialog(state::dialogs::Import{});
+    f.app.state().dialog = state::Dialog(state::dialogs::Import{});
     import::cards_seen(f.app, {a, b});
     EXPECT_TRUE(asked.empty()) << "not while a dialog is open";
-    f.app.state.dialog = std::nullopt;
+    f.app.state().dialog = std::nullopt;
     import::cards_seen(f.app, {a, b});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], (json{{"path", "/v/B/DCIM"}}));
@@ -310,7 +310,7 @@ TEST(ImportCards, OnlyNewCardsAreImportedAndOnlyWhileIdle) {
     import::cards_seen(f.app, {a, b});
     ASSERT_EQ(asked.size(), 2u) << "taken out and put back, it is new";
 
-    f.app.session.library.prefs.import_defaults.show_on_card = false;
+    f.app.session().library.prefs.import_defaults.show_on_card = false;
     import::watch_cards(f.app);
     EXPECT_FALSE(f.app.seen_cards()) << "the preference off drops the list";
 }

@@ -116,15 +116,15 @@ TEST_F(LightroomFlow, PreparedOnATaskCommittedOnTheUiThread) {
         EXPECT_EQ(done.error().message, r.message);
     }
     EXPECT_FALSE(fs::exists(home_ / "other"));
-    const auto rows = app().session.activity.list();
+    const auto rows = app().session().activity.list();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, li::ACTIVITY_KIND);
     EXPECT_EQ(rows[0].label, li::IMPORT_TASK);
     EXPECT_TRUE(rows[0].cancellable);
-    EXPECT_TRUE(app().session.library.catalog.photos().empty()) << "nothing changes before the commit";
+    EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "nothing changes before the commit";
 
     // A dialog open when the run ends: the result waits for it to close.
-    app().state.dialog = state::Dialog(state::dialogs::About{});
+    app().state().dialog = state::Dialog(state::dialogs::About{});
     gate_.count_down();
     finish();
     const json ended = status();
@@ -133,18 +133,18 @@ TEST_F(LightroomFlow, PreparedOnATaskCommittedOnTheUiThread) {
     const json& report = ended["result"];
     EXPECT_EQ(report["photos"], 5) << zorva::json::dump_text(report);  // three files, one missing, one virtual copy
     EXPECT_EQ(report["missing"].size(), 1u);
-    EXPECT_EQ(app().session.library.catalog.photos().size(), 5u);
-    EXPECT_TRUE(app().session.activity.list().empty());
-    EXPECT_EQ(app().session.library.stacks.undo.size(), 1u);
-    EXPECT_EQ(app().session.library.stacks.undo.back().label, "Import Lightroom Catalog");
+    EXPECT_EQ(app().session().library.catalog.photos().size(), 5u);
+    EXPECT_TRUE(app().session().activity.list().empty());
+    EXPECT_EQ(app().session().library.stacks.undo.size(), 1u);
+    EXPECT_EQ(app().session().library.stacks.undo.back().label, "Import Lightroom Catalog");
     EXPECT_TRUE(fs::exists(library() / "Interop" / "lightroom-index.json")) << "the index written on its own task";
     EXPECT_EQ(threads_.back(), "zorva-task-Write Lightroom Index");
-    EXPECT_TRUE(app().state.dialog->as<state::dialogs::About>());
+    EXPECT_TRUE(app().state().dialog->as<state::dialogs::About>());
 
-    app().state.dialog.reset();
+    app().state().dialog.reset();
     li::tick(app());
-    ASSERT_TRUE(app().state.dialog);
-    const auto* result = app().state.dialog->as<state::dialogs::LightroomImport>();
+    ASSERT_TRUE(app().state().dialog);
+    const auto* result = app().state().dialog->as<state::dialogs::LightroomImport>();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->heading, "Imported 5 photos from Trip.lrcat");
     EXPECT_EQ(result->destination, library().string());
@@ -161,7 +161,7 @@ TEST_F(LightroomFlow, ACancelEndsTheRunChangingNothing) {
     const auto cancelling = run("library.importLightroom", {{"cancel", true}});
     ASSERT_TRUE(cancelling) << cancelling.error().message;
     EXPECT_EQ((*cancelling)["cancelling"], true);
-    EXPECT_TRUE(app().session.activity.list().at(0).cancelling);
+    EXPECT_TRUE(app().session().activity.list().at(0).cancelling);
     gate_.count_down();
     const auto waited = run("library.importLightroom", {{"cancel", true}, {"wait", true}});
     ASSERT_FALSE(waited) << "nothing runs any more, or the wait answered the cancelled run";
@@ -170,12 +170,12 @@ TEST_F(LightroomFlow, ACancelEndsTheRunChangingNothing) {
     EXPECT_EQ(ended["ok"], false);
     EXPECT_EQ(ended["cancelled"], true);
     EXPECT_EQ(ended["error"], "invalid parameters for `library.importLightroom`: Lightroom import cancelled");
-    ASSERT_TRUE(app().state.runtime.toast);
-    EXPECT_EQ(app().state.runtime.toast->text, "Lightroom import cancelled");
-    EXPECT_TRUE(app().session.library.catalog.photos().empty());
-    EXPECT_TRUE(app().session.library.stacks.undo.empty());
+    ASSERT_TRUE(app().state().runtime.toast);
+    EXPECT_EQ(app().state().runtime.toast->text, "Lightroom import cancelled");
+    EXPECT_TRUE(app().session().library.catalog.photos().empty());
+    EXPECT_TRUE(app().session().library.stacks.undo.empty());
     EXPECT_FALSE(fs::exists(library() / "Interop" / "lightroom-index.json"));
-    EXPECT_FALSE(app().state.dialog);
+    EXPECT_FALSE(app().state().dialog);
 }
 
 // Task bodies run when the test says so, on its own thread: each step's result then waits for
@@ -195,7 +195,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     tasks::poll(app(), *app().kit);
     EXPECT_FALSE(li::running(app()));
     EXPECT_EQ(status()["cancelled"], true);
-    EXPECT_TRUE(app().session.library.catalog.photos().empty()) << "prepared, but cancelled before the commit";
+    EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "prepared, but cancelled before the commit";
 
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     next();
@@ -203,8 +203,8 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     next();
     tasks::poll(app(), *app().kit);  // committed; the index waits to be written
     ASSERT_TRUE(li::running(app()));
-    EXPECT_EQ(app().session.library.catalog.photos().size(), 5u);
-    EXPECT_FALSE(app().session.activity.list().at(0).cancellable);
+    EXPECT_EQ(app().session().library.catalog.photos().size(), 5u);
+    EXPECT_FALSE(app().session().activity.list().at(0).cancellable);
     const auto late = run("library.importLightroom", {{"cancel", true}});
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().message, "the Lightroom catalog is already imported; only its index is still being written");
@@ -231,25 +231,25 @@ TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
     };
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     next();  // prepared; the photos added
-    const std::size_t added = app().session.library.catalog.photos().size();
+    const std::size_t added = app().session().library.catalog.photos().size();
     json running = status();
     EXPECT_EQ(running["stage"], "apply");
     EXPECT_EQ(running["label"], "Applying Lightroom catalog…");
     EXPECT_EQ(running["done"], 0);
     const auto total = running["total"].get<std::uint64_t>();
     ASSERT_GT(total, 2u);
-    EXPECT_TRUE(app().session.activity.list().at(0).cancellable);
+    EXPECT_TRUE(app().session().activity.list().at(0).cancellable);
 
     next();  // the first batch committed
     running = status();
     EXPECT_EQ(running["done"], 2);
     EXPECT_NEAR(running["fraction"].get<double>(), 2.0 / static_cast<double>(total), 1e-6);
-    EXPECT_EQ(app().session.activity.list().at(0).detail, fmt::format("Applying Lightroom catalog… 2 / {}", total));
-    const auto with_first = app().session.library.catalog;
+    EXPECT_EQ(app().session().activity.list().at(0).detail, fmt::format("Applying Lightroom catalog… 2 / {}", total));
+    const auto with_first = app().session().library.catalog;
 
     ASSERT_TRUE(run("library.importLightroom", {{"cancel", true}}));
     next();  // the second batch, worked out, is dropped
-    EXPECT_TRUE(app().session.library.catalog == with_first);
+    EXPECT_TRUE(app().session().library.catalog == with_first);
     ASSERT_EQ(bodies.size(), 1u) << "the index of what was committed";
     next();
     EXPECT_FALSE(li::running(app()));
@@ -260,14 +260,14 @@ TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
     EXPECT_EQ(report["mapping"].size(), report["photos"].get<std::size_t>());
     EXPECT_LE(report["photos"].get<std::size_t>(), 2u);
     EXPECT_EQ(report["imported"], added);
-    ASSERT_TRUE(app().state.runtime.toast);
-    EXPECT_EQ(app().state.runtime.toast->text, "Lightroom import cancelled");
-    ASSERT_EQ(app().session.library.stacks.undo.size(), 1u);
-    EXPECT_EQ(app().session.library.stacks.undo.back().label, "Import Lightroom Catalog");
+    ASSERT_TRUE(app().state().runtime.toast);
+    EXPECT_EQ(app().state().runtime.toast->text, "Lightroom import cancelled");
+    ASSERT_EQ(app().session().library.stacks.undo.size(), 1u);
+    EXPECT_EQ(app().session().library.stacks.undo.back().label, "Import Lightroom Catalog");
     const json index = json::parse(zorva_test::read_text(library() / "Interop" / "lightroom-index.json"));
     EXPECT_EQ(index["photos"].size(), report["photos"].get<std::size_t>());
-    ASSERT_TRUE(app().state.dialog);
-    const auto* result = app().state.dialog->as<state::dialogs::LightroomImport>();
+    ASSERT_TRUE(app().state().dialog);
+    const auto* result = app().state().dialog->as<state::dialogs::LightroomImport>();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->summary.back(),
               fmt::format("Stopped part way: the {} photos applied before stay in the library.", report["photos"].get<int>()));
@@ -279,16 +279,16 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().message.starts_with("invalid parameters for `library.importLightroom`: "))
         << missing.error().message;
-    ASSERT_TRUE(app().state.runtime.toast) << "a failure the user started shows";
+    ASSERT_TRUE(app().state().runtime.toast) << "a failure the user started shows";
     // In the user's words, naming the catalog; the system's own are in the answer and the log.
-    EXPECT_EQ(app().state.runtime.toast->text, "Import Lightroom Catalog didn't work for “none.lrcat”: it isn't there any more. Check that it wasn't moved, renamed or deleted, and that its disk is connected.");
+    EXPECT_EQ(app().state().runtime.toast->text, "Import Lightroom Catalog didn't work for “none.lrcat”: it isn't there any more. Check that it wasn't moved, renamed or deleted, and that its disk is connected.");
     EXPECT_EQ(status()["error"], missing.error().message);
 
     const auto inspected = run("library.inspectLightroom", {{"path", catalog()}, {"wait", true}});
     ASSERT_TRUE(inspected) << inspected.error().message;
     EXPECT_EQ((*inspected)["photos"], 5);
     EXPECT_EQ((*inspected)["collections"], 1);
-    EXPECT_TRUE(app().session.library.catalog.photos().empty()) << "an inspection changes nothing";
+    EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "an inspection changes nothing";
 
     const auto imported = run("library.importLightroom", {{"path", catalog()}, {"wait", true}});
     ASSERT_TRUE(imported) << imported.error().message;
@@ -307,20 +307,20 @@ TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
     li::tick(app());
     EXPECT_FALSE(li::running(app()));
     EXPECT_EQ(status()["ok"], false);
-    EXPECT_TRUE(app().session.activity.list().empty());
+    EXPECT_TRUE(app().session().activity.list().empty());
 }
 
 TEST_F(LightroomFlow, ASwitchForgetsTheStatusAndTheQueuedDialog) {
     gate_.count_down();
-    app().state.dialog = state::Dialog(state::dialogs::About{});
+    app().state().dialog = state::Dialog(state::dialogs::About{});
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}, {"wait", true}}));
     ASSERT_TRUE(app().lightroom.dialog);
-    app().state.dialog.reset();
+    app().state().dialog.reset();
     ASSERT_TRUE(run("app.openLibrary", {{"path", (home_ / "other").string()}}));
     EXPECT_FALSE(app().lightroom.dialog);
     EXPECT_EQ(status(), json(nullptr));
     li::tick(app());
-    EXPECT_FALSE(app().state.dialog);
+    EXPECT_FALSE(app().state().dialog);
 }
 
 TEST(LightroomResult, FailedLinesTakeTheFirstEntries) {

@@ -156,7 +156,7 @@ TEST(MergePreview, ThePictureIsConvertedForTheScreen) {
             EXPECT_TRUE(bytes);
             auto display = engine::display::Display::from_bytes("Display P3", *bytes);
             EXPECT_TRUE(display) << display.error();
-            probe(f.m.app.renderer).display = std::make_shared<const engine::display::Display>(std::move(*display));
+            probe(f.m.app.renderer()).display = std::make_shared<const engine::display::Display>(std::move(*display));
         }
         f.m.run_all();
         f.m.poll();
@@ -226,7 +226,7 @@ TEST(MergePreview, ACancelledOutcomeShowsNothing) {
 TEST(MergePreview, ClosingTheDialogCancelsIt) {
     PreviewFixture f;
     const engine::CancelFlag running = f.m.runs().preview_task->cancel;
-    f.m.app.state.dialog.reset();
+    f.m.app.state().dialog.reset();
     f.m.poll();
     EXPECT_TRUE(running->load());
     EXPECT_FALSE(f.m.runs().preview_task);
@@ -242,7 +242,7 @@ TEST(MergePreview, ClosingTheDialogCancelsIt) {
 struct FinalFixture {
     explicit FinalFixture(std::vector<std::string> photos = BRACKET) : m(std::move(photos)) {
         m.select({1, 2, 3});
-        m.runs().sources = m.app.session.selected();
+        m.runs().sources = m.app.session().selected();
     }
     MergeLibrary m;
 };
@@ -262,7 +262,7 @@ TEST(MergeFinal, RunsInTheActivityListAndIsAddedToTheLibrary) {
     EXPECT_TRUE(rows[0].cancellable);
     EXPECT_EQ(control::inspect(f.m.app)["mergeRunning"], true);
     // Remembered and saved.
-    EXPECT_EQ(f.m.app.session.library.prefs.last_merge.at("merge.hdr").get(), merge::to_json(options));
+    EXPECT_EQ(f.m.app.session().library.prefs.last_merge.at("merge.hdr").get(), merge::to_json(options));
     const auto saved = zorva::json::parse_text(zorva_test::read_text(f.m.library / "prefs.json"));
     EXPECT_EQ(saved["lastMerge"]["merge.hdr"], merge::to_json(options));
 
@@ -276,7 +276,7 @@ TEST(MergeFinal, RunsInTheActivityListAndIsAddedToTheLibrary) {
     EXPECT_EQ(path, (f.m.photos / "IMG_0001-HDR.dng").string());
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
     const auto made = catalog::model::PhotoId{seen["lastMerge"]["id"].get<std::uint64_t>()};
-    EXPECT_TRUE(f.m.app.session.library.catalog.stack_of(made)) << "stacked as asked";
+    EXPECT_TRUE(f.m.app.session().library.catalog.stack_of(made)) << "stacked as asked";
 }
 
 // The DNG is written, synced and read back for its import on the merge's own thread: the UI
@@ -287,10 +287,10 @@ TEST(MergeFinal, TheFileIsWrittenOnTheWorker) {
     const auto dng = f.m.photos / "IMG_0001-HDR.dng";
     ASSERT_TRUE(f.m.run_next());
     EXPECT_TRUE(std::filesystem::is_regular_file(dng)) << "written before the UI thread takes the outcome";
-    const auto before = f.m.app.session.library.catalog.photos().size();
+    const auto before = f.m.app.session().library.catalog.photos().size();
     f.m.poll();
     EXPECT_EQ(f.m.toast(), "HDR merge added");
-    EXPECT_EQ(f.m.app.session.library.catalog.photos().size(), before + 1);
+    EXPECT_EQ(f.m.app.session().library.catalog.photos().size(), before + 1);
 }
 
 // A merge that ends after a library switch is not added to the library opened since (its
@@ -299,10 +299,10 @@ TEST(MergeFinal, AMergeThatEndsAfterALibrarySwitchIsNotAdded) {
     FinalFixture f;
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
     zorva_test::TempDir other;
-    ASSERT_TRUE(engine::LibraryFiles{f.m.app.session}.switch_library(other / "Other"));
+    ASSERT_TRUE(engine::LibraryFiles{f.m.app.session()}.switch_library(other / "Other"));
     f.m.finish();
     EXPECT_FALSE(merge::running(f.m.app));
-    EXPECT_TRUE(f.m.app.session.library.catalog.photos().empty());
+    EXPECT_TRUE(f.m.app.session().library.catalog.photos().empty());
     EXPECT_FALSE(control::inspect(f.m.app)["lastMerge"].is_object());
 }
 
@@ -365,18 +365,18 @@ TEST(MergeFinal, AFailureIsToastedAndBecomesTheStatus) {
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
     f.m.finish();
     EXPECT_EQ(f.m.toast().rfind("HDR merge failed: ", 0), 0u) << f.m.toast();
-    EXPECT_FALSE(f.m.app.state.runtime.status.empty());
-    EXPECT_EQ(f.m.toast(), "HDR merge failed: " + f.m.app.state.runtime.status);
+    EXPECT_FALSE(f.m.app.state().runtime.status.empty());
+    EXPECT_EQ(f.m.toast(), "HDR merge failed: " + f.m.app.state().runtime.status);
     EXPECT_TRUE(f.m.merging().empty());
 }
 
 TEST(MergeFinal, CancelledFromTheActivityList) {
     FinalFixture f;
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.panorama")));
-    ASSERT_TRUE(f.m.app.session.activity.cancel(f.m.merging().at(0).id));
+    ASSERT_TRUE(f.m.app.session().activity.cancel(f.m.merging().at(0).id));
     f.m.finish();
     EXPECT_EQ(f.m.toast(), "Panorama merge cancelled");
-    EXPECT_EQ(f.m.app.state.runtime.status, "") << "a cancel is no error";
+    EXPECT_EQ(f.m.app.state().runtime.status, "") << "a cancel is no error";
 }
 
 TEST(MergeFinal, AWorkerEndingWithoutAnOutcomeFreesTheSlot) {
@@ -404,7 +404,7 @@ TEST(MergeFinal, AThreadThatCannotStart) {
 
 TEST(MergeLast, TheSelectionWithTheStoredOptions) {
     FinalFixture f;
-    f.m.app.session.library.prefs.last_merge["merge.hdr"] = json{{"stack", true}, {"autoSettings", false}};
+    f.m.app.session().library.prefs.last_merge["merge.hdr"] = json{{"stack", true}, {"autoSettings", false}};
     f.m.select({2, 3});
     auto started = merge::start_last(f.m.app, "merge.hdr");
     ASSERT_TRUE(started) << started.error().message;
@@ -428,7 +428,7 @@ struct BatchFixture {
         m.stack({1, 2});
         m.stack({3, 4});
         m.stack({5, 6});
-        m.app.session.library.prefs.last_merge["merge.hdr"] = json{{"autoSettings", false}};
+        m.app.session().library.prefs.last_merge["merge.hdr"] = json{{"autoSettings", false}};
     }
     std::vector<std::string> dngs() const {
         std::vector<std::string> out;
@@ -459,14 +459,14 @@ TEST(MergeBatch, ASetThatFailsIsToastedAndTheNextStillMerges) {
     EXPECT_EQ(toasts[1].rfind("HDR merge failed: ", 0), 0u) << toasts[1];
     EXPECT_EQ(toasts[2], "HDR merge added");
     EXPECT_EQ(f.dngs(), (std::vector<std::string>{"IMG_0001-HDR.dng", "IMG_0005-HDR.dng"}));
-    EXPECT_TRUE(menus::ui_enabled(f.m.app, "merge.hdrLast") || f.m.app.session.selected().size() < 2);
+    EXPECT_TRUE(menus::ui_enabled(f.m.app, "merge.hdrLast") || f.m.app.session().selected().size() < 2);
     EXPECT_FALSE(merge::batch_running(f.m.app));
 }
 
 TEST(MergeBatch, CancellingTheFirstEmptiesTheQueue) {
     BatchFixture f;
     ASSERT_TRUE(merge::start_batch(f.m.app, json{{"ids", {1, 2, 3, 4, 5, 6}}}));
-    ASSERT_TRUE(f.m.app.session.activity.cancel(f.m.merging().at(0).id));
+    ASSERT_TRUE(f.m.app.session().activity.cancel(f.m.merging().at(0).id));
     f.m.finish();
     EXPECT_EQ(f.m.toast(), "HDR merge cancelled");
     EXPECT_TRUE(f.m.runs().batch.empty());
@@ -476,14 +476,14 @@ TEST(MergeBatch, CancellingTheFirstEmptiesTheQueue) {
 
 TEST(MergeBatch, AFirstSetThatCannotStartDropsTheOthers) {
     BatchFixture f;
-    f.m.app.session.library.prefs.last_merge["merge.hdr"] = json{{"deghost", "extreme"}};
+    f.m.app.session().library.prefs.last_merge["merge.hdr"] = json{{"deghost", "extreme"}};
     auto started = merge::start_batch(f.m.app, json{{"ids", {1, 2, 3, 4, 5, 6}}});
     ASSERT_FALSE(started);
     EXPECT_NE(started.error().message.find("extreme"), std::string::npos) << started.error().message;
     EXPECT_TRUE(f.m.runs().batch.empty());
     // A later merge ends with no set starting by surprise.
     f.m.select({1, 2});
-    f.m.runs().sources = f.m.app.session.selected();
+    f.m.runs().sources = f.m.app.session().selected();
     ASSERT_TRUE(merge::start_final(f.m.app, options_of("merge.hdr")));
     f.m.finish();
     EXPECT_EQ(f.dngs(), (std::vector<std::string>{"IMG_0001-HDR.dng"}));

@@ -77,7 +77,7 @@ struct Held {
         ASSERT_EQ(*held, (json{{"photo", PHOTO}, {"setupRequired", true}}));
         script->sent.clear();
     }
-    const std::string& status() const { return app.state.runtime.status; }
+    const std::string& status() const { return app.state().runtime.status; }
 };
 
 TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
@@ -85,9 +85,9 @@ TEST(ModelSetup, ATurnOnWithoutAModelIsHeldAndCarriedOutOnceOneIsInstalled) {
     h.hold();
     ASSERT_TRUE(h.app.model_setup.pending);
     EXPECT_EQ(h.app.model_setup.pending->photo, zm::PhotoId{PHOTO});
-    ASSERT_TRUE(h.app.state.dialog);
-    ASSERT_TRUE(h.app.state.dialog->as<state::dialogs::Settings>());
-    EXPECT_EQ(h.app.state.dialog->as<state::dialogs::Settings>()->tab, "denoise");
+    ASSERT_TRUE(h.app.state().dialog);
+    ASSERT_TRUE(h.app.state().dialog->as<state::dialogs::Settings>());
+    EXPECT_EQ(h.app.state().dialog->as<state::dialogs::Settings>()->tab, "denoise");
     EXPECT_EQ(h.status(), "Install a denoise model to enable AI Denoise on this photo");
     EXPECT_TRUE(h.script->toggled.empty());  // the engine never saw it
     EXPECT_TRUE(model_setup::denoise_requested(h.app, zm::PhotoId{PHOTO}));
@@ -131,7 +131,7 @@ TEST(ModelSetup, TheEnginesRefusalKeepsItsKindAndOrigin) {
     EXPECT_EQ(refused.error().message, "the photo's file is gone");
     EXPECT_EQ(base::kind_name(refused.error().kind), base::kind_name(base::ErrorKind::NotFound));
     EXPECT_EQ(refused.error().origin, command_error::Origin::Engine);
-    EXPECT_EQ(app.state.runtime.status, "the photo's file is gone");
+    EXPECT_EQ(app.state().runtime.status, "the photo's file is gone");
 }
 
 // One step of a scripted case, from a held request.
@@ -156,7 +156,7 @@ const std::string HELD = "Install a denoise model to enable AI Denoise on this p
 const std::string CANCELLED = "Pending photo action cancelled";
 const std::string CHANGED = "Pending photo action cancelled because its library or photo changed";
 
-void close_dialog(Held& h) { h.app.state.dialog.reset(); }
+void close_dialog(Held& h) { h.app.state().dialog.reset(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeldDenoise,
@@ -190,22 +190,22 @@ INSTANTIATE_TEST_SUITE_P(
              false, HELD},
         Case{"AnotherLibraryGenerationWithTheSamePhotoId",
              [](Held& h) {
-                 auto old = std::move(h.app.session.library.catalog);
-                 h.app.session = engine::Session();
-                 (void)commands::register_into(h.app.session.command_table);
-                 h.app.session.library.catalog = std::move(old);  // the same photos, another opening
+                 auto old = std::move(h.app.session().library.catalog);
+                 h.app.session() = engine::Session();
+                 (void)commands::register_into(h.app.session().command_table);
+                 h.app.session().library.catalog = std::move(old);  // the same photos, another opening
                  h.at(3.0);
              },
              false, CHANGED},
         Case{"ThePhotoDeleted",
              [](Held& h) {
-                 ASSERT_TRUE(h.app.session.library.catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{PHOTO}, true}));
+                 ASSERT_TRUE(h.app.session().library.catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{PHOTO}, true}));
                  h.at(3.0);
              },
              false, CHANGED},
         Case{"ThePhotoPointedAtAnotherFile",
              [](Held& h) {
-                 ASSERT_TRUE(h.app.session.library.catalog.apply(
+                 ASSERT_TRUE(h.app.session().library.catalog.apply(
                      catalog::ops::SetFile{zm::PhotoId{PHOTO}, "other.dng", zm::Source::file("/elsewhere/other.dng")}));
                  h.at(3.0);
              },
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NeverAbandonedWhileTheSettingsAreOpen", [](Held& h) { h.at(3.0); }, true, HELD},
         Case{"NorWhileTheModelDialogIsOpen",
              [](Held& h) {
-                 h.app.state.dialog = state::Dialog(state::dialogs::DenoiseModel{});
+                 h.app.state().dialog = state::Dialog(state::dialogs::DenoiseModel{});
                  h.at(3.0);
              },
              true, HELD},
@@ -260,11 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
              true, HELD},
         Case{"ASliderDragHoldsTheReplay",
              [](Held& h) {
-                 ASSERT_TRUE(engine::DevelopEdits{h.app.session}.begin_interaction("Exposure"));
+                 ASSERT_TRUE(engine::DevelopEdits{h.app.session()}.begin_interaction("Exposure"));
                  h.script->state = Kind::ready;
                  h.at(3.0);
                  EXPECT_TRUE(h.script->toggled.empty());
-                 ASSERT_TRUE(engine::DevelopEdits{h.app.session}.end_interaction());
+                 ASSERT_TRUE(engine::DevelopEdits{h.app.session()}.end_interaction());
                  h.at(3.1);
                  EXPECT_EQ(h.script->toggled.size(), 1u);
              },
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                  auto answer = h.app.run_typed("modelSetup.cancel", json{{"kind", "faces"}});
                  ASSERT_FALSE(answer);
                  EXPECT_EQ(answer.error().message, "modelSetup.cancel: use kind denoise");
-                 h.app.state.runtime.status = HELD;
+                 h.app.state().runtime.status = HELD;
              },
              true, HELD},
         Case{"ACancelledDownloadDropsIt",
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                  h.app.model_setup.next_check = 9;
                  (void)h.app.run_typed("denoise.models.downloadCancel", json{{"id", "m"}});
                  EXPECT_EQ(h.app.model_setup.next_check, 9);
-                 h.app.state.runtime.status = HELD;
+                 h.app.state().runtime.status = HELD;
              },
              false, HELD},
         Case{"ANewHoldReplacesTheOld",
@@ -330,8 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ModelSetup, WithoutAnActivePhotoItAsksForOne) {
     Held h;
-    h.app.session.library.view.selection.clear();
-    h.app.session.library.view.active.reset();
+    h.app.session().library.view.selection.clear();
+    h.app.session().library.view.active.reset();
     auto answer = h.toggle();
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "select a raw photo");

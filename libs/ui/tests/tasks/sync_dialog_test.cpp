@@ -50,7 +50,7 @@ TEST(SyncOutcome, PartsInOrderWithTheStopFirst) {
 }
 
 struct SyncLibrary : testing_support::ImportLibrary {
-    Folder* dialog() { return app.state.dialog ? app.state.dialog->as<Folder>() : nullptr; }
+    Folder* dialog() { return app.state().dialog ? app.state().dialog->as<Folder>() : nullptr; }
     bool scanned() {
         return frames_until([&] { return !sync::scanning(app); });
     }
@@ -58,7 +58,7 @@ struct SyncLibrary : testing_support::ImportLibrary {
         return frames_until([&] { return !sync::running(app); });
     }
     bool has_activity(std::string_view label) const {
-        for (const auto& row : app.session.activity.list())
+        for (const auto& row : app.session().activity.list())
             if (row.label == label) return true;
         return false;
     }
@@ -75,7 +75,7 @@ TEST(SyncDialog, TheStartupDiskIsRefusedAndNoDialogOpens) {
     const auto refused = sync::open(f.app, "/", "Macintosh HD", false);
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, "choose a folder, not the whole startup disk");
-    EXPECT_FALSE(f.app.state.dialog);
+    EXPECT_FALSE(f.app.state().dialog);
     EXPECT_FALSE(sync::scanning(f.app));
 }
 
@@ -114,11 +114,11 @@ TEST(SyncDialog, ClosingWhileScanningStopsTheScan) {
     f.add_in_place(f.jpegs("shoot", 2));
     ASSERT_FALSE(sync::open(f.app, (f.photos / "shoot").string(), "shoot", false));
     EXPECT_TRUE(f.has_activity("Looking for changes"));
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.frame();
     EXPECT_FALSE(sync::scanning(f.app));
     EXPECT_FALSE(f.has_activity("Looking for changes"));
-    EXPECT_FALSE(engine::KeptScan{f.app.session}.take((f.photos / "shoot").string())) << "nothing kept";
+    EXPECT_FALSE(engine::KeptScan{f.app.session()}.take((f.photos / "shoot").string())) << "nothing kept";
 }
 
 TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
@@ -129,7 +129,7 @@ TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
     fs::rename(files[0], f.photos / "shoot" / "renamed.jpg");
     for (int i = 0; i < 3; ++i) testing_support::write_jpeg(f.photos / "shoot" / fmt::format("NEW_{}.jpg", i), fmt::format("new {}", i));
     const std::string folder = (f.photos / "shoot").string();
-    ASSERT_FALSE(f.app.session.library.prefs.auto_xmp) << "automatic XMP writing is off by default";
+    ASSERT_FALSE(f.app.session().library.prefs.auto_xmp) << "automatic XMP writing is off by default";
     ASSERT_FALSE(sync::open(f.app, folder, "shoot", false));
     ASSERT_TRUE(f.scanned());
     ASSERT_TRUE(f.dialog() && f.dialog()->scan);
@@ -139,7 +139,7 @@ TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
     const auto before = testing_support::manifest(f.photos);
 
     const Folder confirmed = *f.dialog();
-    f.app.state.dialog.reset();  // the host closes it on success
+    f.app.state().dialog.reset();  // the host closes it on success
     const auto started = sync::confirm(f.app, confirmed);
     ASSERT_TRUE(started) << started.error();
     EXPECT_EQ(*started, (json{{"started", true}}));
@@ -153,7 +153,7 @@ TEST(SyncDialog, ARunImportsAndRelinksThenToldInAToastWithNoFileTouched) {
     EXPECT_NEAR(f.toast_seconds(), 1.4, 0.05);
     EXPECT_EQ(f.photo_count(), 5u);
     EXPECT_EQ(testing_support::manifest(f.photos), before) << "the run moves, renames, writes and removes nothing";
-    EXPECT_FALSE(engine::KeptScan{f.app.session}.take(folder)) << "the scan was used";
+    EXPECT_FALSE(engine::KeptScan{f.app.session()}.take(folder)) << "the scan was used";
 }
 
 TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
@@ -180,15 +180,15 @@ TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     const Folder confirmed = *f.dialog();
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     ASSERT_TRUE(sync::confirm(f.app, confirmed));
     const bool first_batch = f.frames_until([&] { return f.photo_count() == 1 + batch; });
     ASSERT_TRUE(first_batch);
     std::optional<std::uint64_t> entry;
-    for (const auto& row : f.app.session.activity.list())
+    for (const auto& row : f.app.session().activity.list())
         if (row.label == "Synchronizing folder") entry = row.id;
     ASSERT_TRUE(entry);
-    ASSERT_TRUE(f.app.session.activity.cancel(*entry)) << "from the activity list";
+    ASSERT_TRUE(f.app.session().activity.cancel(*entry)) << "from the activity list";
     f.frame();
     release->store(true);
     ASSERT_TRUE(f.ran());
@@ -196,7 +196,7 @@ TEST(SyncDialog, ARunCancelledAfterItsFirstBatchKeepsThatBatchAndSaysStopped) {
     EXPECT_EQ(f.toast(), fmt::format("shoot: Stopped \u00b7 Imported {}", batch));
     EXPECT_FALSE(f.has_activity("Synchronizing folder"));
     std::set<std::string> imported;
-    for (const auto& [id, photo] : f.app.session.library.catalog.photos())
+    for (const auto& [id, photo] : f.app.session().library.catalog.photos())
         if (const auto* file = photo->source.as_file(); file && fresh.contains(file->path)) imported.insert(file->path);
     EXPECT_EQ(imported.size(), batch) << "the first batch, and nothing of the second";
     EXPECT_EQ(f.photo_count(), 1 + batch);
@@ -219,7 +219,7 @@ TEST(SyncDialog, AFrameAppliesOneWaitingStepAndTheRestFollowInTheNextFrames) {
     auto wakes = std::make_shared<std::atomic<int>>(0);
     f.app.tasks().wake = [wakes] { ++*wakes; };
     const Folder confirmed = *f.dialog();
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     ASSERT_TRUE(sync::confirm(f.app, confirmed));
     ASSERT_TRUE(zorva_test::wait_until([&] { return wakes->load() >= 4; })) << "three batches sent and the end";
     f.frame();
@@ -239,7 +239,7 @@ TEST(SyncDialog, AChangeAfterTheScanReopensTheDialogWithTheChoicesKept) {
     ASSERT_TRUE(f.dialog() && f.dialog()->scan);
     f.dialog()->import_new = false;
     f.dialog()->remove_missing = true;
-    const auto first = f.app.session.library.catalog.photos().begin()->first;
+    const auto first = f.app.session().library.catalog.photos().begin()->first;
     ASSERT_TRUE(f.app.run("photo.rate", {{"ids", {first.value}}, {"rating", 4}}));
 
     const Folder confirmed = *f.dialog();

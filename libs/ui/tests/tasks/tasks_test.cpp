@@ -67,8 +67,8 @@ TEST(Tasks, ACompletionAndAFailureInOnePollNeitherSkipNorRepeat) {
         [&ran](ZorvaApp&, kit::Context&, int) { ran.push_back("Slow"); }));
     tasks::poll(app, *app.kit);
     EXPECT_EQ(ran, std::vector<std::string>{"Fine 7"});
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "Broken failed");
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "Broken failed");
     EXPECT_EQ(app.tasks().labels(), std::vector<std::string>{"Slow"});
     hold.release();
     settle(app, 0);
@@ -141,16 +141,16 @@ TEST(Tasks, AKindMakesAnActivityEntryThatLeavesBeforeTheCompletionRuns) {
     ASSERT_TRUE(tasks::spawn(app, std::string(tasks::FIND_MISSING), std::string("findMissing"),
                              [&hold] { hold.open.wait(); return 0; },
                              [&entries_seen](ZorvaApp& a, kit::Context&, int) {
-                                 entries_seen = a.session.activity.list().size();
+                                 entries_seen = a.session().activity.list().size();
                              }));
-    const auto listed = app.session.activity.list();
+    const auto listed = app.session().activity.list();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].kind, "findMissing");
     EXPECT_EQ(listed[0].label, "Find Missing Photos");
     EXPECT_FALSE(listed[0].cancellable);
     // Without a kind, no entry.
     ASSERT_TRUE(tasks::spawn(app, "Auto Import", std::nullopt, [] { return 0; }, [](ZorvaApp&, kit::Context&, int) {}));
-    EXPECT_EQ(app.session.activity.list().size(), 1u);
+    EXPECT_EQ(app.session().activity.list().size(), 1u);
     hold.release();
     settle(app, 0);
     EXPECT_EQ(entries_seen, 0u);
@@ -169,7 +169,7 @@ TEST(Tasks, AThreadThatCannotStartRegistersNothing) {
     // The system refused the thread: an i/o failure, not a fault of the request.
     EXPECT_EQ(base::kind_name(started.error().kind), base::kind_name(base::ErrorKind::Io));
     EXPECT_EQ(app.tasks().size(), 0u);
-    EXPECT_TRUE(app.session.activity.list().empty());
+    EXPECT_TRUE(app.session().activity.list().empty());
 }
 
 TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
@@ -184,11 +184,11 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
     EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
     tasks::poll(app, *app.kit);
     EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "/Volumes/Backup: not a folder");
-    ASSERT_TRUE(app.state.runtime.library.find_missing_outcome);
-    EXPECT_FALSE(*app.state.runtime.library.find_missing_outcome);
-    EXPECT_FALSE(app.state.runtime.library.find_missing_last);
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "/Volumes/Backup: not a folder");
+    ASSERT_TRUE(app.state().runtime.library.find_missing_outcome);
+    EXPECT_FALSE(*app.state().runtime.library.find_missing_outcome);
+    EXPECT_FALSE(app.state().runtime.library.find_missing_last);
 }
 
 // The plan names photos of the library it was made in: after a switch it is dropped.
@@ -198,13 +198,13 @@ TEST(FindMissing, APlanThatEndsAfterALibrarySwitchIsDropped) {
     app.tasks().start_thread = [&held](std::string, std::move_only_function<void()> body) { held = std::move(body); };
     ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
     ASSERT_TRUE(held);
-    const auto before = app.session.library_generation();
-    app.session = engine::Session();  // another library opening
-    ASSERT_NE(app.session.library_generation(), before);
+    const auto before = app.session().library_generation();
+    app.session() = engine::Session();  // another library opening
+    ASSERT_NE(app.session().library_generation(), before);
     (*held)();
     tasks::poll(app, *app.kit);
-    EXPECT_FALSE(app.state.runtime.toast);
-    EXPECT_FALSE(app.state.runtime.library.find_missing_outcome);
+    EXPECT_FALSE(app.state().runtime.toast);
+    EXPECT_FALSE(app.state().runtime.library.find_missing_outcome);
 }
 
 TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
@@ -213,17 +213,17 @@ TEST(FindMissing, ARelinkingAnswerIsToastedAndKept) {
     testing_support::answer_engine(app, "library.findMissing", [&answer](engine::Session&, const nlohmann::json&)
         -> engine::cmd::Outcome { return answer; });
     tasks::find_missing_done(app, nlohmann::json::object());
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text,
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text,
               "Found 3 missing photos; 4 still missing (1 with several look-alike files: use Locate)");
-    EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state.runtime.library.find_missing_last), answer);
-    ASSERT_TRUE(app.state.runtime.library.find_missing_outcome && *app.state.runtime.library.find_missing_outcome);
+    EXPECT_EQ(static_cast<const nlohmann::json&>(*app.state().runtime.library.find_missing_last), answer);
+    ASSERT_TRUE(app.state().runtime.library.find_missing_outcome && *app.state().runtime.library.find_missing_outcome);
     // An answer of other shapes counts nothing it cannot read.
     testing_support::answer_engine(app, "library.findMissing", [](engine::Session&, const nlohmann::json&) -> engine::cmd::Outcome {
         return nlohmann::json{{"found", 2}, {"missing", -1}};
     });
     tasks::find_missing_done(app, nlohmann::json::object());
-    EXPECT_EQ(app.state.runtime.toast->text, "Found 0 missing photos; 0 still missing");
+    EXPECT_EQ(app.state().runtime.toast->text, "Found 0 missing photos; 0 still missing");
 }
 
 struct TextCase {
@@ -274,27 +274,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Recheck, ResultsOfAnotherLibraryOrClearingNothingShowNothing) {
     auto app = demo_app();
-    const auto generation = app.session.library_generation();
+    const auto generation = app.session().library_generation();
     const std::vector<catalog::PhotoId> one = {catalog::PhotoId{1}};
     recheck::finish(app, generation + 1, one);
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
     recheck::finish(app, generation, std::vector<catalog::PhotoId>{});
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
     recheck::finish(app, generation, std::unexpected(std::string("no")));
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
     recheck::finish(app, generation, one);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "1 raw can now be developed from its raw data");
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "1 raw can now be developed from its raw data");
 }
 
 TEST(Recheck, RunsOncePerLibraryGeneration) {
     auto app = demo_app();
     recheck::tick(app);
-    EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
-    app.session = engine::Session();  // another library opening: a new generation
-    (void)commands::register_into(app.session.command_table);
+    EXPECT_EQ(app.state().runtime.recheck_mark, app.session().library_generation());
+    app.session() = engine::Session();  // another library opening: a new generation
+    (void)commands::register_into(app.session().command_table);
     recheck::tick(app);
-    EXPECT_EQ(app.state.runtime.recheck_mark, app.session.library_generation());
+    EXPECT_EQ(app.state().runtime.recheck_mark, app.session().library_generation());
 }
 
 struct PaceCase {

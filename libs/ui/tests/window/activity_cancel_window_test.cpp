@@ -75,7 +75,7 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
     for (int i = 0; i < 1000; ++i)
         paths.push_back(testing_support::write_jpeg(photos / fmt::format("IMG_{}.jpg", 1000 + i), std::to_string(i)).string());
     ZorvaApp app = testing_support::import_library_app(library);
-    app.state.left_panel = true;  // the sidebar lies under the popup, as it does for most users
+    app.state().left_panel = true;  // the sidebar lies under the popup, as it does for most users
 
     // Copies past the 40th wait until the test lets them go, so that the import is midway
     // whatever the machine's speed.
@@ -83,8 +83,8 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
     std::condition_variable changed;
     bool open = false;
     std::atomic<int> started{0};
-    auto real = app.session.file_calls.create_new;
-    app.session.file_calls.create_new = [&, real](const fs::path& p) {
+    auto real = app.session().file_calls.create_new;
+    app.session().file_calls.create_new = [&, real](const fs::path& p) {
         if (started.fetch_add(1) >= 40) {
             std::unique_lock hold(lock);
             changed.wait_for(hold, zorva_test::time_bound(std::chrono::seconds(60)), [&] { return open; });
@@ -125,11 +125,11 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
             if (std::chrono::steady_clock::now() > deadline) return false;
             switch (phase) {
                 case Phase::importing: {
-                    const auto rows = a.session.activity.list();
+                    const auto rows = a.session().activity.list();
                     if (rows.empty() || started.load() < 41) return true;
                     import_row = rows.front().id;
                     for (const auto& [kind, label] : kinds)
-                        others.push_back(a.session.activity.start(kind, label, engine::Cancel::new_flag()));
+                        others.push_back(a.session().activity.start(kind, label, engine::Cancel::new_flag()));
                     phase = Phase::expand;
                     return true;
                 }
@@ -175,8 +175,8 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
     EXPECT_TRUE(shot_seen);
     // No copy began after the click: each worker finished the one it held, then stopped.
     EXPECT_EQ(started.load(), started_at_cancel);
-    EXPECT_LT(app.session.library.catalog.photos().size(), 100u);
-    EXPECT_NE(app.state.runtime.toast ? app.state.runtime.toast->text.find("Import cancelled") : std::string::npos,
+    EXPECT_LT(app.session().library.catalog.photos().size(), 100u);
+    EXPECT_NE(app.state().runtime.toast ? app.state().runtime.toast->text.find("Import cancelled") : std::string::npos,
               std::string::npos);
     for (std::size_t i = 0; i < others.size(); ++i) EXPECT_TRUE(others[i].is_cancelled()) << kinds[i].first;
 }
@@ -195,8 +195,8 @@ TEST(ImportCrashNotice, DISABLED_KilledChild) {
     ASSERT_FALSE(library.empty());
     ZorvaApp app = testing_support::import_library_app(library);
     auto copies = std::make_shared<std::atomic<int>>(0);
-    auto real = app.session.file_calls.create_new;
-    app.session.file_calls.create_new = [real, copies, kill_at](const fs::path& p) {
+    auto real = app.session().file_calls.create_new;
+    app.session().file_calls.create_new = [real, copies, kill_at](const fs::path& p) {
         if (++*copies == kill_at) ::kill(::getpid(), SIGKILL);
         return real(p);
     };
@@ -252,7 +252,7 @@ TEST(ImportCrashNotice, AnImportKilledAtARandomFileIsToldOnScreenWhenTheLibraryO
     ASSERT_FALSE(child.ok) << "the import was not killed:\n" << child.text;
 
     ZorvaApp app = testing_support::import_library_app(library);
-    const std::size_t in_library = app.session.library.catalog.photos().size();
+    const std::size_t in_library = app.session().library.catalog.photos().size();
     EXPECT_LT(in_library, 60u);
     std::optional<fs::path> shot_file;
     NamedRect notice;

@@ -50,7 +50,7 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = key;
-    probe(app.renderer).textures[slot] = std::move(tex);
+    probe(app.renderer()).textures[slot] = std::move(tex);
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {
@@ -96,11 +96,11 @@ TEST(CompareWindow, CompareWithARejectedCandidate) {
     rate(s, 3, 1, zm::Flag::Reject);
     HeldApp held(std::move(s));
     auto& app = held.app;
-    app.state.view = ViewMode::Compare;
-    app.state.filmstrip = false;
-    app.state.runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{3}}};
-    app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
-    app.session.library.view.active = zm::PhotoId{3};
+    app.state().view = ViewMode::Compare;
+    app.state().filmstrip = false;
+    app.state().runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{3}}};
+    app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{3}};
+    app.session().library.view.active = zm::PhotoId{3};
     const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{1}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_compare(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
@@ -114,10 +114,10 @@ TEST(CompareWindow, SurveyOfSeven) {
     rate(s, 4, 2, zm::Flag::Reject);
     HeldApp held(std::move(s));
     auto& app = held.app;
-    app.state.view = ViewMode::Survey;
-    app.state.filmstrip = false;
-    for (std::uint64_t id = 1; id <= 7; ++id) app.session.library.view.selection.push_back(zm::PhotoId{id});
-    app.session.library.view.active = zm::PhotoId{5};
+    app.state().view = ViewMode::Survey;
+    app.state().filmstrip = false;
+    for (std::uint64_t id = 1; id <= 7; ++id) app.session().library.view.selection.push_back(zm::PhotoId{id});
+    app.session().library.view.active = zm::PhotoId{5};
     const auto image = frames(
                               [&] {
                                   std::vector<std::pair<Slot, zm::PhotoId>> tiles;
@@ -132,11 +132,11 @@ TEST(CompareWindow, SurveyOfSeven) {
 TEST(CompareWindow, Reference) {
     HeldApp held(testing_support::photo_library(3, {1800, 1200}));
     auto& app = held.app;
-    app.state.view = ViewMode::Reference;
-    app.state.filmstrip = false;
-    app.state.runtime.library.reference = zm::PhotoId{2};
-    app.session.library.view.selection = {zm::PhotoId{3}};
-    app.session.library.view.active = zm::PhotoId{3};
+    app.state().view = ViewMode::Reference;
+    app.state().filmstrip = false;
+    app.state().runtime.library.reference = zm::PhotoId{2};
+    app.session().library.view.selection = {zm::PhotoId{3}};
+    app.session().library.view.active = zm::PhotoId{3};
     const auto image = frames([&] { place_photos(app, {{Slot::compare(0), zm::PhotoId{2}}, {Slot::compare(1), zm::PhotoId{3}}}); },
                               [&](kit::Ui& ui) { compare::show_reference(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
@@ -163,10 +163,10 @@ TEST(CompareWindow, TheSurveyCountsPastFortyEight) {
     zorva_test::require_tool("convert");
     HeldApp held(testing_support::photo_library(49, {1800, 1200}));
     auto& app = held.app;
-    app.state.view = ViewMode::Survey;
-    app.state.filmstrip = false;
-    for (std::uint64_t id = 1; id <= 49; ++id) app.session.library.view.selection.push_back(zm::PhotoId{id});
-    app.session.library.view.active = zm::PhotoId{1};
+    app.state().view = ViewMode::Survey;
+    app.state().filmstrip = false;
+    for (std::uint64_t id = 1; id <= 49; ++id) app.session().library.view.selection.push_back(zm::PhotoId{id});
+    app.session().library.view.active = zm::PhotoId{1};
     const auto image = frames([] {}, [&](kit::Ui& ui) { compare::show_survey(app, ui); });
     ASSERT_EQ(image.width(), std::size_t(WIDTH));
     // Right-aligned 16 points from the right, 10 below the top.
@@ -184,8 +184,8 @@ TEST(CompareWindow, TheEmptyViewsSayWhatToDo) {
                           Case{ViewMode::Reference, "No reference photo"}}) {
         HeldApp held(engine::Session{});
         auto& app = held.app;
-        app.state.view = c.view;
-        app.state.filmstrip = false;
+        app.state().view = c.view;
+        app.state().filmstrip = false;
         const auto image = frames([] {}, [&](kit::Ui& ui) {
             if (c.view == ViewMode::Compare) compare::show_compare(app, ui);
             if (c.view == ViewMode::Survey) compare::show_survey(app, ui);
@@ -203,11 +203,11 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
         SCOPED_TRACE(edited);
         HeldApp held(testing_support::photo_library(2, {6000, 4000}));
         auto& app = held.app;
-        app.state.view = ViewMode::Compare;
-        app.state.filmstrip = false;
-        app.state.zoom = state::Zoom::with_percent(100);
-        app.state.runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{2}}};
-        app.session.library.view.active = zm::PhotoId{2};
+        app.state().view = ViewMode::Compare;
+        app.state().filmstrip = false;
+        app.state().zoom = state::Zoom::with_percent(100);
+        app.state().runtime.library.compare = {{zm::PhotoId{1}, zm::PhotoId{2}}};
+        app.session().library.view.active = zm::PhotoId{2};
         std::vector<widgets::Registry> registries;
         int step = 0;
         auto shots = ui::testing::run_with_fonts(
@@ -221,9 +221,9 @@ TEST(CompareWindow, ARegionOfOldSettingsIsNotDrawn) {
                     place(app, Slot::compare_region(0), zm::PhotoId{1}, picture(32, 32, {255, 0, 0, 255}, {255, 0, 0, 255}),
                           window.key);
                     if (edited) {
-                        auto settings = *app.session.library.catalog.photo(zm::PhotoId{1})->develop;
+                        auto settings = *app.session().library.catalog.photo(zm::PhotoId{1})->develop;
                         settings.light.exposure = 1;
-                        (void)app.session.library.catalog.apply(
+                        (void)app.session().library.catalog.apply(
                             catalog::ops::SetDevelop{zm::PhotoId{1}, catalog::model::SharedSettings(std::move(settings)), "Exposure", std::nullopt});
                     }
                 }

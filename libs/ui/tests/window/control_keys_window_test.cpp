@@ -49,11 +49,11 @@ TEST_P(ControlKeys, PressTheShortcutTheKeyboardPresses) {
     const KeyCase& c = GetParam();
     testing_support::HeldApp held(testing_support::photo_library(3, {600, 400}));
     ZorvaApp& app = held.app;
-    app.state.view = state::ViewMode::Detail;
-    app.session.library.view.active = zm::PhotoId{1};
-    app.session.library.view.selection = {zm::PhotoId{1}};
-    ASSERT_TRUE(app.session.execute("photo.rate", {{"rating", 4}}));
-    ASSERT_EQ(app.session.library.catalog.find_photo(zm::PhotoId{1})->rating, 4);
+    app.state().view = state::ViewMode::Detail;
+    app.session().library.view.active = zm::PhotoId{1};
+    app.session().library.view.selection = {zm::PhotoId{1}};
+    ASSERT_TRUE(app.session().execute("photo.rate", {{"rating", 4}}));
+    ASSERT_EQ(app.session().library.catalog.find_photo(zm::PhotoId{1})->rating, 4);
 
     constexpr std::size_t PRESS = 4, LOOK = 12;
     std::shared_ptr<const softpaint::ImageRgba> shot;
@@ -76,12 +76,12 @@ TEST_P(ControlKeys, PressTheShortcutTheKeyboardPresses) {
     if (!c.key) EXPECT_EQ(reply, (json{{"ok", true}, {"result", nullptr}}));
     switch (c.expect) {
         case KeyCase::Expect::Undone:
-            EXPECT_EQ(app.session.library.catalog.find_photo(zm::PhotoId{1})->rating, 0) << "undone";
-            EXPECT_FALSE(app.state.slideshow);
+            EXPECT_EQ(app.session().library.catalog.find_photo(zm::PhotoId{1})->rating, 0) << "undone";
+            EXPECT_FALSE(app.state().slideshow);
             break;
         case KeyCase::Expect::Slideshow:
-            EXPECT_TRUE(app.state.slideshow) << "the show plays";
-            EXPECT_TRUE(app.state.fullscreen);
+            EXPECT_TRUE(app.state().slideshow) << "the show plays";
+            EXPECT_TRUE(app.state().fullscreen);
             break;
     }
     ASSERT_TRUE(shot) << "the window's picture never came";

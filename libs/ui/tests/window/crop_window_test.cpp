@@ -39,8 +39,8 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
     const char* names[] = {"thirds", "grid", "golden", "diagonal", "triangle", "spiral"};
     for (std::size_t i = 0; i < std::size(guides); ++i) {
         shots.push_back({std::string("crop_") + names[i], [g = guides[i]](ZorvaApp& a) {
-                             a.state.crop_overlay = g.first;
-                             a.state.crop_overlay_orient = g.second;
+                             a.state().crop_overlay = g.first;
+                             a.state().crop_overlay_orient = g.second;
                          }});
     }
     shots.push_back({"crop_rotate_readout", [](ZorvaApp&) {},
@@ -48,17 +48,17 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                          const Pos2 from = m.screen(0.95, 0.5);
                          return drag_to(from, {{from.x, from.y + 20}, {from.x - 4, from.y + 60}});
                      }});
-    shots.push_back({"straighten_line", [](ZorvaApp& a) { a.state.tool = "straighten"; },
+    shots.push_back({"straighten_line", [](ZorvaApp& a) { a.state().tool = "straighten"; },
                      [](const CanvasMap& m) {
                          const Pos2 from = m.screen(0.2, 0.55);
                          return drag_to(from, {{from.x + 100, from.y + 4}, {from.x + 330, from.y + 25}});
                      }});
     shots.push_back({"upright_guides",
                      [](ZorvaApp& a) {
-                         a.state.tool = "guidedUpright";
-                         auto s = *a.session.library.catalog.photo(PhotoId{1})->develop;
+                         a.state().tool = "guidedUpright";
+                         auto s = *a.session().library.catalog.photo(PhotoId{1})->develop;
                          s.geometry.guides = {{{0.2, 0.15}, {0.22, 0.8}}, {{0.8, 0.1}, {0.77, 0.85}}};
-                         (void)engine::DevelopEdits{a.session}.set_develop(PhotoId{1}, s, "Guided Upright");
+                         (void)engine::DevelopEdits{a.session()}.set_develop(PhotoId{1}, s, "Guided Upright");
                      },
                      [](const CanvasMap& m) {
                          const Pos2 from = m.screen(0.35, 0.3);
@@ -66,13 +66,13 @@ TEST(LoupeToolsWindow, ScreenshotsMatchTheirReferences) {
                      }});
     shots.push_back({"red_eye",
                      [](ZorvaApp& a) {
-                         a.state.right = state::RightPanel::RedEye;
-                         a.state.eye = 1;
-                         auto s = *a.session.library.catalog.photo(PhotoId{1})->develop;
+                         a.state().right = state::RightPanel::RedEye;
+                         a.state().eye = 1;
+                         auto s = *a.session().library.catalog.photo(PhotoId{1})->develop;
                          s.crop = {};
                          s.red_eye = {{{0.4, 0.4}, 0.03, 0.02, 50, 50, false, std::nullopt},
                                       {{0.55, 0.42}, 0.028, 0.022, 50, 50, false, std::nullopt}};
-                         (void)engine::DevelopEdits{a.session}.set_develop(PhotoId{1}, s, "Red Eye");
+                         (void)engine::DevelopEdits{a.session()}.set_develop(PhotoId{1}, s, "Red Eye");
                      },
                      [](const CanvasMap& m) {
                          const Pos2 from = m.screen(0.62, 0.6);

@@ -41,7 +41,7 @@ TEST(LoupeFrames, ThePictureOfEachBeforeAfterMode) {
     // The first pane's image: the main one moved by the panes' centres.
     const auto in_first = [](float fx, float fy) {
         return [=](const Loupe& l) {
-            const auto lay = layout(l.canvas(), false, false, false, l.app->state.before_after);
+            const auto lay = layout(l.canvas(), false, false, false, l.app->state().before_after);
             const Vec2 shift = lay.panes.front().center() - lay.panes.back().center();
             return lerp(l.image(), fx, fy) + shift;
         };
@@ -67,7 +67,7 @@ TEST(LoupeFrames, ThePictureOfEachBeforeAfterMode) {
     };
     for (const auto& c : cases) {
         Loupe l;
-        l.app->state.before_after = c.mode;
+        l.app->state().before_after = c.mode;
         l.run(
             4, [](ZorvaApp& a) { after_and_before(a); },
             [&](std::size_t frame) {
@@ -104,7 +104,7 @@ TEST(LoupeFrames, ReleasingBackslashShowsTheAfterPictureAgain) {
             if (frame == 1) return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, true, false, {}}};
             if (frame == 3) {
                 held = at(l.shot(), l.image().center());
-                asked_before = probe(l.app->renderer).requested.contains(Slot::before());
+                asked_before = probe(l.app->renderer()).requested.contains(Slot::before());
                 return std::vector<shell::Event>{shell::Key{GLFW_KEY_BACKSLASH, false, false, {}}};
             }
             return std::vector<shell::Event>{};
@@ -117,9 +117,9 @@ TEST(LoupeFrames, ReleasingBackslashShowsTheAfterPictureAgain) {
 
 TEST(LoupeFrames, AfterAPanTheSplitStaysInTheMiddleOfWhatIsVisible) {
     Loupe l;
-    l.app->state.before_after = BA::Split;
-    l.app->state.zoom = state::Zoom::with_percent(200);
-    l.app->state.pan = {0.9f, 0.5f};  // towards the right edge: the image's left part is off screen
+    l.app->state().before_after = BA::Split;
+    l.app->state().zoom = state::Zoom::with_percent(200);
+    l.app->state().pan = {0.9f, 0.5f};  // towards the right edge: the image's left part is off screen
     l.run(4, [](ZorvaApp& a) { after_and_before(a, 600, 400); }, {}, [](Loupe& v) {
         const Rect image = v.image();
         const Rect visible = image.intersect(v.canvas());
@@ -155,7 +155,7 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
         EXPECT_TRUE(near(at(s, p), AFTER)) << text_of(at(s, p));
     };
     const std::vector<Case> cases = {
-        {"clipping", [](ZorvaApp& a) { a.state.show_clipping = true; }, true,
+        {"clipping", [](ZorvaApp& a) { a.state().show_clipping = true; }, true,
          [](const Loupe& l, const softpaint::ImageRgba& s) {
              const Rect i = l.image();
              const Pos2 red{i.center().x, i.min.y}, blue{i.min.x - 3, i.center().y};
@@ -164,12 +164,12 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
          }},
         {"clipping_off_in_fullscreen",
          [](ZorvaApp& a) {
-             a.state.show_clipping = true;
-             a.state.fullscreen = true;
+             a.state().show_clipping = true;
+             a.state().fullscreen = true;
          },
          true, picture_at_top_edge},
-        {"clipping_needs_a_histogram", [](ZorvaApp& a) { a.state.show_clipping = true; }, false, picture_at_top_edge},
-        {"geometry_drag_grid", [](ZorvaApp& a) { a.state.runtime.dragged_control = "geometry.rotate"; }, false,
+        {"clipping_needs_a_histogram", [](ZorvaApp& a) { a.state().show_clipping = true; }, false, picture_at_top_edge},
+        {"geometry_drag_grid", [](ZorvaApp& a) { a.state().runtime.dragged_control = "geometry.rotate"; }, false,
          [](const Loupe& l, const softpaint::ImageRgba& s) {
              const Rect i = l.image();
              // A translucent white line over the picture at every twelfth of its width.
@@ -179,20 +179,20 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
              }
              EXPECT_TRUE(near(at(s, {i.min.x + i.width() * 1.5f / 12, i.min.y + i.height() * 0.53f}), AFTER));
          }},
-        {"no_grid_for_other_sliders", [](ZorvaApp& a) { a.state.runtime.dragged_control = "light.exposure"; }, false,
+        {"no_grid_for_other_sliders", [](ZorvaApp& a) { a.state().runtime.dragged_control = "light.exposure"; }, false,
          [](const Loupe& l, const softpaint::ImageRgba& s) {
              const Rect i = l.image();
              EXPECT_TRUE(near(at(s, {i.min.x + i.width() / 12, i.min.y + i.height() * 0.53f}), AFTER));
          }},
-        {"soft_proof_paper", [](ZorvaApp& a) { a.state.soft_proof = true; }, false,
+        {"soft_proof_paper", [](ZorvaApp& a) { a.state().soft_proof = true; }, false,
          [](const Loupe& l, const softpaint::ImageRgba& s) {
              EXPECT_TRUE(near(at(s, l.canvas().min + Vec2{4, 30}), {238, 238, 238, 255}));
              EXPECT_TRUE(near(at(s, l.image().center()), AFTER));
          }},
         {"no_paper_in_fullscreen",
          [](ZorvaApp& a) {
-             a.state.soft_proof = true;
-             a.state.fullscreen = true;
+             a.state().soft_proof = true;
+             a.state().fullscreen = true;
          },
          false,
          [](const Loupe& l, const softpaint::ImageRgba& s) {
@@ -208,7 +208,7 @@ TEST(LoupeFrames, ClippingOutlinesTheGuideGridAndTheProofPaper) {
             [&](ZorvaApp& a) {
                 auto tex = solid(AFTER, 300, 200);
                 if (c.histogram) tex.histogram = clipped;
-                probe(a.renderer).textures.insert_or_assign(Slot::main(), std::move(tex));
+                probe(a.renderer()).textures.insert_or_assign(Slot::main(), std::move(tex));
             },
             {}, [&](Loupe& v) { c.check(v, v.shot()); });
     }
@@ -232,12 +232,12 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
         };
     };
     const std::vector<Case> cases = {
-        {"basic_two_lines", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Basic; }, "canvas:infoOverlay",
+        {"basic_two_lines", [](ZorvaApp& a) { a.state().info_overlay = state::InfoOverlay::Basic; }, "canvas:infoOverlay",
          lines(2)},
-        {"exposure_with_camera_three_lines", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Exposure; },
+        {"exposure_with_camera_three_lines", [](ZorvaApp& a) { a.state().info_overlay = state::InfoOverlay::Exposure; },
          "canvas:infoOverlay", lines(3)},
         {"overlay_off", [](ZorvaApp&) {}, "canvas:infoOverlay", {}, false},
-        {"short_filter", [](ZorvaApp& a) { a.session.library.view.filter.rating = 3; }, "loupe:filters",
+        {"short_filter", [](ZorvaApp& a) { a.session().library.view.filter.rating = 3; }, "loupe:filters",
          [](const Loupe& l, Rect r) {
              EXPECT_EQ(r.min, (l.canvas().min + Vec2{3, 3}));
              EXPECT_FLOAT_EQ(r.height(), 20);
@@ -245,7 +245,7 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
          }},
         {"many_chips_capped_at_the_canvas",
          [](ZorvaApp& a) {
-             auto& f = a.session.library.view.filter;
+             auto& f = a.session().library.view.filter;
              f.rating = 3;
              f.camera = "An Extraordinarily Long Camera Model Name That Goes On";
              f.lens = "A Lens With An Equally Long And Descriptive Marketing Name";
@@ -255,8 +255,8 @@ TEST(LoupeFrames, InformationOverlayAndFilterPillAreas) {
          "loupe:filters", [](const Loupe& l, Rect r) { EXPECT_FLOAT_EQ(r.width(), l.canvas().width() - 6); }},
         {"no_filter_pill_in_fullscreen",
          [](ZorvaApp& a) {
-             a.session.library.view.filter.rating = 3;
-             a.state.fullscreen = true;
+             a.session().library.view.filter.rating = 3;
+             a.state().fullscreen = true;
          },
          "loupe:filters", {}, false},
     };
@@ -278,28 +278,28 @@ TEST(LoupeFrames, CursorsByToolAndZoom) {
         bool drag;
         kit::CursorIcon cursor;
     };
-    const auto zoomed = [](ZorvaApp& a) { a.state.zoom = state::Zoom::with_percent(200); };
+    const auto zoomed = [](ZorvaApp& a) { a.state().zoom = state::Zoom::with_percent(200); };
     const std::vector<Case> cases = {
         {"fitted_plain", [](ZorvaApp&) {}, false, kit::CursorIcon::Default},
         {"zoomed_open_hand", zoomed, false, kit::CursorIcon::Grab},
         {"zoomed_dragged_grabbing", zoomed, true, kit::CursorIcon::Grabbing},
-        {"white_balance_picker", [](ZorvaApp& a) { a.state.tool = "wbPicker"; }, false, kit::CursorIcon::Crosshair},
-        {"point_colour_picker", [](ZorvaApp& a) { a.state.tool = "pointColor"; }, false, kit::CursorIcon::Crosshair},
-        {"colour_range_picker", [](ZorvaApp& a) { a.state.tool = "colorRange"; }, false, kit::CursorIcon::Crosshair},
-        {"targeted_adjustment", [](ZorvaApp& a) { a.state.tool = "tat:light.exposure"; }, false,
+        {"white_balance_picker", [](ZorvaApp& a) { a.state().tool = "wbPicker"; }, false, kit::CursorIcon::Crosshair},
+        {"point_colour_picker", [](ZorvaApp& a) { a.state().tool = "pointColor"; }, false, kit::CursorIcon::Crosshair},
+        {"colour_range_picker", [](ZorvaApp& a) { a.state().tool = "colorRange"; }, false, kit::CursorIcon::Crosshair},
+        {"targeted_adjustment", [](ZorvaApp& a) { a.state().tool = "tat:light.exposure"; }, false,
          kit::CursorIcon::ResizeVertical},
         // Inside the (whole) crop, the crop tool offers to move the box.
         {"crop_panel_leaves_it_to_its_tool",
          [](ZorvaApp& a) {
-             a.state.zoom = state::Zoom::with_percent(200);
-             a.state.right = state::RightPanel::Crop;
+             a.state().zoom = state::Zoom::with_percent(200);
+             a.state().right = state::RightPanel::Crop;
          },
          false, kit::CursorIcon::Move},
         {"no_panel_in_fullscreen",
          [](ZorvaApp& a) {
-             a.state.zoom = state::Zoom::with_percent(200);
-             a.state.right = state::RightPanel::Crop;
-             a.state.fullscreen = true;
+             a.state().zoom = state::Zoom::with_percent(200);
+             a.state().right = state::RightPanel::Crop;
+             a.state().fullscreen = true;
          },
          false, kit::CursorIcon::Grab},
     };
@@ -323,8 +323,8 @@ TEST(LoupeFrames, CursorsByToolAndZoom) {
 TEST(LoupeFrames, TheEmptyLoupe) {
     // Photos, none active: the message, no empty-library screen.
     Loupe with_photos;
-    with_photos.app->session.library.view.active.reset();
-    with_photos.app->session.library.view.selection.clear();
+    with_photos.app->session().library.view.active.reset();
+    with_photos.app->session().library.view.selection.clear();
     with_photos.run(3, [](ZorvaApp&) {}, {}, [](Loupe& l) {
         EXPECT_FALSE(l.registered("canvas:image"));
         for (const auto& action : empty_library::actions()) EXPECT_FALSE(l.registered(action.id)) << action.id;
@@ -341,7 +341,7 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
     Loupe l;
     bool looked = false;
     l.run(
-        8, [](ZorvaApp& a) { probe(a.renderer).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
+        8, [](ZorvaApp& a) { probe(a.renderer()).textures.insert_or_assign(Slot::thumb(PHOTO), solid(THUMB, 96, 64)); },
         [&](std::size_t) {
             // The first frame the loupe drew.
             if (!looked && l.app->loupe().loupe_shown) {
@@ -350,8 +350,8 @@ TEST(LoupeFrames, TheThumbnailShowsOnTheFirstLoupeFrame) {
                 EXPECT_EQ(l.app->loupe().loupe_shown->photo, PHOTO);
                 EXPECT_TRUE(near(at(l.shot(), l.image().center()), THUMB));
                 // The quick picture and the main render were asked for in that frame.
-                EXPECT_EQ(probe(l.app->renderer).requested.at(Slot::preview()).priority, 110u);
-                EXPECT_EQ(probe(l.app->renderer).requested.at(Slot::main()).priority, 100u);
+                EXPECT_EQ(probe(l.app->renderer()).requested.at(Slot::preview()).priority, 110u);
+                EXPECT_EQ(probe(l.app->renderer()).requested.at(Slot::main()).priority, 100u);
             }
             return std::vector<shell::Event>{};
         },

@@ -53,10 +53,10 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
     };
     for (const auto& c : cases) {
         Loupe l{one_photo(c.path)};
-        l.app->renderer = render::Renderer(
+        l.app->renderer() = render::Renderer(
             2, {[](engine::RenderJob&& j) { return testing_support::failed(j, "decoder: no such file"); },
                 [h = l.held](engine::QuickJob&&) { return h->wait(); }});
-        probe(l.app->renderer).keep_cpu_copies = true;
+        probe(l.app->renderer()).keep_cpu_copies = true;
         struct Seen {
             bool band = false, failed_pill = false, rendering_pill = false, titled = false;
         };
@@ -79,10 +79,10 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
             [](ZorvaApp& a) {
                 auto quick = solid(THUMB, 300, 200);
                 quick.quick = engine::FROM_CACHE;
-                probe(a.renderer).textures.insert_or_assign(Slot::preview(), std::move(quick));
+                probe(a.renderer()).textures.insert_or_assign(Slot::preview(), std::move(quick));
             },
             [&](std::size_t frame) {
-                auto& r = l.app->renderer;
+                auto& r = l.app->renderer();
                 // The worker's answer, waited for here; the frame's poll takes it.
                 if (frame < 20 && probe(r).requested.contains(Slot::main()) && !probe(r).pool->held)
                     probe(r).pool->held = probe(r).pool->done().recv_for(std::chrono::seconds(5));
@@ -90,7 +90,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
                     EXPECT_TRUE(r.failure_of(Slot::main(), PHOTO)) << c.name << ": the failure did not come back";
                     failed = look(l);
                     // A change to the library tries the same job again (and it fails again later).
-                    EXPECT_TRUE(l.app->session.library.catalog.apply(catalog::ops::SetRating{PHOTO, 3}));
+                    EXPECT_TRUE(l.app->session().library.catalog.apply(catalog::ops::SetRating{PHOTO, 3}));
                 }
                 if (frame == 21) {
                     EXPECT_TRUE(r.retrying(Slot::main())) << c.name;
@@ -150,10 +150,10 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
 
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.renderer = render::Renderer::with_worker_threads(2);
-    probe(app.renderer).keep_cpu_copies = true;
-    app.state.view = state::ViewMode::Detail;
-    app.state.filmstrip = false;
+    app.renderer() = render::Renderer::with_worker_threads(2);
+    probe(app.renderer()).keep_cpu_copies = true;
+    app.state().view = state::ViewMode::Detail;
+    app.state().filmstrip = false;
     std::optional<std::uint32_t> quick_priority;
     std::string_view first, arrived_with;
     bool replaced = false;
@@ -162,7 +162,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
         next.time = static_cast<double>(frame) / 60;
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
         if (now - started > 60) return false;
-        auto& r = a.renderer;
+        auto& r = a.renderer();
         if (!quick_priority && probe(r).requested.contains(Slot::preview())) quick_priority = probe(r).requested.at(Slot::preview()).priority;
         if (a.loupe().loupe_shown && first.empty()) first = a.loupe().loupe_shown->source;
         if (arrived_with.empty() && probe(r).textures.contains(Slot::preview())) {
@@ -237,7 +237,7 @@ TEST(LoupeFrames, WheelPinchAndTrackpadSendTheirNavigation) {
         Loupe l;
         Sent sent;
         sent.watch(*l.app);
-        l.app->state.zoom = c.zoom;
+        l.app->state().zoom = c.zoom;
         l.run(
             8, [](ZorvaApp& a) { after_and_before(a); },
             [&](std::size_t frame) -> std::vector<shell::Event> {
@@ -265,7 +265,7 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
     // A click on the fitted image zooms to the click zoom about the pointer, with a glide.
     {
         Loupe l;
-        l.app->state.click_zoom = 200;
+        l.app->state().click_zoom = 200;
         Rect fitted;
         l.run(
             6, [](ZorvaApp& a) { after_and_before(a); },
@@ -279,10 +279,10 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
                 return {};
             },
             [&](Loupe& v) {
-                EXPECT_EQ(v.app->state.zoom, state::Zoom::with_percent(200));
-                EXPECT_NEAR(v.app->state.pan[0], (300 - fitted.min.x) / fitted.width(), 1e-4);
-                EXPECT_NEAR(v.app->state.pan[1], (250 - fitted.min.y) / fitted.height(), 1e-4);
-                EXPECT_TRUE(v.app->state.runtime.animate_zoom);
+                EXPECT_EQ(v.app->state().zoom, state::Zoom::with_percent(200));
+                EXPECT_NEAR(v.app->state().pan[0], (300 - fitted.min.x) / fitted.width(), 1e-4);
+                EXPECT_NEAR(v.app->state().pan[1], (250 - fitted.min.y) / fitted.height(), 1e-4);
+                EXPECT_TRUE(v.app->state().runtime.animate_zoom);
             });
     }
     // A double click toggles in on its first click and back to fit on its second.
@@ -298,14 +298,14 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
                 if (frame == 5) return {release(p)};
                 return {};
             },
-            [&](Loupe& v) { EXPECT_EQ(v.app->state.zoom, state::Zoom::fit()); });
+            [&](Loupe& v) { EXPECT_EQ(v.app->state().zoom, state::Zoom::fit()); });
     }
     // Dragging a zoomed image sends the pan alone.
     {
         Loupe l;
         Sent sent;
         sent.watch(*l.app);
-        l.app->state.zoom = state::Zoom::with_percent(400);
+        l.app->state().zoom = state::Zoom::with_percent(400);
         l.run(
             9, [](ZorvaApp& a) { after_and_before(a); },
             [&](std::size_t frame) -> std::vector<shell::Event> {
@@ -326,8 +326,8 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
     // A click on the navigator sets the pan at once.
     {
         Loupe l;
-        l.app->state.zoom = state::Zoom::with_percent(200);
-        l.app->state.navigator = true;
+        l.app->state().zoom = state::Zoom::with_percent(200);
+        l.app->state().navigator = true;
         std::optional<Rect> picture;
         l.run(
             6, [](ZorvaApp& a) { after_and_before(a); },
@@ -343,9 +343,9 @@ TEST(LoupeFrames, ClickZoomDragPanAndTheNavigator) {
             },
             [&](Loupe& v) {
                 ASSERT_TRUE(picture) << "no navigator";
-                EXPECT_NEAR(v.app->state.pan[0], 0.25f, 1e-3);
-                EXPECT_NEAR(v.app->state.pan[1], 0.75f, 1e-3);
-                EXPECT_EQ(v.app->state.zoom, state::Zoom::with_percent(200)) << "the click is the navigator's";
+                EXPECT_NEAR(v.app->state().pan[0], 0.25f, 1e-3);
+                EXPECT_NEAR(v.app->state().pan[1], 0.75f, 1e-3);
+                EXPECT_EQ(v.app->state().zoom, state::Zoom::with_percent(200)) << "the click is the navigator's";
             });
     }
 }
@@ -358,7 +358,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             5,
             [](ZorvaApp& a) {
                 after_and_before(a);
-                probe(a.renderer).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
+                probe(a.renderer()).textures.insert_or_assign(Slot::hover(), solid(THUMB, 300, 200));
             },
             [&](std::size_t) {
                 l.app->loupe().hover_preview_next = HoverPreview::of({}, "Vivid");
@@ -366,7 +366,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             },
             [](Loupe& v) {
                 EXPECT_EQ(v.app->loupe().loupe_shown->source, "hover");
-                EXPECT_EQ(probe(v.app->renderer).requested.at(Slot::hover()).priority, 105u);
+                EXPECT_EQ(probe(v.app->renderer()).requested.at(Slot::hover()).priority, 105u);
             });
     }
     // A raw edited through its embedded preview says so over the canvas.
@@ -385,7 +385,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
         Loupe l;
         Sent sent;
         sent.watch(*l.app);
-        l.app->session.library.view.filter.rating = 3;
+        l.app->session().library.view.filter.rating = 3;
         std::optional<Rect> pill;
         l.run(
             6, [](ZorvaApp& a) { after_and_before(a); },
@@ -400,7 +400,7 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
             [&](Loupe& v) {
                 ASSERT_TRUE(pill);
                 EXPECT_EQ(sent.of("library.clearFilter").size(), 1u);
-                EXPECT_EQ(v.app->state.zoom, state::Zoom::fit()) << "the click is the pill's, not a click zoom";
+                EXPECT_EQ(v.app->state().zoom, state::Zoom::fit()) << "the click is the pill's, not a click zoom";
             });
     }
     // The focus point shows, except while the crop tool is open.
@@ -408,8 +408,8 @@ TEST(LoupeFrames, HoverPreviewPreviewOnlyNoticeFilterPillClickAndTheFocusPointIn
         Loupe l{one_photo("/nowhere/card.png", [](zm::Photo& p) {
             p.meta.focus = meta::focus::FocusPoint{{0.4, 0.4, 0.5, 0.5}, std::nullopt, std::nullopt, std::nullopt};
         })};
-        l.app->state.settings.focus_point = true;
-        if (crop) l.app->state.right = state::RightPanel::Crop;
+        l.app->state().settings.focus_point = true;
+        if (crop) l.app->state().right = state::RightPanel::Crop;
         l.run(4, [](ZorvaApp& a) { after_and_before(a); }, {},
               [&](Loupe& v) { EXPECT_EQ(v.registered("canvas:focusPoint").has_value(), !crop) << crop; });
     }

@@ -82,14 +82,14 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
-        app.renderer = render::Renderer::with_worker_threads(2);
-        app.state.filmstrip = false;
-        app.state.navigator = false;
+        app.renderer() = render::Renderer::with_worker_threads(2);
+        app.state().filmstrip = false;
+        app.state().navigator = false;
 
         const auto main_ready = [&] {
-            const auto it = probe(app.renderer).textures.find(render::Slot::main());
-            return it != probe(app.renderer).textures.end() && it->second.photo == PhotoId{1} &&
-                   !probe(app.renderer).requested.contains(render::Slot::main());
+            const auto it = probe(app.renderer()).textures.find(render::Slot::main());
+            return it != probe(app.renderer()).textures.end() && it->second.photo == PhotoId{1} &&
+                   !probe(app.renderer()).requested.contains(render::Slot::main());
         };
         std::vector<kit::testing::Step> steps(3);
         steps[2].capture = true;
@@ -99,7 +99,7 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
             // The main render, on the real pool, before the frame that is read back.
             if (step == 1) testing_support::collect_renders(app, [&] { return !main_ready(); });
-            app.renderer.poll(*app.kit, app.session);
+            app.renderer().poll(*app.kit, app.session());
             show(app, ui);
         });
         ASSERT_TRUE(frames) << frames.error();
@@ -111,7 +111,7 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         const geom::Rect at = geom::map_norm_rect(c.orientation, {sx, sy, sx, sy});
         const Rect image = Rect::from_min_size({app.image_rect->x, app.image_rect->y},
                                                {app.image_rect->width, app.image_rect->height});
-        const auto record = app.session.library.catalog.photo(PhotoId{1});
+        const auto record = app.session().library.catalog.photo(PhotoId{1});
         const Pos2 want = CanvasMap::make(frame_of(*record, *record->develop, true), image).screen(at.x0, at.y0);
 
         double sum = 0, cx = 0, cy = 0;
@@ -173,21 +173,21 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
         hold.get(), [](testing_support::Hold* h) { h->release(); });
     if (c.hold_main || c.fail_main) {
         const bool fail = c.fail_main;
-        app.renderer = render::Renderer(
+        app.renderer() = render::Renderer(
             2, {[hold, fail](engine::RenderJob&& j) { return fail ? testing_support::failed(j, "no such file") : hold->wait(); },
                 [](engine::QuickJob&& j) { return std::move(j).run(); }});
     } else {
-        app.renderer = render::Renderer::with_worker_threads(2);
+        app.renderer() = render::Renderer::with_worker_threads(2);
     }
-    probe(app.renderer).keep_cpu_copies = true;
-    app.state.view = state::ViewMode::Detail;
-    app.state.filmstrip = false;
-    app.state.navigator = false;
-    app.state.right = state::RightPanel::None;  // the loupe has the window's width
+    probe(app.renderer()).keep_cpu_copies = true;
+    app.state().view = state::ViewMode::Detail;
+    app.state().filmstrip = false;
+    app.state().navigator = false;
+    app.state().right = state::RightPanel::None;  // the loupe has the window's width
     c.setup(app);
     // The jobs that will come back (a held main render never does).
     const auto waiting = [&] {
-        for (const auto& [slot, req] : probe(app.renderer).requested)
+        for (const auto& [slot, req] : probe(app.renderer()).requested)
             if (!(slot == render::Slot::main() && c.hold_main)) return true;
         return false;
     };
@@ -230,35 +230,35 @@ TEST(LoupeWindow, ScreenshotsMatchTheirReferences) {
     using BA = state::BeforeAfter;
     // The after picture in black and white, so that before and after tell apart.
     const auto black_and_white = [](ZorvaApp& a) {
-        auto s = *a.session.library.catalog.photo(PhotoId{1})->develop;
+        auto s = *a.session().library.catalog.photo(PhotoId{1})->develop;
         s.treatment = develop::settings::Treatment::Bw;
-        EXPECT_TRUE(a.session.apply_system(catalog::ops::SetDevelop{PhotoId{1}, catalog::model::SharedSettings(s)}));
+        EXPECT_TRUE(a.session().apply_system(catalog::ops::SetDevelop{PhotoId{1}, catalog::model::SharedSettings(s)}));
     };
     const std::vector<Shot> shots = {
         {"fit", [](ZorvaApp&) {}},
         {"zoom_100",
          [](ZorvaApp& a) {
-             a.state.zoom = state::Zoom::with_percent(100);
-             a.state.pan = {0.3f, 0.6f};
+             a.state().zoom = state::Zoom::with_percent(100);
+             a.state().pan = {0.3f, 0.6f};
          }},
         {"split",
          [&](ZorvaApp& a) {
              black_and_white(a);
-             a.state.before_after = BA::Split;
+             a.state().before_after = BA::Split;
          }},
         {"side_by_side",
          [&](ZorvaApp& a) {
              black_and_white(a);
-             a.state.before_after = BA::SideBySide;
+             a.state().before_after = BA::SideBySide;
          }},
-        {"info_overlay", [](ZorvaApp& a) { a.state.info_overlay = state::InfoOverlay::Basic; }},
+        {"info_overlay", [](ZorvaApp& a) { a.state().info_overlay = state::InfoOverlay::Basic; }},
         {"navigator",
          [](ZorvaApp& a) {
-             a.state.navigator = true;
-             a.state.zoom = state::Zoom::with_percent(200);
-             a.state.pan = {0.7f, 0.3f};
+             a.state().navigator = true;
+             a.state().zoom = state::Zoom::with_percent(200);
+             a.state().pan = {0.7f, 0.3f};
          }},
-        {"focus_brackets", [](ZorvaApp& a) { a.state.settings.focus_point = true; }},
+        {"focus_brackets", [](ZorvaApp& a) { a.state().settings.focus_point = true; }},
         {"rendering_pill", [](ZorvaApp&) {}, true},
         {"failed_pill", [](ZorvaApp&) {}, false, true},
     };

@@ -27,11 +27,11 @@ TEST(DockWindow, TheDefaultArrangementMatchesThePaintersReference) {
     session.library.view.selection = {catalog::model::PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.thumb_size = 160;
-    app.state.right = state::RightPanel::Edit;
-    app.state.left_panel = app.state.presets = true;
-    app.state.docking.reset();
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().thumb_size = 160;
+    app.state().right = state::RightPanel::Edit;
+    app.state().left_panel = app.state().presets = true;
+    app.state().docking.reset();
     // The sidebar's checks of the disk answer in the frame that asks, as in the reference.
     app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     // The fonts come with the first frames; characters the atlas lacks follow a second later.

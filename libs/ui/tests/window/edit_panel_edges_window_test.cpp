@@ -32,12 +32,12 @@ namespace zm = catalog::model;
 // An application over one photo in the loupe with the tools panel's Edit tab.
 struct Panel {
     Panel() : held(testing_support::photo_library(1, {600, 400})) {
-        app().state.view = state::ViewMode::Detail;
-        app().state.right = state::RightPanel::Edit;
-        app().state.open_sections.clear();
-        app().state.open_flyouts.clear();
-        app().session.library.view.active = zm::PhotoId{1};
-        app().session.library.view.selection = {zm::PhotoId{1}};
+        app().state().view = state::ViewMode::Detail;
+        app().state().right = state::RightPanel::Edit;
+        app().state().open_sections.clear();
+        app().state().open_flyouts.clear();
+        app().session().library.view.active = zm::PhotoId{1};
+        app().session().library.view.selection = {zm::PhotoId{1}};
     }
     ZorvaApp& app() { return held.app; }
 
@@ -119,8 +119,8 @@ class OpenedBlocks : public ::testing::TestWithParam<OpenCase> {};
 TEST_P(OpenedBlocks, ComeIntoSight) {
     const OpenCase& c = GetParam();
     Panel p;
-    p.app().state.open_sections = c.sections;
-    p.app().state.open_flyouts = c.flyouts;
+    p.app().state().open_sections = c.sections;
+    p.app().state().open_flyouts = c.flyouts;
     std::optional<Rect> last, header;
     p.run(1000, c.height, 24, [&](std::size_t frame) {
         if (frame == 22) {
@@ -149,10 +149,10 @@ TEST(EditPanelEdges, TheMixersButtonsStayInsideTheNarrowestPanel) {
     for (const float width : {250.0f, 270.0f}) {
         SCOPED_TRACE(width);
         Panel p;
-        p.app().state.right_width = width;
-        p.app().state.docking.reset();
-        p.app().state.open_sections = {"color"};
-        p.app().state.open_flyouts = {"mixer"};
+        p.app().state().right_width = width;
+        p.app().state().docking.reset();
+        p.app().state().open_sections = {"color"};
+        p.app().state().open_flyouts = {"mixer"};
         std::vector<Rect> buttons, bands;
         std::optional<Rect> slider;
         p.run(1000, 1000, 12, [&](std::size_t frame) {
@@ -177,8 +177,8 @@ TEST(EditPanelEdges, TheMixersButtonsStayInsideTheNarrowestPanel) {
 TEST(EditPanelEdges, TheProfileMenuClosesOnAChoiceAndKeepsInsideTheWindow) {
     constexpr int WIDTH = 1000;
     Panel p;
-    ASSERT_TRUE(p.app().session.execute("develop.profile", {{"id", "bn.cine.teal-amber"}}));
-    ASSERT_TRUE(p.app().session.execute("profile.favorite", {{"id", "bn.cine.teal-amber"}}));
+    ASSERT_TRUE(p.app().session().execute("develop.profile", {{"id", "bn.cine.teal-amber"}}));
+    ASSERT_TRUE(p.app().session().execute("profile.favorite", {{"id", "bn.cine.teal-amber"}}));
     std::vector<Rect> menu;
     std::size_t entries_after = 99;
     std::optional<kit::Pos2> group, entry;
@@ -202,7 +202,7 @@ TEST(EditPanelEdges, TheProfileMenuClosesOnAChoiceAndKeepsInsideTheWindow) {
     ASSERT_FALSE(menu.empty()) << "the menu never opened";
     for (const Rect& r : menu) EXPECT_LE(r.max.x, WIDTH) << "past the window's right edge";
     ASSERT_TRUE(entry) << "the Cinematic group never opened";
-    EXPECT_EQ(engine::DevelopReads{p.app().session}.develop_of(zm::PhotoId{1}).value()->profile.id, "bn.cine.night-blue");
+    EXPECT_EQ(engine::DevelopReads{p.app().session()}.develop_of(zm::PhotoId{1}).value()->profile.id, "bn.cine.night-blue");
     EXPECT_EQ(entries_after, 0u) << "the menu stayed open after the choice";
 }
 
@@ -222,9 +222,9 @@ class HoverTexts : public ::testing::TestWithParam<HoverCase> {};
 TEST_P(HoverTexts, LeaveWhatTheyTellOfInSight) {
     const HoverCase& c = GetParam();
     Panel p;
-    p.app().state.right = c.tab;
-    p.app().state.open_sections = c.sections;
-    p.app().state.open_flyouts = c.flyouts;
+    p.app().state().right = c.tab;
+    p.app().state().open_sections = c.sections;
+    p.app().state().open_flyouts = c.flyouts;
     std::optional<Rect> shown, described;
     p.run(1000, 1000, 30, [&](std::size_t frame) -> std::vector<shell::Event> {
         if (frame == 8)

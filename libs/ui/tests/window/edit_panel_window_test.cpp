@@ -41,8 +41,8 @@ ZorvaApp one_photo_app(zm::Photo p = zm::Photo::create(zm::PhotoId{1}, zm::Sourc
 
 TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     ZorvaApp app = one_photo_app();
-    app.state.open_sections = {"light", "effects"};
-    ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", {{"vignette", {{"amount", -30}}}}}}));
+    app.state().open_sections = {"light", "effects"};
+    ASSERT_TRUE(app.session().execute("develop.merge", {{"settings", {{"vignette", {{"amount", -30}}}}}}));
 
     kit::testing::Options options;
     options.width = 270;
@@ -77,7 +77,7 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     });
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(sets.empty()) << "the window's drag edited";
-    EXPECT_GT(engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
+    EXPECT_GT(engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{1}).value()->light.exposure, 0);
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-light-effects.png",
                                          testing_support::opaque_picture(frames->back()));
 }
@@ -91,7 +91,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     p.meta.aperture = 5.6f;
     p.meta.shutter = "1/125";
     ZorvaApp app = one_photo_app(std::move(p));
-    app.state.open_sections = {"color"};
+    app.state().open_sections = {"color"};
     // The main picture's histogram: a gradient with a few in a hundred at white.
     std::vector<raster::Rgba8> px;
     for (int i = 0; i < 20000; ++i)
@@ -102,7 +102,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     tex.histogram = raster::Histogram::of_srgb8(raster::Rgba8Image(200, 100, raster::PixelVec<raster::Rgba8>(px.begin(), px.end())));
     tex.photo = zm::PhotoId{1};
     tex.key = 1;
-    probe(app.renderer).textures.insert_or_assign(render::Slot::main(), std::move(tex));
+    probe(app.renderer()).textures.insert_or_assign(render::Slot::main(), std::move(tex));
 
     kit::testing::Options options;
     options.width = 270;
@@ -141,9 +141,9 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(sets.empty()) << "the window's drag edited";
     EXPECT_EQ(sets.back().at("control"), "wb.temp");
-    EXPECT_GT(engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value()->wb.temp, 6500);
-    EXPECT_EQ(app.session.library.stacks.undo.back().label, "Temp");
-    EXPECT_TRUE(app.state.show_clipping) << "the button's click turned the warnings on";
+    EXPECT_GT(engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{1}).value()->wb.temp, 6500);
+    EXPECT_EQ(app.session().library.stacks.undo.back().label, "Temp");
+    EXPECT_TRUE(app.state().show_clipping) << "the button's click turned the warnings on";
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "edit-window-color-histogram.png",
                                          testing_support::opaque_picture(frames->back()));
 }
@@ -153,9 +153,9 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
 // wheel dragged, both through the window's own input, each one undo step.
 TEST(EditPanelWindow, CurvePointAndWheelDrags) {
     ZorvaApp app = one_photo_app();
-    app.state.open_sections = {"light"};
-    app.state.open_flyouts = {"curve", "grading"};
-    app.state.curve_channel = "master";
+    app.state().open_sections = {"light"};
+    app.state().open_flyouts = {"curve", "grading"};
+    app.state().curve_channel = "master";
 
     kit::testing::Options options;
     options.width = 270;
@@ -178,7 +178,7 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
             case 6: return kit::testing::Step{{release(px + 20, py - 30)}, 0, false};
             case 7:
                 // The Color section in the Light section's place: the wheels come into view.
-                app.state.open_sections = {"color"};
+                app.state().open_sections = {"color"};
                 return kit::testing::Step{{move(4, 4)}, 0, false};
             case 8: return kit::testing::Step{{}, 0, false};
             default: break;
@@ -206,14 +206,14 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
     ASSERT_TRUE(plot && wheel);
     EXPECT_LT(plot->max.y, 1150) << "the plot is in the window";
     EXPECT_LT(wheel->max.y, 1150) << "the wheel is in the window";
-    const auto& doc = *engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}).value();
+    const auto& doc = *engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{1}).value();
     ASSERT_EQ(doc.curve.master.size(), 3U) << "the drag added its point";
     const double w = plot->width();
     EXPECT_NEAR(doc.curve.master[1].x, (plot->width() * 0.4f + 20) / w, 1e-6);
     EXPECT_NEAR(doc.curve.master[1].y, (plot->width() * 0.4f + 30) / w, 1e-6);
     EXPECT_EQ(doc.grading.shadows.hue, 135);
     EXPECT_EQ(doc.grading.shadows.sat, std::round(std::hypot(20.0, 20.0) / (wheel->width() / 2) * 100));
-    const auto& undo = app.session.library.stacks.undo;
+    const auto& undo = app.session().library.stacks.undo;
     ASSERT_GE(undo.size(), 2U);
     EXPECT_EQ(undo[undo.size() - 2].label, "Tone Curve");
     EXPECT_EQ(undo.back().label, "Shadows Grading");

@@ -82,7 +82,7 @@ const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
     return it == app.widget_registry.end() ? nullptr : &*it;
 }
 
-std::string toast(const ZorvaApp& app) { return app.state.runtime.toast ? app.state.runtime.toast->text : std::string(); }
+std::string toast(const ZorvaApp& app) { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }
 
 TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsersWords) {
     zorva_test::TempDir dir;
@@ -104,7 +104,7 @@ TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsers
     services.reveal = [](std::string_view) -> ui::Outcome { return std::unexpected(std::string("reveal failed: exit status: 3")); };
     ZorvaApp app(std::move(s), std::move(services));
     app.fonts = testing_support::app_fonts();
-    app.state.view = state::ViewMode::PhotoGrid;
+    app.state().view = state::ViewMode::PhotoGrid;
 
     struct Seen {
         std::string rename, reveal, autos;
@@ -122,7 +122,7 @@ TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsers
             case 8:
                 seen.reveal = toast(a);
                 keep_a_shot(a, "failure-reveal");
-                a.state.runtime.toast.reset();
+                a.state().runtime.toast.reset();
                 fs::remove(folder / "P_02.jpg");
                 if (const auto* button = registered(a, "button:auto"))
                     auto_at = kit::Pos2{button->x + button->width / 2, button->y + button->height / 2};
@@ -146,7 +146,7 @@ TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsers
     EXPECT_EQ(seen.reveal, "Show in File Manager didn't work for “P_02.jpg”: the program it needs stopped with an error. Try again; the log holds the details (Help → Open Log Folder).");
     ASSERT_TRUE(auto_at) << "no Auto button in the Edit panel";
     EXPECT_EQ(seen.autos, "Auto Settings didn't work for “P_02.jpg”: it isn't there any more. Check that it wasn't moved, renamed or deleted, and that its disk is connected.")
-        << "status: " << app.state.runtime.status;
+        << "status: " << app.state().runtime.status;
     for (const auto& text : {seen.rename, seen.reveal, seen.autos})
         EXPECT_FALSE(texts::reads_as_system_call(text)) << text;
 }

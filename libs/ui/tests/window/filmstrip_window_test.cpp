@@ -73,7 +73,7 @@ void give_thumbnail(ZorvaApp& app, zm::PhotoId id) {
 TEST(FilmstripWindow, BadgesStacksLabelsAndSelection) {
     testing_support::HeldApp held(library());
     ZorvaApp& app = held.app;
-    app.state.view = state::ViewMode::Detail;
+    app.state().view = state::ViewMode::Detail;
     std::vector<widgets::Registry> registries;
     bool made = false;
     const auto frames = ui::testing::run_with_fonts(

@@ -61,8 +61,8 @@ TEST(GridWindow, PlainCellsLeftToTheClearShowTheSame) {
         SCOPED_TRACE(renderer == shell::Renderer::glow ? "glow" : "software");
         testing_support::HeldApp held(library());
         ZorvaApp& app = held.app;
-        app.state.view = state::ViewMode::SquareGrid;
-        app.state.thumb_size = 90;
+        app.state().view = state::ViewMode::SquareGrid;
+        app.state().thumb_size = 90;
         theme::FontInstaller fonts(zorva::fonts::QUARN_FONTS, nullptr, testing_support::shared_glyphs());
         kit::testing::Options options;
         options.renderer = renderer;

@@ -53,11 +53,11 @@ TEST(ImportGridWindow, ANotchMovesTheGridARowAndASwipeItsPointsNotTheViewsBehind
     f.dialog()->transfer = true;  // Copy: the option rows below the grid are the most
     // Behind the dialog: the photo grid of a library holding photos, and the sidebar.
     for (std::uint64_t id = 1; id <= 30; ++id)
-        ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::AddPhoto{catalog::model::Photo::create(
+        ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::AddPhoto{catalog::model::Photo::create(
             catalog::model::PhotoId{id}, catalog::model::Source::file(fmt::format("/nowhere/{}.jpg", id)),
             fmt::format("{}.jpg", id), "JPEG", 600, 400, "2026-01-02T03:04:05")}));
-    f.app.state.view = state::ViewMode::PhotoGrid;
-    f.app.state.left_panel = true;
+    f.app.state().view = state::ViewMode::PhotoGrid;
+    f.app.state().left_panel = true;
 
     std::optional<NamedRect> first;
     std::string seen_at_top, then_at_top;

@@ -150,7 +150,7 @@ std::vector<Step> then(std::vector<Step> a, const std::vector<Step>& b) {
 }
 
 std::string toast_text(const ZorvaApp& app) {
-    const auto& toast = app.state.runtime.toast;
+    const auto& toast = app.state().runtime.toast;
     return toast ? toast->text : std::string();
 }
 
@@ -168,12 +168,12 @@ float count_width(std::string_view text) {
 ZorvaApp window_app(engine::Session session, state::RightPanel right = state::RightPanel::None) {
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.thumb_size = 160;
-    app.state.right = right;
-    app.state.left_panel = true;
-    app.state.presets = false;
-    app.state.docking.reset();
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().thumb_size = 160;
+    app.state().right = right;
+    app.state().left_panel = true;
+    app.state().presets = false;
+    app.state().docking.reset();
     app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
@@ -251,7 +251,7 @@ TEST(LibraryWindow, ClearingThePreviewCacheFromTheFileMenuFreesItsFiles) {
     drive(app, then(click_named("menu:File"), click_labelled("Clear Preview Cache")), "clear-preview-cache");
     EXPECT_EQ(toast_text(app), "\u2713 Clear Preview Cache · " + panels::dialogs::size_text(on_disk) + " freed");
     EXPECT_EQ(thumbnails(), "");
-    EXPECT_EQ(app.session.media.preview_cache()->disk()->size(), 0u);
+    EXPECT_EQ(app.session().media.preview_cache()->disk()->size(), 0u);
 }
 
 TEST(LibraryWindow, TheHeaderCountsOnePhotoAsOnePhoto) {

@@ -69,12 +69,12 @@ struct Loupe {
     explicit Loupe(engine::Session session = one_photo()) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
         app->fonts = testing_support::app_fonts();
-        app->renderer = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
+        app->renderer() = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
                                              [h = held](engine::QuickJob&&) { return h->wait(); }});
-        probe(app->renderer).keep_cpu_copies = true;
-        app->state.view = state::ViewMode::Detail;
-        app->state.filmstrip = false;
-        app->state.navigator = false;
+        probe(app->renderer()).keep_cpu_copies = true;
+        app->state().view = state::ViewMode::Detail;
+        app->state().filmstrip = false;
+        app->state().navigator = false;
     }
     ~Loupe() {
         held->release();
@@ -103,7 +103,7 @@ struct Loupe {
         ASSERT_TRUE(checked);
     }
 
-    void put(const Slot& slot, render::Tex tex) { probe(app->renderer).textures.insert_or_assign(slot, std::move(tex)); }
+    void put(const Slot& slot, render::Tex tex) { probe(app->renderer()).textures.insert_or_assign(slot, std::move(tex)); }
     Rect image() const {
         const auto& r = *app->image_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
@@ -126,8 +126,8 @@ struct Loupe {
 
 // The main (after) and before pictures.
 inline void after_and_before(ZorvaApp& app, std::uint64_t w = 300, std::uint64_t h = 200) {
-    probe(app.renderer).textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
-    probe(app.renderer).textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
+    probe(app.renderer()).textures.insert_or_assign(Slot::main(), solid(AFTER, w, h));
+    probe(app.renderer()).textures.insert_or_assign(Slot::before(), solid(BEFORE, w, h));
 }
 
 inline Color32 at(const softpaint::ImageRgba& shot, Pos2 p) {

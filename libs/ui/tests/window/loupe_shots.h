@@ -57,8 +57,8 @@ struct LoupeShot {
 // The loupe's mapping in a window of `area`, as its frames will lay it out (fit, no filmstrip).
 inline panels::detail::CanvasMap loupe_map(const ZorvaApp& app, kit::Rect area) {
     using namespace panels::detail;
-    const auto photo = app.session.library.catalog.photo(catalog::model::PhotoId{1});
-    const bool crop_mode = app.state.right == state::RightPanel::Crop;
+    const auto photo = app.session().library.catalog.photo(catalog::model::PhotoId{1});
+    const bool crop_mode = app.state().right == state::RightPanel::Crop;
     const auto frame = frame_of(*photo, *photo->develop, !crop_mode);
     const OutputSize out = output_size(frame);
     const CanvasLayout lay = layout(area, false, false, crop_mode, state::BeforeAfter::Off);
@@ -87,10 +87,10 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
-        app.renderer = render::Renderer::with_worker_threads(2);
-        app.state.filmstrip = false;
-        app.state.navigator = false;
-        app.state.right = panel;
+        app.renderer() = render::Renderer::with_worker_threads(2);
+        app.state().filmstrip = false;
+        app.state().navigator = false;
+        app.state().right = panel;
         c.setup(app);
 
         kit::testing::Options options;
@@ -108,9 +108,9 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
             // Whatever the frame before asked for arrives first: the drags' drafts too, which the
             // loupe takes by itself only when they finish within a short wait, so the picture
             // read back never depends on how long a render took.
-            if (step >= 1) collect_renders(app, [&] { return !probe(app.renderer).requested.empty(); });
+            if (step >= 1) collect_renders(app, [&] { return !probe(app.renderer()).requested.empty(); });
             if (step == 1) c.before_input(app);
-            app.renderer.poll(*app.kit, app.session);
+            app.renderer().poll(*app.kit, app.session());
             panels::detail::show(app, ui);
         });
         ASSERT_TRUE(frames) << c.name << ": " << frames.error();

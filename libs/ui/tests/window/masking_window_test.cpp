@@ -45,11 +45,11 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
     session.library.view.selection = {photo.id};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.state.right = state::RightPanel::Masking;
-    ds::DevelopSettings doc = **engine::DevelopReads{app.session}.develop_of(photo.id);
+    app.state().right = state::RightPanel::Masking;
+    ds::DevelopSettings doc = **engine::DevelopReads{app.session()}.develop_of(photo.id);
     doc.masks = {a_mask(1, "Brush", ds::MaskShape::Brush{}, true), a_mask(2, "Sky", ds::MaskShape::Sky{}, false),
                  a_mask(3, "Subject with a name far too long for its row", ds::MaskShape::Subject{}, true)};
-    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(photo.id, doc, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(photo.id, doc, "Masks"));
 
     kit::testing::Options options;
     options.width = 270;
@@ -82,7 +82,7 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
         if (const auto* w = widgets::find(registry, "mask:3")) row3 = w->rect;
     });
     ASSERT_TRUE(frames) << frames.error();
-    EXPECT_EQ(app.session.library.active_mask, 3u) << "the window's click selected the mask";
+    EXPECT_EQ(app.session().library.active_mask, 3u) << "the window's click selected the mask";
     zorva_test::expect_matches_reference(std::filesystem::path(ZORVA_TEST_DIR) / "data" / "masking-window-list.png",
                                          testing_support::opaque_picture(frames->back()));
 }

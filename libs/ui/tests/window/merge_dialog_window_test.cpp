@@ -68,7 +68,7 @@ TEST_P(MergeButton, MergesOnlyWhatCanBeMergedAndSaysWhyNot) {
             if (const auto* w = m.widget("button:dialogOk")) enabled = w->enabled;
             const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
             tooltip = tip && tip->Active;
-            if (a.state.dialog) why = panels::dialogs::button_row(a, *a.state.dialog).why_disabled;
+            if (a.state().dialog) why = panels::dialogs::button_row(a, *a.state().dialog).why_disabled;
             shell::request_screenshot(std::any(std::string("merge")));
         }
         if (frame == click) next.events = {kit::testing::press(at.x, at.y)};

@@ -30,9 +30,9 @@ using develop::settings::MaskShape;
 using testing_support::LoupeShot;
 
 void edit(ZorvaApp& app, const std::function<void(develop::settings::DevelopSettings&)>& change) {
-    auto s = *app.session.library.catalog.photo(PhotoId{1})->develop;
+    auto s = *app.session().library.catalog.photo(PhotoId{1})->develop;
     change(s);
-    (void)engine::DevelopEdits{app.session}.set_develop(PhotoId{1}, s, "Test");
+    (void)engine::DevelopEdits{app.session()}.set_develop(PhotoId{1}, s, "Test");
 }
 
 develop::settings::Mask mask(std::uint32_t id, std::vector<MaskShape> shapes) {
@@ -67,8 +67,8 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
     std::vector<LoupeShot> shots;
 
     shots.push_back({"masks_pins_points", [](ZorvaApp& a) {
-                         a.state.right = state::RightPanel::Masking;
-                         a.state.tool_overlay = state::ToolOverlay::Always;
+                         a.state().right = state::RightPanel::Masking;
+                         a.state().tool_overlay = state::ToolOverlay::Always;
                          edit(a, [](auto& s) {
                              develop::settings::BrushStroke stroke;
                              stroke.points = {{0.8, 0.2}, {0.85, 0.25}};
@@ -77,13 +77,13 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                                                  MaskShape{MaskShape::Object{{{0.4, 0.7}, {0.45, 0.72}}, {{0.5, 0.66}}, std::nullopt, {}, 0}}}),
                                         mask(2, {MaskShape{MaskShape::Brush{{stroke}}}})};
                          });
-                         a.session.library.active_mask = 1;
+                         a.session().library.active_mask = 1;
                      }});
     shots.push_back({"remove_selected_source",
                      [](ZorvaApp& a) {
-                         a.state.right = state::RightPanel::Remove;
-                         a.state.tool_overlay = state::ToolOverlay::Always;
-                         a.state.remove_size = 0.04f;
+                         a.state().right = state::RightPanel::Remove;
+                         a.state().tool_overlay = state::ToolOverlay::Always;
+                         a.state().remove_size = 0.04f;
                          edit(a, [](auto& s) {
                              develop::settings::Spot one;
                              one.points = {{0.3, 0.4}};
@@ -93,7 +93,7 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                              painted.points = {{0.6, 0.6}, {0.65, 0.62}, {0.7, 0.6}};
                              s.spots = {one, painted};
                          });
-                         a.session.library.active_spot = 0;
+                         a.session().library.active_spot = 0;
                      },
                      [](const CanvasMap& m) {
                          const Pos2 at = m.screen(0.82, 0.78);
@@ -101,18 +101,18 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                      }});
     shots.push_back({"face_boxes_editor",
                      [](ZorvaApp& a) {
-                         a.state.right = state::RightPanel::Edit;
-                         const auto photo = *a.session.library.catalog.photo(PhotoId{1});
+                         a.state().right = state::RightPanel::Edit;
+                         const auto photo = *a.session().library.catalog.photo(PhotoId{1});
                          auto meta = photo.meta;
                          meta.regions = {{{0.3, 0.25, 0.42, 0.45}, meta::RegionKind::face(), std::nullopt, std::nullopt},
                                          {{0.6, 0.3, 0.72, 0.5}, meta::RegionKind::face(), "Bo", std::nullopt},
                                          {{0.1, 0.6, 0.25, 0.8}, meta::RegionKind::pet(), std::nullopt, std::nullopt}};
-                         ASSERT_TRUE(a.session.apply_system(catalog::ops::SetMeta{PhotoId{1}, meta}));
+                         ASSERT_TRUE(a.session().apply_system(catalog::ops::SetMeta{PhotoId{1}, meta}));
                          a.faces.reading.active = true;
                          const auto hints = std::make_shared<const faces::Hints>(
                              faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.41f}}, faces::Candidate{"Ann", 0.875f}}}});
-                         a.faces.hints = faces::HintsCache{PhotoId{1}, a.session.library.catalog.stamp(), 0, hints};
-                         a.state.runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
+                         a.faces.hints = faces::HintsCache{PhotoId{1}, a.session().library.catalog.stamp(), 0, hints};
+                         a.state().runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
                      },
                      [](const CanvasMap& m) {
                          const Pos2 at = m.screen(0.36, 0.35);
@@ -120,8 +120,8 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                      }});
     shots.push_back({"layout_image_matte",
                      [&](ZorvaApp& a) {
-                         a.state.right = state::RightPanel::Edit;
-                         a.state.layout_image = {(dir / "layout.png").string(), true, 0.85f, 0.6f};
+                         a.state().right = state::RightPanel::Edit;
+                         a.state().layout_image = {(dir / "layout.png").string(), true, 0.85f, 0.6f};
                      },
                      [](const CanvasMap&) { return std::vector<std::vector<shell::Event>>{}; },
                      [](ZorvaApp& a) {
@@ -159,10 +159,10 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     session.library.view.selection = {PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.state.filmstrip = false;
-    app.state.navigator = false;
-    app.state.right = state::RightPanel::Edit;
-    app.state.runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
+    app.state().filmstrip = false;
+    app.state().navigator = false;
+    app.state().right = state::RightPanel::Edit;
+    app.state().runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
     std::vector<std::pair<std::string, nlohmann::json>> sent;
     testing_support::record_commands(app, [&](std::string_view id, const nlohmann::json& params) { sent.emplace_back(std::string(id), params); });
 
@@ -179,14 +179,14 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     std::optional<std::string> typed;
     const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
         show(app, ui);
-        if (step == 2 && app.state.runtime.library.face_editor) typed = app.state.runtime.library.face_editor->text;
+        if (step == 2 && app.state().runtime.library.face_editor) typed = app.state().runtime.library.face_editor->text;
     });
     ASSERT_TRUE(frames) << frames.error();
     EXPECT_EQ(typed, "  Anna B  ") << "the whole prefilled name was selected, so typing replaced it";
     const auto named = std::find_if(sent.begin(), sent.end(), [](const auto& s) { return s.first == "faces.setName"; });
     ASSERT_NE(named, sent.end());
     EXPECT_EQ(named->second, nlohmann::json({{"id", 1}, {"index", 0}, {"name", "Anna B"}}));
-    EXPECT_FALSE(app.state.runtime.library.face_editor);
+    EXPECT_FALSE(app.state().runtime.library.face_editor);
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ void give_thumbnails(ZorvaApp& app) {
     static constexpr raster::Rgba8 COLOURS[] = {{200, 90, 40, 255}, {40, 130, 200, 255}, {70, 160, 80, 255},
                                                 {170, 60, 150, 255}, {200, 170, 40, 255}};
     std::size_t i = 0;
-    for (const zm::PhotoId id : app.session.library.view.selection) {
-        const auto photo = app.session.library.catalog.photo(id);
+    for (const zm::PhotoId id : app.session().library.view.selection) {
+        const auto photo = app.session().library.catalog.photo(id);
         const bool portrait = photo->height > photo->width;
         testing_support::give_thumbnail(app, id,
                                         arrow_picture(portrait ? 160 : 240, portrait ? 240 : 160, COLOURS[i++ % 5]));
@@ -154,7 +154,7 @@ TEST(PrintViewWindow, APicturePackageWithASelectedCell) {
     run(held.app, "print.cell.add", {{"width", 3}, {"height", 2}, {"x", 1}, {"y", 1}});
     run(held.app, "print.cell.add", {{"width", 3}, {"height", 2}, {"x", 2.5}, {"y", 2}});
     run(held.app, "print.cell.add", {{"width", 2.5}, {"height", 3.5}, {"x", 1}, {"y", 5}});
-    held.app.state.runtime.print_view.selected_cell = 2;
+    held.app.state().runtime.print_view.selected_cell = 2;
     const Shot shot = shoot(held.app);
     ASSERT_EQ(shot.picture.width(), std::size_t(WIDTH));
     const auto cell = registered(shot.registry, "print:cell:2");
@@ -172,8 +172,8 @@ TEST(PrintViewWindow, APicturePackageWithASelectedCell) {
 
 TEST(PrintViewWindow, APortraitPhotoTurnedClockwiseToFitALandscapePage) {
     HeldApp held(selected_photos(2));
-    held.app.session.library.view.selection = {zm::PhotoId{2}};
-    held.app.session.library.view.active = zm::PhotoId{2};
+    held.app.session().library.view.selection = {zm::PhotoId{2}};
+    held.app.session().library.view.active = zm::PhotoId{2};
     run(held.app, "print.set",
         {{"layout", {{"style", "singleImage"}, {"page", {{"paper", "letter"}, {"orientation", "landscape"}}}}},
          {"image", {{"rotateToFit", true}, {"zoomToFill", false}}}});
@@ -197,8 +197,8 @@ TEST(PrintViewWindow, APortraitPhotoTurnedClockwiseToFitALandscapePage) {
 TEST(PrintViewWindow, APageSetupWithoutASize) {
     HeldApp held(selected_photos(2));
     // Outside the range the settings accept: only a stored template could hold it.
-    held.app.session.print_settings.layout.page.paper = "custom";
-    held.app.session.print_settings.layout.page.custom_width = 0.5;
+    held.app.session().print_settings.layout.page.paper = "custom";
+    held.app.session().print_settings.layout.page.custom_width = 0.5;
     const Shot shot = shoot(held.app);
     ASSERT_EQ(shot.picture.width(), std::size_t(WIDTH));
     EXPECT_FALSE(registered(shot.registry, "print:page"));

@@ -83,10 +83,10 @@ TEST(RemoveTabWindow, FindDustSpotsHealsTheSpecksAndItsToastIsDrawn) {
     session.library.view.selection = {zm::PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
     app.fonts = testing_support::app_fonts();
-    app.renderer = render::Renderer::with_worker_threads(2);
-    probe(app.renderer).keep_cpu_copies = true;  // the headless picture shows the photo
-    app.state.view = state::ViewMode::Detail;
-    app.state.right = state::RightPanel::Remove;
+    app.renderer() = render::Renderer::with_worker_threads(2);
+    probe(app.renderer()).keep_cpu_copies = true;  // the headless picture shows the photo
+    app.state().view = state::ViewMode::Detail;
+    app.state().right = state::RightPanel::Remove;
 
     // The fonts come with the first frames; characters the atlas lacks follow a second later.
     constexpr std::array<double, 6> SETTLE = {0, 0.05, 1.25, 2.45, 3.65, 3.7};
@@ -124,7 +124,7 @@ TEST(RemoveTabWindow, FindDustSpotsHealsTheSpecksAndItsToastIsDrawn) {
     ASSERT_TRUE(ran) << ran.error();
     EXPECT_NE(std::ranges::find(drawn, "Healed 3 dust spots"), drawn.end()) << "the find's toast was never drawn";
 
-    const auto* photo = app.session.library.catalog.find_photo(zm::PhotoId{1});
+    const auto* photo = app.session().library.catalog.find_photo(zm::PhotoId{1});
     ASSERT_TRUE(photo);
     const auto& spots = photo->develop->spots;
     ASSERT_EQ(spots.size(), SPECKS.size());

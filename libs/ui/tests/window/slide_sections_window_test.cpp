@@ -57,7 +57,7 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
         if (i < FIRST) return kit::testing::Step{{}, 0.5 * static_cast<double>(i), false};
         if (!track) return std::nullopt;
         if (i > FIRST && i <= FIRST + MOVES + 2) {  // after the press, each move and the release
-            opacities.push_back(app.session.library.prefs.slide_overlays.identity_plate.opacity);
+            opacities.push_back(app.session().library.prefs.slide_overlays.identity_plate.opacity);
             sent_by.push_back(sent.size());
         }
         const kit::Pos2 from = at(10), to = at(40);
@@ -84,7 +84,7 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
     EXPECT_NEAR(opacities[MOVES], 0.4, 1e-12);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (json{{"identityPlate", {{"opacity", 0.4}}}}));
-    EXPECT_EQ(app.session.library.prefs.slide_overlays.identity_plate.opacity, 0.4);
+    EXPECT_EQ(app.session().library.prefs.slide_overlays.identity_plate.opacity, 0.4);
     if (const char* keep = std::getenv("ZORVA_TEST_SHOTS")) {
         std::filesystem::create_directories(keep);
         ASSERT_TRUE(zorva_test::write_png(std::filesystem::path(keep) / "slide-sections-window.png",

@@ -67,8 +67,8 @@ void place(ZorvaApp& app, const Slot& slot, zm::PhotoId photo, const raster::Rgb
     tex.height = image.height();
     tex.photo = photo;
     tex.key = 1;
-    probe(app.renderer).textures[slot] = std::move(tex);
-    probe(app.renderer).slides_active = true;
+    probe(app.renderer()).textures[slot] = std::move(tex);
+    probe(app.renderer()).slides_active = true;
 }
 
 zorva_test::Rgba8Picture opaque(const raster::Rgba8Image& image) {
@@ -97,7 +97,7 @@ raster::Rgba8Image show_frames(HeldApp& held, const std::vector<Step>& steps, co
 // Two photos mid-fade at 0.5 s of a 1 s fade: the landscape one going, the portrait one coming.
 void mid_fade(ZorvaApp& app, std::optional<engine::slideshow::Rgb> colour) {
     ASSERT_TRUE(slideshow::start(app, json{{"fadeDuration", 1}, {"slideDuration", 4}}, 0));
-    auto& playback = app.state.slideshow->playback;
+    auto& playback = app.state().slideshow->playback;
     playback.advance();
     playback.fading_from = engine::slideshow::Item::photo(zm::PhotoId{1});
     playback.settings.fade_color = colour;
@@ -165,7 +165,7 @@ raster::Rgba8Image second_body(HeldApp& held, const std::function<void()>& ready
 
 TEST(SecondWindowContent, ThePhotoAndNoPhoto) {
     HeldApp held(testing_support::photo_library(2, {1800, 1200}));
-    held.app.session.library.view.active = zm::PhotoId{2};
+    held.app.session().library.view.active = zm::PhotoId{2};
     const auto image = second_body(held, [&] {
         place(held.app, Slot::second(), zm::PhotoId{2}, picture(160, 240, {40, 200, 90, 255}, {250, 250, 250, 255}));
     });
@@ -352,17 +352,17 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
         shelled->each_frame = [&, handled](ZorvaApp& a) mutable {
             if (done) shell::close();
             if (phase == 1 && handled < 1) {
-                a.state.second_window = true;
+                a.state().second_window = true;
                 handled = 1;
             }
             if (phase == 3 && handled < 3) {
-                a.session.library.view.active = zm::PhotoId{1};
+                a.session().library.view.active = zm::PhotoId{1};
                 raster::PixelVec<raster::Rgba8> px(64 * 64, raster::Rgba8{240, 130, 20, 255});
                 place(a, Slot::main(), zm::PhotoId{1}, raster::Rgba8Image(64, 64, std::move(px)));
-                a.state.second_window = true;
+                a.state().second_window = true;
                 handled = 3;
             }
-            key_on = a.state.second_window;
+            key_on = a.state().second_window;
             window_open = !shell::open_viewports().empty();
             ++frames;
         };
@@ -371,7 +371,7 @@ TEST_P(SecondWindow, OpensByItsTitleClosesOnRequestAndShowsTheBestPicture) {
     driver.join();
     EXPECT_TRUE(ran) << (ran ? "" : ran.error());
     // The textures went with the window.
-    probe(app.renderer).textures.clear();
+    probe(app.renderer()).textures.clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, SecondWindow, ::testing::Values(shell::Renderer::glow, shell::Renderer::software),

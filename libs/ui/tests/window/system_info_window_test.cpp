@@ -23,7 +23,7 @@ TEST(SystemInfoWindow, TheRenderingRowTellsWhatTheGpuRowFound) {
     ASSERT_TRUE(zorva_test::wait_until([] { return gpu::ready(); }, std::chrono::seconds(60)));
     testing_support::HeldApp held(testing_support::photo_library(1));
     ZorvaApp& app = held.app;
-    app.state.settings.gpu = true;
+    app.state().settings.gpu = true;
     ASSERT_TRUE(app.run_typed("app.systemInfo", nlohmann::json::object()));
 
     std::vector<std::string> drawn;

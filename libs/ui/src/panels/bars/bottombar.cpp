@@ -137,11 +137,11 @@ void zoom_menu(ZorvaApp& app, kit::Ui& menu) {
                                                           state::Zoom::with_percent(200),
                                                           state::Zoom::with_percent(400)};
     for (std::size_t i = 0; i < ZOOMS.size(); ++i) {
-        const kit::Response r = menu.selectable(app.state.zoom == ZOOMS[i], tr(LABELS[i]));
+        const kit::Response r = menu.selectable(app.state().zoom == ZOOMS[i], tr(LABELS[i]));
         widgets::register_widget(menu.ctx(), fmt::format("menu:zoom-{}", LABELS[i]), r.rect);
         if (r.clicked()) {
-            app.state.zoom = ZOOMS[i];
-            app.state.pan = {0.5f, 0.5f};
+            app.state().zoom = ZOOMS[i];
+            app.state().pan = {0.5f, 0.5f};
             ImGui::CloseCurrentPopup();
         }
     }
@@ -152,21 +152,21 @@ void thumb_slider(ZorvaApp& app, RightToLeft& row) {
     kit::Ui place = row.at(row.take({SLIDER_WIDTH, SLIDER_HEIGHT}), "thumbSize");
     auto [rect, r] = place.allocate_exact_size({SLIDER_WIDTH, SLIDER_HEIGHT}, kit::Sense::click_and_drag());
     if ((r.dragged() || r.clicked() || r.is_pointer_button_down_on()) && place.ctx().input().pointer())
-        app.state.thumb_size = thumb_size_at(rect.min.x, rect.width(), place.ctx().input().pointer()->x);
+        app.state().thumb_size = thumb_size_at(rect.min.x, rect.width(), place.ctx().input().pointer()->x);
     const float cy = rect.center().y;
     place.painter().line_segment({rect.min.x, cy}, {rect.max.x, cy}, {2, t.track});
-    const float hx = thumb_handle_x(rect.min.x, rect.width(), app.state.thumb_size);
+    const float hx = thumb_handle_x(rect.min.x, rect.width(), app.state().thumb_size);
     place.painter().rect_filled(Rect::from_center_size({hx, cy}, {3, 14}), 1, t.knob_hover);
     place.ctx().register_widget({r.id, kit::Role::Slider, std::string(tr("Thumbnail size")),
-                                 fmt::format("{:.0f}", app.state.thumb_size), false, true,
+                                 fmt::format("{:.0f}", app.state().thumb_size), false, true,
                                  kit::WidgetRange{THUMB_MIN, THUMB_MIN + THUMB_SPAN, 0}, rect});
     widgets::register_widget(place.ctx(), "slider:thumbSize", rect);
 }
 
 // The active photo's record, if any.
 const zm::Photo* active_photo(const ZorvaApp& app) {
-    const auto& active = app.session.library.view.active;
-    return active ? app.session.library.catalog.find_photo(*active) : nullptr;
+    const auto& active = app.session().library.view.active;
+    return active ? app.session().library.catalog.find_photo(*active) : nullptr;
 }
 
 void run_on_target(ZorvaApp& app, std::string_view command, json params) {
@@ -193,7 +193,7 @@ struct Left {
             for (std::size_t i = 0; i < VIEWS.size(); ++i) {
                 const ViewEntry& v = VIEWS[i];
                 kit::Ui place = next({32, 32}, v.id);
-                if (widgets::icon_button(place, v.id, v.icon, app.state.view == v.view, true, VIEW_HOVERS[i], 32, 32).clicked())
+                if (widgets::icon_button(place, v.id, v.icon, app.state().view == v.view, true, VIEW_HOVERS[i], 32, 32).clicked())
                     app.run_for_user(fmt::format("view.{}", v.id), json::object());
             }
             x += 10;
@@ -211,7 +211,7 @@ struct Left {
     }
 
     void compact(kit::Ui place) {
-        const auto current = std::find_if(VIEWS.begin(), VIEWS.end(), [&](const ViewEntry& v) { return v.view == app.state.view; });
+        const auto current = std::find_if(VIEWS.begin(), VIEWS.end(), [&](const ViewEntry& v) { return v.view == app.state().view; });
         const icons::Icon icon = current == VIEWS.end() ? icons::Icon::Image : current->icon;
         const kit::Response r = widgets::icon_button(place, "viewOptions", icon, true, true, "View", 40, 32);
         icons::paint_with(place.painter(), Rect::from_center_size(r.rect.max - Vec2{5, 5}, {7, 7}), icons::Icon::ChevronDown,
@@ -221,7 +221,7 @@ struct Left {
         place.popup_above(popup, r, [&](kit::Ui& menu) {
             for (std::size_t i = 0; i < VIEWS.size(); ++i) {
                 const ViewEntry& v = VIEWS[i];
-                const kit::Response e = menu.selectable(app.state.view == v.view, tr(VIEW_HOVERS[i]));
+                const kit::Response e = menu.selectable(app.state().view == v.view, tr(VIEW_HOVERS[i]));
                 widgets::register_widget(menu.ctx(), fmt::format("menu:view-{}", v.id), e.rect);
                 if (e.clicked()) {
                     app.run_for_user(fmt::format("view.{}", v.id), json::object());
@@ -230,8 +230,8 @@ struct Left {
             }
             widgets::menu_separator(menu);
             widgets::menu_button(menu, tr("Sort"), [&](kit::Ui& sub) { sort_menu(app, sub); });
-            if (narrow && (app.state.view == ViewMode::Detail || app.state.view == ViewMode::Compare))
-                widgets::menu_button(menu, click_zoom_label(i18n::language(), app.state.click_zoom),
+            if (narrow && (app.state().view == ViewMode::Detail || app.state().view == ViewMode::Compare))
+                widgets::menu_button(menu, click_zoom_label(i18n::language(), app.state().click_zoom),
                                      [&](kit::Ui& sub) { click_zoom_menu(app, sub); });
         });
     }
@@ -244,7 +244,7 @@ struct Pill {
     float cy;
 
     void draw(float centre_x, float left_limit, float right_limit) {
-        const std::string_view label = app.session.develop_clipboard ? tr("Paste Edit Settings") : tr("Copy Edit Settings");
+        const std::string_view label = app.session().develop_clipboard ? tr("Paste Edit Settings") : tr("Copy Edit Settings");
         const kit::Galley text = kit::Galley::layout(label, DROPDOWN_FONT);
         const float bw = copy_width(text.size().x);
         const auto place = rating_place(centre_x, left_limit, right_limit, bw);
@@ -296,7 +296,7 @@ struct Pill {
         bar.painter().rect_filled(rect, 15, r.hovered() ? t.control_hover : t.panel_dark);
         bar.painter().galley(rect.center() - text.size() * 0.5f, text, active ? t.text_dim : t.text_disabled);
         if (!r.clicked() || !active) return;
-        if (app.session.develop_clipboard) {
+        if (app.session().develop_clipboard) {
             if (app.run_for_user("develop.paste", json::object())) app.toast_for(std::string(tr("Settings pasted")), toast::SHORT_SECONDS);
         } else if (app.run_for_user("develop.copy", json::object())) {
             app.toast_for(std::string(tr("Edit settings copied")), toast::SHORT_SECONDS);
@@ -358,21 +358,21 @@ std::string click_zoom_label(i18n::Locale language, std::uint32_t click_zoom) {
 
 float right_side(ZorvaApp& app, kit::Ui& ui, Rect area, bool narrow) {
     RightToLeft row(ui, area.max.x, area.center().y);
-    const ViewMode view = app.state.view;
+    const ViewMode view = app.state().view;
     if (view == ViewMode::Compare || view == ViewMode::Survey)
-        icon_toggle(app, row, "autoAdvance", icons::Icon::ChevronsRight, app.state.auto_advance,
+        icon_toggle(app, row, "autoAdvance", icons::Icon::ChevronsRight, app.state().auto_advance,
                     TOGGLE_HOVERS[0], "view.autoAdvance");
     if (view == ViewMode::Detail || view == ViewMode::Compare) {
         icon_toggle(app, row, "beforeAfter", icons::Icon::BeforeAfter,
-                    app.state.before_after >= state::BeforeAfter::SideBySide, TOGGLE_HOVERS[1], "view.beforeAfter");
+                    app.state().before_after >= state::BeforeAfter::SideBySide, TOGGLE_HOVERS[1], "view.beforeAfter");
         if (view == ViewMode::Detail)
-            icon_toggle(app, row, "faceBoxes", icons::Icon::FaceBoxes, app.state.face_boxes, TOGGLE_HOVERS[2], "view.faceBoxes");
-        icon_toggle(app, row, "filmstrip", icons::Icon::Filmstrip, app.state.filmstrip, TOGGLE_HOVERS[3], "view.filmstrip");
+            icon_toggle(app, row, "faceBoxes", icons::Icon::FaceBoxes, app.state().face_boxes, TOGGLE_HOVERS[2], "view.faceBoxes");
+        icon_toggle(app, row, "filmstrip", icons::Icon::Filmstrip, app.state().filmstrip, TOGGLE_HOVERS[3], "view.filmstrip");
         row.space(10);
-        dropdown(app, row, "zoom", std::string(tr(zoom_label(app.state.zoom))), [&](kit::Ui& menu) { zoom_menu(app, menu); });
+        dropdown(app, row, "zoom", std::string(tr(zoom_label(app.state().zoom))), [&](kit::Ui& menu) { zoom_menu(app, menu); });
         if (!narrow) {
             row.space(6);
-            dropdown(app, row, "clickZoom", click_zoom_label(i18n::language(), app.state.click_zoom),
+            dropdown(app, row, "clickZoom", click_zoom_label(i18n::language(), app.state().click_zoom),
                      [&](kit::Ui& menu) { click_zoom_menu(app, menu); });
         }
     }
@@ -420,7 +420,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
     static constexpr std::array<std::string_view, 5> GROUP_NAMES = {"auto", "day", "month", "year", "none"};
     static constexpr std::array<GroupBy, 5> GROUPS = {GroupBy::Auto, GroupBy::Day, GroupBy::Month, GroupBy::Year,
                                                       GroupBy::None};
-    const catalog::query::Sort sort = app.session.library.view.sort;
+    const catalog::query::Sort sort = app.session().library.view.sort;
     const bool random = sort.key == SortKey::Random;
     kit::Context& ctx = menu.ctx();
     const auto entry = [&](std::string_view label, bool selected, std::string name) {
@@ -433,7 +433,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
         if (entry(tr(KEY_LABELS[i]), sort.key == static_cast<SortKey>(i), fmt::format("menu:sort-{}", KEY_NAMES[i])))
             app.run_for_user("library.sort", {{"key", KEY_NAMES[i]}});
     if (random && entry(tr("Reshuffle"), false, "menu:sortReshuffle")) app.run_for_user("library.shuffle", json::object());
-    if (app.session.library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
+    if (app.session().library.view.hold && entry(tr("Refresh View"), false, "button:refreshView"))
         app.run_for_user("library.refresh", json::object());
     widgets::menu_separator(menu);
     menu.scope([&](kit::Ui& order) {
@@ -454,7 +454,7 @@ void sort_menu(ZorvaApp& app, kit::Ui& menu) {
 
 void click_zoom_menu(ZorvaApp& app, kit::Ui& menu) {
     for (const std::uint32_t ratio : {1u, 2u, 3u, 4u, 8u}) {
-        const kit::Response r = menu.selectable(app.state.click_zoom == ratio * 100, fmt::format("{}:1", ratio));
+        const kit::Response r = menu.selectable(app.state().click_zoom == ratio * 100, fmt::format("{}:1", ratio));
         widgets::register_widget(menu.ctx(), fmt::format("menu:clickZoom-{}", ratio), r.rect);
         if (r.clicked()) {
             app.run_for_user("view.clickZoom", {{"ratio", ratio}});

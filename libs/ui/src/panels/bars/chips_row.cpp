@@ -34,7 +34,7 @@ const kit::TextLayout& chip_font() {
 // Removes one chip's term; the search chip also empties the title bar's search field.
 void remove(ZorvaApp& app, const engine::view::FilterChip& chip) {
     const nlohmann::json& clear = chip.clear;
-    if (clear.is_object() && clear.contains("text")) app.state.search.clear();
+    if (clear.is_object() && clear.contains("text")) app.state().search.clear();
     app.run_for_user("library.filter", clear);
 }
 
@@ -109,12 +109,12 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
     ui.painter().rect_filled(row, 0, t.panel_dark);
     widgets::register_widget(ctx, "filterchips", row);
 
-    const auto& filter = app.session.library.view.filter;
+    const auto& filter = app.session().library.view.filter;
     std::vector<std::string> labels;
     std::vector<Galley> texts;
     std::vector<float> widths;
     for (const auto& c : chips) {
-        labels.push_back(display_label(c, filter, app.session.library.catalog));
+        labels.push_back(display_label(c, filter, app.session().library.catalog));
         texts.push_back(Galley::layout(labels.back(), chip_font()));
         widths.push_back(texts.back().size().x + TEXT_PAD + CROSS_ROOM);
     }
@@ -147,7 +147,7 @@ void draw_row(ZorvaApp& app, kit::Ui& ui, std::span<const engine::view::FilterCh
             });
         }
         if (widgets::text_button(r, "chipsClearAll", "Clear all", false).clicked()) {
-            app.state.search.clear();
+            app.state().search.clear();
             app.run_for_user("library.clearFilter", nlohmann::json::object());
         }
     });

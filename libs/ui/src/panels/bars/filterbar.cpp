@@ -140,7 +140,7 @@ struct Bar {
             const std::string word(zorva::json::Codec<ColorLabel>::name_of(label));
             const kit::Response resp = row.interact(r, kit::Id::of("filter-label").with(word), kit::Sense::click_only());
             const bool selected = std::ranges::find(set, label) != set.end();
-            const std::string tip = label_tooltip(i18n::color_label(app.session.library.catalog, label));
+            const std::string tip = label_tooltip(i18n::color_label(app.session().library.catalog, label));
             widgets::announce_selected(row.ctx(), resp, tip, selected);
             widgets::register_widget(row.ctx(), "filter:label-" + word, r);
             toggle_back(row.painter(), t, r, 5, selected, resp.hovered());
@@ -151,7 +151,7 @@ struct Bar {
     }
 
     void value_pickers(kit::Ui& row) {
-        const std::shared_ptr<const FilterValues> values = app.caches.filter_values(app.session.library.catalog);
+        const std::shared_ptr<const FilterValues> values = app.caches.filter_values(app.session().library.catalog);
         struct Term {
             std::string_view key, caption;
             const std::optional<std::string>& current;
@@ -172,7 +172,7 @@ struct Bar {
         if (bar_button(row, "button:filterSave", tr("Save as Smart Album…"), filtered).clicked())
             app.run_for_user("dialog.newSmartAlbum", json::object());
         if (bar_button(row, "button:filterClear", tr("Clear"), filtered).clicked()) {
-            app.state.search.clear();
+            app.state().search.clear();
             app.run_for_user("library.clearFilter", json::object());
         }
         presets(row, filtered);
@@ -189,7 +189,7 @@ struct Bar {
         if (r.clicked()) kit::Ui::toggle_popup(row.ctx(), popup);
         row.popup_below(popup, r, [&](kit::Ui& menu) {
             std::size_t shown = 0;
-            for (const auto& preset : app.session.library.prefs.filter_presets) {
+            for (const auto& preset : app.session().library.prefs.filter_presets) {
                 const std::string& name = preset.name;
                 ++shown;
                 const kit::Response b = menu.button(name);
@@ -209,7 +209,7 @@ struct Bar {
             menu.scope([&](kit::Ui& s) {
                 s.set_enabled(filtered);
                 if (s.button(tr("Save Current Filter as Preset…")).clicked()) {
-                    dialogs::prompt(app.state, std::string(PROMPT[0]), std::string(PROMPT[1]), "", "filter.savePreset",
+                    dialogs::prompt(app.state(), std::string(PROMPT[0]), std::string(PROMPT[1]), "", "filter.savePreset",
                                     json::object(), "name");
                     ImGui::CloseCurrentPopup();
                 }
@@ -300,7 +300,7 @@ namespace {
 
 void draw_bar(ZorvaApp& app, kit::Ui& ui, Rect area, const std::array<std::size_t, GROUPS>& rows) {
     kit::Context& ctx = ui.ctx();
-    const catalog::query::Filter filter = app.session.library.view.filter;
+    const catalog::query::Filter filter = app.session().library.view.filter;
     Bar bar{app, filter, theme::tokens(ctx), std::nullopt};
     ui.painter().rect_filled(area, 0, bar.t.panel);
     ui.painter().line_segment({area.min.x, area.max.y - 0.5f}, {area.max.x, area.max.y - 0.5f}, {1, bar.t.divider});

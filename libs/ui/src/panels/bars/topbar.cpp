@@ -64,7 +64,7 @@ struct Bar {
     void left_row(float search_left) {
         ui.child_at(Rect{{left, y - 15}, {search_left, y + 15}}, kit::Direction::LeftToRight, [&](kit::Ui& row) {
             row.set_spacing({4, 0});
-            if (widgets::icon_button(row, "sidebar", icons::Icon::Sidebar, app.state.left_panel, true,
+            if (widgets::icon_button(row, "sidebar", icons::Icon::Sidebar, app.state().left_panel, true,
                                      "Show/hide My Photos panel", 30, 30)
                     .clicked())
                 app.run_for_user("view.leftPanel", json::object());
@@ -87,7 +87,7 @@ struct Bar {
         kit::Painter& p = ui.painter();
         p.rect_filled(field, 4, focused ? t.panel_dark : t.field);
         p.rect_stroke(field.shrink(0.5f), 4, {1, focused ? t.accent : t.field_border});
-        std::string& text = app.state.search;
+        std::string& text = app.state().search;
         if (text.empty() && !focused) {
             const kit::Galley g = kit::Galley::layout(tr("Search Photos"), {.size = 13.5f, .family = kit::PROPORTIONAL_FAMILY});
             const float x = field.center().x - (g.size().x + 24) / 2;
@@ -117,9 +117,9 @@ struct Bar {
         const kit::Response resp = ui.interact(r, kit::Id::of("filter-btn"), kit::Sense::click_only());
         widgets::register_widget(ctx, "icon:filter", r);
         widgets::announce(ctx, resp, tr("Filters"));
-        const auto& session = app.session;
+        const auto& session = app.session();
         const std::size_t chips = engine::view::filter_chips(session.library.view.filter, session.library.catalog).size();
-        const bool lit = !(session.library.view.filter == catalog::query::Filter{}) || app.state.filter_bar;
+        const bool lit = !(session.library.view.filter == catalog::query::Filter{}) || app.state().filter_bar;
         icons::paint_with(ui.painter(), r.shrink(6), icons::Icon::Filter, lit ? t.accent : resp.hovered() ? t.text : t.icon);
         if (chips > 0) badge(ui.painter(), {r.max.x - 3, r.min.y + 8}, 7, t.accent, fmt::format("{}", chips), t.panel_dark);
         ui.on_hover_text(resp, filter_hover(chips));
@@ -133,8 +133,8 @@ struct Bar {
             std::string hover;
             std::string_view command;
         };
-        const auto unsaved = engine::LibraryStatus{app.session}.unsaved();
-        const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "file.addPhotos");
+        const auto unsaved = engine::LibraryStatus{app.session()}.unsaved();
+        const auto shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "file.addPhotos");
         const std::optional<std::string> shown =
             shortcut ? std::optional(widgets::shortcut_text(*shortcut, false)) : std::nullopt;
         const Action all[] = {
@@ -163,7 +163,7 @@ struct Bar {
     }
 
     void appearance(float cx) {
-        const auto mode = app.state.settings.appearance_mode;
+        const auto mode = app.state().settings.appearance_mode;
         const std::string hover =
             fmt::format("{}: {}", tr("Appearance Mode"), tr(appearance_name(mode)));
         const kit::Response resp = square(cx, "topappearance", "appearance", hover);
@@ -182,8 +182,8 @@ struct Bar {
         }
         std::optional<bool> system_dark;
         if (app.services.dark_appearance) system_dark = app.services.dark_appearance();
-        const theme::ThemeKind current = theme_in_effect(app.state.settings, system_dark);
-        const auto [dark, light] = favourite_groups(app.state.settings.favorite_themes);
+        const theme::ThemeKind current = theme_in_effect(app.state().settings, system_dark);
+        const auto [dark, light] = favourite_groups(app.state().settings.favorite_themes);
         for (const auto* group : {&dark, &light}) {
             if (group->empty()) continue;
             widgets::menu_separator(menu);
@@ -214,7 +214,7 @@ void window_handle(ZorvaApp& app, kit::Ui& ui, Rect panel, Rect search) {
             ctx.insert_temp<bool>(memo, !ctx.active().is_none() && ctx.active() != id);
     const kit::Response r = ui.interact(panel, id, kit::Sense::click_and_drag());
     widgets::announce(ctx, r, i18n::tr("Title bar"));
-    if (app.state.fullscreen) return;
+    if (app.state().fullscreen) return;
     const auto origin = input.press_origin(kit::Button::primary);
     const auto pointer = input.pointer();
     const bool in_search = (origin && search.contains(*origin)) || (!origin && pointer && search.contains(*pointer));
@@ -234,7 +234,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const Rect panel = ui.max_rect();
     Bar bar{app, ui, theme::tokens(ui.ctx())};
     ui.painter().rect_filled(panel, 0, bar.t.panel);
-    const float margin = left_margin(app.chrome().drawn_title_bar, app.state.fullscreen);
+    const float margin = left_margin(app.chrome().drawn_title_bar, app.state().fullscreen);
     bar.left = panel.min.x + margin;
     bar.right = panel.max.x - 12;
     bar.y = panel.center().y;

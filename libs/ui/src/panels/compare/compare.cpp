@@ -27,7 +27,7 @@ using state::ViewMode;
 constexpr std::string_view NOTHING = "nothing to compare";
 
 bool usable(const ZorvaApp& app, PhotoId id) {
-    const auto* photo = app.session.library.catalog.find_photo(id);
+    const auto* photo = app.session().library.catalog.find_photo(id);
     return photo && !photo->deleted;
 }
 
@@ -47,7 +47,7 @@ std::size_t clamped_step(std::size_t index, std::int64_t delta, std::size_t coun
 }
 
 std::optional<Pair> default_pair(ZorvaApp& app) {
-    auto& session = app.session;
+    auto& session = app.session();
     const auto visible = session.visible_cloned();
     const auto active = session.active();
     if (visible.empty() && !active) return std::nullopt;
@@ -63,7 +63,7 @@ std::optional<Pair> default_pair(ZorvaApp& app) {
 }  // namespace
 
 std::optional<Pair> compare_pair(ZorvaApp& app) {
-    auto& stored = app.state.runtime.library.compare;
+    auto& stored = app.state().runtime.library.compare;
     if (stored) {
         const auto [select, candidate] = *stored;
         if (select != candidate && usable(app, select) && usable(app, candidate)) return Pair{select, candidate};
@@ -74,17 +74,17 @@ std::optional<Pair> compare_pair(ZorvaApp& app) {
 }
 
 void select_pair(ZorvaApp& app, PhotoId select, PhotoId candidate, std::optional<PhotoId> active) {
-    app.state.runtime.library.compare = {select, candidate};
+    app.state().runtime.library.compare = {select, candidate};
     json params{{"ids", json::array({select.value, candidate.value})}};
     params["active"] = active ? json(active->value) : json(nullptr);
-    (void)app.session.execute("library.select", std::move(params));
+    (void)app.session().execute("library.select", std::move(params));
 }
 
 Answer enter_compare(ZorvaApp& app) {
-    app.state.runtime.library.compare.reset();
+    app.state().runtime.library.compare.reset();
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string("Compare needs at least two photos"));
-    app.state.view = ViewMode::Compare;
+    app.state().view = ViewMode::Compare;
     select_pair(app, pair->select, pair->candidate, pair->candidate);
     return pair_json(*pair);
 }
@@ -92,7 +92,7 @@ Answer enter_compare(ZorvaApp& app) {
 Answer make_select(ZorvaApp& app) {
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     const std::size_t i = index_in(visible, pair->candidate).value_or(0);
     std::optional<PhotoId> found;
     for (std::size_t k = i + 1; k < visible.size() && !found; ++k)
@@ -107,14 +107,14 @@ Answer make_select(ZorvaApp& app) {
 Answer swap(ZorvaApp& app) {
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    select_pair(app, pair->candidate, pair->select, app.session.active().value_or(pair->candidate));
+    select_pair(app, pair->candidate, pair->select, app.session().active().value_or(pair->candidate));
     return json(nullptr);
 }
 
 Answer compare_step(ZorvaApp& app, std::int64_t delta) {
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    auto others = app.session.visible_cloned();
+    auto others = app.session().visible_cloned();
     std::erase(others, pair->select);
     if (others.empty()) return json(nullptr);
     const std::size_t i = index_in(others, pair->candidate).value_or(0);
@@ -127,7 +127,7 @@ Answer set_photo(ZorvaApp& app, PhotoId photo, std::optional<std::string_view> s
     if (!usable(app, photo)) return std::unexpected(no_photo(photo));
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    const std::string_view chosen = side ? *side : app.session.active() == pair->select ? "select" : "candidate";
+    const std::string_view chosen = side ? *side : app.session().active() == pair->select ? "select" : "candidate";
     Pair next = *pair;
     if (chosen == "select") {
         next.select = photo;
@@ -146,7 +146,7 @@ Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
     if (!usable(app, photo)) return std::unexpected(no_photo(photo));
     const auto pair = compare_pair(app);
     if (!pair) return std::unexpected(std::string(NOTHING));
-    auto& session = app.session;
+    auto& session = app.session();
     const std::optional<PhotoId> before = session.library.view.active;
     engine::view::Selection copy{session.library.view.selection, before};
     if (extend) {
@@ -165,7 +165,7 @@ Answer select_with_modifier(ZorvaApp& app, PhotoId photo, bool extend) {
 }
 
 std::vector<PhotoId> survey_photos(ZorvaApp& app) {
-    auto& session = app.session;
+    auto& session = app.session();
     const auto& selection = session.library.view.selection;
     std::vector<PhotoId> out;
     if (!selection.empty()) {
@@ -186,7 +186,7 @@ std::vector<PhotoId> survey_photos(ZorvaApp& app) {
 Answer survey_step(ZorvaApp& app, std::int64_t delta) {
     const auto list = survey_photos(app);
     if (list.empty()) return json(nullptr);
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     const std::size_t i = active ? index_in(list, *active).value_or(0) : 0;
     const PhotoId next = list[clamped_step(i, delta, list.size())];
     if (active != next) make_active(app, next);
@@ -194,7 +194,7 @@ Answer survey_step(ZorvaApp& app, std::int64_t delta) {
 }
 
 void make_active(ZorvaApp& app, PhotoId photo) {
-    auto& session = app.session;
+    auto& session = app.session();
     json ids = json::array();
     for (const PhotoId id : session.library.view.selection)
         if (session.library.catalog.find_photo(id)) ids.push_back(id.value);
@@ -202,32 +202,32 @@ void make_active(ZorvaApp& app, PhotoId photo) {
 }
 
 void target_active(ZorvaApp& app, json& params) {
-    const ViewMode mode = app.state.view;
+    const ViewMode mode = app.state().view;
     if (mode != ViewMode::Compare && mode != ViewMode::Survey) return;
     if (params.is_object() && params.contains("ids")) return;
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return;
     if (!params.is_object()) params = json::object();
     params["ids"] = json::array({active->value});
 }
 
 void advance(ZorvaApp& app) {
-    switch (app.state.view) {
+    switch (app.state().view) {
         case ViewMode::Compare: (void)compare_step(app, 1); break;
         case ViewMode::Survey: (void)survey_step(app, 1); break;
-        default: (void)app.session.execute("library.next", json::object()); break;
+        default: (void)app.session().execute("library.next", json::object()); break;
     }
 }
 
 void prepare(ZorvaApp& app) {
-    const ViewMode mode = app.state.view;
-    engine::PhotoSources{app.session}.set_on_screen(mode == ViewMode::Detail ? app.session.active() : std::nullopt);
-    auto& sources = app.session.library.sources;
+    const ViewMode mode = app.state().view;
+    engine::PhotoSources{app.session()}.set_on_screen(mode == ViewMode::Detail ? app.session().active() : std::nullopt);
+    auto& sources = app.session().library.sources;
     if (mode != ViewMode::Detail) {
         app.loupe().loupe_regions = {};
         app.loupe().loupe_region_views.clear();
-        app.renderer.release(render::Slot::region());
-        app.renderer.release(render::Slot::region_before());
+        app.renderer().release(render::Slot::region());
+        app.renderer().release(render::Slot::region_before());
         if (mode == ViewMode::Compare || mode == ViewMode::Reference) {
             sources.set_full_capacity(2);
             return;
@@ -238,7 +238,7 @@ void prepare(ZorvaApp& app) {
     app.loupe().compare_region_views.clear();
     for (std::uint8_t k = 0; k < 2; ++k) {
         const auto slot = render::Slot::compare_region(k);
-        if (app.renderer.current(slot) || app.renderer.pending(slot)) app.renderer.release(slot);
+        if (app.renderer().current(slot) || app.renderer().pending(slot)) app.renderer().release(slot);
     }
 }
 

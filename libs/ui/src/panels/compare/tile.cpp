@@ -90,13 +90,13 @@ std::uint64_t texture_limit(const render::Renderer& r) {
 }
 
 bool interaction_on(const ZorvaApp& app, PhotoId photo) {
-    return app.session.library.interaction && app.session.library.interaction->photo == photo && app.session.active() == photo;
+    return app.session().library.interaction && app.session().library.interaction->photo == photo && app.session().active() == photo;
 }
 
 void drop_region(ZorvaApp& app, std::uint8_t k) {
     app.loupe().compare_regions[k].reset();
     std::erase_if(app.loupe().compare_region_views, [&](const auto& entry) { return entry.first.first == k; });
-    app.renderer.release(Slot::compare_region(k));
+    app.renderer().release(Slot::compare_region(k));
 }
 
 struct Placed {
@@ -109,7 +109,7 @@ struct Placed {
 // The window of the full-size render to ask for, or none; see the region hold.
 void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& slot, const Placed& p, std::uint64_t main_long,
                     double now) {
-    auto& r = app.renderer;
+    auto& r = app.renderer();
     const render::Tex* tex = texture_of(r, slot, photo);
     if (tex && std::abs(aspect_of_texture(*tex) / p.aspect - 1) > 0.02) return drop_region(app, k);
     const double image_long = std::max(p.image.width(), p.image.height());
@@ -131,7 +131,7 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
     const std::uint64_t largest = std::max<std::uint64_t>(std::min<std::uint64_t>(texture_limit(r), 6144) / 256 * 256, 256);
     const auto window = region::window_for(fw, fh, visible, largest);
     if (!window) return drop_region(app, k);
-    auto job = engine::RenderJobs{app.session}.region_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
+    auto job = engine::RenderJobs{app.session()}.region_of(photo, fw, fh, {window->x, window->y, window->width, window->height}, true, false);
     if (!job) return drop_region(app, k);
     engine::RenderJob ready = r.job_for(Slot::compare_region(k), std::move(*job));
     const std::uint64_t hash = ready.settings ? ready.settings->hash64() : 0;
@@ -149,7 +149,7 @@ void request_window(ZorvaApp& app, PhotoId photo, std::uint8_t k, const Slot& sl
 std::optional<Rect> region_rect(const ZorvaApp& app, const catalog::model::Photo& photo, std::uint8_t k, Rect image) {
     const auto& record = app.loupe().compare_regions[k];
     if (!record || record->photo != photo.id) return std::nullopt;
-    const render::Tex* tex = texture_of(app.renderer, Slot::compare_region(k), photo.id);
+    const render::Tex* tex = texture_of(app.renderer(), Slot::compare_region(k), photo.id);
     if (!tex || !tex->texture) return std::nullopt;
     const auto it = app.loupe().compare_region_views.find({k, tex->key});
     if (it == app.loupe().compare_region_views.end() || it->second.photo != photo.id) return std::nullopt;
@@ -172,7 +172,7 @@ bool pill_due(const ZorvaApp& app, kit::Context& ctx, PhotoId photo, std::uint8_
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
-        const render::Tex* t = texture_of(app.renderer, s, photo);
+        const render::Tex* t = texture_of(app.renderer(), s, photo);
         return t ? std::optional(t->key) : std::nullopt;
     };
     const auto main_key = key_of(slot);
@@ -236,13 +236,13 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     kit::Context& ctx = ui.ctx();
     const auto k = static_cast<std::uint8_t>(std::min<std::uint64_t>(slot.value(), 255));
     const kit::Id tile_id = kit::Id::of("cull-tile").with(std::uint64_t{k}).with(id.value);
-    const auto photo = app.session.library.catalog.photo(id);
+    const auto photo = app.session().library.catalog.photo(id);
     kit::Response response = ui.interact(rect, tile_id, kit::Sense::click_and_drag());
     if (!photo) return response;
     ctx.register_widget({response.id, kit::Role::Image, photo->file_name, std::nullopt, false, true, std::nullopt, rect});
 
     // Geometry.
-    const ViewMode mode = app.state.view;
+    const ViewMode mode = app.state().view;
     const bool paired = mode == ViewMode::Compare || mode == ViewMode::Reference;
     Placed p;
     p.area = Rect{rect.min, {rect.max.x, std::max(rect.min.y, rect.max.y - BAND)}};
@@ -251,7 +251,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     p.aspect = detail::aspect_of(p.out);
     p.ppp = pixels_per_point();
     const auto place = [&](const state::Zoom& z) {
-        return detail::fit_rect(p.area, z, p.out.width, p.aspect, p.ppp, app.state.pan[0], app.state.pan[1]);
+        return detail::fit_rect(p.area, z, p.out.width, p.aspect, p.ppp, app.state().pan[0], app.state().pan[1]);
     };
     state::Zoom used = zoom;
     p.image = place(used);
@@ -260,7 +260,7 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
         // A zoom or pan holds new region windows back until it rests for a moment.
         bool moved = false;
         if (detail::navigate_gesture(app, ui, response, p.area, p.image, p.out.width)) {
-            used = app.state.zoom;
+            used = app.state().zoom;
             p.image = place(used);
             moved = true;
         } else if (response.dragged() && response.drag_delta() != Vec2{}) {
@@ -274,21 +274,21 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
     }
 
     // Main render and thumbnail.
-    auto& r = app.renderer;
+    auto& r = app.renderer();
     const double area_long = std::max(p.area.width(), p.area.height());
     const double image_long = std::max(p.image.width(), p.image.height());
     const double cap = static_cast<double>(std::min<std::uint64_t>(texture_limit(r), engine::MediaCache::PREVIEW_SIDE));
     const auto main_long = static_cast<std::uint64_t>(std::max(0.0, std::min(p.ppp * std::min(image_long, 4 * area_long), cap)));
     const auto [mw, mh] = sides(static_cast<double>(main_long), p.aspect);
-    if (auto job = engine::RenderJobs{app.session}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
-    if (auto job = engine::RenderJobs{app.session}.thumb(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
+    if (auto job = engine::RenderJobs{app.session()}.render(id, mw, mh, false, true)) r.request(slot, std::move(*job), MAIN_PRIORITY);
+    if (auto job = engine::RenderJobs{app.session()}.thumb(id, 256)) r.request(Slot::thumb(id), std::move(*job), THUMB_PRIORITY);
     if (paired && k < 2) request_window(app, id, k, slot, p, main_long, now);
 
     // Drawing, clipped to the area.
     kit::Painter painter = ui.painter().with_clip_rect(p.area);
     Rect drawn = p.image;
     const auto fitted = [&](const render::Tex& t) {
-        return detail::fit_rect(p.area, used, p.out.width, aspect_of_texture(t), p.ppp, app.state.pan[0], app.state.pan[1]);
+        return detail::fit_rect(p.area, used, p.out.width, aspect_of_texture(t), p.ppp, app.state().pan[0], app.state().pan[1]);
     };
     const render::Tex* main_tex = texture_of(r, slot, id);
     if (main_tex && main_tex->texture) {
@@ -305,9 +305,9 @@ kit::Response photo_tile(ZorvaApp& app, kit::Ui& ui, PhotoId id, const Slot& slo
             painter.image(r.current(Slot::compare_region(k))->texture.id(), *over);
     }
     if (photo->flag == catalog::model::Flag::Reject) painter.rect_filled(drawn, 0, Color32{0, 0, 0, 110});
-    if (app.state.settings.focus_point)
+    if (app.state().settings.focus_point)
         detail::draw_focus_point(ctx, painter, drawn, *photo, "compare:focusPoint:" + std::to_string(id.value));
-    const bool active = app.session.active() == id;
+    const bool active = app.session().active() == id;
     if (active) {
         const Rect outline{Pos2{std::max(p.image.min.x, p.area.min.x + 1), std::max(p.image.min.y, p.area.min.y + 1)},
                            Pos2{std::min(p.image.max.x, p.area.max.x - 1), std::min(p.image.max.y, p.area.max.y - 1)}};

@@ -55,7 +55,7 @@ Color32 token_or(kit::Context& ctx, Color32 theme::Tokens::*entry, Color32 fallb
 // The filmstrip in its band at the bottom; the views' area above it, kept as the canvas.
 Rect view_area(ZorvaApp& app, kit::Ui& ui) {
     Rect area = ui.max_rect();
-    if (app.state.filmstrip) {
+    if (app.state().filmstrip) {
         area.max.y = std::max(area.min.y, area.max.y - detail::FILMSTRIP_HEIGHT);
         detail::filmstrip(app, ui, Rect{{area.min.x, area.max.y}, ui.max_rect().max});
     }
@@ -151,10 +151,10 @@ void show_compare(ZorvaApp& app, kit::Ui& ui) {
         std::string_view label;
     } tiles[] = {{pair->select, t.left, 0, LABELS[0]}, {pair->candidate, t.right, 1, LABELS[1]}};
     for (const auto& tile : tiles) {
-        const state::Zoom zoom = app.state.zoom;
+        const state::Zoom zoom = app.state().zoom;
         const kit::Response r = photo_tile(app, ui, tile.photo, Slot::compare(tile.k), tile.rect, tile.label, zoom);
         if (r.clicked()) select_pair(app, pair->select, pair->candidate, tile.photo);
-        if (r.double_clicked()) app.state.zoom = zoom == state::Zoom::fit() ? state::Zoom::with_percent(100) : state::Zoom::fit();
+        if (r.double_clicked()) app.state().zoom = zoom == state::Zoom::fit() ? state::Zoom::with_percent(100) : state::Zoom::fit();
         ui.context_menu(r, [&](kit::Ui& menu) {
             if (menu.selectable(false, tr("Swap")).clicked()) (void)swap(app);
             if (menu.selectable(false, tr("Make Candidate the Select")).clicked()) (void)make_select(app);
@@ -168,21 +168,21 @@ void show_compare(ZorvaApp& app, kit::Ui& ui) {
 
 void show_reference(ZorvaApp& app, kit::Ui& ui) {
     const Rect area = view_area(app, ui);
-    const auto reference = app.state.runtime.library.reference;
-    const auto active = app.session.active();
-    if (!reference || !app.session.library.catalog.photo(*reference) || !active) {
+    const auto reference = app.state().runtime.library.reference;
+    const auto active = app.session().active();
+    if (!reference || !app.session().library.catalog.photo(*reference) || !active) {
         empty_message::show(ui, area, EMPTY[4], EMPTY[5]);
         return;
     }
     const TwoTiles t = two_tiles(area);
-    const state::Zoom zoom = app.state.zoom;
+    const state::Zoom zoom = app.state().zoom;
     const kit::Response left = photo_tile(app, ui, *reference, Slot::compare(0), t.left, LABELS[2], zoom);
     const kit::Response right = photo_tile(app, ui, *active, Slot::compare(1), t.right, LABELS[3], zoom);
     app.image_rect = image_of(right);
     ui.context_menu(left, [&](kit::Ui& menu) {
         if (menu.selectable(false, tr("Clear Reference")).clicked()) {
-            app.state.runtime.library.reference.reset();
-            app.state.view = ViewMode::Detail;
+            app.state().runtime.library.reference.reset();
+            app.state().view = ViewMode::Detail;
         }
     });
     divider(ui, t.inner);
@@ -200,7 +200,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
     const std::size_t columns = survey_columns(inner.width(), inner.height(), n);
     const std::size_t rows = (n + columns - 1) / columns;
     const float cw = inner.width() / static_cast<float>(columns), ch = inner.height() / static_cast<float>(rows);
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     for (std::size_t i = 0; i < n; ++i) {
         const PhotoId photo = photos[i];
         const Pos2 at{inner.min.x + cw * static_cast<float>(i % columns), inner.min.y + ch * static_cast<float>(i / columns)};
@@ -210,7 +210,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
         if (active == photo) app.image_rect = image_of(r);
         if (r.double_clicked()) {
             app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
-            app.state.view = ViewMode::Detail;
+            app.state().view = ViewMode::Detail;
         } else if (r.clicked()) {
             make_active(app, photo);
         }
@@ -218,7 +218,7 @@ void show_survey(ZorvaApp& app, kit::Ui& ui) {
         const auto pointer = ui.ctx().input().pointer();
         if (n != 1 && pointer && tile.contains(*pointer) && ui.layer_hovered()) remove_button(app, ui, photo, r.rect);
     }
-    const std::size_t selected = app.session.library.view.selection.size();
+    const std::size_t selected = app.session().library.view.selection.size();
     if (selected > SURVEY_MAX) {
         const kit::Galley g = kit::Galley::layout(showing_text(n, selected), {.size = 12});
         ui.painter().galley({area.max.x - 16 - g.size().x, area.min.y + 10}, g,

@@ -120,7 +120,7 @@ std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view t
 }
 
 void fix_selection(ZorvaApp& app, Runner& runner, catalog::model::PhotoId photo) {
-    const auto& selection = app.session.library.view.selection;
+    const auto& selection = app.session().library.view.selection;
     if (std::ranges::find(selection, photo) != selection.end()) return;
     (void)runner.run(Route::Typed, "library.select", {{"ids", {photo.value}}});
 }
@@ -146,7 +146,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
     switch (command.reply) {
         case Reply::Similar: {
             const std::size_t n = length_of(*result, "photos");
-            app.state.view = state::ViewMode::PhotoGrid;
+            app.state().view = state::ViewMode::PhotoGrid;
             app.toast_for(fmt::format("{} similar photo{} · View ▸ Clear Filters to see all", n, plural_s(n)),
                           panels::toast::SHORT_SECONDS);
             break;

@@ -73,7 +73,7 @@ json id_list(std::span<const PhotoId> ids) {
 }
 
 std::vector<Entry> recently_deleted(ZorvaApp& app) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.library.view.selection, app.session.library.catalog);
+    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session().library.view.selection, app.session().library.catalog);
     const std::string restore = deleted.size() < 2
                                     ? std::string(tr("Restore"))
                                     : fmt::format(fmt::runtime(count_labels().restore), fmt::arg("n", deleted.size()));
@@ -102,8 +102,8 @@ std::vector<Entry> flags() {
 }
 
 Entry add_to_album(ZorvaApp& app) {
-    const auto& catalog = app.session.library.catalog;
-    const std::vector<PhotoId> targets = app.session.selected();
+    const auto& catalog = app.session().library.catalog;
+    const std::vector<PhotoId> targets = app.session().selected();
     const bool only_local = !targets.empty() && std::ranges::all_of(targets, [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
         return p && p->local;
@@ -128,8 +128,8 @@ Entry add_to_album(ZorvaApp& app) {
 }
 
 std::vector<Entry> stack(ZorvaApp& app, PhotoId photo) {
-    const bool in_stack = app.session.library.catalog.stack_of(photo).has_value();
-    return {run(tr("Group into Stack"), "stack.group", app.session.library.view.selection.size() > 1),
+    const bool in_stack = app.session().library.catalog.stack_of(photo).has_value();
+    return {run(tr("Group into Stack"), "stack.group", app.session().library.view.selection.size() > 1),
             run(tr("Ungroup Stack"), "stack.ungroup", in_stack),
             run(tr("Remove from Stack"), "stack.remove", in_stack),
             run(tr("Set as Top of Stack"), "stack.setTop", in_stack),
@@ -154,12 +154,12 @@ std::vector<Entry> export_entries(std::span<const engine::export_::ListedPreset>
 }
 
 std::vector<Entry> delete_entries(ZorvaApp& app) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     const auto deleted = [&](PhotoId id) {
         const auto* p = catalog.find_photo(id);
         return p && p->deleted;
     };
-    const auto& view = app.session.library.view;
+    const auto& view = app.session().library.view;
     if (std::ranges::any_of(view.selection, deleted) || (view.active && deleted(*view.active)))
         return {run(tr("Restore"), "photo.restore"), button(tr("Delete Permanently…"), Action(ConfirmDeletePermanently{}))};
     const std::size_t n = view.selection.size();
@@ -171,11 +171,11 @@ std::vector<Entry> delete_entries(ZorvaApp& app) {
 }  // namespace
 
 std::vector<Entry> entries(ZorvaApp& app, PhotoId photo) {
-    return entries(app, photo, engine::ExportPresets{app.session}.all());
+    return entries(app, photo, engine::ExportPresets{app.session()}.all());
 }
 
 std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine::export_::ListedPreset> presets) {
-    auto& session = app.session;
+    auto& session = app.session();
     const auto& catalog = session.library.catalog;
     if (session.library.view.source.kind == Kind::RecentlyDeleted) return recently_deleted(app);
     const auto ui_enabled = [&](std::string_view id) { return menus::ui_enabled(app, id); };

@@ -31,12 +31,12 @@ std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::option
     // The menu's width from the start, so that the separator spans it.
     float widest = kit::Galley::layout(edit_names).size().x + 16;
     for (const auto label : ALL_LABELS)
-        widest = std::max(widest, 12 + menu.spacing().x + kit::Galley::layout(i18n::color_label(app.session.library.catalog, label)).size().x + 16);
+        widest = std::max(widest, 12 + menu.spacing().x + kit::Galley::layout(i18n::color_label(app.session().library.catalog, label)).size().x + 16);
     menu.allocate_space({widest, 0});
     for (const auto label : ALL_LABELS) {
         menu.horizontal([&](kit::Ui& row) {
             const kit::Rect space = row.allocate_space({12, 12});
-            const kit::Response r = row.selectable(current && current->label == label, i18n::color_label(app.session.library.catalog, label));
+            const kit::Response r = row.selectable(current && current->label == label, i18n::color_label(app.session().library.catalog, label));
             // The swatch's space stands level with its name.
             const kit::Rect swatch = kit::Rect::from_center_size({space.center().x, r.rect.center().y}, {12, 12});
             row.painter().circle_filled(swatch.center(), 5, label_swatch(label));
@@ -55,8 +55,8 @@ std::optional<LabelChoice> label_items(ZorvaApp& app, kit::Ui& menu, std::option
 void label_menu(ZorvaApp& app, kit::Ui& menu) {
     // Nothing is drawn selected without an active photo.
     std::optional<LabelChoice> current;
-    if (const auto active = app.session.active())
-        if (const auto* photo = app.session.library.catalog.find_photo(*active)) current = LabelChoice{photo->label};
+    if (const auto active = app.session().active())
+        if (const auto* photo = app.session().library.catalog.find_photo(*active)) current = LabelChoice{photo->label};
     const auto choice = label_items(app, menu, current, "photoLabel");
     if (!choice) return;
     app.run_for_user("photo.label", {{"label", label_param(*choice)}});

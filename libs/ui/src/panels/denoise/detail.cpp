@@ -27,7 +27,7 @@ void detail_toggle(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, bo
 
 void detail_status(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, double amount) {
     using Kind = engine::denoise::PhotoState::Kind;
-    const engine::denoise::PhotoState state = engine::DevelopReads{app.session}.denoise_photo_state(photo);
+    const engine::denoise::PhotoState state = engine::DevelopReads{app.session()}.denoise_photo_state(photo);
     std::string line;
     switch (state.kind) {
         case Kind::notApplicable:

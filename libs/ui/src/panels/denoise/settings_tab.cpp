@@ -24,7 +24,7 @@ using json_fields::member;
 
 // The engine's downloads; none when it could not answer (nothing is said about that).
 json downloads(ZorvaApp& app) {
-    auto answer = app.session.execute("denoise.models.downloads", json::object());
+    auto answer = app.session().execute("denoise.models.downloads", json::object());
     if (!answer) return json::array();
     return array_of(*answer, "downloads");
 }

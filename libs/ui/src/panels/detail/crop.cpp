@@ -82,8 +82,8 @@ void angle_readout(kit::Context& ctx, Pos2 pointer, Rect canvas, double angle) {
 bool begin_crop_interaction(ZorvaApp& app) {
     const auto began = app.run_typed("develop.beginInteraction", {{"label", "Crop"}});
     if (!began) {
-        app.state.runtime.status = began.error().message;
-        (void)engine::DevelopEdits{app.session}.cancel_interaction();
+        app.state().runtime.status = began.error().message;
+        (void)engine::DevelopEdits{app.session()}.cancel_interaction();
         return false;
     }
     app.begin_crop();
@@ -94,7 +94,7 @@ bool begin_crop_interaction(ZorvaApp& app) {
 // drag begun with the shortcut modifier held (and that line while it is drawn).
 bool line_tool_ran(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                    const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     const bool command = ui.ctx().input().modifiers().command;
     const bool line_held = app.loupe().gesture && std::holds_alternative<gesture::Straighten>(*app.loupe().gesture);
     if (st.tool == "straighten") {
@@ -179,7 +179,7 @@ void start_drag(ZorvaApp& app, kit::Context& ctx, const kit::Response& response,
     if (!response.drag_started()) return;
     const auto press = press_point(ctx, response);
     if (!press || !begin_crop_interaction(app)) return;
-    const auto now = engine::DevelopReads{app.session}.develop_of(photo);
+    const auto now = engine::DevelopReads{app.session()}.develop_of(photo);
     const auto start = now ? (*now)->crop.geometry : develop::settings::DevelopSettings{}.crop.geometry;
     const std::array<double, 4> start_rect{start.rect.x0, start.rect.y0, start.rect.x1, start.rect.y1};
     const CropHit hit = crop_hit(plan, *press, start.rect, start.angle);
@@ -222,7 +222,7 @@ std::optional<double> follow_drag(ZorvaApp& app, kit::Context& ctx, const kit::R
 void crop_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                   const pipeline::geometry::Frame& frame, const develop::settings::DevelopSettings& settings,
                   catalog::model::PhotoId photo) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     kit::Context& ctx = ui.ctx();
     if (line_tool_ran(app, ui, response, map, frame, settings)) return;
     // A drag whose release was lost (never reported, no button down) ends without a command.

@@ -197,12 +197,12 @@ void label_opens_field(ZorvaApp& app, kit::Ui& ui, const BoxPlan& p, const meta:
     ui.on_hover_text(l, hover);
     if (!l.clicked()) return;
     std::string prefill = region.name ? *region.name : p.hint && p.hint->suggestion ? p.hint->suggestion->name : "";
-    app.state.runtime.library.face_editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
+    app.state().runtime.library.face_editor = state::FaceEditor{std::move(prefill), photo.id.value, p.index, true};
 }
 
 // The name field under the label: a name, a cancel or the set-up's next step.
 void name_field(ZorvaApp& app, kit::Context& ctx, const BoxesFrame& f, const BoxPlan& p, Action& action) {
-    auto& editor = app.state.runtime.library.face_editor;
+    auto& editor = app.state().runtime.library.face_editor;
     const auto* hint = p.hint;
     const std::span<const faces::Candidate> candidates =
         hint ? std::span<const faces::Candidate>(hint->candidates) : std::span<const faces::Candidate>();
@@ -220,7 +220,7 @@ void name_field(ZorvaApp& app, kit::Context& ctx, const BoxesFrame& f, const Box
 // One region: its box, handles, cross, label and name field, in that order.
 void one_box(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const BoxesFrame& f, const meta::Region& region,
              std::size_t i, const catalog::model::Photo& photo, Action& action) {
-    const auto& editor = app.state.runtime.library.face_editor;
+    const auto& editor = app.state().runtime.library.face_editor;
     const BoxPlan p = plan_box(f, region, i, editor && editor->index == i);
     painter.rect_stroke(p.rect.expand(1), 0, {1, black(190)});
     painter.rect_stroke(p.rect, 0, {1, WHITE});
@@ -243,10 +243,10 @@ void run_action(ZorvaApp& app, kit::Context& ctx, const Action& action, const ca
                                              {"rect", {{"x0", q.x0}, {"y0", q.y0}, {"x1", q.x1}, {"y1", q.y1}}}});
     } else if (const auto* name = std::get_if<Name>(&action)) {
         app.run_for_user("faces.setName", {{"id", id}, {"index", name->index}, {"name", name->name}});
-        app.state.runtime.library.face_editor.reset();
+        app.state().runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (std::holds_alternative<SetUpStep>(action)) {
-        app.state.runtime.library.face_editor.reset();
+        app.state().runtime.library.face_editor.reset();
         faces::take_step(app, ctx, setup);
     } else if (const auto* remove = std::get_if<Remove>(&action)) {
         app.run_for_user("photo.removeRegion", {{"id", id}, {"index", remove->index}});
@@ -291,14 +291,14 @@ Rect resized_region(Rect box, std::uint8_t handle, Pos2 to) {
 void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasMap& map,
                 const catalog::model::Photo& photo) {
     kit::Context& ctx = ui.ctx();
-    auto& editor = app.state.runtime.library.face_editor;
+    auto& editor = app.state().runtime.library.face_editor;
     const auto& regions = photo.meta.regions;
     // The field belongs to one photo and one of its regions.
     if (editor && (editor->photo != photo.id.value || editor->index >= regions.size())) editor.reset();
     BoxesFrame f{.map = map, .orientation = photo.develop->orientation};
     f.hints = faces::hints_for(app, photo.id);
     if (editor) {
-        f.names = app.caches.person_names(app.session.library.catalog);
+        f.names = app.caches.person_names(app.session().library.catalog);
         f.setup = faces::setup(app, ctx);
     }
     if (const auto* held = ctx.get_temp<RegionDrag>(drag_key())) f.drag = *held;

@@ -72,7 +72,7 @@ void draw_focus_point(kit::Context& ctx, kit::Painter& painter, Rect image, cons
 }
 
 std::optional<std::array<float, 2>> focus_pan(const ZorvaApp& app, catalog::model::PhotoId photo) {
-    const auto record = app.session.library.catalog.photo(photo);
+    const auto record = app.session().library.catalog.photo(photo);
     if (!record) return std::nullopt;
     const auto box = focus_box(*record);
     if (!box) return std::nullopt;

@@ -12,12 +12,12 @@ namespace zorva::ui::panels::detail {
 
 void mark_fresh_gradient(ZorvaApp& app) {
     app.loupe().fresh_gradient.reset();
-    const auto active = app.session.active();
-    if (!active || !app.session.library.active_mask) return;
-    const auto settings = engine::DevelopReads{app.session}.develop_of(*active);
+    const auto active = app.session().active();
+    if (!active || !app.session().library.active_mask) return;
+    const auto settings = engine::DevelopReads{app.session()}.develop_of(*active);
     if (!settings) return;
     for (const auto& mask : (*settings)->masks) {
-        if (mask.id != *app.session.library.active_mask || mask.components.empty()) continue;
+        if (mask.id != *app.session().library.active_mask || mask.components.empty()) continue;
         const auto& shape = mask.components.back().shape;
         if (std::holds_alternative<develop::settings::MaskShape::Linear>(shape.value) ||
             std::holds_alternative<develop::settings::MaskShape::Radial>(shape.value))

@@ -14,12 +14,12 @@ namespace kinds = state::dialogs;
 void open_save(ZorvaApp& app) {
     kinds::NewEffectPreset preset;
     for (const auto key : CHECKLIST) preset.settings.emplace_back(key);
-    preset.include_brush = app.state.tool == "brush";
-    app.state.dialog = state::Dialog(std::move(preset));
+    preset.include_brush = app.state().tool == "brush";
+    app.state().dialog = state::Dialog(std::move(preset));
 }
 
 void open_manage(ZorvaApp& app) {
-    app.state.dialog = state::Dialog(kinds::ManageEffectPresets{});
+    app.state().dialog = state::Dialog(kinds::ManageEffectPresets{});
     // A question left showing by the last opening is not asked again.
     if (app.kit) app.kit->remove_temp(manage_confirm_id());
 }

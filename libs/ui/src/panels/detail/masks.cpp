@@ -47,7 +47,7 @@ constexpr Color32 OTHER{200, 200, 200, 255};
 double to_radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
 std::optional<std::uint32_t> selected_mask(const ZorvaApp& app) {
-    return app.session.library.active_mask;
+    return app.session().library.active_mask;
 }
 
 // The translated word a keyboard handle's label ends with.
@@ -95,7 +95,7 @@ void handle_ring(kit::Painter& painter, Pos2 at, float radius) { painter.circle_
 // The handles of the selected mask's gradients and every mask's pins, drawn and listed.
 std::vector<MaskHandle> draw_marks(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response,
                                    const CanvasMap& map, std::span<const Mask> masks) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     const auto selected = selected_mask(app);
     const bool painting = app.loupe().gesture && std::holds_alternative<gesture::MaskStroke>(*app.loupe().gesture);
     const bool pins_visible = !(st.tool_overlay == ToolOverlay::Auto && painting);
@@ -210,7 +210,7 @@ void object_points(kit::Painter& painter, const CanvasMap& map, std::span<const 
 
 void brush(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const kit::Response& response, const CanvasMap& map,
            Rect canvas) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     const float R = std::max(map.rect.width(), map.rect.height()) * st.brush_size;
     if (const auto p = hover_pos(ctx, response)) {
         ctx.set_cursor(kit::CursorIcon::None);
@@ -278,7 +278,7 @@ void object_tool(ZorvaApp& app, kit::Context& ctx, const kit::Response& response
         }
         return;
     }
-    if (const auto mask = selected_mask(app)) app.state.runtime.library.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
+    if (const auto mask = selected_mask(app)) app.state().runtime.library.pending_refine = state::PendingRefine{ctx.input().time() + 1, *mask};
 }
 
 // The gradient just added, when it is still the selected mask's and unchanged.
@@ -376,7 +376,7 @@ void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
     const auto handles = draw_marks(app, ctx, painter, response, map, masks);
     keyboard(app, ui, map, masks, handles);
     object_points(painter, map, masks, selected_mask(app));
-    const std::string& tool = app.state.tool;
+    const std::string& tool = app.state().tool;
     if (tool == "brush") {
         brush(app, ctx, painter, response, map, canvas);
     } else if (tool == "object") {

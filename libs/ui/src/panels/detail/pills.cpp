@@ -52,7 +52,7 @@ Rect loupe_pill(kit::Ui& ui, Rect clip, Rect anchor, std::optional<Rect> avoid, 
 void failed_pill(kit::Ui& ui, ZorvaApp& app, const catalog::model::Photo& photo, Rect clip, Rect anchor,
                  std::optional<Rect> avoid, std::string_view id, std::string_view error) {
     const auto* file = photo.source.as_file();
-    const bool offline = file && app.session.media.availability().is_offline(file->path);
+    const bool offline = file && app.session().media.availability().is_offline(file->path);
     const std::string_view title = offline ? tr("Original offline · no smart preview") : tr("This photo can't be opened");
     const Rect pill = loupe_pill(ui, clip, anchor, avoid, id, title, true);
     const kit::Response r = ui.interact(pill, kit::Id::of("render-failed"), kit::Sense::hover());

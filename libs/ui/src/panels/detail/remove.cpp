@@ -34,7 +34,7 @@ using ToolOverlay = state::ToolOverlay;
 kit::Id placement_key() { return kit::Id::of("bn-spot-placement"); }
 
 std::optional<std::size_t> selected_spot(const ZorvaApp& app, std::size_t count) {
-    const auto s = app.session.library.active_spot;
+    const auto s = app.session().library.active_spot;
     return s && *s < count ? s : std::nullopt;
 }
 
@@ -114,11 +114,11 @@ bool spot_keys(ZorvaApp& app, kit::Ui& ui, const CanvasMap& map, std::span<const
     if (keys.nudge)
         place = {std::clamp(place.first + (*keys.nudge)[0], 0.0, 1.0), std::clamp(place.second + (*keys.nudge)[1], 0.0, 1.0)};
     if (keys.focused) {
-        const float R = app.state.remove_size * std::max(map.rect.width(), map.rect.height());
+        const float R = app.state().remove_size * std::max(map.rect.width(), map.rect.height());
         ui.painter().circle_stroke(map.screen(place.first, place.second), R, {1, WHITE});
     }
     if (keys.activated) {
-        app.run_for_user("spot.add", new_spot(app.state, {place}));
+        app.run_for_user("spot.add", new_spot(app.state(), {place}));
         return true;
     }
     return false;
@@ -145,7 +145,7 @@ std::vector<SpotMarks> plan_spots(const ZorvaApp& app, const CanvasMap& map, std
         const auto& spot = spots[i];
         if (spot.points.empty()) continue;
         const bool is_selected = selected == i;
-        if (!marks::overlay_shows(app.state.tool_overlay, live, is_selected)) continue;
+        if (!marks::overlay_shows(app.state().tool_overlay, live, is_selected)) continue;
         SpotMarks m{.index = i, .selected = is_selected, .radius = static_cast<float>(spot.size) * L};
         for (const auto& p : spot.points) m.rings.push_back(map.screen(p.x, p.y));
         m.pin = m.rings.front();
@@ -211,7 +211,7 @@ void spot_cursor(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const 
     }
     ctx.set_cursor(kit::CursorIcon::None);
     painter.circle_stroke(*p, sp.brush, {1.0f, WHITE});
-    painter.circle_stroke(*p, sp.brush * std::max(1.0f - app.state.remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
+    painter.circle_stroke(*p, sp.brush * std::max(1.0f - app.state().remove_feather / 100.0f, 0.05f), {1.0f, {110, 110, 110, 110}});
 }
 
 // A drag from a pin moves its spot or source, each frame by the move since the last; true
@@ -261,7 +261,7 @@ void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const
     if (simulated || response.drag_stopped() || primary_click) {
         const auto taken = std::exchange(held, std::nullopt);
         if (const auto* stroke = taken ? std::get_if<gesture::SpotStroke>(&*taken) : nullptr)
-            app.run_for_user("spot.add", new_spot(app.state, stroke->points));
+            app.run_for_user("spot.add", new_spot(app.state(), stroke->points));
     }
 }
 
@@ -270,7 +270,7 @@ void paint_stroke(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, const
 void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                     std::span<const develop::settings::Spot> spots) {
     kit::Context& ctx = ui.ctx();
-    const auto& st = app.state;
+    const auto& st = app.state();
     const Rect clip = app.canvas_rect ? Rect::from_min_size({app.canvas_rect->x, app.canvas_rect->y},
                                                             {app.canvas_rect->width, app.canvas_rect->height})
                                       : map.rect;

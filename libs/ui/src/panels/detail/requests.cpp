@@ -142,7 +142,7 @@ struct RenderContext {
 
 // The slider drag's render scale: full with a GPU that handles the settings, else smaller.
 std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& record, const RenderContext& c) {
-    const auto& interaction = app.session.library.interaction;
+    const auto& interaction = app.session().library.interaction;
     std::optional<region::DragKey> drag;
     if (interaction) drag = region::DragKey{interaction->photo, interaction->label};
     pipeline::RenderRequest asked;
@@ -156,12 +156,12 @@ std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& r
 // region, the drag's render times are observed.
 region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
     region::PlanInputs inputs = plan_inputs(f, c.scale, c.limit, c.regions_ok);
-    region::Plan plan = region::plan(app.state.settings, inputs);
+    region::Plan plan = region::plan(app.state().settings, inputs);
     const auto& refused = app.loupe().loupe_region_refused;
     if (plan.kind == region::PlanKind::Region && refused &&
         *refused == region::RegionRefused{f.photo, c.settings_hash, plan.full}) {
         inputs.region_allowed = false;
-        plan = region::plan(app.state.settings, inputs);
+        plan = region::plan(app.state().settings, inputs);
     }
     if (plan.kind != region::PlanKind::Region && c.main_tex) {
         const std::optional<double> frame_ms = app.perf.frame_ms > 0 ? std::optional(app.perf.frame_ms) : std::nullopt;
@@ -193,8 +193,8 @@ bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
 // The quick first picture while the main render is missing, then the main render (whose decode
 // waits for the quick picture on its way), and a short wait for the draft during a drag.
 void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
-    auto& r = app.renderer;
-    engine::RenderJobs jobs{app.session};
+    auto& r = app.renderer();
+    engine::RenderJobs jobs{app.session()};
     if (!c.main_tex) {
         if (auto job = jobs.quick_view(f.photo, std::max<std::uint64_t>(c.plan.render, 8), c.apply_crop))
             r.request_quick(Slot::preview(), std::move(*job), 110);
@@ -204,12 +204,12 @@ void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
         if (c.dragging) as_draft(*job);
         if (!c.main_tex)
             if (auto gate = r.quick_gate(Slot::preview())) *job = std::move(*job).with_after_quick(std::move(gate));
-        auto ready = std::move(*job).with_overlay(c.overlay).with_proof(c.proof).with_hidden_grading(hidden_bits(app.state, f.photo));
+        auto ready = std::move(*job).with_overlay(c.overlay).with_proof(c.proof).with_hidden_grading(hidden_bits(app.state(), f.photo));
         r.request(Slot::main(), std::move(ready), 100);
     }
     if (c.dragging && c.plan.kind != region::PlanKind::Region) {
         const double frame = std::clamp(f.frame_seconds, 1.0 / 240, 1.0 / 30);
-        r.wait_for_draft(*app.kit, app.session,
+        r.wait_for_draft(*app.kit, app.session(),
                          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(0.4 * frame)));
         c.main_tex = texture_of(r, Slot::main(), f.photo);
     }
@@ -228,12 +228,12 @@ std::array<std::optional<PhotoId>, 2> neighbours_of(engine::Session& session, Ph
 
 // The neighbours at the size they would be shown, within the preview side.
 void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderContext& c) {
-    const auto& st = app.state;
-    const auto neighbours = neighbours_of(app.session, f.photo);
+    const auto& st = app.state();
+    const auto neighbours = neighbours_of(app.session(), f.photo);
     const std::uint64_t cap = std::min(std::max<std::uint64_t>(c.limit, 512), region::texture_cap(st.settings.preview_limit));
     for (std::uint8_t k = 0; k < 2; ++k) {
         if (!neighbours[k]) continue;
-        const auto other = app.session.library.catalog.photo(*neighbours[k]);
+        const auto other = app.session().library.catalog.photo(*neighbours[k]);
         if (!other) continue;
         const OutputSize size = output_size(frame_of(*other, *other->develop, c.apply_crop));
         const double aspect = aspect_of(size);
@@ -243,28 +243,28 @@ void prefetch_neighbours(ZorvaApp& app, const FrameRequest& f, const RenderConte
             {cap, std::max<std::uint64_t>(std::max(size.width, size.height), 8), round_up_64(shown),
              engine::MediaCache::PREVIEW_SIDE});
         const auto [pw, ph] = sized(static_cast<double>(side), aspect);
-        if (auto job = engine::RenderJobs{app.session}.loupe(*neighbours[k], pw, ph, c.apply_crop))
-            app.renderer.prefetch(Slot::prefetch(k), std::move(*job), 4);
+        if (auto job = engine::RenderJobs{app.session()}.loupe(*neighbours[k], pw, ph, c.apply_crop))
+            app.renderer().prefetch(Slot::prefetch(k), std::move(*job), 4);
     }
 }
 
 // The hover preview and the before render, at the before size; the neighbours once the main
 // render is there.
 void request_others(ZorvaApp& app, const FrameRequest& f, const RenderContext& c, Requested& out) {
-    auto& r = app.renderer;
+    auto& r = app.renderer();
     const auto& hover = app.loupe().hover_preview;
     const double before_side = static_cast<double>(
         std::min<std::uint64_t>({c.plan.render, std::max<std::uint64_t>(c.limit, 512), engine::MediaCache::PREVIEW_SIDE}));
     const auto [bw, bh] = sized(before_side, f.aspect);
     if (hover && !c.dragging) {
-        if (auto job = engine::RenderJobs{app.session}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
+        if (auto job = engine::RenderJobs{app.session()}.preview(f.photo, bw, bh, c.apply_crop, *hover->settings)) {
             r.request(Slot::hover(), std::move(*job), 105);
             out.hover_label = hover->label;
         }
     }
     if (!c.dragging && !queued(r, Slot::main()) && c.main_tex) prefetch_neighbours(app, f, c);
-    if (app.state.before_after != state::BeforeAfter::Off || f.backslash) {
-        if (auto job = engine::RenderJobs{app.session}.render(f.photo, bw, bh, true, c.apply_crop))
+    if (app.state().before_after != state::BeforeAfter::Off || f.backslash) {
+        if (auto job = engine::RenderJobs{app.session()}.render(f.photo, bw, bh, true, c.apply_crop))
             r.request(Slot::before(), std::move(*job), 90);
     }
 }
@@ -317,10 +317,10 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     if (c.holding) return reuse();
     const auto window = window_of(f, view, full, c.plan.full);
     if (!window) return;
-    engine::RenderJobs jobs{app.session};
+    engine::RenderJobs jobs{app.session()};
     // The source the region job would read, as the render path decides it.
     const auto level = jobs.source_level(f.photo, full.width, full.height, view.before, c.apply_crop);
-    if (queued(app.renderer, view.slot) && level && !app.session.library.sources.has_source(f.photo, *level)) return reuse();
+    if (queued(app.renderer(), view.slot) && level && !app.session().library.sources.has_source(f.photo, *level)) return reuse();
     auto job = jobs.region_of(f.photo, full.width, full.height, {window->x, window->y, window->width, window->height},
                               c.apply_crop, view.before);
     if (!job) {
@@ -329,7 +329,7 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     }
     if (c.dragging) as_draft(*job);
     engine::RenderJob ready = view.before ? std::move(*job)
-                                          : std::move(*job).with_overlay(c.overlay).with_hidden_grading(hidden_bits(app.state, f.photo)).with_proof(c.proof);
+                                          : std::move(*job).with_overlay(c.overlay).with_hidden_grading(hidden_bits(app.state(), f.photo)).with_proof(c.proof);
     std::erase_if(views, [&](const auto& entry) {
         const auto& v = entry.second;
         return v.before == view.before && (v.photo != f.photo || v.full_width != full.width || v.full_height != full.height ||
@@ -337,7 +337,7 @@ void request_region(ZorvaApp& app, const FrameRequest& f, const RenderContext& c
     });
     const region::RegionView rv{f.photo, ready.key, full.width, full.height, *window, full.view_key, view.before};
     views[{view.before, ready.key}] = rv;
-    app.renderer.request(view.slot, std::move(ready), 99);
+    app.renderer().request(view.slot, std::move(ready), 99);
     out.regions.emplace_back(view, rv);
 }
 
@@ -352,7 +352,7 @@ void let_go_regions(ZorvaApp& app, const Requested& out) {
         } else {
             last.reset();
             std::erase_if(app.loupe().loupe_region_views, [&](const auto& entry) { return entry.second.before == before; });
-            app.renderer.release(before ? Slot::region_before() : Slot::region());
+            app.renderer().release(before ? Slot::region_before() : Slot::region());
         }
     }
 }
@@ -388,16 +388,16 @@ region::PlanInputs plan_inputs(const FrameRequest& f, std::optional<float> drag_
 
 Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
     Requested out;
-    const auto record = app.session.library.catalog.photo(f.photo);
+    const auto record = app.session().library.catalog.photo(f.photo);
     if (!record) return out;
-    const auto& st = app.state;
+    const auto& st = app.state();
     RenderContext c{.settings = *record->develop};
     c.apply_crop = !f.crop_mode;
     c.settings_hash = c.settings.hash64();
-    c.overlay = overlay_of(st, c.settings, app.session.library.active_mask);
+    c.overlay = overlay_of(st, c.settings, app.session().library.active_mask);
     c.regions_ok = allows_regions(c.overlay);
-    c.limit = texture_limit(app.renderer);
-    c.main_tex = texture_of(app.renderer, Slot::main(), f.photo);
+    c.limit = texture_limit(app.renderer());
+    c.main_tex = texture_of(app.renderer(), Slot::main(), f.photo);
     c.proof = st.soft_proof ? std::optional(st.proof) : std::nullopt;
     c.scale = drag_scale_of(app, *record, c);
     c.dragging = out.dragging = c.scale.has_value();
@@ -419,7 +419,7 @@ Requested request_renders(ZorvaApp& app, const FrameRequest& f) {
 std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& requested, PhotoId active) {
     std::vector<RegionDraw> out;
     for (const auto& [view, pair] : requested.regions) {
-        const render::Tex* tex = texture_of(app.renderer, view.slot, active);
+        const render::Tex* tex = texture_of(app.renderer(), view.slot, active);
         if (!tex) continue;
         const auto it = app.loupe().loupe_region_views.find({view.before, tex->key});
         if (it == app.loupe().loupe_region_views.end()) continue;
@@ -439,7 +439,7 @@ std::vector<RegionDraw> region_draws(const ZorvaApp& app, const Requested& reque
 bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view source, state::BeforeAfter mode,
                    bool backslash, double now) {
     using BA = state::BeforeAfter;
-    const auto& r = app.renderer;
+    const auto& r = app.renderer();
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
     const bool two = mode == BA::SideBySide || mode == BA::TopBottom;
     std::vector<Slot> slots;

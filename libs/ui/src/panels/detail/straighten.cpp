@@ -50,7 +50,7 @@ double straighten_angle(Pos2 a, Pos2 b) {
 
 void straighten_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, bool held) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state;
+    auto& st = app.state();
     if (response.hovered() || straighten_line(app)) ctx.set_cursor(kit::CursorIcon::Crosshair);
     if (!held && response.clicked() && response.double_clicked()) {
         app.run_for_user("crop.autoStraighten", json::object());

@@ -55,7 +55,7 @@ bool primary_clicked(const kit::Context& ctx) {
 
 // The one-shot pickers: one click, one command, and the tool is put away.
 void pickers(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
-    auto& st = app.state;
+    auto& st = app.state();
     const auto pointer = ctx.input().pointer();
     if (!response.clicked() || !pointer) return;
     const auto [x, y] = norm_of(maps.at(pointer), *pointer);
@@ -69,7 +69,7 @@ void pickers(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, co
 
 // Dragging up raises the value under the press point, a step each two points.
 void targeted(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, const PointerMaps& maps) {
-    auto& st = app.state;
+    auto& st = app.state();
     const std::string target = st.tool.substr(4);
     if (response.drag_started()) {
         if (const auto press = press_point(ctx, response)) {
@@ -112,7 +112,7 @@ std::uint64_t answered_index(const std::expected<json, CommandError>& answer, st
 void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const PointerMaps& maps,
                   std::span<const develop::settings::RedEye> spots) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state;
+    auto& st = app.state();
     const auto pointer = ctx.input().pointer();
     const CanvasMap& map = maps.at(pointer);
     const float unit = unit_of(map);
@@ -167,7 +167,7 @@ void red_eye_tool(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, con
 }
 
 bool canvas_tools(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const ToolFrame& tools) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     const RightPanel panel = tools.fullscreen ? RightPanel::None : st.right;
     switch (panel) {
         case RightPanel::RedEye: red_eye_tool(app, ui, response, tools.maps, tools.settings.red_eye); return true;

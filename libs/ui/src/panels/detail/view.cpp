@@ -43,28 +43,28 @@ bool backslash_held(kit::Context& ctx) {
 // The animated image rectangle gliding to `target`.
 Rect animated(ZorvaApp& app, Rect target) {
     kit::Context& ctx = *app.kit;
-    const double duration = app.state.runtime.animate_zoom ? 0.22 : 0.0;
+    const double duration = app.state().runtime.animate_zoom ? 0.22 : 0.0;
     const kit::Id id = kit::Id::of("loupe_anim");
     const Pos2 c = target.center();
     const float cx = kit::animate_value(ctx, id.with("cx"), c.x, duration);
     const float cy = kit::animate_value(ctx, id.with("cy"), c.y, duration);
     const float w = kit::animate_value(ctx, id.with("w"), target.width(), duration);
     const float h = kit::animate_value(ctx, id.with("h"), target.height(), duration);
-    if (app.state.runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
+    if (app.state().runtime.animate_zoom && std::max(std::abs(cx - c.x), std::abs(cy - c.y)) < 0.5f &&
         std::max(std::abs(w - target.width()), std::abs(h - target.height())) < 0.5f)
-        app.state.runtime.animate_zoom = false;
+        app.state().runtime.animate_zoom = false;
     return Rect::from_center_size({cx, cy}, {w, h});
 }
 
 // The aspect of the main texture shown now, before its first render none.
 std::optional<double> texture_aspect(const ZorvaApp& app, catalog::model::PhotoId id) {
-    const render::Tex* main = app.renderer.current(Slot::main(), id);
+    const render::Tex* main = app.renderer().current(Slot::main(), id);
     if (!main) return std::nullopt;
     return static_cast<double>(main->width) / std::max<std::uint64_t>(main->height, 1);
 }
 
 void no_photo(ZorvaApp& app, kit::Ui& ui, Rect canvas) {
-    if (panels::empty_library::shown(app.session)) {
+    if (panels::empty_library::shown(app.session())) {
         panels::empty_library::show(app, ui, canvas);
     } else {
         panels::empty_message::show(ui, canvas, NO_PHOTO[0], NO_PHOTO[1]);
@@ -85,22 +85,22 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 }  // namespace
 
 void claim_keys(ZorvaApp& app) {
-    if (app.state.view != state::ViewMode::Detail || app.library_problem) return;
-    const auto active = app.session.active();
-    if (active && app.session.library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
+    if (app.state().view != state::ViewMode::Detail || app.library_problem) return;
+    const auto active = app.session().active();
+    if (active && app.session().library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
-    auto& st = app.state;
+    auto& st = app.state();
     const LoupeLayout layout = loupe_layout(ui.max_rect(), st);
     const Rect canvas = layout.lay.canvas;
     app.canvas_rect = named("canvas", canvas);
     // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
     if (layout.lay.filmstrip) filmstrip(app, ui, *layout.lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
-    const auto active = app.session.active();
-    const auto photo = active ? app.session.library.catalog.photo(*active) : nullptr;
+    const auto active = app.session().active();
+    const auto photo = active ? app.session().library.catalog.photo(*active) : nullptr;
     if (!photo) return no_photo(app, ui, canvas);
     const catalog::model::PhotoId id = *active;
 

@@ -92,7 +92,7 @@ std::vector<std::string> info_lines(state::InfoOverlay overlay, const catalog::m
 }
 
 void info_overlay(ZorvaApp& app, kit::Painter& painter, Rect canvas, const catalog::model::Photo& photo) {
-    const auto lines = info_lines(app.state.info_overlay, photo);
+    const auto lines = info_lines(app.state().info_overlay, photo);
     Pos2 at{canvas.min.x + 14, canvas.min.y + 12};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const kit::Galley g = kit::Galley::layout(
@@ -122,7 +122,7 @@ void filter_pill(kit::Ui& ui, Rect canvas, const FilterPill& f, const kit::Respo
 // The before texture over the part of the image before the split.
 void split_before(ZorvaApp& app, kit::Painter& painter, Rect image, Rect canvas, BA mode, Pos2 split,
                   catalog::model::PhotoId photo) {
-    const render::Tex* before = app.renderer.current(Slot::before(), photo);
+    const render::Tex* before = app.renderer().current(Slot::before(), photo);
     if (!before || !before->texture) return;
     const auto& tex = *before;
     const Rect fitted = texture_rect(image, tex.width, tex.height, NAN);
@@ -159,8 +159,8 @@ void hover_picture(kit::Painter& painter, const render::Tex& tex, Rect drawn, fl
 std::string_view main_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
     kit::Context& ctx = *app.kit;
     const std::string_view source = draw_slot(app, painter, Slot::main(), plan.drawn, plan.canvas(), id, plan.ppp);
-    const auto failure = app.renderer.failure_of(Slot::main(), id);
-    if (source != "render" && source != "none" && !app.renderer.pending(Slot::main()) && failure)
+    const auto failure = app.renderer().failure_of(Slot::main(), id);
+    if (source != "render" && source != "none" && !app.renderer().pending(Slot::main()) && failure)
         stand_in_warning(painter, plan.drawn, *failure);
     if (source != "none") return source;
     const Pos2 c = plan.canvas().center();
@@ -196,7 +196,7 @@ std::string_view picture_by_mode(ZorvaApp& app, kit::Painter& painter, const Lou
         left_text(painter, {plan.drawn.min.x + 8, plan.drawn.min.y + 14}, tr("Before"), 12, loupe_text_colour(*app.kit));
         return source;
     }
-    if (const render::Tex* hover = app.renderer.current(Slot::hover(), id); requested.hover_label && hover) {
+    if (const render::Tex* hover = app.renderer().current(Slot::hover(), id); requested.hover_label && hover) {
         hover_picture(painter, *hover, plan.drawn, plan.ppp, *requested.hover_label);
         return "hover";
     }
@@ -216,7 +216,7 @@ Rect region_clip(const LoupePlan& plan, const WindowView& view, BA mode, bool sp
 // The split's before part, the zoomed-region pictures, each clipped to its part, and the line.
 void split_and_regions(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                        catalog::model::PhotoId id, bool before_on) {
-    const BA mode = app.state.before_after;
+    const BA mode = app.state().before_after;
     const Rect canvas = plan.canvas(), drawn = plan.drawn;
     const bool split = mode == BA::Split || mode == BA::SplitTopBottom;
     Pos2 split_at = drawn.center();
@@ -230,7 +230,7 @@ void split_and_regions(ZorvaApp& app, kit::Painter& painter, const LoupePlan& pl
 
 // Red and blue outlines when the render clips its highlights or shadows.
 void clipping_warning(ZorvaApp& app, kit::Painter& painter, Rect drawn, catalog::model::PhotoId id) {
-    const render::Tex* main = app.renderer.current(Slot::main(), id);
+    const render::Tex* main = app.renderer().current(Slot::main(), id);
     if (!main || !main->histogram) return;
     const auto [shadows, highlights] = main->histogram->clipping();
     if (highlights > 0.003f) painter.rect_stroke(drawn, 0, {2, Color32{255, 60, 60, 255}});
@@ -272,7 +272,7 @@ void preview_only_notice(kit::Ui& ui, kit::Painter& painter, Rect canvas, const 
 
 std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slot, Rect image, Rect clip,
                            catalog::model::PhotoId photo, float ppp) {
-    const auto& r = app.renderer;
+    const auto& r = app.renderer();
     const render::Tex* tex = nullptr;
     std::string_view label = "none";
     if (const render::Tex* t = r.current(slot, photo)) {
@@ -299,7 +299,7 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
 
 PictureShown draw_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                           catalog::model::PhotoId photo, bool backslash) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     if (st.soft_proof && !st.fullscreen) proof_paper(painter, plan.canvas(), st.proof.space);
     PictureShown shown;
     shown.before_on = before_view(st.before_after, backslash);
@@ -314,13 +314,13 @@ void draw_marks(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePl
                 const catalog::model::Photo& photo) {
     layout_overlay::draw(app, painter, plan.drawn);
     widgets::register_widget(ui.ctx(), "canvas:image", plan.drawn);
-    if (app.state.info_overlay != state::InfoOverlay::Off) info_overlay(app, painter, plan.canvas(), photo);
+    if (app.state().info_overlay != state::InfoOverlay::Off) info_overlay(app, painter, plan.canvas(), photo);
     if (input.pill) filter_pill(ui, plan.canvas(), *input.pill, *input.pill_response);
 }
 
 void draw_overlays(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const CanvasMap& map,
                    const catalog::model::Photo& photo) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     if (st.face_boxes) face_boxes(app, ui, painter, map, photo);
     if (st.settings.focus_point && !plan.crop_mode) {
         kit::Painter visible = painter.with_clip_rect(plan.drawn);
@@ -335,8 +335,8 @@ std::optional<Rect> draw_navigator(ZorvaApp& app, kit::Ui& ui, kit::Painter& pai
     if (!input.nav) return std::nullopt;
     const Navigator& nav = *input.nav;
     painter.rect_filled(nav.background, 4, Color32{0, 0, 0, 190});
-    const render::Tex* pic = app.renderer.thumb(photo);
-    if (!pic) pic = app.renderer.current(Slot::main(), photo);
+    const render::Tex* pic = app.renderer().thumb(photo);
+    if (!pic) pic = app.renderer().current(Slot::main(), photo);
     if (pic && pic->texture) {
         painter.image(pic->texture.id(), nav.picture);
     } else {
@@ -351,7 +351,7 @@ std::optional<Rect> draw_navigator(ZorvaApp& app, kit::Ui& ui, kit::Painter& pai
 void draw_notices(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const LoupePlan& plan, const Requested& requested,
                   const PictureShown& shown, std::optional<Rect> avoid, const catalog::model::Photo& photo,
                   bool backslash) {
-    const auto& st = app.state;
+    const auto& st = app.state();
     const Rect canvas = plan.canvas();
     const Rect visible = plan.drawn.intersect(plan.two() ? plan.pane : canvas);
     const Rect anchor = plan.crop_mode ? canvas : visible.is_positive() ? visible : canvas;
@@ -361,11 +361,11 @@ void draw_notices(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const Loupe
     } else if (plan.two() || !shown.before_on) {
         const bool substitute = source == "cached" || source == "embedded" || source == "small" || source == "preview" ||
                                 source == "thumb";
-        const bool main_waits = app.renderer.pending(Slot::main()) && !app.renderer.retrying(Slot::main());
-        const auto failure = app.renderer.failure_of(Slot::main(), photo.id);
+        const bool main_waits = app.renderer().pending(Slot::main()) && !app.renderer().retrying(Slot::main());
+        const auto failure = app.renderer().failure_of(Slot::main(), photo.id);
         if (substitute && !main_waits && failure) failed_pill(ui, app, photo, canvas, anchor, avoid, "loupe:renderFailed", *failure);
         else if (source != "none")
-            if (const auto damage = engine::SourceFacts{app.session}.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
+            if (const auto damage = engine::SourceFacts{app.session()}.damage_of(photo.id)) damaged_pill(ui, canvas, anchor, avoid, *damage);
     }
     if (photo.preview_only && !st.fullscreen) preview_only_notice(ui, painter, canvas, photo);
 }

@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, 4> ZOOM_COMMANDS = {"view.zoomFit", "view
 constexpr float WHEEL_ZOOM_SPEED = 0.005f;
 
 std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
-    const auto& library = app.session.library;
+    const auto& library = app.session().library;
     const auto chips = engine::view::filter_chips(library.view.filter, library.catalog);
     if (chips.empty()) return std::nullopt;
     std::string joined;
@@ -55,7 +55,7 @@ std::optional<FilterPill> filter_pill_of(ZorvaApp& app, Rect canvas) {
 // The shape over the canvas: in fullscreen no right panel counts.
 void canvas_cursor(ZorvaApp& app, kit::Context& ctx, const kit::Response& response, bool is_zoomed) {
     using state::RightPanel;
-    const auto& st = app.state;
+    const auto& st = app.state();
     const RightPanel right = st.fullscreen ? RightPanel::None : st.right;
     const bool tool_panel = right == RightPanel::Crop || right == RightPanel::Remove || right == RightPanel::Masking ||
                             right == RightPanel::RedEye;
@@ -73,7 +73,7 @@ void canvas_cursor(ZorvaApp& app, kit::Context& ctx, const kit::Response& respon
 // instead of clicking it), a drag of a zoomed image pans.
 void click_or_pan(ZorvaApp& app, kit::Context& ctx, const LoupePlan& plan, const kit::Response& response,
                   bool is_zoomed) {
-    auto& st = app.state;
+    auto& st = app.state();
     const bool accessible = response.activated() && !response.clicked();
     if (response.clicked() || accessible) {
         const auto click = click_zoom(plan.pane, plan.drawn, st.zoom, st.click_zoom, ctx.input().pointer(), !accessible,
@@ -92,7 +92,7 @@ void click_or_pan(ZorvaApp& app, kit::Context& ctx, const LoupePlan& plan, const
 
 LoupeInput take_pointer(ZorvaApp& app, kit::Ui& ui, LoupePlan& plan) {
     kit::Context& ctx = ui.ctx();
-    const auto& st = app.state;
+    const auto& st = app.state();
     const Rect canvas = plan.canvas();
     LoupeInput in;
     in.pill = st.fullscreen ? std::nullopt : filter_pill_of(app, canvas);
@@ -125,7 +125,7 @@ void answer_canvas(ZorvaApp& app, kit::Ui& ui, const LoupePlan& plan, const Loup
     PointerMaps maps{map, std::nullopt};
     if (plan.two()) maps.first = {plan.first_pane(), CanvasMap::make(frame, plan.first_drawn())};
     if (input.navigated) return;
-    if (!canvas_tools(app, ui, input.canvas, {frame, *photo.develop, id, maps, app.state.fullscreen}))
+    if (!canvas_tools(app, ui, input.canvas, {frame, *photo.develop, id, maps, app.state().fullscreen}))
         click_or_pan(app, ui.ctx(), plan, input.canvas, is_zoomed);
 }
 
@@ -136,7 +136,7 @@ void answer_navigator(ZorvaApp& app, kit::Ui& ui, const LoupeInput& input) {
     ctx.register_widget({r.id, kit::Role::Image, std::string(tr("Navigator")), std::nullopt, false, true, std::nullopt,
                          input.nav->background});
     if ((r.clicked() || r.dragged()) && ctx.input().pointer())
-        app.state.pan = navigator_pan(input.nav->picture, *ctx.input().pointer());
+        app.state().pan = navigator_pan(input.nav->picture, *ctx.input().pointer());
 }
 
 void canvas_menu(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, catalog::model::PhotoId photo) {
@@ -174,7 +174,7 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
         }
     }
     const float ppp = pixels_per_point();
-    const auto nav = navigate_to(pane, image, output_width, ppp, app.state.zoom, z, t, input.pointer());
+    const auto nav = navigate_to(pane, image, output_width, ppp, app.state().zoom, z, t, input.pointer());
     if (!nav) return false;
     nlohmann::json zoom = nav->zoom.kind == state::Zoom::Kind::Fit    ? nlohmann::json("fit")
                           : nav->zoom.kind == state::Zoom::Kind::Fill ? nlohmann::json("fill")

@@ -149,7 +149,7 @@ Result keyword_tag(ZorvaApp& app, const kinds::KeywordTag& d) {
     // `seventh` is the reveal-afterwards box.
     if (done && d.seventh) {
         const auto it = done->is_object() ? done->find("keyword") : done->end();
-        auto& reveal = app.state.runtime.library.reveal_keyword;
+        auto& reveal = app.state().runtime.library.reveal_keyword;
         reveal = it != done->end() && it->is_string() ? std::optional(it->get<std::string>()) : std::nullopt;
     }
     return done;
@@ -160,7 +160,7 @@ Result keyword_set(ZorvaApp& app, const kinds::KeywordSet& d) {
     if (name.empty()) return std::unexpected(std::string(i18n::tr("A keyword set needs a name")));
     if (catalog::keywords::same(name, "Recent Keywords"))
         return std::unexpected(std::string(i18n::tr("Recent Keywords is built in: choose another name")));
-    const auto& sets = app.session.library.prefs.keyword_sets;
+    const auto& sets = app.session().library.prefs.keyword_sets;
     std::optional<std::string> replaced;
     if (d.editing && !d.save_as_new)
         for (const auto& set : sets)
@@ -189,7 +189,7 @@ Result move_merge(ZorvaApp& app, const kinds::MergeKeyword& d) {
 
 Result smart_album(ZorvaApp& app, const kinds::SmartAlbum& d) {
     const auto editing = d.album ? std::optional(catalog::model::AlbumId{*d.album}) : std::nullopt;
-    const auto problems = d.rules.check_for(catalog::query::CatalogReader(app.session.library.catalog), editing);
+    const auto problems = d.rules.check_for(catalog::query::CatalogReader(app.session().library.catalog), editing);
     if (!problems.empty()) return std::unexpected(problems.front().to_string());
     const std::string name = blank(d.name) ? std::string("Smart Album") : trimmed(d.name);
     const json rules{{"ruleSet", zorva::json::to_value(d.rules)}};
@@ -230,7 +230,7 @@ Result segment_model(ZorvaApp& app, const kinds::SamModel& d) {
     const SamState s = sam_state(app);
     if (!s.installed) {
         auto done = run(app, "segment.model.download", {{"acknowledged", true}});
-        if (done) app.state.runtime.sam_download_started = true;
+        if (done) app.state().runtime.sam_download_started = true;
         return done;
     }
     if (d.request) return masking::begin_ai(app, d.request->first, d.request->second);
@@ -238,10 +238,10 @@ Result segment_model(ZorvaApp& app, const kinds::SamModel& d) {
 }
 
 Result move_photos(ZorvaApp& app, const kinds::MovePhotos& d) {
-    if (d.carried != app.session.library_generation())
+    if (d.carried != app.session().library_generation())
         return std::unexpected(
             std::string(i18n::tr("Another library was opened since the photos were dropped: nothing was moved")));
-    if (d.dont_ask) app.state.settings.ask_before_move = false;
+    if (d.dont_ask) app.state().settings.ask_before_move = false;
     std::vector<catalog::model::PhotoId> ids;
     for (const auto id : d.photos) ids.push_back(catalog::model::PhotoId{id});
     auto moved = left::move_photos(app, ids, d.folder);
@@ -328,17 +328,17 @@ std::expected<json, std::string> confirm_dialog(ZorvaApp& app, const state::Dial
 }
 
 std::expected<json, std::string> confirm_open(ZorvaApp& app) {
-    if (!app.state.dialog) return std::unexpected("no dialog open");
-    state::Dialog confirmed = std::move(*app.state.dialog);
-    app.state.dialog.reset();
+    if (!app.state().dialog) return std::unexpected("no dialog open");
+    state::Dialog confirmed = std::move(*app.state().dialog);
+    app.state().dialog.reset();
     auto result = confirm_dialog(app, confirmed);
     // The channel's own rule: a failure keeps these forms open for mending.
     const bool stays = confirmed.as<kinds::Import>() || confirmed.as<kinds::SmartAlbum>() ||
                        confirmed.as<kinds::SamModel>() || confirmed.as<kinds::NewEffectPreset>();
     if (!result && stays) {
-        app.state.dialog = std::move(confirmed);
-    } else if (!app.state.dialog) {
-        app.state.dialog = dialog_after(confirmed);
+        app.state().dialog = std::move(confirmed);
+    } else if (!app.state().dialog) {
+        app.state().dialog = dialog_after(confirmed);
     }
     return result;
 }

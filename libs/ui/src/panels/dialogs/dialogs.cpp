@@ -77,12 +77,12 @@ std::string fmt_gap(double seconds) {
 }
 
 void remember_created(ZorvaApp& app, const nlohmann::json& answer) {
-    auto& created = app.state.runtime.library.created_album;
+    auto& created = app.state().runtime.library.created_album;
     const auto it = answer.is_object() ? answer.find("id") : answer.end();
     const auto id = it != answer.end() ? engine::cmd::whole_number(*it) : std::nullopt;
     created = id ? std::optional(catalog::model::AlbumId{*id}) : std::nullopt;
     // The sidebar brings the new album into view.
-    if (created) app.state.runtime.library.reveal_album = created;
+    if (created) app.state().runtime.library.reveal_album = created;
 }
 
 std::expected<nlohmann::json, std::string> created_in(ZorvaApp& app, nlohmann::json params) {

@@ -231,7 +231,7 @@ void export_size(kit::Ui& ui, bool& full_size, ex::Resize& size, std::uint16_t& 
 
 void export_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     ex::ExportOptions& o = d.options;
-    ui.label(photo_count_text(app.session.selected().size()), theme::tokens(ui.ctx()).text_weak);
+    ui.label(photo_count_text(app.session().selected().size()), theme::tokens(ui.ctx()).text_weak);
     export_preset_row(app, ui, d);
     ui.add_space(4);
     format_rows(ui, o);

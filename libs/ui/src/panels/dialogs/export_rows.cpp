@@ -61,7 +61,7 @@ std::string trimmed_name(std::string_view text) {
 }  // namespace
 
 bool apply_export_preset(ZorvaApp& app, state::dialogs::Export& d, const std::string& name) {
-    const auto params = engine::ExportPresets{app.session}.expand(nlohmann::json{{"preset", name}});
+    const auto params = engine::ExportPresets{app.session()}.expand(nlohmann::json{{"preset", name}});
     if (!params) return false;
     const ex::ExportOptions read = ex::ExportOptions::from_json(*params);
     d.options = read;
@@ -78,7 +78,7 @@ void export_preset_row(ZorvaApp& app, kit::Ui& ui, state::dialogs::Export& d) {
     field(ui, "Preset", [&](kit::Ui& row) {
         const kit::Response r = widgets::combo_box(row, "exportPreset", i18n::tr("Choose…"), 220, [&](kit::Ui& list) {
             bool builtin_before = true;
-            for (const auto& listed : engine::ExportPresets{app.session}.all()) {
+            for (const auto& listed : engine::ExportPresets{app.session()}.all()) {
                 const std::string& name = listed.preset.name;
                 if (!listed.builtin && builtin_before) widgets::menu_separator(list);
                 builtin_before = listed.builtin;
@@ -106,7 +106,7 @@ std::function<void(kit::Ui&)> export_chooser(ZorvaApp& app, std::string_view key
         if (!widgets::text_button(at, key, "Choose…", false).clicked()) return;
         const FileDialogKind kind{folder ? FileDialogKind::Kind::folder : FileDialogKind::Kind::photo};
         file_dialogs::choose(app, kind, [apply](ZorvaApp& a, kit::Context&, const PathList& paths) {
-            auto* open = a.state.dialog ? std::get_if<state::dialogs::Export>(&a.state.dialog->value) : nullptr;
+            auto* open = a.state().dialog ? std::get_if<state::dialogs::Export>(&a.state().dialog->value) : nullptr;
             if (open && !paths.empty()) apply(*open, paths.front());
         });
     };

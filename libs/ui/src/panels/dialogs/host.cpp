@@ -296,7 +296,7 @@ void draw_window(ZorvaApp& app, const theme::Tokens& tokens, state::Dialog& work
 }  // namespace
 
 void show(ZorvaApp& app) {
-    auto& slots = app.state;
+    auto& slots = app.state();
     if (!slots.dialog) {
         settle(slots, false);
         return;

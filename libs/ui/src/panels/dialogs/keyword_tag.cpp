@@ -46,7 +46,7 @@ bool keyword_tag_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, s
                  d.inside);
         // Nothing to add the keyword to without a selection.
         ui.scope([&](kit::Ui& row) {
-            row.set_enabled(!app.session.library.view.selection.empty());
+            row.set_enabled(!app.session().library.view.selection.empty());
             tick(row, "check:keywordAddToSelected", i18n::tr("Add to Selected Photos"), d.add_to_selected);
         });
         ui.add_space(4);

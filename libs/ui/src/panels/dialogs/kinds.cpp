@@ -76,7 +76,7 @@ std::string import_label(i18n::Locale language, bool move, std::size_t n) {
 
 SamState sam_state(const ZorvaApp& app) {
     SamState s;
-    s.installed = app.session.segmenter.installed();
+    s.installed = app.session().segmenter.installed();
     // This build downloads nothing yet: no download runs and there is no source to ask.
     s.by_hand = !s.installed && !s.downloading;
     return s;
@@ -86,7 +86,7 @@ PersonPlan person_rename_plan(ZorvaApp& app, std::string_view from, std::string_
     const std::string_view name = base::trim_white(to);
     if (name.empty()) return {std::string("Type a name"), false};
     if (name == base::trim_white(from)) return {std::string("That is the person's name already"), false};
-    for (const auto& other : *app.caches.person_names(app.session.library.catalog))
+    for (const auto& other : *app.caches.person_names(app.session().library.catalog))
         if (!base::ascii_iequals(other, from) && base::ascii_iequals(other, name)) return {std::nullopt, true};
     return {};
 }
@@ -171,7 +171,7 @@ ButtonRow button_row(ZorvaApp& app, const state::Dialog& dialog) {
             [](const SystemInfo&) { return close_row(); },
             [](const AllMetadata&) { return close_row(); },
             [&](const SmartAlbum& d) {
-                const bool sound = d.rules.check_for(catalog::query::CatalogReader(app.session.library.catalog),
+                const bool sound = d.rules.check_for(catalog::query::CatalogReader(app.session().library.catalog),
                                                      d.album ? std::optional(catalog::model::AlbumId{*d.album})
                                                              : std::nullopt)
                                        .empty();

@@ -53,7 +53,7 @@ MergeDialog from_json(const json& value) {
 }
 
 MergeDialog last_options(const ZorvaApp& app, std::string_view command) {
-    const auto& stored = app.session.library.prefs.last_merge;
+    const auto& stored = app.session().library.prefs.last_merge;
     const auto it = stored.find(std::string(command));
     MergeDialog options = it == stored.end() ? MergeDialog{} : from_json(it->second.get());
     options.command = std::string(command);
@@ -62,7 +62,7 @@ MergeDialog last_options(const ZorvaApp& app, std::string_view command) {
 
 std::expected<json, base::ErrorCause> open(ZorvaApp& app, std::string_view command) {
     if (!is_merge(command)) return refused(fmt::format("`{}` is not a merge", command));
-    auto selected = app.session.selected();
+    auto selected = app.session().selected();
     if (selected.size() < 2) return refused("select at least 2 photos to merge");
     MergeState& runs = state(app);
     const std::size_t n = selected.size();
@@ -70,7 +70,7 @@ std::expected<json, base::ErrorCause> open(ZorvaApp& app, std::string_view comma
     runs.forget_preview();
     // A reopened dialog tries again the options whose preview failed.
     runs.failed_preview.reset();
-    app.state.dialog = state::Dialog(state::dialogs::Merge{last_options(app, command)});
+    app.state().dialog = state::Dialog(state::dialogs::Merge{last_options(app, command)});
     return json{{"photos", n}};
 }
 

@@ -10,7 +10,7 @@
 namespace zorva::ui::panels::dialogs {
 
 std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app) {
-    const auto& folder = app.session.segmenter.model_dir;
+    const auto& folder = app.session().segmenter.model_dir;
     if (!folder) return std::unexpected(std::string("no folder is set for the SAM 3 model"));
     const std::string path = folder->string();
     if (!base::is_valid_utf8(path)) return std::unexpected(std::string("the model folder path is not valid UTF-8"));

@@ -82,7 +82,7 @@ ShowLength show_of(const engine::Session& session, std::size_t photos) {
 void contact_sheet_body(ZorvaApp& app, kit::Ui& ui, print::contact_sheet::Options& o) {
     o.columns = std::clamp<std::uint32_t>(o.columns, 1, 8);
     o.rows = std::clamp<std::uint32_t>(o.rows, 1, 10);
-    ui.label(contact_sheet_summary(app.session.selected().size(), o.columns, o.rows), theme::tokens(ui.ctx()).text);
+    ui.label(contact_sheet_summary(app.session().selected().size(), o.columns, o.rows), theme::tokens(ui.ctx()).text);
     field(ui, "Paper", [&](kit::Ui& row) {
         const kit::Response r = widgets::combo_box(row, "contactSheetPaper", o.paper, 120, [&](kit::Ui& list) {
             if (list.selectable(o.paper == "a4", "A4").clicked()) o.paper = "a4";
@@ -107,8 +107,8 @@ std::string show_length(double seconds) {
 }
 
 void slideshow_export_body(ZorvaApp& app, kit::Ui& ui, sx::ExportSettings& s) {
-    const std::size_t n = app.session.visible_cloned().size();
-    const ShowLength show = show_of(app.session, n);
+    const std::size_t n = app.session().visible_cloned().size();
+    const ShowLength show = show_of(app.session(), n);
     weak_line(ui, slideshow_summary(n, show.slides, show.seconds));
 
     sx::Format format = s.format;

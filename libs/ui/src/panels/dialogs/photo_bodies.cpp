@@ -136,15 +136,15 @@ void preview_rows(kit::Ui& ui, const RenamePreview& preview) {
 
 // The capture time the command moves: the edited one, else the import time.
 std::optional<std::pair<std::string, std::string>> active_capture(ZorvaApp& app) {
-    const auto active = app.session.active();
+    const auto active = app.session().active();
     if (!active) return std::nullopt;
-    const auto* photo = app.session.library.catalog.find_photo(*active);
+    const auto* photo = app.session().library.catalog.find_photo(*active);
     if (!photo) return std::nullopt;
     return std::pair{photo->file_name, photo->captured.value_or(photo->imported)};
 }
 
 void label_set_row(ZorvaApp& app, kit::Ui& ui, kinds::LabelNames& d) {
-    const json sets = engine::cmd::manage::label_sets_json(app.session);
+    const json sets = engine::cmd::manage::label_sets_json(app.session());
     const auto found = sets.is_object() ? sets.find("sets") : sets.end();
     form_row(ui, "Set", [&](kit::Ui& row) {
         if (found == sets.end() || !found->is_array()) return;
@@ -165,7 +165,7 @@ void label_set_row(ZorvaApp& app, kit::Ui& ui, kinds::LabelNames& d) {
 bool rename_photos_body(ZorvaApp& app, kit::Ui& ui, kinds::RenamePhotos& d) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     bool submitted = false;
-    dim_line(ui, photo_count_text(i18n::language(), app.session.selected().size()));
+    dim_line(ui, photo_count_text(i18n::language(), app.session().selected().size()));
     if (template_row(ui, d, submitted))
         import::tag_help(ui, "renameTemplate", text_field::field_id("field:renameTemplate"), d.pattern);
     if (const auto warning = import::unknown_tags_warning(ui.ctx(), d.pattern)) ui.label(warning->text, warning->color);
@@ -250,7 +250,7 @@ bool capture_time_body(ZorvaApp& app, kit::Ui& ui, kinds::CaptureTime& d) {
         });
     }
     if (const auto active = active_capture(app)) ui.label(capture_preview_line(d, active->first, active->second), t.text);
-    if (const auto n = app.session.selected().size(); n >= 2) ui.label(same_shift_text(i18n::language(), n), t.text_dim);
+    if (const auto n = app.session().selected().size(); n >= 2) ui.label(same_shift_text(i18n::language(), n), t.text_dim);
     return submitted;
 }
 

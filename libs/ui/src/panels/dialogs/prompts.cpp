@@ -24,7 +24,7 @@ bool dialog_field(kit::Ui& ui, std::string_view id, std::string& text, std::stri
 
 bool album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::NewAlbum& d) {
     const bool submitted = dialog_field(ui, "field:albumName", d.name, i18n::tr("Name"));
-    if (!d.is_folder && !app.session.library.view.selection.empty()) {
+    if (!d.is_folder && !app.session().library.view.selection.empty()) {
         ui.add_space(6);
         if (const auto ticked =
                 widgets::check_box(ui, "check:albumIncludeSelected", i18n::tr("Include selected photos"),

@@ -51,7 +51,7 @@ std::vector<RenameRow> planned_rows(std::span<const catalog::PhotoPtr> photos, c
 void start_planning(ZorvaApp& app, std::shared_ptr<RenameSlot> slot, std::vector<catalog::PhotoPtr> photos,
                     std::string name_template, std::uint64_t start) {
     auto body = [slot = std::move(slot), photos = std::move(photos), name_template = std::move(name_template), start,
-                 disk = app.session.files, waker = app.tasks().shared_waker()]() mutable {
+                 disk = app.session().files, waker = app.tasks().shared_waker()]() mutable {
         try {
             auto rows = planned_rows(photos, name_template, start, disk);
             {
@@ -89,8 +89,8 @@ std::uint64_t rename_preview_key(std::string_view name_template, std::uint64_t s
 }
 
 RenamePreview rename_preview(ZorvaApp& app, std::string_view name_template, std::uint32_t start) {
-    const auto& catalog = app.session.library.catalog;
-    const auto selected = app.session.selected();
+    const auto& catalog = app.session().library.catalog;
+    const auto selected = app.session().selected();
     auto photos = engine::rename::rename_photos(catalog, selected);
     RenamePreview shown{std::nullopt, photos.size()};
     const std::uint64_t key = rename_preview_key(name_template, start, catalog.stamp(), selected);

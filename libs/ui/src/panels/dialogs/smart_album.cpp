@@ -71,12 +71,12 @@ std::string smart_count_line(std::uint64_t count, bool editing, i18n::Locale lan
 
 bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateSmartAlbum& d) {
     const bool submitted = dialog_field(ui, "field:smartAlbumName", d.name, i18n::tr("Name"));
-    const catalog::Catalog& catalog = app.session.library.catalog;
-    const catalog::query::Filter filter = app.session.view_rules();
+    const catalog::Catalog& catalog = app.session().library.catalog;
+    const catalog::query::Filter filter = app.session().view_rules();
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.label(std::string(i18n::tr("Matches: ")) + i18n::filter_label(filter, catalog), t.text);
     const bool timed = filter.depends_on_now();
-    const std::string now = app.session.now();
+    const std::string now = app.session().now();
     std::string key = "smartAlbum" + zorva::json::to_text(filter);
     if (timed) key += time_key(now);
     const std::uint64_t count = app.caches.dialog_count(catalog, key, [&]() -> std::uint64_t {
@@ -98,12 +98,12 @@ bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d)
     const bool submitted = name.show(ui).outcome == text_field::FieldOutcome::Submitted;
     ui.add_space(6);
 
-    const catalog::Catalog& catalog = app.session.library.catalog;
+    const catalog::Catalog& catalog = app.session().library.catalog;
     const auto editing = d.album ? std::optional(catalog::model::AlbumId{*d.album}) : std::nullopt;
     std::optional<std::string> folder;
     if (editing)
         if (const auto* album = catalog.album(*editing); album && album->smart) folder = album->smart->library_folder;
-    const std::string now = app.session.now();
+    const std::string now = app.session().now();
     const auto view = app.caches.rules_view(catalog, d.rules, editing,
                                             folder ? std::optional<std::string_view>(*folder) : std::nullopt, now);
     const rules_editor::EditContext context{view->problems, view->albums, now};

@@ -115,8 +115,8 @@ std::shared_ptr<PreviewBase> base_for(ZorvaApp& app, kit::Context& ctx, std::uin
         return record->slot;
     auto slot = std::make_shared<PreviewBase>();
     ctx.insert_temp(base_id(), BaseRecord{key, slot});
-    auto thumb = engine::RenderJobs{app.session}.thumb(photo, WATERMARK_PREVIEW_THUMB);
-    auto render = engine::RenderJobs{app.session}.render(photo, size, 3 * size, false, true);
+    auto thumb = engine::RenderJobs{app.session()}.thumb(photo, WATERMARK_PREVIEW_THUMB);
+    auto render = engine::RenderJobs{app.session()}.render(photo, size, 3 * size, false, true);
     if (!thumb && !render) {
         slot->content = std::string("no such photo");
         return slot;
@@ -217,9 +217,9 @@ std::shared_ptr<PreviewBase> watermark_preview_base(kit::Context& ctx) {
 }
 
 void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, const std::optional<ex::Resize>& size) {
-    const auto selected = app.session.selected();
+    const auto selected = app.session().selected();
     if (selected.empty()) return;
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     const catalog::model::Photo* photo = catalog.find_photo(selected.front());
     if (!photo) return;
     ex::ExportOptions sized;
@@ -241,7 +241,7 @@ void watermark_preview(ZorvaApp& app, kit::Ui& ui, const ex::Watermark& mark, co
     }
     auto* texture = ctx.get_temp<std::shared_ptr<kit::Texture>>(texture_id());
     const auto* shown = ctx.get_temp<ShownRecord>(shown_id());
-    const auto& display = app.renderer.display();
+    const auto& display = app.renderer().display();
     const std::uint64_t display_id = display ? display->id() : 0;
     if (texture && *texture && shown && shown->key == key && shown->generation == generation && shown->mark == mark &&
         shown->short_edge == short_edge && shown->display == display_id)

@@ -73,9 +73,9 @@ void hdr_row(ZorvaApp& app, kit::Ui& ui) {
         f.allocate_space({f.available_width(), 0});
         // Both texts are shown as they are.
         if (const auto on = widgets::check_box(
-                f, "check:hdrVisualize", "Visualize HDR", app.state.hdr_visualize,
+                f, "check:hdrVisualize", "Visualize HDR", app.state().hdr_visualize,
                 "Grey below SDR white; yellow, orange, red, magenta up to 1, 2, 3 and over 3 stops above it", false))
-            app.state.hdr_visualize = *on;
+            app.state().hdr_visualize = *on;
     });
 }
 
@@ -122,7 +122,7 @@ void detail_body(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Photo
     sliders(app, ui, shown, SHARPEN, shown.detail.sharpen_amount > 0);
     sub_title(ui, "AI Denoise");
     using Kind = engine::denoise::PhotoState::Kind;
-    const bool applicable = engine::DevelopReads{app.session}.denoise_photo_state(photo).kind != Kind::notApplicable;
+    const bool applicable = engine::DevelopReads{app.session()}.denoise_photo_state(photo).kind != Kind::notApplicable;
     const bool on = shown.enhance.denoise_on.value_or(shown.enhance.denoise > 0);
     denoise::detail_toggle(app, ui, photo, on, applicable);
     control(app, ui, shown, "enhance.denoise", applicable && on);

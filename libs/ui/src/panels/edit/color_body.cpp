@@ -74,12 +74,12 @@ void wb_row(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
                 }
             }
         });
-        const bool picking = app.state.tool == "wbPicker";
+        const bool picking = app.state().tool == "wbPicker";
         if (widgets::icon_button(row, "wbPicker", icons::Icon::Eyedropper, picking, true, "White Balance Selector (W)",
                                  28, 28)
                 .clicked()) {
             if (picking) {
-                app.state.tool.clear();
+                app.state().tool.clear();
             } else if (auto r = app.run_typed("tool.wbPicker", json::object()); !r) {
                 app.toast_for(r.error().message, toast::SHORT_SECONDS);
             }

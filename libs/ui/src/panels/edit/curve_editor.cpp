@@ -71,7 +71,7 @@ std::string channel_hover(std::string_view label) {
 void channel_button(ZorvaApp& app, kit::Ui& row, std::size_t index) {
     const theme::Tokens t = theme::tokens(row.ctx());
     const std::string_view name = curve::CHANNELS[index];
-    const bool selected = app.state.curve_channel == name;
+    const bool selected = app.state().curve_channel == name;
     const kit::Response r = row.allocate_response({24, 24}, kit::Sense::click_only());
     widgets::announce_selected(row.ctx(), r, fmt::format("{} {}", i18n::tr("Curve channel"), name), selected);
     widgets::register_widget(row.ctx(), "curveChannel:", name, r.rect);
@@ -86,7 +86,7 @@ void channel_button(ZorvaApp& app, kit::Ui& row, std::size_t index) {
     }
     if (selected)
         p.line_segment({r.rect.min.x + 4, r.rect.max.y + 1}, {r.rect.max.x - 4, r.rect.max.y + 1}, {2, t.text});
-    if (r.clicked()) app.state.curve_channel = std::string(name);
+    if (r.clicked()) app.state().curve_channel = std::string(name);
     if (r.double_clicked()) (void)app.run_for_user("curve.reset", {{"channel", name}});
 }
 
@@ -274,7 +274,7 @@ void point_view(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, const 
 
 void curve_editor(ZorvaApp& app, kit::Ui& ui, PhotoId photo, const DevelopSettings& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const std::string channel = app.state.curve_channel;
+    const std::string channel = app.state().curve_channel;
     const bool parametric = channel == "parametric";
     channel_row(app, ui);
 

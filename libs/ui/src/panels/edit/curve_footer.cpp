@@ -47,7 +47,7 @@ bool menu_entry(kit::Ui& menu, std::string_view label, bool selected, bool enabl
 void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>& matching) {
     const theme::Tokens t = theme::tokens(menu.ctx());
     menu.allocate_space({180, 0});
-    const std::vector<curves::CurvePreset> presets = curves::all_presets(app.session);
+    const std::vector<curves::CurvePreset> presets = curves::all_presets(app.session());
     const bool any_user = std::ranges::any_of(presets, [](const auto& p) { return !p.builtin; });
     bool separated = false;
     for (const curves::CurvePreset& p : presets) {
@@ -70,7 +70,7 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
     }
     widgets::menu_separator(menu);
     if (menu_entry(menu, i18n::tr("Save Point Curve…"), false, matching != "Linear", "curvePresetMenu:save")) {
-        dialogs::prompt(app.state, std::string(SAVE_PROMPT[0]), std::string(SAVE_PROMPT[1]), "", "curve.savePreset",
+        dialogs::prompt(app.state(), std::string(SAVE_PROMPT[0]), std::string(SAVE_PROMPT[1]), "", "curve.savePreset",
                         json::object(), "name");
         ImGui::CloseCurrentPopup();
     }
@@ -117,7 +117,7 @@ std::string reset_channel_text(std::string_view name) {
 
 void curve_footer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const std::optional<std::string> matching = engine::cmd::curves::matching_preset(app.session, shown.curve);
+    const std::optional<std::string> matching = engine::cmd::curves::matching_preset(app.session(), shown.curve);
     std::string face = std::string(i18n::tr("Custom"));
     if (matching) {
         face = *matching;

@@ -59,7 +59,7 @@ constexpr std::array<PanelSection, 6> SECTIONS{{
 std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, PhotoId photo) {
     const PhotoFacts facts = photo_facts(app, photo);
     std::shared_ptr<const DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) doc = stored->handle();
+    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) doc = stored->handle();
     if (!doc) doc = std::make_shared<const DevelopSettings>();
     using develop::settings::WbMode;
     if (doc->wb.mode == WbMode::AsShot && facts.relative_wb) {
@@ -69,7 +69,7 @@ std::shared_ptr<const DevelopSettings> shown_settings(const ZorvaApp& app, Photo
         return copy;
     }
     if (facts.absolute_wb()) {
-        const color::TempTint wb = pipeline::local::effective_wb(engine::SourceFacts{app.session}.source_info(photo), *doc);
+        const color::TempTint wb = pipeline::local::effective_wb(engine::SourceFacts{app.session()}.source_info(photo), *doc);
         auto copy = std::make_shared<DevelopSettings>(*doc);
         copy->wb.temp = wb.temp;
         copy->wb.tint = wb.tint;
@@ -106,7 +106,7 @@ void reveal_when_opened(kit::Ui& ui, kit::Id key, bool open, float top) {
 }
 
 void solo_menu(ZorvaApp& app, kit::Ui& menu, std::string_view id, std::string_view title) {
-    if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", app.state.single_panel)) {
+    if (const auto on = widgets::check_box(menu, "sectionMenu:solo", "Solo Mode", app.state().single_panel)) {
         if (auto r = app.run_typed("view.soloSections", {{"on", *on}}); !r)
             app.toast_for(r.error().message, toast::SHORT_SECONDS);
         ImGui::CloseCurrentPopup();
@@ -119,7 +119,7 @@ void solo_menu(ZorvaApp& app, kit::Ui& menu, std::string_view id, std::string_vi
 
 PhotoFacts photo_facts(const ZorvaApp& app, PhotoId photo) {
     PhotoFacts f;
-    const auto* p = app.session.library.catalog.find_photo(photo);
+    const auto* p = app.session().library.catalog.find_photo(photo);
     if (!p) return f;
     f.raw = p->kind == catalog::model::MediaKind::Raw;
     f.preview_only = p->preview_only;
@@ -165,7 +165,7 @@ std::span<const std::string_view> panel_sections(std::string_view id) {
 
 std::string reset_tip(ZorvaApp& app, bool mac) {
     std::string tip(i18n::tr("Reset all edits"));
-    if (const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "develop.reset"))
+    if (const auto shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "develop.reset"))
         tip += " (" + widgets::shortcut_text(*shortcut, mac) + ")";
     return tip;
 }
@@ -173,7 +173,7 @@ std::string reset_tip(ZorvaApp& app, bool mac) {
 void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
     (void)ctx;  // the toasts are the application's
     if (auto r = app.run_for_user("photo.reload", {{"ids", json::array({photo.value})}}); !r) return;
-    const auto* p = app.session.library.catalog.find_photo(photo);
+    const auto* p = app.session().library.catalog.find_photo(photo);
     const bool decoded = p && !p->preview_only;
     app.toast_for(std::string(i18n::tr(decoded ? "This raw is now developed from its raw data"
                                                : "This raw variant still can't be decoded")),
@@ -182,7 +182,7 @@ void reload_preview_only(ZorvaApp& app, kit::Context& ctx, PhotoId photo) {
 
 void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view title, const DevelopSettings& shown,
              const std::function<void(kit::Ui&)>& body) {
-    const auto& open_list = app.state.open_sections;
+    const auto& open_list = app.state().open_sections;
     const bool open = std::ranges::find(open_list, id) != open_list.end();
     const bool enabled = shown.section_enabled(id);
     const float top = ui.cursor().y;
@@ -202,10 +202,10 @@ void section(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view t
 
 void flyout(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string_view label, icons::Icon icon,
             const std::function<void(kit::Ui&)>& body) {
-    const auto& list = app.state.open_flyouts;
+    const auto& list = app.state().open_flyouts;
     const bool open = std::ranges::find(list, id) != list.end();
     const float top = ui.cursor().y;
-    if (widgets::flyout_row(ui, id, label, icon, open).clicked()) app.state.toggle_flyout(id);
+    if (widgets::flyout_row(ui, id, label, icon, open).clicked()) app.state().toggle_flyout(id);
     if (open) body(ui);
     reveal_when_opened(ui, kit::Id::of("edit-flyout-open").with(id), open, top);
 }
@@ -214,7 +214,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     const PhotoFacts facts = photo_facts(app, photo);
     const std::shared_ptr<const DevelopSettings> held = shown_settings(app, photo);
     const DevelopSettings& shown = *held;
-    const auto& st = app.state;
+    const auto& st = app.state();
     if (st.histogram) histogram(app, ui, photo);
     if (st.soft_proof) {
         soft_proofing(app, ui, photo);
@@ -228,24 +228,24 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
             if (widgets::preview_only_notice(row, "edit", *facts.preview_only)) reload_preview_only(app, row.ctx(), photo);
         });
     }
-    const std::size_t selected = app.session.library.view.selection.size();
+    const std::size_t selected = app.session().library.view.selection.size();
     if (selected >= 2) {
         if (st.view == state::ViewMode::PhotoGrid || st.view == state::ViewMode::SquareGrid)
             quick_develop(app, ui, selected);
-        if (!app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
+        if (!app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { sync_row(app, row); });
         // Read again: a sync turned on in the row above shows its notice in this frame.
-        if (app.session.auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
+        if (app.session().auto_sync) padded(ui, 0, 10, [&](kit::Ui& row) { auto_sync_notice(app, row, selected); });
     }
     widgets::divider(ui);
     std::shared_ptr<const DevelopSettings> stored;
-    if (auto own = engine::DevelopReads{app.session}.develop_of(photo)) stored = own->handle();
+    if (auto own = engine::DevelopReads{app.session()}.develop_of(photo)) stored = own->handle();
     if (!stored) stored = std::make_shared<const DevelopSettings>();
     padded(ui, 14, 14, [&](kit::Ui& row) { profile_row(app, row, shown, *stored); });
     if (shown.profile.id != develop::settings::DEFAULT_PROFILE_ID) {
         control(app, ui, shown, "profile.amount", true);
         gap(ui, 6);
     }
-    if (engine::SourceFacts{app.session}.source_info(photo).local_tone)
+    if (engine::SourceFacts{app.session()}.source_info(photo).local_tone)
         padded(ui, 0, 10, [&](kit::Ui& row) { camera_local_tone_row(app, row, shown); });
     widgets::divider(ui);
     for (const PanelSection& s : SECTIONS) {

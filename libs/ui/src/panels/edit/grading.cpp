@@ -98,7 +98,7 @@ void eye(ZorvaApp& app, kit::Ui& ui, std::size_t index, PhotoId photo, Pos2 c, f
     icons::paint_with(ui.painter(), rect, hidden ? icons::Icon::EyeOff : icons::Icon::Eye,
                       hidden ? t.text_disabled : t.icon);
     ui.on_hover_text(r, hidden ? i18n::tr("Show this wheel's effect") : i18n::tr("Hide this wheel's effect"));
-    if (r.clicked()) app.state.runtime.library.hidden_grading = toggle_wheel(app.state.runtime.library.hidden_grading, photo.value, index);
+    if (r.clicked()) app.state().runtime.library.hidden_grading = toggle_wheel(app.state().runtime.library.hidden_grading, photo.value, index);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
     const std::string_view id = WHEEL_IDS[index];
     const Pos2 c{cx, cy};
     const double h = wheel_of(shown, index).hue, s = wheel_of(shown, index).sat;
-    const bool hidden = wheel_hidden(app.state.runtime.library.hidden_grading, photo.value, index);
+    const bool hidden = wheel_hidden(app.state().runtime.library.hidden_grading, photo.value, index);
     const kit::Rect square = kit::Rect::from_center_size(c, {2 * radius, 2 * radius});
     const auto pointer = ctx.input().pointer();
     const bool hovered = pointer && square.expand(10).contains(*pointer);
@@ -190,7 +190,7 @@ void grading_wheel(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, Pho
 
 void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId photo) {
     flyout(app, ui, "grading", "Color Grading", icons::Icon::ThreeWay, [&](kit::Ui& ui) {
-        const std::string_view view = grading_view(app.state.grading_mode);
+        const std::string_view view = grading_view(app.state().grading_mode);
         ui.frame({.margin = kit::Margin{24, 22, 6, 2}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
                 row.set_spacing({4, 4});
@@ -209,9 +209,9 @@ void grading(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown, PhotoId p
                     if (widgets::icon_button(row, fmt::format("grading-{}", b.view), b.icon, view == b.view, true, b.hover,
                                              28, 28)
                             .clicked())
-                        app.state.grading_mode = std::string(b.view);
+                        app.state().grading_mode = std::string(b.view);
                 if (widgets::text_button(row, "gradingView-global", "Global", view == "global").clicked())
-                    app.state.grading_mode = "global";
+                    app.state().grading_mode = "global";
             });
         });
         const float w = ui.available_width();

@@ -58,7 +58,7 @@ std::string auto_sync_text(std::size_t selected) {
 }
 
 std::string profile_display_name(const ZorvaApp& app, std::string_view id) {
-    if (const auto info = engine::Profiles{app.session}.info(id)) return std::string(i18n::profile_label(id, info->first));
+    if (const auto info = engine::Profiles{app.session()}.info(id)) return std::string(i18n::profile_label(id, info->first));
     return "Color";
 }
 

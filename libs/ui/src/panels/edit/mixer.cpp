@@ -46,7 +46,7 @@ void band_row(ZorvaApp& app, kit::Ui& ui, std::string_view shown_band) {
                     p.circle_stroke(r.rect.center(), 10.5f, {1.5f, t.text});
                     p.circle_filled(r.rect.center(), 2, kit::WHITE);
                 }
-                if (r.clicked()) app.state.mixer_mode = std::string(band.id);
+                if (r.clicked()) app.state().mixer_mode = std::string(band.id);
             }
         });
     });
@@ -71,7 +71,7 @@ void tat_row(ZorvaApp& app, kit::Ui& ui, bool bw) {
             const std::span<const Mode> modes = bw ? std::span<const Mode>(MONO) : std::span<const Mode>(COLOUR);
             for (const Mode& m : modes) {
                 const std::string tool = fmt::format("tat:{}", m.mode);
-                const bool on = app.state.tool == tool;
+                const bool on = app.state().tool == tool;
                 const kit::Response r = widgets::text_button(row, fmt::format("tatMixer-{}", m.mode), m.label, on);
                 row.on_hover_text(r, i18n::tr("Targeted adjustment: drag up/down on the photo to adjust the colours there"));
                 if (r.clicked()) set_tat(app, row.ctx(), tool, on);
@@ -89,7 +89,7 @@ void sample_swatch(ZorvaApp& app, kit::Ui& row, const develop::settings::PointCo
     const auto rgb = swatch_rgb(sample.lum, sample.chroma, sample.hue);
     row.painter().rect_filled(r.rect.shrink(2), 3, kit::Color32::from_rgb(rgb[0], rgb[1], rgb[2]));
     if (selected) row.painter().rect_stroke(r.rect, 4, {1.5f, t.text});
-    if (r.clicked()) app.state.point_color = i;
+    if (r.clicked()) app.state().point_color = i;
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void sample_swatch(ZorvaApp& app, kit::Ui& row, const develop::settings::PointCo
 void mixer(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     const bool bw = black_and_white(shown);
     flyout(app, ui, "mixer", bw ? "B&W Mixer" : "Color Mixer", icons::Icon::Circles, [&](kit::Ui& ui) {
-        const std::string_view band = mixer_band(app.state.mixer_mode);
+        const std::string_view band = mixer_band(app.state().mixer_mode);
         band_row(app, ui, band);
         tat_row(app, ui, bw);
         if (bw) {
@@ -118,17 +118,17 @@ void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
     if (black_and_white(shown)) return;
     flyout(app, ui, "pointColor", "Point Color", icons::Icon::Eyedropper, [&](kit::Ui& ui) {
         const std::size_t n = shown.point_colors.size();
-        if (n > 0 && app.state.point_color > n - 1) app.state.point_color = n - 1;
-        const std::size_t sel = app.state.point_color;
+        if (n > 0 && app.state().point_color > n - 1) app.state().point_color = n - 1;
+        const std::size_t sel = app.state().point_color;
         ui.frame({.margin = kit::Margin{24, 22, 8, 4}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
                 row.set_spacing({5, 5});
-                const bool picking = app.state.tool == "pointColor";
+                const bool picking = app.state().tool == "pointColor";
                 if (widgets::icon_button(row, "pointColorPicker", icons::Icon::Eyedropper, picking,
                                          n < develop::settings::PointColor::MAX_ENTRIES, "Sample a colour on the photo", 26,
                                          26)
                         .clicked())
-                    app.state.tool = picking ? std::string() : std::string("pointColor");
+                    app.state().tool = picking ? std::string() : std::string("pointColor");
                 for (std::size_t i = 0; i < n; ++i) sample_swatch(app, row, shown.point_colors[i], i, i == sel);
             });
         });
@@ -148,8 +148,8 @@ void point_color(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& shown) {
             control(app, ui, shown, fmt::format("pointColor.{}.{}", sel, part), true);
         ui.frame({.margin = kit::Margin{24, 22, 4, 8}, .rounding = 0, .fill = {}, .stroke = {0, {}}}, [&](kit::Ui& f) {
             f.horizontal([&](kit::Ui& row) {
-                if (const auto on = widgets::check_box(row, "", "Visualize range", app.state.point_color_visualize))
-                    app.state.point_color_visualize = *on;
+                if (const auto on = widgets::check_box(row, "", "Visualize range", app.state().point_color_visualize))
+                    app.state().point_color_visualize = *on;
                 at_right_end(row, {text_button_width("Delete"), 24}, [&](kit::Ui& end) {
                     if (widgets::text_button(end, "pointColorDelete", "Delete", false).clicked())
                         (void)app.run_for_user("pointColor.delete", {{"index", sel}});

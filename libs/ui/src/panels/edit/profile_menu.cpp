@@ -54,7 +54,7 @@ void id_section(ZorvaApp& app, kit::Ui& menu, MenuChoice& choice, const std::vec
                 std::string_view heading, std::string_view key, std::string_view current) {
     std::vector<std::pair<std::string_view, std::string_view>> resolved;
     for (const std::string& id : ids)
-        if (const auto info = engine::Profiles{app.session}.info(id)) resolved.emplace_back(id, info->first);
+        if (const auto info = engine::Profiles{app.session()}.info(id)) resolved.emplace_back(id, info->first);
     if (resolved.empty()) return;
     menu_heading(menu, heading);
     for (const auto& [id, name] : resolved) profile_entry(menu, choice, key, id, name, current);
@@ -68,7 +68,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     MenuChoice choice;
     bool done = false;
     const std::string& current = doc.profile.id;
-    const auto& library = app.session.library;
+    const auto& library = app.session().library;
     id_section(app, menu, choice, library.profile_favorites, i18n::tr("Favorites"), "fav", current);
     id_section(app, menu, choice, library.profile_recents, i18n::tr("Recent"), "recent", current);
 
@@ -95,7 +95,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     }
     widgets::menu_separator(menu);
 
-    if (const auto info = engine::Profiles{app.session}.info(current)) {
+    if (const auto info = engine::Profiles{app.session()}.info(current)) {
         const bool favorite = std::ranges::find(library.profile_favorites, current) != library.profile_favorites.end();
         const std::string text = i18n::favorite_toggle(i18n::profile_label(current, info->first), favorite);
         const kit::Response r = menu.selectable(false, text);
@@ -113,7 +113,7 @@ void profile_menu(ZorvaApp& app, kit::Ui& menu, const DevelopSettings& doc) {
     }
 
     if (choice.hovered && *choice.hovered != current) {
-        if (const auto info = engine::Profiles{app.session}.info(*choice.hovered)) {
+        if (const auto info = engine::Profiles{app.session()}.info(*choice.hovered)) {
             app.loupe().hover_preview_next =
                 HoverPreview::of(profiles::with_profile_id(doc, *choice.hovered),
                                  i18n::profile_caption(i18n::profile_label(*choice.hovered, info->first)));

@@ -69,10 +69,10 @@ bool warning_toggle(kit::Ui& row, std::string_view name, kit::Color32 colour, bo
 void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     // The state as the frame began: a choice made here shows from the next frame.
-    const pipeline::output::Proof proof = app.state.proof;
-    const std::optional<state::ProofProfile> profile = app.state.runtime.proof_profile;
-    const bool relative = app.state.runtime.proof_intent.kind == codecs::proof::ProofIntent::RelativeColorimetric;
-    const bool paper_ink = app.state.proof_paper_ink;
+    const pipeline::output::Proof proof = app.state().proof;
+    const std::optional<state::ProofProfile> profile = app.state().runtime.proof_profile;
+    const bool relative = app.state().runtime.proof_intent.kind == codecs::proof::ProofIntent::RelativeColorimetric;
+    const bool paper_ink = app.state().proof_paper_ink;
     padded(ui, 12, 12, [&](kit::Ui& f) {
         f.horizontal([&](kit::Ui& row) {
             proof_label(row, i18n::tr("Soft Proofing"), 13, t.text);

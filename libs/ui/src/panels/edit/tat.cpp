@@ -15,16 +15,16 @@ namespace zorva::ui::panels::edit {
 void set_tat(ZorvaApp& app, kit::Context& ctx, std::string_view key, bool on_now) {
     (void)ctx;  // the toasts are the application's
     if (on_now) {
-        app.state.tool.clear();
+        app.state().tool.clear();
         return;
     }
-    app.state.tool = std::string(key);
+    app.state().tool = std::string(key);
     app.toast_for(std::string(i18n::tr("Targeted adjustment on: drag up or down on the photo · Esc to stop")),
                   toast::SHORT_SECONDS);
 }
 
 void tat_button(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view hover) {
-    const bool on = app.state.tool == key;
+    const bool on = app.state().tool == key;
     std::string id(key);
     std::ranges::replace(id, ':', '-');
     if (widgets::icon_button(ui, id, icons::Icon::TargetAdjust, on, true, hover, 26, 26).clicked())

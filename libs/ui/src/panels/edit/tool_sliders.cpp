@@ -20,12 +20,12 @@ void apply_slider_out(ZorvaApp& app, const widgets::ControlSpec& spec, const wid
     // and the end, and the dragged key never outlives the gesture.
     if (out.started && !out.reset) {
         (void)app.run_for_user("develop.beginInteraction", {{"label", spec.label}});
-        app.state.runtime.dragged_control = std::string(spec.id);
+        app.state().runtime.dragged_control = std::string(spec.id);
     }
     if (out.changed) action(*out.changed);
     if (out.ended || out.reset) {
         (void)app.run_for_user("develop.endInteraction", nlohmann::json::object());
-        app.state.runtime.dragged_control.reset();
+        app.state().runtime.dragged_control.reset();
     }
 }
 

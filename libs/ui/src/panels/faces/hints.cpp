@@ -52,12 +52,12 @@ Hints read_hints(const json& answer) {
 SharedHints hints_for(ZorvaApp& app, catalog::model::PhotoId photo) {
     const PumpReading& reading = app.faces.reading;
     if (!reading.active) return nullptr;
-    const catalog::ViewStamp stamp = app.session.library.catalog.stamp();
+    const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
     auto& cache = app.faces.hints;
     if (cache && cache->photo == photo && cache->stamp == stamp && cache->indexed_faces == reading.indexed_faces)
         return cache->hints;
     // A budget of 0: only faces already indexed, no recognition work on this thread.
-    auto answer = app.session.execute("faces.suggest", json{{"ids", json::array({photo.value})}, {"budgetMs", 0}});
+    auto answer = app.session().execute("faces.suggest", json{{"ids", json::array({photo.value})}, {"budgetMs", 0}});
     if (!answer) return nullptr;
     cache = HintsCache{photo, stamp, reading.indexed_faces, std::make_shared<const Hints>(read_hints(*answer))};
     return cache->hints;

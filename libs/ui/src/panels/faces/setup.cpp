@@ -53,7 +53,7 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
             if (app.run_for_user("faces.enable", json{{"enabled", true}})) {
                 ++app.faces.generation;
                 const std::string text(i18n::tr("Face recognition is on"));
-                app.state.runtime.status = text;
+                app.state().runtime.status = text;
                 app.toast_for(text, panels::toast::SHORT_SECONDS);
             }
             break;
@@ -66,7 +66,7 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
 std::expected<json, std::string> open_dialog(ZorvaApp& app, std::string_view path) {
     auto model = app.run_typed("faces.models.inspect", json{{"path", path}});
     if (!model) return std::unexpected(model.error().message);
-    app.state.dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
+    app.state().dialog = state::Dialog(state::dialogs::FaceModel{std::string(path), *model, false});
     return std::move(*model);
 }
 

@@ -68,10 +68,10 @@ std::string star_text(RatingOp op, std::uint8_t n) {
 }
 
 void show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
-    const catalog::query::Filter filter = app.session.library.view.filter;
-    const bool active = !engine::view::filter_chips(filter, app.session.library.catalog).empty();
-    const std::size_t visible = app.session.visible_photos();
-    const std::optional<std::size_t> total = app.session.source_total();
+    const catalog::query::Filter filter = app.session().library.view.filter;
+    const bool active = !engine::view::filter_chips(filter, app.session().library.catalog).empty();
+    const std::size_t visible = app.session().visible_photos();
+    const std::optional<std::size_t> total = app.session().source_total();
     std::optional<json> send;
     ui.child_at(rect, kit::Direction::LeftToRight, [&](kit::Ui& strip) {
         kit::Context& ctx = strip.ctx();

@@ -142,7 +142,7 @@ void toast_failure(ZorvaApp& app, const std::expected<nlohmann::json, std::strin
 }
 
 void click(ZorvaApp& app, PhotoId id, kit::Modifiers m) {
-    if (app.state.view != state::ViewMode::Compare) {
+    if (app.state().view != state::ViewMode::Compare) {
         app.run_for_user("library.select", {{"ids", {id.value}}, {"mode", select_mode(m)}});
         return;
     }
@@ -163,7 +163,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
           const grid::GridCache::StackIndex& stacks) {
     kit::Context& ctx = ui.ctx();
     const Rect r = at.rect;
-    const catalog::model::Photo* photo = app.session.library.catalog.find_photo(id);
+    const catalog::model::Photo* photo = app.session().library.catalog.find_photo(id);
     const kit::Response response = ui.interact(r, kit::Id::of("film").with(id.value), kit::Sense::click_only());
     const int state = grid::state_of(app, id);
     ctx.register_widget({response.id, kit::Role::Selectable, photo ? photo->file_name : std::string(), std::nullopt,
@@ -175,7 +175,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (photo && photo->label) fill = label_tinted(fill, *photo->label, state != 0 ? 0.32f : 0.22f);
     p.rect_filled(r, 0, fill);
 
-    if (photo && app.state.settings.film_names) {
+    if (photo && app.state().settings.film_names) {
         const Galley name = text(shown_name(photo->file_name), 10, false);
         p.galley({r.min.x + 8, at.top + 10 - name.size().y / 2}, name, c.text_faint);
         const Galley format = text(photo->format, 8.5f, true);
@@ -185,7 +185,7 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     const auto size = static_cast<std::uint64_t>(2 * std::floor(std::min(ppp, 2.0f) * 128));
     grid::request_thumb(app, id, size, 8);
     const Rect area{{r.min.x + 10, at.top + 22}, {r.max.x - 10, at.bottom - 8}};
-    const render::Tex* tex = app.renderer.thumb(id);
+    const render::Tex* tex = app.renderer().thumb(id);
     const Rect pic = picture_rect(tex, area);
     if (tex && tex->texture) p.image(tex->texture.id(), pic);
     if (state == 2) p.rect_stroke(pic, 0, {1.5f, kit::WHITE});
@@ -193,10 +193,10 @@ void cell(ZorvaApp& app, kit::Ui& ui, const Colours& c, PhotoId id, const CellPl
     if (tex) grid::damage_mark(app, ui, id, pic);
     else grid::failure_mark(app, ui, id, pic);
 
-    if (photo && app.state.settings.film_badges) badges(p, badge_colours(ui.ctx()), *photo, pic);
+    if (photo && app.state().settings.film_badges) badges(p, badge_colours(ui.ctx()), *photo, pic);
     if (photo) {
         if (const auto s = stacks.find(id); s != stacks.end())
-            if (const auto* stack = app.session.library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
+            if (const auto* stack = app.session().library.catalog.stack(s->second.first)) stack_badge(p, *stack, s->second.second, pic);
     }
 
     if (response.clicked() || response.activated()) click(app, id, response.modifiers());
@@ -228,7 +228,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
     film_filter::show(app, ui, Rect{band.min, {band.max.x, band.min.y + FILTER_ROW}});
     const Rect area{{band.min.x, band.min.y + 24}, band.max};
 
-    auto& s = app.session;
+    auto& s = app.session();
     const auto [stamp, list] = s.visible_shared();
     const std::span<const PhotoId> visible = *list;
     if (visible.empty()) {
@@ -282,7 +282,7 @@ void filmstrip(ZorvaApp& app, kit::Ui& ui, Rect band) {
             scroll_bar(inner, child, offset, content);
         });
         // Under the loupe the strip alone asks for thumbnails; the culling views keep their own.
-        if (app.state.view == state::ViewMode::Detail) app.renderer.evict_thumbs(nearby, 600);
+        if (app.state().view == state::ViewMode::Detail) app.renderer().evict_thumbs(nearby, 600);
     }
     app.browse().film_scroll = clamped_offset(offset, view, visible.size());
     app.browse().film_laid_out = laid_out;

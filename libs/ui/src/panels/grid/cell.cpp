@@ -85,7 +85,7 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& own, const
     const Rect strip{{area.min.x, area.max.y - 24}, area.max};
     const float cy = strip.center().y;
     if (!square && photo.label) p.rect_filled(strip, 0, scaled(label_tinted(own.sunken, *photo.label, 0.22f), 0.7f));
-    const auto mode = app.state.settings.grid_badges;
+    const auto mode = app.state().settings.grid_badges;
     const bool show = mode == state::GridBadges::Always ||
                       (mode == state::GridBadges::Auto && (state != 0 || hovered || photo.rating > 0 ||
                                                            photo.flag != Flag::None || photo.label));
@@ -149,7 +149,7 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
     const PhotoId id = photo.id;
     // Made only for a command: most frames the pointer does nothing here.
     const auto ids = [&] { return nlohmann::json::array({id.value}); };
-    if (const auto& keyword = app.state.runtime.library.keyword_painter) {
+    if (const auto& keyword = app.state().runtime.library.keyword_painter) {
         if (r.hovered()) ui.ctx().set_cursor(kit::CursorIcon::Crosshair);
         if (r.clicked() || r.activated()) {
             const char* key = keyword_in(photo, *keyword) ? "removeKeywords" : "addKeywords";
@@ -168,8 +168,8 @@ void pointer(ZorvaApp& app, kit::Ui& ui, const kit::Response& r, const catalog::
     }
     if (r.drag_started()) {
         if (state == 0) app.run_for_user("library.select", {{"ids", ids()}});
-        app.state.runtime.library.dragged.clear();
-        for (const PhotoId p : app.session.library.view.selection) app.state.runtime.library.dragged.push_back(p.value);
+        app.state().runtime.library.dragged.clear();
+        for (const PhotoId p : app.session().library.view.selection) app.state().runtime.library.dragged.push_back(p.value);
     }
 }
 
@@ -190,7 +190,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
     kit::Painter& p = ui.painter();
     const PhotoId id = photo.id;
     const Rect area = image_area(r, square);
-    const render::Tex* tex = app.renderer.thumb(id);
+    const render::Tex* tex = app.renderer().thumb(id);
     const auto picture_rect = [&] {
         const float tw = static_cast<float>(std::max<std::uint64_t>(tex->width, 1));
         const float th = static_cast<float>(std::max<std::uint64_t>(tex->height, 1));
@@ -226,8 +226,8 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
         if (state == 1) outline_inside(p, hole, 2, {170, 170, 170, 255});
         failure_mark(app, ui, id, hole);
     }
-    if (square && app.state.show_filenames) {
-        const Galley line = text(info_line(photo, app.state.grid_info), 10.5f, false);
+    if (square && app.state().show_filenames) {
+        const Galley line = text(info_line(photo, app.state().grid_info), 10.5f, false);
         p.galley({r.min.x + 8, r.min.y + 12 - line.size().y / 2}, line, t.text_weak);
         const Galley format = text(photo.format, 9, true);
         const Rect box = Rect::from_min_size({area.max.x - format.size().x - 14, r.min.y + 5},
@@ -244,7 +244,7 @@ void paint(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, Rect 
 
 bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_view, float pixels_per_point,
           CellPixels pixels) {
-    const catalog::model::Photo* photo = app.session.library.catalog.find_photo(id);
+    const catalog::model::Photo* photo = app.session().library.catalog.find_photo(id);
     if (!photo) return false;
     kit::Context& ctx = ui.ctx();
     const kit::Response response = ui.interact(r, kit::Id::of("cell").with(id.value), kit::Sense::click_and_drag());
@@ -252,7 +252,7 @@ bool cell(ZorvaApp& app, kit::Ui& ui, PhotoId id, Rect r, bool square, bool in_v
     const char* end = fmt::format_to(digits, "{}", id.value);
     widgets::register_widget(ctx, "thumb:", std::string_view(digits, static_cast<std::size_t>(end - digits)), r);
     const int state = state_of(app, id);
-    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session.library.catalog, *photo), std::nullopt,
+    ctx.register_widget({response.id, kit::Role::Selectable, cell_label(app.session().library.catalog, *photo), std::nullopt,
                          state != 0, true, std::nullopt, r});
     const Rect area = image_area(r, square);
     request_thumb(app, id, requested_size(pixels_per_point, std::max(area.width(), area.height())), in_view ? 10 : 5);
@@ -278,7 +278,7 @@ void drag_hint(kit::Context& ctx, std::string text) {
 }
 
 void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state.runtime.library.dragged;
+    auto& dragged = app.state().runtime.library.dragged;
     if (dragged.empty()) return;
     const kit::Input& input = ctx.input();
     const bool released = std::any_of(input.pointer_events().begin(), input.pointer_events().end(),
@@ -319,7 +319,7 @@ Rect badge_box(const Galley& label, Rect cell, bool square) {
 
 std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack,
                                                std::size_t position, Rect r, bool square) {
-    const auto* record = app.session.library.catalog.stack(stack);
+    const auto* record = app.session().library.catalog.stack(stack);
     if (!record) return std::nullopt;
     return ui.interact(badge_box(badge_text(position, *record), r, square), kit::Id::of("stack-badge").with(id.value),
                        kit::Sense::click_only());
@@ -327,7 +327,7 @@ std::optional<kit::Response> sense_stack_badge(ZorvaApp& app, kit::Ui& ui, Photo
 
 void stack_badge(ZorvaApp& app, kit::Ui& ui, PhotoId id, StackId stack, std::size_t position, Rect r, bool square,
                  const kit::Response& response) {
-    const auto* record = app.session.library.catalog.stack(stack);
+    const auto* record = app.session().library.catalog.stack(stack);
     if (!record) return;
     const bool collapsed = record->collapsed;
     const Galley label = badge_text(position, *record);

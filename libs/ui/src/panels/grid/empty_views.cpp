@@ -155,7 +155,7 @@ void empty_library::show(ZorvaApp& app, kit::Ui& ui, Rect rect) {
     const auto clicked = empty_state::show(ui, rect, "Your library is empty",
                                            "Photos you import show up here. Nothing is copied or moved unless you "
                                            "choose to.",
-                                           hint(app.state.settings.keymap, false), actions());
+                                           hint(app.state().settings.keymap, false), actions());
     if (!clicked) return;
     app.run_for_user(*clicked, nlohmann::json::object());
 }

@@ -36,14 +36,14 @@ void damage_mark_at(kit::Ui& ui, kit::Pos2 centre, std::string_view why, kit::Id
 }
 
 void failure_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect hole) {
-    const auto failure = app.renderer.thumb_failure(photo);
+    const auto failure = app.renderer().thumb_failure(photo);
     if (!failure) return;
     failure_mark_at(ui, hole, *failure, kit::Id::of("thumb-failed").with(photo.value),
                     fmt::format("thumb-failed:{}", photo.value));
 }
 
 void damage_mark(ZorvaApp& app, kit::Ui& ui, PhotoId photo, kit::Rect picture) {
-    const auto damage = engine::SourceFacts{app.session}.damage_of(photo);
+    const auto damage = engine::SourceFacts{app.session()}.damage_of(photo);
     if (!damage) return;
     const kit::Pos2 centre{picture.min.x + 5 + DAMAGE_RADIUS, picture.min.y + 5 + DAMAGE_RADIUS};
     damage_mark_at(ui, centre, *damage, kit::Id::of("thumb-damaged").with(photo.value),

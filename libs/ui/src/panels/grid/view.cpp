@@ -52,7 +52,7 @@ NamedRect named(std::string name, Rect r) { return {std::move(name), r.min.x, r.
 // Recently Deleted's buttons, laid out from the right end of `area`: "Empty…", then, for a
 // selection holding deleted photos, "Delete Permanently…" and "Restore".
 void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
-    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session.library.view.selection, app.session.library.catalog);
+    const std::vector<PhotoId> deleted = menus::deleted_selection(app.session().library.view.selection, app.session().library.catalog);
     struct Action {
         std::string_view key, label;
     };
@@ -76,8 +76,8 @@ void trash_actions(ZorvaApp& app, kit::Ui& ui, Rect area) {
                 app.run_for_user("photo.restore", {{"ids", ids}});
             } else if (a.key == "deletePermanently") {
                 menus::confirm_delete_permanently(app);
-            } else if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0) {
-                app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+            } else if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0) {
+                app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
             }
         }
     });
@@ -89,10 +89,10 @@ void title_row(ZorvaApp& app, kit::Ui& ui, const std::string& count, bool trash_
     const auto [row, response] = ui.allocate_at_least_width(TITLE_HEIGHT, kit::Sense::hover());
     (void)response;
     ui.painter().rect_filled(row, 0, t.panel_dark);
-    const auto& view = app.session.library.view;
+    const auto& view = app.session().library.view;
     const std::string title = view.source.kind == Kind::LibraryFolder && view.library_folder
                                   ? catalog::folders::folder_label(*view.library_folder)
-                                  : i18n::source_label(view.source, app.session.library.catalog);
+                                  : i18n::source_label(view.source, app.session().library.catalog);
     const Galley count_g = text(count, 12.5f, false);
     const Rect count_rect = Rect::from_min_size({row.max.x - 20 - count_g.size().x, row.center().y - count_g.size().y / 2},
                                                 count_g.size());
@@ -156,7 +156,7 @@ void crumbs_row(ZorvaApp& app, kit::Ui& ui, const std::string& path, Rect area) 
 void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::size_t locals,
                    std::span<const PhotoId> visible) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const engine::view::Browse browse = *app.session.library.view.browse;
+    const engine::view::Browse browse = *app.session().library.view.browse;
     const Rect box = ui.frame({.margin = kit::Margin{16, 16, 6, 6}, .rounding = 0, .fill = t.panel_dark}, [&](kit::Ui& f) {
         const float avail = f.available_width();
         f.allocate_space({avail, 0});  // the frame spans the whole width
@@ -187,7 +187,7 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
             if (widgets::text_button(row, "addToLibrary", add, false).clicked()) {
                 nlohmann::json ids = nlohmann::json::array();
                 for (const PhotoId id : visible)
-                    if (const auto* p = app.session.library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
+                    if (const auto* p = app.session().library.catalog.find_photo(id); p && p->local) ids.push_back(id.value);
                 const std::size_t n = ids.size();
                 if (app.run_for_user("photo.addToLibrary", {{"ids", std::move(ids)}}))
                     app.toast_for(fmt::format("Added {} photo{} to My Photos", n, n == 1 ? "" : "s"),
@@ -199,7 +199,7 @@ void folder_header(ZorvaApp& app, kit::Ui& ui, const std::string& count, std::si
 }
 
 void empty_views(ZorvaApp& app, kit::Ui& ui, Rect rect, bool filtered) {
-    const EmptyView v = empty_view(app.session, filtered);
+    const EmptyView v = empty_view(app.session(), filtered);
     if (v.library) empty_library::show(app, ui, rect);
     else empty_message::show(ui, rect, v.title, v.hint);
 }
@@ -234,8 +234,8 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
     // The layout is worked out down to the rows this frame can show (a wheel step of a
     // screen included) and the active photo's, when the view is to follow it.
     std::optional<std::size_t> follow;
-    const auto active = app.session.library.view.active;
-    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session.library.view.source) && active) {
+    const auto active = app.session().library.view.active;
+    if (follow_active(ctx, kit::Id::of("grid-follow-active"), active, app.session().library.view.source) && active) {
         const auto at = std::find(visible.begin(), visible.end(), *active);
         if (at != visible.end()) follow = static_cast<std::size_t>(at - visible.begin());
     }
@@ -335,7 +335,7 @@ void grid_body(ZorvaApp& app, kit::Ui& ui, std::uint64_t stamp, std::span<const 
         scroll_bar(app, inner, area, content);
     });
     app.browse().grid_visited = visited;
-    app.renderer.evict_thumbs(nearby, 600);
+    app.renderer().evict_thumbs(nearby, 600);
 }
 
 }  // namespace
@@ -407,7 +407,7 @@ void toast_skipped(ZorvaApp& app, kit::Context&, const nlohmann::json& result) {
 
 void show_inner(ZorvaApp& app, kit::Ui& ui) {
     const Rect whole = ui.max_rect();
-    auto& s = app.session;
+    auto& s = app.session();
     const auto [stamp, list] = s.visible_shared();
     const auto chips = engine::view::filter_chips(s.library.view.filter, s.library.catalog);
     const bool filtered = !chips.empty();
@@ -419,7 +419,7 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
         title_row(app, ui, count, s.library.view.source.kind == Kind::RecentlyDeleted && !list->empty());
     }
     chips::show(app, ui, chips);
-    if (app.state.filter_bar) filterbar::show(app, ui);
+    if (app.state().filter_bar) filterbar::show(app, ui);
     app.canvas_rect = named("canvas", whole);
     if (list->empty()) {
         empty_views(app, ui, Rect{ui.cursor(), whole.max}, filtered);

@@ -235,7 +235,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         reset_all.widget("button:shortcutsResetAll");
         reset_all.label = "Reset All";
         reset_all.size = button::ButtonSize::Small;
-        reset_all.enabled = !app.state.settings.keymap.empty();
+        reset_all.enabled = !app.state().settings.keymap.empty();
         if (reset_all.show(line).clicked()) {
             (void)app.run_for_user("app.resetShortcuts", json::object());
             app.shortcut_state().recording.reset();
@@ -247,7 +247,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     ui.add_space(4);
 
     const std::string query = query_of(search);
-    const Overrides overrides = app.state.settings.keymap;
+    const Overrides overrides = app.state().settings.keymap;
     const auto rows = command_rows(overrides, query, show_all, app.shortcut_state().recording, mac);
     // Only the rows in view are drawn: with every command shown the list holds hundreds.
     const float height = dialogs::list_height(ui, 400);

@@ -57,7 +57,7 @@ bool released_primary(const kit::Input& input) {
 }
 
 void forget_timers(ZorvaApp& app, kit::Context& ctx) {
-    for (const auto& [id, album] : app.session.library.catalog.albums())
+    for (const auto& [id, album] : app.session().library.catalog.albums())
         if (album.folder) ctx.remove_temp(hover_timer(id));
 }
 
@@ -117,7 +117,7 @@ bool pointer_over_row(kit::Ui& ui, Rect row) {
 
 bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const Album& target, bool* open,
                      float indent) {
-    const auto dragged = app.state.runtime.library.dragged_album;
+    const auto dragged = app.state().runtime.library.dragged_album;
     if (!dragged) return false;
     kit::Context& ctx = ui.ctx();
     if (!pointer_over_row(ui, row.rect)) {
@@ -126,7 +126,7 @@ bool album_drag_over(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const
     }
     const kit::Input& input = ctx.input();
     const float f = std::clamp((input.pointer()->y - row.rect.min.y) / std::max(row.rect.height(), 1.0f), 0.0f, 1.0f);
-    const DropPlace place = drop_place(app.session.library.catalog, *dragged, target.id, f, open && *open);
+    const DropPlace place = drop_place(app.session().library.catalog, *dragged, target.id, f, open && *open);
     bool sprang = false;
     if (place.kind != DropPlace::Kind::Into) {
         ctx.remove_temp(hover_timer(target.id));
@@ -180,14 +180,14 @@ void finish_drop(ZorvaApp& app, kit::Context& ctx, AlbumId album, std::optional<
     if (error) {
         app.toast_for(std::move(*error), toast::SHORT_SECONDS);
     } else {
-        app.state.runtime.library.reveal_album = album;
+        app.state().runtime.library.reveal_album = album;
         ctx.request_repaint();
     }
-    app.state.runtime.library.dragged_album.reset();
+    app.state().runtime.library.dragged_album.reset();
 }
 
 void album_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state.runtime.library.dragged_album;
+    auto& dragged = app.state().runtime.library.dragged_album;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
     if (released_primary(input) || input.key_pressed(GLFW_KEY_ESCAPE) || !input.any_down()) {
@@ -195,7 +195,7 @@ void album_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
         forget_timers(app, ctx);
         return;
     }
-    const Album* album = app.session.library.catalog.album(*dragged);
+    const Album* album = app.session().library.catalog.album(*dragged);
     const auto pointer = input.pointer();
     if (!album || !pointer) return;
     widgets::drag_chip(ctx, *pointer, album->name, "drag-album");

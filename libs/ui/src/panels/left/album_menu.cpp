@@ -100,8 +100,8 @@ void import_entries(const Album& album, std::span<const engine::devices::Device>
 
 void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::devices::Device> devices,
                      std::vector<Entry>& out) {
-    const auto& catalog = app.session.library.catalog;
-    const std::vector<catalog::model::PhotoId> selected = app.session.selected();
+    const auto& catalog = app.session().library.catalog;
+    const std::vector<catalog::model::PhotoId> selected = app.session().selected();
     const bool only_local = !selected.empty() && std::all_of(selected.begin(), selected.end(), [&](auto id) {
         const auto* photo = catalog.find_photo(id);
         return photo && photo->local;
@@ -112,7 +112,7 @@ void library_entries(ZorvaApp& app, const Album& album, std::span<const engine::
     if (only_local) add.hover = grid::albums_hint();
     out.push_back(std::move(add));
     import_entries(album, devices, out);
-    const std::optional<AlbumId> target = app.session.library.target_album;
+    const std::optional<AlbumId> target = app.session().library.target_album;
     if (target == album.id && !album.quick) {
         out.push_back(button(tr("Stop Using as Target Album"), run("album.setTarget", json{{"id", nullptr}})));
     } else if (!album.quick) {
@@ -211,7 +211,7 @@ std::vector<std::pair<AlbumId, std::string>> move_targets(const catalog::Catalog
 
 std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const engine::export_::ListedPreset> presets,
                            std::span<const engine::devices::Device> devices) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     std::vector<Entry> out;
     if (album.folder) folder_entries(catalog, album, out);
     if (!album.folder && !album.smart) library_entries(app, album, devices, out);
@@ -233,7 +233,7 @@ std::vector<Entry> entries(ZorvaApp& app, const Album& album, std::span<const en
 
 void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
     if (choice.rename) {
-        app.state.dialog = state::Dialog(state::dialogs::RenameAlbum{album.name, album.id.value});
+        app.state().dialog = state::Dialog(state::dialogs::RenameAlbum{album.name, album.id.value});
         return;
     }
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
@@ -246,8 +246,8 @@ void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
 }  // namespace album_menu
 
 void folder_menu(ZorvaApp& app, kit::Ui& menu, const catalog::model::Album& album) {
-    const auto presets = engine::ExportPresets{app.session}.all();
-    const auto devices = engine::devices::devices(app.session.long_threads);
+    const auto presets = engine::ExportPresets{app.session()}.all();
+    const auto devices = engine::devices::devices(app.session().long_threads);
     const std::vector<album_menu::Entry> entries = album_menu::entries(app, album, presets, devices);
     const album_menu::Entry* chosen = album_menu::draw(menu, entries);
     if (!chosen) return;

@@ -73,12 +73,12 @@ void folder_row(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, const
         return;
     }
     const kit::Response r =
-        row_sensed(app.state.show_counts, ui,
+        row_sensed(app.state().show_counts, ui,
                    {.id = row_id, .icon = icons::Icon::Folder, .label = album.name, .indent = indent},
                    kit::Sense::click_and_drag());
     const auto kids = children.find(album.id);
     const bool has_children = kids != children.end() && !kids->second.empty();
-    if (r.drag_started()) app.state.runtime.library.dragged_album = album.id;
+    if (r.drag_started()) app.state().runtime.library.dragged_album = album.id;
     if (album_drag_over(app, ui, r, album, has_children ? &open : nullptr, indent)) ctx.insert_temp<bool>(open_id, true);
     bool toggled = false;
     if (has_children) {
@@ -115,8 +115,8 @@ std::uint64_t count_of(const AlbumCounts& counts, AlbumId id) {
 void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std::optional<AlbumId> target,
                const AlbumCounts& counts, const AlbumProblems& problems) {
     kit::Context& ctx = ui.ctx();
-    const auto& catalog = app.session.library.catalog;
-    const bool selected = app.session.library.view.source.album_id() == album.id;
+    const auto& catalog = app.session().library.catalog;
+    const bool selected = app.session().library.view.source.album_id() == album.id;
     const auto found = problems.find(album.id);
     const bool troubled = has_problems(problems, album.id);
     const std::string label = album_label(album, target, troubled);
@@ -124,12 +124,12 @@ void album_row(ZorvaApp& app, kit::Ui& ui, const Album& album, float indent, std
     const std::uint64_t count = count_of(counts, album.id);
     if (out_of_sight(app, ui, row_id, label, count, false, indent)) return;
     const kit::Response r = row_sensed(
-        app.state.show_counts, ui,
+        app.state().show_counts, ui,
         {.id = row_id, .icon = album.smart ? icons::Icon::SmartAlbum : icons::Icon::Album, .label = label,
          .indent = indent, .count = count, .selected = selected},
         kit::Sense::click_and_drag());
     if (troubled) widgets::register_widget(ctx, fmt::format("albumProblem:{}", album.id.value), r.rect);
-    if (r.drag_started()) app.state.runtime.library.dragged_album = album.id;
+    if (r.drag_started()) app.state().runtime.library.dragged_album = album.id;
     album_drag_over(app, ui, r, album, nullptr, indent);
     if (!album.smart) drop_target(app, ui, r, album);
     if (album.smart)
@@ -151,7 +151,7 @@ void note_level(ZorvaApp& app, kit::Ui& ui, std::span<const Album> albums, float
         const bool folder = album.folder;
         const bool troubled = !folder && has_problems(problems, album.id);
         const std::optional<std::uint64_t> count = folder ? std::nullopt : std::optional(count_of(counts, album.id));
-        note_width(ui, row_width(app.state.show_counts, folder ? album.name : album_label(album, target, troubled), count,
+        note_width(ui, row_width(app.state().show_counts, folder ? album.name : album_label(album, target, troubled), count,
                                  false, indent));
     }
 }
@@ -173,8 +173,8 @@ std::string smart_album_hover(const catalog::Catalog& catalog, const Album& albu
 }
 
 std::optional<AlbumId> shown_target(const ZorvaApp& app) {
-    const auto& catalog = app.session.library.catalog;
-    if (const auto target = app.session.library.target_album; target && catalog.album(*target)) return target;
+    const auto& catalog = app.session().library.catalog;
+    if (const auto target = app.session().library.target_album; target && catalog.album(*target)) return target;
     return catalog.quick_collection();
 }
 
@@ -183,8 +183,8 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
     if (indent > ALBUM_INDENT_LIMIT) return;
     const auto level = children.find(parent);
     if (level == children.end()) return;
-    const auto& catalog = app.session.library.catalog;
-    const auto counts = app.caches.album_counts(catalog, app.session.now());
+    const auto& catalog = app.session().library.catalog;
+    const auto counts = app.caches.album_counts(catalog, app.session().now());
     const auto problems = app.caches.smart_album_problems(catalog);
     const std::optional<AlbumId> target = shown_target(app);
     const std::vector<Album>& albums = level->second;
@@ -216,7 +216,7 @@ void albums_tree(ZorvaApp& app, kit::Ui& ui, const AlbumChildren& children, std:
 }
 
 void albums_rows(ZorvaApp& app, kit::Ui& ui) {
-    const auto children = app.caches.album_children(app.session.library.catalog);
+    const auto children = app.caches.album_children(app.session().library.catalog);
     const std::vector<AlbumId> reveal = reveal_now(ui.ctx());
     albums_tree(app, ui, *children, std::nullopt, reveal, 0);
 }
@@ -234,7 +234,7 @@ void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
     if (item(i18n::tr("Create Smart Album from Filter…")).clicked())
         open = state::Dialog(kinds::CreateSmartAlbum{std::nullopt, ""});
     if (item(i18n::tr("Create Folder…")).clicked()) open = state::Dialog(kinds::NewAlbum{std::nullopt, "", true, false});
-    if (app.session.library.catalog.album_children_are_ordered(std::nullopt)) {
+    if (app.session().library.catalog.album_children_are_ordered(std::nullopt)) {
         widgets::menu_separator(menu);
         const kit::Response sort = item(i18n::tr("Sort Albums A–Z"));
         menu.on_hover_text(sort, i18n::tr("Go back to listing them by name"));
@@ -244,7 +244,7 @@ void new_album_menu(ZorvaApp& app, kit::Ui& menu) {
         }
     }
     if (!open) return;
-    app.state.dialog = std::move(open);
+    app.state().dialog = std::move(open);
     kit::close_current_menu();
 }
 

@@ -137,7 +137,7 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
 
 // The label submenu: the grid's label items with the folder's label marked.
 void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
-    const auto tree = app.caches.folder_tree(app.session.library.catalog);
+    const auto tree = app.caches.folder_tree(app.session().library.catalog);
     std::optional<grid::LabelChoice> current;
     if (const auto found = library_node_for(*tree, e.act.path); found && same_folder(found->first.path, e.act.path))
         current = grid::LabelChoice{found->first.label};
@@ -197,7 +197,7 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
     out.push_back(rename_entry(path, label, label));
     optional_entries(app, path, out, true);
     reveal_entry(app, path, out);
-    const auto tree = app.caches.folder_tree(app.session.library.catalog);
+    const auto tree = app.caches.folder_tree(app.session().library.catalog);
     if (const auto found = library_node_for(*tree, path)) out.push_back(synchronize_entry(found->first, found->second));
     return out;
 }
@@ -211,7 +211,7 @@ std::vector<Entry> library_entries(ZorvaApp& app, const FolderNode& node, std::s
                         Act{.kind = K::Prompt, .id = "folder.create", .params = json{{"parent", node.path}},
                             .title = new_folder_title_in(i18n::language(), short_label),
                             .field = std::string(tr("Folder name (created on disk)")), .key = "name"}));
-    if (!app.session.library.view.selection.empty())
+    if (!app.session().library.view.selection.empty())
         out.push_back(entry(tr("Move Selected Photos Here"), on_path(K::MoveSelected, node.path, name),
                             tr("Moves the files and their XMP sidecars into this folder; never overwrites")));
     reveal_entry(app, node.path, out);
@@ -247,7 +247,7 @@ void perform(ZorvaApp& app, const Act& act) {
             return;
         }
         case K::Prompt:
-            app.state.dialog = state::Dialog(
+            app.state().dialog = state::Dialog(
                 state::dialogs::Prompt{act.title, act.field, act.text, act.id, act.key, act.params});
             return;
         case K::MoveFolder:
@@ -262,14 +262,14 @@ void perform(ZorvaApp& app, const Act& act) {
             return;
         case K::MoveSelected: {
             // Asks first as a drop on the folder does.
-            if (confirm_move_first(app, app.session.library.view.selection, act.path, act.name)) return;
+            if (confirm_move_first(app, app.session().library.view.selection, act.path, act.name)) return;
             const auto moved = move_photos(app, std::nullopt, act.path);
             if (moved) app.toast_for(moved_text(*moved, act.name), toast::SHORT_SECONDS);
             else app.toast_error(moved.error());
             return;
         }
         case K::Remove:
-            app.state.dialog = state::Dialog(state::dialogs::RemoveFolder{act.path, act.name, act.count, act.disk});
+            app.state().dialog = state::Dialog(state::dialogs::RemoveFolder{act.path, act.name, act.count, act.disk});
             return;
         case K::Synchronize:
             if (auto refused = sync::open(app, act.path, act.name, act.disk))

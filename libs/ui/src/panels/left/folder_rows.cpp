@@ -125,12 +125,12 @@ bool spring_open(kit::Context& ctx, std::string_view path, kit::Id open_id, bool
 
 void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const FolderNode& node, kit::Id open_id,
                     bool& open) {
-    auto& dragged = app.state.runtime.library.dragged;
+    auto& dragged = app.state().runtime.library.dragged;
     if (dragged.empty() || !pointer_over_row(ui, row.rect)) return;
     kit::Context& ctx = ui.ctx();
     if (!open && !node.children.empty()) spring_open(ctx, node.path, open_id, open);
     const std::string name = folder_label(node.path);
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     std::vector<const catalog::model::Photo*> photos;
     for (const std::uint64_t id : dragged)
         if (const auto* photo = catalog.find_photo(catalog::model::PhotoId{id})) photos.push_back(photo);
@@ -172,16 +172,16 @@ void drop_on_folder(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const 
 
 void folder_row(ZorvaApp& app, kit::Ui& ui, const FolderNode& node, std::string_view row_id, std::string_view label,
                 kit::Id open_id, float indent, bool& open) {
-    const auto& view = app.session.library.view;
+    const auto& view = app.session().library.view;
     const bool selected = view.source.kind == engine::view::LibrarySource::Kind::LibraryFolder && view.library_folder &&
                           node.selectable && same_folder(*view.library_folder, node.path);
     std::optional<kit::Color32> dot;
     std::string accessible(label);
     if (node.label) {
         dot = label_swatch(*node.label);
-        accessible += ", " + i18n::color_label(app.session.library.catalog, *node.label);
+        accessible += ", " + i18n::color_label(app.session().library.catalog, *node.label);
     }
-    const kit::Response r = row_sensed(app.state.show_counts, ui,
+    const kit::Response r = row_sensed(app.state().show_counts, ui,
                                        {.id = row_id, .icon = icons::Icon::Folder, .label = label, .indent = indent,
                                         .accessible = accessible, .count = node.count, .selected = selected,
                                         .label_mark = dot});
@@ -270,7 +270,7 @@ void folder_rows(ZorvaApp& app, kit::Ui& ui, std::span<const FolderNode> nodes, 
     note_level_width(ui, library_widths_id(), nodes.data(), indent, [&] {
         float widest = 0;
         for (const FolderNode& node : nodes)
-            widest = std::max(widest, row_width(app.state.show_counts, label_of(node), node.count, node.label.has_value(), indent));
+            widest = std::max(widest, row_width(app.state().show_counts, label_of(node), node.count, node.label.has_value(), indent));
         return widest;
     });
     const auto row = [&](std::size_t i) {

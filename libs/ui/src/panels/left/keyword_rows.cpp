@@ -39,7 +39,7 @@ constexpr float KEYWORD_LEVEL = 16;
 constexpr std::size_t DAY_KEY = 10;
 
 void keyword_menu(ZorvaApp& app, kit::Ui& menu, const std::string& path) {
-    const bool active = app.session.active().has_value();
+    const bool active = app.session().active().has_value();
     std::optional<std::pair<std::string_view, json>> run;
     // Each entry is registered for the control channel as "keywordSourceMenu:" and its key.
     const auto item = [&](std::string_view key, std::string_view label, bool enabled) {
@@ -58,11 +58,11 @@ void keyword_menu(ZorvaApp& app, kit::Ui& menu, const std::string& path) {
     widgets::menu_separator(menu);
     bool chosen = run.has_value();
     if (item("rename", i18n::tr("Rename Keyword…"), true)) {
-        app.state.dialog = state::Dialog(state::dialogs::RenameKeyword{path, path});
+        app.state().dialog = state::Dialog(state::dialogs::RenameKeyword{path, path});
         chosen = true;
     }
     if (item("merge", i18n::tr("Merge into…"), true)) {
-        app.state.dialog = state::Dialog(state::dialogs::MergeKeywords{{path}, ""});
+        app.state().dialog = state::Dialog(state::dialogs::MergeKeywords{{path}, ""});
         chosen = true;
     }
     if (item("delete", i18n::tr("Delete Keyword"), true)) {
@@ -88,7 +88,7 @@ std::string keyword_hover(const KeywordNode& node) {
 kit::Id keyword_widths_id() { return kit::Id::of("keyword-widths"); }
 
 void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const KeywordNode> nodes, float indent) {
-    const auto& filter_keyword = app.session.library.view.filter.keyword;
+    const auto& filter_keyword = app.session().library.view.filter.keyword;
     const auto open_id_of = [](const KeywordNode& node) { return kit::Id::of("kw-open").with(base::to_lower(node.path)); };
     const auto is_open = [&](kit::Id open_id) {
         const bool* stored = ui.ctx().get_temp<bool>(open_id);
@@ -97,7 +97,7 @@ void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const KeywordNode> nodes
     note_level_width(ui, keyword_widths_id(), nodes.data(), indent, [&] {
         float widest = 0;
         for (const KeywordNode& node : nodes)
-            widest = std::max(widest, row_width(app.state.show_counts, node.name, node.count, false, indent));
+            widest = std::max(widest, row_width(app.state().show_counts, node.name, node.count, false, indent));
         return widest;
     });
     const auto row = [&](std::size_t i) {
@@ -108,7 +108,7 @@ void keyword_rows(ZorvaApp& app, kit::Ui& ui, std::span<const KeywordNode> nodes
         const std::string row_id = "keyword:" + node.path;
         if (!out_of_sight(app, ui, row_id, node.name, node.count, false, indent)) {
             const bool selected = filter_keyword && base::ascii_iequals(*filter_keyword, node.path);
-            const kit::Response r = row_sensed(app.state.show_counts, ui,
+            const kit::Response r = row_sensed(app.state().show_counts, ui,
                                                {.id = row_id, .icon = icons::Icon::Tag, .label = node.name,
                                                 .indent = indent, .count = node.count, .selected = selected});
             if (parent) tree_toggle(ui, r, open_id, open, "keywordToggle:" + node.path, indent);
@@ -134,10 +134,10 @@ bool date_row(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string_view
     const kit::Id open_id = kit::Id::of("date-open").with(key);
     bool open = false;
     if (const bool* stored = ui.ctx().get_temp<bool>(open_id)) open = *stored;
-    const auto& filter_date = app.session.library.view.filter.date;
+    const auto& filter_date = app.session().library.view.filter.date;
     const bool selected = filter_date && *filter_date == key;
     const std::string row_id = "date:" + std::string(key);
-    const kit::Response r = row_sensed(app.state.show_counts, ui,
+    const kit::Response r = row_sensed(app.state().show_counts, ui,
                                        {.id = row_id, .icon = icons::Icon::Clock, .label = label, .indent = indent,
                                         .count = count, .selected = selected});
     if (key.size() < DAY_KEY) tree_toggle(ui, r, open_id, open, "dateToggle:" + std::string(key), indent);
@@ -158,11 +158,11 @@ void date_rows(ZorvaApp& app, kit::Ui& ui, std::span<const catalog::dates::DateG
 
 void new_keyword(ZorvaApp& app) {
     state::dialogs::KeywordTag tag;
-    tag.parent = catalog::keywords::default_keyword_parent(app.session.library.catalog);
+    tag.parent = catalog::keywords::default_keyword_parent(app.session().library.catalog);
     tag.inside = tag.parent.has_value();
     tag.include_on_export = tag.export_containing = tag.export_synonyms = true;
     tag.person = tag.add_to_selected = false;
-    app.state.dialog = state::Dialog(std::move(tag));
+    app.state().dialog = state::Dialog(std::move(tag));
 }
 
 }  // namespace zorva::ui::panels::left

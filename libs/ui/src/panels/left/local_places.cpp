@@ -216,12 +216,12 @@ LocalPlaces local_places(ZorvaApp& app, kit::Context& ctx) {
                 if (fs_is_dir(app, ctx, paths[i])) present.push_back({std::string(i18n::tr(STANDARD[i])), paths[i]});
         }
     }
-    const auto& view = app.session.library.view;
+    const auto& view = app.session().library.view;
     std::optional<LocalNow> now;
     if (view.source.kind == engine::view::LibrarySource::Kind::Folder && view.browse)
         now = LocalNow{view.browse->path, view.browse->subfolders};
-    return arrange_places(std::move(present), app.state.local_roots, app.state.hidden_locations, now,
-                          app.state.runtime.local_extra_root);
+    return arrange_places(std::move(present), app.state().local_roots, app.state().hidden_locations, now,
+                          app.state().runtime.local_extra_root);
 }
 
 }  // namespace zorva::ui::panels::left

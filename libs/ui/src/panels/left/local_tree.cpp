@@ -84,7 +84,7 @@ void subfolder_rows(ZorvaApp& app, kit::Ui& ui, const LocalRow& row, const Listi
 }
 
 void browse_row(ZorvaApp& app, kit::Ui& ui) {
-    const kit::Response r = row_sensed(app.state.show_counts, ui,
+    const kit::Response r = row_sensed(app.state().show_counts, ui,
                                        {.id = "local:browse", .icon = icons::Icon::Plus, .label = i18n::tr("Browse Folder…")});
     if (!r.clicked() && !r.activated()) return;
     file_dialogs::choose(app, FileDialogKind{FileDialogKind::Kind::folder, {}},
@@ -103,10 +103,10 @@ void browse_row(ZorvaApp& app, kit::Ui& ui) {
 }
 
 void restore_row(ZorvaApp& app, kit::Ui& ui) {
-    const auto n = app.state.hidden_locations.size();
+    const auto n = app.state().hidden_locations.size();
     const std::string label = hidden_text_in(i18n::language(), n);
     const kit::Response r =
-        row_sensed(app.state.show_counts, ui, {.id = "local:restoreHidden", .icon = icons::Icon::Folder, .label = label});
+        row_sensed(app.state().show_counts, ui, {.id = "local:restoreHidden", .icon = icons::Icon::Folder, .label = label});
     ui.on_hover_text(r, i18n::tr("Put the locations you removed from Local back (no files change)"));
     if (r.clicked() || r.activated()) (void)app.run_for_user("local.restoreHidden", json::object());
 }
@@ -144,7 +144,7 @@ void folder_tree(ZorvaApp& app, kit::Ui& ui, const LocalRow& row) {
         }
     }
     const std::string row_id = "local:" + std::string(row.path);
-    const kit::Response r = row_sensed(app.state.show_counts, ui,
+    const kit::Response r = row_sensed(app.state().show_counts, ui,
                                        {.id = row_id, .icon = icons::Icon::Folder, .label = row.label,
                                         .indent = row.indent, .selected = selected});
     ui.on_hover_text(r, row.path);
@@ -171,7 +171,7 @@ void local_rows(ZorvaApp& app, kit::Ui& ui, const LocalPlaces& places) {
         folder_tree(app, ui, {place.path, place.label, place.path, 0, current, places.owner == i, places.temporary == i});
     }
     if (file_dialogs::can_pick_folder(app)) browse_row(app, ui);
-    if (!app.state.hidden_locations.empty()) restore_row(app, ui);
+    if (!app.state().hidden_locations.empty()) restore_row(app, ui);
 }
 
 }  // namespace zorva::ui::panels::left

@@ -149,7 +149,7 @@ std::uint64_t count_missing(const CheckedPhotos& photos) {
 
 std::uint64_t missing_count(ZorvaApp& app, kit::Context& ctx) {
     const double now = app.input_time();
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     MissingJob& job = ctx.get_temp_mut_or<MissingJob>(kit::Id::of("missing-count"), MissingJob{});
     const bool unchanged = job.catalog == catalog.generation() && job.generation == catalog.op_count();
     const bool due = !job.running->load(std::memory_order_acquire) && !(now - job.started < MISSING_RECHECK_SECONDS && unchanged);

@@ -95,9 +95,9 @@ constexpr SmartRow MISSING{"missing", "Missing Photos", icons::Icon::Folder, Kin
 constexpr SmartRow DELETED{"recentlyDeleted", "Recently Deleted", icons::Icon::Trash, Kind::RecentlyDeleted};
 
 kit::Response smart_row(ZorvaApp& app, kit::Ui& list, const SmartRow& row, std::optional<std::uint64_t> count) {
-    const bool selected = app.session.library.view.source.kind == row.kind;
+    const bool selected = app.session().library.view.source.kind == row.kind;
     const kit::Response r =
-        row_sensed(app.state.show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
+        row_sensed(app.state().show_counts, list, {.id = row.id, .icon = row.icon, .label = row.label, .count = count,
                                                  .selected = selected});
     if (r.clicked() || r.activated()) (void)app.run_for_user("library.source", json{{"kind", row.id}});
     return r;
@@ -111,7 +111,7 @@ void title_strip(ZorvaApp& app, kit::Ui& ui, Rect strip) {
     const std::string title(i18n::tr("My Photos"));
     ctx.register_widget({r.id, kit::Role::Label, title, std::nullopt, false, true, std::nullopt, strip});
     ui.context_menu(r, [&](kit::Ui& menu) { sections_menu(app, menu, std::nullopt); });
-    const auto& storage = app.session.library.storage;
+    const auto& storage = app.session().library.storage;
     std::optional<std::string> name;
     if (storage && storage->persistent) name = settings::library_name(storage->folder.string());
     const float cy = strip.center().y;
@@ -132,16 +132,16 @@ void recently_deleted_menu(ZorvaApp& app, kit::Ui& menu, std::uint64_t deleted) 
         const kit::Response r = s.selectable(false, i18n::tr("Empty Recently Deleted…"));
         widgets::register_widget(s.ctx(), "sidebarMenu:emptyRecentlyDeleted", r.rect);
         if (!r.clicked() || deleted == 0) return;
-        if (const auto trash = engine::cmd::trash::summary(app.session); trash.photos > 0)
-            app.state.dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
+        if (const auto trash = engine::cmd::trash::summary(app.session()); trash.photos > 0)
+            app.state().dialog = state::Dialog(state::dialogs::EmptyTrash{trash.photos, trash.bytes, false});
         kit::close_current_menu();
     });
 }
 
 // Scrolling while photos or a section are dragged and the pointer is near an end of the list.
 void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll) {
-    const bool section_drag = app.state.runtime.dragged_section.has_value();
-    const auto& library = app.state.runtime.library;
+    const bool section_drag = app.state().runtime.dragged_section.has_value();
+    const auto& library = app.state().runtime.library;
     if (!section_drag && library.dragged.empty() && !library.dragged_album) return;
     const auto pointer = ctx.input().pointer();
     if (!pointer || pointer->x < clip.min.x || pointer->x >= clip.max.x) return;
@@ -162,7 +162,7 @@ void edge_scroll(ZorvaApp& app, kit::Context& ctx, Rect clip, ListScroll& scroll
 }
 
 std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPlaces& places) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     switch (section) {
         case SidebarSection::Albums: {
             const auto children = app.caches.album_children(catalog);
@@ -178,17 +178,17 @@ std::uint64_t section_count(ZorvaApp& app, SidebarSection section, const LocalPl
 }
 
 void show_section(ZorvaApp& app, SidebarSection section) {
-    for (auto& e : app.state.sidebar.entries)
+    for (auto& e : app.state().sidebar.entries)
         if (e.section == section) e.hidden = e.collapsed = false;
 }
 
 // One-shot reveals asked for by other parts of the program.
 void take_reveals(ZorvaApp& app, kit::Context& ctx) {
-    auto& runtime = app.state.runtime.library;
+    auto& runtime = app.state().runtime.library;
     if (const auto album = std::exchange(runtime.reveal_album, std::nullopt)) {
         show_section(app, SidebarSection::Albums);
         std::vector<catalog::model::AlbumId> open;
-        const auto& albums = app.session.library.catalog.albums();
+        const auto& albums = app.session().library.catalog.albums();
         for (std::optional<catalog::model::AlbumId> at = *album; at && open.size() < 64;) {
             if (std::find(open.begin(), open.end(), *at) != open.end()) break;
             open.push_back(*at);
@@ -238,8 +238,8 @@ void pinned_header(ZorvaApp& app, kit::Ui& list, Rect clip, float view_top, std:
 // becomes the source.
 void folders_body(ZorvaApp& app, kit::Ui& list) {
     kit::Context& ctx = list.ctx();
-    const auto tree = app.caches.folder_tree(app.session.library.catalog);
-    const auto& view = app.session.library.view;
+    const auto tree = app.caches.folder_tree(app.session().library.catalog);
+    const auto& view = app.session().library.view;
     std::optional<std::string> candidate;
     if (view.source.kind == Kind::LibraryFolder && view.library_folder)
         if (std::string k = catalog::query::folder_key(*view.library_folder); !k.empty()) candidate = std::move(k);
@@ -248,18 +248,18 @@ void folders_body(ZorvaApp& app, kit::Ui& list) {
         revealed = candidate;
         if (candidate) reveal_chosen::open_above(ctx, *tree, *view.library_folder);
     }
-    remember_widths(ctx, library_widths_id(), app.state.show_counts, tree);
+    remember_widths(ctx, library_widths_id(), app.state().show_counts, tree);
     folder_rows(app, list, *tree, 0);
 }
 
 void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlaces& places) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     switch (section) {
         case SidebarSection::Albums: albums_rows(app, list); break;
         case SidebarSection::ByDate: date_rows(app, list, *app.caches.date_groups(catalog)); break;
         case SidebarSection::Keywords: {
             const auto tree = app.caches.keyword_tree(catalog);
-            remember_widths(list.ctx(), keyword_widths_id(), app.state.show_counts, tree);
+            remember_widths(list.ctx(), keyword_widths_id(), app.state().show_counts, tree);
             keyword_rows(app, list, *tree, 0);
             break;
         }
@@ -271,7 +271,7 @@ void body(ZorvaApp& app, kit::Ui& list, SidebarSection section, const LocalPlace
 void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     kit::Context& ctx = list.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto counts = app.caches.counts(app.session.library.catalog);
+    const auto counts = app.caches.counts(app.session().library.catalog);
     const float view_top = clip.min.y;
     ctx.insert_temp<float>(key("left-view-top"), view_top);
 
@@ -279,14 +279,14 @@ void draw_list(ZorvaApp& app, kit::Ui& list, Rect clip, ListScroll& scroll) {
     smart_row(app, list, RECENT, std::nullopt);
     smart_row(app, list, PICKS, counts.picks);
     const std::uint64_t missing = missing_count(app, ctx);
-    if (missing > 0 || app.session.library.view.source.kind == Kind::Missing) smart_row(app, list, MISSING, missing);
+    if (missing > 0 || app.session().library.view.source.kind == Kind::Missing) smart_row(app, list, MISSING, missing);
     const kit::Response deleted = smart_row(app, list, DELETED, counts.deleted);
     list.context_menu(deleted, [&](kit::Ui& menu) { recently_deleted_menu(app, menu, counts.deleted); });
     take_reveals(app, ctx);
     const LocalPlaces places = local_places(app, ctx);
 
     std::vector<SectionRecord> records;
-    for (const SidebarSection section : app.state.sidebar.shown()) {
+    for (const SidebarSection section : app.state().sidebar.shown()) {
         list.add_space(10);
         const Rect header = list.allocate_space({list.available_width(), HEADER_HEIGHT});
         const float right = std::max(std::min(visible_right(list).value_or(header.max.x), header.max.x) - 18,
@@ -388,13 +388,13 @@ bool out_of_sight(ZorvaApp& app, kit::Ui& ui, std::string_view row_id, std::stri
     if (visible || scroll_asked(ui, row_id)) return false;
     const Rect kept = ui.allocate_space(rect.size());
     widgets::register_widget(ui.ctx(), "source:", row_id, kept);
-    if (may_widen(app, ui, count, marked, indent)) note_width(ui, row_width(app.state.show_counts, label, count, marked, indent));
+    if (may_widen(app, ui, count, marked, indent)) note_width(ui, row_width(app.state().show_counts, label, count, marked, indent));
     return true;
 }
 
 bool may_widen(ZorvaApp& app, kit::Ui& ui, std::optional<std::uint64_t> count, bool marked, float indent) {
     const float widest = indent + 42 + 140 + 18 + (marked ? 12.0f : 0.0f) +
-                         (count && app.state.show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
+                         (count && app.state().show_counts ? 9.0f * static_cast<float>(fmt::formatted_size("{}", *count)) + 16 : 0.0f);
     const auto view = read_temp<Rect>(ui.ctx(), row_keys().viewport);
     const float known = std::max(view ? view->width() : 0.0f, read_temp<float>(ui.ctx(), row_keys().width_next).value_or(0));
     return widest > known;
@@ -423,7 +423,7 @@ std::optional<float> visible_right(kit::Ui& ui) { return read_temp<float>(ui.ctx
 std::optional<Rect> viewport(kit::Ui& ui) { return read_temp<Rect>(ui.ctx(), row_keys().viewport); }
 
 void browse_all_photos(ZorvaApp& app, bool when) {
-    if (when && app.session.library.view.source.kind != Kind::All)
+    if (when && app.session().library.view.source.kind != Kind::All)
         (void)app.run_for_user("library.source", json{{"kind", "all"}});
 }
 

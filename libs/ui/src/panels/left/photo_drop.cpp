@@ -105,12 +105,12 @@ std::string moved_text_in(i18n::Locale language, std::uint64_t n, std::string_vi
 std::string moved_text(std::uint64_t n, std::string_view name) { return moved_text_in(i18n::language(), n, name); }
 
 void drop_target(ZorvaApp& app, kit::Ui& ui, const kit::Response& row, const catalog::model::Album& album) {
-    auto& dragged = app.state.runtime.library.dragged;
+    auto& dragged = app.state().runtime.library.dragged;
     if (dragged.empty() || !pointer_over_row(ui, row.rect)) return;
     kit::Context& ctx = ui.ctx();
     const auto& events = ctx.input().pointer_events();
     const bool released = std::any_of(events.begin(), events.end(), [](const kit::PointerEvent& e) { return !e.pressed; });
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     const bool only_local = std::all_of(dragged.begin(), dragged.end(), [&](std::uint64_t id) {
         const auto* photo = catalog.find_photo(PhotoId{id});
         return photo && photo->local;
@@ -146,9 +146,9 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
     const auto done = app.run_typed("photo.moveToFolder", params);
     // In the user's words, naming the photo the disk refused.
     if (!done) return std::unexpected(app.shown_failure("photo.moveToFolder", params, done.error()));
-    const std::vector<PhotoId> visible = app.session.visible_cloned();
+    const std::vector<PhotoId> visible = app.session().visible_cloned();
     const auto shown = [&](PhotoId id) { return std::find(visible.begin(), visible.end(), id) != visible.end(); };
-    const auto& view = app.session.library.view;
+    const auto& view = app.session().library.view;
     std::vector<PhotoId> kept = view.selection;
     std::erase_if(kept, [&](PhotoId id) { return !shown(id); });
     std::optional<PhotoId> active = view.active;
@@ -166,12 +166,12 @@ std::expected<std::uint64_t, std::string> move_photos(ZorvaApp& app, const std::
 }
 
 bool confirm_move_first(ZorvaApp& app, const std::vector<PhotoId>& ids, std::string_view folder, std::string_view name) {
-    if (!app.state.settings.ask_before_move || ids.empty()) return false;
+    if (!app.state().settings.ask_before_move || ids.empty()) return false;
     std::vector<std::uint64_t> raw;
     for (const PhotoId id : ids) raw.push_back(id.value);
     // The library of the ask: confirmed after another library opened, nothing moves.
-    app.state.dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
-                                                                app.session.library_generation(), false});
+    app.state().dialog = state::Dialog(state::dialogs::MovePhotos{std::move(raw), std::string(folder), std::string(name),
+                                                                app.session().library_generation(), false});
     return true;
 }
 

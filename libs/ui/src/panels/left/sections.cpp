@@ -67,8 +67,8 @@ const sidebar::SectionState* entry_of(const sidebar::SidebarLayout& layout, Side
 // While an album inside a folder is dragged: the Albums header takes it to the top level.
 void top_level_drop(ZorvaApp& app, kit::Ui& ui, Rect header, float right) {
     kit::Context& ctx = ui.ctx();
-    const auto dragged = app.state.runtime.library.dragged_album;
-    const auto* album = dragged ? app.session.library.catalog.album(*dragged) : nullptr;
+    const auto dragged = app.state().runtime.library.dragged_album;
+    const auto* album = dragged ? app.session().library.catalog.album(*dragged) : nullptr;
     if (!album || !album->parent) return;
     const theme::Tokens t = theme::tokens(ctx);
     const Rect zone{{header.min.x + 8, header.min.y + 3}, {header.max.x - 8, header.max.y - 3}};
@@ -101,7 +101,7 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     if (!origin && r.clicked()) origin = ctx.input().pointer();
     const bool press_in_button = has_create_button(section) && origin && origin->x >= right - BUTTON_ZONE &&
                                  origin->x <= right && origin->y >= rect.min.y && origin->y <= rect.max.y;
-    auto& layout = app.state.sidebar;
+    auto& layout = app.state().sidebar;
     const sidebar::SectionState* entry = entry_of(layout, section);
     bool expanded = entry && !entry->collapsed;
     HeaderOutcome out{expanded, false};
@@ -111,7 +111,7 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
         out = {!expanded, true};
         expanded = out.expanded;
     }
-    auto& dragged = app.state.runtime.dragged_section;
+    auto& dragged = app.state().runtime.dragged_section;
     if (r.drag_started() && ctx.input().button_down(kit::Button::primary) && !press_in_button) {
         dragged = section;
         ctx.insert_temp<bool>(from_pinned_id(), sticky);
@@ -130,8 +130,8 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
     widgets::register_widget(ctx, prefix + "Chevron:", id, chevron);
     const kit::Galley g = kit::Galley::layout(title, {.size = 13.5f, .family = theme::SEMIBOLD_FAMILY});
     ui.painter().galley({rect.min.x + 18, cy - g.size().y / 2}, g, t.text_dim);
-    const bool album_drag = app.state.runtime.library.dragged_album.has_value();
-    if (!expanded && count > 0 && app.state.show_counts && !(section == SidebarSection::Albums && album_drag)) {
+    const bool album_drag = app.state().runtime.library.dragged_album.has_value();
+    if (!expanded && count > 0 && app.state().show_counts && !(section == SidebarSection::Albums && album_drag)) {
         const kit::Galley n = kit::Galley::layout(fmt::format("{}", count), {.size = 12.5f, .family = kit::PROPORTIONAL_FAMILY});
         const float end = right - 18 - (has_create_button(section) ? 30.0f : 0.0f);
         const kit::Pos2 at{end - n.size().x, cy - n.size().y / 2};
@@ -162,7 +162,7 @@ HeaderOutcome section_header(ZorvaApp& app, kit::Ui& ui, SidebarSection section,
 }
 
 void sections_menu(ZorvaApp& app, kit::Ui& menu, std::optional<SidebarSection> section) {
-    const auto& layout = app.state.sidebar;
+    const auto& layout = app.state().sidebar;
     std::optional<std::pair<std::string_view, json>> chosen;
     const auto entry = [&](std::string_view label, std::string name, bool enabled, bool selected) {
         bool clicked = false;
@@ -201,10 +201,10 @@ void sections_menu(ZorvaApp& app, kit::Ui& menu, std::optional<SidebarSection> s
 }
 
 void section_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state.runtime.dragged_section;
+    auto& dragged = app.state().runtime.dragged_section;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
-    if (!input.button_down(kit::Button::primary) || !app.state.left_panel) {
+    if (!input.button_down(kit::Button::primary) || !app.state().left_panel) {
         dragged.reset();
         return;
     }
@@ -220,7 +220,7 @@ void section_drag_feedback(ZorvaApp& app, kit::Context& ctx) {
 }
 
 void section_drop(ZorvaApp& app, kit::Ui& ui, Rect clip, std::span<const SectionRecord> records) {
-    auto& dragged = app.state.runtime.dragged_section;
+    auto& dragged = app.state().runtime.dragged_section;
     if (!dragged) return;
     kit::Context& ctx = ui.ctx();
     const kit::Input& input = ctx.input();

@@ -208,7 +208,7 @@ void manage_move_to_group(ManageFrame& f, kit::Ui& row, const ManageNames& selec
         kit::close_current_menu();
     };
     row.popup_below(popup, r, [&](kit::Ui& menu) {
-        for (const fx::MenuGroup& g : fx::menu_order(f.app.session.library.prefs.mask_effects)) {
+        for (const fx::MenuGroup& g : fx::menu_order(f.app.session().library.prefs.mask_effects)) {
             const std::string label = g.name.empty() ? std::string(i18n::tr("None")) : g.name;
             if (widgets::menu_row(menu, label, MANAGE_NEW_GROUP_WIDTH + 20).clicked()) move(g.name);
         }
@@ -287,13 +287,13 @@ void manage_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::ManageEffectPresets
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     ui.allocate_space({MANAGE_MIN_WIDTH, 0});
-    const std::vector<MaskEffect>& stored = app.session.library.prefs.mask_effects;
+    const std::vector<MaskEffect>& stored = app.session().library.prefs.mask_effects;
     // ManageNames gone by any road (the channel included) leave the selection.
     std::erase_if(form.selected, [&](const std::string& name) {
         return std::ranges::none_of(stored, [&](const MaskEffect& e) { return e.name == name; });
     });
     std::optional<std::uint32_t> mask;
-    if (app.session.active() && app.session.library.active_mask) mask = *app.session.library.active_mask;
+    if (app.session().active() && app.session().library.active_mask) mask = *app.session().library.active_mask;
     ManageFrame f{app, ui, form, t, mask};
 
     ui.horizontal([&](kit::Ui& row) {

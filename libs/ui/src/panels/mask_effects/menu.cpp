@@ -70,12 +70,12 @@ std::string composed(const std::array<std::string_view, i18n::Locale::COUNT>& pa
 }
 
 void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::string& name) {
-    const auto photo = app.session.active();
+    const auto photo = app.session().active();
     if (!photo) return;
-    const auto stored = engine::DevelopReads{app.session}.develop_of(*photo);
+    const auto stored = engine::DevelopReads{app.session()}.develop_of(*photo);
     if (!stored) return;
     const std::shared_ptr<const ds::DevelopSettings> source = stored->handle();
-    const engine::LibraryState& library = app.session.library;
+    const engine::LibraryState& library = app.session().library;
     const auto& effects = library.prefs.mask_effects;
     const kit::Id kept_id = kit::Id::of("maskEffectPreview");
     PreviewKept* kept = ctx.get_temp<PreviewKept>(kept_id);
@@ -99,7 +99,7 @@ void preview(ZorvaApp& app, kit::Context& ctx, const ds::Mask& mask, const std::
 const MaskEffect* remembered_effect(const ZorvaApp& app, const ds::Mask& mask) {
     const auto kind = fx::mask_tool(mask);
     if (!kind) return nullptr;
-    const auto& prefs = app.session.library.prefs;
+    const auto& prefs = app.session().library.prefs;
     const auto remembered = prefs.mask_tool_effects.find(std::string(*kind));
     if (remembered == prefs.mask_tool_effects.end()) return nullptr;
     for (const MaskEffect& e : prefs.mask_effects)
@@ -150,7 +150,7 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         (void)app.run_for_user("file.importPresets", json::object());
         close();
     }
-    const bool can_export = !app.session.library.prefs.mask_effects.empty() && app.services.save_preset_file;
+    const bool can_export = !app.session().library.prefs.mask_effects.empty() && app.services.save_preset_file;
     if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
         (void)app.run_for_user("file.exportMaskEffects", json::object());
         close();
@@ -365,8 +365,8 @@ void menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std::optional<
     (void)field.show(ui);
     if (state.search != searched) state.highlight.reset();
 
-    const auto& effects = app.session.library.prefs.mask_effects;
-    RowsKept& kept = rows_for(ctx, app.session.library, state.search);
+    const auto& effects = app.session().library.prefs.mask_effects;
+    RowsKept& kept = rows_for(ctx, app.session().library, state.search);
     const std::vector<MenuRow>& rows = kept.rows;
     kit::Input& input = ctx.input();
     const bool down = input.consume_key({}, GLFW_KEY_DOWN);
@@ -403,7 +403,7 @@ void apply(ZorvaApp& app, kit::Context&, std::string_view name, json params) {
     if (!answer) return;
     const auto brush = answer->find("brush");
     if (brush == answer->end() || !brush->is_object()) return;
-    auto& s = app.state;
+    auto& s = app.state();
     const auto number = [&](const char* key) -> std::optional<double> {
         const auto v = brush->find(key);
         if (v == brush->end() || !v->is_number()) return std::nullopt;

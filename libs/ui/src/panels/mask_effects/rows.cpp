@@ -68,9 +68,9 @@ void command_entry(ZorvaApp& app, kit::Ui& ui, std::string_view english, float w
 }
 
 std::size_t masks_of_active(const ZorvaApp& app) {
-    const auto photo = app.session.active();
+    const auto photo = app.session().active();
     if (!photo) return 0;
-    const auto doc = engine::DevelopReads{app.session}.develop_of(*photo);
+    const auto doc = engine::DevelopReads{app.session()}.develop_of(*photo);
     return doc ? doc->handle()->masks.size() : 0;
 }
 
@@ -79,7 +79,7 @@ std::size_t masks_of_active(const ZorvaApp& app) {
 void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const std::optional<std::string> current = fx::matching_effect(app.session, mask.adjust);
+    const std::optional<std::string> current = fx::matching_effect(app.session(), mask.adjust);
     const std::string face = current ? display_name(*current) : std::string(i18n::tr("Custom"));
     const kit::TextLayout font{.size = 12, .family = theme::PROPORTIONAL};
     kit::FrameStyle style;
@@ -118,7 +118,7 @@ void effect_row(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask) {
 void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view name, bool favorite) {
     kit::Context& ctx = ui.ctx();
     const std::string all = std::string(i18n::tr("Apply to All Masks"));
-    const bool selected = app.session.library.view.selection.size() > 1;
+    const bool selected = app.session().library.view.selection.size() > 1;
     const std::string on_selected = fmt::format(
         fmt::runtime(APPLY_SELECTED[static_cast<std::size_t>(i18n::language())]), mask.name);
     const std::string_view fav = favorite ? "Remove from Favorites" : "Add to Favorites";
@@ -146,7 +146,7 @@ void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view
     widgets::menu_separator(ui);
     command_entry(app, ui, "Update with Current Settings", width, "mask.updateEffect", {{"name", preset}, {"id", mask.id}});
     if (entry(ui, std::string(i18n::tr("Rename…")), width)) {
-        dialogs::prompt(app.state, "Rename Effect Preset", "Preset name", preset, "mask.renameEffect",
+        dialogs::prompt(app.state(), "Rename Effect Preset", "Preset name", preset, "mask.renameEffect",
                         json{{"name", preset}}, "to");
         kit::close_current_menu();
     }
@@ -155,14 +155,14 @@ void row_menu(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, std::string_view
     widgets::menu_button(ui, i18n::tr("Move to Group"), [&](kit::Ui& sub) { group_menu(app, sub, {preset}); });
     widgets::menu_separator(ui);
     if (entry(ui, std::string(i18n::tr("Delete…")), width)) {
-        app.state.dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{preset}});
+        app.state().dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{preset}});
         kit::close_current_menu();
     }
 }
 
 void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& names) {
     std::vector<std::string> groups;
-    for (const fx::MenuGroup& g : fx::menu_order(app.session.library.prefs.mask_effects))
+    for (const fx::MenuGroup& g : fx::menu_order(app.session().library.prefs.mask_effects))
         if (!g.name.empty()) groups.push_back(g.name);
     float width = entries_width({i18n::tr("None"), i18n::tr("New Group…")});
     for (const auto& g : groups) width = std::max(width, kit::Galley::layout(g).size().x + 24);
@@ -175,7 +175,7 @@ void group_menu(ZorvaApp& app, kit::Ui& ui, const std::vector<std::string>& name
     if (entry(ui, std::string(i18n::tr("None")), width)) move_to("");
     widgets::menu_separator(ui);
     if (entry(ui, std::string(i18n::tr("New Group…")), width)) {
-        dialogs::prompt(app.state, "New Effect Group", "Group name", "", "mask.setEffectGroup", json{{"names", names}},
+        dialogs::prompt(app.state(), "New Effect Group", "Group name", "", "mask.setEffectGroup", json{{"names", names}},
                         "group");
         kit::close_current_menu();
     }

@@ -38,7 +38,7 @@ bool save_holds(const std::vector<std::string>& keys, std::string_view key) {
 // The groups a preset can be put in, in menu order; "" stands for none.
 std::vector<std::string> save_group_choices(const ZorvaApp& app) {
     std::vector<std::string> out;
-    for (const fx::MenuGroup& g : fx::menu_order(app.session.library.prefs.mask_effects)) out.push_back(g.name);
+    for (const fx::MenuGroup& g : fx::menu_order(app.session().library.prefs.mask_effects)) out.push_back(g.name);
     return out;
 }
 
@@ -110,10 +110,10 @@ void save_quick_buttons(kit::Ui& ui, std::vector<std::string>& fields, const std
 }  // namespace
 
 std::vector<std::string> selected_mask_changes(const ZorvaApp& app) {
-    const auto photo = app.session.active();
-    const auto id = app.session.library.active_mask;
+    const auto photo = app.session().active();
+    const auto id = app.session().library.active_mask;
     if (!photo || !id) return {};
-    const auto doc = engine::DevelopReads{app.session}.develop_of(*photo);
+    const auto doc = engine::DevelopReads{app.session()}.develop_of(*photo);
     if (!doc) return {};
     for (const auto& mask : (*doc)->masks)
         if (mask.id == *id) return fx::changed_fields(mask.adjust);
@@ -173,7 +173,7 @@ std::expected<json, std::string> save_confirm(ZorvaApp& app, std::string_view na
     json params{{"name", trimmed}, {"group", base::trim_white(group)}, {"amount", amount}};
     params["fields"] = all ? json("all") : json(keys);
     if (brush) {
-        const auto& s = app.state;
+        const auto& s = app.state();
         // The density is the engine's to fill in.
         params["brush"] = {{"size", s.brush_size}, {"feather", s.brush_feather}, {"flow", s.brush_flow},
                            {"auto_mask", s.brush_auto_mask}};

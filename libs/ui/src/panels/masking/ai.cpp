@@ -43,7 +43,7 @@ std::pair<std::string_view, json> ai_command(std::string_view kind, std::string_
 std::expected<json, CommandError> run_object(ZorvaApp& app, std::string_view op) {
     auto [id, params] = ai_command("object", op, {});
     auto answer = app.run_typed(id, std::move(params));
-    if (answer) app.state.tool = "object";
+    if (answer) app.state().tool = "object";
     return answer;
 }
 
@@ -55,8 +55,8 @@ void offer(ZorvaApp& app, std::string_view kind, std::string_view op) {
 
 ModelFacts model_facts(const ZorvaApp& app) {
     ModelFacts facts;
-    facts.remote = app.session.segmenter.remote_endpoint().has_value();
-    facts.folder = app.session.segmenter.model_dir.has_value();
+    facts.remote = app.session().segmenter.remote_endpoint().has_value();
+    facts.folder = app.session().segmenter.model_dir.has_value();
     facts.installed = dialogs::sam_state(app).installed;
     return facts;
 }
@@ -76,7 +76,7 @@ void start_object(ZorvaApp& app, kit::Context&, std::string_view op) {
 
 void start_describe(ZorvaApp& app, std::string_view op) {
     if (model_missing(model_facts(app))) return offer(app, "prompt", op);
-    app.state.runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
+    app.state().runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
 }
 
 std::string_view describe_hint(std::string_view op) {
@@ -86,7 +86,7 @@ std::string_view describe_hint(std::string_view op) {
 }
 
 void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
-    auto& pending = app.state.runtime.mask_describe;
+    auto& pending = app.state().runtime.mask_describe;
     if (!pending || (pending->op == NEW_MASK) != for_new) return;
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
@@ -134,7 +134,7 @@ void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
     auto [id, params] = ai_command("prompt", op, text);
     const auto answer = app.run_typed(id, std::move(params));
     if (answer) {
-        app.state.runtime.mask_describe.reset();
+        app.state().runtime.mask_describe.reset();
     } else if (answer.error().needs_model(command_error::SEGMENTATION_MODEL)) {
         offer(app, "prompt", op);
     } else {
@@ -144,7 +144,7 @@ void describe_field(ZorvaApp& app, kit::Ui& ui, bool for_new) {
 
 std::expected<json, std::string> begin_ai(ZorvaApp& app, std::string_view kind, std::string_view op) {
     if (kind != "object") {
-        app.state.runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
+        app.state().runtime.mask_describe = state::PendingDescribe{std::string(op), {}};
         return json(nullptr);
     }
     auto answer = run_object(app, op);

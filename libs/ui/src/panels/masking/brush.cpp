@@ -50,7 +50,7 @@ std::string samples_text(std::uint64_t n) {
 
 void brush_options(ZorvaApp& app, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state;
+    auto& s = app.state();
     ui.horizontal([&](kit::Ui& row) {
         masking_label(row, i18n::tr("Brush"), 13, true, t.text);
         if (widgets::text_button(row, "brushAdd", "Add", !s.brush_erase).clicked()) s.brush_erase = false;
@@ -67,7 +67,7 @@ void brush_options(ZorvaApp& app, kit::Ui& ui) {
 
 void color_samples_row(ZorvaApp& app, kit::Ui& ui, std::size_t component, std::size_t samples) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state;
+    auto& s = app.state();
     ui.horizontal([&](kit::Ui& row) {
         masking_label(row, samples_text(samples), 11.5f, false, t.text_weak);
         const std::string key = fmt::format("colorPick{}", component);

@@ -85,7 +85,7 @@ void send_update(ZorvaApp& app, std::size_t i, json shape) {
 // The rename field of component `i`; ends on Escape (nothing sent) or when it loses focus.
 void rename_field(ZorvaApp& app, kit::Ui& row, std::uint32_t id, std::size_t i, const ds::MaskComponent& c) {
     kit::Context& ctx = row.ctx();
-    auto& renaming = app.state.renaming_component;
+    auto& renaming = app.state().renaming_component;
     const std::string key = fmt::format("componentRename:{}", i);
     text_field::TextField field{.key = key, .text = &std::get<2>(*renaming)};
     field.desired_width = std::max(row.available_width() - 30, 0.0f);
@@ -108,7 +108,7 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
                    const ds::MaskComponent& c, kit::Color32 icon_colour) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& renaming = app.state.renaming_component;
+    const auto& renaming = app.state().renaming_component;
     const bool editing = renaming && std::get<0>(*renaming) == id && std::get<1>(*renaming) == i;
     ui.horizontal([&](kit::Ui& row) {
         const Rect icon = row.allocate_space({16, 16});
@@ -127,8 +127,8 @@ void component_row(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, std::size_t i, 
         if (g.elided()) row.on_hover_text(r, label);
         const std::string name = component_name(c);
         if (r.double_clicked()) {
-            app.state.renaming_component = state::RenamingComponent{id, i, name};
-            app.state.runtime.library.renaming_component_photo = app.session.active().transform([](auto p) { return p.value; });
+            app.state().renaming_component = state::RenamingComponent{id, i, name};
+            app.state().runtime.library.renaming_component_photo = app.session().active().transform([](auto p) { return p.value; });
         }
         row.context_menu(r, [&](kit::Ui& menu) { component_row_menu(app, menu, id, i, name, count); });
         const kit::Response more = widgets::text_button(row, fmt::format("componentMenu{}", i), "…", false);
@@ -199,7 +199,7 @@ void luminance_controls(ZorvaApp& app, kit::Ui& ui, std::size_t i, const ds::Lum
     const sliders::ToolSlider smooth = sliders::luminance_smoothness(i, shape.lo, shape.hi);
     const double shown = std::clamp((shape.lo_feather + shape.hi_feather) * 100, 0.0, 100.0);
     sliders::apply(app, smooth, widgets::slider(ui, smooth.spec, true, std::nullopt, shown));
-    auto& s = app.state;
+    auto& s = app.state();
     if (const auto on = widgets::check_box(ui, fmt::format("check:lumMap{}", i), "Show Luminance Map",
                                            s.mask_overlay && s.mask_overlay_mode == MAP_MODE))
         switch_luminance_map(s, *on);
@@ -277,9 +277,9 @@ void switch_luminance_map(state::UiState& s, bool on) {
 void components(ZorvaApp& app, kit::Ui& ui, std::uint32_t id, bool invert, std::span<const ds::MaskComponent> list,
                 kit::Color32 icon_colour) {
     // A rename read at start, or begun on another photo, would land on the wrong component.
-    auto& renaming = app.state.renaming_component;
-    const auto photo = app.session.active().transform([](auto p) { return p.value; });
-    if (renaming && (!photo || app.state.runtime.library.renaming_component_photo != photo)) renaming.reset();
+    auto& renaming = app.state().renaming_component;
+    const auto photo = app.session().active().transform([](auto p) { return p.value; });
+    if (renaming && (!photo || app.state().runtime.library.renaming_component_photo != photo)) renaming.reset();
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ds::MaskComponent& c = list[i];
         ui.push_id(fmt::format("component{}", i), [&](kit::Ui& body) {

@@ -40,14 +40,14 @@ constexpr float HEADER_BUTTON = 24;
 // "Show all overlays", with its shortcut when one is bound.
 std::string overlay_all_hover(const ZorvaApp& app) {
     std::string text(i18n::tr("Show all overlays"));
-    if (const auto shortcut = shortcuts::shortcut_of(app.state.settings.keymap, "view.maskOverlayAll"))
+    if (const auto shortcut = shortcuts::shortcut_of(app.state().settings.keymap, "view.maskOverlayAll"))
         text += fmt::format(" ({})", widgets::shortcut_text(*shortcut, i18n::platform::MAC));
     return text;
 }
 
 void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state;
+    auto& s = app.state();
     const Rect row = ui.allocate_space({ui.available_width(), HEADER_BUTTON});
     const kit::Galley title = kit::Galley::layout(i18n::tr("Masks"), {.size = 13, .family = theme::SEMIBOLD_FAMILY});
     ui.painter().galley({row.min.x, row.center().y - title.size().y / 2}, title, t.text_dim);
@@ -82,7 +82,7 @@ void header(ZorvaApp& app, kit::Ui& ui, bool has_masks) {
 
 void rename_row(ZorvaApp& app, kit::Ui& ui, const Mask& mask) {
     kit::Context& ctx = ui.ctx();
-    auto& renaming = app.state.runtime.library.renaming_mask;
+    auto& renaming = app.state().runtime.library.renaming_mask;
     const std::string key = fmt::format("maskRename:{}", mask.id);
     text_field::TextField field{.key = key, .text = &renaming->text};
     field.desired_width = std::numeric_limits<float>::infinity();
@@ -135,8 +135,8 @@ void mask_row(ZorvaApp& app, kit::Ui& ui, kit::Id photo_id, const Mask& mask, st
     }
     if (row.clicked()) (void)app.run_for_user("mask.select", {{"id", mask.id}});
     if (row.double_clicked())
-        app.state.runtime.library.renaming_mask =
-            state::RenamingMask{app.session.active().value_or(catalog::model::PhotoId{0}).value, mask.id, mask.name};
+        app.state().runtime.library.renaming_mask =
+            state::RenamingMask{app.session().active().value_or(catalog::model::PhotoId{0}).value, mask.id, mask.name};
     ui.context_menu(row, [&](kit::Ui& menu) { mask_menu(app, menu, mask.id, mask.name, mask.visible, index, count); });
 }
 
@@ -176,14 +176,14 @@ Icon kind_icon(std::string_view kind) {
 void mask_list(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo, const develop::settings::DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     header(app, ui, !doc.masks.empty());
-    auto& renaming = app.state.runtime.library.renaming_mask;
+    auto& renaming = app.state().runtime.library.renaming_mask;
     // Mask ids restart on every photo: a rename begun on another photo ends without a word.
     if (renaming && renaming->photo != photo.value) renaming.reset();
     if (doc.masks.empty()) {
         ui.label(i18n::tr("No masks yet. Choose a mask type above."), t.text_weak);
         return;
     }
-    const auto selected = app.session.library.active_mask;
+    const auto selected = app.session().library.active_mask;
     const kit::Id photo_id = ui.id().with("masks").with(photo.value);
     for (std::size_t i = 0; i < doc.masks.size(); ++i) {
         const Mask& mask = doc.masks[i];

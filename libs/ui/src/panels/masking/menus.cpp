@@ -71,7 +71,7 @@ constexpr std::array<ComponentKind, 8> COMPONENT_KINDS{{
 void add_component(ZorvaApp& app, std::string_view op, std::string_view kind) {
     const auto added = app.run_for_user("mask.addComponent", {{"op", op}, {"kind", kind}});
     if (!added) return;
-    if (kind == "linear" || kind == "radial") app.state.tool = std::string(kind);
+    if (kind == "linear" || kind == "radial") app.state().tool = std::string(kind);
     detail::mark_fresh_gradient(app);
 }
 
@@ -134,8 +134,8 @@ void mask_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::string_view 
         widgets::menu_separator(menu);
     }
     if (entry(menu, rename, width)) {
-        if (const auto photo = app.session.active())
-            app.state.runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
+        if (const auto photo = app.session().active())
+            app.state().runtime.library.renaming_mask = state::RenamingMask{photo->value, id, std::string(name)};
         kit::close_current_menu();
     }
     if (entry(menu, remove, width)) run_and_close(app, "mask.delete", {{"id", id}});
@@ -201,8 +201,8 @@ void component_row_menu(ZorvaApp& app, kit::Ui& menu, std::uint32_t id, std::siz
     widgets::menu_button(menu, i18n::tr("Subtract"), [&](kit::Ui& sub) { component_menu(app, sub, "subtract"); });
     widgets::menu_separator(menu);
     if (entry(menu, rename, width)) {
-        app.state.renaming_component = state::RenamingComponent{id, index, std::string(name)};
-        app.state.runtime.library.renaming_component_photo = app.session.active().transform([](auto p) { return p.value; });
+        app.state().renaming_component = state::RenamingComponent{id, index, std::string(name)};
+        app.state().runtime.library.renaming_component_photo = app.session().active().transform([](auto p) { return p.value; });
         kit::close_current_menu();
     }
     if (entry(menu, remove, width)) run_and_close(app, "mask.component", action("delete"));

@@ -94,7 +94,7 @@ void tile_grid(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
 
 void download_line(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& t) {
     const auto download = model_download(app);
-    if (!download || app.state.dialog) return;
+    if (!download || app.state().dialog) return;
     ui.add_space(4);
     ui.horizontal([&](kit::Ui& row) {
         const float width = std::max(row.available_width() - 70, 1.0f);
@@ -138,11 +138,11 @@ void new_mask(ZorvaApp& app, kit::Context& ctx, std::string_view kind) {
         start_describe(app, "new");
     } else if (kind == "linear" || kind == "radial") {
         // The tool first: the loupe shows the gradient's handles even when the mask fails.
-        app.state.tool = std::string(kind);
+        app.state().tool = std::string(kind);
         if (app.run_for_user("mask.add", {{"kind", kind}})) detail::mark_fresh_gradient(app);
     } else if (kind == "colorRange") {
         (void)app.run_for_user("mask.add", {{"kind", kind}});
-        app.state.tool = std::string(kind);
+        app.state().tool = std::string(kind);
         app.toast_for(right::key_text(i18n::tr("Click the photo to pick a colour · ⇧-click adds more")),
                       COLOR_HINT_SECONDS);
     } else {
@@ -154,7 +154,7 @@ AiActivity ai_activity(const ZorvaApp& app) {
     // The segmenter runs no background work in this build: only the scheduled detail pass of
     // the UI shows.
     AiActivity a;
-    a.detail = app.state.runtime.library.pending_refine.has_value();
+    a.detail = app.state().runtime.library.pending_refine.has_value();
     return a;
 }
 

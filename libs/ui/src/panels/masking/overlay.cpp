@@ -80,7 +80,7 @@ void mode_row(ZorvaApp& app, kit::Ui& ui, const OverlayMode& current) {
 void swatch_row(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto current = app.state.mask_overlay_color;
+    const auto current = app.state().mask_overlay_color;
     ui.horizontal([&](kit::Ui& row) {
         for (const auto& rgb : OVERLAY_SWATCHES) {
             const auto [rect, r] = row.allocate_exact_size({18, 18}, kit::Sense::click_only());
@@ -99,7 +99,7 @@ void swatch_row(ZorvaApp& app, kit::Ui& ui) {
 std::string hex6(const std::array<std::uint8_t, 3>& rgb) { return fmt::format("{:02x}{:02x}{:02x}", rgb[0], rgb[1], rgb[2]); }
 
 void overlay_options(ZorvaApp& app, kit::Ui& ui) {
-    auto& s = app.state;
+    auto& s = app.state();
     const OverlayMode& current = mode_of(s.mask_overlay_mode);
     mode_row(app, ui, current);
     const bool colours = colour_mode(current.view);

@@ -79,7 +79,7 @@ void brush_slider(kit::Ui& ui, const ControlSpec& spec, float& stored, float sca
 void brush_section(ZorvaApp& app, kit::Ui& ui) {
     widgets::divider(ui);
     plain_frame(ui, {24, 22, 6, 0}, [&](kit::Ui& body) { brush_options(app, body); });
-    auto& s = app.state;
+    auto& s = app.state();
     plain_frame(ui, {24, 22, 0, 0}, [&](kit::Ui& body) {
         brush_slider(body, BRUSH_SIZE, s.brush_size, BRUSH_SIZE_SCALE);
         brush_slider(body, BRUSH_FEATHER, s.brush_feather, 1);
@@ -107,7 +107,7 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
     // A photo the catalog no longer knows draws as one without masks. The document is shared
     // and immutable: it is held for the frame, the selected mask's strokes are never copied.
     std::shared_ptr<const ds::DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) {
+    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) {
         doc = stored->handle();
     } else {
         doc = std::make_shared<const ds::DevelopSettings>();
@@ -119,13 +119,13 @@ void show(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId photo) {
         body.set_spacing({body.spacing().x, 4});
         mask_list(app, body, photo, *doc);
     });
-    const auto selected = app.session.library.active_mask;
+    const auto selected = app.session().library.active_mask;
     const auto found = std::ranges::find_if(doc->masks, [&](const ds::Mask& m) { return selected == m.id; });
     if (found == doc->masks.end()) return;
     const ds::Mask& mask = *found;
     widgets::divider(ui);
     plain_frame(ui, {24, 22, 8, 8}, [&](kit::Ui& body) { components(app, body, mask.id, mask.invert, mask.components, t.icon); });
-    if (app.state.tool == "brush") brush_section(app, ui);
+    if (app.state().tool == "brush") brush_section(app, ui);
     widgets::divider(ui);
     mask_effects::effect_row(app, ui, mask);
     adjustment_sliders(app, ui, mask);

@@ -213,7 +213,7 @@ BodyOutcome body(kit::Ui& ui, const theme::Tokens& tokens, std::span<const engin
     return out;
 }
 
-void show(ZorvaApp& app) { show_tasks(app, app.session.activity.list()); }
+void show(ZorvaApp& app) { show_tasks(app, app.session().activity.list()); }
 
 void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
     if (tasks.empty()) {
@@ -248,7 +248,7 @@ void show_tasks(ZorvaApp& app, std::vector<engine::TaskInfo> tasks) {
     ImGui::Dummy({std::max(1.0f, area.min_rect().width()), std::max(1.0f, area.min_rect().height())});
     ImGui::End();
     ImGui::PopStyleVar(2);
-    if (outcome.cancel) (void)app.session.execute("activity.cancel", nlohmann::json{{"id", *outcome.cancel}});
+    if (outcome.cancel) (void)app.session().execute("activity.cancel", nlohmann::json{{"id", *outcome.cancel}});
     if (outcome.toggle) app.activity_expanded = !app.activity_expanded;
 }
 

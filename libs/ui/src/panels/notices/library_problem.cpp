@@ -82,7 +82,7 @@ void act(ZorvaApp& app, Action action) {
             import_pending(app, std::exchange(app.library_problem->pending_paths, {}));
             break;
         }
-        case Action::quit: app.state.runtime.quit = true; break;
+        case Action::quit: app.state().runtime.quit = true; break;
     }
 }
 

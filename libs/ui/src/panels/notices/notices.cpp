@@ -126,15 +126,15 @@ std::string unsaved_text(i18n::Locale language, std::size_t count, std::string_v
 }
 
 void logic(ZorvaApp& app) {
-    for (auto& warning : engine::LibraryFiles{app.session}.take_library_warnings()) app.notices.push_back(std::move(warning));
-    if (auto& storage = app.session.library.storage)
+    for (auto& warning : engine::LibraryFiles{app.session()}.take_library_warnings()) app.notices.push_back(std::move(warning));
+    if (auto& storage = app.session().library.storage)
         for (const auto& import : std::exchange(storage->interrupted, {}))
             app.notices.push_back(import::interrupted_notice(import));
     if (app.gpu_check && app.pushed_gpu() == true && app.gpu.ready && app.gpu.ready()) {
         app.gpu_check = false;
         const auto reason = app.gpu.unavailable_reason ? app.gpu.unavailable_reason() : std::nullopt;
         if (!app.gpu.available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
-            app.state.settings.gpu)
+            app.state().settings.gpu)
             app.notices.push_back(std::string(tr(
                 "No graphics processor found: Kelvara Zorva renders on the CPU, which is much slower. Details in Help → System Info.")));
     }
@@ -142,7 +142,7 @@ void logic(ZorvaApp& app) {
 
 bool may_close(ZorvaApp& app) {
     if (app.discard) return true;
-    const auto running = app.session.activity.running_cancellable();
+    const auto running = app.session().activity.running_cancellable();
     if (!running.empty()) {
         std::string labels;
         for (const auto& task : running) {
@@ -152,12 +152,12 @@ bool may_close(ZorvaApp& app) {
         app.quit_prompt = QuitPrompt{QuitPrompt::Kind::tasks, tasks_text(i18n::language(), running.size(), labels)};
         return false;
     }
-    if (!engine::LibraryStatus{app.session}.unsaved()) return true;
-    (void)engine::LibraryFiles{app.session}.persist();
-    if (engine::LibraryStatus{app.session}.unsaved())
-        if (auto closed = engine::LibraryFiles{app.session}.close_library(); !closed)
+    if (!engine::LibraryStatus{app.session()}.unsaved()) return true;
+    (void)engine::LibraryFiles{app.session()}.persist();
+    if (engine::LibraryStatus{app.session()}.unsaved())
+        if (auto closed = engine::LibraryFiles{app.session()}.close_library(); !closed)
             base::log::error("zorva_ui", fmt::format("quit: library not saved: {}", closed.error().message()));
-    const auto unsaved = engine::LibraryStatus{app.session}.unsaved();
+    const auto unsaved = engine::LibraryStatus{app.session()}.unsaved();
     if (!unsaved) return true;
     app.quit_prompt =
         QuitPrompt{QuitPrompt::Kind::unsaved, unsaved_text(i18n::language(), unsaved->first, unsaved->second)};
@@ -169,13 +169,13 @@ void answer(ZorvaApp& app, std::string_view button) {
         const auto kind = app.quit_prompt->kind;
         app.quit_prompt.reset();
         if (button == "quitAnyway" && kind == QuitPrompt::Kind::tasks) {
-            (void)app.session.activity.cancel_all();
-            if (may_close(app)) app.state.runtime.quit = true;
+            (void)app.session().activity.cancel_all();
+            if (may_close(app)) app.state().runtime.quit = true;
         } else if (button == "quitAnyway") {
             app.discard = true;
-            app.state.runtime.quit = true;
+            app.state().runtime.quit = true;
         } else if (button == "quitRetry") {
-            if (may_close(app)) app.state.runtime.quit = true;
+            if (may_close(app)) app.state().runtime.quit = true;
         }
         return;
     }

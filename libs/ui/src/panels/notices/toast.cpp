@@ -38,7 +38,7 @@ Colors colors(std::optional<std::uint8_t> label, std::array<std::uint8_t, 3> tex
 }
 
 void show(ZorvaApp& app) {
-    auto& toast = app.state.runtime.toast;
+    auto& toast = app.state().runtime.toast;
     if (!toast) return;
     const double now = app.input_time();
     if (now > toast->until) {

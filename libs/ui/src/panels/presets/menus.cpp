@@ -44,12 +44,12 @@ bool menu_item(kit::Ui& menu, std::string_view label, bool enabled = true) {
 }  // namespace
 
 void more_menu(PanelFrame& f, kit::Ui& menu) {
-    auto& state = f.app.state;
+    auto& state = f.app.state();
     if (const auto on = widgets::check_box(menu, "presetMenu:thumbnails", PRESET_MENU_TEXTS[0], state.preset_thumbs))
         state.preset_thumbs = *on;
     widgets::menu_separator(menu);
     if (menu_item(menu, i18n::tr("Import Presets…"))) (void)f.app.run_for_user("file.importPresets", json::object());
-    const auto& list = f.app.session.library.presets.presets;
+    const auto& list = f.app.session().library.presets.presets;
     const bool any_user = std::ranges::any_of(list, [](const Preset& p) { return !p.builtin; });
     if (menu_item(menu, i18n::tr("Export User Presets…"), any_user))
         (void)f.app.run_for_user("file.exportPresets", json::object());
@@ -69,7 +69,7 @@ void row_menu(PanelFrame& f, kit::Ui& menu, const Preset& preset) {
             app.toast_for(r.error().message, toast::SHORT_SECONDS);
     }
     if (menu_item(menu, i18n::tr("Rename…")))
-        dialogs::prompt(app.state, std::string(PRESET_PROMPTS[0]), std::string(PRESET_PROMPTS[1]), preset.name,
+        dialogs::prompt(app.state(), std::string(PRESET_PROMPTS[0]), std::string(PRESET_PROMPTS[1]), preset.name,
                         "preset.rename", id, "name");
     widgets::menu_button(menu, i18n::tr("Move to Group"), [&](kit::Ui& sub) {
         for (const Group& g : *f.groups) {
@@ -77,7 +77,7 @@ void row_menu(PanelFrame& f, kit::Ui& menu, const Preset& preset) {
             if (menu_item(sub, g.name)) (void)app.run_for_user("preset.move", {{"id", preset.id}, {"group", g.name}});
         }
         if (menu_item(sub, i18n::tr("New Group…")))
-            dialogs::prompt(app.state, std::string(PRESET_PROMPTS[2]), std::string(PRESET_PROMPTS[3]), "",
+            dialogs::prompt(app.state(), std::string(PRESET_PROMPTS[2]), std::string(PRESET_PROMPTS[3]), "",
                             "preset.move", id, "group");
     });
     widgets::menu_separator(menu);

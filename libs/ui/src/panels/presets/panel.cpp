@@ -65,7 +65,7 @@ void header(PanelFrame& f, kit::Ui& ui) {
         if (widgets::icon_button(at, "presetCreate", icons::Icon::Plus, false, f.active.has_value(), "Create Preset…",
                                  28, 28)
                 .clicked())
-            f.app.state.dialog = state::Dialog::create_preset();
+            f.app.state().dialog = state::Dialog::create_preset();
         const kit::Response more =
             widgets::icon_button(at, "presetMore", icons::Icon::More, false, true, "More preset options", 28, 28);
         const kit::Id popup = more.id.with("presetMoreMenu");
@@ -78,7 +78,7 @@ void amount_slider(PanelFrame& f, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const AppliedPreset* record = ctx.get_temp<AppliedPreset>(amount_id());
     if (!record) return;
-    if (!record->is_current(f.app.session)) {
+    if (!record->is_current(f.app.session())) {
         ctx.remove_temp(amount_id());
         return;
     }
@@ -122,7 +122,7 @@ void row(PanelFrame& f, kit::Ui& ui, const Preset& p, float height) {
         f.hover_set = true;
     }
     if (response.clicked() && f.app.run_for_user("preset.apply", {{"id", p.id}, {"amount", 100}})) {
-        ctx.insert_temp(amount_id(), AppliedPreset::make(f.app.session, p.id, 100));
+        ctx.insert_temp(amount_id(), AppliedPreset::make(f.app.session(), p.id, 100));
         ctx.remove_temp(preset_hover_id());
         f.app.toast_for(i18n::preset_caption(name), toast::SHORT_SECONDS);
     }
@@ -149,7 +149,7 @@ void group(PanelFrame& f, kit::Ui& ui, const Group& g) {
         }
     });
     if (!open) return;
-    const auto& list = f.app.session.library.presets.presets;
+    const auto& list = f.app.session().library.presets.presets;
     const float height = f.thumbs ? 54.0f : 26.0f;
     const kit::Rect clip = ui.painter().clip_rect();
     const auto [first, last] = rows_near_view(clip.min.y, clip.max.y, ui.cursor().y, height, g.indexes.size());
@@ -173,7 +173,7 @@ std::shared_ptr<const std::vector<Group>> groups_of(kit::Context& ctx, const eng
 void reapply(ZorvaApp& app, kit::Context& ctx, const std::string& id, double amount) {
     if (!app.run_for_user("edit.undo", json::object())) return;
     if (app.run_for_user("preset.apply", {{"id", id}, {"amount", amount}})) {
-        ctx.insert_temp(amount_id(), AppliedPreset::make(app.session, id, amount));
+        ctx.insert_temp(amount_id(), AppliedPreset::make(app.session(), id, amount));
         return;
     }
     (void)app.run_for_user("edit.redo", json::object());
@@ -184,13 +184,13 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     PanelFrame f{app, t};
-    f.active = app.session.active();
-    f.thumbs = app.state.preset_thumbs && f.active;
+    f.active = app.session().active();
+    f.thumbs = app.state().preset_thumbs && f.active;
     std::shared_ptr<const DevelopSettings> held;
     if (f.active)
-        if (auto own = engine::DevelopReads{app.session}.develop_of(*f.active)) held = own->handle();
+        if (auto own = engine::DevelopReads{app.session()}.develop_of(*f.active)) held = own->handle();
     if (held) f.source = held.get();
-    f.groups = groups_of(ctx, app.session.library.presets);
+    f.groups = groups_of(ctx, app.session().library.presets);
 
     ui.frame({.margin = kit::Margin{}, .rounding = 0, .fill = t.panel, .stroke = {1, t.divider}}, [&](kit::Ui& inner) {
         inner.set_spacing({inner.spacing().x, 0});

@@ -27,9 +27,9 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     const kit::Vec2 area = ui.available_size();
     const float width = std::clamp(area.x - 80, 640.0f, 1180.0f);
     const float height = std::clamp(area.y - 190, 280.0f, 780.0f);
-    state::PrintView view = std::exchange(app.state.runtime.print_view, {});
-    const PrintSettings settings = app.session.print_settings;
-    auto targets = app.session.targets(nlohmann::json::object());
+    state::PrintView view = std::exchange(app.state().runtime.print_view, {});
+    const PrintSettings settings = app.session().print_settings;
+    auto targets = app.session().targets(nlohmann::json::object());
     const std::vector<catalog::model::PhotoId> photos = targets ? std::move(*targets) : std::vector<catalog::model::PhotoId>{};
     const std::uint64_t pages = settings.layout.page_count(photos.size());
     view.page = pages == 0 ? 0 : std::min<std::uint64_t>(view.page, pages - 1);
@@ -57,7 +57,7 @@ void body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             preview(app, right, tokens, view, settings, photos, pages);
         });
     });
-    app.state.runtime.print_view = std::move(view);
+    app.state().runtime.print_view = std::move(view);
 }
 
 }  // namespace zorva::ui::panels::print_view

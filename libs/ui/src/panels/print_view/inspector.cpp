@@ -66,7 +66,7 @@ void inspector(ZorvaApp& app, kit::Ui& ui, state::PrintView& view, const PrintSe
                 send(app, "print.cell.stack", {{"id", id}, {"order", ORDER_NAMES[k]}});
         if (custom) {
             if (widgets::text_button(row, "printCellPhoto", "Use Active Photo", false).clicked()) {
-                const auto active = app.session.active();
+                const auto active = app.session().active();
                 send(app, "print.cell.photo", {{"id", id}, {"photo", active ? json(active->value) : json()}});
             }
             if (cell->photo && widgets::text_button(row, "printCellPhotoClear", "Clear Photo", false).clicked())

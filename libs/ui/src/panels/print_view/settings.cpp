@@ -85,7 +85,7 @@ void templates(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::P
             parts::run_or_toast(app, "print.template.save", {{"name", view.template_name}});
     });
     std::vector<std::string> names;
-    for (const auto& t : app.session.library.prefs.print_templates) names.push_back(t.name);
+    for (const auto& t : app.session().library.prefs.print_templates) names.push_back(t.name);
     const float buttons = text_button_width("Delete") + text_button_width("Apply");
     for (std::size_t i = 0; i < names.size(); ++i) {
         ui.horizontal([&](kit::Ui& line) {

@@ -116,12 +116,12 @@ struct Frame {
 void cell_thumbnail(Frame& f, kit::Painter& painter, std::string_view id,
                     const std::function<const DevelopSettings&()>& settings, kit::Rect thumb) {
     const render::Tex* tex = nullptr;
-    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.renderer.variant_ready(it->second);
+    if (const auto it = f.thumbs.keys.find(id); it != f.thumbs.keys.end()) tex = f.app.renderer().variant_ready(it->second);
     if (!tex) {
-        auto job = engine::RenderJobs{f.app.session}.variant(f.photo, settings(), THUMB_SIZE);
+        auto job = engine::RenderJobs{f.app.session()}.variant(f.photo, settings(), THUMB_SIZE);
         if (!job) return;
         f.thumbs.keys.insert_or_assign(std::string(id), job->key);
-        tex = f.app.renderer.variant(std::move(*job));
+        tex = f.app.renderer().variant(std::move(*job));
     }
     if (tex) draw_filling(painter, *tex, thumb);
 }
@@ -156,7 +156,7 @@ void cell(Frame& f, kit::Ui& ui, const BrowserGroup& group, const Entry& e, kit:
     const kit::Galley label = widgets::one_line(shown, {.size = 12}, c - 2);
     text_centred_at(painter, label, thumb.min.x + 2, thumb.max.y + 12, label_colour);
 
-    const auto& favs = f.app.session.library.profile_favorites;
+    const auto& favs = f.app.session().library.profile_favorites;
     const bool favorite = std::ranges::find(favs, e.id) != favs.end();
     const kit::Rect star = star_square(thumb.min, c);
     const std::optional<kit::Pos2> pointer = ctx.input().pointer();
@@ -265,7 +265,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
     std::shared_ptr<const DevelopSettings> held;
-    if (auto own = engine::DevelopReads{app.session}.develop_of(photo)) held = own->handle();
+    if (auto own = engine::DevelopReads{app.session()}.develop_of(photo)) held = own->handle();
     if (!held) held = std::make_shared<const DevelopSettings>();
     const DevelopSettings& doc = *held;
     const kit::Rect area = ui.max_rect().intersect(ui.painter().clip_rect());
@@ -279,7 +279,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                         if (widgets::icon_button(at, "profilesBack", icons::Icon::ChevronLeft, false, true,
                                                  "Back to Edit", 28, 28)
                                 .clicked())
-                            app.state.right = state::RightPanel::Edit;
+                            app.state().right = state::RightPanel::Edit;
                     });
         text_centred_at(ui.painter(), kit::Galley::layout(i18n::tr("Profiles"), {.size = 15, .family = theme::SEMIBOLD_FAMILY}),
                 row.min.x + 46, row.center().y + 2, t.text);
@@ -289,7 +289,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         const kit::Rect row = ui.allocate_space({ui.available_width(), 34});
         text_centred_at(ui.painter(), kit::Galley::layout(i18n::tr("Profile"), {.size = 13}), row.min.x + 24, row.center().y,
                 t.text_weak);
-        const auto info = engine::Profiles{app.session}.info(doc.profile.id);
+        const auto info = engine::Profiles{app.session()}.info(doc.profile.id);
         const std::string_view name = info ? i18n::profile_label(doc.profile.id, info->first) : "Color";
         text_centred_at(ui.painter(), widgets::one_line(name, {.size = 14}, row.width() - 108), row.min.x + 84, row.center().y,
                 t.text_dim);
@@ -301,11 +301,11 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     widgets::divider(ui);
 
     ThumbKeys& thumbs = ctx.get_temp_mut_or(kit::Id::of("profile-thumb-keys"), ThumbKeys{});
-    catalog::PhotoPtr record = app.session.library.catalog.photo(photo);
-    if (thumbs.record != record || thumbs.luts != app.session.library.luts)
-        thumbs = ThumbKeys{std::move(record), app.session.library.luts, {}};
+    catalog::PhotoPtr record = app.session().library.catalog.photo(photo);
+    if (thumbs.record != record || thumbs.luts != app.session().library.luts)
+        thumbs = ThumbKeys{std::move(record), app.session().library.luts, {}};
     Frame f{app, photo, doc, t, thumbs};
-    for (const BrowserGroup& g : browser_groups(app.session)) group_block(f, ui, g);
+    for (const BrowserGroup& g : browser_groups(app.session())) group_block(f, ui, g);
     ui.add_space(30);
 
     // The preview stays while the pointer crosses gaps, headers and stars, and ends outside.
@@ -314,7 +314,7 @@ void show(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         ctx.remove_temp(last_hover_id());
     } else if (!f.hover_set) {
         if (const LastHover* last = ctx.get_temp<LastHover>(last_hover_id()); last && last->photo == photo) {
-            if (const auto info = engine::Profiles{app.session}.info(last->profile)) {
+            if (const auto info = engine::Profiles{app.session()}.info(last->profile)) {
                 app.loupe().hover_preview_next =
                     HoverPreview::of(with_profile_id(doc, last->profile),
                                      i18n::profile_caption(i18n::profile_label(last->profile, info->first)));

@@ -144,7 +144,7 @@ void angle_field(ZorvaApp& app, kit::Ui& f, const DevelopSettings& doc, const wi
 }
 
 void straighten_block(ZorvaApp& app, kit::Ui& f) {
-    auto& tool = app.state.tool;
+    auto& tool = app.state().tool;
     f.horizontal([&](kit::Ui& row) {
         const kit::Response r = widgets::text_button(row, "straightenTool", "Straighten Tool", tool == STRAIGHTEN_TOOL);
         row.on_hover_text(r, i18n::tr("Drag along the horizon; double-click for Auto"));
@@ -157,10 +157,10 @@ void overlay_block(ZorvaApp& app, kit::Ui& f) {
     const theme::Tokens t = theme::tokens(f.ctx());
     f.label(i18n::tr("Overlay"), t.text_dim);
     f.add_space(4);
-    const auto current = static_cast<std::size_t>(app.state.crop_overlay);
+    const auto current = static_cast<std::size_t>(app.state().crop_overlay);
     if (const auto picked = widgets::segmented(f, "cropOverlay", OVERLAYS, current, 4))
-        app.state.crop_overlay = static_cast<CropOverlay>(*picked);
-    if (app.state.crop_overlay == CropOverlay::Triangle || app.state.crop_overlay == CropOverlay::Spiral)
+        app.state().crop_overlay = static_cast<CropOverlay>(*picked);
+    if (app.state().crop_overlay == CropOverlay::Triangle || app.state().crop_overlay == CropOverlay::Spiral)
         if (widgets::text_button(f, "cropOverlayOrient", key_text(i18n::tr("Flip Overlay (⇧O)")), false).clicked())
             crop_run(app, "view.cropOverlayOrientation");
 }
@@ -168,7 +168,7 @@ void overlay_block(ZorvaApp& app, kit::Ui& f) {
 void upright_block(ZorvaApp& app, kit::Ui& f, const DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(f.ctx());
     const auto& geometry = doc.geometry;
-    auto& tool = app.state.tool;
+    auto& tool = app.state().tool;
     f.label(i18n::tr("Upright"), t.text_dim);
     f.add_space(4);
     const auto mode = static_cast<std::size_t>(geometry.upright);
@@ -220,9 +220,9 @@ void develop_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, cons
 
 void crop(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
     std::shared_ptr<const DevelopSettings> doc;
-    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) doc = stored->handle();
+    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) doc = stored->handle();
     if (!doc) doc = std::make_shared<const DevelopSettings>();
-    const catalog::model::Photo* record = app.session.library.catalog.find_photo(photo);
+    const catalog::model::Photo* record = app.session().library.catalog.find_photo(photo);
     content_frame(ui, [&](kit::Ui& f) { first_block(app, f, *doc, record); });
     if (const widgets::ControlSpec* angle = develop::controls::find("crop.angle")) {
         const widgets::SliderOut out = widgets::slider(ui, *angle, true, "Straighten", doc->crop.geometry.angle);

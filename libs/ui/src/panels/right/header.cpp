@@ -52,7 +52,7 @@ bool fold_title(ZorvaApp& app, kit::Ui& ui, std::string_view key, const kit::Res
                 std::string_view title) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const auto& folded = app.state.folded_sections;
+    const auto& folded = app.state().folded_sections;
     const bool open = std::find(folded.begin(), folded.end(), key) == folded.end();
     const std::string_view shown = i18n::tr(title);
     widgets::announce_selected(ctx, response, shown, open);
@@ -63,7 +63,7 @@ bool fold_title(ZorvaApp& app, kit::Ui& ui, std::string_view key, const kit::Res
     row_title(ui, rect, shown, t.text_strong);
     const kit::Rect chevron = kit::Rect::from_center_size({rect.max.x - 30, rect.center().y + 2}, {14, 14});
     icons::paint_with(p, chevron, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight, t.icon);
-    if (response.clicked() || response.activated()) app.state.toggle_folded(key);
+    if (response.clicked() || response.activated()) app.state().toggle_folded(key);
     return open;
 }
 

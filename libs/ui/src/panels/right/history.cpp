@@ -49,7 +49,7 @@ void activity(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo, co
         return;
     }
     const std::size_t at = photo.history_index().value_or(photo.history.size() - 1);
-    const auto& presets = app.session.library.presets.presets;
+    const auto& presets = app.session().library.presets.presets;
     for (std::size_t i = photo.history.size(); i-- > 0;) {
         const auto& step = photo.history[i];
         // Keyed by the step rather than by its place: a newer step coming above leaves this row

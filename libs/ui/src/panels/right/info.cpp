@@ -87,7 +87,7 @@ void fields(ZorvaApp& app, kit::Ui& ui, const Meta& meta, const std::array<Field
 }
 
 void label_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Photo& photo) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     ui.horizontal([&](kit::Ui& row) {
         row.set_spacing({0, 0});
         for (const auto& dot : LABEL_DOTS) {
@@ -115,7 +115,7 @@ void summary(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Phot
         ui.add_space(6);
     }
     if (photo.copy_name) {
-        const Photo* original = photo.copy_of ? app.session.library.catalog.find_photo(*photo.copy_of) : nullptr;
+        const Photo* original = photo.copy_of ? app.session().library.catalog.find_photo(*photo.copy_of) : nullptr;
         const std::string original_name = original ? original->file_name : std::string(i18n::tr(ROW_TEXTS[4]));
         info_parts::sized_label(ui, info_text::virtual_copy_line(*photo.copy_name, original_name), 0, tokens.text, false);
     }
@@ -179,7 +179,7 @@ void metadata(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const Pho
 
 void info(ZorvaApp& app, kit::Ui& ui, catalog::model::PhotoId id) {
     // Held for the frame: a command run while drawing swaps the catalog's record, not this one.
-    const auto photo = app.session.library.catalog.photo(id);
+    const auto photo = app.session().library.catalog.photo(id);
     if (!photo) return;
     const theme::Tokens tokens = theme::tokens(ui.ctx());
     header(ui, "Info");

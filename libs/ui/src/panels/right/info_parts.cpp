@@ -65,7 +65,7 @@ void text_and_button(kit::Ui& ui, std::string_view text, float size, kit::Color3
 namespace {
 
 std::vector<catalog::model::PhotoId> current_targets(const ZorvaApp& app) {
-    return app.session.targets(nlohmann::json::object()).value_or(std::vector<catalog::model::PhotoId>{});
+    return app.session().targets(nlohmann::json::object()).value_or(std::vector<catalog::model::PhotoId>{});
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ namespace {
 using engine::Availability;
 
 bool smart_preview_present(ZorvaApp& app, const catalog::model::Photo& photo) {
-    const auto& folder = app.session.library.sources.smart_previews_dir;
+    const auto& folder = app.session().library.sources.smart_previews_dir;
     if (!folder) return false;
-    const Availability& files = app.session.media.availability();
+    const Availability& files = app.session().media.availability();
     if (files.exists(engine::smart::sharded_file_path(*folder, photo).string()) == Availability::Answer::yes) return true;
     return files.exists((*folder / engine::smart::file_name(photo)).string()) == Availability::Answer::yes;
 }
@@ -80,7 +80,7 @@ void map_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, double la
 void availability(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const catalog::model::Photo& photo) {
     const auto* file = photo.source.as_file();
     if (!file) return;
-    const bool offline = app.session.media.availability().is_offline(file->path);
+    const bool offline = app.session().media.availability().is_offline(file->path);
     const auto line = info_text::availability_line(offline, smart_preview_present(app, photo));
     if (!line) return;
     ui.add_space(6);

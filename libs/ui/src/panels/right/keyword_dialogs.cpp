@@ -26,8 +26,8 @@ std::string target_of(const catalog::Catalog& catalog, std::string_view path) {
 }  // namespace
 
 state::dialogs::KeywordTag create_dialog(const ZorvaApp& app) {
-    const auto& catalog = app.session.library.catalog;
-    const auto& selected = app.state.runtime.keyword_list_selected;
+    const auto& catalog = app.session().library.catalog;
+    const auto& selected = app.state().runtime.keyword_list_selected;
     state::dialogs::KeywordTag tag;
     tag.parent = selected && kw::has_keyword(catalog, *selected) ? selected : kw::default_keyword_parent(catalog);
     tag.inside = tag.parent.has_value();
@@ -35,7 +35,7 @@ state::dialogs::KeywordTag create_dialog(const ZorvaApp& app) {
 }
 
 state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view path) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     const std::string target = target_of(catalog, path);
     const kw::KeywordInfo info = kw::keyword_info(catalog, target).value_or(kw::KeywordInfo{});
     state::dialogs::KeywordTag tag;
@@ -50,7 +50,7 @@ state::dialogs::KeywordTag edit_dialog(const ZorvaApp& app, std::string_view pat
 }
 
 state::dialogs::DeleteKeyword delete_dialog(const ZorvaApp& app, std::string_view path) {
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     state::dialogs::DeleteKeyword form{target_of(catalog, path), 0};
     for (const auto& [id, photo] : catalog.photos()) {
         if (!photo || photo->deleted || photo->local) continue;

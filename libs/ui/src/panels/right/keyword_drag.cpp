@@ -67,8 +67,8 @@ void outline(kit::Ui& ui, Rect r) { ui.painter().rect_stroke(r, 4, {1.5f, theme:
 
 // Photos dropped on the keyword at `path`: given to them all, counted by those that had it not.
 void drop_photos(ZorvaApp& app, std::string_view path) {
-    const auto ids = std::exchange(app.state.runtime.library.dragged, {});
-    const auto& catalog = app.session.library.catalog;
+    const auto ids = std::exchange(app.state().runtime.library.dragged, {});
+    const auto& catalog = app.session().library.catalog;
     const auto fresh = std::ranges::count_if(ids, [&](std::uint64_t id) {
         const auto photo = catalog.photo(catalog::model::PhotoId{id});
         return photo && std::ranges::none_of(photo->meta.keywords,
@@ -87,14 +87,14 @@ std::string added_text_in(i18n::Locale language, std::string_view path, std::uin
 }
 
 void header_drop(ZorvaApp& app, kit::Ui& ui, Rect header) {
-    const auto& dragged = app.state.runtime.dragged_keyword;
+    const auto& dragged = app.state().runtime.dragged_keyword;
     if (!dragged || !pointer_over(ui, header)) return;
     outline(ui, Rect{{header.min.x + 16, header.min.y + 6}, {header.max.x - 16, header.max.y - 6}});
     if (released_any(ui.ctx().input())) drop_keyword(app, ui.ctx(), std::string(*dragged), std::nullopt);
 }
 
 void row_drag(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const Row& r) {
-    auto& runtime = app.state.runtime;
+    auto& runtime = app.state().runtime;
     if (response.drag_started()) runtime.dragged_keyword = r.path;
     if (!runtime.dragged_keyword && runtime.library.dragged.empty()) return;
     // A keyword goes neither onto itself nor inside its own branch.
@@ -114,8 +114,8 @@ void row_drag(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const R
 void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged_path, std::optional<std::string> target) {
     // The path may be the state's own, which is cleared first.
     const std::string dragged(dragged_path);
-    app.state.runtime.dragged_keyword.reset();
-    const auto& catalog = app.session.library.catalog;
+    app.state().runtime.dragged_keyword.reset();
+    const auto& catalog = app.session().library.catalog;
     const std::string_view leaf = kw::last_level(dragged);
     std::optional<std::string> parent;
     std::string moved(leaf);
@@ -126,7 +126,7 @@ void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged_pat
     }
     if (kw::same(moved, dragged)) return;
     if (kw::has_keyword(catalog, moved)) {
-        app.state.dialog = state::Dialog(state::dialogs::MergeKeyword{dragged, parent});
+        app.state().dialog = state::Dialog(state::dialogs::MergeKeyword{dragged, parent});
         return;
     }
     const auto done = app.run_typed("keyword.move", json{{"keyword", dragged}, {"parent", parent ? json(*parent) : json(nullptr)}});
@@ -139,7 +139,7 @@ void drop_keyword(ZorvaApp& app, kit::Context& ctx, std::string_view dragged_pat
 }
 
 void drag_feedback(ZorvaApp& app, kit::Context& ctx) {
-    auto& dragged = app.state.runtime.dragged_keyword;
+    auto& dragged = app.state().runtime.dragged_keyword;
     if (!dragged) return;
     const kit::Input& input = ctx.input();
     if (released_any(input) || input.key_pressed(GLFW_KEY_ESCAPE) || !input.any_down()) {

@@ -68,10 +68,10 @@ void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path_in, std::span<const 
         auto tag = create_dialog(app);
         tag.parent = path;
         tag.inside = true;
-        app.state.dialog = state::Dialog(std::move(tag));
+        app.state().dialog = state::Dialog(std::move(tag));
     }
-    if (item("edit", tr("Edit Keyword Tag…"), true)) app.state.dialog = state::Dialog(edit_dialog(app, path));
-    const auto parent = kw::default_keyword_parent(app.session.library.catalog);
+    if (item("edit", tr("Edit Keyword Tag…"), true)) app.state().dialog = state::Dialog(edit_dialog(app, path));
+    const auto parent = kw::default_keyword_parent(app.session().library.catalog);
     const bool is_default = parent && kw::same(*parent, path);
     const std::string_view inside = tr("Put New Keywords Inside This Keyword");
     if (item("defaultParent", is_default ? "\u2713 " + std::string(inside) : std::string(inside), true))
@@ -86,7 +86,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, std::string_view path_in, std::span<const 
     }
     widgets::menu_separator(ui);
     if (item("purge", tr("Purge Unused Keywords"), true)) run("keyword.purgeUnused", json::object());
-    if (item("delete", tr("Delete Keyword…"), true)) app.state.dialog = state::Dialog(delete_dialog(app, path));
+    if (item("delete", tr("Delete Keyword…"), true)) app.state().dialog = state::Dialog(delete_dialog(app, path));
 }
 
 }  // namespace zorva::ui::panels::keyword_list

@@ -56,7 +56,7 @@ struct DefaultParent {
 std::optional<std::string> default_parent(const ZorvaApp& app, kit::Context& ctx) {
     const kit::Id memo = kit::Id::of(DEFAULT_MEMO);
     if (const auto* known = ctx.get_temp<DefaultParent>(memo); known && known->pass == ctx.pass()) return known->path;
-    DefaultParent found{ctx.pass(), kw::default_keyword_parent(app.session.library.catalog)};
+    DefaultParent found{ctx.pass(), kw::default_keyword_parent(app.session().library.catalog)};
     ctx.insert_temp(memo, found);
     return found.path;
 }
@@ -148,7 +148,7 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     widgets::announce(ctx, response, r.path);
     widgets::register_widget(ctx, "keywordRow:", r.path, rect);
     row_drag(app, ui, response, r);
-    auto& selected = app.state.runtime.keyword_list_selected;
+    auto& selected = app.state().runtime.keyword_list_selected;
     const bool is_selected = selected && kw::same(*selected, r.path);
     const Rect back{{rect.min.x + 16, rect.min.y}, {rect.max.x - 16, rect.max.y}};
     kit::Painter& p = ui.painter();
@@ -169,7 +169,7 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
         icons::paint_with(p, chevron, r.open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
                           c.hovered() && can_toggle ? t.text : t.text_weak);
         if ((c.clicked() || c.activated()) && can_toggle) {
-            auto& open = app.state.keyword_list_open;
+            auto& open = app.state().keyword_list_open;
             if (r.open)
                 std::erase_if(open, [&](const std::string& e) { return kw::same(e, key); });
             else
@@ -212,7 +212,7 @@ void row(ZorvaApp& app, kit::Ui& ui, const Row& r, std::span<const catalog::mode
     }
     if (!over_part) ui.on_hover_text(response, shown_path(r.path));
     if (response.clicked() || response.activated()) selected = r.path;
-    if (response.double_clicked()) app.state.dialog = state::Dialog(edit_dialog(app, r.path));
+    if (response.double_clicked()) app.state().dialog = state::Dialog(edit_dialog(app, r.path));
     ui.context_menu(response, [&](kit::Ui& items) { menu(app, items, r.path, ids); });
 }
 
@@ -224,12 +224,12 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     widgets::register_widget(ctx, "keywordList:topLevel", header);
     // Translated here, so that the key is listed; the title's own lookup then keeps it.
     const std::string_view title =
-        app.state.runtime.dragged_keyword ? tr("Drop here for the top level") : tr("Keyword List");
+        app.state().runtime.dragged_keyword ? tr("Drop here for the top level") : tr("Keyword List");
     const bool open = right::fold_title(app, ui, "keywordList", header_response, header, title);
     header_drop(app, ui, header);
     if (!open) return;
 
-    const auto tree = app.caches.keyword_tree(app.session.library.catalog);
+    const auto tree = app.caches.keyword_tree(app.session().library.catalog);
     const kit::Id memo = kit::Id::of(FILTER_MEMO);
     std::string filter = ctx.get_temp_mut_or<std::string>(memo, std::string());
     ui.horizontal([&](kit::Ui& line) {
@@ -241,8 +241,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         const kit::Response create = line.button("+");
         widgets::register_widget(ctx, "keywordList:create", create.rect);
         line.on_hover_text(create, tr("Create Keyword Tag"));
-        if (create.clicked() || create.activated()) app.state.dialog = state::Dialog(create_dialog(app));
-        const auto& selected = app.state.runtime.keyword_list_selected;
+        if (create.clicked() || create.activated()) app.state().dialog = state::Dialog(create_dialog(app));
+        const auto& selected = app.state().runtime.keyword_list_selected;
         const bool can_delete = selected && std::ranges::any_of(*tree, [&](const kw::KeywordNode& n) { return in_tree(n, *selected); });
         kit::Response remove;
         line.scope([&](kit::Ui& s) {
@@ -252,21 +252,21 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         widgets::register_widget(ctx, "keywordList:delete", remove.rect);
         line.on_hover_text(remove, tr("Delete Keyword"));
         if (can_delete && (remove.clicked() || remove.activated()))
-            app.state.dialog = state::Dialog(delete_dialog(app, *selected));
+            app.state().dialog = state::Dialog(delete_dialog(app, *selected));
     });
     ctx.insert_temp(memo, filter);
     ui.add_space(6);
 
     const std::string wanted = kw::key_of(base::trim(filter));
-    const std::vector<Row>& rows = visible_rows(ctx, tree, wanted, app.state.keyword_list_open);
+    const std::vector<Row>& rows = visible_rows(ctx, tree, wanted, app.state().keyword_list_open);
     if (rows.empty()) {
         ui.horizontal([&](kit::Ui& line) {
             line.add_space(24);
             line.label(tr(wanted.empty() ? "No keywords yet" : "No keywords match"), t.text_weak);
         });
     }
-    const auto ids = app.session.selected();
-    const auto ticks = app.caches.keyword_ticks(app.session.library.catalog, ids);
+    const auto ids = app.session().selected();
+    const auto ticks = app.caches.keyword_ticks(app.session().library.catalog, ids);
     // Rows out of sight only take their place: a long open tree costs what is in view.
     const kit::Rect view = ui.painter().clip_rect();
     const float pitch = ROW + ui.spacing().y;

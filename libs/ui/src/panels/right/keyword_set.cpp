@@ -81,12 +81,12 @@ void set_menu(ZorvaApp& app, kit::Ui& menu, const json& view, const std::string&
     widgets::register_widget(menu.ctx(), "keywordSetMenu:edit", edit.rect);
     if (edit.clicked() || edit.activated()) {
         kit::close_current_menu();
-        app.state.dialog = state::Dialog(edit_set_form(view));
+        app.state().dialog = state::Dialog(edit_set_form(view));
     }
     const kit::Response save = menu.selectable(false, tr("Save Current Keywords as Set…"));
     if (save.clicked() || save.activated()) {
         kit::close_current_menu();
-        dialogs::prompt(app.state, "Save Keyword Set", "Set name", "", "keyword.saveSet", json::object(), "name");
+        dialogs::prompt(app.state(), "Save Keyword Set", "Set name", "", "keyword.saveSet", json::object(), "name");
     }
     if (current == RECENT) return;
     const kit::Response remove = menu.selectable(false, delete_set_text(current));
@@ -173,9 +173,9 @@ std::string delete_set_text(std::string_view name) {
 
 void keyword_set(ZorvaApp& app, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto ids = app.session.selected();
-    const auto chips = app.caches.keyword_chips(app.session.library.catalog, ids);
-    const json view = engine::cmd::keywords::keyword_sets_json(app.session);
+    const auto ids = app.session().selected();
+    const auto chips = app.caches.keyword_chips(app.session().library.catalog, ids);
+    const json view = engine::cmd::keywords::keyword_sets_json(app.session());
     const std::string current = text_of(view, "current");
     ui.horizontal([&](kit::Ui& row) {
         row.label(tr("Keyword Set"), t.text_weak);

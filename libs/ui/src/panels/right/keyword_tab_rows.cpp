@@ -49,7 +49,7 @@ kit::Response suggestion_button(kit::Ui& ui, std::string_view prefix, std::strin
 void painter_row(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const kit::Id memory = kit::Id::of("kw-painter");
-    const auto& painting = app.state.runtime.library.keyword_painter;
+    const auto& painting = app.state().runtime.library.keyword_painter;
     std::string text = ctx.get_temp<std::string>(memory) ? *ctx.get_temp<std::string>(memory)
                        : painting                        ? *painting
                                                          : std::string();
@@ -75,11 +75,11 @@ void painter_row(ZorvaApp& app, kit::Ui& ui) {
 }
 
 void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> shared) {
-    const auto suggested = app.caches.suggestions(app.session.library.catalog, shared, "", SUGGESTED);
+    const auto suggested = app.caches.suggestions(app.session().library.catalog, shared, "", SUGGESTED);
     if (!suggested || suggested->empty()) return;
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.label(i18n::tr("Suggestions"), t.text_weak);
-    const bool grouped = app.state.settings.keyword_chips == state::KeywordChips::Grouped;
+    const bool grouped = app.state().settings.keyword_chips == state::KeywordChips::Grouped;
     const std::vector<std::string> names = grouped ? keywording::suggestion_names(*suggested) : std::vector<std::string>{};
     ui.horizontal_wrapped([&](kit::Ui& row) {
         if (grouped) row.set_spacing({6, 4});

@@ -70,7 +70,7 @@ FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::sp
 
     std::shared_ptr<const std::vector<Offer>> offers;
     if ((on_list || focused) && !(previous && record.hidden)) {
-        offers = app.caches.completions(app.session.library.catalog, shared, token);
+        offers = app.caches.completions(app.session().library.catalog, shared, token);
         if (offers && offers->empty()) offers.reset();
     }
     std::vector<const std::string*> existing;
@@ -126,7 +126,7 @@ FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::sp
 // Gives the chosen or typed keywords to the selection; the field empties when that worked.
 void add_keywords(ZorvaApp& app, kit::Context& ctx, std::string& text, const FieldResult& result) {
     std::vector<std::string> keywords;
-    const auto& catalog = app.session.library.catalog;
+    const auto& catalog = app.session().library.catalog;
     switch (result.choice.kind) {
         case OfferChoice::Kind::Offer:
             keywords = keywording::typed_before(catalog, text);
@@ -177,8 +177,8 @@ void keywording(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const kit::Id input_id = kit::Id::of(KW_INPUT);
     std::string text = ctx.get_temp<std::string>(input_id) ? *ctx.get_temp<std::string>(input_id) : std::string();
-    const auto ids = app.session.selected();
-    const auto chips = app.caches.keyword_chips(app.session.library.catalog, ids);
+    const auto ids = app.session().selected();
+    const auto chips = app.caches.keyword_chips(app.session().library.catalog, ids);
     const std::vector<std::string> shared = shared_paths(*chips);
 
     const FieldResult result = keyword_field(app, ui, text, shared);
@@ -189,7 +189,7 @@ void keywording(ZorvaApp& app, kit::Ui& ui) {
     keywording::view_switch(app, ui);
     ui.add_space(4);
     keywording::scope(app, ui, ids);
-    if (app.state.keywording_view == state::KeywordingView::Keywords)
+    if (app.state().keywording_view == state::KeywordingView::Keywords)
         keywording::chip_row(app, ui, ids);
     else
         keywording::names_row(app, ui);

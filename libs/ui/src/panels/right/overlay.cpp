@@ -36,7 +36,7 @@ constexpr std::array<OverlayChoice, 4> OVERLAY_CHOICES{{
 void tool_overlay_options(ZorvaApp& app, kit::Ui& ui) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    const ToolOverlay::Value current = static_cast<ToolOverlay::Value>(app.state.tool_overlay);
+    const ToolOverlay::Value current = static_cast<ToolOverlay::Value>(app.state().tool_overlay);
     std::string_view face = OVERLAY_CHOICES[0].label;
     for (const auto& c : OVERLAY_CHOICES)
         if (c.value == current) face = c.label;

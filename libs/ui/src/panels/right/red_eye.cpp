@@ -41,7 +41,7 @@ void eye_slider(ZorvaApp& app, kit::Ui& ui, const DevelopSettings& doc, const st
 
 void red_eye_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    auto& s = app.state;
+    auto& s = app.state();
     content_frame(ui, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& row) {
             row.set_spacing({8, 4});  // wrapped rows apart

@@ -91,7 +91,7 @@ void spot_slider(ZorvaApp& app, kit::Ui& ui, ts::RemoveSetting setting, float& s
 void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc) {
     kit::Context& ctx = ui.ctx();
     const theme::Tokens t = theme::tokens(ctx);
-    auto& s = app.state;
+    auto& s = app.state();
     const std::size_t n = doc.spots.size();
     content_frame(ui, [&](kit::Ui& f) {
         f.horizontal_wrapped([&](kit::Ui& row) {
@@ -109,7 +109,7 @@ void remove_body(ZorvaApp& app, kit::Ui& ui, PhotoId, const DevelopSettings& doc
         f.add_space(4);
         f.label(i18n::tr("Paint over a distraction on the photo to remove it."), t.text_weak);
     });
-    const auto active = app.session.library.active_spot;
+    const auto active = app.session().library.active_spot;
     const bool selected = active && *active < n;
     if (selected) {
         const auto& spot = doc.spots[*active];

@@ -52,14 +52,14 @@ void centred_text(kit::Ui& ui, kit::Pos2 centre, std::string_view text, const ki
 
 // Whether the library has a photo to select: one neither deleted nor only browsed.
 bool has_library_photo(const ZorvaApp& app) {
-    for (const auto& [id, photo] : app.session.library.catalog.photos())
+    for (const auto& [id, photo] : app.session().library.catalog.photos())
         if (photo && !photo->deleted && !photo->local) return true;
     return false;
 }
 
 void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
     const theme::Tokens t = theme::tokens(ui.ctx());
-    const auto kind = app.session.library.view.source.kind;
+    const auto kind = app.session().library.view.source.kind;
     const bool selectable =
         kind == view_kind::RecentlyDeleted || kind == view_kind::LibraryFolder || has_library_photo(app);
     const std::string_view title = selectable ? i18n::tr("No photo selected") : i18n::tr("No photos yet");
@@ -71,12 +71,12 @@ void empty_screen(ZorvaApp& app, kit::Ui& ui, kit::Rect area) {
 
 // The document a tool tab draws: the photo's own, else the default one.
 std::shared_ptr<const DevelopSettings> drawn_document(const ZorvaApp& app, PhotoId photo) {
-    if (auto stored = engine::DevelopReads{app.session}.develop_of(photo)) return stored->handle();
+    if (auto stored = engine::DevelopReads{app.session()}.develop_of(photo)) return stored->handle();
     return std::make_shared<const DevelopSettings>();
 }
 
 void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
-    switch (app.state.right) {
+    switch (app.state().right) {
         case RightPanel::None: return;
         // These lay themselves out with the toolkit's spacing.
         case RightPanel::Edit: return edit::show(app, ui, photo);
@@ -84,7 +84,7 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         default: break;
     }
     ui.set_spacing({ui.spacing().x, 0});
-    switch (app.state.right) {
+    switch (app.state().right) {
         case RightPanel::Masking: return masking::show(app, ui, photo);
         case RightPanel::Crop:
             header(ui, TITLES[CROP]);
@@ -102,9 +102,9 @@ void dispatch(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
         default: break;
     }
     // The tabs of the photo's record draw nothing once the catalog no longer holds it.
-    const catalog::model::Photo* record = app.session.library.catalog.find_photo(photo);
+    const catalog::model::Photo* record = app.session().library.catalog.find_photo(photo);
     if (!record) return;
-    switch (app.state.right) {
+    switch (app.state().right) {
         case RightPanel::Versions:
             header(ui, TITLES[VERSIONS]);
             return content_frame(ui, [&](kit::Ui& f) { versions(app, f, *record, theme::tokens(f.ctx()), photo); });
@@ -183,10 +183,10 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const kit::Rect area = ui.max_rect();
     ui.painter().rect_filled(area, 0, t.panel);
     ui.painter().rect_stroke(area, 0, {1, t.divider});
-    const auto photo = app.session.active();
+    const auto photo = app.session().active();
     ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& body) {
         if (photo) return held_scroll_area(body, area.height(), [&](kit::Ui& inner) { dispatch(app, inner, *photo); });
-        if (app.state.right != RightPanel::Keywords) return empty_screen(app, body, area);
+        if (app.state().right != RightPanel::Keywords) return empty_screen(app, body, area);
         body.scroll_area("right-scroll", area.height(), {.shrink = false, .offset = std::nullopt}, [&](kit::Ui& inner) {
             inner.set_spacing({inner.spacing().x, 0});
             if (fold_header(app, inner, "keywording", TITLES[KEYWORDS]))

@@ -51,7 +51,7 @@ std::string version_date(std::string_view created) {
 }
 
 void rename_prompt(ZorvaApp& app, std::size_t index, const Version& v) {
-    dialogs::prompt(app.state, std::string(i18n::tr("Rename Version")), std::string(i18n::tr("Version name")), v.name,
+    dialogs::prompt(app.state(), std::string(i18n::tr("Rename Version")), std::string(i18n::tr("Version name")), v.name,
                     "version.rename", json{{"index", index}}, "name");
 }
 
@@ -87,8 +87,8 @@ void version_row(ZorvaApp& app, kit::Ui& ui, const catalog::model::Photo& photo,
     if (r.hovered()) p.rect_filled(R, 4, faded(t.control_hover, 0.7f));
     const Rect thumb = Rect::from_min_size({R.min.x + 4, R.min.y + 5}, {THUMB_W, THUMB_H});
     p.rect_filled(thumb, 2, t.sunken);
-    if (auto job = engine::RenderJobs{app.session}.variant(id, *v.settings, THUMB_SIZE))
-        if (const render::Tex* tex = app.renderer.variant(std::move(*job)))
+    if (auto job = engine::RenderJobs{app.session()}.variant(id, *v.settings, THUMB_SIZE))
+        if (const render::Tex* tex = app.renderer().variant(std::move(*job)))
             p.image(tex->texture, thumb, thumbnail_uv(tex->width, tex->height, thumb));
     kit::Painter clipped = p.with_clip_rect(Rect{R.min, {R.max.x - 24, R.max.y}}.intersect(p.clip_rect()));
     const float x = thumb.max.x + 10;

@@ -41,7 +41,7 @@ std::pair<std::uint64_t, std::uint64_t> render_size(float width, float height, f
 }
 
 const render::Tex* texture(const ZorvaApp& app, PhotoId photo) {
-    const auto& r = app.renderer;
+    const auto& r = app.renderer();
     for (const Slot& slot : {Slot::second(), Slot::main()})
         if (const render::Tex* tex = r.current(slot, photo)) return tex;
     return r.thumb(photo);
@@ -49,7 +49,7 @@ const render::Tex* texture(const ZorvaApp& app, PhotoId photo) {
 
 void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect area, float ppp) {
     widgets::register_widget(ctx, "view:secondWindow", area);
-    const auto photo = app.session.active();
+    const auto photo = app.session().active();
     if (!photo) {
         const std::string_view text = i18n::tr("No photo selected");
         kit::note_drawn(text);
@@ -57,8 +57,8 @@ void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect are
         painter.galley(area.center() - g.size() * 0.5f, g, kit::Color32{160, 160, 160, 255});
         return;
     }
-    const auto [w, h] = render_size(area.width(), area.height(), ppp, app.renderer.max_texture_side());
-    if (auto job = engine::RenderJobs{app.session}.loupe(*photo, w, h, true)) app.renderer.request(Slot::second(), std::move(*job), PRIORITY);
+    const auto [w, h] = render_size(area.width(), area.height(), ppp, app.renderer().max_texture_side());
+    if (auto job = engine::RenderJobs{app.session()}.loupe(*photo, w, h, true)) app.renderer().request(Slot::second(), std::move(*job), PRIORITY);
     const render::Tex* tex = texture(app, *photo);
     if (!tex || !tex->texture || tex->width == 0 || tex->height == 0) return;
     const float scale = std::min(area.width() / float(tex->width), area.height() / float(tex->height));
@@ -67,7 +67,7 @@ void body(ZorvaApp& app, kit::Context& ctx, kit::Painter& painter, kit::Rect are
 }
 
 void show(ZorvaApp& app) {
-    if (!app.state.second_window) return;
+    if (!app.state().second_window) return;
     const shell::ViewportOptions options{std::string(VIEWPORT_ID), std::string(TITLE), WIDTH, HEIGHT};
     const auto shown = shell::show_viewport(options, [&](const shell::ViewportFrame& frame) {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -85,7 +85,7 @@ void show(ZorvaApp& app) {
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(3);
     });
-    if (shown && shown->close_requested) app.state.second_window = false;
+    if (shown && shown->close_requested) app.state().second_window = false;
 }
 
 }  // namespace zorva::ui::panels::second

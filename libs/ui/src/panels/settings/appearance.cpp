@@ -119,7 +119,7 @@ template void theme_card<DarkTheme>(kit::Ui&, float, std::string_view, std::span
                                     DarkTheme&, bool, std::vector<std::string>&, const theme::Tokens&);
 
 void appearance(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     std::optional<bool> system_dark;
     if (app.services.dark_appearance) system_dark = app.services.dark_appearance();
     heading(ui, tokens, "Appearance");

@@ -30,19 +30,19 @@ void language_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
                 const i18n::Locale language = i18n::Locale::ALL[i];
                 // Each language under its own name, never translated.
                 const std::string key = fmt::format("settingsLanguage-{}", i);
-                const kit::Response r = widgets::text_button(names, key, language.native_name(), app.state.language == language);
-                if (r.clicked() || r.activated()) app.state.language = language;
+                const kit::Response r = widgets::text_button(names, key, language.native_name(), app.state().language == language);
+                if (r.clicked() || r.activated()) app.state().language = language;
             }
         });
     });
     // The rest of the window is drawn in the new language in this same frame.
-    i18n::set_language(app.state.language);
+    i18n::set_language(app.state().language);
 }
 
 void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Library");
     row(ui, tokens, "Location", [&](kit::Ui& line) {
-        const auto& storage = app.session.library.storage;
+        const auto& storage = app.session().library.storage;
         const std::string shown = storage && storage->persistent ? storage->folder.string()
                                                                  : std::string(i18n::tr("In memory — nothing is saved"));
         line.label(shown, tokens.text);
@@ -66,14 +66,14 @@ void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 void culling_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Startup");
     row(ui, tokens, "Open in", [&](kit::Ui& line) {
-        choices(line, "settingsStartup", std::span(STARTUP), app.state.settings.startup_view);
+        choices(line, "settingsStartup", std::span(STARTUP), app.state().settings.startup_view);
     });
     heading(ui, tokens, "Culling");
-    check(ui, "settings.autoAdvance", app.state.auto_advance,
+    check(ui, "settings.autoAdvance", app.state().auto_advance,
           "Auto Advance: move to the next photo after rating or flagging");
-    check(ui, "settings.confirmDelete", app.state.settings.ask_before_delete,
+    check(ui, "settings.confirmDelete", app.state().settings.ask_before_delete,
           "Confirm before moving photos to Recently Deleted");
-    check(ui, "settings.askBeforeMove", app.state.settings.ask_before_move,
+    check(ui, "settings.askBeforeMove", app.state().settings.ask_before_move,
           "Confirm before moving photos to another folder on disk");
 }
 
@@ -97,7 +97,7 @@ void program_field(ZorvaApp& app, kit::Ui& ui, std::string_view key, std::string
 }
 
 void editor_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     heading(ui, tokens, "External Editing");
     row(ui, tokens, "Ostrel", [&](kit::Ui& line) {
         program_field(app, line, "field:ostrelPath", "ostrelPath", settings.ostrel_path, "Found automatically");

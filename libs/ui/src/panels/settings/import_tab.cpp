@@ -49,7 +49,7 @@ std::string missing_text(std::string_view id) {
 
 // The preset's shown name, none when no preset has the id.
 std::optional<std::string> preset_name(const ZorvaApp& app, std::string_view id) {
-    for (const auto& preset : app.session.library.presets.presets)
+    for (const auto& preset : app.session().library.presets.presets)
         if (preset.id == id) return std::string(presets::display_name(preset));
     return std::nullopt;
 }
@@ -76,7 +76,7 @@ void camera_combo(ZorvaApp& app, kit::Ui& ui, std::size_t i, const CameraRow& ca
         shown = preset_name(app, *entry->preset).value_or(*entry->preset);
     const std::string key = fmt::format("settingsCamera-{}", i);
     std::optional<json> choice;
-    const auto& list = app.session.library.presets;
+    const auto& list = app.session().library.presets;
     const kit::Response r = widgets::combo_box(ui, key, shown, COMBO_WIDTH, [&](kit::Ui& popup) {
         if (popup_entry(popup, !entry, "Same as raw default")) choice = json{{"camera", camera.name}, {"remove", true}};
         if (popup_entry(popup, entry && !entry->preset, "Kelvara Zorva Default"))
@@ -101,7 +101,7 @@ void raw_defaults(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const
             send_import(app, "perCamera", per_camera);
     });
     if (!per_camera) return;
-    const std::vector<CameraRow> list = cameras(app.session.library.catalog, defaults);
+    const std::vector<CameraRow> list = cameras(app.session().library.catalog, defaults);
     if (list.empty()) {
         hint(ui, tokens, "No raw photos yet: cameras appear here once their photos are in the library.");
         return;
@@ -147,7 +147,7 @@ void metadata_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, cons
     hint(ui, tokens, "Added to photos you import that don't already have it.");
     meta_field(app, ui, tokens, "Copyright", "copyright", defaults.copyright, "© 2026 Your Name");
     meta_field(app, ui, tokens, "Creator", "creator", defaults.creator, "Your Name");
-    const auto& presets = app.session.library.prefs.metadata_presets;
+    const auto& presets = app.session().library.prefs.metadata_presets;
     if (presets.empty()) return;
     row(ui, tokens, "Metadata preset", [&](kit::Ui& line) {
         const auto& current = defaults.metadata_preset;
@@ -164,7 +164,7 @@ void metadata_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, cons
 }
 
 void sidecar_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& prefs = app.session.library.prefs;
+    const auto& prefs = app.session().library.prefs;
     heading(ui, tokens, "XMP sidecars");
     bool auto_write = prefs.auto_xmp;
     if (check(ui, "settings.autoWriteXmp", auto_write, "Automatically write changes into XMP sidecars"))
@@ -221,7 +221,7 @@ void auto_import_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, c
     row(ui, tokens, "Album", [&](kit::Ui& line) {
         kit::Context& ctx = line.ctx();
         const kit::Id memo = kit::Id::of("settingsAutoAlbum");
-        const std::uint64_t generation = app.session.library_generation();
+        const std::uint64_t generation = app.session().library_generation();
         const AlbumEdit* kept = ctx.get_temp<AlbumEdit>(memo);
         AlbumEdit edit = kept && kept->generation == generation ? *kept : AlbumEdit{generation, defaults.auto_album.value_or("")};
         text_field::TextField field{.key = "settingsAutoAlbum", .text = &edit.text};
@@ -296,7 +296,7 @@ std::optional<PresetPick> preset_combo(ZorvaApp& app, kit::Ui& ui, std::string_v
     else
         shown = preset_name(app, *current).value_or(missing_text(*current));
     std::optional<PresetPick> pick;
-    const auto& list = app.session.library.presets;
+    const auto& list = app.session().library.presets;
     const kit::Response r = widgets::combo_box(ui, key, shown, COMBO_WIDTH, [&](kit::Ui& popup) {
         if (popup_entry(popup, !current, none_label)) pick = PresetPick{};
         if (auto id = presets::picker_rows(popup, key, list.presets, list.generation, current)) pick = PresetPick{*id};
@@ -308,7 +308,7 @@ std::optional<PresetPick> preset_combo(ZorvaApp& app, kit::Ui& ui, std::string_v
 
 void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     // A copy: a command sent below changes the session's record.
-    const ImportDefaults defaults = app.session.library.prefs.import_defaults;
+    const ImportDefaults defaults = app.session().library.prefs.import_defaults;
     raw_defaults(app, ui, tokens, defaults);
     heading(ui, tokens, "Other images (JPEG, PNG, TIFF, HEIC…)");
     row(ui, tokens, "Non-raw photos", [&](kit::Ui& line) {
@@ -322,7 +322,7 @@ void import_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     if (check(ui, "settings.importOnCard", on_card, "Show the import review when a camera or card is connected"))
         send_import(app, "showOnCard", on_card);
     auto_import_rows(app, ui, tokens, defaults);
-    const auto& storage = app.session.library.storage;
+    const auto& storage = app.session().library.storage;
     if (!storage || !storage->persistent) hint(ui, tokens, "In-memory session: these settings last until Kelvara Zorva quits.");
 }
 

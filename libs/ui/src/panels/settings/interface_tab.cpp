@@ -42,7 +42,7 @@ double coordinate(const json& pair, std::size_t i) {
 }
 
 void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& chosen = app.state.settings.display_profile;
+    auto& chosen = app.state().settings.display_profile;
     const bool picker = static_cast<bool>(app.services.pick_monitor_profile);
     row(ui, tokens, "", [&](kit::Ui& line) {
         button::Button choose;
@@ -68,7 +68,7 @@ void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 }  // namespace
 
 void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto& display = app.renderer.display();
+    const auto& display = app.renderer().display();
     const bool from_screen = display && display->path == "screen";
     const json described = display ? engine::display::describe(*display) : json();
     heading(ui, tokens, "Monitor profile");
@@ -105,7 +105,7 @@ void display_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 }
 
 void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     appearance(app, ui, tokens);
     ui.add_space(2);
     heading(ui, tokens, "Filmstrip");
@@ -114,16 +114,16 @@ void interface_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     heading(ui, tokens, "Grid");
     row(ui, tokens, "Ratings & flags",
         [&](kit::Ui& line) { choices(line, "settingsGridBadges", std::span(GRID_BADGES), settings.grid_badges); });
-    check(ui, "settings.showFilenames", app.state.show_filenames, "Square Grid: show file names and formats");
+    check(ui, "settings.showFilenames", app.state().show_filenames, "Square Grid: show file names and formats");
     heading(ui, tokens, "Keywords");
     row(ui, tokens, "Keywords of the selection",
         [&](kit::Ui& line) { choices(line, "settingsKeywordChips", std::span(KEYWORD_CHIPS), settings.keyword_chips); });
     hint(ui, tokens,
          "Grouped: keywords inside the same keyword share a line naming it, and long lists and the suggestions are shortened.");
     heading(ui, tokens, "Detail");
-    check(ui, "settings.navigator", app.state.navigator, "Show the Navigator while zoomed in");
+    check(ui, "settings.navigator", app.state().navigator, "Show the Navigator while zoomed in");
     row(ui, tokens, "Info overlay",
-        [&](kit::Ui& line) { choices(line, "settingsInfo", std::span(INFO_OVERLAYS), app.state.info_overlay); });
+        [&](kit::Ui& line) { choices(line, "settingsInfo", std::span(INFO_OVERLAYS), app.state().info_overlay); });
 }
 
 }  // namespace zorva::ui::panels::settings

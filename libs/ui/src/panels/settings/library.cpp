@@ -41,7 +41,7 @@ CommandError about(std::string_view path, const engine::EngineError& error) {
 }
 
 std::optional<fs::path> open_folder(const ZorvaApp& app) {
-    const auto& storage = app.session.library.storage;
+    const auto& storage = app.session().library.storage;
     if (storage && storage->persistent) return storage->folder;
     return std::nullopt;
 }
@@ -49,11 +49,11 @@ std::optional<fs::path> open_folder(const ZorvaApp& app) {
 // Ids start at 1 in every catalog: what the views kept of the library left goes whole.
 void forget_library_state(ZorvaApp& app) {
     lightroom_import::forget(app);
-    if (app.state.dialog && app.state.dialog->as<state::dialogs::LightroomImport>()) app.state.dialog.reset();
-    app.renderer.forget_all();
+    if (app.state().dialog && app.state().dialog->as<state::dialogs::LightroomImport>()) app.state().dialog.reset();
+    app.renderer().forget_all();
     app.loupe() = {};
     app.browse() = {};
-    app.state.runtime.library = {};
+    app.state().runtime.library = {};
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ std::optional<std::string> can_switch_library(ZorvaApp& app) {
 }
 
 std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view given) {
-    auto checked = engine::LibraryStatus{app.session}.check_library(fs::path(given));
+    auto checked = engine::LibraryStatus{app.session()}.check_library(fs::path(given));
     if (!checked)
         return not_switched(app, about(given, checked.error()));
     // "/p/Lib/" and "/p/Lib" are one library, in the recent list too.
@@ -74,36 +74,36 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
     if (!resolved.has_filename() && resolved.has_relative_path()) resolved = resolved.parent_path();
     const std::string folder = base::to_valid_utf8(resolved.string());
     const std::optional<fs::path> previous = open_folder(app);
-    if (auto closed = engine::LibraryFiles{app.session}.close_library(); !closed)
+    if (auto closed = engine::LibraryFiles{app.session()}.close_library(); !closed)
         return not_switched(app, CommandError::from_engine(closed.error()));
-    auto opened = engine::LibraryFiles{app.session}.open_library(fs::path(folder), false);
+    auto opened = engine::LibraryFiles{app.session()}.open_library(fs::path(folder), false);
     forget_library_state(app);
     if (opened) {
-        auto& settings = app.state.settings;
+        auto& settings = app.state().settings;
         settings.library_path = folder;
         if (previous && previous->string() != folder &&
             std::ranges::find(settings.recent_libraries, previous->string()) == settings.recent_libraries.end())
             remember_library(settings.recent_libraries, previous->string());
         remember_library(settings.recent_libraries, folder);
-        empty_library::open_on_empty_library(app.session, app.state);
-        const std::size_t photos = app.session.library.catalog.photos().size();
+        empty_library::open_on_empty_library(app.session(), app.state());
+        const std::size_t photos = app.session().library.catalog.photos().size();
         base::log::info("zorva_ui", fmt::format("library {}: {} photos", folder, photos));
         return json{{"path", folder}, {"name", library_name(folder)}, {"photos", photos}};
     }
     CommandError first = about(folder, opened.error());
     if (!previous) return not_switched(app, std::move(first));
-    if (auto again = engine::LibraryFiles{app.session}.open_library(*previous, false); !again) {
+    if (auto again = engine::LibraryFiles{app.session()}.open_library(*previous, false); !again) {
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.
-        if (!app.session.library.storage && !app.library_problem)
+        if (!app.session().library.storage && !app.library_problem)
             app.library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
     return not_switched(app, std::move(first));
 }
 
 std::expected<json, std::string> recent_libraries(ZorvaApp& app, const json& params) {
-    auto& recent = app.state.settings.recent_libraries;
+    auto& recent = app.state().settings.recent_libraries;
     if (params.is_object() && params.value("clear", json()) == json(true)) recent.clear();
     const auto open = open_folder(app);
     const auto normal = [](const fs::path& p) { return p.lexically_normal(); };

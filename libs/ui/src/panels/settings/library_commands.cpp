@@ -84,7 +84,7 @@ std::expected<json, CommandError> make_and_switch(ZorvaApp& app, const fs::path&
     if (auto refused = target_refusal(target)) return std::unexpected(CommandError(std::move(*refused)));
     // A place no library may go (the settings folder, inside another library) is refused
     // before a folder is made there.
-    if (auto checked = engine::LibraryStatus{app.session}.check_library(target); !checked) {
+    if (auto checked = engine::LibraryStatus{app.session()}.check_library(target); !checked) {
         CommandError why = CommandError::from_engine(checked.error());
         if (!why.message.starts_with(target.string())) why.message = target.string() + ": " + why.message;
         app.toast_error(why.message);
@@ -112,13 +112,13 @@ std::optional<std::expected<json, CommandError>> lightroom_answer(ZorvaApp& app,
         if (file) text += " (" + *file + ")";
         return std::unexpected(CommandError(std::move(text)));
     }
-    app.state.dialog = state::Dialog(state::dialogs::LightroomCatalog{folder, file});
+    app.state().dialog = state::Dialog(state::dialogs::LightroomCatalog{folder, file});
     return json{{"opened", false}, {"lightroomCatalog", file ? json(*file) : json(nullptr)}, {"path", folder}};
 }
 
 std::expected<json, CommandError> open_folder_at(ZorvaApp& app, const std::string& folder) {
     if (auto lightroom = lightroom_answer(app, folder)) return std::move(*lightroom);
-    auto& recent = app.state.settings.recent_libraries;
+    auto& recent = app.state().settings.recent_libraries;
     std::error_code ec;
     (void)fs::status(folder, ec);
     if (ec && std::ranges::find(recent, folder) != recent.end()) {
@@ -173,7 +173,7 @@ std::expected<json, CommandError> new_library(ZorvaApp& app, const json& params)
     if (name.is_null()) {
         if (path.is_null() && has_picker(app)) {
             // The name first; confirming it runs the command again with "name".
-            dialogs::prompt(app.state, "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME),
+            dialogs::prompt(app.state(), "New Library", "Library name", std::string(DEFAULT_LIBRARY_NAME),
                             "app.newLibrary", params.is_object() ? params : json::object(), "name");
             return json(nullptr);
         }

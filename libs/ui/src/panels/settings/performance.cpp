@@ -219,7 +219,7 @@ void smart_location_changed(ZorvaApp& app, kit::Context& ctx, std::string_view m
 }
 
 void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    auto& settings = app.state.settings;
+    auto& settings = app.state().settings;
     heading(ui, tokens, "Rendering");
     check(ui, "settings.gpu", settings.gpu, "Use the GPU for rendering");
     // The device is not waited for while it is being made.
@@ -240,7 +240,7 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         for (std::size_t i = 1; i < 5; ++i) labels[i] = SIZE_LABELS[i];
         if (auto v = value_choices(line, "settingsMemory", MEMORY_MB, labels, settings.memory_mb)) settings.memory_mb = *v;
     });
-    const auto& prefs = app.session.library.prefs;
+    const auto& prefs = app.session().library.prefs;
     heading(ui, tokens, "Thumbnail cache");
     row(ui, tokens, "Size limit", [&](kit::Ui& line) {
         std::array<std::string, 5> labels;
@@ -249,7 +249,7 @@ void performance_tab(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
             (void)app.run_for_user("library.preferences", json{{"cacheMb", *v}});
     });
     row(ui, tokens, "In use", [&](kit::Ui& line) {
-        const auto& cache = app.session.media.preview_cache();
+        const auto& cache = app.session().media.preview_cache();
         const auto& disk = cache ? cache->disk() : nullptr;
         row_text(line,
                  disk ? fmt::format("{:.1f} MB", static_cast<double>(disk->size()) / 1048576.0)

@@ -39,7 +39,7 @@ constexpr layout_settings::Aspect LAYOUT_ASPECTS[] = {layout_settings::Aspect::S
                                                layout_settings::Aspect::Standard};
 constexpr double LAYOUT_MARGIN_MAX = 0.45;
 
-SlideSettings& layout_held(ZorvaApp& app) { return app.session.library.prefs.slide_layout; }
+SlideSettings& layout_held(ZorvaApp& app) { return app.session().library.prefs.slide_layout; }
 
 void send_layout(ZorvaApp& app, std::string_view key, json value) {
     (void)app.run_for_user(LAYOUT_COMMAND, json{{std::string(key), std::move(value)}});
@@ -99,7 +99,7 @@ void layout_options(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
 
 void layout_background_photo(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     const SlideSettings s = layout_held(app);
-    const std::optional<catalog::model::PhotoId> active = app.session.active();
+    const std::optional<catalog::model::PhotoId> active = app.session().active();
     bool checked = s.background_image.has_value();
     ui.scope([&](kit::Ui& box) {
         box.set_enabled(active.has_value() || checked);
@@ -112,7 +112,7 @@ void layout_background_photo(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& to
     }
     const catalog::model::PhotoId background{*s.background_image};
     settings::row(ui, tokens, "Photo", [&](kit::Ui& line) {
-        const auto photo = app.session.library.catalog.photo(background);
+        const auto photo = app.session().library.catalog.photo(background);
         if (photo)
             settings::row_text(line, photo->file_name, tokens.text);
         else

@@ -49,7 +49,7 @@ void slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, bool degrees, const
     const std::string name = fmt::format("slider:{}", id);
     const settings::SlideOut out = settings::value_slider(ui, name, current * factor, low, high, degrees ? "°" : " %");
     const double shown = out.changed.value_or(settings::slider_value(current * factor, low, high));
-    settings::apply_slide(app, ui.ctx(), app.session.library.prefs.slide_overlays, OVERLAYS_COMMAND, name, patch(shown / factor),
+    settings::apply_slide(app, ui.ctx(), app.session().library.prefs.slide_overlays, OVERLAYS_COMMAND, name, patch(shown / factor),
                           out);
 }
 

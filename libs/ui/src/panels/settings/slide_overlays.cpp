@@ -36,7 +36,7 @@ namespace settings = panels::settings;
 // translated
 constexpr std::string_view PLATE_STYLE_LABELS[] = {"Text", "Image"};
 
-OverlaySettings& overlays_held(ZorvaApp& app) { return app.session.library.prefs.slide_overlays; }
+OverlaySettings& overlays_held(ZorvaApp& app) { return app.session().library.prefs.slide_overlays; }
 void send_overlay_patch(ZorvaApp& app, json patch) { (void)app.run_for_user("slideshow.overlays", std::move(patch)); }
 
 json plate_patch(json inner) { return json{{"identityPlate", std::move(inner)}}; }
@@ -198,7 +198,7 @@ void overlay_watermark_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tok
             send_overlay_patch(app, mark_patch(overlay_key("anchor", std::string(ANCHOR_NAMES[anchor]))));
     });
     // The watermark of the library's last export, when it had one.
-    if (const auto& last = app.session.library.prefs.last_export; last && (*last)->is_object()) {
+    if (const auto& last = app.session().library.prefs.last_export; last && (*last)->is_object()) {
         const json& params = **last;
         if (const auto found = params.find("watermark");
             found != params.end() && (found->is_string() || found->is_object())) {

@@ -72,7 +72,7 @@ kit::Rect fitted(kit::Rect rect, std::uint64_t width, std::uint64_t height) {
 }
 
 const render::Tex* preview_texture(ZorvaApp& app) {
-    return app.renderer.current(Slot::slide_preview());
+    return app.renderer().current(Slot::slide_preview());
 }
 
 // A title screen's picture carries no photo.
@@ -96,8 +96,8 @@ void preview_guides(kit::Painter& p, kit::Rect drawn, const render::Tex& tex, co
 void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit::Rect rect, const SlideLook& look,
                    std::uint64_t width, std::uint64_t height) {
     kit::Painter p = ui.painter().with_clip_rect(rect.intersect(ui.painter().clip_rect()));
-    const auto active = app.session.active();
-    const auto photo = active ? app.session.library.catalog.photo(*active) : nullptr;
+    const auto active = app.session().active();
+    const auto photo = active ? app.session().library.catalog.photo(*active) : nullptr;
     if (!photo) {
         p.rect_filled(rect, 0, opaque(look.layout.backdrop_color));
         preview_note(ui, p, rect, i18n::tr("Select a photo to preview its slide"));
@@ -108,10 +108,10 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const std::uint64_t key = preview_key(*photo, width, height, look);
     if (!preview_wait(ui.ctx(), preview_photo_record(), key, app.input_time(), holding)) {
         const std::uint64_t cap =
-            panels::slideshow::source_cap(app.renderer.max_texture_side(), app.state.settings.preview_limit);
-        auto job = engine::SlideJobs{app.session}.job_look(look.layout, look.overlays, photo->id, width, height,
+            panels::slideshow::source_cap(app.renderer().max_texture_side(), app.state().settings.preview_limit);
+        auto job = engine::SlideJobs{app.session()}.job_look(look.layout, look.overlays, photo->id, width, height,
                                               preview_long_side(width, height, cap), true);
-        if (job) app.renderer.request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
+        if (job) app.renderer().request(Slot::slide_preview(), std::move(*job), PREVIEW_PRIORITY);
         tex = preview_texture(app);
     }
     if (!tex || tex->photo != photo->id) {
@@ -122,7 +122,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const kit::Rect drawn = fitted(rect, tex->width, tex->height);
     p.image(tex->texture, drawn);
     if (look.layout.show_guides)
-        preview_guides(p, drawn, *tex, look, engine::SlideJobs{app.session}.photo_aspect(photo->id).value_or(1.5));
+        preview_guides(p, drawn, *tex, look, engine::SlideJobs{app.session()}.photo_aspect(photo->id).value_or(1.5));
     settings::hint(ui, tokens, "The selected photo as a slide. Playback fills the screen; the aspect preview only changes this preview.");
 }
 
@@ -130,7 +130,7 @@ void photo_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
 std::optional<engine::slide_template::Shared> hovered_template(ZorvaApp& app, const kit::Context& ctx) {
     const auto id = slide_templates::hovered(ctx);
     if (!id) return std::nullopt;
-    auto found = engine::SlideTemplates{app.session}.get(*id);
+    auto found = engine::SlideTemplates{app.session()}.get(*id);
     if (!found) return std::nullopt;
     return std::move(*found);
 }
@@ -209,7 +209,7 @@ void title_preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, kit:
     const render::Tex* tex = preview_texture(app);
     const bool holding = tex && is_title_picture(*tex);
     if (!preview_wait(ui.ctx(), preview_title_record(), compose->key(), app.input_time(), holding)) {
-        app.renderer.request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
+        app.renderer().request_title(Slot::slide_preview(), std::move(compose), PREVIEW_PRIORITY);
         tex = preview_texture(app);
     }
     const auto& screen = ending ? look.titles.ending : look.titles.intro;
@@ -232,7 +232,7 @@ void preview(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     kit::Context& ctx = ui.ctx();
     settings::heading(ui, tokens, "Preview");
     const auto shown_template = hovered_template(app, ctx);
-    const SlideLook look = shown_template ? (*shown_template)->look : SlideLook::of(app.session);
+    const SlideLook look = shown_template ? (*shown_template)->look : SlideLook::of(app.session());
     const double ratio = slide_ratio(look.layout.aspect, screen_aspect(app));
     const kit::Rect rect = ui.allocate_space({PREVIEW_WIDTH, preview_height(ratio)});
     widgets::register_widget(ctx, "slideshow:preview", rect);

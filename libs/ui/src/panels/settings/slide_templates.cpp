@@ -179,8 +179,8 @@ void template_skipped(kit::Ui& ui, const theme::Tokens& tokens, const std::vecto
 
 void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     settings::heading(ui, tokens, "Templates");
-    const auto listing = engine::SlideTemplates{app.session}.list();
-    const SlideLook current = SlideLook::of(app.session);
+    const auto listing = engine::SlideTemplates{app.session()}.list();
+    const SlideLook current = SlideLook::of(app.session());
     std::optional<std::string> hovered_now;
     group(ui, tokens.text_weak, "Built-in");
     bool any_user = false;
@@ -200,14 +200,14 @@ void section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     } else {
         settings::hint(ui, tokens, "None yet: save the current settings as a template below.");
     }
-    if (const auto previous = engine::SlideTemplates{app.session}.get("previous")) {
+    if (const auto previous = engine::SlideTemplates{app.session()}.get("previous")) {
         group(ui, tokens.text_weak, "Before the last template");
         template_row(app, ui, tokens, **previous, false, hovered_now);
     }
     set_hovered(ui.ctx(), std::move(hovered_now));
     ui.add_space(4);
     save_line(app, ui);
-    if (!app.session.slideshow_templates_dir)
+    if (!app.session().slideshow_templates_dir)
         settings::hint(ui, tokens, "Your own templates need a settings folder, which this build doesn't have; the built-in ones work.");
     else
         settings::hint(ui, tokens, "Click a template to apply it; point at one to preview it on the selected photo. Right-click your own to update, rename, export or delete it.");

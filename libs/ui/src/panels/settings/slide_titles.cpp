@@ -50,7 +50,7 @@ json title_screen_patch(Title which, std::string_view key, json value) {
     return json{{std::string(title_screen_key(which)), json{{std::string(key), std::move(value)}}}};
 }
 
-TitleSettings& titles_held(ZorvaApp& app) { return app.session.library.prefs.slide_titles; }
+TitleSettings& titles_held(ZorvaApp& app) { return app.session().library.prefs.slide_titles; }
 
 void title_content_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which, TitleContent content) {
     const std::string id =
@@ -73,7 +73,7 @@ void sections(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     screen(app, ui, tokens, Title::Intro, intro);
     screen(app, ui, tokens, Title::Ending, ending);
     settings::hint(ui, tokens, "The intro plays once before the first photo; the ending after the last photo when Repeat is off. The identity plate is the one set under Overlays. Titles fade like slides and random order never moves them.");
-    for (const std::string& warning : titles_held(app).warnings(app.session.library.prefs.slide_overlays.identity_plate))
+    for (const std::string& warning : titles_held(app).warnings(app.session().library.prefs.slide_overlays.identity_plate))
         settings::note(ui, warning, tokens.warning);
 }
 
@@ -105,7 +105,7 @@ void screen(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, Title which
     bool own = current.duration.has_value();
     if (settings::check(ui, fmt::format("settings.{}OwnDuration", suffix), own, "Own duration (off: the slide duration)"))
         set(app, ui.ctx(), which, "duration",
-            own ? json(app.session.library.prefs.slideshow_playback.slide_duration) : json(nullptr));
+            own ? json(app.session().library.prefs.slideshow_playback.slide_duration) : json(nullptr));
     // From the frame's start: the row comes one frame after the box is ticked.
     if (current.duration)
         settings::row(ui, tokens, "Duration", [&](kit::Ui& line) {

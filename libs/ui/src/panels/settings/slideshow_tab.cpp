@@ -49,7 +49,7 @@ void send_playback(ZorvaApp& app, std::string_view key, json value) {
 }
 
 void fade_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const auto colour = app.session.library.prefs.slideshow_playback.fade_color;
+    const auto colour = app.session().library.prefs.slideshow_playback.fade_color;
     const std::size_t choice = fade_choice(colour);
     row(ui, tokens, "Fade", [&](kit::Ui& line) {
         line.vertical([&](kit::Ui& stack) {
@@ -76,14 +76,14 @@ void playback_check(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::string
 }
 
 void playback_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
-    const PlaybackSettings p = app.session.library.prefs.slideshow_playback;
+    const PlaybackSettings p = app.session().library.prefs.slideshow_playback;
     heading(ui, tokens, "Playback");
     row(ui, tokens, "Slide duration", [&](kit::Ui& line) {
         duration_slider(app, line, "slideshowSlide", "slideDuration", p.slide_duration, PlaybackSettings::MIN_SLIDE,
                         PlaybackSettings::MAX_SLIDE);
     });
     // The fade's range follows the slide as it stands after this frame's drag.
-    const PlaybackSettings now = app.session.library.prefs.slideshow_playback;
+    const PlaybackSettings now = app.session().library.prefs.slideshow_playback;
     row(ui, tokens, "Fade duration", [&](kit::Ui& line) {
         duration_slider(app, line, "slideshowFade", "fadeDuration", now.fade_duration, 0,
                         std::min(now.slide_duration, PlaybackSettings::MAX_FADE));
@@ -127,7 +127,7 @@ void duration_slider(ZorvaApp& app, kit::Ui& ui, std::string_view id, std::strin
     const std::string name = fmt::format("slider:{}", id);
     const SlideOut out = value_slider(ui, name, current, min, max, " s", key == "slideDuration");
     const double shown = out.changed.value_or(slider_value(current, min, max));
-    apply_slide(app, ui.ctx(), app.session.library.prefs.slideshow_playback, PLAYBACK_COMMAND, name,
+    apply_slide(app, ui.ctx(), app.session().library.prefs.slideshow_playback, PLAYBACK_COMMAND, name,
                 json{{std::string(key), shown}}, out);
 }
 

@@ -123,7 +123,7 @@ std::string counter_text(const Playback& playback) {
 }
 
 void show(ZorvaApp& app, kit::Ui& ui) {
-    if (!app.state.slideshow) return;
+    if (!app.state().slideshow) return;
     kit::Context& ctx = ui.ctx();
     const Rect screen = ui.max_rect();
     app.canvas_rect = named("canvas", screen);
@@ -131,7 +131,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     const double now = ctx.input().time();
     request_slides(app, screen, pixels_per_point(), now);
 
-    Run& run = *app.state.slideshow;
+    Run& run = *app.state().slideshow;
     const auto frame = run.playback.frame(now);
     kit::Painter& painter = ui.painter();
     painter.rect_filled(screen, 0, kit::BLACK);

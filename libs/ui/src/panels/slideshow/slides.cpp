@@ -105,12 +105,12 @@ std::pair<std::uint64_t, std::uint64_t> plain_size(std::uint64_t output_width, s
 }
 
 void request_slides(ZorvaApp& app, Rect screen, float ppp, double now) {
-    auto& run = *app.state.slideshow;
-    auto& session = app.session;
-    auto& r = app.renderer;
+    auto& run = *app.state().slideshow;
+    auto& session = app.session();
+    auto& r = app.renderer();
     const auto max_side = r.max_texture_side();
     const auto [sw, sh] = screen_pixels(screen.width(), screen.height(), ppp, max_side);
-    const std::uint64_t cap = source_cap(max_side, app.state.settings.preview_limit);
+    const std::uint64_t cap = source_cap(max_side, app.state().settings.preview_limit);
     const std::vector<Wanted> want = wanted(run.playback, now);
     std::vector<Item> unrenderable;
     for (const Wanted& w : want) {

@@ -49,7 +49,7 @@ json item_json(const Item& item) {
 // The library follows the show; a photo gone from the catalog is passed over without asking
 // for it (the selection would only fail).
 void select(ZorvaApp& app, PhotoId photo) {
-    if (app.session.active() == photo || !app.session.library.catalog.photo(photo)) return;
+    if (app.session().active() == photo || !app.session().library.catalog.photo(photo)) return;
     app.run_for_user("library.select", json{{"ids", json::array({photo.value})}});
 }
 
@@ -87,7 +87,7 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     } else {
         return std::unexpected(fmt::format("view.slideshow: `seed` must be a whole number, not {}", zorva::json::dump_text(seed_value)));
     }
-    auto& session = app.session;
+    auto& session = app.session();
     const auto settings = session.library.prefs.slideshow_playback.merged(params);
     if (!settings) return std::unexpected("view.slideshow: " + settings.error().message);
     auto made = Playback::create(session.visible_cloned(), session.active(), *settings, seed, now);
@@ -103,10 +103,10 @@ std::expected<json, std::string> start(ZorvaApp& app, const json& given, double 
     }
     if (first) select(app, *first);
     json answer = {{"slides", playback.photos.size()}, {"seed", seed}, {"settings", settings->to_json()}};
-    app.state.slideshow = Run{std::move(playback), {}, 0, std::nullopt};
-    app.state.fullscreen = true;
-    app.state.zoom = state::Zoom::fit();
-    app.state.tool.clear();
+    app.state().slideshow = Run{std::move(playback), {}, 0, std::nullopt};
+    app.state().fullscreen = true;
+    app.state().zoom = state::Zoom::fit();
+    app.state().tool.clear();
     (void)engine::DevelopEdits{session}.end_interaction();
     return answer;
 }
@@ -133,18 +133,18 @@ json state(const Playback& playback, double now) {
 }
 
 bool ready(const ZorvaApp& app, const Item& item) {
-    const auto& r = app.renderer;
+    const auto& r = app.renderer();
     const Slot slot = Slot::slide(item);
     const auto* photo = std::get_if<PhotoId>(&item.value);
     if (const render::Tex* tex = r.current(slot); tex && (!photo || tex->photo == *photo)) return true;
-    if (photo && !app.session.library.catalog.photo(*photo)) return true;
+    if (photo && !app.session().library.catalog.photo(*photo)) return true;
     if (r.failure(slot)) return true;
-    const auto& run = app.state.slideshow;
+    const auto& run = app.state().slideshow;
     return run && std::find(run->unrenderable.begin(), run->unrenderable.end(), item) != run->unrenderable.end();
 }
 
 const render::Tex* texture(const ZorvaApp& app, const Item& item) {
-    const auto& r = app.renderer;
+    const auto& r = app.renderer();
     const auto* photo = std::get_if<PhotoId>(&item.value);
     const auto shown = [&](const Slot& slot) -> const render::Tex* {
         const render::Tex* tex = r.current(slot);
@@ -157,9 +157,9 @@ const render::Tex* texture(const ZorvaApp& app, const Item& item) {
 }
 
 void end(ZorvaApp& app) {
-    app.state.slideshow.reset();
-    app.state.fullscreen = false;
-    app.renderer.release_slides({});
+    app.state().slideshow.reset();
+    app.state().fullscreen = false;
+    app.renderer().release_slides({});
 }
 
 void after(ZorvaApp& app, const PlaybackStep& step) {
@@ -171,13 +171,13 @@ void after(ZorvaApp& app, const PlaybackStep& step) {
 }
 
 std::expected<json, std::string> command(ZorvaApp& app, std::string_view id, double now) {
-    if (!app.state.slideshow) return std::unexpected("no slideshow is playing");
-    Playback& playback = app.state.slideshow->playback;
+    if (!app.state().slideshow) return std::unexpected("no slideshow is playing");
+    Playback& playback = app.state().slideshow->playback;
     if (id == "slideshow.next" || id == "slideshow.previous") {
         const auto step = playback.step(id == "slideshow.next" ? 1 : -1, now);
         after(app, step);
-        if (!app.state.slideshow) return json{{"ended", true}};
-        return state(app.state.slideshow->playback, now);
+        if (!app.state().slideshow) return json{{"ended", true}};
+        return state(app.state().slideshow->playback, now);
     }
     if (id == "slideshow.togglePause") {
         if (playback.paused) {
@@ -192,12 +192,12 @@ std::expected<json, std::string> command(ZorvaApp& app, std::string_view id, dou
 }
 
 void tick(ZorvaApp& app, kit::Context& ctx) {
-    auto& run = app.state.slideshow;
+    auto& run = app.state().slideshow;
     if (!run) {
-        app.renderer.release_slides({});
+        app.renderer().release_slides({});
         return;
     }
-    if (!app.state.fullscreen) {
+    if (!app.state().fullscreen) {
         end(app);
         return;
     }

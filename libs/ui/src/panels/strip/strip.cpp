@@ -66,8 +66,8 @@ kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
     ui.painter().rect_filled(strip, 0, t.panel);
     ui.painter().rect_stroke(strip, 0, {1, t.divider});
     const kit::Rect inner{{strip.min.x, strip.min.y + END_MARGIN}, {strip.max.x, strip.max.y - END_MARGIN}};
-    const bool photo = app.session.active().has_value();
-    const RightPanel right = app.state.right;
+    const bool photo = app.session().active().has_value();
+    const RightPanel right = app.state().right;
     // Placed from the strip's bottom edge alone, whatever the top group holds.
     const kit::Rect bottom{{inner.min.x, inner.max.y - BOTTOM_GROUP}, inner.max};
     // In a window too short for both, the top group is cut off above the bottom pair rather
@@ -75,7 +75,7 @@ kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
     const kit::Rect above{inner.min, {inner.max.x, std::max(inner.min.y, bottom.min.y - GAP)}};
     ui.child_at(above, kit::Direction::TopDown, [&](kit::Ui& top) {
         top.set_spacing({0, GAP});
-        command_button(app, top, w, "presets", Icon::Circles, app.state.presets, photo, STRIP_HOVERS[5], "panel.presets");
+        command_button(app, top, w, "presets", Icon::Circles, app.state().presets, photo, STRIP_HOVERS[5], "panel.presets");
         for (const ToolButton& b : TOOL_BUTTONS) {
             const bool selected = right == b.tab || (b.tab == RightPanel::Edit && right == RightPanel::Profiles);
             command_button(app, top, w, b.id, b.icon, selected, photo, b.hover, fmt::format("panel.{}", b.id));
@@ -87,7 +87,7 @@ kit::Rect show(ZorvaApp& app, kit::Ui& ui) {
         command_button(app, top, w, "activity", Icon::History, right == RightPanel::Activity, true, STRIP_HOVERS[7],
                        "panel.activity");
         if (widgets::icon_button(top, "more", Icon::More, false, true, STRIP_HOVERS[8], w, BUTTON_HEIGHT).clicked())
-            app.state.dialog = state::Dialog(state::dialogs::About{});
+            app.state().dialog = state::Dialog(state::dialogs::About{});
     });
     ui.child_at(bottom, kit::Direction::TopDown, [&](kit::Ui& group) {
         group.set_spacing({0, GAP});

@@ -37,7 +37,7 @@ std::unique_ptr<BarsFixture> bottom_bar(float inner, ViewMode view, float height
     s.library.view.selection = {zm::PhotoId{2}};
     s.library.view.active = zm::PhotoId{2};
     auto f = std::make_unique<BarsFixture>(std::move(s), inner + 24 + testing_support::STRIP_WIDTH, height);
-    f->app.state.view = view;
+    f->app.state().view = view;
     settle(*f);
     f->sent.clear();
     return f;
@@ -188,18 +188,18 @@ TEST(BottomBarControls, TheSliderPinsAtItsEndsAndJumpsOnAClick) {
     auto f = bottom_bar(1000, ViewMode::PhotoGrid);
     const NamedRect s = f->widget("slider:thumbSize");
     drag(*f, "slider:thumbSize", s.x + 50, s.x - 200);
-    EXPECT_FLOAT_EQ(f->app.state.thumb_size, 90);
+    EXPECT_FLOAT_EQ(f->app.state().thumb_size, 90);
     drag(*f, "slider:thumbSize", s.x + 50, s.x + s.width + 300);
-    EXPECT_FLOAT_EQ(f->app.state.thumb_size, 480);
+    EXPECT_FLOAT_EQ(f->app.state().thumb_size, 480);
     f->click_at(s.x + s.width / 2, s.y + s.height / 2);
-    EXPECT_FLOAT_EQ(f->app.state.thumb_size, 285);
+    EXPECT_FLOAT_EQ(f->app.state().thumb_size, 285);
     EXPECT_TRUE(f->sent.empty()) << "the size is set directly";
 }
 
 TEST(BottomBarControls, TheZoomMenuSetsThePercentAndCentresThePan) {
     auto f = bottom_bar(1000, ViewMode::Detail);
-    f->app.state.zoom = state::Zoom::with_percent(33.3f);
-    f->app.state.pan = {0.2f, 0.9f};
+    f->app.state().zoom = state::Zoom::with_percent(33.3f);
+    f->app.state().pan = {0.2f, 0.9f};
     f->frame();
     ASSERT_NE(f->info("dropdown:zoom"), nullptr);
     EXPECT_EQ(f->info("dropdown:zoom")->label, "33%");
@@ -211,8 +211,8 @@ TEST(BottomBarControls, TheZoomMenuSetsThePercentAndCentresThePan) {
         EXPECT_FALSE(f->info(id)->selected) << id;
     }
     f->click("menu:zoom-200%");
-    EXPECT_EQ(f->app.state.zoom, state::Zoom::with_percent(200));
-    EXPECT_EQ(f->app.state.pan, (std::array{0.5f, 0.5f}));
+    EXPECT_EQ(f->app.state().zoom, state::Zoom::with_percent(200));
+    EXPECT_EQ(f->app.state().pan, (std::array{0.5f, 0.5f}));
     EXPECT_TRUE(f->sent_of("view.zoom").empty());
     f->frame();
     EXPECT_EQ(f->info("dropdown:zoom")->label, "200%");
@@ -220,7 +220,7 @@ TEST(BottomBarControls, TheZoomMenuSetsThePercentAndCentresThePan) {
 
 TEST(BottomBarControls, ClickZoomReadsItsRatioAndSendsIt) {
     auto f = bottom_bar(1000, ViewMode::Detail);
-    f->app.state.click_zoom = 300;
+    f->app.state().click_zoom = 300;
     f->frame();
     EXPECT_EQ(f->info("dropdown:clickZoom")->label, "Click 3:1");
     f->click("dropdown:clickZoom");
@@ -236,7 +236,7 @@ TEST(BottomBarControls, ClickZoomReadsItsRatioAndSendsIt) {
 
 TEST(BottomBarControls, SortMenuByKeyAndHold) {
     auto f = bottom_bar(1000, ViewMode::PhotoGrid);
-    f->app.session.library.view.sort.key = catalog::query::SortKey::Random;
+    f->app.session().library.view.sort.key = catalog::query::SortKey::Random;
     f->click("icon:sort");
     f->frame();
     ASSERT_TRUE(f->has("menu:sortReshuffle"));
@@ -252,8 +252,8 @@ TEST(BottomBarControls, SortMenuByKeyAndHold) {
     f->click("menu:sortAscending");
     EXPECT_TRUE(f->sent_of("library.sort").empty()) << "disabled while random";
 
-    f->app.session.library.view.sort = {};
-    f->app.session.library.view.hold = true;
+    f->app.session().library.view.sort = {};
+    f->app.session().library.view.hold = true;
     f->frame();
     f->frame();
     if (!f->has("menu:sortAscending")) {
@@ -274,20 +274,20 @@ TEST(BottomBarControls, CopyAndPasteToastOnlyAfterSuccess) {
     EXPECT_EQ(f->info("button:copySettings")->label, "Copy Edit Settings");
     f->click("button:copySettings");
     ASSERT_EQ(f->sent_of("develop.copy").size(), 1u);
-    ASSERT_TRUE(f->app.session.develop_clipboard) << f->app.state.runtime.status;
-    ASSERT_TRUE(f->app.state.runtime.toast);
-    EXPECT_EQ(f->app.state.runtime.toast->text, "Edit settings copied");
+    ASSERT_TRUE(f->app.session().develop_clipboard) << f->app.state().runtime.status;
+    ASSERT_TRUE(f->app.state().runtime.toast);
+    EXPECT_EQ(f->app.state().runtime.toast->text, "Edit settings copied");
     f->frame();
     EXPECT_EQ(f->info("button:copySettings")->label, "Paste Edit Settings");
-    f->app.state.runtime.toast.reset();
+    f->app.state().runtime.toast.reset();
     f->click("button:copySettings");
     ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
-    ASSERT_TRUE(f->app.state.runtime.toast) << f->app.state.runtime.status;
-    EXPECT_EQ(f->app.state.runtime.toast->text, "Settings pasted");
+    ASSERT_TRUE(f->app.state().runtime.toast) << f->app.state().runtime.status;
+    EXPECT_EQ(f->app.state().runtime.toast->text, "Settings pasted");
 
     // No active photo: the button ignores clicks; stars and flags still send, without ids.
-    f->app.session.library.view.active.reset();
-    f->app.session.library.view.selection.clear();
+    f->app.session().library.view.active.reset();
+    f->app.session().library.view.selection.clear();
     f->sent.clear();
     f->frame();
     f->click("button:copySettings");
@@ -314,25 +314,25 @@ TEST(BottomBarControls, AFailingPasteShowsItsErrorAsTheErrorToast) {
         SCOPED_TRACE(c.name);
         auto f = bottom_bar(1000, ViewMode::PhotoGrid);
         f->click("button:copySettings");
-        ASSERT_TRUE(f->app.session.develop_clipboard) << f->app.state.runtime.status;
-        if (c.clipboard) f->app.session.develop_clipboard = zorva::json::Boxed(*c.clipboard);
-        f->app.session.library.view.selection = c.selection;
-        f->app.state.runtime.toast.reset();
-        const auto steps = f->app.session.library.stacks.undo.size();
+        ASSERT_TRUE(f->app.session().develop_clipboard) << f->app.state().runtime.status;
+        if (c.clipboard) f->app.session().develop_clipboard = zorva::json::Boxed(*c.clipboard);
+        f->app.session().library.view.selection = c.selection;
+        f->app.state().runtime.toast.reset();
+        const auto steps = f->app.session().library.stacks.undo.size();
         f->frame();
         ASSERT_EQ(f->info("button:copySettings")->label, "Paste Edit Settings");
         f->click("button:copySettings");
         ASSERT_EQ(f->sent_of("develop.paste").size(), 1u);
-        ASSERT_TRUE(f->app.state.runtime.toast) << "not \"Settings pasted\", the error";
-        EXPECT_EQ(f->app.state.runtime.toast->text, c.error);
-        EXPECT_EQ(f->app.state.runtime.status, c.error);
-        EXPECT_EQ(f->app.session.library.stacks.undo.size(), steps);
+        ASSERT_TRUE(f->app.state().runtime.toast) << "not \"Settings pasted\", the error";
+        EXPECT_EQ(f->app.state().runtime.toast->text, c.error);
+        EXPECT_EQ(f->app.state().runtime.status, c.error);
+        EXPECT_EQ(f->app.session().library.stacks.undo.size(), steps);
     }
 }
 
 TEST(BottomBarControls, RatingAndFlagsTargetTheActivePhotoInCompare) {
     auto f = bottom_bar(1000, ViewMode::Compare);
-    f->app.session.library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
+    f->app.session().library.view.selection = {zm::PhotoId{2}, zm::PhotoId{3}};
     f->frame();
     f->click("star:bottom:4");
     EXPECT_EQ(f->sent_of("photo.rate"), (std::vector{Sent{"photo.rate", {{"rating", 4}, {"ids", {2}}}}}));
@@ -350,7 +350,7 @@ TEST(BottomBarControls, TheFlagsReportTheirStateAndUnflagIsSelectedForAccessibil
     EXPECT_TRUE(f->info("flag:pick")->selected);
     EXPECT_FALSE(f->info("flag:unflag")->selected);
     EXPECT_EQ(f->info("flag:pick")->label, "Pick");
-    f->app.session.library.view.active = zm::PhotoId{1};
+    f->app.session().library.view.active = zm::PhotoId{1};
     f->frame();
     f->frame();
     EXPECT_TRUE(f->info("flag:unflag")->selected);
@@ -378,8 +378,8 @@ void expect_bottombar_picture(BarsFixture& f, const std::string& name) {
 TEST(BottomBarShots, GridLoupeAndCompact) {
     expect_bottombar_picture(*bottom_bar(1000, ViewMode::PhotoGrid, 110), "grid");
     auto loupe = bottom_bar(1000, ViewMode::Detail, 110);
-    loupe->app.state.before_after = state::BeforeAfter::SideBySide;
-    loupe->app.state.click_zoom = 200;
+    loupe->app.state().before_after = state::BeforeAfter::SideBySide;
+    loupe->app.state().click_zoom = 200;
     expect_bottombar_picture(*loupe, "loupe");
     expect_bottombar_picture(*bottom_bar(385, ViewMode::PhotoGrid, 110), "compact");
 }

@@ -289,18 +289,18 @@ TEST(ChipsRow, NoChipsNoRowAndNoHeight) {
 TEST(ChipsRow, RemovingTheSearchChipEmptiesTheSearchField) {
     const auto fixture = filtered({{"text", "sea"}, {"rating", 2}});
     BarsFixture& f = *fixture;
-    f.app.state.search = "sea";
+    f.app.state().search = "sea";
     f.frame();
     f.click("chip:0");
     EXPECT_EQ(f.sent, (std::vector<testing_support::Sent>{{"library.filter", {{"text", ""}}}}));
-    EXPECT_EQ(f.app.state.search, "");
+    EXPECT_EQ(f.app.state().search, "");
     f.frame();
-    EXPECT_EQ(f.app.session.library.view.filter.text, "");
+    EXPECT_EQ(f.app.session().library.view.filter.text, "");
     f.sent.clear();
-    f.app.state.search = "kept until Clear all";
+    f.app.state().search = "kept until Clear all";
     f.click("button:chipsClearAll");
     EXPECT_EQ(f.sent, (std::vector<testing_support::Sent>{{"library.clearFilter", json::object()}}));
-    EXPECT_EQ(f.app.state.search, "");
+    EXPECT_EQ(f.app.state().search, "");
 }
 
 TEST(ChipsRow, OverflowMenuHoldsTheHiddenChips) {
@@ -316,7 +316,7 @@ TEST(ChipsRow, OverflowMenuHoldsTheHiddenChips) {
     ASSERT_NE(f.labelled(panels::chips::more_text(6 - drawn)), nullptr);
     f.click("button:chipsMore");
     f.frame();
-    const auto chips = engine::view::filter_chips(f.app.session.library.view.filter, f.app.session.library.catalog);
+    const auto chips = engine::view::filter_chips(f.app.session().library.view.filter, f.app.session().library.catalog);
     const std::string last = chips.back().caption + "  \u2715";
     ASSERT_NE(f.labelled(last), nullptr) << "the hidden chips are in the menu";
     ASSERT_NE(kit::installed_fonts(), nullptr);

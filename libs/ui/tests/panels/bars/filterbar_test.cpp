@@ -114,7 +114,7 @@ TEST(FilterBarLayout, OneRowFrom1240PointsTwoBelow) {
         SCOPED_TRACE(width);
         // The filter bar spans the window beside the tool strip.
         BarsFixture f(testing_support::bar_session(4), width + testing_support::STRIP_WIDTH, 700);
-        f.app.state.filter_bar = true;
+        f.app.state().filter_bar = true;
         f.frame();
         const NamedRect& area = f.widget("filterbar");
         EXPECT_EQ(area.width, width);
@@ -139,7 +139,7 @@ TEST(FilterBarLayout, ANarrowBarWrapsItsGroupsIntoMoreRows) {
     for (const float width : {380.0f, 560.0f}) {
         SCOPED_TRACE(width);
         BarsFixture f(testing_support::bar_session(4), width + testing_support::STRIP_WIDTH, 700);
-        f.app.state.filter_bar = true;
+        f.app.state().filter_bar = true;
         // The groups' widths are known from the first frame, the rows from the next.
         for (int i = 0; i < 3; ++i) f.frame();
         const NamedRect& area = f.widget("filterbar");
@@ -191,7 +191,7 @@ TEST(FilterBarLayout, GroupRows) {
 
 std::unique_ptr<BarsFixture> with_bar(const std::function<void(zm::Photo&)>& tweak = {}) {
     auto f = std::make_unique<BarsFixture>(testing_support::bar_session(4, tweak), 1300, 700);
-    f->app.state.filter_bar = true;
+    f->app.state().filter_bar = true;
     f->frame();
     f->sent.clear();
     return f;
@@ -203,7 +203,7 @@ TEST(FilterBarClicks, SendPartialFiltersAndShowThemTheNextFrame) {
     f.click("filter:star4");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"library.filter", {{"rating", 4}}}}));
     f.frame();
-    EXPECT_EQ(f.app.session.library.view.filter.rating, 4);
+    EXPECT_EQ(f.app.session().library.view.filter.rating, 4);
     f.sent.clear();
     f.click("filter:reject");
     f.frame();
@@ -226,7 +226,7 @@ TEST(FilterBarClicks, PickerMenuSendsTheChosenOption) {
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"library.filter", {{"camera", "X100V"}}}}));
     f.sent.clear();
     f.frame();
-    ASSERT_TRUE(f.app.session.execute("library.filter", {{"camera", "Сони α7 IV — камера с длинным именем"}}));
+    ASSERT_TRUE(f.app.session().execute("library.filter", {{"camera", "Сони α7 IV — камера с длинным именем"}}));
     f.frame();
     const kit::WidgetInfo* closed = f.info("dropdown:filter-camera");
     ASSERT_NE(closed, nullptr);
@@ -257,14 +257,14 @@ TEST(FilterBarButtons, DisabledOnTheDefaultFilterAndClearEmptiesTheSearch) {
     ASSERT_NE(f.labelled("Save Current Filter as Preset…"), nullptr);
     EXPECT_FALSE(f.labelled("Save Current Filter as Preset…")->enabled);
     f.frame({shell::Key{*shell::key_named("Escape"), true, false, {}}});
-    ASSERT_TRUE(f.app.session.execute("library.filter", {{"keyword", "sea"}}));
-    f.app.state.search = "sea";
+    ASSERT_TRUE(f.app.session().execute("library.filter", {{"keyword", "sea"}}));
+    f.app.state().search = "sea";
     f.frame();
     EXPECT_TRUE(f.info("button:filterClear")->enabled);
     f.click("button:filterClear");
-    EXPECT_EQ(f.app.state.search, "");
+    EXPECT_EQ(f.app.state().search, "");
     EXPECT_EQ(f.sent_of("library.clearFilter").size(), 1u);
-    ASSERT_TRUE(f.app.session.execute("library.filter", {{"keyword", "sea"}}));
+    ASSERT_TRUE(f.app.session().execute("library.filter", {{"keyword", "sea"}}));
     f.frame();
     f.sent.clear();
     f.click("button:filterSave");
@@ -278,9 +278,9 @@ TEST(FilterBarPresets, ListApplyAndSave) {
         engine::FilterPreset p;
         p.name = name;
         p.filter.rating = 4;
-        f.app.session.library.prefs.filter_presets.push_back(p);
+        f.app.session().library.prefs.filter_presets.push_back(p);
     }
-    ASSERT_TRUE(f.app.session.execute("library.filter", {{"rating", 2}}));
+    ASSERT_TRUE(f.app.session().execute("library.filter", {{"rating", 2}}));
     f.frame();
     f.click("button:filterPresets");
     f.frame();
@@ -305,8 +305,8 @@ TEST(FilterBarPresets, ListApplyAndSave) {
     f.click("button:filterPresets");
     f.frame();
     f.click_label("Save Current Filter as Preset…");
-    ASSERT_TRUE(f.app.state.dialog.has_value());
-    const auto* prompt = f.app.state.dialog->as<state::dialogs::Prompt>();
+    ASSERT_TRUE(f.app.state().dialog.has_value());
+    const auto* prompt = f.app.state().dialog->as<state::dialogs::Prompt>();
     ASSERT_NE(prompt, nullptr);
     EXPECT_EQ(*prompt, (state::dialogs::Prompt{"Save Filter Preset", "Preset name", "", "filter.savePreset", "name",
                                                json::object()}));

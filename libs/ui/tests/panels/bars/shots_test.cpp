@@ -44,7 +44,7 @@ TEST(BarsShots, FilterBarInOneRowAndInTwo) {
     const json filter = {{"rating", 2}, {"labels", {"red", "purple"}}, {"flag", "pick"}, {"camera", "Fujifilm X-T5"}};
     for (const float width : {1240.0f, 1239.0f}) {
         auto f = library(width, 360, filter);
-        f->app.state.filter_bar = true;
+        f->app.state().filter_bar = true;
         settle(*f);
         expect_picture(*f, width < 1240 ? "filterbar-two-rows" : "filterbar-one-row");
     }

@@ -96,8 +96,8 @@ TEST(TitleBarSearch, FiltersOncePerChangedFrameNeverOnFocusAlone) {
     f.frame();
     EXPECT_EQ(f.sent_of("library.filter"), (std::vector<Sent>{{"library.filter", {{"text", "s"}}},
                                                               {"library.filter", {{"text", "sea"}}}}));
-    EXPECT_EQ(f.app.state.search, "sea");
-    EXPECT_EQ(f.app.session.library.view.filter.text, "sea");
+    EXPECT_EQ(f.app.state().search, "sea");
+    EXPECT_EQ(f.app.session().library.view.filter.text, "sea");
 }
 
 TEST(TitleBarSearch, TheFocusRequestIsTakenOnce) {
@@ -106,7 +106,7 @@ TEST(TitleBarSearch, TheFocusRequestIsTakenOnce) {
     f.frame();
     EXPECT_FALSE(f.app.chrome().focus_search);
     f.frame({shell::Text{"x"}});
-    EXPECT_EQ(f.app.state.search, "x");
+    EXPECT_EQ(f.app.state().search, "x");
 }
 
 TEST(TitleBarButtons, CommandsBadgesAndForward) {
@@ -119,13 +119,13 @@ TEST(TitleBarButtons, CommandsBadgesAndForward) {
     f.click("icon:share");
     // The Export dialog it opened is modal: closed (and a frame drawn without it), the bar
     // takes clicks again.
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.frame();
     f.click("icon:import");
     f.click("icon:bell");
     f.click("icon:help");
     // So is the Keyboard Shortcuts dialog.
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.frame();
     f.click("icon:cloud");
     f.click("icon:appearance");
@@ -148,8 +148,8 @@ TEST(TitleBarButtons, AFailingCommandShowsItsError) {
         return std::nullopt;
     });
     f.click("icon:help");
-    ASSERT_TRUE(f.app.state.runtime.toast.has_value());
-    EXPECT_EQ(f.app.state.runtime.toast->text, "the shortcuts window is closed");
+    ASSERT_TRUE(f.app.state().runtime.toast.has_value());
+    EXPECT_EQ(f.app.state().runtime.toast->text, "the shortcuts window is closed");
 }
 
 TEST(TitleBarAppearance, MenuWithAndWithoutFavourites) {
@@ -166,12 +166,12 @@ TEST(TitleBarAppearance, MenuWithAndWithoutFavourites) {
     EXPECT_FALSE(f.has("menu:appearanceSettings")) << "closed after the choice";
     // The settings window it opened is modal: closed (and a frame drawn without it), the bar
     // takes clicks again.
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.frame();
 
-    f.app.state.settings.favorite_themes = {"paper", "midnight"};
-    f.app.state.settings.appearance_mode = state::AppearanceMode::Dark;
-    f.app.state.settings.dark_theme = state::DarkTheme::Midnight;
+    f.app.state().settings.favorite_themes = {"paper", "midnight"};
+    f.app.state().settings.appearance_mode = state::AppearanceMode::Dark;
+    f.app.state().settings.dark_theme = state::DarkTheme::Midnight;
     f.click("icon:appearance", shell::Button::secondary);
     f.frame();
     ASSERT_TRUE(f.has("menu:themeFavorite-midnight"));
@@ -245,7 +245,7 @@ TEST(TitleBarHandle, NothingInFullScreen) {
     FakeWindow window;
     app.window = window.ops();
     app.chrome().drawn_title_bar = true;
-    app.state.fullscreen = true;
+    app.state().fullscreen = true;
     testing_support::Alone gui(1300, 42);
     const auto draw = [&](kit::Ui& ui) { top::show(app, ui); };
     gui.frame(app, draw);

@@ -32,7 +32,7 @@ void select(ZorvaApp& app, std::vector<PhotoId> ids, std::optional<PhotoId> acti
     for (const auto id : ids) list.push_back(id.value);
     json params{{"ids", list}};
     if (active) params["active"] = active->value;
-    ASSERT_TRUE(app.session.execute("library.select", params));
+    ASSERT_TRUE(app.session().execute("library.select", params));
 }
 
 // Only the named photos stay in view (each file name is unique in the demo library).
@@ -41,10 +41,10 @@ void show_only(ZorvaApp& app, std::string_view file_name) {
 }
 
 void mark_deleted(ZorvaApp& app, PhotoId id) {
-    ASSERT_TRUE(app.session.apply_catalog(catalog::ops::SetDeleted{id, true}));
+    ASSERT_TRUE(app.session().apply_catalog(catalog::ops::SetDeleted{id, true}));
 }
 
-std::vector<PhotoId> selection_of(const ZorvaApp& app) { return app.session.library.view.selection; }
+std::vector<PhotoId> selection_of(const ZorvaApp& app) { return app.session().library.view.selection; }
 
 // ---- the default pair ----
 
@@ -60,7 +60,7 @@ class DefaultPair : public testing::TestWithParam<DefaultCase> {};
 TEST_P(DefaultPair, FromTheActivePhotoAndTheSelection) {
     const auto& c = GetParam();
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     ASSERT_GE(visible.size(), 5u);
     const auto at = [&](std::size_t i) {
         return i == std::string::npos ? visible.back() : i == std::string::npos - 1 ? visible[visible.size() - 2] : visible[i];
@@ -71,10 +71,10 @@ TEST_P(DefaultPair, FromTheActivePhotoAndTheSelection) {
     const auto entered = compare::enter_compare(app);
     ASSERT_TRUE(entered) << entered.error();
     EXPECT_EQ(*entered, (json{{"select", at(c.active).value}, {"candidate", at(c.candidate).value}}));
-    EXPECT_EQ(app.state.view, ViewMode::Compare);
+    EXPECT_EQ(app.state().view, ViewMode::Compare);
     // Both are the selection, the candidate active.
     EXPECT_EQ(selection_of(app), (std::vector{at(c.active), at(c.candidate)}));
-    EXPECT_EQ(app.session.active(), at(c.candidate));
+    EXPECT_EQ(app.session().active(), at(c.candidate));
 }
 
 INSTANTIATE_TEST_SUITE_P(Compare, DefaultPair, testing::Values(
@@ -87,17 +87,17 @@ INSTANTIATE_TEST_SUITE_P(Compare, DefaultPair, testing::Values(
 
 TEST(ComparePair, OneVisiblePhotoRefusesAndKeepsTheView) {
     auto app = demo_app();
-    const auto first = app.session.visible_cloned().front();
+    const auto first = app.session().visible_cloned().front();
     select(app, {first}, first);
-    show_only(app, app.session.library.catalog.photo(first)->file_name);
-    app.state.view = ViewMode::Detail;
-    app.state.runtime.library.compare = {{first, app.session.visible_cloned().front()}};
+    show_only(app, app.session().library.catalog.photo(first)->file_name);
+    app.state().view = ViewMode::Detail;
+    app.state().runtime.library.compare = {{first, app.session().visible_cloned().front()}};
     auto refused = app.run_typed("view.compare", json::object());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "Compare needs at least two photos");
-    EXPECT_EQ(app.state.view, ViewMode::Detail);
+    EXPECT_EQ(app.state().view, ViewMode::Detail);
     // A failed entry leaves the stored pair cleared.
-    EXPECT_FALSE(app.state.runtime.library.compare);
+    EXPECT_FALSE(app.state().runtime.library.compare);
 
     auto empty = ZorvaApp(engine::Session{}, Services{});
     EXPECT_EQ(compare::enter_compare(empty).error(), "Compare needs at least two photos");
@@ -106,7 +106,7 @@ TEST(ComparePair, OneVisiblePhotoRefusesAndKeepsTheView) {
 
 TEST(ComparePair, AStoredPairHoldsUntilOneOfItsPhotosGoes) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     select(app, {visible[0]}, visible[0]);
     compare::select_pair(app, visible[5], visible[7], visible[7]);
     EXPECT_EQ(compare::compare_pair(app), (Pair{visible[5], visible[7]}));
@@ -119,10 +119,10 @@ TEST(ComparePair, AStoredPairHoldsUntilOneOfItsPhotosGoes) {
     const auto fresh = compare::compare_pair(app);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(*fresh, (Pair{visible[2], visible[3]}));
-    EXPECT_EQ(app.state.runtime.library.compare, (std::pair{visible[2], visible[3]}));
+    EXPECT_EQ(app.state().runtime.library.compare, (std::pair{visible[2], visible[3]}));
 
     // A pair of one photo twice is no pair.
-    app.state.runtime.library.compare = {{visible[4], visible[4]}};
+    app.state().runtime.library.compare = {{visible[4], visible[4]}};
     EXPECT_EQ(compare::compare_pair(app), (Pair{visible[2], visible[3]}));
 }
 
@@ -130,10 +130,10 @@ TEST(ComparePair, AStoredPairHoldsUntilOneOfItsPhotosGoes) {
 
 struct PairFixture : testing::Test {
     ZorvaApp app = demo_app();
-    std::vector<PhotoId> visible = app.session.visible_cloned();
+    std::vector<PhotoId> visible = app.session().visible_cloned();
     void enter(std::size_t s, std::size_t c) {
         compare::select_pair(app, visible[s], visible[c], visible[c]);
-        app.state.view = ViewMode::Compare;
+        app.state().view = ViewMode::Compare;
     }
     Pair pair() { return *compare::compare_pair(app); }
 };
@@ -142,7 +142,7 @@ TEST_F(PairFixture, StepsClampAtBothEndsWithoutWrapping) {
     enter(0, visible.size() - 2);
     ASSERT_EQ(*compare::compare_step(app, 1), (json{{"candidate", visible.back().value}}));
     EXPECT_EQ(*compare::compare_step(app, 1), (json{{"candidate", visible.back().value}}));
-    EXPECT_EQ(app.session.active(), visible.back());
+    EXPECT_EQ(app.session().active(), visible.back());
     // The select is skipped: from the second photo back past the first (the select) stops.
     enter(0, 2);
     EXPECT_EQ(*compare::compare_step(app, -1), (json{{"candidate", visible[1].value}}));
@@ -156,14 +156,14 @@ TEST_F(PairFixture, StepsClampAtBothEndsWithoutWrapping) {
 TEST_F(PairFixture, MakeSelectTakesTheNextPhotoOrTheOneBeforeAtTheEnd) {
     enter(0, 3);
     EXPECT_EQ(*compare::make_select(app), (json{{"select", visible[3].value}, {"candidate", visible[4].value}}));
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
     enter(0, visible.size() - 1);
     const auto last = visible.size() - 1;
     EXPECT_EQ(*compare::make_select(app), (json{{"select", visible[last].value}, {"candidate", visible[last - 1].value}}));
 
     // Only the candidate in view: no other photo to take.
     enter(0, 3);
-    show_only(app, app.session.library.catalog.photo(visible[3])->file_name);
+    show_only(app, app.session().library.catalog.photo(visible[3])->file_name);
     EXPECT_EQ(compare::make_select(app).error(), "no next photo");
     EXPECT_EQ(pair(), (Pair{visible[0], visible[3]}));
 }
@@ -172,7 +172,7 @@ TEST_F(PairFixture, SwapKeepsTheActivePhoto) {
     enter(1, 4);
     EXPECT_EQ(*compare::swap(app), json(nullptr));
     EXPECT_EQ(pair(), (Pair{visible[4], visible[1]}));
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
     EXPECT_EQ(selection_of(app), (std::vector{visible[4], visible[1]}));
 }
 
@@ -194,7 +194,7 @@ TEST_P(SetPhoto, ReplacesOneSideOrSwaps) {
     ASSERT_TRUE(answered) << answered.error();
     EXPECT_EQ(*answered, (json{{"select", visible[c.select].value}, {"candidate", visible[c.candidate].value}}));
     EXPECT_EQ(pair(), (Pair{visible[c.select], visible[c.candidate]}));
-    EXPECT_EQ(app.session.active(), visible[c.photo]);
+    EXPECT_EQ(app.session().active(), visible[c.photo]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compare, SetPhoto, testing::Values(
@@ -213,22 +213,22 @@ TEST_F(PairFixture, ModifierClicksKeepBothComparedPhotosSelected) {
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(selection_of(app), (std::vector{visible[4], visible[1]}));
     // The candidate was active before and still is.
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
     // Cmd on another photo adds it; the active photo stays.
     ASSERT_TRUE(compare::select_with_modifier(app, visible[8], false));
     EXPECT_EQ(selection_of(app), (std::vector{visible[4], visible[1], visible[8]}));
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
     // Shift from the active photo over a range.
     enter(1, 4);
     ASSERT_TRUE(compare::select_with_modifier(app, visible[6], true));
     EXPECT_EQ(selection_of(app), (std::vector{visible[1], visible[4], visible[5], visible[6]}));
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
     // Cmd on the active photo takes it out of the ids: the candidate becomes active.
     enter(1, 4);
     select(app, {visible[1], visible[4], visible[7]}, visible[7]);
     ASSERT_TRUE(compare::select_with_modifier(app, visible[7], false));
     EXPECT_EQ(selection_of(app), (std::vector{visible[1], visible[4]}));
-    EXPECT_EQ(app.session.active(), visible[4]);
+    EXPECT_EQ(app.session().active(), visible[4]);
 }
 
 TEST_F(PairFixture, FailureTextsWordForWord) {
@@ -253,9 +253,9 @@ TEST_F(PairFixture, FailureTextsWordForWord) {
 
 TEST(CompareSteps, NoOtherVisiblePhotoAnswersNull) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     compare::select_pair(app, visible[0], visible[1], visible[1]);
-    show_only(app, app.session.library.catalog.photo(visible[0])->file_name);
+    show_only(app, app.session().library.catalog.photo(visible[0])->file_name);
     EXPECT_EQ(*compare::compare_step(app, 1), json(nullptr));
 }
 
@@ -263,9 +263,9 @@ TEST(CompareSteps, NoOtherVisiblePhotoAnswersNull) {
 
 TEST(CompareCommands, SetReadsItsIdAndSide) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     compare::select_pair(app, visible[1], visible[4], visible[4]);
-    app.state.view = ViewMode::Compare;
+    app.state().view = ViewMode::Compare;
     for (const auto* params : {"{}", R"({"id": -1})", R"({"id": "3"})", R"({"id": 2.5})", "[]"}) {
         auto refused = app.run_typed("compare.set", zorva::json::parse_text(params));
         ASSERT_FALSE(refused) << params;
@@ -291,12 +291,12 @@ TEST(CompareCommands, SetReadsItsIdAndSide) {
 
 TEST(Survey, SelectedPhotosInViewOrderThenHiddenOnesThenTheActiveAlone) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     select(app, {visible[5], visible[2], visible[7]}, visible[5]);
     EXPECT_EQ(compare::survey_photos(app), (std::vector{visible[2], visible[5], visible[7]}));
     // Hidden by the filter, still surveyed after the visible ones; an id the catalog lacks is not.
-    show_only(app, app.session.library.catalog.photo(visible[7])->file_name);
-    app.session.library.view.selection.push_back(PhotoId{987654});
+    show_only(app, app.session().library.catalog.photo(visible[7])->file_name);
+    app.session().library.view.selection.push_back(PhotoId{987654});
     EXPECT_EQ(compare::survey_photos(app), (std::vector{visible[7], visible[5], visible[2]}));
     // Nothing selected: the active photo alone.
     auto other = demo_app();
@@ -306,12 +306,12 @@ TEST(Survey, SelectedPhotosInViewOrderThenHiddenOnesThenTheActiveAlone) {
     EXPECT_TRUE(compare::survey_photos(empty).empty());
     EXPECT_EQ(*compare::survey_step(empty, 1), json(nullptr));
     EXPECT_EQ(*empty.run_typed("view.survey", json::object()), (json{{"photos", 0}}));
-    EXPECT_EQ(empty.state.view, ViewMode::Survey);
+    EXPECT_EQ(empty.state().view, ViewMode::Survey);
 }
 
 TEST(Survey, AtMost48AndTheStepClampsKeepingTheSelection) {
     ZorvaApp app(testing_support::bar_session(60), Services{});
-    auto visible = app.session.visible_cloned();
+    auto visible = app.session().visible_cloned();
     ASSERT_EQ(visible.size(), 60u);
     visible.resize(49);
     select(app, visible, visible[0]);
@@ -319,12 +319,12 @@ TEST(Survey, AtMost48AndTheStepClampsKeepingTheSelection) {
     ASSERT_EQ(surveyed.size(), 48u);
     EXPECT_EQ(surveyed.back(), visible[47]);
     const auto selection = selection_of(app);
-    app.session.library.active_mask = 1;
+    app.session().library.active_mask = 1;
     EXPECT_EQ(*compare::survey_step(app, -1), (json{{"active", visible[0].value}}));
-    EXPECT_EQ(app.session.library.active_mask, 1u);  // the active photo stayed
+    EXPECT_EQ(app.session().library.active_mask, 1u);  // the active photo stayed
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[1].value}}));
-    EXPECT_EQ(app.session.library.active_mask, std::nullopt);
-    EXPECT_EQ(app.session.library.last_photo_left, visible[0]);
+    EXPECT_EQ(app.session().library.active_mask, std::nullopt);
+    EXPECT_EQ(app.session().library.last_photo_left, visible[0]);
     EXPECT_EQ(*compare::survey_step(app, 50), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, 1), (json{{"active", visible[47].value}}));
     EXPECT_EQ(*compare::survey_step(app, -2), (json{{"active", visible[45].value}}));
@@ -378,7 +378,7 @@ TEST(LabelBand, ANarrowTileDropsTheNameThenTheFlagAndStarsFromTheRight) {
 
 TEST(TargetActive, OnlyInCompareAndSurveyOnlyWithoutIds) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     compare::select_pair(app, visible[1], visible[4], visible[4]);
     struct Case {
         ViewMode view;
@@ -391,13 +391,13 @@ TEST(TargetActive, OnlyInCompareAndSurveyOnlyWithoutIds) {
                           Case{ViewMode::Reference, {{"rating", 4}}, {{"rating", 4}}},
                           Case{ViewMode::Detail, {{"rating", 4}}, {{"rating", 4}}},
                           Case{ViewMode::PhotoGrid, {{"rating", 4}}, {{"rating", 4}}}}) {
-        app.state.view = c.view;
+        app.state().view = c.view;
         json params = c.params;
         compare::target_active(app, params);
         EXPECT_EQ(params, c.expected) << state::text_of(c.view);
     }
     auto empty = ZorvaApp(engine::Session{}, Services{});
-    empty.state.view = ViewMode::Compare;
+    empty.state().view = ViewMode::Compare;
     json none{{"rating", 1}};
     compare::target_active(empty, none);
     EXPECT_EQ(none, (json{{"rating", 1}}));
@@ -405,22 +405,22 @@ TEST(TargetActive, OnlyInCompareAndSurveyOnlyWithoutIds) {
 
 TEST(Advance, StepsTheCandidateTheSurveyOrTheNextPhoto) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     compare::select_pair(app, visible[1], visible[4], visible[4]);
-    app.state.view = ViewMode::Compare;
+    app.state().view = ViewMode::Compare;
     compare::advance(app);
     EXPECT_EQ(*compare::compare_pair(app), (Pair{visible[1], visible[5]}));
 
     select(app, {visible[2], visible[3], visible[6]}, visible[3]);
-    app.state.view = ViewMode::Survey;
+    app.state().view = ViewMode::Survey;
     compare::advance(app);
-    EXPECT_EQ(app.session.active(), visible[6]);
+    EXPECT_EQ(app.session().active(), visible[6]);
     EXPECT_EQ(selection_of(app), (std::vector{visible[2], visible[3], visible[6]}));
 
-    app.state.view = ViewMode::Detail;
+    app.state().view = ViewMode::Detail;
     compare::advance(app);
     const auto at = std::ranges::find(visible, visible[6]) + 1;
-    EXPECT_EQ(app.session.active(), *at);
+    EXPECT_EQ(app.session().active(), *at);
 }
 
 // ---- preparation ----
@@ -432,14 +432,14 @@ engine::DecodedSource small_source() {
 }
 
 std::size_t fulls_kept(ZorvaApp& app, const std::vector<PhotoId>& photos) {
-    for (const auto id : photos) app.session.library.sources.insert_source(id, engine::Level::Full, small_source());
+    for (const auto id : photos) app.session().library.sources.insert_source(id, engine::Level::Full, small_source());
     return static_cast<std::size_t>(std::ranges::count_if(
-        photos, [&](PhotoId id) { return app.session.library.sources.has_source(id, engine::Level::Full); }));
+        photos, [&](PhotoId id) { return app.session().library.sources.has_source(id, engine::Level::Full); }));
 }
 
 TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
     auto app = demo_app();
-    const auto visible = app.session.visible_cloned();
+    const auto visible = app.session().visible_cloned();
     const std::vector<PhotoId> three{visible[0], visible[1], visible[2]};
     const region::RegionView view{visible[0], 7, 100, 80, {0, 0, 64, 64}, 1, false};
     struct Case {
@@ -451,23 +451,23 @@ TEST(Prepare, FullSourcesOnScreenPhotoAndRegionRecordsPerView) {
                           Case{ViewMode::Reference, 2, false, false, true}, Case{ViewMode::Survey, 1, false, false, false},
                           Case{ViewMode::PhotoGrid, 1, false, false, false}}) {
         SCOPED_TRACE(state::text_of(c.view));
-        app.state.view = c.view;
+        app.state().view = c.view;
         app.loupe().loupe_regions[0] = view;
         app.loupe().loupe_region_views[{false, 7}] = view;
         app.loupe().compare_regions[1] = view;
         app.loupe().compare_region_views[{1, 7}] = view;
-        probe(app.renderer).textures[render::Slot::region()] = render::Tex{};
-        probe(app.renderer).textures[render::Slot::compare_region(1)] = render::Tex{};
+        probe(app.renderer()).textures[render::Slot::region()] = render::Tex{};
+        probe(app.renderer()).textures[render::Slot::compare_region(1)] = render::Tex{};
         compare::prepare(app);
-        EXPECT_EQ(app.session.library.sources.on_screen(), c.on_screen ? app.session.active() : std::nullopt);
+        EXPECT_EQ(app.session().library.sources.on_screen(), c.on_screen ? app.session().active() : std::nullopt);
         EXPECT_EQ(fulls_kept(app, three), c.fulls);
         EXPECT_EQ(app.loupe().loupe_regions[0].has_value(), c.loupe_regions_kept);
         EXPECT_EQ(app.loupe().loupe_region_views.empty(), !c.loupe_regions_kept);
         EXPECT_EQ(app.loupe().compare_regions[1].has_value(), c.compare_regions_kept);
         EXPECT_EQ(app.loupe().compare_region_views.empty(), !c.compare_regions_kept);
         // The slots of the regions let go are released.
-        EXPECT_EQ(probe(app.renderer).textures.contains(render::Slot::region()), c.loupe_regions_kept);
-        EXPECT_EQ(probe(app.renderer).textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
+        EXPECT_EQ(probe(app.renderer()).textures.contains(render::Slot::region()), c.loupe_regions_kept);
+        EXPECT_EQ(probe(app.renderer()).textures.contains(render::Slot::compare_region(1)), c.compare_regions_kept);
     }
 }
 

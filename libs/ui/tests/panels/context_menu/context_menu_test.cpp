@@ -90,9 +90,9 @@ struct Menu {
           }()) {}
 
     void select(std::vector<std::uint64_t> ids) {
-        app.session.library.view.selection.clear();
-        for (auto id : ids) app.session.library.view.selection.push_back(zm::PhotoId{id});
-        app.session.library.view.active = ids.empty() ? std::nullopt : std::optional(zm::PhotoId{ids.back()});
+        app.session().library.view.selection.clear();
+        for (auto id : ids) app.session().library.view.selection.push_back(zm::PhotoId{id});
+        app.session().library.view.active = ids.empty() ? std::nullopt : std::optional(zm::PhotoId{ids.back()});
     }
     std::vector<std::string> lines(std::uint64_t photo, std::span<const engine::export_::ListedPreset> list) {
         std::vector<std::string> out;
@@ -192,20 +192,20 @@ TEST(PhotoMenu, RegularSourceOnePhotoNothingCopiedNoStack) {
 TEST(PhotoMenu, AlbumSources) {
     Menu m;
     m.select({3});
-    m.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{1});
+    m.app.session().library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{1});
     auto lines = m.lines(3);
     EXPECT_EQ(line_of(lines, "Remove from Album"), "Remove from Album = album.removePhotos {\"id\":1}");
     EXPECT_EQ(line_of(lines, "Set as Album Cover"), "Set as Album Cover = album.setCover {\"id\":1,\"photo\":3}");
     const auto before_rename = std::find(lines.begin(), lines.end(), "Rename… = dialog.rename {}");
     ASSERT_NE(before_rename, lines.end());
     EXPECT_EQ(*(before_rename - 1), "Set as Album Cover = album.setCover {\"id\":1,\"photo\":3}");
-    m.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{4});
+    m.app.session().library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{4});
     EXPECT_TRUE(line_of(m.lines(3), "Remove from Album")) << "the Quick Collection is a regular album";
     for (const auto& source : {engine::view::LibrarySource::of_album(zm::AlbumId{2}),
                                engine::view::LibrarySource::of_album(zm::AlbumId{3}),
                                engine::view::LibrarySource::of_album(zm::AlbumId{99}),
                                engine::view::LibrarySource::of(Kind::Folder)}) {
-        m.app.session.library.view.source = source;
+        m.app.session().library.view.source = source;
         lines = m.lines(3);
         EXPECT_FALSE(line_of(lines, "Remove from Album")) << engine::view::debug_text(source);
         EXPECT_FALSE(line_of(lines, "Set as Album Cover")) << engine::view::debug_text(source);
@@ -214,7 +214,7 @@ TEST(PhotoMenu, AlbumSources) {
 
 TEST(PhotoMenu, RecentlyDeleted) {
     Menu one([](zm::Photo& p) { p.deleted = p.id.value % 2 == 0; });
-    one.app.session.library.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
+    one.app.session().library.view.source = engine::view::LibrarySource::of(Kind::RecentlyDeleted);
     one.select({4});
     EXPECT_EQ(one.lines(4), (std::vector<std::string>{
                                 "Restore #gridMenu:restore = photo.restore {\"ids\":[4]}",
@@ -253,17 +253,17 @@ TEST(PhotoMenu, DeletedPhotosInARegularSource) {
     m.select({4, 6});
     EXPECT_EQ(m.lines(4).back(),
               "Delete 2 Photos #button:contextDelete #button:contextDeletePhoto = menu bar photo.delete {}");
-    m.app.session.library.view.selection.clear();
-    m.app.session.library.view.active = zm::PhotoId{5};
+    m.app.session().library.view.selection.clear();
+    m.app.session().library.view.active = zm::PhotoId{5};
     EXPECT_EQ(m.lines(5).back(), "Delete Permanently… = confirm permanent delete") << "a deleted active photo";
 }
 
 TEST(PhotoMenu, StackMergeCopiedAndPresets) {
     Menu m;
-    ASSERT_TRUE(m.app.session.library.catalog.apply(
+    ASSERT_TRUE(m.app.session().library.catalog.apply(
         catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{2}, zm::PhotoId{3}}, false}}));
     m.select({3, 5});
-    m.app.session.develop_clipboard = json::object();
+    m.app.session().develop_clipboard = json::object();
     auto lines = m.lines(3);
     for (const char* entry : {"Group into Stack", "Ungroup Stack", "Remove from Stack", "Set as Top of Stack",
                               "Move Up in Stack", "Move Down in Stack", "Split Stack", "Expand/Collapse Stack"})
@@ -312,7 +312,7 @@ struct Recorder : pm::Runner {
     }
 };
 
-std::string toast(const ZorvaApp& app) { return app.state.runtime.toast ? app.state.runtime.toast->text : ""; }
+std::string toast(const ZorvaApp& app) { return app.state().runtime.toast ? app.state().runtime.toast->text : ""; }
 
 TEST(PhotoMenuActions, SelectionFixUpFirst) {
     Menu m;
@@ -359,7 +359,7 @@ TEST(PhotoMenuActions, AnswersOfSimilarAlbumAndExport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Menu m;
-        m.app.state.view = state::ViewMode::Detail;
+        m.app.state().view = state::ViewMode::Detail;
         Recorder r;
         r.replies.emplace(c.command.id, c.reply);
         pm::perform(m.app, r, c.command);
@@ -367,7 +367,7 @@ TEST(PhotoMenuActions, AnswersOfSimilarAlbumAndExport) {
         EXPECT_EQ(r.calls[0].second, (Sent{c.command.id, c.command.params}));
         EXPECT_EQ(toast(m.app), c.toast);
         const bool grid = std::string_view(c.name).find("similar") != std::string_view::npos && c.reply;
-        EXPECT_EQ(m.app.state.view == state::ViewMode::PhotoGrid, grid);
+        EXPECT_EQ(m.app.state().view == state::ViewMode::PhotoGrid, grid);
     }
 }
 
@@ -432,11 +432,11 @@ TEST(PhotoMenuActions, ConfirmDeletePermanentlyAsksForTheDeletedSelection) {
     Menu m([](zm::Photo& p) { p.deleted = p.id.value != 1; });
     m.select({1});
     menus::confirm_delete_permanently(m.app);
-    EXPECT_FALSE(m.app.state.dialog.has_value()) << "none of them is deleted";
+    EXPECT_FALSE(m.app.state().dialog.has_value()) << "none of them is deleted";
     m.select({3, 1, 2});
     menus::confirm_delete_permanently(m.app);
-    ASSERT_TRUE(m.app.state.dialog.has_value());
-    const auto* confirm = m.app.state.dialog->as<state::dialogs::Confirm>();
+    ASSERT_TRUE(m.app.state().dialog.has_value());
+    const auto* confirm = m.app.state().dialog->as<state::dialogs::Confirm>();
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->message, "Remove these 2 photos from the library permanently?");
     EXPECT_EQ(confirm->command, "photo.deletePermanently");
@@ -472,8 +472,8 @@ struct Labels {
 TEST(LabelMenu, NamesSelectionAndChoices) {
     Labels l;
     EXPECT_TRUE(l.selected().empty()) << "no active photo: nothing selected";
-    ASSERT_TRUE(l.m.app.session.library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keepers"}));
-    ASSERT_TRUE(l.m.app.session.library.catalog.apply(catalog::ops::SetLabel{zm::PhotoId{2}, zm::ColorLabel::Green}));
+    ASSERT_TRUE(l.m.app.session().library.catalog.apply(catalog::ops::SetLabelName{zm::ColorLabel::Green, "Keepers"}));
+    ASSERT_TRUE(l.m.app.session().library.catalog.apply(catalog::ops::SetLabel{zm::PhotoId{2}, zm::ColorLabel::Green}));
     l.m.select({2});
     l.frame();
     EXPECT_EQ(l.selected(), (std::vector<std::string>{"Keepers"}));
@@ -502,7 +502,7 @@ TEST(LabelMenu, NamesSelectionAndChoices) {
 
 TEST(PhotoMenuFrames, RightClickingAPhotoSelectsItAndOpensTheMenu) {
     testing_support::BarsFixture f(testing_support::bar_session(6));
-    ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {1, 2}}}));
+    ASSERT_TRUE(f.app.session().execute("library.select", {{"ids", {1, 2}}}));
     f.frame();
     f.sent.clear();
     f.click("thumb:2", shell::Button::secondary);

@@ -38,7 +38,7 @@ TEST(CropFrames, DrawsItsHandlesAndKeyboardTwins) {
     EXPECT_FALSE(f.widget("cropHandle:8")) << "the box has no drawn handle";
     for (int i = 0; i < 9; ++i) EXPECT_TRUE(f.widget("canvasHandle:crop:" + std::to_string(i))) << i;
     // The corner handles sit on the turned crop's corners.
-    pipeline::geometry::Frame frame = frame_of(*f.app.session.library.catalog.photo(catalog::model::PhotoId{1}), f.settings(), false);
+    pipeline::geometry::Frame frame = frame_of(*f.app.session().library.catalog.photo(catalog::model::PhotoId{1}), f.settings(), false);
     frame.crop = f.settings().crop.geometry;
     const auto q = frame.crop_quad_norm();
     for (int i = 0; i < 4; ++i) {
@@ -147,8 +147,8 @@ TEST(CropFrames, ReturnAfterADragFinishesTheCropAndKeepsTheZoom) {
     ASSERT_FALSE(f.app.loupe().gesture);
     f.key(GLFW_KEY_ENTER);
     f.frame();
-    EXPECT_NE(f.app.state.right, state::RightPanel::Crop) << "Return finishes the crop";
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "and does not zoom";
+    EXPECT_NE(f.app.state().right, state::RightPanel::Crop) << "Return finishes the crop";
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit()) << "and does not zoom";
 }
 
 TEST(CropFrames, TurningKeepsTheAngleWithinFortyFiveDegreesAndShowsIt) {
@@ -202,13 +202,13 @@ TEST(CropFrames, ShiftSwitchesTheRatioLockMidDragAndTheStartStays) {
 
 TEST(CropFrames, ADragIsOneUndoStep) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
-    const std::size_t steps = f.app.session.library.stacks.undo.size();
+    const std::size_t steps = f.app.session().library.stacks.undo.size();
     const Pos2 at = f.centre_of("cropHandle:7");
     f.drag(at, offset(at, 60, 0), {}, 4);
-    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(f.app.session().library.stacks.undo.size(), steps + 1);
     EXPECT_GT(f.settings().crop.geometry.rect.x0, 0.15) << "the left edge moved right";
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
-    ASSERT_TRUE(f.app.session.undo_step());
+    ASSERT_TRUE(f.app.session().undo_step());
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x0, 0.1);
 }
 
@@ -229,7 +229,7 @@ TEST(CropFrames, ALostReleaseDropsTheDragWithoutACommand) {
 TEST(CropFrames, AStraightenLineWhoseReleaseWasLostLetsTheCropBoxBack) {
     for (const char* tool : {"", "straighten"}) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
-        f.app.state.tool = tool;
+        f.app.state().tool = tool;
         f.app.loupe().gesture = gesture::Straighten{{300, 300}};
         f.move(f.screen(0.5, 0.5));
         EXPECT_FALSE(f.app.loupe().gesture) << tool;
@@ -269,9 +269,9 @@ TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
         const Pos2 at = f.centre_of(handle);
         f.drag(at, offset(at, 30, 30));
         EXPECT_FALSE(f.app.loupe().gesture) << handle;
-        EXPECT_EQ(f.app.state.runtime.status, "the photo is being saved") << handle;
+        EXPECT_EQ(f.app.state().runtime.status, "the photo is being saved") << handle;
         EXPECT_TRUE(f.sent_as("crop.drag").empty()) << handle;
-        EXPECT_FALSE(f.app.session.library.interaction) << handle;
+        EXPECT_FALSE(f.app.session().library.interaction) << handle;
     }
     // A nudge too: the other handles are not asked this frame.
     f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("crop:3"));
@@ -299,16 +299,16 @@ TEST(CropFrames, TabReachesTheHandlesAndEachArrowIsOneUndoStep) {
     f.key(GLFW_KEY_TAB, with_shift());
     ASSERT_EQ(f.app.kit->focused(), first);
 
-    const std::size_t steps = f.app.session.library.stacks.undo.size();
+    const std::size_t steps = f.app.session().library.stacks.undo.size();
     f.key(GLFW_KEY_RIGHT);
-    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(f.app.session().library.stacks.undo.size(), steps + 1);
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"develop.beginInteraction", "crop.drag", "develop.endInteraction"}));
     EXPECT_EQ(f.sent[1].params["keepRatio"], false);
     EXPECT_EQ(f.sent[1].params["start"], json({0.1, 0.1, 0.9, 0.9}));
     // Half a hundredth of the shown width to the right: the left edge moves by 0.005.
     EXPECT_NEAR(f.settings().crop.geometry.rect.x0, 0.105, 1e-6);
     f.key(GLFW_KEY_DOWN, with_shift());
-    EXPECT_EQ(f.app.session.library.stacks.undo.size(), steps + 2);
+    EXPECT_EQ(f.app.session().library.stacks.undo.size(), steps + 2);
     EXPECT_NEAR(f.settings().crop.geometry.rect.y0, 0.15, 1e-6);
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
     // The box moves whole.
@@ -336,8 +336,8 @@ TEST(CropFrames, TheCommandModifierDrawsAStraightenLineAndTheToolStays) {
     ASSERT_EQ(straighten.size(), 1u);
     EXPECT_DOUBLE_EQ(straighten[0].params["angle"].get<double>(),
                      std::round(-std::atan2(20.0, 200.0) * 180 / std::numbers::pi * 100) / 100);
-    EXPECT_EQ(f.app.state.tool, "");
-    EXPECT_EQ(f.app.state.right, state::RightPanel::Crop);
+    EXPECT_EQ(f.app.state().tool, "");
+    EXPECT_EQ(f.app.state().right, state::RightPanel::Crop);
     EXPECT_FALSE(f.app.loupe().gesture);
     f.frame();
     EXPECT_TRUE(f.widget("cropHandle:0")) << "the crop box is back";
@@ -359,7 +359,7 @@ TEST(StraightenFrames, TheLineLevelsOrPlumbs) {
     };
     for (const auto& c : cases) {
         LoupeFrames f(cropped({0, 0, 1, 1}));
-        f.app.state.tool = "straighten";
+        f.app.state().tool = "straighten";
         const Pos2 a = f.screen(0.3, 0.5);
         const double r = c.degrees * std::numbers::pi / 180;
         const Pos2 b{a.x + c.length * static_cast<float>(std::cos(r)), a.y + c.length * static_cast<float>(std::sin(r))};
@@ -374,19 +374,19 @@ TEST(StraightenFrames, TheLineLevelsOrPlumbs) {
         } else {
             EXPECT_TRUE(sent.empty()) << c.name;
         }
-        EXPECT_EQ(f.app.state.tool, "") << c.name << ": back to the crop box";
+        EXPECT_EQ(f.app.state().tool, "") << c.name << ": back to the crop box";
         EXPECT_FALSE(f.app.loupe().gesture) << c.name;
     }
 }
 
 TEST(StraightenFrames, ADoubleClickStraightensAutomaticallyOnlyWhenChosen) {
     LoupeFrames f(cropped({0, 0, 1, 1}));
-    f.app.state.tool = "straighten";
+    f.app.state().tool = "straighten";
     const Pos2 a = f.screen(0.5, 0.5);
     f.click(a);
     f.click(a);
     EXPECT_EQ(f.sent_as("crop.autoStraighten").size(), 1u);
-    EXPECT_EQ(f.app.state.tool, "");
+    EXPECT_EQ(f.app.state().tool, "");
 
     // Held: the straighten line of a command-modifier drag in the crop box.
     LoupeFrames held(cropped({0, 0, 1, 1}));
@@ -425,9 +425,9 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     settings.geometry.vertical = 30;
     settings.geometry.rotate = 4;
     LoupeFrames f(settings);
-    f.app.state.tool = "guidedUpright";
+    f.app.state().tool = "guidedUpright";
     f.frame();
-    const auto photo = f.app.session.library.catalog.photo(catalog::model::PhotoId{1});
+    const auto photo = f.app.session().library.catalog.photo(catalog::model::PhotoId{1});
     const auto frame = frame_of(*photo, f.settings(), false);
     for (std::size_t i = 0; i < 4; ++i) {
         const auto w = f.widget("uprightGuide:" + std::to_string(i));
@@ -453,7 +453,7 @@ TEST(UprightFrames, GuidesShowThroughThePerspectiveAndAFifthDropsTheOldest) {
     const geom::Point start = frame.corrected_to_transformed({line[0].get<double>(), line[1].get<double>()});
     const Pos2 shown = f.screen(start.x, start.y);
     EXPECT_NEAR(shown.x, from.x + 10.0f / 3, 0.5) << "the drag starts where the pointer is when it is told";
-    EXPECT_EQ(f.app.state.tool, "guidedUpright");
+    EXPECT_EQ(f.app.state().tool, "guidedUpright");
     const auto& guides = f.settings().geometry.guides;
     ASSERT_EQ(guides.size(), 4u);
     EXPECT_NEAR(guides[0].first.x, 0.2, 1e-12) << "the oldest dropped";

@@ -55,8 +55,8 @@ Mask mask(std::uint32_t id, std::vector<MaskShape> shapes, std::string name = ""
 struct MaskFrames : LoupeFrames {
     MaskFrames(std::vector<Mask> masks, std::uint32_t selected, std::uint32_t w = 600, std::uint32_t h = 400)
         : LoupeFrames(settings_with(std::move(masks)), state::RightPanel::Masking, w, h) {
-        app.session.library.active_mask = selected;
-        app.state.tool_overlay = state::ToolOverlay::Always;
+        app.session().library.active_mask = selected;
+        app.state().tool_overlay = state::ToolOverlay::Always;
         frame();
         sent.clear();
     }
@@ -98,13 +98,13 @@ TEST(MaskOverlay, EachShapeRegistersItsHandlesAndPins) {
     EXPECT_TRUE(f.app.kit->widget("Mask 4 pin"));
     EXPECT_TRUE(f.widget("canvasHandle:mask:3:1:5"));
     // Without pins: no mask shows one, gradient handles stay.
-    f.app.state.mask_pins = false;
+    f.app.state().mask_pins = false;
     f.frame();
     EXPECT_FALSE(f.widget("maskPin:4:0"));
     EXPECT_TRUE(f.widget("maskHandle:3:0:0"));
     // Nothing selected: no gradient handles.
-    f.app.state.mask_pins = true;
-    f.app.session.library.active_mask.reset();
+    f.app.state().mask_pins = true;
+    f.app.session().library.active_mask.reset();
     f.frame();
     EXPECT_FALSE(f.widget("maskHandle:3:0:0"));
     EXPECT_TRUE(f.widget("maskPin:3:0"));
@@ -246,7 +246,7 @@ TEST(MaskOverlay, PenForceIsTheFramesLastFiniteOne) {
 
 // The brush on a mask of its own.
 struct Brushing : MaskFrames {
-    Brushing() : MaskFrames({mask(1, {brush({})})}, 1) { app.state.tool = "brush"; }
+    Brushing() : MaskFrames({mask(1, {brush({})})}, 1) { app.state().tool = "brush"; }
 };
 
 shell::Modifiers alt() {
@@ -257,7 +257,7 @@ shell::Modifiers alt() {
 
 TEST(MaskOverlay, ABrushStrokeSendsItsPointsAndPressuresBackFilled) {
     Brushing f;
-    f.app.state.brush_pressure = true;
+    f.app.state().brush_pressure = true;
     const Pos2 a = f.screen(0.3, 0.5);
     f.move(a);
     EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::None);
@@ -278,11 +278,11 @@ TEST(MaskOverlay, ABrushStrokeSendsItsPointsAndPressuresBackFilled) {
     EXPECT_EQ(p["pressure"], json({0.7f, 0.7f, 0.7f, 0.7f, 0.4f}));
     EXPECT_EQ(p["connect"], false);
     EXPECT_EQ(p["erase"], false);
-    EXPECT_FLOAT_EQ(p["size"].get<float>(), f.app.state.brush_size);
+    EXPECT_FLOAT_EQ(p["size"].get<float>(), f.app.state().brush_size);
 
     // Without pressure the list stays empty even when forces come.
     Brushing g;
-    g.app.state.brush_pressure = false;
+    g.app.state().brush_pressure = false;
     const Pos2 b = g.screen(0.3, 0.5);
     g.press(b);
     g.frame({shell::PointerMoved{b.x + 30, b.y}, shell::Touch{b.x + 30, b.y, 0.7f}});
@@ -306,7 +306,7 @@ TEST(MaskOverlay, ShiftClickConnectsAndOptionFlipsErase) {
     };
     for (const auto& c : cases) {
         Brushing f;
-        f.app.state.brush_erase = c.erase_setting;
+        f.app.state().brush_erase = c.erase_setting;
         shell::Modifiers m;
         m.shift = c.shift;
         m.alt = c.option;
@@ -347,7 +347,7 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
     };
     for (const auto& c : cases) {
         MaskFrames f({mask(5, {MaskShape{MaskShape::Object{{{0.2, 0.2}}, {{0.6, 0.6}}, std::nullopt, {}, 0}}})}, 5);
-        f.app.state.tool = "object";
+        f.app.state().tool = "object";
         testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "mask.objectPoint") return c.answer;
             return std::nullopt;
@@ -361,19 +361,19 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         EXPECT_NEAR(sent[0].params["x"].get<double>(), 0.5, 1e-6);
         EXPECT_EQ(sent[0].params["exclude"], true) << "Option excludes";
         if (c.dialog) {
-            ASSERT_TRUE(f.app.state.dialog) << c.name;
-            const auto* sam = std::get_if<state::dialogs::SamModel>(&f.app.state.dialog->value);
+            ASSERT_TRUE(f.app.state().dialog) << c.name;
+            const auto* sam = std::get_if<state::dialogs::SamModel>(&f.app.state().dialog->value);
             ASSERT_TRUE(sam) << c.name;
             EXPECT_EQ(sam->request, (std::pair<std::string, std::string>{"object", "new"}));
         } else {
-            EXPECT_FALSE(f.app.state.dialog) << c.name;
+            EXPECT_FALSE(f.app.state().dialog) << c.name;
         }
-        EXPECT_EQ(f.app.state.runtime.toast ? std::optional(f.app.state.runtime.toast->text) : std::nullopt, c.toast) << c.name;
-        if (c.toast) EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9);
-        ASSERT_EQ(f.app.state.runtime.library.pending_refine.has_value(), c.refine) << c.name;
+        EXPECT_EQ(f.app.state().runtime.toast ? std::optional(f.app.state().runtime.toast->text) : std::nullopt, c.toast) << c.name;
+        if (c.toast) EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 6, 1e-9);
+        ASSERT_EQ(f.app.state().runtime.library.pending_refine.has_value(), c.refine) << c.name;
         if (!c.refine) continue;
-        EXPECT_EQ(f.app.state.runtime.library.pending_refine->mask, 5u);
-        EXPECT_NEAR(f.app.state.runtime.library.pending_refine->time, f.app.input_time() + 1, 1e-9);
+        EXPECT_EQ(f.app.state().runtime.library.pending_refine->mask, 5u);
+        EXPECT_NEAR(f.app.state().runtime.library.pending_refine->time, f.app.input_time() + 1, 1e-9);
         // The detail pass goes once its second has passed.
         f.sent.clear();
         f.frame();
@@ -382,13 +382,13 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         f.frame();
         ASSERT_EQ(f.sent_as("mask.refineDetail").size(), 1u);
         EXPECT_EQ(f.sent_as("mask.refineDetail")[0].params, json({{"id", 5}}));
-        EXPECT_FALSE(f.app.state.runtime.library.pending_refine);
+        EXPECT_FALSE(f.app.state().runtime.library.pending_refine);
     }
 }
 
 TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     MaskFrames f({mask(1, {MaskShape{MaskShape::ColorRange{}}})}, 1);
-    f.app.state.tool = "colorRange";
+    f.app.state().tool = "colorRange";
     testing_support::answer_commands(f.app, [](std::string_view id, const json&) -> Answer {
         if (id == "mask.sampleColor") return std::unexpected(CommandError{"no colour range selected", base::ErrorKind::Invalid, command_error::Origin::Engine});
         return std::nullopt;
@@ -401,9 +401,9 @@ TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params["add"], true);
     EXPECT_NEAR(sent[0].params["y"].get<double>(), 0.75, 1e-6);
-    ASSERT_TRUE(f.app.state.runtime.toast);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "no colour range selected");
-    EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9) << "the error toast";
+    ASSERT_TRUE(f.app.state().runtime.toast);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "no colour range selected");
+    EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 6, 1e-9) << "the error toast";
 }
 
 TEST(MaskOverlay, DraggingAHandleOrTheGradientIsOneInteraction) {

@@ -75,8 +75,8 @@ TEST(RemoveOverlay, ToolOverlayDecidesWhichPinsShow) {
     };
     for (const auto& c : cases) {
         auto f = with_spots({spot({{0.2, 0.3}}), spot({{0.7, 0.6}}, 0.02, geom::Point{0.1, -0.05}), spot({})});
-        f.app.session.library.active_spot = 1;
-        f.app.state.tool_overlay = c.mode;
+        f.app.session().library.active_spot = 1;
+        f.app.state().tool_overlay = c.mode;
         f.frame();
         if (c.hovered) f.move(f.screen(0.5, 0.9));
         f.frame();
@@ -100,10 +100,10 @@ TEST(RemoveOverlay, AClickAddsARoundSpotWithTheToolsMode) {
                                                          {"", "remove"},   {"brush", "remove"}};
     for (const auto& [tool, mode] : tools) {
         auto f = with_spots({});
-        f.app.state.tool = tool;
-        f.app.state.remove_size = 0.03f;
-        f.app.state.remove_feather = 25;
-        f.app.state.remove_opacity = 80;
+        f.app.state().tool = tool;
+        f.app.state().remove_size = 0.03f;
+        f.app.state().remove_feather = 25;
+        f.app.state().remove_opacity = 80;
         f.move(f.screen(0.4, 0.45));
         f.click(f.screen(0.4, 0.45));
         const auto added = f.sent_as("spot.add");
@@ -117,13 +117,13 @@ TEST(RemoveOverlay, AClickAddsARoundSpotWithTheToolsMode) {
         EXPECT_FLOAT_EQ(p["feather"].get<float>(), 25);
         EXPECT_FLOAT_EQ(p["opacity"].get<float>(), 80);
         EXPECT_FALSE(f.app.loupe().gesture);
-        EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
+        EXPECT_EQ(f.app.state().zoom, state::Zoom::fit());
     }
 }
 
 TEST(RemoveOverlay, ADragPaintsOneSpotWithEveryRecordedPointAndHidesThePinsMeanwhile) {
     auto f = with_spots({spot({{0.8, 0.2}})});
-    f.app.state.tool_overlay = ToolOverlay::Auto;
+    f.app.state().tool_overlay = ToolOverlay::Auto;
     const Pos2 a = f.screen(0.2, 0.5);
     f.move(a);
     EXPECT_TRUE(f.widget("spotPin:0"));
@@ -152,8 +152,8 @@ TEST(RemoveOverlay, ADragPaintsOneSpotWithEveryRecordedPointAndHidesThePinsMeanw
 TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
     for (const bool source : {false, true}) {
         auto f = with_spots({spot({{0.3, 0.3}}, 0.02, geom::Point{0.2, 0.1}), spot({{0.7, 0.7}})});
-        f.app.session.library.active_spot = source ? std::optional<std::size_t>(0) : std::nullopt;
-        f.app.state.tool_overlay = ToolOverlay::Always;
+        f.app.session().library.active_spot = source ? std::optional<std::size_t>(0) : std::nullopt;
+        f.app.state().tool_overlay = ToolOverlay::Always;
         f.frame();
         const Pos2 from = f.centre_of(source ? "spotSource:0" : "spotPin:0");
         f.move(from);
@@ -189,7 +189,7 @@ TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
 
 TEST(RemoveOverlay, AClickOnAPinSelectsItsSpotAndPaintsNothing) {
     auto f = with_spots({spot({{0.3, 0.3}}), spot({{0.7, 0.7}})});
-    f.app.state.tool_overlay = ToolOverlay::Always;
+    f.app.state().tool_overlay = ToolOverlay::Always;
     f.frame();
     const Pos2 pin = f.centre_of("spotPin:1");
     f.move(pin);
@@ -202,8 +202,8 @@ kit::Id handle_id(std::string_view id) { return kit::Id::of("bn-canvas-handle").
 
 TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     auto f = with_spots({spot({{0.3, 0.3}}, 0.025, geom::Point{0.1, 0.2}), spot({{0.7, 0.7}})});
-    f.app.session.library.active_spot = 0;
-    f.app.state.tool_overlay = ToolOverlay::Always;
+    f.app.session().library.active_spot = 0;
+    f.app.state().tool_overlay = ToolOverlay::Always;
     f.frame();
     const kit::WidgetInfo* source = f.app.kit->widget("Spot 1 source");
     ASSERT_TRUE(source);
@@ -217,9 +217,9 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"spot.select", "develop.beginInteraction", "spot.update",
                                                  "develop.endInteraction"}));
     EXPECT_EQ(f.sent[2].params, json({{"index", 1}, {"move", {0.005, 0.0}}}));
-    EXPECT_EQ(f.app.session.library.active_spot, 1u);
+    EXPECT_EQ(f.app.session().library.active_spot, 1u);
     f.sent.clear();
-    f.app.session.library.active_spot = 0;
+    f.app.session().library.active_spot = 0;
     f.app.kit->request_focus(handle_id("spot:0:source"));
     f.frame();
     f.key(GLFW_KEY_UP, with_shift());
@@ -230,7 +230,7 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
 
 TEST(RemoveOverlay, TheNewSpotIsPlacedFromTheKeyboardWithinThePhoto) {
     auto f = with_spots({});
-    f.app.state.remove_size = 0.02f;
+    f.app.state().remove_size = 0.02f;
     ASSERT_TRUE(f.app.kit->widget("New spot (Return adds it here)"));
     EXPECT_EQ(f.app.kit->widget("New spot (Return adds it here)")->value, "x 50%, y 50%");
     f.app.kit->request_focus(handle_id("spot:new"));
@@ -271,8 +271,8 @@ float ring_radius(kit::Color32 colour, Pos2 c, float near) {
 TEST(RemoveOverlay, TheBrushPreviewsInnerRingNeverShrinksBelowFivePercent) {
     for (const float feather : {0.0f, 50.0f, 100.0f, 250.0f}) {
         auto f = with_spots({});
-        f.app.state.remove_size = 0.05f;
-        f.app.state.remove_feather = feather;
+        f.app.state().remove_size = 0.05f;
+        f.app.state().remove_feather = feather;
         const Pos2 at = f.screen(0.5, 0.5);
         f.move(at);
         EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::None) << "the brush stands for the pointer";

@@ -80,17 +80,17 @@ struct Gate {
 
 struct Loupe {
     Loupe() : app(testing_support::demo_app()), gate(std::make_shared<Gate>()) {
-        app.renderer = render::Renderer(
+        app.renderer() = render::Renderer(
             2, {[g = gate](engine::RenderJob&& j) {
                     return g->run(j.key, j.photo, j.stamp,
                                   {j.key, j.cache.has_value() || j.deferred_cache.has_value(), j.options.width, j.options.height,
                                    j.after_quick});
                 },
                 [g = gate](engine::QuickJob&& j) { return g->run(j.key, j.photo, j.stamp, {j.key, false, 64, 40}); }});
-        app.renderer.max_texture_side = [] { return std::optional<std::size_t>(16384); };
+        app.renderer().max_texture_side = [] { return std::optional<std::size_t>(16384); };
         // A landscape 6000 × 4000 photo without a crop.
-        for (const auto id : app.session.visible_cloned()) {
-            const auto p = app.session.library.catalog.photo(id);
+        for (const auto id : app.session().visible_cloned()) {
+            const auto p = app.session().library.catalog.photo(id);
             const auto size = output_size(frame_of(*p, *p->develop, true));
             if (size == OutputSize{6000, 4000}) {
                 photo = id;
@@ -98,19 +98,19 @@ struct Loupe {
             }
         }
         EXPECT_NE(photo.value, 0u) << "no uncropped landscape demo photo";
-        app.session.library.view.active = photo;
-        app.session.library.view.selection = {photo};
+        app.session().library.view.active = photo;
+        app.session().library.view.selection = {photo};
     }
     ~Loupe() { gate->let_all(); }
     Loupe(const Loupe&) = delete;
 
     // One frame's requests on a 1500 × 1000 canvas at `zoom`.
     Requested frame(Zoom zoom, double now, bool navigated = false, bool backslash = false, Rect canvas = {{0, 0}, {1500, 1000}}) {
-        app.state.zoom = zoom;
-        const auto p = app.session.library.catalog.photo(photo);
+        app.state().zoom = zoom;
+        const auto p = app.session().library.catalog.photo(photo);
         const OutputSize out = output_size(frame_of(*p, *p->develop, true));
-        const auto lay = layout(canvas, false, true, false, app.state.before_after);
-        const Rect target = fit_rect(lay.panes.back(), zoom, out.width, aspect_of(out), 1, app.state.pan[0], app.state.pan[1]);
+        const auto lay = layout(canvas, false, true, false, app.state().before_after);
+        const Rect target = fit_rect(lay.panes.back(), zoom, out.width, aspect_of(out), 1, app.state().pan[0], app.state().pan[1]);
         const Vec2 shift = lay.panes.front().center() - lay.panes.back().center();
         const Rect first{target.min + shift, target.max + shift};
         FrameRequest f{.photo = photo,
@@ -130,31 +130,31 @@ struct Loupe {
         return request_renders(app, f);
     }
 
-    bool asked(const Slot& s) const { return probe(app.renderer).requested.contains(s); }
-    std::uint32_t priority(const Slot& s) const { return probe(app.renderer).requested.at(s).priority; }
+    bool asked(const Slot& s) const { return probe(app.renderer()).requested.contains(s); }
+    std::uint32_t priority(const Slot& s) const { return probe(app.renderer()).requested.at(s).priority; }
 
     // Lets the slot's job finish and takes its result.
     void finish(const Slot& s) {
         ASSERT_TRUE(asked(s)) << debug_text(s);
-        const auto key = probe(app.renderer).requested.at(s).key;
+        const auto key = probe(app.renderer()).requested.at(s).key;
         gate->let(key);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (asked(s) && probe(app.renderer).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
-            if (!probe(app.renderer).pool->held) probe(app.renderer).pool->held = probe(app.renderer).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer.collect(*app.kit, app.session);
+        while (asked(s) && probe(app.renderer()).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
+            app.renderer().collect(*app.kit, app.session());
         }
-        ASSERT_FALSE(asked(s) && probe(app.renderer).requested.at(s).key == key) << "the job did not come back";
+        ASSERT_FALSE(asked(s) && probe(app.renderer()).requested.at(s).key == key) << "the job did not come back";
     }
 
     // Lets every job finish and takes every result.
     void drain() {
         gate->let_all();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!probe(app.renderer).requested.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (!probe(app.renderer).pool->held) probe(app.renderer).pool->held = probe(app.renderer).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer.collect(*app.kit, app.session);
+        while (!probe(app.renderer()).requested.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
+            app.renderer().collect(*app.kit, app.session());
         }
-        ASSERT_TRUE(probe(app.renderer).requested.empty()) << "results did not arrive";
+        ASSERT_TRUE(probe(app.renderer()).requested.empty()) << "results did not arrive";
     }
 
     ZorvaApp app;
@@ -196,7 +196,7 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
     EXPECT_LT(rv.window.width, 6000u);
     ASSERT_TRUE(l.asked(Slot::region()));
     EXPECT_EQ(l.priority(Slot::region()), 99u);
-    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, rv.key);
+    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, rv.key);
     ASSERT_TRUE(l.app.loupe().loupe_regions[0]);
     EXPECT_EQ(*l.app.loupe().loupe_regions[0], rv);
     EXPECT_TRUE(l.app.loupe().loupe_region_views.contains({false, rv.key}));
@@ -204,13 +204,13 @@ TEST(LoupeRequests, HundredPercentAsksARegionOfTheVisiblePartAtFullResolution) {
 
 TEST(LoupeRequests, PreviewLimitZeroCapsTheBaseAndAWideCanvasGetsARegionAtFit) {
     Loupe l;
-    l.app.state.settings.preview_limit = 0;
+    l.app.state().settings.preview_limit = 0;
     const auto r = l.frame(Zoom::fit(), 0, false, false, {{0, 0}, {3600, 2400}});
     EXPECT_LE(r.plan.render, 2560u);
     EXPECT_EQ(r.plan.kind, region::PlanKind::Region);
     // With a limit set, the same canvas needs the image 5 % larger than the canvas.
     Loupe other;
-    other.app.state.settings.preview_limit = 4096;
+    other.app.state().settings.preview_limit = 4096;
     EXPECT_EQ(other.frame(Zoom::fit(), 0, false, false, {{0, 0}, {3600, 2400}}).plan.kind, region::PlanKind::WholePhoto);
 }
 
@@ -218,8 +218,8 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     Loupe l;
     ASSERT_EQ(l.frame(Zoom::with_percent(100), 0).regions.size(), 1u);
     ASSERT_TRUE(l.asked(Slot::region()));
-    l.app.state.right = state::RightPanel::Remove;
-    l.app.state.visualize_spots = true;
+    l.app.state().right = state::RightPanel::Remove;
+    l.app.state().visualize_spots = true;
     const auto r = l.frame(Zoom::with_percent(100), 1);
     EXPECT_TRUE(r.regions.empty());
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
@@ -228,12 +228,12 @@ TEST(LoupeRequests, SpotsOverlayStopsRegionsAndReleasesThem) {
     EXPECT_TRUE(l.app.loupe().loupe_region_views.empty());
     // Its job, queued or running, never becomes a texture.
     l.drain();
-    EXPECT_FALSE(probe(l.app.renderer).textures.contains(Slot::region()));
+    EXPECT_FALSE(probe(l.app.renderer()).textures.contains(Slot::region()));
 }
 
 TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
     Loupe l;
-    const auto p = l.app.session.library.catalog.photo(l.photo);
+    const auto p = l.app.session().library.catalog.photo(l.photo);
     l.app.loupe().loupe_region_refused = region::RegionRefused{l.photo, p->develop->hash64(), 6000};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     EXPECT_EQ(r.plan.kind, region::PlanKind::WholePhoto);
@@ -246,7 +246,7 @@ TEST(LoupeRequests, ARefusedRegionIsNotAskedAgainForThatPhotoSettingsAndSize) {
 TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
     Loupe l;
     const auto fit = l.frame(Zoom::fit(), 0).plan;
-    const auto main_key = probe(l.app.renderer).requested.at(Slot::main()).key;
+    const auto main_key = probe(l.app.renderer()).requested.at(Slot::main()).key;
     struct Step {
         std::string name;
         double now;
@@ -270,7 +270,7 @@ TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
         if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
         if (s.held) {
             EXPECT_EQ(r.plan, fit) << s.name;
-            EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::main()).key, main_key) << s.name;
+            EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::main()).key, main_key) << s.name;
             EXPECT_TRUE(r.regions.empty()) << s.name;  // nothing new while holding
         } else {
             EXPECT_NE(r.plan, fit) << s.name;
@@ -286,38 +286,38 @@ TEST(LoupeRequests, NeighboursArePrefetchedOnlyOnceTheMainRenderIsThere) {
     EXPECT_FALSE(l.asked(Slot::prefetch(1)));
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1);
-    const auto visible = l.app.session.visible_cloned();
+    const auto visible = l.app.session().visible_cloned();
     const auto at = std::find(visible.begin(), visible.end(), l.photo) - visible.begin();
     EXPECT_EQ(l.asked(Slot::prefetch(0)), at + 1 < std::ssize(visible));
     EXPECT_EQ(l.asked(Slot::prefetch(1)), at > 0);
     for (const std::uint8_t k : {0, 1})
         if (l.asked(Slot::prefetch(k))) EXPECT_EQ(l.priority(Slot::prefetch(k)), 4u);
     // No quick picture once the main one is there.
-    EXPECT_TRUE(probe(l.app.renderer).textures.contains(Slot::main()));
+    EXPECT_TRUE(probe(l.app.renderer()).textures.contains(Slot::main()));
 }
 
 TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto gate = l.app.renderer.quick_gate(Slot::preview());
+    const auto gate = l.app.renderer().quick_gate(Slot::preview());
     ASSERT_TRUE(gate) << "a quick picture on its way has a gate";
-    const auto first = l.gate->seen_of(probe(l.app.renderer).requested.at(Slot::main()).key);
+    const auto first = l.gate->seen_of(probe(l.app.renderer()).requested.at(Slot::main()).key);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->after, gate);
     l.finish(Slot::preview());
     EXPECT_FALSE(gate->is_open()) << "the quick picture is taken but not yet on screen";
-    EXPECT_TRUE(probe(l.app.renderer).textures.contains(Slot::preview()));
+    EXPECT_TRUE(probe(l.app.renderer()).textures.contains(Slot::preview()));
     // The next poll comes after the frame that drew it.
-    (void)l.app.renderer.poll(*l.app.kit, l.app.session);
+    (void)l.app.renderer().poll(*l.app.kit, l.app.session());
     EXPECT_TRUE(gate->is_open());
-    EXPECT_FALSE(l.app.renderer.quick_gate(Slot::preview()));
+    EXPECT_FALSE(l.app.renderer().quick_gate(Slot::preview()));
 
     // With the main picture there, a new main render (a larger canvas) waits for nothing.
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1, false, false, {{0, 0}, {2400, 1600}});
     ASSERT_TRUE(l.asked(Slot::main()));
     EXPECT_FALSE(l.asked(Slot::preview()));
-    const auto next = l.gate->seen_of(probe(l.app.renderer).requested.at(Slot::main()).key);
+    const auto next = l.gate->seen_of(probe(l.app.renderer()).requested.at(Slot::main()).key);
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->after);
 }
@@ -325,17 +325,17 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
 TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto plain = probe(l.app.renderer).requested.at(Slot::main()).key;
+    const auto plain = probe(l.app.renderer()).requested.at(Slot::main()).key;
     l.gate->let(plain);
-    ASSERT_TRUE(engine::DevelopEdits{l.app.session}.begin_interaction("Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{l.app.session()}.begin_interaction("Exposure"));
     const auto r = l.frame(Zoom::fit(), 0.1);
     EXPECT_TRUE(r.dragging);
-    const auto dragged = probe(l.app.renderer).requested.at(Slot::main()).key;
+    const auto dragged = probe(l.app.renderer()).requested.at(Slot::main()).key;
     // The job of the drag's size, its key XORed with the salt before the options fold in.
-    const auto p = l.app.session.library.catalog.photo(l.photo);
+    const auto p = l.app.session().library.catalog.photo(l.photo);
     const OutputSize out = output_size(frame_of(*p, *p->develop, true));
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(out));
-    auto expected = engine::RenderJobs{l.app.session}.loupe(l.photo, w, h, true);
+    auto expected = engine::RenderJobs{l.app.session()}.loupe(l.photo, w, h, true);
     ASSERT_TRUE(expected);
     expected->key ^= 0x9e3779b97f4a7c15ull;
     EXPECT_EQ(dragged, std::move(*expected).with_overlay({}).with_proof(std::nullopt).with_hidden_grading(0).key);
@@ -351,7 +351,7 @@ TEST(LoupeRequests, ASliderDragRendersOutsideTheCachesUnderAKeyOfItsOwn) {
         }
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     }
-    (void)engine::DevelopEdits{l.app.session}.end_interaction();
+    (void)engine::DevelopEdits{l.app.session()}.end_interaction();
 }
 
 TEST(LoupeRequests, BackslashAsksTheBeforeRenderOnlyWhileHeld) {
@@ -364,7 +364,7 @@ TEST(LoupeRequests, BackslashAsksTheBeforeRenderOnlyWhileHeld) {
     for (const auto mode : {state::BeforeAfter::Original, state::BeforeAfter::Split, state::BeforeAfter::SideBySide,
                             state::BeforeAfter::TopBottom, state::BeforeAfter::SplitTopBottom}) {
         Loupe m;
-        m.app.state.before_after = mode;
+        m.app.state().before_after = mode;
         m.frame(Zoom::fit(), 0);
         EXPECT_TRUE(m.asked(Slot::before())) << state::text_of(mode);
     }
@@ -388,7 +388,7 @@ TEST(LoupeRequests, RegionViewsByBeforeAfterMode) {
     };
     for (const auto& c : cases) {
         Loupe l;
-        l.app.state.before_after = c.mode;
+        l.app.state().before_after = c.mode;
         const auto r = l.frame(Zoom::with_percent(200), 0, false, c.backslash);
         std::vector<Slot> slots;
         for (const auto& [view, rv] : r.regions) {
@@ -421,7 +421,7 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
     for (const auto& s : steps) {
         l.app.kit->begin_frame({}, s.now);
         const auto r = l.frame(Zoom::fit(), s.now);
-        EXPECT_EQ(rendering_due(l.app, r, s.source, l.app.state.before_after, false, s.now), s.due) << s.name;
+        EXPECT_EQ(rendering_due(l.app, r, s.source, l.app.state().before_after, false, s.now), s.due) << s.name;
         l.app.kit->end_frame();
         const auto next = l.app.kit->repaint_after();
         EXPECT_EQ(next.has_value(), s.next_frame.has_value()) << s.name;
@@ -430,51 +430,51 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
     // Once shown it stays while anything is pending, even for new jobs.
     l.frame(Zoom::with_percent(50), 1.3);
     const auto r = l.frame(Zoom::with_percent(50), 1.31);
-    EXPECT_TRUE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 1.31));
+    EXPECT_TRUE(rendering_due(l.app, r, "thumb", l.app.state().before_after, false, 1.31));
     // Nothing pending: not due, and the record is gone.
     l.drain();
     Requested none;
-    EXPECT_FALSE(rendering_due(l.app, none, "render", l.app.state.before_after, false, 2.0));
+    EXPECT_FALSE(rendering_due(l.app, none, "render", l.app.state().before_after, false, 2.0));
     EXPECT_FALSE(l.app.kit->has_temp(kit::Id::of("loupe-rendering")));
 }
 
 TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
-    const auto key = probe(l.app.renderer).requested.at(Slot::main()).key;
+    const auto key = probe(l.app.renderer()).requested.at(Slot::main()).key;
     {
         std::lock_guard lock(l.gate->mutex);
         l.gate->errors[key] = "no such file";
     }
     l.finish(Slot::main());
-    ASSERT_TRUE(l.app.renderer.failure_of(Slot::main(), l.photo));
+    ASSERT_TRUE(l.app.renderer().failure_of(Slot::main(), l.photo));
     // A new failure epoch lets the same job be asked again: a retry.
-    ++probe(l.app.renderer).failure_epoch;
+    ++probe(l.app.renderer()).failure_epoch;
     const auto r = l.frame(Zoom::fit(), 1.0);
     ASSERT_TRUE(l.asked(Slot::main()));
-    ASSERT_TRUE(l.app.renderer.retrying(Slot::main()));
-    l.app.renderer.release(Slot::preview());
-    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 1.0));
-    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state.before_after, false, 2.0));
+    ASSERT_TRUE(l.app.renderer().retrying(Slot::main()));
+    l.app.renderer().release(Slot::preview());
+    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state().before_after, false, 1.0));
+    EXPECT_FALSE(rendering_due(l.app, r, "thumb", l.app.state().before_after, false, 2.0));
 }
 
 TEST(LoupeRequests, ALetGoQuickPictureOrPrefetchIsAskedAgain) {
     Loupe l;
     l.frame(Zoom::fit(), 0);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    const auto quick = probe(l.app.renderer).requested.at(Slot::preview()).key;
+    const auto quick = probe(l.app.renderer()).requested.at(Slot::preview()).key;
     // Let go before it ran: no picture, nothing queued; the next frame asks for it again.
-    l.app.renderer.release(Slot::preview());
+    l.app.renderer().release(Slot::preview());
     l.frame(Zoom::fit(), 0.1);
     ASSERT_TRUE(l.asked(Slot::preview()));
-    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::preview()).key, quick);
+    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::preview()).key, quick);
 
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.2);
-    const auto visible = l.app.session.visible_cloned();
+    const auto visible = l.app.session().visible_cloned();
     const std::uint8_t k = std::find(visible.begin(), visible.end(), l.photo) + 1 != visible.end() ? 0 : 1;
     ASSERT_TRUE(l.asked(Slot::prefetch(k)));
-    l.app.renderer.release(Slot::prefetch(k));
+    l.app.renderer().release(Slot::prefetch(k));
     l.frame(Zoom::fit(), 0.3);
     EXPECT_TRUE(l.asked(Slot::prefetch(k)));
 }
@@ -588,56 +588,56 @@ TEST(LoupeRequests, AHoverPreviewAsksAt105AndStopsRegions) {
     // During a slider drag the hover preview waits.
     Loupe dragging;
     dragging.app.loupe().hover_preview = HoverPreview::of(look, "Black & White");
-    ASSERT_TRUE(engine::DevelopEdits{dragging.app.session}.begin_interaction("Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{dragging.app.session()}.begin_interaction("Exposure"));
     EXPECT_FALSE(dragging.frame(Zoom::fit(), 0).hover_label);
     EXPECT_FALSE(dragging.asked(Slot::hover()));
-    (void)engine::DevelopEdits{dragging.app.session}.end_interaction();
+    (void)engine::DevelopEdits{dragging.app.session()}.end_interaction();
 }
 
 TEST(LoupeRequests, ASlowFirstDecodeIsNotAskedAgainByEveryPan) {
     Loupe l;
-    l.app.state.pan = {0.5f, 0.5f};
+    l.app.state().pan = {0.5f, 0.5f};
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);
-    const auto asked = probe(l.app.renderer).requested.at(Slot::region()).key;
+    const auto asked = probe(l.app.renderer()).requested.at(Slot::region()).key;
     // Panned far enough for another window while the source is still being decoded.
-    ASSERT_FALSE(l.app.session.library.sources.has_source(l.photo, engine::Level::Full));
-    l.app.state.pan = {0.3f, 0.35f};
+    ASSERT_FALSE(l.app.session().library.sources.has_source(l.photo, engine::Level::Full));
+    l.app.state().pan = {0.3f, 0.35f};
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, asked);
 }
 
 // The loupe asks the render path which source a region reads: a crop makes the shown image
 // small while the window still reads the full-size source.
 TEST(LoupeRequests, ACroppedPhotoWaitsForTheSourceItsRegionReads) {
     Loupe l;
-    auto doc = *l.app.session.library.catalog.find_photo(l.photo)->develop;
+    auto doc = *l.app.session().library.catalog.find_photo(l.photo)->develop;
     doc.crop.geometry.rect = {0.3, 0.2, 0.7, 0.8};  // 2400 × 2400 of the 6000 × 4000
-    ASSERT_TRUE(engine::DevelopEdits{l.app.session}.set_develop(l.photo, doc, "Crop"));
-    l.app.state.pan = {0.5f, 0.5f};
+    ASSERT_TRUE(engine::DevelopEdits{l.app.session()}.set_develop(l.photo, doc, "Crop"));
+    l.app.state().pan = {0.5f, 0.5f};
     const auto first = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(first.regions.size(), 1u);
     ASSERT_EQ(first.plan.full, 2400u);
-    EXPECT_EQ(engine::RenderJobs{l.app.session}.source_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
-    const auto asked = probe(l.app.renderer).requested.at(Slot::region()).key;
+    EXPECT_EQ(engine::RenderJobs{l.app.session()}.source_level(l.photo, 2400, 2400, false, true), engine::Level::Full);
+    const auto asked = probe(l.app.renderer()).requested.at(Slot::region()).key;
     // A preview-size source is there, the full one is still being decoded.
     engine::DecodedSource preview;
     preview.picture = std::make_shared<const raster::RgbImage>(
         raster::RgbImage(2560, 1707, raster::PixelVec<raster::Rgb>(2560 * 1707, raster::Rgb{0.2f, 0.2f, 0.2f})));
-    l.app.session.library.sources.insert_source(l.photo, engine::Level::Preview, std::move(preview));
-    ASSERT_FALSE(l.app.session.library.sources.has_source(l.photo, engine::Level::Full));
-    l.app.state.pan = {0.2f, 0.25f};
+    l.app.session().library.sources.insert_source(l.photo, engine::Level::Preview, std::move(preview));
+    ASSERT_FALSE(l.app.session().library.sources.has_source(l.photo, engine::Level::Full));
+    l.app.state().pan = {0.2f, 0.25f};
     const auto panned = l.frame(Zoom::with_percent(100), 1);
     ASSERT_EQ(panned.regions.size(), 1u);
     EXPECT_EQ(panned.regions.front().second, first.regions.front().second) << "the last window stands in";
-    EXPECT_EQ(probe(l.app.renderer).requested.at(Slot::region()).key, asked);
+    EXPECT_EQ(probe(l.app.renderer()).requested.at(Slot::region()).key, asked);
 }
 
 TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     Loupe l;
-    l.app.state.pan = {0.4f, 0.6f};
+    l.app.state().pan = {0.4f, 0.6f};
     const auto r = l.frame(Zoom::with_percent(100), 0);
     ASSERT_EQ(r.regions.size(), 1u);
     l.drain();
@@ -653,35 +653,35 @@ TEST(LoupeRequests, ARegionTextureLiesWhereItsWindowIsOnTheDrawnImage) {
     // At 100 % one full-size pixel is one point: the window drawn at its own size.
     EXPECT_NEAR(draws[0].rect.width(), static_cast<float>(rv.window.width), 1e-2);
     // A texture of other settings is not drawn.
-    auto edited = *l.app.session.library.catalog.photo(l.photo)->develop;
+    auto edited = *l.app.session().library.catalog.photo(l.photo)->develop;
     edited.light.exposure = 1;
-    ASSERT_TRUE(l.app.session.apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
+    ASSERT_TRUE(l.app.session().apply_system(catalog::ops::SetDevelop{l.photo, catalog::model::SharedSettings(edited)}));
     const auto after = l.frame(Zoom::with_percent(100), 1);
     EXPECT_TRUE(region_draws(l.app, after, l.photo).empty());
 }
 
 TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
-    const auto main_key = [](Loupe& l) { return probe(l.app.renderer).requested.at(Slot::main()).key; };
+    const auto main_key = [](Loupe& l) { return probe(l.app.renderer()).requested.at(Slot::main()).key; };
     Loupe plain;
     plain.frame(Zoom::fit(), 0);
     Loupe hidden;
-    hidden.app.state.runtime.library.hidden_grading = state::HiddenGrading{hidden.photo.value, {true, false, true}};
+    hidden.app.state().runtime.library.hidden_grading = state::HiddenGrading{hidden.photo.value, {true, false, true}};
     const auto r = hidden.frame(Zoom::fit(), 0);
-    const auto p = hidden.app.session.library.catalog.photo(hidden.photo);
+    const auto p = hidden.app.session().library.catalog.photo(hidden.photo);
     const auto [w, h] = sized(static_cast<double>(r.plan.render), aspect_of(output_size(frame_of(*p, *p->develop, true))));
-    auto expected = engine::RenderJobs{hidden.app.session}.loupe(hidden.photo, w, h, true);
+    auto expected = engine::RenderJobs{hidden.app.session()}.loupe(hidden.photo, w, h, true);
     ASSERT_TRUE(expected);
     EXPECT_EQ(main_key(hidden),
               std::move(*expected).with_overlay({}).with_proof(std::nullopt)
                   .with_hidden_grading(engine::HIDE_SHADOWS | engine::HIDE_HIGHLIGHTS).key);
     // Another photo's hidden wheels change nothing.
     Loupe other;
-    other.app.state.runtime.library.hidden_grading = state::HiddenGrading{other.photo.value + 1, {true, true, true}};
+    other.app.state().runtime.library.hidden_grading = state::HiddenGrading{other.photo.value + 1, {true, true, true}};
     other.frame(Zoom::fit(), 0);
     EXPECT_EQ(main_key(other), main_key(plain));
     // Soft proofing: another main job and, at 100 %, another region view key.
     Loupe proofed;
-    proofed.app.state.soft_proof = true;
+    proofed.app.state().soft_proof = true;
     proofed.frame(Zoom::fit(), 0);
     EXPECT_NE(main_key(proofed), main_key(plain));
     const auto a = plain.frame(Zoom::with_percent(100), 1);
@@ -693,16 +693,16 @@ TEST(LoupeRequests, HiddenGradingAndSoftProofFoldIntoTheKeys) {
 
 TEST(LoupeRequests, BeforeAndPrefetchSidesStayWithin2560WhereTheMainIsLarger) {
     Loupe l;
-    l.app.state.settings.preview_limit = 8192;
+    l.app.state().settings.preview_limit = 8192;
     const Rect wide{{0, 0}, {4000, 2600}};
     l.frame(Zoom::fit(), 0, false, true, wide);  // Backslash held: the before render too
-    const auto main = probe(l.app.renderer).requested.at(Slot::main()).key;
-    const auto before = probe(l.app.renderer).requested.at(Slot::before()).key;
+    const auto main = probe(l.app.renderer()).requested.at(Slot::main()).key;
+    const auto before = probe(l.app.renderer()).requested.at(Slot::before()).key;
     l.finish(Slot::main());
     l.frame(Zoom::fit(), 0.1, false, true, wide);
     std::vector<std::uint64_t> prefetches;
     for (const std::uint8_t k : {0, 1})
-        if (l.asked(Slot::prefetch(k))) prefetches.push_back(probe(l.app.renderer).requested.at(Slot::prefetch(k)).key);
+        if (l.asked(Slot::prefetch(k))) prefetches.push_back(probe(l.app.renderer()).requested.at(Slot::prefetch(k)).key);
     ASSERT_FALSE(prefetches.empty());
     l.drain();
     const auto side_of = [&](std::uint64_t key) {

@@ -20,7 +20,7 @@ using Answer = std::optional<std::expected<json, CommandError>>;
 
 TEST(LoupePickers, WhiteBalanceSendsTheNormalisedPointAndPutsTheToolAwayEvenWhenItFails) {
     LoupeFrames f({}, state::RightPanel::Edit);
-    f.app.state.tool = "wbPicker";
+    f.app.state().tool = "wbPicker";
     f.frame();
     EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Default) << "not hovered yet";
     f.move(f.screen(0.25, 0.75));
@@ -30,14 +30,14 @@ TEST(LoupePickers, WhiteBalanceSendsTheNormalisedPointAndPutsTheToolAwayEvenWhen
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NEAR(sent[0].params["x"].get<double>(), 0.25, 1e-6);
     EXPECT_NEAR(sent[0].params["y"].get<double>(), 0.75, 1e-6);
-    EXPECT_FALSE(f.app.state.runtime.status.empty()) << "the photo has no pixels: the command failed";
-    EXPECT_EQ(f.app.state.tool, "");
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "the click did not zoom";
+    EXPECT_FALSE(f.app.state().runtime.status.empty()) << "the photo has no pixels: the command failed";
+    EXPECT_EQ(f.app.state().tool, "");
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit()) << "the click did not zoom";
 }
 
 TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
     LoupeFrames f({}, state::RightPanel::Edit);
-    f.app.state.before_after = state::BeforeAfter::SideBySide;
+    f.app.state().before_after = state::BeforeAfter::SideBySide;
     f.frame();
     const auto main = f.map();
     const Pos2 right = main.screen(0.6, 0.3);
@@ -49,7 +49,7 @@ TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
     const Pos2 left = right + (lay.panes[0].center() - lay.panes[1].center());
     std::vector<json> points;
     for (const Pos2 p : {right, left}) {
-        f.app.state.tool = "wbPicker";
+        f.app.state().tool = "wbPicker";
         f.click(p);
         f.wait(1);
         points.push_back(f.sent_as("develop.wbPick").back().params);
@@ -79,8 +79,8 @@ TEST(LoupePickers, PointColourTakesTheAnsweredIndex) {
     };
     for (const auto& c : cases) {
         LoupeFrames f({}, state::RightPanel::Edit);
-        f.app.state.point_color = 5;
-        f.app.state.tool = "pointColor";
+        f.app.state().point_color = 5;
+        f.app.state().tool = "pointColor";
         testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "pointColor.pick") return c.answer;
             return std::nullopt;
@@ -88,14 +88,14 @@ TEST(LoupePickers, PointColourTakesTheAnsweredIndex) {
         f.click(f.screen(0.5, 0.4));
         ASSERT_EQ(f.sent_as("pointColor.pick").size(), 1u) << c.name;
         EXPECT_NEAR(f.sent_as("pointColor.pick")[0].params["y"].get<double>(), 0.4, 1e-6) << c.name;
-        EXPECT_EQ(f.app.state.point_color, c.selected) << c.name;
-        EXPECT_EQ(f.app.state.tool, "") << c.name;
+        EXPECT_EQ(f.app.state().point_color, c.selected) << c.name;
+        EXPECT_EQ(f.app.state().tool, "") << c.name;
     }
 }
 
 TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
     LoupeFrames f({}, state::RightPanel::Edit);
-    f.app.state.tool = "tat:curve";
+    f.app.state().tool = "tat:curve";
     const Pos2 at = f.screen(0.3, 0.6);
     f.move(at);
     EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::ResizeVertical);
@@ -136,8 +136,8 @@ TEST(LoupeTargeted, TheChannelGoesOnlyWithAPointCurve) {
     };
     for (const auto& c : cases) {
         LoupeFrames f({}, state::RightPanel::Edit);
-        f.app.state.tool = c.tool;
-        f.app.state.curve_channel = c.channel;
+        f.app.state().tool = c.tool;
+        f.app.state().curve_channel = c.channel;
         const Pos2 at = f.screen(0.5, 0.5);
         f.drag(at, {at.x, at.y - 30});
         const auto sent = f.sent_as("develop.targeted");
@@ -175,8 +175,8 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
     };
     for (const auto& c : cases) {
         LoupeFrames f(with_eyes(), state::RightPanel::RedEye);
-        f.app.state.eye = 1;
-        f.app.state.eye_pet = c.pet;
+        f.app.state().eye = 1;
+        f.app.state().eye_pet = c.pet;
         testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> Answer {
             if (id == "redeye.add") return c.answer;
             return std::nullopt;
@@ -187,7 +187,7 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         EXPECT_FALSE(f.app.loupe().gesture) << c.name;
         if (!c.eye) {
             EXPECT_TRUE(sent.empty()) << c.name;
-            EXPECT_EQ(f.app.state.eye, 1u) << c.name;
+            EXPECT_EQ(f.app.state().eye, 1u) << c.name;
             continue;
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
@@ -199,7 +199,7 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
         EXPECT_NEAR(p["center"][0].get<double>(), 0.45 + c.dx / 2 / r.width, 1e-6) << c.name;
         EXPECT_NEAR(p["center"][1].get<double>(), 0.45 + c.dy / 2 / r.height, 1e-6) << c.name;
         EXPECT_EQ(p["pet"], c.pet) << c.name;
-        EXPECT_EQ(f.app.state.eye, *c.eye) << c.name;
+        EXPECT_EQ(f.app.state().eye, *c.eye) << c.name;
     }
 }
 
@@ -218,32 +218,32 @@ TEST(LoupeRedEye, AClickSelectsTheSpotItLandsInATinyOneWithinFourPoints) {
     };
     for (const auto& c : cases) {
         LoupeFrames f(with_eyes(), state::RightPanel::RedEye);
-        f.app.state.eye = c.start;
+        f.app.state().eye = c.start;
         const Pos2 at = f.screen(c.x, c.y);
         f.move({at.x + c.dx, at.y});
         EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair) << c.name;
         f.click({at.x + c.dx, at.y});
-        EXPECT_EQ(f.app.state.eye, c.eye) << c.name;
+        EXPECT_EQ(f.app.state().eye, c.eye) << c.name;
         EXPECT_TRUE(f.sent.empty()) << c.name << ": selecting is no command";
-        EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << c.name;
+        EXPECT_EQ(f.app.state().zoom, state::Zoom::fit()) << c.name;
     }
 }
 
 TEST(LoupeTools, ACropDoneCommandOrAnyOtherPanelLeavesClickZoom) {
     LoupeFrames f({}, state::RightPanel::Edit);
     f.click(f.screen(0.5, 0.5));
-    EXPECT_NE(f.app.state.zoom, state::Zoom::fit()) << "no tool: a click zooms";
+    EXPECT_NE(f.app.state().zoom, state::Zoom::fit()) << "no tool: a click zooms";
     for (const auto panel : {state::RightPanel::Remove, state::RightPanel::Masking}) {
         LoupeFrames g({}, panel);
         g.click(g.screen(0.5, 0.5));
-        EXPECT_EQ(g.app.state.zoom, state::Zoom::fit()) << "the panel's tool owns the canvas";
+        EXPECT_EQ(g.app.state().zoom, state::Zoom::fit()) << "the panel's tool owns the canvas";
     }
     // In full screen the right panel counts as none.
     LoupeFrames full({}, state::RightPanel::RedEye);
-    full.app.state.fullscreen = true;
+    full.app.state().fullscreen = true;
     full.frame();
     full.click(full.screen(0.5, 0.5));
-    EXPECT_NE(full.app.state.zoom, state::Zoom::fit());
+    EXPECT_NE(full.app.state().zoom, state::Zoom::fit());
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST(LoupeSlotDrawing, TakesTheSlotThenTheQuickPictureThenTheThumbnail) {
     };
     for (const auto& c : cases) {
         auto app = testing_support::demo_app();
-        for (const auto& [slot, make] : c.textures) probe(app.renderer).textures.emplace(slot, make(active, other));
+        for (const auto& [slot, make] : c.textures) probe(app.renderer()).textures.emplace(slot, make(active, other));
         kit::Painter painter(gui.fresh_list());
         EXPECT_EQ(draw_slot(app, painter, Slot::main(), {{0, 0}, {600, 400}}, {{0, 0}, {600, 400}}, active, 1), c.label)
             << c.name;
@@ -225,9 +225,9 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
     using nlohmann::json;
     auto app = testing_support::demo_app();
     EXPECT_TRUE(control::inspect(app)["loupe"].is_null()) << "nothing drawn yet";
-    const PhotoId photo = *app.session.active();
+    const PhotoId photo = *app.session().active();
     app.loupe().loupe_shown = LoupeShown{photo, "cached"};
-    probe(app.renderer).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
+    probe(app.renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, photo});
     region::RegionView after;
     after.photo = photo;
     after.full_width = 6000;
@@ -239,14 +239,14 @@ TEST(LoupeInspection, TheDrawnPhotoItsPictureAndItsRegions) {
         "failed": "no such file", "regionBefore": null,
         "region": {"full": [6000, 4000], "window": [1024, 512, 2048, 1536], "pending": false}})"));
     // Another photo's failure is not the loupe's.
-    probe(app.renderer).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
+    probe(app.renderer()).failures.insert_or_assign(Slot::main(), render::RenderFailure{7, "no such file", 0, PhotoId{photo.value + 1}});
     EXPECT_TRUE(control::inspect(app)["loupe"]["failed"].is_null());
 }
 
 TEST(LoupeContextMenu, TheZoomCommandsThenThePhotosOwnMenu) {
     testing_support::BarsFixture f(testing_support::bar_session(3));
-    ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {2}}}));
-    f.app.state.view = state::ViewMode::Detail;
+    ASSERT_TRUE(f.app.session().execute("library.select", {{"ids", {2}}}));
+    f.app.state().view = state::ViewMode::Detail;
     f.frame();
     f.frame();
     f.sent.clear();
@@ -261,7 +261,7 @@ TEST(LoupeContextMenu, TheZoomCommandsThenThePhotosOwnMenu) {
     EXPECT_TRUE(f.has("button:contextDelete")) << "the photo's menu follows the zoom commands";
     EXPECT_NE(f.labelled("Delete Photo"), nullptr) << "for the active photo alone";
     EXPECT_TRUE(f.sent.empty()) << "a right click neither zooms nor changes the selection";
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit());
     // The menu is as wide as its entries and stays so while it is open.
     for (int i = 0; i < 5; ++i) f.frame();
     const float width = zoom_entry()->rect.width();
@@ -328,7 +328,7 @@ TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys)
 
 TEST(LoupeFocusPoint, FocusPanIsTheBoxCentre) {
     auto app = testing_support::demo_app();
-    EXPECT_FALSE(focus_pan(app, PhotoId{app.session.active()->value + 100000})) << "no such photo";
+    EXPECT_FALSE(focus_pan(app, PhotoId{app.session().active()->value + 100000})) << "no such photo";
     Photo with = photo_with_focus(600, 400, {0.1, 0.2, 0.3, 0.4});
     engine::Session session;
     with.id = PhotoId{1};
@@ -340,7 +340,7 @@ TEST(LoupeFocusPoint, FocusPanIsTheBoxCentre) {
     EXPECT_NEAR((*pan)[1], 0.3f, 1e-6);
     Photo without = Photo::create(PhotoId{2}, catalog::model::Source::demo(1), "g.jpg", "JPEG", 600, 400,
                                   "2026-01-01T00:00:00");
-    ASSERT_TRUE(own.session.apply_system(catalog::ops::AddPhoto{without}));
+    ASSERT_TRUE(own.session().apply_system(catalog::ops::AddPhoto{without}));
     EXPECT_FALSE(focus_pan(own, PhotoId{2}));
 }
 

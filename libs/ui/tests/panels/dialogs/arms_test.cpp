@@ -79,7 +79,7 @@ kinds::SmartAlbum new_smart(std::optional<std::uint64_t> parent, std::string nam
 // ---- the remembered export ----
 
 Prepare exported(json settings) {
-    return [settings](ZorvaApp& app) { app.session.library.prefs.last_export = zorva::json::Boxed(settings); };
+    return [settings](ZorvaApp& app) { app.session().library.prefs.last_export = zorva::json::Boxed(settings); };
 }
 
 kinds::Export export_of(const json& settings, std::string folder) {
@@ -93,10 +93,10 @@ std::function<void(ZorvaApp&)> export_opens(kinds::Export expected, json remembe
     return [expected, remembered](ZorvaApp& app) {
         opens(expected)(app);
         if (remembered.is_null()) {
-            EXPECT_FALSE(app.session.library.prefs.last_export);
+            EXPECT_FALSE(app.session().library.prefs.last_export);
         } else {
-            ASSERT_TRUE(app.session.library.prefs.last_export);
-            EXPECT_EQ(app.session.library.prefs.last_export->get(), remembered) << "the remembered export stays";
+            ASSERT_TRUE(app.session().library.prefs.last_export);
+            EXPECT_EQ(app.session().library.prefs.last_export->get(), remembered) << "the remembered export stays";
         }
     };
 }
@@ -121,13 +121,13 @@ kinds::Export unsized(const json& settings, bool full_size) {
 // ---- print, slideshow export, merges ----
 
 void print_view_in_use(ZorvaApp& app) {
-    app.state.runtime.print_view = {std::pair{2.0, 3.5}, "Proofs", 4u, 2};
+    app.state().runtime.print_view = {std::pair{2.0, 3.5}, "Proofs", 4u, 2};
 }
 
 std::function<void(ZorvaApp&)> print_opens() {
     return [](ZorvaApp& app) {
         opens(kinds::Print{})(app);
-        EXPECT_EQ(app.state.runtime.print_view, state::PrintView{}) << "the print view starts afresh";
+        EXPECT_EQ(app.state().runtime.print_view, state::PrintView{}) << "the print view starts afresh";
     };
 }
 
@@ -136,13 +136,13 @@ kinds::SlideshowExport slideshow(engine::slideshow_export::Format format) {
 }
 
 void select_two(ZorvaApp& app) {
-    const auto& visible = app.session.visible();
+    const auto& visible = app.session().visible();
     ASSERT_GE(visible.size(), 2u);
-    app.session.library.view.selection = {visible[0], visible[1]};
+    app.session().library.view.selection = {visible[0], visible[1]};
 }
 
 void select_one(ZorvaApp& app) {
-    app.session.library.view.selection = {app.session.visible().front()};
+    app.session().library.view.selection = {app.session().visible().front()};
 }
 
 kinds::Merge merge(std::string command) { return {merge::MergeDialog{std::move(command)}}; }
@@ -151,8 +151,8 @@ kinds::Merge merge(std::string command) { return {merge::MergeDialog{std::move(c
 
 Prepare mask_selected(std::string tool) {
     return [tool](ZorvaApp& app) {
-        app.session.library.active_mask = 3;
-        app.state.tool = tool;
+        app.session().library.active_mask = 3;
+        app.state().tool = tool;
     };
 }
 
@@ -173,10 +173,10 @@ Held held(std::string name) {
 }
 
 void named_entries(ZorvaApp& app) {
-    app.session.library.prefs.export_presets.push_back({"My Look", zorva::json::Boxed(json{{"format", "jpeg"}})});
-    app.session.library.prefs.metadata_presets.push_back({"Studio", json::object()});
-    app.session.library.prefs.label_sets.push_back({"Review", {}});
-    app.session.library.prefs.lut_profiles.push_back({"lut:film", "Film Look", "Imported", "/lib/Profiles/film.cube"});
+    app.session().library.prefs.export_presets.push_back({"My Look", zorva::json::Boxed(json{{"format", "jpeg"}})});
+    app.session().library.prefs.metadata_presets.push_back({"Studio", json::object()});
+    app.session().library.prefs.label_sets.push_back({"Review", {}});
+    app.session().library.prefs.lut_profiles.push_back({"lut:film", "Film Look", "Imported", "/lib/Profiles/film.cube"});
 }
 
 kinds::Confirm delete_asked(std::string title, std::string message, std::string command, json params) {
@@ -304,8 +304,8 @@ TEST(DeleteNamed, TheMessageIsJapaneseOnlyInJapanese) {
         auto asked = app.run_typed("dialog.deletePreset", json{{"kind", "export"}, {"name", "MY LOOK"}});
         i18n::set_language(i18n::Locale::English);
         ASSERT_TRUE(asked) << asked.error().message;
-        ASSERT_TRUE(app.state.dialog);
-        const auto* confirm = app.state.dialog->as<kinds::Confirm>();
+        ASSERT_TRUE(app.state().dialog);
+        const auto* confirm = app.state().dialog->as<kinds::Confirm>();
         ASSERT_TRUE(confirm);
         EXPECT_EQ(confirm->message, c.message) << c.language.code();
     }
@@ -316,28 +316,28 @@ TEST(DeleteNamed, AskedWhileADialogIsOpenTheQuestionWaitsItsTurn) {
     named_entries(app);
     open_about(app);
     ASSERT_TRUE(app.run_typed("dialog.deletePreset", json{{"kind", "labelSet"}, {"name", "Review"}}));
-    ASSERT_TRUE(app.state.queued_dialog);
-    EXPECT_TRUE(app.state.queued_dialog->as<kinds::Confirm>());
-    EXPECT_TRUE(app.state.dialog->as<kinds::About>());
+    ASSERT_TRUE(app.state().queued_dialog);
+    EXPECT_TRUE(app.state().queued_dialog->as<kinds::Confirm>());
+    EXPECT_TRUE(app.state().dialog->as<kinds::About>());
 }
 
 TEST(DeletePermanently, AsksOnlyForPhotosInRecentlyDeleted) {
     auto app = demo_app();
-    const auto& visible = app.session.visible();
+    const auto& visible = app.session().visible();
     ASSERT_GE(visible.size(), 3u);
     const auto first = visible[0], second = visible[1], kept = visible[2];
-    app.session.library.view.selection = {kept};
+    app.session().library.view.selection = {kept};
     ASSERT_TRUE(app.run_typed("dialog.deletePermanently", json::object()));
-    EXPECT_FALSE(app.state.dialog) << "none of the selected photos is deleted";
+    EXPECT_FALSE(app.state().dialog) << "none of the selected photos is deleted";
 
-    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetDeleted{first, true}));
-    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::SetDeleted{second, true}));
-    app.session.library.view.selection = {second, kept, first};
+    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetDeleted{first, true}));
+    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::SetDeleted{second, true}));
+    app.session().library.view.selection = {second, kept, first};
     auto asked = app.run_typed("dialog.deletePermanently", json::object());
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, json(nullptr));
-    ASSERT_TRUE(app.state.dialog);
-    const auto* confirm = app.state.dialog->as<kinds::Confirm>();
+    ASSERT_TRUE(app.state().dialog);
+    const auto* confirm = app.state().dialog->as<kinds::Confirm>();
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->message, "Remove these 2 photos from the library permanently?");
     EXPECT_EQ(confirm->command, "photo.deletePermanently");

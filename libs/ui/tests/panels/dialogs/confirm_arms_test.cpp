@@ -54,7 +54,7 @@ rules::RuleSet rated(json value) { return {rules::Match::All, {rules::Rule::fiel
 const std::string RATED_3 = R"({"ruleSet":{"match":"all","rules":[{"field":"rating","op":"gte","value":3}]}})";
 
 void with_keyword_sets(ZorvaApp& app) {
-    app.session.library.prefs.keyword_sets = {{"Trips", {"travel"}}, {"Birds", {"heron"}}};
+    app.session().library.prefs.keyword_sets = {{"Trips", {"travel"}}, {"Birds", {"heron"}}};
 }
 
 state::Dialog keyword_set(std::optional<std::string> editing, std::string name, bool as_new = false) {
@@ -89,10 +89,10 @@ std::vector<ArmCase> arm_cases() {
         {"create_album_as_typed", just(kinds::NewAlbum{5, " Trip ", false, true}),
          {{"album.create", R"({"addSelected":true,"folder":false,"name":" Trip ","parent":5})"}}, R"({"id":41})",
          {}, R"({"id":41})",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.created_album, catalog::model::AlbumId{41}); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.created_album, catalog::model::AlbumId{41}); }},
         {"create_folder_adds_no_photos", just(kinds::NewAlbum{std::nullopt, "Years", true, true}),
          {{"album.create", R"({"addSelected":false,"folder":true,"name":"Years","parent":null})"}}, R"({"done":true})",
-         {}, R"({"done":true})", [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.created_album); }},
+         {}, R"({"done":true})", [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.library.created_album); }},
         {"rename_album", just(kinds::RenameAlbum{" Trip", 3}), {{"album.rename", R"({"id":3,"name":" Trip"})"}}, "{}"},
         {"prompt_adds_the_trimmed_text",
          just(kinds::Prompt{"Save", "Name", "  Studio ", "metadata.savePreset", "name", json{{"only", {"creator"}}}}),
@@ -130,16 +130,16 @@ std::vector<ArmCase> arm_cases() {
          {{"keyword.create",
            R"({"addToSelected":true,"exportContaining":false,"exportSynonyms":true,"includeOnExport":true,"name":"Harbour","parent":"Places","person":false,"synonyms":["port","quay"]})"}},
          R"({"keyword":"Places|Harbour"})", {}, R"({"keyword":"Places|Harbour"})",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reveal_keyword, "Places|Harbour"); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.reveal_keyword, "Places|Harbour"); }},
         {"keyword_created_outside", just(kinds::KeywordTag{"Top", "", std::nullopt, std::string("Places"), false}),
          {{"keyword.create",
            R"({"addToSelected":false,"exportContaining":true,"exportSynonyms":true,"includeOnExport":true,"name":"Top","parent":null,"person":false,"synonyms":[]})"}},
-         "{}", {}, "{}", [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reveal_keyword); }},
+         "{}", {}, "{}", [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.library.reveal_keyword); }},
         {"keyword_edited_and_followed", just(kinds::KeywordTag{"Harbour ", "", std::string("Places|Harbor")}),
          {{"keyword.edit",
            R"({"exportContaining":true,"exportSynonyms":true,"includeOnExport":true,"keyword":"Places|Harbor","name":"Harbour ","person":false,"synonyms":[]})"}},
          "{}", {}, "{}",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reveal_keyword, "Places|Harbour"); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.reveal_keyword, "Places|Harbour"); }},
         {"keyword_set_needs_a_name", [](ZorvaApp& app) { with_keyword_sets(app); return keyword_set(std::nullopt, "  "); },
          {}, "error: A keyword set needs a name"},
         {"keyword_set_not_the_built_in", [](ZorvaApp& app) { with_keyword_sets(app); return keyword_set(std::nullopt, "recent keywords"); },
@@ -154,19 +154,19 @@ std::vector<ArmCase> arm_cases() {
          {{"keyword.saveSet", R"({"keywords":["a","","c"],"name":"Walks","new":true})"}}, "{}"},
         {"keyword_moved_and_followed", just(kinds::MergeKeyword{"A|B", std::string("C")}),
          {{"keyword.move", R"({"keyword":"A|B","merge":true,"parent":"C"})"}}, "{}", {}, "{}",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reveal_keyword, "C|B"); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.reveal_keyword, "C|B"); }},
         {"keyword_moved_to_the_top", just(kinds::MergeKeyword{"A|B"}),
          {{"keyword.move", R"({"keyword":"A|B","merge":true,"parent":null})"}}, "{}", {}, "{}",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.reveal_keyword, "B"); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.reveal_keyword, "B"); }},
         {"keyword_move_failed_follows_nothing", just(kinds::MergeKeyword{"A|B"}),
          {{"keyword.move", R"({"keyword":"A|B","merge":true,"parent":null})"}}, "error: no keyword", {{"keyword.move", "no keyword"}},
-         "{}", [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.library.reveal_keyword); }},
+         "{}", [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.library.reveal_keyword); }},
         {"delete_keyword", just(kinds::DeleteKeyword{"A|B", 3}), {{"keyword.delete", R"({"keyword":"A|B"})"}}, "{}"},
         {"merge_keywords", just(kinds::MergeKeywords{{"a", "b"}, "c"}), {{"keyword.merge", R"({"from":["a","b"],"into":"c"})"}}, "{}"},
         {"auto_stack_gap_in_record_digits", just(kinds::AutoStack{0.1f}), {{"stack.auto", R"({"gap":0.1})"}}, "{}"},
         {"smart_album_blank_name", just(kinds::CreateSmartAlbum{std::nullopt, "   "}),
          {{"album.createSmart", R"({"name":"Smart Album","parent":null})"}}, R"({"id":12})", {}, R"({"id":12})",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.created_album, catalog::model::AlbumId{12}); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.created_album, catalog::model::AlbumId{12}); }},
         {"smart_album_name_untrimmed", just(kinds::CreateSmartAlbum{4, " Best "}),
          {{"album.createSmart", R"({"name":" Best ","parent":4})"}}, "{}"},
         {"culling_without_threshold", just(kinds::Culling{0, true}), {{"photo.analyze", R"({"pickBest":true})"}}, "{}"},
@@ -181,7 +181,7 @@ std::vector<ArmCase> arm_cases() {
         {"smart_album_new_trimmed", just(kinds::SmartAlbum{std::nullopt, 2, " Best ", rated(3)}),
          {{"album.createSmart", R"({"name":"Best","parent":2,"rules":)" + RATED_3 + "}"}}, R"({"id":30})", {},
          R"({"id":30})",
-         [](ZorvaApp& app) { EXPECT_EQ(app.state.runtime.library.created_album, catalog::model::AlbumId{30}); }},
+         [](ZorvaApp& app) { EXPECT_EQ(app.state().runtime.library.created_album, catalog::model::AlbumId{30}); }},
         {"smart_album_edited",
          [](ZorvaApp& app) {
              testing_support::add_album(app, 903, "Best", catalog::query::Filter{});
@@ -205,10 +205,10 @@ std::vector<ArmCase> arm_cases() {
          "{}"},
         {"merge_without_its_sources", just(kinds::Merge{}), {}, "error: select at least 2 photos to merge"},
         {"sam_model_download", just(kinds::SamModel{}), {{"segment.model.download", R"({"acknowledged":true})"}}, "{}",
-         {}, "{}", [](ZorvaApp& app) { EXPECT_TRUE(app.state.runtime.sam_download_started); }},
+         {}, "{}", [](ZorvaApp& app) { EXPECT_TRUE(app.state().runtime.sam_download_started); }},
         {"sam_model_download_refused", just(kinds::SamModel{}), {{"segment.model.download", R"({"acknowledged":true})"}},
          "error: no mirror", {{"segment.model.download", "no mirror"}}, "{}",
-         [](ZorvaApp& app) { EXPECT_FALSE(app.state.runtime.sam_download_started); }},
+         [](ZorvaApp& app) { EXPECT_FALSE(app.state().runtime.sam_download_started); }},
         {"lightroom_catalog_with_its_file", just(kinds::LightroomCatalog{"/lr", std::string("/lr/x.lrcat")}),
          {{"file.importLightroom", R"({"path":"/lr/x.lrcat"})"}}, "{}"},
         {"lightroom_catalog_folder_only", just(kinds::LightroomCatalog{"/lr", std::nullopt}),
@@ -223,16 +223,16 @@ std::vector<ArmCase> arm_cases() {
         {"confirm_runs_its_own", just(confirm), {{"export.deletePreset", R"({"name":"Warm"})"}}, "{}"},
         {"move_photos_after_another_library_opened",
          [](ZorvaApp& app) {
-             return state::Dialog(kinds::MovePhotos{{1, 2}, "/photos/b", "b", app.session.library_generation() + 1, true});
+             return state::Dialog(kinds::MovePhotos{{1, 2}, "/photos/b", "b", app.session().library_generation() + 1, true});
          },
          {}, "error: Another library was opened since the photos were dropped: nothing was moved", {}, "{}",
-         [](ZorvaApp& app) { EXPECT_TRUE(app.state.settings.ask_before_move) << "nothing changes"; }},
+         [](ZorvaApp& app) { EXPECT_TRUE(app.state().settings.ask_before_move) << "nothing changes"; }},
         {"move_photos_dont_ask_again",
          [](ZorvaApp& app) {
-             return state::Dialog(kinds::MovePhotos{{1, 2}, "/photos/b", "b", app.session.library_generation(), true});
+             return state::Dialog(kinds::MovePhotos{{1, 2}, "/photos/b", "b", app.session().library_generation(), true});
          },
          {{"photo.moveToFolder", R"({"folder":"/photos/b","ids":[1,2]})"}}, R"({"moved":2})", {}, R"({"moved":2})",
-         [](ZorvaApp& app) { EXPECT_FALSE(app.state.settings.ask_before_move); }},
+         [](ZorvaApp& app) { EXPECT_FALSE(app.state().settings.ask_before_move); }},
         {"remove_disk", just(kinds::RemoveFolder{"/Volumes/Card", "Card", 1, true}),
          {{"library.removeFolder", R"({"disk":true,"path":"/Volumes/Card"})"}}, "{}"},
         {"sync_folder_without_its_scan", just(kinds::SyncFolder{"/p", "p", state::SyncCounts{}}), {},

@@ -55,26 +55,26 @@ TEST(AllMetadata, OpensWithTheEnginesAnswerForTheActivePhoto) {
     EXPECT_EQ(*opened, json(nullptr));
     ASSERT_EQ(asked->params.size(), 1u);
     EXPECT_EQ(asked->params[0], params) << "handed on unchanged";
-    const auto* active = app.session.library.catalog.find_photo(*app.session.active());
+    const auto* active = app.session().library.catalog.find_photo(*app.session().active());
     ASSERT_TRUE(active);
-    ASSERT_TRUE(app.state.dialog);
-    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::AllMetadata{active->file_name, "", fields}));
+    ASSERT_TRUE(app.state().dialog);
+    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::AllMetadata{active->file_name, "", fields}));
 
-    app.session.library.view.active.reset();
-    app.session.library.view.selection.clear();
+    app.session().library.view.active.reset();
+    app.session().library.view.selection.clear();
     ASSERT_TRUE(app.run_typed("dialog.allMetadata", json::object()));
-    EXPECT_EQ(app.state.dialog->as<kinds::AllMetadata>()->heading, "") << "no active photo, no file name";
+    EXPECT_EQ(app.state().dialog->as<kinds::AllMetadata>()->heading, "") << "no active photo, no file name";
 }
 
 TEST(AllMetadata, AFailureOpensNothing) {
     auto app = demo_app();
     open_about(app);
-    const json before = app.state.to_value();
+    const json before = app.state().to_value();
     auto refused = app.run_typed("dialog.allMetadata", json{{"id", 999999}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, "invalid parameters for `photo.allMetadata`: no such photo 999999");
-    EXPECT_EQ(app.state.to_value(), before);
-    EXPECT_TRUE(app.state.dialog->as<kinds::About>());
+    EXPECT_EQ(app.state().to_value(), before);
+    EXPECT_TRUE(app.state().dialog->as<kinds::About>());
 }
 
 struct FaceModelCase {
@@ -140,11 +140,11 @@ TEST_P(FaceModel, InspectsTheGivenOrChosenFile) {
         ASSERT_TRUE(answer) << answer.error().message;
         EXPECT_EQ(*answer, c.opens ? *c.inspected : json(nullptr));
     }
-    ASSERT_TRUE(app.state.dialog);
+    ASSERT_TRUE(app.state().dialog);
     if (c.opens) {
-        EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::FaceModel{c.inspects.front(), *c.inspected, false}));
+        EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::FaceModel{c.inspects.front(), *c.inspected, false}));
     } else {
-        EXPECT_TRUE(app.state.dialog->as<kinds::About>()) << "nothing opened";
+        EXPECT_TRUE(app.state().dialog->as<kinds::About>()) << "nothing opened";
     }
 }
 
@@ -200,12 +200,12 @@ TEST_P(DeleteKey, InAnAlbumTakesPhotosOutOfIt) {
     i18n::set_language(i18n::Locale::English);
     auto app = demo_app();
     add_album(app, 901, "Trip", c.smart ? std::optional(catalog::query::Filter{}) : std::nullopt);
-    if (c.in_album) app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{901});
+    if (c.in_album) app.session().library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{901});
     if (c.selected) {
-        app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+        app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     } else {
-        app.session.library.view.selection.clear();
-        app.session.library.view.active.reset();
+        app.session().library.view.selection.clear();
+        app.session().library.view.active.reset();
     }
     auto asked = std::make_shared<Asked>();
     stand_in(app, "album.removePhotos", asked, c.removed);
@@ -213,14 +213,14 @@ TEST_P(DeleteKey, InAnAlbumTakesPhotosOutOfIt) {
     const std::vector<json> expected_asks = c.asks_engine ? std::vector<json>{json{{"id", 901}}} : std::vector<json>{};
     EXPECT_EQ(asked->params, expected_asks);
     if (c.toast) {
-        ASSERT_TRUE(app.state.runtime.toast);
-        EXPECT_EQ(app.state.runtime.toast->text, *c.toast);
-        EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + (c.removed ? 1.4 : 6.0))
+        ASSERT_TRUE(app.state().runtime.toast);
+        EXPECT_EQ(app.state().runtime.toast->text, *c.toast);
+        EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + (c.removed ? 1.4 : 6.0))
             << "an answer shortly, a failure as the error toast";
     } else {
-        EXPECT_FALSE(app.state.runtime.toast);
+        EXPECT_FALSE(app.state().runtime.toast);
     }
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,24 +244,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DeleteKey, AsksFirstWithTheNumberOfPhotos) {
     auto app = demo_app();
-    app.state.settings.ask_before_delete = false;
-    app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    app.state().settings.ask_before_delete = false;
+    app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     EXPECT_FALSE(menus::confirm_delete(app)) << "not asked when the setting is off";
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
 
-    app.state.settings.ask_before_delete = true;
+    app.state().settings.ask_before_delete = true;
     EXPECT_TRUE(menus::confirm_delete(app));
-    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::DeletePhotos{3}));
+    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::DeletePhotos{3}));
 
-    app.session.library.view.selection.clear();
-    ASSERT_TRUE(app.session.active());
+    app.session().library.view.selection.clear();
+    ASSERT_TRUE(app.session().active());
     EXPECT_TRUE(menus::confirm_delete(app));
-    EXPECT_TRUE(*app.state.dialog == state::Dialog(kinds::DeletePhotos{1})) << "the active photo alone";
+    EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::DeletePhotos{1})) << "the active photo alone";
 
-    app.state.dialog.reset();
-    app.session.library.view.active.reset();
+    app.state().dialog.reset();
+    app.session().library.view.active.reset();
     EXPECT_FALSE(menus::confirm_delete(app));
-    EXPECT_FALSE(app.state.dialog);
+    EXPECT_FALSE(app.state().dialog);
 }
 
 

@@ -236,9 +236,9 @@ TEST(ExportForm, ParamsReadBackEqual) {
 TEST(ExportForm, PresetsApplyAndSave) {
     testing_support::FormFrames h;
     std::string builtin_full, builtin_sized;
-    for (const auto& listed : engine::ExportPresets{h.app.session}.all()) {
+    for (const auto& listed : engine::ExportPresets{h.app.session()}.all()) {
         if (!listed.builtin) continue;
-        const auto params = engine::ExportPresets{h.app.session}.expand(json{{"preset", listed.preset.name}});
+        const auto params = engine::ExportPresets{h.app.session()}.expand(json{{"preset", listed.preset.name}});
         ASSERT_TRUE(params);
         const auto read = ex::ExportOptions::from_json(*params);
         (read.resize ? builtin_sized : builtin_full) = listed.preset.name;
@@ -266,9 +266,9 @@ TEST(ExportForm, PresetsApplyAndSave) {
     saved.preset_name = "  Web small  ";
     panels::dialogs::save_export_preset(h.app, saved);
     EXPECT_EQ(saved.preset_name, "") << "the name field empties on success";
-    ASSERT_TRUE(h.app.state.runtime.toast);
-    EXPECT_EQ(h.app.state.runtime.toast->text, "Saved export preset “Web small”");
-    h.app.state.runtime.toast.reset();
+    ASSERT_TRUE(h.app.state().runtime.toast);
+    EXPECT_EQ(h.app.state().runtime.toast->text, "Saved export preset “Web small”");
+    h.app.state().runtime.toast.reset();
     kinds::Export applied;
     applied.folder = "/kept";
     ASSERT_TRUE(panels::dialogs::apply_export_preset(h.app, applied, "Web small"));
@@ -284,7 +284,7 @@ TEST(ExportForm, PresetsApplyAndSave) {
     blank.preset_name = "   ";
     panels::dialogs::save_export_preset(h.app, blank);
     EXPECT_EQ(h.sent.size(), before) << "a blank name sends nothing";
-    EXPECT_FALSE(h.app.state.runtime.toast);
+    EXPECT_FALSE(h.app.state().runtime.toast);
 }
 
 TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {

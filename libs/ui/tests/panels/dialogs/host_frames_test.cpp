@@ -72,7 +72,7 @@ public:
     // A dialog sizing itself to a body measured in its first frame is in place from its
     // third.
     void open(state::Dialog dialog) {
-        app.state.dialog = std::move(dialog);
+        app.state().dialog = std::move(dialog);
         for (int i = 0; i < 4; ++i) frame();
     }
     const NamedRect* find(std::string_view name) const {
@@ -89,7 +89,7 @@ public:
         events.insert(events.end(), also.begin(), also.end());
         frame(std::move(events));
     }
-    const kinds::NewAlbum* album() const { return app.state.dialog ? app.state.dialog->as<kinds::NewAlbum>() : nullptr; }
+    const kinds::NewAlbum* album() const { return app.state().dialog ? app.state().dialog->as<kinds::NewAlbum>() : nullptr; }
 
     ZorvaApp app;
     std::vector<std::pair<std::string, std::string>> sent;
@@ -119,7 +119,7 @@ TEST(DialogHostFrames, EscapeClosesAnOpenDropDownFirstThenTheDialog) {
     EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel));
     ASSERT_TRUE(h.album()) << "the first Escape closed only the list";
     h.frame({key(GLFW_KEY_ESCAPE), key(GLFW_KEY_ESCAPE, false)});
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
     EXPECT_TRUE(h.sent.empty());
 }
 
@@ -130,7 +130,7 @@ TEST(DialogHostFrames, EscapeWithOkInOneFrameConfirmsThenCloses) {
     h.click("button:dialogOk", {key(GLFW_KEY_ESCAPE)});
     EXPECT_EQ(h.sent, (std::vector<std::pair<std::string, std::string>>{
                           {"album.create", R"({"addSelected":true,"folder":false,"name":"Trip","parent":null})"}}));
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
 }
 
 TEST(DialogHostFrames, ReturnInTheNameFieldConfirms) {
@@ -139,7 +139,7 @@ TEST(DialogHostFrames, ReturnInTheNameFieldConfirms) {
     h.open(kinds::RenameAlbum{"Trip", 4});
     h.frame({key(GLFW_KEY_ENTER), key(GLFW_KEY_ENTER, false)});
     EXPECT_EQ(h.sent, (std::vector<std::pair<std::string, std::string>>{{"album.rename", R"({"id":4,"name":"Trip"})"}}));
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
 }
 
 TEST(DialogHostFrames, AConfirmationAskedOverADialogGivesBackItsEdits) {
@@ -151,10 +151,10 @@ TEST(DialogHostFrames, AConfirmationAskedOverADialogGivesBackItsEdits) {
         h.open(kinds::NewAlbum{std::nullopt, "", false, true});
         // The question comes while the name is typed into the dialog's field.
         const auto q = asked_over();
-        panels::dialogs::confirm(h.app.state, q.title, q.message, q.detail, q.button, q.command, q.params);
+        panels::dialogs::confirm(h.app.state(), q.title, q.message, q.detail, q.button, q.command, q.params);
         h.frame({shell::Text{"Trip"}});
-        ASSERT_TRUE(h.app.state.dialog);
-        ASSERT_TRUE(h.app.state.dialog->as<kinds::Confirm>()) << "the question in the dialog's place";
+        ASSERT_TRUE(h.app.state().dialog);
+        ASSERT_TRUE(h.app.state().dialog->as<kinds::Confirm>()) << "the question in the dialog's place";
         for (int i = 0; i < 3; ++i) h.frame();
         switch (way) {
             case Way::Ok: h.click("button:dialogOk"); break;
@@ -176,7 +176,7 @@ TEST(DialogHostFrames, AnActionThatOpensAnotherDialogKeepsIt) {
 }
 
 TEST(DialogHostFrames, WhatAConfirmationsResultDoes) {
-    const auto generation = [](ZorvaApp& app) { return app.session.library_generation(); };
+    const auto generation = [](ZorvaApp& app) { return app.session().library_generation(); };
     struct Case {
         std::string name;
         std::function<state::Dialog(ZorvaApp&)> dialog;
@@ -211,11 +211,11 @@ TEST(DialogHostFrames, WhatAConfirmationsResultDoes) {
         h.answers.emplace(c.command, c.answer);
         const state::Dialog opened = c.dialog(h.app);
         h.open(opened);
-        h.app.state.runtime.toast.reset();
+        h.app.state().runtime.toast.reset();
         h.click("button:dialogOk");
-        EXPECT_EQ(h.app.state.dialog.has_value(), c.stays_open);
-        if (c.stays_open) EXPECT_TRUE(*h.app.state.dialog == opened) << "the input is kept";
-        const auto& toast = h.app.state.runtime.toast;
+        EXPECT_EQ(h.app.state().dialog.has_value(), c.stays_open);
+        if (c.stays_open) EXPECT_TRUE(*h.app.state().dialog == opened) << "the input is kept";
+        const auto& toast = h.app.state().runtime.toast;
         EXPECT_EQ(toast ? std::optional(toast->text) : std::nullopt, c.toast);
         // A failure stays to be read, a report of what was done is short.
         const bool failed = !c.answer || c.name.starts_with("move_after");
@@ -234,8 +234,8 @@ TEST(DialogHostFrames, TickingDeleteFilesChangesTheSentenceAndTheOkInThatFrame) 
     EXPECT_TRUE(drawn("Remove from Library"));
     EXPECT_TRUE(drawn("The files stay on disk; importing one again brings it back."));
     h.click("checkbox:emptyDeleteFiles");
-    ASSERT_TRUE(h.app.state.dialog);
-    EXPECT_TRUE(h.app.state.dialog->as<kinds::EmptyTrash>()->delete_files);
+    ASSERT_TRUE(h.app.state().dialog);
+    EXPECT_TRUE(h.app.state().dialog->as<kinds::EmptyTrash>()->delete_files);
     EXPECT_TRUE(drawn("Delete from Disk")) << "in the frame of the click";
     EXPECT_FALSE(drawn("Remove from Library"));
     EXPECT_TRUE(drawn("The files and their XMP sidecars are deleted permanently: they don't go to the Trash or "
@@ -345,7 +345,7 @@ TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
         // Copying into month folders under new names: the most rows.
         auto d = copying_from_a_card();
         d.organize = "month";
-        h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
+        h.app.state().dialog = state::Dialog(kinds::Import{std::move(d)});
         for (int i = 0; i < 8; ++i) {
             h.inside = [width = c.width] { ImGui::SetWindowSize("###zorva-import-dialog", {width, 720}); };
             h.frame();
@@ -367,7 +367,7 @@ TEST(DialogHostFrames, TheImportButtonsStayAtTheBottomOfTheImportWindow) {
 TEST(DialogHostFrames, AShortImportWindowScrollsToItsLastOptionRows) {
     HostFrames h(1600, 520);
     auto d = copying_from_a_card();
-    h.app.state.dialog = state::Dialog(kinds::Import{std::move(d)});
+    h.app.state().dialog = state::Dialog(kinds::Import{std::move(d)});
     for (int i = 0; i < 6; ++i) h.frame();
     const auto hidden_behind_the_buttons = [&] {
         const auto* keywords = h.find("field:importKeywords");
@@ -445,13 +445,13 @@ TEST(DialogHostFrames, ReturnConfirmsTheSettingsChecklistsWithNothingFocused) {
         h.app.kit->request_focus(kit::Id::none());
         h.frame({key(GLFW_KEY_ENTER)});
         ASSERT_EQ(h.sent.size(), 1u) << d.title();
-        EXPECT_FALSE(h.app.state.dialog);
+        EXPECT_FALSE(h.app.state().dialog);
     }
     HostFrames h;
     h.open(kinds::AutoStack{60});
     h.frame({key(GLFW_KEY_ENTER)});
     EXPECT_TRUE(h.sent.empty()) << "other kinds take no Return of their own";
-    EXPECT_TRUE(h.app.state.dialog);
+    EXPECT_TRUE(h.app.state().dialog);
 }
 
 TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
@@ -459,16 +459,16 @@ TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
     const auto folder = std::filesystem::temp_directory_path() / ("sam-host-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     for (auto file : {"model.safetensors", "vocab.json", "merges.txt"}) std::ofstream(folder / file) << "x";
-    h.app.session.segmenter.model_dir = folder;
+    h.app.session().segmenter.model_dir = folder;
     h.answers["mask.add"] = std::unexpected(CommandError("the photo takes no more masks"));
     h.open(kinds::SamModel{std::pair<std::string, std::string>{"object", "new"}, std::nullopt});
-    h.app.state.runtime.toast.reset();
+    h.app.state().runtime.toast.reset();
     h.click("button:dialogOk");
-    ASSERT_TRUE(h.app.state.dialog) << "the dialog stays open";
-    const auto* sam = h.app.state.dialog->as<kinds::SamModel>();
+    ASSERT_TRUE(h.app.state().dialog) << "the dialog stays open";
+    const auto* sam = h.app.state().dialog->as<kinds::SamModel>();
     ASSERT_TRUE(sam);
     EXPECT_EQ(sam->error, "the photo takes no more masks");
-    EXPECT_FALSE(h.app.state.runtime.toast) << "the dialog shows it, not a toast";
+    EXPECT_FALSE(h.app.state().runtime.toast) << "the dialog shows it, not a toast";
     std::filesystem::remove_all(folder);
 }
 
@@ -503,7 +503,7 @@ TEST(DialogHostFrames, TheLightroomResultSaysWhereThePhotosWent) {
                                         "first", "second"}));
     h.click("button:dialogOk");
     EXPECT_EQ(h.sent.size(), 3u) << "Show in Library";
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
 }
 
 TEST(DialogHost, GapsAreShortTexts) {

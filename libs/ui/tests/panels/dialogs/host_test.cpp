@@ -53,7 +53,7 @@ TEST(DialogHost, TheWindowIsNeverNarrowerThanItsTitle) {
     Host h;
     for (const state::Dialog& dialog : {state::Dialog(kinds::RenamePhotos{"{name}", 1}),
                                         state::Dialog(kinds::CopySettings{}), state::Dialog(kinds::AllMetadata{})}) {
-        h.app.state.dialog = dialog;
+        h.app.state().dialog = dialog;
         h.show();
         const auto* window = h.find("dialog:window");
         ASSERT_TRUE(window) << dialog.title();
@@ -65,9 +65,9 @@ TEST(DialogHost, TheWindowIsNeverNarrowerThanItsTitle) {
     }
     EXPECT_GE(h.find("dialog:window")->width, 620) << "All Metadata is wider";
     EXPECT_FALSE(h.find("button:dialogOk")) << "nothing to confirm";
-    panels::dialogs::cancel_open(h.app.state);
+    panels::dialogs::cancel_open(h.app.state());
     h.frame();
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
     EXPECT_FALSE(h.find("dialog:window"));
     EXPECT_TRUE(h.sent.empty());
 }
@@ -78,21 +78,21 @@ TEST(DialogHost, AConfirmationRunsItsCommandOnlyWhenConfirmed) {
         if (id == "label.deleteSet") return json(nullptr);
         return std::nullopt;
     });
-    panels::dialogs::confirm(h.app.state, "Delete Color Label Set", "Delete the color label set “Review”?",
+    panels::dialogs::confirm(h.app.state(), "Delete Color Label Set", "Delete the color label set “Review”?",
                              "This can't be undone.", "Delete", "label.deleteSet", json{{"name", "Review"}});
     h.show();
     ASSERT_TRUE(h.find("button:dialogOk"));
     ASSERT_TRUE(h.find("button:dialogCancel"));
-    panels::dialogs::cancel_open(h.app.state);
-    EXPECT_FALSE(h.app.state.dialog);
+    panels::dialogs::cancel_open(h.app.state());
+    EXPECT_FALSE(h.app.state().dialog);
     EXPECT_TRUE(h.sent.empty()) << "cancelling runs nothing";
 
-    panels::dialogs::confirm(h.app.state, "Delete Color Label Set", "Delete the color label set “Review”?",
+    panels::dialogs::confirm(h.app.state(), "Delete Color Label Set", "Delete the color label set “Review”?",
                              "This can't be undone.", "Delete", "label.deleteSet", json{{"name", "Review"}});
     auto done = panels::dialogs::confirm_open(h.app);
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(h.sent, (std::vector<Sent>{{"label.deleteSet", {{"name", "Review"}}}}));
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
 }
 
 TEST(DialogHost, AFailedConfirmationGivesItsError) {
@@ -101,45 +101,45 @@ TEST(DialogHost, AFailedConfirmationGivesItsError) {
         if (id == "label.deleteSet") return std::unexpected(CommandError::ui("no user label set `Review`"));
         return std::nullopt;
     });
-    panels::dialogs::confirm(h.app.state, "Delete Color Label Set", "Delete?", "", "Delete", "label.deleteSet",
+    panels::dialogs::confirm(h.app.state(), "Delete Color Label Set", "Delete?", "", "Delete", "label.deleteSet",
                              json{{"name", "Review"}});
     auto done = panels::dialogs::confirm_open(h.app);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), "no user label set `Review`");
-    EXPECT_FALSE(h.app.state.dialog) << "a question does not stay open";
+    EXPECT_FALSE(h.app.state().dialog) << "a question does not stay open";
 }
 
 TEST(DialogHost, AQuestionAskedOverADialogTakesItsTurnAndGivesItBack) {
     Host h;
-    h.app.state.dialog = state::Dialog(kinds::Settings{"faces"});
-    panels::dialogs::confirm(h.app.state, "Delete Permanently", "Remove this photo from the library permanently?", "",
+    h.app.state().dialog = state::Dialog(kinds::Settings{"faces"});
+    panels::dialogs::confirm(h.app.state(), "Delete Permanently", "Remove this photo from the library permanently?", "",
                              "Delete Permanently", "photo.deletePermanently", json{{"ids", {4}}});
-    ASSERT_TRUE(h.app.state.queued_dialog);
+    ASSERT_TRUE(h.app.state().queued_dialog);
     h.frame();
-    EXPECT_FALSE(h.app.state.queued_dialog);
-    ASSERT_TRUE(h.app.state.dialog);
-    EXPECT_EQ(h.app.state.dialog->title(), "Delete Permanently");
+    EXPECT_FALSE(h.app.state().queued_dialog);
+    ASSERT_TRUE(h.app.state().dialog);
+    EXPECT_EQ(h.app.state().dialog->title(), "Delete Permanently");
     h.show();
     ASSERT_TRUE(h.find("button:dialogCancel"));
-    panels::dialogs::cancel_open(h.app.state);
-    ASSERT_TRUE(h.app.state.dialog);
-    EXPECT_TRUE(*h.app.state.dialog == state::Dialog(kinds::Settings{"faces"})) << "the settings again, on their tab";
+    panels::dialogs::cancel_open(h.app.state());
+    ASSERT_TRUE(h.app.state().dialog);
+    EXPECT_TRUE(*h.app.state().dialog == state::Dialog(kinds::Settings{"faces"})) << "the settings again, on their tab";
     // The Faces tab reads its model list; the cancelled question sent nothing.
     for (const Sent& s : h.sent) EXPECT_EQ(s.id, "faces.models.list");
 }
 
 TEST(DialogHost, APromptSendsWhatIsTyped) {
     Host h;
-    panels::dialogs::prompt(h.app.state, "Save Metadata Preset", "Preset name", "  Studio ", "metadata.savePreset",
+    panels::dialogs::prompt(h.app.state(), "Save Metadata Preset", "Preset name", "  Studio ", "metadata.savePreset",
                             json{{"only", {"creator"}}}, "name");
     h.show();
     ASSERT_TRUE(h.find("field:prompt"));
     ASSERT_TRUE(h.find("button:dialogOk"));
     ASSERT_TRUE(panels::dialogs::confirm_open(h.app));
     EXPECT_EQ(h.sent, (std::vector<Sent>{{"metadata.savePreset", {{"name", "Studio"}, {"only", {"creator"}}}}}));
-    EXPECT_FALSE(h.app.state.dialog);
+    EXPECT_FALSE(h.app.state().dialog);
     // The engine kept the preset under the typed name.
-    const auto presets = h.app.session.execute("metadata.presets", json::object());
+    const auto presets = h.app.session().execute("metadata.presets", json::object());
     ASSERT_TRUE(presets) << presets.error().message();
     ASSERT_EQ(presets->size(), 1u);
     EXPECT_EQ((*presets)[0]["name"], "Studio");

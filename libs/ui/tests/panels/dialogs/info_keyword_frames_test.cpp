@@ -63,7 +63,7 @@ void click_apart(FormFrames& f, std::string_view name) {
 
 // A keyword of the demo library and the photos that carry it or a keyword below it.
 std::pair<std::string, std::uint64_t> some_keyword(const FormFrames& f) {
-    const auto& catalog = f.app.session.library.catalog;
+    const auto& catalog = f.app.session().library.catalog;
     std::string keyword;
     for (const auto& [id, photo] : catalog.photos())
         if (photo && !photo->deleted && !photo->meta.keywords.empty()) {
@@ -104,7 +104,7 @@ TEST(KeywordDialogFrames, RenameSendsTheTypedNameAsTyped) {
             f.press_return();
         else
             f.click("button:dialogOk");
-        EXPECT_FALSE(f.app.state.dialog);
+        EXPECT_FALSE(f.app.state().dialog);
         EXPECT_EQ(sent_of(f, "keyword.rename"), (std::vector<json>{{{"from", keyword}, {"to", " Peaks "}}}));
     }
 }
@@ -120,9 +120,9 @@ TEST(KeywordDialogFrames, RenameCountsAgainWhenTheLibraryChanges) {
         return false;
     };
     EXPECT_TRUE(shown_starting(before));
-    auto ops = catalog::keywords::delete_keyword_ops(f.app.session.library.catalog, keyword);
+    auto ops = catalog::keywords::delete_keyword_ops(f.app.session().library.catalog, keyword);
     ASSERT_TRUE(ops);
-    ASSERT_TRUE(f.app.session.library.catalog.apply(std::move(*ops)));
+    ASSERT_TRUE(f.app.session().library.catalog.apply(std::move(*ops)));
     f.frame();
     EXPECT_TRUE(shown_starting(fmt::format("Renames “{}” on 0 photos", keyword)));
 }
@@ -144,7 +144,7 @@ TEST(KeywordDialogFrames, DeleteSaysHowManyPhotosLoseIt) {
         EXPECT_TRUE(f.shows_text("Delete the keyword “Travel › Italy”?"));
         EXPECT_TRUE(f.shows_text(c.note));
         f.click("button:dialogOk");
-        EXPECT_FALSE(f.app.state.dialog);
+        EXPECT_FALSE(f.app.state().dialog);
         EXPECT_EQ(sent_of(f, "keyword.delete"), (std::vector<json>{{{"keyword", "Travel|Italy"}}}));
     }
 }
@@ -179,10 +179,10 @@ TEST(KeywordDialogFrames, MergeListTakesATypedOrSuggestedTarget) {
     EXPECT_TRUE(f.shows_text(fmt::format("Replace “{}”, “Nowhere|Else” with:", keyword)));
     ASSERT_TRUE(f.find("field:keywordInto"));
     type(f, "Zz");
-    ASSERT_TRUE(f.app.state.dialog);
-    EXPECT_EQ(f.app.state.dialog->as<kinds::MergeKeywords>()->target, "Zz");
+    ASSERT_TRUE(f.app.state().dialog);
+    EXPECT_EQ(f.app.state().dialog->as<kinds::MergeKeywords>()->target, "Zz");
     // With nothing typed the library suggests keywords; one click fills the field.
-    f.app.state.dialog->as<kinds::MergeKeywords>()->target.clear();
+    f.app.state().dialog->as<kinds::MergeKeywords>()->target.clear();
     settle(f);
     const NamedRect* first = f.find("button:keywordSuggestion-0");
     ASSERT_TRUE(first) << "the demo library's keywords are offered";
@@ -193,11 +193,11 @@ TEST(KeywordDialogFrames, MergeListTakesATypedOrSuggestedTarget) {
     ASSERT_FALSE(offered.empty());
     EXPECT_FALSE(f.find("button:keywordSuggestion-12")) << "twelve at most";
     click_apart(f, "button:keywordSuggestion-0");
-    EXPECT_EQ(f.app.state.dialog->as<kinds::MergeKeywords>()->target, offered);
+    EXPECT_EQ(f.app.state().dialog->as<kinds::MergeKeywords>()->target, offered);
     settle(f);
-    const std::string into = f.app.state.dialog->as<kinds::MergeKeywords>()->target;
+    const std::string into = f.app.state().dialog->as<kinds::MergeKeywords>()->target;
     f.click("button:dialogOk");
-    EXPECT_FALSE(f.app.state.dialog);
+    EXPECT_FALSE(f.app.state().dialog);
     EXPECT_EQ(sent_of(f, "keyword.merge"), (std::vector<json>{{{"from", {keyword, "Nowhere|Else"}}, {"into", into}}}));
 }
 
@@ -220,7 +220,7 @@ TEST(InfoDialogFrames, AboutKeepsItsChosenTab) {
     f.click("button:aboutTab-about");
     EXPECT_TRUE(f.find("button:aboutWebsite"));
     f.click("button:dialogCancel");
-    EXPECT_FALSE(f.app.state.dialog) << "Close";
+    EXPECT_FALSE(f.app.state().dialog) << "Close";
     EXPECT_TRUE(f.sent.empty());
 }
 
@@ -267,7 +267,7 @@ TEST(InfoDialogFrames, SystemInfoCopiesItsPairs) {
         }
         f.click("button:systemInfoCopy");
         EXPECT_EQ(f.app.kit->copied_text(), c.copied);
-        EXPECT_TRUE(f.app.state.dialog) << "copying leaves the dialog open";
+        EXPECT_TRUE(f.app.state().dialog) << "copying leaves the dialog open";
     }
 }
 
@@ -285,7 +285,7 @@ TEST(InfoDialogFrames, AllMetadataFiltersAsTyped) {
     settle(f);
     click_apart(f, "field:metadataSearch");
     type(f, "EXPO");
-    EXPECT_EQ(f.app.state.dialog->as<kinds::AllMetadata>()->filter, "EXPO");
+    EXPECT_EQ(f.app.state().dialog->as<kinds::AllMetadata>()->filter, "EXPO");
     EXPECT_TRUE(f.shows_text("ExposureTime"));
     EXPECT_FALSE(f.shows_text("NIKON"));
     EXPECT_FALSE(f.shows_text("XMP"));

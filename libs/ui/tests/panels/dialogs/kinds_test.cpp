@@ -173,7 +173,7 @@ void face_photo(ZorvaApp& app, std::uint64_t id, std::string person) {
     auto photo = catalog::model::Photo::create(catalog::model::PhotoId{id}, catalog::model::Source::file("/p/" + person + ".jpg"),
                                                person + ".jpg", "JPG", 600, 400, "2026-01-01T00:00:00");
     photo.meta.regions.push_back({{0.1, 0.1, 0.3, 0.3}, meta::RegionKind::face(), std::move(person), std::nullopt});
-    ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddPhoto{photo}));
+    ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::AddPhoto{photo}));
 }
 
 TEST(DialogKinds, RenamingAPersonIsRefusedOrMergesByItsPlan) {
@@ -197,7 +197,7 @@ TEST(DialogKinds, TheSamModelsButtonsFollowItsState) {
     auto app = testing_support::demo_app();
     const auto folder = std::filesystem::temp_directory_path() / ("sam-dialog-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    app.session.segmenter.model_dir = folder;
+    app.session().segmenter.model_dir = folder;
     const kinds::SamModel waiting{std::pair<std::string, std::string>{"object", "new"}, std::nullopt};
     EXPECT_EQ(panels::dialogs::button_row(app, waiting), CLOSE_ONLY) << "nothing there and nowhere to download from";
     EXPECT_EQ(panels::dialogs::shown_title(app, waiting), "Install the SAM 3 Model");

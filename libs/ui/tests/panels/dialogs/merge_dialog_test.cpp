@@ -39,7 +39,7 @@ class StoredOptions : public testing::TestWithParam<StoredCase> {};
 TEST_P(StoredOptions, ReadForTheirCommand) {
     const auto& c = GetParam();
     MergeLibrary m({});
-    if (c.stored) m.app.session.library.prefs.last_merge[c.command] = zorva::json::parse_text(*c.stored);
+    if (c.stored) m.app.session().library.prefs.last_merge[c.command] = zorva::json::parse_text(*c.stored);
     EXPECT_EQ(merge::last_options(m.app, c.command), c.expected);
 }
 
@@ -85,16 +85,16 @@ TEST(MergeOptionsText, KeysInTheirOrder) {
 TEST(MergeOpen, OnePhotoIsRefusedAndTheOpenDialogStays) {
     MergeLibrary m({"ev=0", "ev=2"});
     m.select({1});
-    m.app.state.dialog = state::Dialog(kinds::About{});
+    m.app.state().dialog = state::Dialog(kinds::About{});
     auto opened = merge::open(m.app, "merge.hdr");
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error().message, "select at least 2 photos to merge");
-    EXPECT_TRUE(*m.app.state.dialog == state::Dialog(kinds::About{}));
+    EXPECT_TRUE(*m.app.state().dialog == state::Dialog(kinds::About{}));
 }
 
 TEST(MergeOpen, TheSelectionBecomesTheSourcesAndTheLastPreviewIsForgotten) {
     MergeLibrary m({"ev=0", "ev=2", "ev=-2"});
-    m.app.session.library.prefs.last_merge["merge.hdr"] = json{{"deghost", "medium"}};
+    m.app.session().library.prefs.last_merge["merge.hdr"] = json{{"deghost", "medium"}};
     auto& runs = m.runs();
     runs.preview_error = "earlier";
     runs.failed_preview = with("merge.hdr");
@@ -212,7 +212,7 @@ TEST(MergeBodyEdits, BoundaryWarpIsStoredWhole) {
 TEST(MergeBodyEdits, NoDeghostingDisablesTheOverlayBoxAndKeepsItsValue) {
     MergeLibrary m({"ev=0", "ev=2"});
     m.select({1, 2});
-    m.app.session.library.prefs.last_merge["merge.hdr"] = json{{"deghost", "low"}, {"showOverlay", true}};
+    m.app.session().library.prefs.last_merge["merge.hdr"] = json{{"deghost", "low"}, {"showOverlay", true}};
     ASSERT_TRUE(merge::open(m.app, "merge.hdr"));
     for (int i = 0; i < 3; ++i) m.frame();
     ASSERT_TRUE(m.widget("check:mergeShowOverlay"));

@@ -71,12 +71,12 @@ TEST(OutputForms, ContactSheetClampsItsGrid) {
     o.columns = 0;
     o.rows = 40;
     h.open(state::dialogs::ContactSheet{o});
-    const auto* open = h.app.state.dialog->as<state::dialogs::ContactSheet>();
+    const auto* open = h.app.state().dialog->as<state::dialogs::ContactSheet>();
     ASSERT_TRUE(open);
     EXPECT_EQ(open->options.columns, 1u);
     EXPECT_EQ(open->options.rows, 10u);
     h.click("button:contactSheetColumnsMore");
-    EXPECT_EQ(h.app.state.dialog->as<state::dialogs::ContactSheet>()->options.columns, 2u);
+    EXPECT_EQ(h.app.state().dialog->as<state::dialogs::ContactSheet>()->options.columns, 2u);
 }
 
 TEST(OutputForms, SlideshowFormatSwitchKeepsOnlyFullScreen) {
@@ -85,7 +85,7 @@ TEST(OutputForms, SlideshowFormatSwitchKeepsOnlyFullScreen) {
     pdf.full_screen = false;
     pdf.quality = 40;
     h.open(state::dialogs::SlideshowExport{pdf});
-    const auto settings = [&] { return h.app.state.dialog->as<state::dialogs::SlideshowExport>()->settings; };
+    const auto settings = [&] { return h.app.state().dialog->as<state::dialogs::SlideshowExport>()->settings; };
     h.click("button:slideshowExportFormat-2");
     EXPECT_EQ(settings().format, sx::Format::Video);
     EXPECT_EQ(settings().size, 720u);

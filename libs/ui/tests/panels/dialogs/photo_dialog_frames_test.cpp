@@ -37,7 +37,7 @@ struct GridForm : FormFrames {
 };
 
 void select(FormFrames& f, std::vector<std::uint64_t> ids) {
-    auto& view = f.app.session.library.view;
+    auto& view = f.app.session().library.view;
     view.selection.clear();
     for (const auto id : ids) view.selection.push_back(PhotoId{id});
     view.active = ids.empty() ? std::optional(PhotoId{1}) : std::optional(PhotoId{ids.front()});
@@ -45,7 +45,7 @@ void select(FormFrames& f, std::vector<std::uint64_t> ids) {
 
 template <class Kind>
 Kind* open_as(FormFrames& f) {
-    return f.app.state.dialog ? f.app.state.dialog->as<Kind>() : nullptr;
+    return f.app.state().dialog ? f.app.state().dialog->as<Kind>() : nullptr;
 }
 
 // Clicks a field or value box, types `text` over what it holds and presses Return.
@@ -90,7 +90,7 @@ TEST(PhotoDialogFrames, RenameShowsSixRowsAndTheRestCounted) {
         f.open(kinds::RenamePhotos{"{name}-x", 1});
         EXPECT_TRUE(f.shows_text(c.count_line));
         EXPECT_FALSE(f.shows_text("Checking names\u2026"));
-        const catalog::Catalog& catalog = f.app.session.library.catalog;
+        const catalog::Catalog& catalog = f.app.session().library.catalog;
         for (std::size_t i = 0; i < c.ids.size(); ++i) {
             const auto* photo = catalog.find_photo(PhotoId{c.ids[i]});
             ASSERT_TRUE(photo);
@@ -150,7 +150,7 @@ TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
     type_into(f, "drag:renameStart", "1234567");
     EXPECT_EQ(open_as<kinds::RenamePhotos>(f)->start, 999999) << "the field's end";
     f.click("button:dialogOk");
-    EXPECT_FALSE(f.app.state.dialog);
+    EXPECT_FALSE(f.app.state().dialog);
     ASSERT_EQ(sent_of(f, "photo.rename").size(), 1u);
     EXPECT_EQ(zorva::json::parse_text(sent_of(f, "photo.rename")[0]).at("start"), 999999);
 }
@@ -158,7 +158,7 @@ TEST(PhotoDialogFrames, RenamePresetsTagsAndStart) {
 TEST(PhotoDialogFrames, CaptureTimeLines) {
     GridForm f;
     select(f, {2});
-    const auto* photo = f.app.session.library.catalog.find_photo(PhotoId{2});
+    const auto* photo = f.app.session().library.catalog.find_photo(PhotoId{2});
     ASSERT_TRUE(photo);
     const std::string current = photo->captured.value_or(photo->imported);
     f.open(kinds::CaptureTime{"set", ""});
@@ -201,14 +201,14 @@ TEST(PhotoDialogFrames, AutoStackPreviewsWhatOkMakes) {
     EXPECT_EQ(open_as<kinds::AutoStack>(f)->gap_seconds, 120);
 
     // The view's photos, then the selection.
-    const auto counts = f.app.session.execute("stack.auto", json{{"gap", 120}, {"preview", true}});
+    const auto counts = f.app.session().execute("stack.auto", json{{"gap", 120}, {"preview", true}});
     ASSERT_TRUE(counts);
     const std::string in_view = fmt::format("Creates {} stacks from {} of the photos in view", zorva::json::dump_text(counts->at("stacks")),
                                             zorva::json::dump_text(counts->at("photos")));
     EXPECT_TRUE(f.shows_text(in_view)) << in_view;
     select(f, {1, 2, 3});
     f.frame();
-    const auto chosen = f.app.session.execute("stack.auto", json{{"gap", 120}, {"preview", true}});
+    const auto chosen = f.app.session().execute("stack.auto", json{{"gap", 120}, {"preview", true}});
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(f.shows_text(fmt::format("Creates {} stacks from {} of the selected photos", zorva::json::dump_text(chosen->at("stacks")),
                                          zorva::json::dump_text(chosen->at("photos")))));
@@ -234,7 +234,7 @@ TEST(PhotoDialogFrames, CullingSendsItsOptions) {
     GridForm f;
     select(f, {4});
     f.open(kinds::Culling{0, true});
-    const std::size_t in_view = f.app.session.visible_cloned().size();
+    const std::size_t in_view = f.app.session().visible_cloned().size();
     EXPECT_TRUE(f.shows_text(fmt::format(
         "Scores the {} photos in view for focus and exposure and finds similar shots taken within seconds of each other "
         "(bursts).",
@@ -287,7 +287,7 @@ TEST(PhotoDialogFrames, ChecklistKeepsTheOrderOfTicking) {
 TEST(PhotoDialogFrames, CopyThenPasteCarriesOnlyTheTickedGroups) {
     GridForm f;
     select(f, {1});
-    auto& s = f.app.session;
+    auto& s = f.app.session();
     ASSERT_TRUE(s.execute("crop.set", json{{"rect", {0.1, 0.1, 0.8, 0.9}}}));
     ASSERT_TRUE(s.execute("develop.profile", json{{"id", "bn.vivid"}}));
     ASSERT_TRUE(s.execute("develop.set", json{{"control", "light.exposure"}, {"value", 1.5}}));

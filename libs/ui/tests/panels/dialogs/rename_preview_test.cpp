@@ -114,7 +114,7 @@ private:
 
 std::vector<RenameRow> engine_rows(ZorvaApp& app, const std::string& name_template, std::uint32_t start,
                                    std::size_t& count) {
-    const auto planned = app.session.execute("photo.renamePreview", json{{"template", name_template}, {"start", start}});
+    const auto planned = app.session().execute("photo.renamePreview", json{{"template", name_template}, {"start", start}});
     EXPECT_TRUE(planned) << name_template;
     std::vector<RenameRow> rows;
     if (!planned) return rows;
@@ -175,13 +175,13 @@ TEST(RenamePreview, ACatalogChangeOrAnotherSelectionGivesANewKey) {
     ASSERT_TRUE(settle().rows);
     const auto before = *settle().rows;
 
-    auto& catalog = lib.app->session.library.catalog;
+    auto& catalog = lib.app->session().library.catalog;
     ASSERT_TRUE(catalog.apply(catalog::ops::SetCaptured{PhotoId{7}, std::string("2020-01-01T00:00:00")}));
     EXPECT_FALSE(rename_preview(*lib.app, "{title}", 1).rows) << "the catalog moved on";
     EXPECT_EQ(lib.held.size(), 1u);
     ASSERT_TRUE(settle().rows);
 
-    auto& selection = lib.app->session.library.view.selection;
+    auto& selection = lib.app->session().library.view.selection;
     selection = {PhotoId{5}, PhotoId{1}};
     EXPECT_FALSE(rename_preview(*lib.app, "{title}", 1).rows) << "another selection";
     const auto now = settle();
@@ -222,7 +222,7 @@ public:
 
 TEST(RenamePreview, AFailedThreadLeavesTheDialogCheckingNames) {
     DiskLibrary lib;
-    lib.app->session.files = std::make_shared<ThrowingDisk>();
+    lib.app->session().files = std::make_shared<ThrowingDisk>();
     EXPECT_FALSE(rename_preview(*lib.app, "{name}", 1).rows) << "the planning threw";
     EXPECT_FALSE(rename_preview(*lib.app, "{name}", 1).rows);
     EXPECT_EQ(lib.names.size(), 1u);

@@ -158,10 +158,10 @@ TEST(SmartCountLine, EveryLanguageHasItsOwnTwoLinesAroundTheCount) {
 class EditorFrames {
 public:
     explicit EditorFrames(rules::RuleSet set) : app(testing_support::demo_app()), gui_(1280, 900) {
-        app.session = std::move(app.session).with_clock([] { return std::string("2031-05-06T10:00:00"); });
+        app.session() = std::move(app.session()).with_clock([] { return std::string("2031-05-06T10:00:00"); });
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(id, zorva::json::dump_text(params)); });
-        app.state.dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
+        app.state().dialog = state::Dialog(kinds::SmartAlbum{std::nullopt, std::nullopt, "Best", std::move(set)});
         settle();
     }
     void settle() {
@@ -192,7 +192,7 @@ public:
         for (int i = 0; i < 3; ++i) frame({move(r->x + r->width / 2, r->y + r->height / 2)});
     }
     std::string rules_text() const {
-        const auto* d = app.state.dialog ? app.state.dialog->as<kinds::SmartAlbum>() : nullptr;
+        const auto* d = app.state().dialog ? app.state().dialog->as<kinds::SmartAlbum>() : nullptr;
         return d ? zorva::json::to_text(d->rules) : "closed";
     }
 
@@ -278,7 +278,7 @@ TEST(RulesEditorFrames, AFieldIsChosenFromTheMenuAndFromASubMenu) {
 
 TEST(RulesEditorFrames, AProblemNoteReadsInTheCurrentLanguageWithItsOwnColon) {
     EditorFrames f(set_of(R"({"match":"all","rules":[{"field":"rating","op":"gte","value":null}]})"));
-    f.app.state.language = i18n::Locale::Japanese;
+    f.app.state().language = i18n::Locale::Japanese;
     f.settle();
     i18n::set_language(i18n::Locale::English);
     ASSERT_TRUE(f.find("ruleProblem:rules-0"));

@@ -114,11 +114,11 @@ public:
         settle();
     }
     const rules::RuleSet* editing() const {
-        const auto* d = app.state.dialog ? app.state.dialog->as<state::dialogs::SmartAlbum>() : nullptr;
+        const auto* d = app.state().dialog ? app.state().dialog->as<state::dialogs::SmartAlbum>() : nullptr;
         return d ? &d->rules : nullptr;
     }
     std::optional<zm::AlbumId> album_named(std::string_view name) const {
-        for (const auto& [id, a] : app.session.library.catalog.albums())
+        for (const auto& [id, a] : app.session().library.catalog.albums())
             if (a.name == name) return id;
         return std::nullopt;
     }
@@ -133,7 +133,7 @@ private:
 // Drives one row; an empty text when it went through, else what went wrong.
 std::string round_trip(RoundTrip& t, const rules::FieldInfo& f, std::string_view op, int row) {
     const std::string name = fmt::format("Row {}", row);
-    t.app.state.dialog = state::Dialog(
+    t.app.state().dialog = state::Dialog(
         state::dialogs::SmartAlbum{std::nullopt, std::nullopt, name, rules::RuleSet{rules::Match::All, {panels::rules_editor::new_rule()}}});
     t.settle();
     if (f.key != "rating") {
@@ -165,13 +165,13 @@ std::string round_trip(RoundTrip& t, const rules::FieldInfo& f, std::string_view
     if (const auto* edited = t.editing(); !edited || zorva::json::to_text(*edited) != wanted)
         return "edited " + (edited ? zorva::json::to_text(*edited) : std::string("(closed)"));
     if (!t.click("button:dialogOk")) return "no OK";
-    if (t.app.state.dialog) return "OK left the dialog open";
+    if (t.app.state().dialog) return "OK left the dialog open";
     const auto id = t.album_named(name);
     if (!id) return "no album made";
-    const auto* album = t.app.session.library.catalog.album(*id);
+    const auto* album = t.app.session().library.catalog.album(*id);
     if (!album->smart || !album->smart->rule_set) return "the album has no rules";
     if (zorva::json::to_text(*album->smart->rule_set) != wanted) return "stored " + zorva::json::to_text(*album->smart->rule_set);
-    if (!album->smart->rule_set->check_for(catalog::query::CatalogReader(t.app.session.library.catalog), *id).empty())
+    if (!album->smart->rule_set->check_for(catalog::query::CatalogReader(t.app.session().library.catalog), *id).empty())
         return "the stored rules have a problem";
 
     // Opened again by id: the same rule; OK unchanged sends the same rules back.
@@ -204,7 +204,7 @@ TEST(RulesRoundTrip, EveryFieldWithEachOperatorIsChosenSavedAndReopened) {
             RoundTrip& t = alone ? *alone : shared;
             const std::string failed = round_trip(t, f, op.key, ++row);
             EXPECT_EQ(failed, "") << f.key << " " << op.key;
-            t.app.state.dialog.reset();
+            t.app.state().dialog.reset();
         }
     EXPECT_EQ(rules::fields().size(), 47u);
 }

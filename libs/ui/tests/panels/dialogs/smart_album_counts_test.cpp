@@ -104,7 +104,7 @@ public:
         return s;
     }
     void open(state::Dialog dialog) {
-        app.state.dialog = std::move(dialog);
+        app.state().dialog = std::move(dialog);
         settle();
     }
     void frame(std::vector<shell::Event> events = {}) {
@@ -188,7 +188,7 @@ TEST(SmartAlbumCounts, CreateSmartAlbumCountsTheViewNow) {
     CountFrames f;
     f.open(kinds::CreateSmartAlbum{std::nullopt, ""});
     EXPECT_EQ(f.label_with("now ·"), "40 photos now · updates automatically as photos change");
-    f.app.session.library.view.filter.rating = 5;
+    f.app.session().library.view.filter.rating = 5;
     f.settle();
     const auto fives = std::ranges::count_if(shots(), [](const Shot& s) { return s.rating == 5; });
     EXPECT_EQ(f.label_with("now ·"), fmt::format("{} photos now · updates automatically as photos change", fives));
@@ -210,7 +210,7 @@ TEST(SmartAlbumCounts, AClockBoundRuleIsCountedAgainWhenTheMinuteTurns) {
 
 TEST(SmartAlbumCounts, ThePickerDisablesTheEditedAlbumAndAlbumsThatTestIt) {
     CountFrames f;
-    auto& catalog = f.app.session.library.catalog;
+    auto& catalog = f.app.session().library.catalog;
     const auto smart = [&](std::uint64_t id, std::string rules) {
         zm::Album a;
         a.id = zm::AlbumId{id};
@@ -259,7 +259,7 @@ TEST(SmartAlbumCounts, ConfirmingSendsTrimmedNamesAndRefusesAProblem) {
         ASSERT_FALSE(refused);
         EXPECT_TRUE(refused.error().starts_with("rule 1: `title` needs something to look for")) << refused.error();
         EXPECT_TRUE(f.sent.empty()) << "nothing reaches the engine";
-        EXPECT_TRUE(f.app.state.dialog) << "the dialog stays open with its rules";
+        EXPECT_TRUE(f.app.state().dialog) << "the dialog stays open with its rules";
     }
 }
 

@@ -134,14 +134,14 @@ public:
     void frames(int n = 4) {
         for (int i = 0; i < n; ++i) frame();
     }
-    void select(std::uint64_t id) { app->session.library.view.selection = {PhotoId{id}}; }
+    void select(std::uint64_t id) { app->session().library.view.selection = {PhotoId{id}}; }
     void open(std::optional<ex::Watermark> mark = test_mark()) {
         kinds::Export d;
         d.options.watermark = std::move(mark);
-        app->state.dialog = state::Dialog(std::move(d));
+        app->state().dialog = state::Dialog(std::move(d));
         frames();
     }
-    kinds::Export& dialog() { return *app->state.dialog->as<kinds::Export>(); }
+    kinds::Export& dialog() { return *app->state().dialog->as<kinds::Export>(); }
     // The held threads in start order, run on this thread.
     void run_held() {
         auto bodies = std::move(held);
@@ -249,7 +249,7 @@ TEST(WatermarkPreview, OneRenderThreadPerKey) {
     h.select(2);
     h.frames();
     EXPECT_EQ(h.previews(), 4u) << "another photo";
-    ASSERT_TRUE(h.app->session.execute("photo.setMeta", nlohmann::json{{"ids", nlohmann::json::array({2})}, {"title", "Harbour"}}));
+    ASSERT_TRUE(h.app->session().execute("photo.setMeta", nlohmann::json{{"ids", nlohmann::json::array({2})}, {"title", "Harbour"}}));
     h.frames();
     EXPECT_EQ(h.previews(), 5u) << "a change in the catalog";
     h.frames();
@@ -260,7 +260,7 @@ TEST(WatermarkPreview, OneRenderThreadPerKey) {
 
 TEST(WatermarkPreview, NothingWithoutAPhotoOrAMark) {
     PreviewFrames h;
-    h.app->session.library.view.selection.clear();
+    h.app->session().library.view.selection.clear();
     h.open();
     EXPECT_EQ(h.previews(), 0u) << "no selection and no active photo";
     EXPECT_FALSE(h.drawn("Loading preview…"));
@@ -297,7 +297,7 @@ TEST(WatermarkPreview, UnavailableWithItsReason) {
 TEST(WatermarkPreview, AFailingRenderKeepsTheThumbnail) {
     PreviewFrames h;
     // The thumbnail comes from the memory cache; the file it was made from is gone by the render.
-    auto thumb = engine::RenderJobs{h.app->session}.thumb(PhotoId{1}, panels::dialogs::WATERMARK_PREVIEW_THUMB);
+    auto thumb = engine::RenderJobs{h.app->session()}.thumb(PhotoId{1}, panels::dialogs::WATERMARK_PREVIEW_THUMB);
     ASSERT_TRUE(thumb);
     const auto made = std::move(*thumb).run();
     ASSERT_TRUE(made.rendered) << made.rendered.error().message;
@@ -402,7 +402,7 @@ TEST(WatermarkPreview, ComposedPreviewEqualsTheExport) {
         o.bit_depth = 8;
         o.naming = name;
         o.watermark = std::move(with);
-        const auto entries = ex::export_batch(h.app->session, std::vector{PhotoId{1}}, o,
+        const auto entries = ex::export_batch(h.app->session(), std::vector{PhotoId{1}}, o,
                                               ex::Destination{out.string(), std::nullopt}, ex::file_writer(), ex::path_exists);
         if (!entries || entries->empty() || !entries->at(0).contains("path")) {
             ADD_FAILURE() << (entries ? zorva::json::dump_text(*entries) : entries.error().message);

@@ -57,8 +57,8 @@ void take(const ChooserShot& c, float density) {
     std::vector<Kind> kinds(c.photos, Kind::Jpeg);
     ZorvaApp app(EditPanel::session_of(kinds), Services{});
     app.fonts = testing_support::app_fonts();
-    app.state.view = state::ViewMode::People;  // no loupe renders: the panels alone
-    app.state.open_sections = {};
+    app.state().view = state::ViewMode::People;  // no loupe renders: the panels alone
+    app.state().open_sections = {};
     if (c.setup) c.setup(app);
     double t = 0;
     for (const double at : {0.0, 0.05, 1.2, 2.4}) shot_frame(app, t = at, density, c.window);
@@ -114,13 +114,13 @@ TEST(ChooserShots, ProfileChoosers) {
     const ChooserShot shots[] = {
         {"profile-menu", 1,
          [](ZorvaApp& app) {
-             app.session.library.profile_favorites = {"bn.vivid", "bn.film.golden-hour"};
-             app.session.note_profile_used("bn.bw.sepia");
+             app.session().library.profile_favorites = {"bn.vivid", "bn.film.golden-hour"};
+             app.session().note_profile_used("bn.bw.sepia");
          },
          {{"dropdown:profile", true}}, "", 0, 900},
         {"profile-browser", 1, [](ZorvaApp& app) {
-             app.state.right = state::RightPanel::Profiles;
-             app.session.library.profile_favorites = {"bn.cine.teal-amber"};
+             app.state().right = state::RightPanel::Profiles;
+             app.session().library.profile_favorites = {"bn.cine.teal-amber"};
          }, {{"profileCell:bn.vivid", false}}, "", 0, 1180},
     };
     for (const float density : {1.0f, 2.0f})
@@ -130,9 +130,9 @@ TEST(ChooserShots, ProfileChoosers) {
 TEST(ChooserShots, PresetsPanel) {
     const auto with = [](bool thumbs) {
         return [thumbs](ZorvaApp& app) {
-            testing_support::presets_panel::use_presets(app.session, shot_presets());
-            app.state.presets = true;
-            app.state.preset_thumbs = thumbs;
+            testing_support::presets_panel::use_presets(app.session(), shot_presets());
+            app.state().presets = true;
+            app.state().preset_thumbs = thumbs;
         };
     };
     const ChooserShot shots[] = {
@@ -148,16 +148,16 @@ TEST(ChooserShots, SoftProofingAndQuickDevelop) {
     const ChooserShot shots[] = {
         {"soft-proofing", 1,
          [](ZorvaApp& app) {
-             app.state.soft_proof = true;
+             app.state().soft_proof = true;
              ASSERT_TRUE(app.run_typed("view.softProof", {{"profile", CMYK}}));
-             app.state.view = state::ViewMode::People;
+             app.state().view = state::ViewMode::People;
          },
          {}, "", 0, 900},
         {"quick-develop", 3,
          [](ZorvaApp& app) {
-             auto& v = app.session.library.view;
+             auto& v = app.session().library.view;
              v.selection = {catalog::model::PhotoId{1}, catalog::model::PhotoId{2}, catalog::model::PhotoId{3}};
-             app.state.view = state::ViewMode::PhotoGrid;
+             app.state().view = state::ViewMode::PhotoGrid;
          },
          {}, "", 0, 900},
     };

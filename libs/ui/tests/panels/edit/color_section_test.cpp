@@ -23,7 +23,7 @@ using Steps = std::vector<std::vector<shell::Event>>;
 
 struct ColorPanel : EditPanel {
     explicit ColorPanel(Kind kind = Kind::Jpeg) : EditPanel({kind}) {
-        app.state.open_sections = {"color"};
+        app.state().open_sections = {"color"};
         frame();
         sent.clear();
     }
@@ -88,7 +88,7 @@ TEST(ColorSection, AbsoluteForRawsWithColourDataElseRelative) {
         SCOPED_TRACE(c.name);
         ColorPanel f(c.kind);
         if (!c.settings.empty()) {
-            ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", c.settings}}));
+            ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", c.settings}}));
         }
         f.frame();
         std::vector<std::string> want{"dropdown:wbMode", "icon:wbPicker"};
@@ -139,7 +139,7 @@ TEST(ColorSection, RelativeSlidersShowAndSend) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ColorPanel f;
-        ASSERT_TRUE(f.app.session.execute("develop.merge",
+        ASSERT_TRUE(f.app.session().execute("develop.merge",
                                           {{"settings", {{"wb", {{"mode", "custom"}, {"temp", c.temp}, {"tint", c.tint}}}}}}));
         f.frame();
         const auto before = f.undo_labels();
@@ -162,7 +162,7 @@ TEST(ColorSection, RelativeSlidersShowAndSend) {
         auto added = f.undo_labels();
         added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before.size()));
         EXPECT_EQ(added, c.undo);
-        EXPECT_EQ(f.app.state.runtime.dragged_control, std::nullopt);
+        EXPECT_EQ(f.app.state().runtime.dragged_control, std::nullopt);
     }
 }
 
@@ -186,7 +186,7 @@ TEST(ColorSection, RelativeDragHoldsItsKeyAndIsOneStep) {
     std::vector<std::optional<std::string>> held;
     for (const auto& step : Steps{{move(x, y), press(x, y)}, {move(x + 10, y)}, {move(x + 30, y)}, {release(x + 30, y)}}) {
         f.frame(step);
-        held.push_back(f.app.state.runtime.dragged_control);
+        held.push_back(f.app.state().runtime.dragged_control);
     }
     const std::optional<std::string> key("wb.tempRel");
     EXPECT_EQ(held, (std::vector<std::optional<std::string>>{std::nullopt, key, key, std::nullopt}));
@@ -202,7 +202,7 @@ TEST(ColorSection, ModeMenuListsEightModesAndTheFaceShowsCustom) {
     for (const Case& c : {Case{"asShot", "As Shot"}, Case{"custom", "Custom"}, Case{"tungsten", "Tungsten"}}) {
         SCOPED_TRACE(c.mode);
         ColorPanel f;
-        ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"wb", {{"mode", c.mode}}}}}}));
+        ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"wb", {{"mode", c.mode}}}}}}));
         f.frame();
         const kit::Rect drop = f.widget("dropdown:wbMode").rect;
         std::string face;
@@ -242,8 +242,8 @@ TEST(ColorSection, WhiteBalanceSelector) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ColorPanel f;
-        f.app.state.view = state::ViewMode::Detail;
-        f.app.state.tool = c.tool;
+        f.app.state().view = state::ViewMode::Detail;
+        f.app.state().tool = c.tool;
         if (c.refusal)
             testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
                 if (id == "tool.wbPicker") return std::unexpected(CommandError(*c.refusal));
@@ -258,13 +258,13 @@ TEST(ColorSection, WhiteBalanceSelector) {
         f.sent.clear();
         f.click("icon:wbPicker");
         EXPECT_EQ(f.sent_ids(), c.sent);
-        EXPECT_EQ(f.app.state.tool, c.tool_after);
+        EXPECT_EQ(f.app.state().tool, c.tool_after);
         if (c.toast) {
-            ASSERT_TRUE(f.app.state.runtime.toast);
-            EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
-            EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 1.4, 0.1);
+            ASSERT_TRUE(f.app.state().runtime.toast);
+            EXPECT_EQ(f.app.state().runtime.toast->text, *c.toast);
+            EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 1.4, 0.1);
         } else {
-            EXPECT_FALSE(f.app.state.runtime.toast);
+            EXPECT_FALSE(f.app.state().runtime.toast);
         }
     }
 }

@@ -24,8 +24,8 @@ using kit::testing::release;
 
 struct Flyouts : EditPanel {
     explicit Flyouts(std::vector<std::string> open, json settings = json::object()) : EditPanel({Kind::Jpeg}) {
-        app.state.open_sections = {"color"};
-        app.state.open_flyouts = std::move(open);
+        app.state().open_sections = {"color"};
+        app.state().open_flyouts = std::move(open);
         if (!settings.empty()) EXPECT_TRUE(app.run_typed("develop.merge", {{"settings", std::move(settings)}}));
         frames(2);
         sent.clear();
@@ -69,7 +69,7 @@ TEST(ColourMixer, RowsAndSlidersPerKindOfPhoto) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Flyouts f({"mixer", "pointColor"}, c.settings);
-        f.app.state.mixer_mode = c.mode;
+        f.app.state().mixer_mode = c.mode;
         f.frames(2);
         std::vector<std::string> got = f.sliders("mixer.");
         for (const auto& s : f.sliders("bw.")) got.push_back(s);
@@ -87,18 +87,18 @@ TEST(ColourMixer, RowsAndSlidersPerKindOfPhoto) {
 
 TEST(ColourMixer, BandsToolsAndAutoMix) {
     Flyouts f({"mixer"});
-    f.app.state.mixer_mode = "Red";
+    f.app.state().mixer_mode = "Red";
     f.frames(1);
     f.click("mixerBand:purple");
-    EXPECT_EQ(f.app.state.mixer_mode, "purple");
+    EXPECT_EQ(f.app.state().mixer_mode, "purple");
     EXPECT_EQ(f.sliders("mixer."), (std::vector<std::string>{"slider:mixer.purple.hue", "slider:mixer.purple.sat",
                                                              "slider:mixer.purple.lum"}));
     f.click("button:tatMixer-sat");
-    EXPECT_EQ(f.app.state.tool, "tat:sat");
+    EXPECT_EQ(f.app.state().tool, "tat:sat");
     f.click("button:tatMixer-sat");
-    EXPECT_EQ(f.app.state.tool, "") << "a second click turns it off";
+    EXPECT_EQ(f.app.state().tool, "") << "a second click turns it off";
     f.click("button:tatMixer-lum");
-    EXPECT_EQ(f.app.state.tool, "tat:lum");
+    EXPECT_EQ(f.app.state().tool, "tat:lum");
     // The black-and-white mix's one button is the same tool, so it stays selected.
     ASSERT_TRUE(f.app.run_typed("develop.merge", {{"settings", {{"treatment", "bw"}}}}));
     f.frames(2);
@@ -130,9 +130,9 @@ TEST(PointColor, SelectionPickerAndDelete) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Flyouts f({"pointColor"}, {{"point_colors", samples(c.samples)}});
-        f.app.state.point_color = c.stored;
+        f.app.state().point_color = c.stored;
         f.frames(2);
-        EXPECT_EQ(f.app.state.point_color, c.shown);
+        EXPECT_EQ(f.app.state().point_color, c.shown);
         EXPECT_EQ(f.names("pointColor:").size(), c.samples);
         if (c.hint) {
             EXPECT_TRUE(f.sliders("pointColor.").empty());
@@ -152,7 +152,7 @@ TEST(PointColor, SelectionPickerAndDelete) {
         EXPECT_EQ(shown, widgets::shown_value(*develop::controls::find("pointColor.0.hueShift"),
                                               10.0 * static_cast<double>(c.shown)));
         f.click("pointColor:0");
-        EXPECT_EQ(f.app.state.point_color, 0U);
+        EXPECT_EQ(f.app.state().point_color, 0U);
         f.frames(1);
         f.sent.clear();
         f.click("button:pointColorDelete");
@@ -162,16 +162,16 @@ TEST(PointColor, SelectionPickerAndDelete) {
     }
     // The eyedropper replaces a targeted adjustment, and a second click leaves no tool.
     Flyouts f({"pointColor", "mixer"});
-    f.app.state.tool = "tat:sat";
+    f.app.state().tool = "tat:sat";
     f.frames(1);
     f.click("icon:pointColorPicker");
-    EXPECT_EQ(f.app.state.tool, "pointColor");
+    EXPECT_EQ(f.app.state().tool, "pointColor");
     f.click("icon:pointColorPicker");
-    EXPECT_EQ(f.app.state.tool, "");
+    EXPECT_EQ(f.app.state().tool, "");
     // With eight samples it is disabled.
     Flyouts full({"pointColor"}, {{"point_colors", samples(8)}});
     full.click("icon:pointColorPicker");
-    EXPECT_EQ(full.app.state.tool, "");
+    EXPECT_EQ(full.app.state().tool, "");
 }
 
 // The hue and saturation a plain drag to `offset` asks, worked out from the geometry.
@@ -248,7 +248,7 @@ TEST(GradingWheels, ModifiersThroughThePointer) {
 
 TEST(GradingWheels, AltMidDragSlowsWithoutAJump) {
     Flyouts f({"grading"});
-    f.app.state.grading_mode = "global";
+    f.app.state().grading_mode = "global";
     f.frames(2);
     const kit::Rect r = f.widget("wheel:global").rect;
     const kit::Pos2 c = r.center();
@@ -287,20 +287,20 @@ TEST(GradingWheels, ViewsRadiiAndEyes) {
                   {"slider:grading.global.hue", "slider:grading.global.sat", "slider:grading.global.lum",
                    "slider:grading.blending", "slider:grading.balance"}}}) {
             SCOPED_TRACE(mode);
-            f.app.state.grading_mode = mode;
+            f.app.state().grading_mode = mode;
             f.frames(2);
             EXPECT_EQ(f.names("wheel:"), wheels);
             EXPECT_EQ(f.names("slider:grading."), sliders);
         }
         f.click("button:gradingView-global");
-        EXPECT_EQ(f.app.state.grading_mode, "global");
+        EXPECT_EQ(f.app.state().grading_mode, "global");
         f.click("icon:grading-3way");
-        EXPECT_EQ(f.app.state.grading_mode, "3way");
+        EXPECT_EQ(f.app.state().grading_mode, "3way");
     }
     for (const auto& [width, radius] : std::vector<std::pair<float, float>>{{100, 40}, {300, 80}, {200, 60}}) {
         Flyouts f({"grading"});
-        f.app.state.grading_mode = "midtones";
-        const auto settings = engine::DevelopReads{f.app.session}.develop_of(f.photo);
+        f.app.state().grading_mode = "midtones";
+        const auto settings = engine::DevelopReads{f.app.session()}.develop_of(f.photo);
         f.draw_with([&, width = width](kit::Ui& ui) {
             const kit::Rect area{ui.max_rect().min, {ui.max_rect().min.x + width, ui.max_rect().max.y}};
             ui.child_at(area, kit::Direction::TopDown, [&](kit::Ui& column) {
@@ -312,8 +312,8 @@ TEST(GradingWheels, ViewsRadiiAndEyes) {
     }
     // The eyes: shown on hover, per photo, never for the global wheel.
     EditPanel two({Kind::Jpeg, Kind::Jpeg});
-    two.app.state.open_sections = {"color"};
-    two.app.state.open_flyouts = {"grading"};
+    two.app.state().open_sections = {"color"};
+    two.app.state().open_flyouts = {"grading"};
     two.frames(2);
     const auto hover_and_click_eye = [&](std::string_view wheel) {
         const kit::Pos2 c = two.widget(fmt::format("wheel:{}", wheel)).rect.center();
@@ -324,17 +324,17 @@ TEST(GradingWheels, ViewsRadiiAndEyes) {
     EXPECT_TRUE(two.names("wheelEye:").empty()) << "not hovered, none hidden";
     hover_and_click_eye("midtones");
     using H = state::HiddenGrading;
-    EXPECT_EQ(two.app.state.runtime.library.hidden_grading, (H{1, {false, true, false}}));
+    EXPECT_EQ(two.app.state().runtime.library.hidden_grading, (H{1, {false, true, false}}));
     two.frames(1);
     EXPECT_TRUE(two.has("wheelEye:midtones")) << "a hidden wheel shows its eye";
     two.photo = zm::PhotoId{2};
-    two.app.session.library.view.active = two.photo;
+    two.app.session().library.view.active = two.photo;
     two.frames(2);
     hover_and_click_eye("shadows");
-    EXPECT_EQ(two.app.state.runtime.library.hidden_grading, (H{2, {true, false, false}}));
+    EXPECT_EQ(two.app.state().runtime.library.hidden_grading, (H{2, {true, false, false}}));
     hover_and_click_eye("shadows");
-    EXPECT_EQ(two.app.state.runtime.library.hidden_grading, std::nullopt);
-    two.app.state.grading_mode = "global";
+    EXPECT_EQ(two.app.state().runtime.library.hidden_grading, std::nullopt);
+    two.app.state().grading_mode = "global";
     two.frames(2);
     const kit::Pos2 g = two.widget("wheel:global").rect.center();
     two.frame({move(g.x, g.y)});

@@ -59,23 +59,23 @@ TEST(ControlBinding, EveryControlHasItsWidgetBothWays) {
         SCOPED_TRACE(b.name);
         EditPanel f({b.kind}, 6000);
         if (!b.settings.empty()) ASSERT_TRUE(f.app.run_typed("develop.merge", {{"settings", b.settings}}));
-        f.app.state.open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
-        f.app.state.open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
+        f.app.state().open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
+        f.app.state().open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
         const auto draw = [&](const std::string& state) {
             f.frames(2);
             bound.merge(bound_in_frame(f, fmt::format("{} {}", b.name, state)));
         };
         draw("plain");
         for (const std::string_view channel : {"parametric", "master", "red", "green", "blue"}) {
-            f.app.state.curve_channel = channel;
+            f.app.state().curve_channel = channel;
             draw(std::string(channel));
         }
         for (const std::string_view view : {"3way", "shadows", "midtones", "highlights", "global"}) {
-            f.app.state.grading_mode = view;
+            f.app.state().grading_mode = view;
             draw(std::string(view));
         }
         for (const auto& band : develop::settings::BAND_KEYS) {
-            f.app.state.mixer_mode = band;
+            f.app.state().mixer_mode = band;
             draw(std::string(band));
         }
     }

@@ -34,9 +34,9 @@ struct CurvePanel : EditPanel {
         setup(std::move(channel));
     }
     void setup(std::string channel) {
-        app.state.open_sections = {"light"};
-        app.state.open_flyouts = {"curve"};
-        app.state.curve_channel = std::move(channel);
+        app.state().open_sections = {"light"};
+        app.state().open_flyouts = {"curve"};
+        app.state().curve_channel = std::move(channel);
         frames(2);
         sent.clear();
     }
@@ -254,7 +254,7 @@ TEST(CurveEditor, JournalOfALibraryOpenedAgainGivesTheSameLists) {
         CurvePanel f(std::move(s), "master");
         photo = f.photo;
         for (const std::string channel : {"master", "red", "green", "blue"}) {
-            f.app.state.curve_channel = channel;
+            f.app.state().curve_channel = channel;
             f.frames(2);
             f.click_at(f.at({0.2, 0.35}));
             const kit::Pos2 a = f.at({0.7, 0.5});
@@ -262,7 +262,7 @@ TEST(CurveEditor, JournalOfALibraryOpenedAgainGivesTheSameLists) {
             lists[channel] = f.list(channel);
             ASSERT_EQ(lists[channel].size(), 4U) << channel;
         }
-        ASSERT_TRUE(engine::LibraryFiles{f.app.session}.close_library());
+        ASSERT_TRUE(engine::LibraryFiles{f.app.session()}.close_library());
     }
     engine::Session again;
     ASSERT_TRUE(engine::LibraryFiles{again}.open_library(folder, false));
@@ -335,7 +335,7 @@ TEST(CurveEditor, ChannelButtonsSelectAndDoubleClickResets) {
     CurvePanel f("parametric");
     f.set_points("red", {{0, 0}, {0.4, 0.6}, {1, 1}});
     f.click("curveChannel:red");
-    EXPECT_EQ(f.app.state.curve_channel, "red");
+    EXPECT_EQ(f.app.state().curve_channel, "red");
     EXPECT_TRUE(f.sent.empty()) << "a single click only selects";
     EXPECT_EQ(f.list("red").size(), 3U);
     f.click("curveChannel:green");
@@ -344,7 +344,7 @@ TEST(CurveEditor, ChannelButtonsSelectAndDoubleClickResets) {
     f.frame({press(c.x, c.y), release(c.x, c.y)});
     f.frame({press(c.x, c.y), release(c.x, c.y)});
     f.frame();
-    EXPECT_EQ(f.app.state.curve_channel, "red");
+    EXPECT_EQ(f.app.state().curve_channel, "red");
     ASSERT_FALSE(f.sent.empty());
     EXPECT_EQ(f.sent.back().id, "curve.reset");
     EXPECT_EQ(f.sent.back().params, (json{{"channel", "red"}}));

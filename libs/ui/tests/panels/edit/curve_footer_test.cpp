@@ -28,9 +28,9 @@ Services with_dialogs(bool open, bool save) {
 struct Footer : EditPanel {
     explicit Footer(Services services = {}, std::string channel = "master")
         : EditPanel(session_of({Kind::Jpeg}), std::move(services)) {
-        app.state.open_sections = {"light"};
-        app.state.open_flyouts = {"curve"};
-        app.state.curve_channel = std::move(channel);
+        app.state().open_sections = {"light"};
+        app.state().open_flyouts = {"curve"};
+        app.state().curve_channel = std::move(channel);
         frames(2);
         sent.clear();
     }
@@ -69,7 +69,7 @@ TEST(CurveFooter, DropDownNamesTheMatchingPreset) {
         ASSERT_TRUE(f.app.run_typed("curve.applyPreset", {{"name", "Strong Contrast"}}));
         f.frames(2);
         EXPECT_EQ(f.face(), "Strong Contrast");
-        EXPECT_EQ(f.face(), engine::cmd::curves::matching_preset(f.app.session, f.stored().curve).value_or("?"));
+        EXPECT_EQ(f.face(), engine::cmd::curves::matching_preset(f.app.session(), f.stored().curve).value_or("?"));
     }
     Footer f;
     f.save_user_preset("Muted greens");
@@ -125,15 +125,15 @@ TEST(CurveFooter, MenuEntriesRunTheirCommands) {
         f.curve("master", json::array({{0, 0}, {0.5, 0.6}, {1, 1}}));
         f.open_menu();
         f.click("curvePresetMenu:save");
-        ASSERT_TRUE(f.app.state.dialog.has_value());
-        const auto* prompt = std::get_if<state::dialogs::Prompt>(&f.app.state.dialog->value);
+        ASSERT_TRUE(f.app.state().dialog.has_value());
+        const auto* prompt = std::get_if<state::dialogs::Prompt>(&f.app.state().dialog->value);
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->title, "Save Point Curve Preset");
         EXPECT_EQ(prompt->label, "Preset name");
         EXPECT_EQ(prompt->text, "");
         EXPECT_EQ(prompt->command, "curve.savePreset");
         EXPECT_EQ(prompt->param, "name");
-        std::get<state::dialogs::Prompt>(f.app.state.dialog->value).text = "Lifted";
+        std::get<state::dialogs::Prompt>(f.app.state().dialog->value).text = "Lifted";
         f.sent.clear();
         ASSERT_TRUE(panels::dialogs::confirm_open(f.app));
         ASSERT_FALSE(f.sent.empty());
@@ -167,7 +167,7 @@ TEST(CurveFooter, MenuEntriesRunTheirCommands) {
     {
         Footer f;
         f.curve("red", json::array({{0, 0}, {0.5, 0.6}, {1, 1}}));
-        f.app.state.curve_channel = "blue";
+        f.app.state().curve_channel = "blue";
         f.frames(1);
         f.click("button:curveReset");
         EXPECT_EQ(f.sent.back().id, "curve.reset");

@@ -64,10 +64,10 @@ public:
     // Over a session of the test's own (a library on disk) and the platform services given.
     EditPanel(engine::Session session, Services services, float height = 2600)
         : alone_(270, height), app(std::move(session), std::move(services)) {
-        if (const auto active = app.session.library.view.active) photo = *active;
+        if (const auto active = app.session().library.view.active) photo = *active;
         app.fonts = app_fonts();
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
-        app.state.open_sections = {"light"};
+        app.state().open_sections = {"light"};
         frame();
         sent.clear();
     }
@@ -107,7 +107,7 @@ public:
             [&](kit::Ui& ui) {
                 if (custom_) return custom_(ui);
                 if (!only_) return panels::edit::show(app, ui, photo);
-                const auto settings = engine::DevelopReads{app.session}.develop_of(photo);
+                const auto settings = engine::DevelopReads{app.session()}.develop_of(photo);
                 panels::edit::control(app, ui, **settings, *only_, true);
             },
             std::move(events));
@@ -142,10 +142,10 @@ public:
         frame({shell::ModifiersChanged{{}}});
     }
 
-    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session}.develop_of(photo); }
+    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session()}.develop_of(photo); }
     // The photo's own document, the default one when it has none.
     develop::settings::DevelopSettings doc() const {
-        const auto own = engine::DevelopReads{app.session}.develop_of(photo);
+        const auto own = engine::DevelopReads{app.session()}.develop_of(photo);
         return own ? **own : develop::settings::DevelopSettings{};
     }
     // The photo's profile set in one step, then two frames; nothing recorded of it.
@@ -153,17 +153,17 @@ public:
         auto d = doc();
         d.profile.id = std::move(id);
         d.profile.amount = amount;
-        ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(photo, d, "Profile"));
+        ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(photo, d, "Profile"));
         frames(2);
         sent.clear();
     }
     // An imported LUT profile in the library's list (its file is not read here).
     void add_lut(std::string id, std::string name, std::string group) {
-        app.session.library.prefs.lut_profiles.push_back({std::move(id), std::move(name), std::move(group), "/x.cube"});
+        app.session().library.prefs.lut_profiles.push_back({std::move(id), std::move(name), std::move(group), "/x.cube"});
     }
     std::vector<std::string> undo_labels() const {
         std::vector<std::string> out;
-        for (const auto& step : app.session.library.stacks.undo) out.push_back(step.label);
+        for (const auto& step : app.session().library.stacks.undo) out.push_back(step.label);
         return out;
     }
     std::vector<std::string> sent_ids() const {

@@ -81,9 +81,9 @@ inline void shoot(const Shot& c, float density) {
     ZorvaApp app(EditPanel::session_of({c.photo}), Services{});
     app.fonts = app_fonts();
     // A view without renders: the picture is the column's alone.
-    app.state.view = state::ViewMode::People;
-    app.state.open_sections = c.sections;
-    ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", c.settings}}));
+    app.state().view = state::ViewMode::People;
+    app.state().open_sections = c.sections;
+    ASSERT_TRUE(app.session().execute("develop.merge", {{"settings", c.settings}}));
     // The fonts come with the first frames; characters the atlas lacks follow a second later.
     for (const double t : {0.0, 0.05, 1.2, 2.4}) shot_frame(app, t, density, c.window);
     renders_taken_and_failures_forgotten(app);
@@ -112,9 +112,9 @@ inline std::function<void(ZorvaApp&)> main_picture(raster::Histogram h, bool vis
         t.histogram = h;
         t.photo = catalog::model::PhotoId{1};
         t.key = 1;
-        probe(app.renderer).textures.insert_or_assign(render::Slot::main(), std::move(t));
-        app.state.hdr_visualize = visualize;
-        app.state.show_clipping = clipping;
+        probe(app.renderer()).textures.insert_or_assign(render::Slot::main(), std::move(t));
+        app.state().hdr_visualize = visualize;
+        app.state().show_clipping = clipping;
     };
 }
 

@@ -30,17 +30,17 @@ raster::Histogram backdrop_histogram() {
 std::function<void(ZorvaApp&)> curve_view(std::string channel) {
     return [channel](ZorvaApp& app) {
         main_picture(backdrop_histogram())(app);
-        app.state.open_flyouts = {"curve"};
-        app.state.curve_channel = channel;
+        app.state().open_flyouts = {"curve"};
+        app.state().curve_channel = channel;
     };
 }
 
 std::function<void(ZorvaApp&)> flyouts(std::vector<std::string> open, std::string grading = "3way",
                                        std::string band = "red") {
     return [=](ZorvaApp& app) {
-        app.state.open_flyouts = open;
-        app.state.grading_mode = grading;
-        app.state.mixer_mode = band;
+        app.state().open_flyouts = open;
+        app.state().grading_mode = grading;
+        app.state().mixer_mode = band;
     };
 }
 

@@ -51,10 +51,10 @@ TEST(EditFrame, SelectionRowsByCountViewAndSync) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f({Kind::Jpeg, Kind::Jpeg, Kind::Jpeg});
-        f.app.session.library.view.selection.clear();
-        for (std::uint64_t id = 1; id <= c.selected; ++id) f.app.session.library.view.selection.push_back(zm::PhotoId{id});
-        f.app.state.view = c.view;
-        f.app.session.auto_sync = c.auto_sync;
+        f.app.session().library.view.selection.clear();
+        for (std::uint64_t id = 1; id <= c.selected; ++id) f.app.session().library.view.selection.push_back(zm::PhotoId{id});
+        f.app.state().view = c.view;
+        f.app.session().auto_sync = c.auto_sync;
         f.frame();
         EXPECT_EQ(f.has("button:syncSettings"), c.sync_row);
         EXPECT_EQ(f.has("button:autoSyncOn"), c.sync_row);
@@ -65,12 +65,12 @@ TEST(EditFrame, SelectionRowsByCountViewAndSync) {
 
 TEST(EditFrame, AutoSyncTurnedOnShowsItsNoticeInTheSameFrameAndTurnsOff) {
     EditPanel f({Kind::Jpeg, Kind::Jpeg, Kind::Jpeg});
-    f.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    f.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     f.frame();
     f.click("button:autoSyncOn");
     // The click's frame is the one before the last of `click`; its registry is gone, but the
     // notice must stand in the frame that followed without another command.
-    EXPECT_TRUE(f.app.session.auto_sync);
+    EXPECT_TRUE(f.app.session().auto_sync);
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"develop.autoSync", {{"on", true}}}));
     EXPECT_TRUE(f.has("button:autoSyncOff"));
     EXPECT_FALSE(f.has("button:autoSyncOn"));
@@ -83,7 +83,7 @@ TEST(EditFrame, AutoSyncTurnedOnShowsItsNoticeInTheSameFrameAndTurnsOff) {
 
 TEST(EditFrame, AutoSyncNoticeInTheClickFrame) {
     EditPanel f({Kind::Jpeg, Kind::Jpeg, Kind::Jpeg});
-    f.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    f.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     f.frame();
     const kit::Pos2 c = f.widget("button:autoSyncOn").rect.center();
     f.frame({shell::PointerMoved{c.x, c.y}});
@@ -95,10 +95,10 @@ TEST(EditFrame, AutoSyncNoticeInTheClickFrame) {
 TEST(EditFrame, ProfileAmountOnlyOffTheDefaultProfile) {
     EditPanel f;
     EXPECT_FALSE(f.has("slider:profile.amount"));
-    ASSERT_TRUE(f.app.session.execute("develop.profile", {{"id", "bn.vivid"}}));
+    ASSERT_TRUE(f.app.session().execute("develop.profile", {{"id", "bn.vivid"}}));
     f.frame();
     EXPECT_TRUE(f.has("slider:profile.amount"));
-    ASSERT_TRUE(f.app.session.execute("develop.profile", {{"id", "bn.color"}}));
+    ASSERT_TRUE(f.app.session().execute("develop.profile", {{"id", "bn.color"}}));
     f.frame();
     EXPECT_FALSE(f.has("slider:profile.amount"));
 }
@@ -119,9 +119,9 @@ TEST(EditFrame, WhiteBalanceShownWithTheStoredDocumentUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f({c.kind});
-        ASSERT_EQ(f.app.session.library.catalog.find_photo(f.photo)->relative_wb(), c.kind == Kind::RawRelativeWb);
-        ASSERT_TRUE(f.app.session.execute("develop.set", {{"values", {{"wb.temp", 4000}, {"wb.tint", 12}}}}));
-        ASSERT_TRUE(f.app.session.execute("develop.wb", {{"mode", "asShot"}}));
+        ASSERT_EQ(f.app.session().library.catalog.find_photo(f.photo)->relative_wb(), c.kind == Kind::RawRelativeWb);
+        ASSERT_TRUE(f.app.session().execute("develop.set", {{"values", {{"wb.temp", 4000}, {"wb.tint", 12}}}}));
+        ASSERT_TRUE(f.app.session().execute("develop.wb", {{"mode", "asShot"}}));
         const auto stored = f.stored();
         const auto shown = panels::edit::shown_settings(f.app, f.photo);
         const auto want = c.shown.value_or(std::pair{stored.wb.temp, stored.wb.tint});
@@ -129,14 +129,14 @@ TEST(EditFrame, WhiteBalanceShownWithTheStoredDocumentUnchanged) {
         EXPECT_DOUBLE_EQ(shown->wb.tint, want.second);
         f.frame();
         EXPECT_EQ(f.stored(), stored) << "drawing changes nothing stored";
-        EXPECT_EQ(c.shown.has_value(), shown.get() != engine::DevelopReads{f.app.session}.develop_of(f.photo)->handle().get())
+        EXPECT_EQ(c.shown.has_value(), shown.get() != engine::DevelopReads{f.app.session()}.develop_of(f.photo)->handle().get())
             << "shared unless the white balance is replaced";
     }
 }
 
 TEST(EditFrame, ResetRunsOnceAfterThePanel) {
     EditPanel f;
-    ASSERT_TRUE(f.app.session.execute("develop.set", {{"control", "light.exposure"}, {"value", 1}}));
+    ASSERT_TRUE(f.app.session().execute("develop.set", {{"control", "light.exposure"}, {"value", 1}}));
     f.frame();
     f.sent.clear();
     const kit::Pos2 c = f.widget("button:reset").rect.center();
@@ -156,7 +156,7 @@ TEST(EditFrame, ResetRunsOnceAfterThePanel) {
 TEST(EditFrame, ResetTipNamesTheShortcutAsLinuxShowsIt) {
     EditPanel f;
     EXPECT_EQ(panels::edit::reset_tip(f.app, false), "Reset all edits (Ctrl+Shift+R)");
-    f.app.state.settings.keymap["develop.reset"] = "";
+    f.app.state().settings.keymap["develop.reset"] = "";
     EXPECT_EQ(panels::edit::reset_tip(f.app, false), "Reset all edits");
 }
 
@@ -178,18 +178,18 @@ TEST(EditFrame, HeaderClicksOpenCloseAndSolo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f;
-        f.app.state.open_sections = c.open;
-        f.app.state.single_panel = c.single_panel;
+        f.app.state().open_sections = c.open;
+        f.app.state().single_panel = c.single_panel;
         f.frame();
         f.click(fmt::format("section:{}", c.clicked), shell::Button::primary, {.alt = c.alt});
         EXPECT_EQ(f.sent.front(), (testing_support::Sent{fmt::format("section.{}", c.clicked), {{"solo", c.alt}}}));
-        EXPECT_EQ(f.app.state.open_sections, c.after);
+        EXPECT_EQ(f.app.state().open_sections, c.after);
     }
 }
 
 TEST(EditFrame, DisabledSectionShowsItsEyeAndStaysUsable) {
     EditPanel f;
-    ASSERT_TRUE(f.app.session.execute("develop.sectionEnabled", {{"section", "light"}, {"enabled", false}}));
+    ASSERT_TRUE(f.app.session().execute("develop.sectionEnabled", {{"section", "light"}, {"enabled", false}}));
     f.frame();
     ASSERT_TRUE(f.has("sectionEye:light")) << "shown while disabled";
     EXPECT_FALSE(f.has("sectionEye:detail")) << "an enabled one shows it on hover only";
@@ -202,20 +202,20 @@ TEST(EditFrame, DisabledSectionShowsItsEyeAndStaysUsable) {
     f.sent.clear();
     f.click("sectionEye:light");
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"develop.sectionEnabled", {{"section", "light"}, {"enabled", true}}}));
-    EXPECT_EQ(f.app.state.open_sections, std::vector<std::string>{"light"}) << "the header click is not taken too";
+    EXPECT_EQ(f.app.state().open_sections, std::vector<std::string>{"light"}) << "the header click is not taken too";
     EXPECT_TRUE(f.stored().section_enabled("light"));
 }
 
 TEST(EditFrame, SoloModeFromTheSectionMenu) {
     EditPanel f;
-    f.app.state.open_sections = {"light", "detail"};
+    f.app.state().open_sections = {"light", "detail"};
     f.frame();
     open_menu(f, "light");
     f.sent.clear();
     f.click("sectionMenu:solo");
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"view.soloSections", {{"on", true}}}));
-    EXPECT_TRUE(f.app.state.single_panel);
-    EXPECT_EQ(f.app.state.open_sections, std::vector<std::string>{"detail"});
+    EXPECT_TRUE(f.app.state().single_panel);
+    EXPECT_EQ(f.app.state().open_sections, std::vector<std::string>{"detail"});
     EXPECT_FALSE(f.has("sectionMenu:solo")) << "the menu closed";
 }
 
@@ -240,13 +240,13 @@ TEST(EditFrame, ReloadOfAPreviewOnlyPhotoSaysHowItWent) {
             if (id != "photo.reload") return std::nullopt;
             if (c.failure) return std::unexpected(CommandError::ui(*c.failure));
             if (c.decoded)
-                (void)f.app.session.library.catalog.apply(catalog::ops::SetContent{f.photo, 600, 400, 0, {}, {}, {}});
+                (void)f.app.session().library.catalog.apply(catalog::ops::SetContent{f.photo, 600, 400, 0, {}, {}, {}});
             return json{{"reloaded", 1}};
         });
         f.click("button:reloadPreviewOnly:edit");
         ASSERT_EQ(f.sent.front(), (testing_support::Sent{"photo.reload", {{"ids", {1}}}}));
-        ASSERT_TRUE(f.app.state.runtime.toast);
-        EXPECT_EQ(f.app.state.runtime.toast->text, c.toast);
+        ASSERT_TRUE(f.app.state().runtime.toast);
+        EXPECT_EQ(f.app.state().runtime.toast->text, c.toast);
         EXPECT_EQ(f.has("button:reloadPreviewOnly:edit"), !c.decoded);
     }
 }
@@ -279,7 +279,7 @@ TEST(EditFrame, SectionResetEntries) {
         SCOPED_TRACE(c.section);
         EditPanel f;
         // Something to reset in every develop section the entry covers.
-        ASSERT_TRUE(f.app.session.execute("develop.set", {{"values", {{"light.exposure", 1}, {"detail.sharpenAmount", 10},
+        ASSERT_TRUE(f.app.session().execute("develop.set", {{"values", {{"light.exposure", 1}, {"detail.sharpenAmount", 10},
                                                                        {"optics.distortion", 5}, {"calibration.redHue", 5},
                                                                        {"color.vibrance", 5}, {"curve.lights", 5}}}}));
         const std::size_t before = f.undo_labels().size();
@@ -304,7 +304,7 @@ TEST(EditFrame, SectionResetEntries) {
 TEST(EditFrame, FrenchMenuLabelWithTheEnglishUndoLabel) {
     EditPanel f;
     i18n::set_language(i18n::Locale::French);
-    ASSERT_TRUE(f.app.session.execute("develop.set", {{"control", "light.exposure"}, {"value", 1}}));
+    ASSERT_TRUE(f.app.session().execute("develop.set", {{"control", "light.exposure"}, {"value", 1}}));
     f.frame();
     open_menu(f, "light");
     const kit::WidgetInfo* entry = info_at(f, "sectionMenu:reset:light");
@@ -317,8 +317,8 @@ TEST(EditFrame, FrenchMenuLabelWithTheEnglishUndoLabel) {
 
 TEST(EditFrame, WithoutAnActivePhotoTheResetsFailAndNoEndIsSent) {
     EditPanel f;
-    f.app.session.library.view.active.reset();
-    f.app.session.library.view.selection.clear();
+    f.app.session().library.view.active.reset();
+    f.app.session().library.view.selection.clear();
     f.frame();
     open_menu(f, "effects");
     f.sent.clear();
@@ -326,9 +326,9 @@ TEST(EditFrame, WithoutAnActivePhotoTheResetsFailAndNoEndIsSent) {
     EXPECT_EQ(f.sent_ids(), (std::vector<std::string>{"develop.beginInteraction", "develop.resetSection",
                                                       "develop.resetSection", "develop.resetSection"}));
     // The engine's refusal of a photo command without an active photo.
-    EXPECT_TRUE(f.app.state.runtime.status.ends_with("no photo selected")) << f.app.state.runtime.status;
-    ASSERT_TRUE(f.app.state.runtime.toast) << "the refusal is shown";
-    EXPECT_EQ(f.app.state.runtime.toast->text, f.app.state.runtime.status);
+    EXPECT_TRUE(f.app.state().runtime.status.ends_with("no photo selected")) << f.app.state().runtime.status;
+    ASSERT_TRUE(f.app.state().runtime.toast) << "the refusal is shown";
+    EXPECT_EQ(f.app.state().runtime.toast->text, f.app.state().runtime.status);
     EXPECT_FALSE(f.has("sectionMenu:solo")) << "the menu closed";
 }
 
@@ -348,7 +348,7 @@ TEST(EditFrame, ProfileDropDownShowsTheProfilesName) {
         SCOPED_TRACE(c.name);
         EditPanel f;
         if (c.french) i18n::set_language(i18n::Locale::French);
-        ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"profile", {{"id", c.id}}}}}}));
+        ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"profile", {{"id", c.id}}}}}}));
         f.frame();
         EXPECT_EQ(info_at(f, "dropdown:profile")->value, std::optional<std::string>(c.shown));
         i18n::set_language(i18n::Locale::English);
@@ -373,7 +373,7 @@ TEST(EditFrame, QuickActions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f;
-        if (!c.settings.empty()) ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", c.settings}}));
+        if (!c.settings.empty()) ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", c.settings}}));
         f.frame();
         EXPECT_EQ(info_at(f, "button:bw")->selected, c.bw_selected);
         f.sent.clear();
@@ -384,8 +384,8 @@ TEST(EditFrame, QuickActions) {
     f.click("button:auto");
     EXPECT_EQ(f.sent.front(), (testing_support::Sent{"develop.auto", json::object()}));
     // The photo has no file to work out the settings from: the failure is told, not a success.
-    ASSERT_TRUE(f.app.state.runtime.toast) << "the failure shows";
-    EXPECT_NE(f.app.state.runtime.toast->text, "Auto settings applied");
+    ASSERT_TRUE(f.app.state().runtime.toast) << "the failure shows";
+    EXPECT_NE(f.app.state().runtime.toast->text, "Auto settings applied");
 }
 
 }  // namespace
@@ -402,16 +402,16 @@ TEST(ToolsPanel, EditTabWithAnActivePhotoElseItsEmptyStates) {
     };
     draw();
     EXPECT_TRUE(f.has("section:light"));
-    f.app.session.library.view.active.reset();
+    f.app.session().library.view.active.reset();
     draw();
     EXPECT_FALSE(f.has("section:light")) << "no photo: no panel";
-    f.app.session.library.view.active = zm::PhotoId{1};
-    f.app.state.right = state::RightPanel::Profiles;
+    f.app.session().library.view.active = zm::PhotoId{1};
+    f.app.state().right = state::RightPanel::Profiles;
     draw();
     EXPECT_FALSE(f.has("section:light"));
     EXPECT_TRUE(f.has("icon:profilesBack")) << "the profile browser in the Edit panel's place";
     // Another tab draws its own body in the Edit panel's place.
-    f.app.state.right = state::RightPanel::Remove;
+    f.app.state().right = state::RightPanel::Remove;
     draw();
     EXPECT_FALSE(f.has("section:light"));
     EXPECT_TRUE(f.has("button:findDust"));

@@ -74,8 +74,8 @@ TEST(ProfileMenu, SectionsAndSubMenusInTheirOrder) {
         m.add_lut("lut:two", "Two", "A");
         m.add_lut("lut:three", "Three", "a");
         m.add_lut("lut:four", "Four", "A");
-        m.app.session.library.profile_favorites = c.favorites;
-        m.app.session.library.profile_recents = c.recents;
+        m.app.session().library.profile_favorites = c.favorites;
+        m.app.session().library.profile_recents = c.recents;
         m.frames(2);
         std::vector<std::string> top;
         for (const auto& n : m.names("profileMenu:"))
@@ -114,13 +114,13 @@ TEST(ProfileMenu, SubMenusListTheirProfilesInOrder) {
 TEST(ProfileMenu, RecentShowsWhatResolvesOfAtMostFive) {
     Menu m;
     for (const char* id : {"bn.color", "bn.neutral", "bn.vivid", "bn.landscape", "bn.portrait", "bn.mono"})
-        m.app.session.note_profile_used(id);
+        m.app.session().note_profile_used(id);
     m.frames(1);
     EXPECT_EQ(m.names("profileMenu:recent:"),
               (std::vector<std::string>{"profileMenu:recent:bn.mono", "profileMenu:recent:bn.portrait",
                                         "profileMenu:recent:bn.landscape", "profileMenu:recent:bn.vivid",
                                         "profileMenu:recent:bn.neutral"}));
-    m.app.session.library.profile_recents[1] = "lut:deleted";
+    m.app.session().library.profile_recents[1] = "lut:deleted";
     m.frames(1);
     EXPECT_EQ(m.names("profileMenu:recent:").size(), 4u);
 }
@@ -143,7 +143,7 @@ TEST(ProfileMenu, FavoriteToggleNamesTheCurrentProfile) {
         Menu m;
         m.add_lut("lut:kept", "Kodak 2383", "Film LUTs");
         m.set_profile(c.current, 100);
-        m.app.session.library.profile_favorites = c.favorites;
+        m.app.session().library.profile_favorites = c.favorites;
         m.frames(1);
         ASSERT_EQ(m.has("profileMenu:toggleFavorite"), c.text.has_value());
         EXPECT_TRUE(m.has("profileMenu:browse"));
@@ -161,7 +161,7 @@ TEST(ProfileMenu, FavoriteToggleNamesTheCurrentProfile) {
 TEST(ProfileMenu, HoverPreviewsAnotherProfileAtFullAmount) {
     Menu m;
     m.set_profile("bn.vivid", 40);
-    m.app.session.library.profile_favorites = {"bn.vivid", "bn.bw.sepia"};
+    m.app.session().library.profile_favorites = {"bn.vivid", "bn.bw.sepia"};
     m.frames(1);
     EXPECT_TRUE(m.selected("profileMenu:fav:bn.vivid")) << "the current profile is shown selected";
     m.hover("profileMenu:fav:bn.vivid");
@@ -192,14 +192,14 @@ TEST(ProfileMenu, ClickAppliesKeepingTheAmount) {
         SCOPED_TRACE(c.name);
         Menu m;
         m.set_profile("bn.vivid", 40);
-        m.app.session.library.profile_favorites = {"bn.vivid", "bn.mono"};
+        m.app.session().library.profile_favorites = {"bn.vivid", "bn.mono"};
         m.frames(1);
         m.click(c.entry);
         ASSERT_EQ(m.sent.size(), 1u);
         EXPECT_EQ(m.sent[0], (testing_support::Sent{"develop.profile", {{"id", c.id}}}));
         EXPECT_EQ(m.stored().profile.id, c.id);
         EXPECT_EQ(m.stored().profile.amount, 40);
-        EXPECT_EQ(m.app.session.library.profile_recents.front(), c.id);
+        EXPECT_EQ(m.app.session().library.profile_recents.front(), c.id);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(ProfileMenu, BrowseOpensTheBrowser) {
     Menu m;
     m.click("profileMenu:browse");
     ASSERT_EQ(m.sent_ids(), (std::vector<std::string>{"panel.profiles"}));
-    EXPECT_EQ(m.app.state.right, state::RightPanel::Profiles);
+    EXPECT_EQ(m.app.state().right, state::RightPanel::Profiles);
 }
 
 TEST(ProfileMenu, OpensFromTheProfileRow) {

@@ -16,16 +16,16 @@ using catalog::model::PhotoId;
 struct Quick : EditPanel {
     explicit Quick(std::size_t selected = 3, state::ViewMode view = state::ViewMode::PhotoGrid, bool whole = false)
         : EditPanel(session_of({Kind::Jpeg, Kind::Jpeg, Kind::Jpeg}), Services{}) {
-        auto& v = app.session.library.view;
+        auto& v = app.session().library.view;
         v.selection.clear();
         for (std::size_t i = 1; i <= selected; ++i) v.selection.push_back(PhotoId{i});
-        app.state.view = view;
+        app.state().view = view;
         if (!whole) draw_with([this, selected](kit::Ui& ui) { panels::edit::quick_develop(app, ui, selected); });
         frames(2);
         sent.clear();
     }
     double value_of(std::uint64_t id, std::string_view key) const {
-        return *develop::controls::get(**engine::DevelopReads{app.session}.develop_of(PhotoId{id}), key);
+        return *develop::controls::get(**engine::DevelopReads{app.session()}.develop_of(PhotoId{id}), key);
     }
     std::string accessible(std::string_view name) const {
         const kit::Rect r = widget(name).rect;

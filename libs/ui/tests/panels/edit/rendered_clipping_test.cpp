@@ -93,8 +93,8 @@ const render::Tex* settled_main(ZorvaApp& app, double& time) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (std::chrono::steady_clock::now() < limit) {
         frame(app, time += 0.05);
-        const auto it = probe(app.renderer).textures.find(render::Slot::main());
-        if (probe(app.renderer).requested.empty() && it != probe(app.renderer).textures.end() && it->second.histogram &&
+        const auto it = probe(app.renderer()).textures.find(render::Slot::main());
+        if (probe(app.renderer()).requested.empty() && it != probe(app.renderer()).textures.end() && it->second.histogram &&
             it->second.cpu_copy)
             return &it->second;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -168,15 +168,15 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
         {
             ZorvaApp app(library_of(dng), Services{});
             app.fonts = testing_support::app_fonts();
-            app.renderer = render::Renderer::with_worker_threads(2);
-            probe(app.renderer).keep_cpu_copies = true;
-            app.state.view = state::ViewMode::Detail;
-            app.state.filmstrip = false;
-            app.state.navigator = false;
-            app.state.right = state::RightPanel::Edit;
-            app.state.open_sections = {};
+            app.renderer() = render::Renderer::with_worker_threads(2);
+            probe(app.renderer()).keep_cpu_copies = true;
+            app.state().view = state::ViewMode::Detail;
+            app.state().filmstrip = false;
+            app.state().navigator = false;
+            app.state().right = state::RightPanel::Edit;
+            app.state().open_sections = {};
             if (!c.settings.empty()) {
-                ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", c.settings}}));
+                ASSERT_TRUE(app.session().execute("develop.merge", {{"settings", c.settings}}));
             }
             double time = 0;
             for (int i = 0; i < 4; ++i) frame(app, time += 0.05);
@@ -202,7 +202,7 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
             s.shadow_glyph = glyph_level(*shot, rect_of(app, "histogram:shadows"));
             s.highlight_glyph = glyph_level(*shot, rect_of(app, "histogram:highlights"));
             // Warnings on: the loupe outlines the picture.
-            app.state.show_clipping = true;
+            app.state().show_clipping = true;
             for (int i = 0; i < 3; ++i) frame(app, time += 0.05);
             shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();
@@ -271,17 +271,17 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
         {
             ZorvaApp app(library_of(dng), Services{});
             app.fonts = testing_support::app_fonts();
-            app.renderer = render::Renderer::with_worker_threads(2);
-            probe(app.renderer).keep_cpu_copies = true;
-            app.state.view = state::ViewMode::Detail;
-            app.state.filmstrip = false;
-            app.state.navigator = false;
-            app.state.open_sections = {};
+            app.renderer() = render::Renderer::with_worker_threads(2);
+            probe(app.renderer()).keep_cpu_copies = true;
+            app.state().view = state::ViewMode::Detail;
+            app.state().filmstrip = false;
+            app.state().navigator = false;
+            app.state().open_sections = {};
             double time = 0;
             ASSERT_TRUE(settled_main(app, time));
             // The gesture's first frame: the slider's key is held until its end.
             ts::apply(app, c.slider, {c.value, true, false, false});
-            ASSERT_EQ(app.state.runtime.dragged_control, std::optional<std::string>(c.slider.spec.id));
+            ASSERT_EQ(app.state().runtime.dragged_control, std::optional<std::string>(c.slider.spec.id));
             ASSERT_TRUE(settled_main(app, time));
             const auto shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();

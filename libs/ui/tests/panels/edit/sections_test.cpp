@@ -110,22 +110,22 @@ TEST(EditSections, RegisteredWidgetsInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditPanel f({c.photo});
-        if (!c.settings.empty()) ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", c.settings}}));
-        f.app.state.open_sections = {c.section};
-        f.app.state.open_flyouts = c.flyouts;
+        if (!c.settings.empty()) ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", c.settings}}));
+        f.app.state().open_sections = {c.section};
+        f.app.state().open_flyouts = c.flyouts;
         f.frame();
         EXPECT_EQ(body_of(f, c.section), c.want);
-        EXPECT_EQ(f.app.state.open_flyouts, c.flyouts) << "drawing changes no flyout";
+        EXPECT_EQ(f.app.state().open_flyouts, c.flyouts) << "drawing changes no flyout";
     }
 }
 
 TEST(EditSections, EverySliderKeyIsAControlTableKey) {
     EditPanel f({Kind::RawWithLens});
-    ASSERT_TRUE(f.app.session.execute(
+    ASSERT_TRUE(f.app.session().execute(
         "develop.merge", {{"settings", {{"hdr", {{"enabled", true}}}, {"optics", {{"lens_profile", true}}},
                                         {"profile", {{"id", "bn.vivid"}}}}}}));
-    f.app.state.open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
-    f.app.state.open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
+    f.app.state().open_sections = {"light", "color", "effects", "detail", "optics", "calibration"};
+    f.app.state().open_flyouts = {"sdrRendition", "curve", "defringe", "mixer", "pointColor", "grading"};
     f.frame();
     const auto names = f.names("slider:");
     EXPECT_FALSE(names.empty());
@@ -138,7 +138,7 @@ TEST(EditSections, EverySliderKeyIsAControlTableKey) {
 
 TEST(EditSections, VignetteStylePicksMergeEvenWhenAlreadySelected) {
     EditPanel f;
-    f.app.state.open_sections = {"effects"};
+    f.app.state().open_sections = {"effects"};
     f.frame();
     for (const char* style : {"highlightPriority", "colorPriority", "colorPriority"}) {
         f.sent.clear();
@@ -163,7 +163,7 @@ TEST(EditSections, CheckBoxesMergeUnderTheirLabels) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.check);
         EditPanel f;
-        f.app.state.open_sections = {c.section};
+        f.app.state().open_sections = {c.section};
         f.frame();
         f.click(c.check);
         ASSERT_EQ(f.sent.size(), 1u);
@@ -171,12 +171,12 @@ TEST(EditSections, CheckBoxesMergeUnderTheirLabels) {
         EXPECT_EQ(f.undo_labels().back(), c.label);
     }
     EditPanel f;
-    f.app.state.open_sections = {"light"};
-    ASSERT_TRUE(f.app.session.execute("develop.hdr", {{"enabled", true}}));
+    f.app.state().open_sections = {"light"};
+    ASSERT_TRUE(f.app.session().execute("develop.hdr", {{"enabled", true}}));
     f.frame();
     f.sent.clear();
     f.click("check:hdrVisualize");
-    EXPECT_TRUE(f.app.state.hdr_visualize) << "straight into the UI state";
+    EXPECT_TRUE(f.app.state().hdr_visualize) << "straight into the UI state";
     EXPECT_TRUE(f.sent.empty());
 }
 

@@ -36,9 +36,9 @@ TEST(EditShots, FiveSectionsAtDensityOneAndTwo) {
             ZorvaApp app(EditPanel::session_of({c.photo}), Services{});
             app.fonts = testing_support::app_fonts();
             // A view without renders: the picture is the column's alone.
-            app.state.view = state::ViewMode::People;
-            app.state.open_sections = {c.section};
-            ASSERT_TRUE(app.session.execute("develop.merge", {{"settings", c.settings}}));
+            app.state().view = state::ViewMode::People;
+            app.state().open_sections = {c.section};
+            ASSERT_TRUE(app.session().execute("develop.merge", {{"settings", c.settings}}));
             // The fonts come with the first frames; characters the atlas lacks follow a second later.
             for (const double t : {0.0, 0.05, 1.2, 2.4, 3.6, 3.65}) shot_frame(app, t, density, HEIGHT);
             testing_support::renders_taken_and_failures_forgotten(app);

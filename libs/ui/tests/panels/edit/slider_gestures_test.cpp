@@ -162,7 +162,7 @@ TEST(EditSliderGestures, EachGestureIsOneUndoStep) {
         // The temperature slider is the Color section's; here it stands alone.
         if (std::string_view(c.key) == "wb.temp") f.draw_only(c.key);
         if (c.start != spec_of(c.key).default_value)
-            ASSERT_TRUE(f.app.session.execute("develop.set", {{"control", c.key}, {"value", c.start}}));
+            ASSERT_TRUE(f.app.session().execute("develop.set", {{"control", c.key}, {"value", c.start}}));
         f.frame();
         const Track t = track_of(f, c.key);
         const auto before = f.undo_labels();
@@ -172,8 +172,8 @@ TEST(EditSliderGestures, EachGestureIsOneUndoStep) {
         auto added = f.undo_labels();
         added.erase(added.begin(), added.begin() + static_cast<std::ptrdiff_t>(before.size()));
         EXPECT_EQ(added, c.undo_added);
-        EXPECT_FALSE(f.app.session.library.interaction) << "no interaction left open";
-        EXPECT_EQ(f.app.state.runtime.dragged_control, std::nullopt);
+        EXPECT_FALSE(f.app.session().library.interaction) << "no interaction left open";
+        EXPECT_EQ(f.app.state().runtime.dragged_control, std::nullopt);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(EditSliderGestures, DraggedControlStaysSetThroughTheDrag) {
                       {move(t.at(2), t.y)}, {release(t.at(2), t.y)}};
     for (const auto& step : steps) {
         f.frame(step);
-        seen.push_back(f.app.state.runtime.dragged_control);
+        seen.push_back(f.app.state().runtime.dragged_control);
     }
     const std::optional<std::string> key = "light.exposure";
     EXPECT_EQ(seen, (std::vector<std::optional<std::string>>{std::nullopt, key, key, key, std::nullopt}));
@@ -193,7 +193,7 @@ TEST(EditSliderGestures, DraggedControlStaysSetThroughTheDrag) {
 
 TEST(EditSliderGestures, DisabledSliderSendsNothing) {
     EditPanel f;
-    f.app.state.open_sections = {"effects"};
+    f.app.state().open_sections = {"effects"};
     f.frame();
     ASSERT_EQ(f.stored().vignette.amount, 0);
     const Track t = track_of(f, "vignette.midpoint");
@@ -205,19 +205,19 @@ TEST(EditSliderGestures, DisabledSliderSendsNothing) {
                       {shell::MouseWheel{200, 0, {}, std::nullopt}}, {}};
     for (const auto& step : steps) f.frame(step);
     EXPECT_TRUE(f.sent.empty()) << lines(f.sent).size();
-    EXPECT_EQ(f.app.state.runtime.dragged_control, std::nullopt);
+    EXPECT_EQ(f.app.state().runtime.dragged_control, std::nullopt);
 }
 
 TEST(EditSliderGestures, IndexedKeySendsItsFullKey) {
     EditPanel f;
-    ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"point_colors", json::array({json::object()})}}}}));
+    ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"point_colors", json::array({json::object()})}}}}));
     f.draw_only("pointColor.0.hueShift");
     f.frame();
     const Track t = track_of(f, "pointColor.hueShift", "pointColor.0.hueShift");
     f.sent.clear();
     f.frame({move(t.at(0), t.y), press(t.at(0), t.y)});
     f.frame({move(t.at(0) + 20, t.y)});
-    EXPECT_EQ(f.app.state.runtime.dragged_control, std::optional<std::string>("pointColor.hueShift"));
+    EXPECT_EQ(f.app.state().runtime.dragged_control, std::optional<std::string>("pointColor.hueShift"));
     f.frame({release(t.at(0) + 20, t.y)});
     ASSERT_EQ(lines(f.sent).size(), 3u);
     EXPECT_EQ(f.sent[1].params.at("control"), "pointColor.0.hueShift");

@@ -25,7 +25,7 @@ Services picking(std::optional<std::string> path, bool with_picker = true) {
 
 struct Proof : EditPanel {
     explicit Proof(Services services = picking(std::nullopt)) : EditPanel(session_of({Kind::Jpeg}), std::move(services)) {
-        app.state.soft_proof = true;
+        app.state().soft_proof = true;
         // The engine makes the copy; a failure is the test's.
         testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "photo.virtualCopy" || !copy_fails) return std::nullopt;
@@ -93,7 +93,7 @@ TEST(SoftProofing, EachControlSendsOneParameterSet) {
     }
     // Both squares on: the red one turns off only its own.
     Proof p;
-    p.app.state.proof.dest_warning = p.app.state.proof.display_warning = true;
+    p.app.state().proof.dest_warning = p.app.state().proof.display_warning = true;
     p.frames(1);
     p.click("button:proofDestWarning");
     EXPECT_EQ(p.proofs(), (std::vector<Sent>{{"view.softProof", {{"destWarning", false}, {"displayWarning", true}}}}));
@@ -105,12 +105,12 @@ TEST(SoftProofing, TheIntentRowFollowsTheLoadedProfile) {
     EXPECT_FALSE(p.has("button:proofPaperInk"));
     p.choose("Other…");
     EXPECT_EQ(p.proofs(), (std::vector<Sent>{{"view.softProof", {{"profile", CMYK}}}}));
-    ASSERT_TRUE(p.app.state.runtime.proof_profile) << p.app.state.runtime.status;
+    ASSERT_TRUE(p.app.state().runtime.proof_profile) << p.app.state().runtime.status;
     EXPECT_TRUE(p.has("button:proofIntent-perceptual"));
     EXPECT_TRUE(p.has("button:proofPaperInk"));
-    EXPECT_TRUE(p.labelled(p.app.state.runtime.proof_profile->name)) << "the drop-down shows the profile's name";
+    EXPECT_TRUE(p.labelled(p.app.state().runtime.proof_profile->name)) << "the drop-down shows the profile's name";
     p.choose("Display P3");
-    EXPECT_FALSE(p.app.state.runtime.proof_profile);
+    EXPECT_FALSE(p.app.state().runtime.proof_profile);
     EXPECT_FALSE(p.has("button:proofIntent-perceptual")) << "gone with the profile";
     EXPECT_TRUE(p.labelled("Display P3"));
 }
@@ -131,8 +131,8 @@ TEST(SoftProofing, OtherWithEachPicker) {
     Proof bad(picking(NOT_ICC));
     bad.choose("Other…");
     ASSERT_EQ(bad.proofs().size(), 1u);
-    EXPECT_FALSE(bad.app.state.runtime.proof_profile);
-    const auto& toast = bad.app.state.runtime.toast;
+    EXPECT_FALSE(bad.app.state().runtime.proof_profile);
+    const auto& toast = bad.app.state().runtime.toast;
     ASSERT_TRUE(toast);
     EXPECT_TRUE(toast->text.starts_with("view.softProof: ")) << toast->text;
     EXPECT_NEAR(toast->until - bad.app.input_time(), panels::toast::SHORT_SECONDS, 0.2);
@@ -141,15 +141,15 @@ TEST(SoftProofing, OtherWithEachPicker) {
 TEST(SoftProofing, ProofCopyIsNamedAfterTheTarget) {
     {
         Proof p;
-        const auto before = p.app.session.library.catalog.photos().size();
+        const auto before = p.app.session().library.catalog.photos().size();
         p.click("button:createProofCopy");
         EXPECT_EQ(p.sent, (std::vector<Sent>{{"photo.virtualCopy", {{"ids", json::array({1})}, {"name", "Proof Copy (sRGB)"}}}}));
-        ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, "Proof copy created");
+        ASSERT_TRUE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.toast->text, "Proof copy created");
         // The library holds the copy of the photo, under the proof's name.
-        ASSERT_EQ(p.app.session.library.catalog.photos().size(), before + 1);
+        ASSERT_EQ(p.app.session().library.catalog.photos().size(), before + 1);
         std::size_t copies = 0;
-        for (const auto& [id, photo] : p.app.session.library.catalog.photos())
+        for (const auto& [id, photo] : p.app.session().library.catalog.photos())
             if (photo->copy_of == p.photo) {
                 EXPECT_EQ(photo->copy_name, "Proof Copy (sRGB)");
                 ++copies;
@@ -163,13 +163,13 @@ TEST(SoftProofing, ProofCopyIsNamedAfterTheTarget) {
         p.sent.clear();
         p.click("button:createProofCopy");
         ASSERT_EQ(p.sent.size(), 1u);
-        EXPECT_EQ(p.sent[0].params.at("name"), "Proof Copy (" + p.app.state.runtime.proof_profile->name + ")");
+        EXPECT_EQ(p.sent[0].params.at("name"), "Proof Copy (" + p.app.state().runtime.proof_profile->name + ")");
     }
     Proof failing;
     failing.copy_fails = true;
     failing.click("button:createProofCopy");
-    ASSERT_TRUE(failing.app.state.runtime.toast) << "a failed copy shows its failure";
-    EXPECT_NE(failing.app.state.runtime.toast->text, "Proof copy created");
+    ASSERT_TRUE(failing.app.state().runtime.toast) << "a failed copy shows its failure";
+    EXPECT_NE(failing.app.state().runtime.toast->text, "Proof copy created");
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(TatButton, ClicksTurnTheToolOnAndOff) {
         SCOPED_TRACE(c.name);
         EditPanel f;
         f.draw_with([&](kit::Ui& ui) { panels::edit::tat_button(f.app, ui, c.key, "Targeted Adjustment"); });
-        f.app.state.tool = c.tool;
+        f.app.state().tool = c.tool;
         f.frame();
         std::string id = c.key;
         std::ranges::replace(id, ':', '-');
@@ -41,30 +41,30 @@ TEST(TatButton, ClicksTurnTheToolOnAndOff) {
         for (const auto& w : f.app.kit->widgets())
             if (w.rect == r && w.role == kit::Role::Button) selected = w.selected;
         EXPECT_EQ(selected, c.shown_on);
-        f.app.state.runtime.toast.reset();
+        f.app.state().runtime.toast.reset();
         f.sent.clear();
         f.click(name);
-        EXPECT_EQ(f.app.state.tool, c.after);
+        EXPECT_EQ(f.app.state().tool, c.after);
         EXPECT_TRUE(f.sent.empty()) << "the switch runs no command";
         if (c.toast) {
-            ASSERT_TRUE(f.app.state.runtime.toast);
-            EXPECT_EQ(f.app.state.runtime.toast->text, TOAST);
-            EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 1.4, 0.1);
+            ASSERT_TRUE(f.app.state().runtime.toast);
+            EXPECT_EQ(f.app.state().runtime.toast->text, TOAST);
+            EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 1.4, 0.1);
         } else {
-            EXPECT_FALSE(f.app.state.runtime.toast);
+            EXPECT_FALSE(f.app.state().runtime.toast);
         }
     }
 }
 
 TEST(TatButton, SwitchCalledByOtherButtons) {
     EditPanel f;
-    f.app.state.tool = "pointColor";
+    f.app.state().tool = "pointColor";
     panels::edit::set_tat(f.app, *f.app.kit, "tat:sat", false);
-    EXPECT_EQ(f.app.state.tool, "tat:sat");
-    f.app.state.runtime.toast.reset();
+    EXPECT_EQ(f.app.state().tool, "tat:sat");
+    f.app.state().runtime.toast.reset();
     panels::edit::set_tat(f.app, *f.app.kit, "tat:sat", true);
-    EXPECT_EQ(f.app.state.tool, "");
-    EXPECT_FALSE(f.app.state.runtime.toast);
+    EXPECT_EQ(f.app.state().tool, "");
+    EXPECT_FALSE(f.app.state().runtime.toast);
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST(ToolSliders, EveryInstanceThroughEveryGesture) {
         for (const Gesture& g : gestures) {
             SCOPED_TRACE(fmt::format("{} {}", inst.name, g.name));
             EditPanel f;
-            ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"red_eye", json::array({RED_EYE})}}}}));
+            ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"red_eye", json::array({RED_EYE})}}}}));
             const std::size_t undo_before = f.undo_labels().size();
             testing_support::answer_commands(f.app, [&](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
                 if (g.failing_begin && id == "develop.beginInteraction") return std::unexpected(CommandError("no active photo"));
@@ -137,7 +137,7 @@ TEST(ToolSliders, EveryInstanceThroughEveryGesture) {
             std::vector<std::optional<std::string>> held;
             for (const widgets::SliderOut& out : g.outs(inst, slider)) {
                 ts::apply(f.app, slider, out);
-                held.push_back(f.app.state.runtime.dragged_control);
+                held.push_back(f.app.state().runtime.dragged_control);
             }
             EXPECT_EQ(f.sent, g.want(inst, slider));
             const std::optional<std::string> key(slider.spec.id);
@@ -146,7 +146,7 @@ TEST(ToolSliders, EveryInstanceThroughEveryGesture) {
             } else {
                 EXPECT_EQ(held.back(), std::nullopt);
             }
-            EXPECT_FALSE(f.app.session.library.interaction);
+            EXPECT_FALSE(f.app.session().library.interaction);
             if (inst.real) {
                 const auto labels = f.undo_labels();
                 // Without an interaction each real command records a step of its own.
@@ -261,12 +261,12 @@ TEST(ToolSliders, SecondGestureReplacesTheFirst) {
     const ToolSlider vertical = ts::geometry("geometry.vertical"), scale = ts::geometry("geometry.scale");
     ts::apply(f.app, vertical, {20, true, false, false});
     ts::apply(f.app, scale, {120, true, false, false});
-    EXPECT_EQ(f.app.state.runtime.dragged_control, std::optional<std::string>("geometry.scale"));
+    EXPECT_EQ(f.app.state().runtime.dragged_control, std::optional<std::string>("geometry.scale"));
     ts::apply(f.app, scale, {std::nullopt, false, true, false});
     EXPECT_EQ(f.undo_labels().back(), "Scale");
     EXPECT_EQ(f.stored().geometry.vertical, 20);
     EXPECT_EQ(f.stored().geometry.scale, 120);
-    EXPECT_EQ(f.app.state.runtime.dragged_control, std::nullopt);
+    EXPECT_EQ(f.app.state().runtime.dragged_control, std::nullopt);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ LoupeFrames with_regions(std::vector<meta::Region> regions, Orientation o = Orie
 }
 
 Rect box_of(const LoupeFrames& f, std::size_t i) {
-    const auto& photo = *f.app.session.library.catalog.photo(catalog::model::PhotoId{1});
+    const auto& photo = *f.app.session().library.catalog.photo(catalog::model::PhotoId{1});
     return region_on_screen(f.map(), photo.develop->orientation, photo.meta.regions[i].rect);
 }
 
@@ -101,10 +101,10 @@ TEST(FaceBoxes, AnEdgeDraggedPastTheOppositeOneStops12PointsShort) {
     EXPECT_NEAR(q.x0, 0.4 - 12 / width, 1e-4);
     EXPECT_NEAR(q.y0, 0.3, 1e-5);
     EXPECT_NEAR(q.y1, 0.6, 1e-5);
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "the canvas did not take the drag";
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit()) << "the canvas did not take the drag";
     // The engine stored the box: it shows 12 points wide, its right edge where it was.
     f.frame();
-    const auto& stored = f.app.session.library.catalog.photo(catalog::model::PhotoId{1})->meta.regions[0].rect;
+    const auto& stored = f.app.session().library.catalog.photo(catalog::model::PhotoId{1})->meta.regions[0].rect;
     EXPECT_NEAR(stored.x0, q.x0, 1e-12);
     EXPECT_NEAR(box_of(f, 0).max.x, r.max.x, 1e-3);
     EXPECT_NEAR(box_of(f, 0).width(), 12, 1e-3);
@@ -213,7 +213,7 @@ TEST(FaceBoxes, TheCrossRemovesTheRegionAndTheClickGoesNoFurther) {
     f.click(cross);
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"photo.removeRegion"}));
     EXPECT_EQ(f.sent[0].params, json({{"id", 1}, {"index", 1}}));
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit()) << "no click zoom under the cross";
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit()) << "no click zoom under the cross";
 }
 
 // A face, another person known to the library, and one more.
@@ -226,7 +226,7 @@ void suggest(LoupeFrames& f) {
     f.app.faces.reading.active = true;
     const auto hints = std::make_shared<const faces::Hints>(
         faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.5f}}, faces::Candidate{"Ann", 0.875f}}}});
-    f.app.faces.hints = faces::HintsCache{catalog::model::PhotoId{1}, f.app.session.library.catalog.stamp(), 0, hints};
+    f.app.faces.hints = faces::HintsCache{catalog::model::PhotoId{1}, f.app.session().library.catalog.stamp(), 0, hints};
     f.frame();
 }
 
@@ -243,15 +243,15 @@ TEST(FaceBoxes, ASuggestedNameShowsWithAQuestionMarkAndFillsTheField) {
     ASSERT_TRUE(label) << "a suggestion is shown without hovering";
     EXPECT_NEAR(label->width, kit::Galley::layout("Ann?", {.size = 13}).size().x + 28, 1e-3);
     open_field(f);
-    ASSERT_TRUE(f.app.state.runtime.library.face_editor);
-    EXPECT_EQ(f.app.state.runtime.library.face_editor->text, "Ann");
-    EXPECT_EQ(f.app.state.runtime.library.face_editor->index, 0u);
-    EXPECT_EQ(f.app.state.runtime.library.face_editor->photo, 1u);
+    ASSERT_TRUE(f.app.state().runtime.library.face_editor);
+    EXPECT_EQ(f.app.state().runtime.library.face_editor->text, "Ann");
+    EXPECT_EQ(f.app.state().runtime.library.face_editor->index, 0u);
+    EXPECT_EQ(f.app.state().runtime.library.face_editor->photo, 1u);
     EXPECT_TRUE(f.widget("field:faceName"));
     f.frame();
-    EXPECT_TRUE(f.app.state.runtime.library.face_editor) << "the click that opened the field does not close it";
+    EXPECT_TRUE(f.app.state().runtime.library.face_editor) << "the click that opened the field does not close it";
     EXPECT_TRUE(f.sent.empty());
-    EXPECT_EQ(f.app.state.zoom, state::Zoom::fit());
+    EXPECT_EQ(f.app.state().zoom, state::Zoom::fit());
 }
 
 TEST(FaceBoxes, ThePickListOffersCandidatesThenKnownPeople) {
@@ -263,7 +263,7 @@ TEST(FaceBoxes, ThePickListOffersCandidatesThenKnownPeople) {
     EXPECT_TRUE(f.widget("faceName:pick:Carla"));
     EXPECT_FALSE(f.widget("faceName:pick:Andreas")) << "names only once something is typed";
     // What the field holds (typing itself needs a window: see the overlays' window test).
-    f.app.state.runtime.library.face_editor->text = "an";
+    f.app.state().runtime.library.face_editor->text = "an";
     f.frame();
     EXPECT_TRUE(f.widget("faceName:pick:Andreas"));
     EXPECT_TRUE(f.widget("faceName:pick:Anna"));
@@ -285,16 +285,16 @@ TEST(FaceBoxes, EscapeOrAPressOutsideCancelsWithoutACommand) {
         } else {
             f.click({f.app.canvas_rect->x + 20, f.app.canvas_rect->y + 20});
         }
-        EXPECT_FALSE(f.app.state.runtime.library.face_editor) << escape;
+        EXPECT_FALSE(f.app.state().runtime.library.face_editor) << escape;
         EXPECT_TRUE(f.sent_as("faces.setName").empty()) << escape;
     }
     // The field belongs to its photo.
     auto f = three_faces();
     suggest(f);
     open_field(f);
-    f.app.state.runtime.library.face_editor->photo = 7;
+    f.app.state().runtime.library.face_editor->photo = 7;
     f.frame();
-    EXPECT_FALSE(f.app.state.runtime.library.face_editor);
+    EXPECT_FALSE(f.app.state().runtime.library.face_editor);
 }
 
 TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
@@ -321,8 +321,8 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     f.move(button);
     f.click(button);
     EXPECT_EQ(f.sent_as("faces.enable").size(), 1u);
-    EXPECT_FALSE(f.app.state.runtime.library.face_editor);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "Face recognition is on");
+    EXPECT_FALSE(f.app.state().runtime.library.face_editor);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "Face recognition is on");
 
     // No model chosen: naming the face sends the name, then opens the faces settings.
     auto g = three_faces();
@@ -338,7 +338,7 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     open_field(g);
     g.frame();
     ASSERT_TRUE(g.widget("faces:setup")) << "Set up name suggestions…";
-    g.app.state.runtime.library.face_editor->text = "and";
+    g.app.state().runtime.library.face_editor->text = "and";
     g.frame();
     g.sent.clear();
     const Pos2 pick = g.centre_of("faceName:pick:Andreas");
@@ -346,7 +346,7 @@ TEST(FaceBoxes, TheFieldOffersTheNextSetUpStepAndNamingTakesIt) {
     g.click(pick);
     EXPECT_EQ(g.ids(), (std::vector<std::string>{"faces.setName", "app.settings"}));
     EXPECT_EQ(g.sent.back().params, json({{"tab", "faces"}}));
-    EXPECT_FALSE(g.app.state.runtime.library.face_editor);
+    EXPECT_FALSE(g.app.state().runtime.library.face_editor);
 }
 
 }  // namespace

@@ -136,13 +136,13 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
         if (!f.sent.empty() && f.sent[0].first == "faces.enable") EXPECT_EQ(f.sent[0].second, json({{"enabled", true}})) << c.name;
         if (!f.sent.empty() && f.sent[0].first == "app.settings") EXPECT_EQ(f.sent[0].second, json({{"tab", "faces"}})) << c.name;
         const bool refused = !c.enable;
-        EXPECT_EQ(f.app.state.runtime.toast.has_value(), c.toast || refused) << c.name;
-        if (refused) EXPECT_EQ(f.app.state.runtime.toast->text, c.enable.error().message) << "the refusal shows";
+        EXPECT_EQ(f.app.state().runtime.toast.has_value(), c.toast || refused) << c.name;
+        if (refused) EXPECT_EQ(f.app.state().runtime.toast->text, c.enable.error().message) << "the refusal shows";
         EXPECT_EQ(f.app.faces.generation, c.toast ? 1u : 0u) << c.name;
         if (c.toast) {
-            EXPECT_EQ(f.app.state.runtime.toast->text, "Face recognition is on") << c.name;
-            EXPECT_EQ(f.app.state.runtime.status, "Face recognition is on") << c.name;
-            EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 1.4, 1e-9) << c.name;
+            EXPECT_EQ(f.app.state().runtime.toast->text, "Face recognition is on") << c.name;
+            EXPECT_EQ(f.app.state().runtime.status, "Face recognition is on") << c.name;
+            EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 1.4, 1e-9) << c.name;
         }
     }
 }
@@ -184,14 +184,14 @@ TEST(FaceHints, ReadFromTheEngineAnswerEntryByEntry) {
 
 TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount) {
     ZorvaApp app = testing_support::demo_app();
-    const auto photo = app.session.library.catalog.photos().begin()->first;
+    const auto photo = app.session().library.catalog.photos().begin()->first;
     EXPECT_FALSE(hints_for(app, photo));
     EXPECT_FALSE(app.faces.hints) << "nothing asked";
 
     app.faces.reading.active = true;
     app.faces.reading.indexed_faces = 12;
     const auto kept = std::make_shared<const Hints>(Hints{{0, Hint{{}, Candidate{"Ann", 0.9f}}}});
-    app.faces.hints = HintsCache{photo, app.session.library.catalog.stamp(), 12, kept};
+    app.faces.hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
     EXPECT_EQ(hints_for(app, photo), kept) << "the same answer again, not asked";
     // More faces indexed: asked again; the engine has no answer yet, so none, and the old entry stays.
     app.faces.reading.indexed_faces = 13;

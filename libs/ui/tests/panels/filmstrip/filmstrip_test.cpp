@@ -44,10 +44,10 @@ struct Strip {
                                                if (tweak) tweak(p);
                                            }),
               Services{}) {
-        app.state.view = view;
+        app.state().view = view;
         if (photos > 0) {
-            app.session.library.view.active = zm::PhotoId{1};
-            app.session.library.view.selection = {zm::PhotoId{1}};
+            app.session().library.view.active = zm::PhotoId{1};
+            app.session().library.view.selection = {zm::PhotoId{1}};
         }
         testing_support::record_commands(app, [this](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
         testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
@@ -82,7 +82,7 @@ struct Strip {
             if (w.label == label) return &w;
         return nullptr;
     }
-    bool selected(std::uint64_t id) const { return std::ranges::count(app.session.library.view.selection, zm::PhotoId{id}) > 0; }
+    bool selected(std::uint64_t id) const { return std::ranges::count(app.session().library.view.selection, zm::PhotoId{id}) > 0; }
 };
 
 shell::Modifiers mods(bool command, bool shift) {
@@ -164,8 +164,8 @@ TEST(FilmstripFrames, ClicksInTheLoupe) {
         ASSERT_EQ(s.sent_of("library.select").size(), 1u);
         EXPECT_EQ(s.sent_of("library.select")[0].params, (json{{"ids", {3}}, {"mode", c.mode}}));
         EXPECT_TRUE(s.sent_of("compare.set").empty());
-        ASSERT_TRUE(s.app.state.runtime.toast);
-        EXPECT_EQ(s.app.state.runtime.toast->text, "refused");
+        ASSERT_TRUE(s.app.state().runtime.toast);
+        EXPECT_EQ(s.app.state().runtime.toast->text, "refused");
     }
 }
 
@@ -176,15 +176,15 @@ TEST(FilmstripFrames, ClicksInCompare) {
     EXPECT_EQ(s.sent[0], (Sent{"compare.set", {{"id", 4}}}));
     s.answers.emplace("compare.set", std::unexpected(CommandError{"nothing to compare"}));
     s.click(5);
-    ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text, "nothing to compare");
+    ASSERT_TRUE(s.app.state().runtime.toast);
+    EXPECT_EQ(s.app.state().runtime.toast->text, "nothing to compare");
     s.answers.clear();
 
     // Shift extends and Command toggles the compared selection; neither sets a side.
     s.sent.clear();
-    s.app.session.library.view.active = zm::PhotoId{2};
-    s.app.session.library.view.selection = {zm::PhotoId{2}};
-    s.app.state.runtime.library.compare = {{zm::PhotoId{2}, zm::PhotoId{3}}};
+    s.app.session().library.view.active = zm::PhotoId{2};
+    s.app.session().library.view.selection = {zm::PhotoId{2}};
+    s.app.state().runtime.library.compare = {{zm::PhotoId{2}, zm::PhotoId{3}}};
     s.click(4, mods(false, true));
     EXPECT_TRUE(s.sent_of("compare.set").empty());
     for (const std::uint64_t id : {2, 3, 4}) EXPECT_TRUE(s.selected(id)) << id << " in the extended range";
@@ -211,18 +211,18 @@ TEST(FilmstripFrames, FollowsTheActivePhoto) {
     EXPECT_EQ(s.app.browse().film_scroll, 0.0);
     const kit::Rect view = s.gui.find("filmstrip")->rect;
     ASSERT_EQ(view.width(), 1000);
-    ASSERT_TRUE(s.app.session.execute("library.next", json::object()));
+    ASSERT_TRUE(s.app.session().execute("library.next", json::object()));
     s.frame();
-    ASSERT_EQ(s.app.session.library.view.active, zm::PhotoId{2});
+    ASSERT_EQ(s.app.session().library.view.active, zm::PhotoId{2});
     EXPECT_EQ(s.app.browse().film_scroll, 0.0) << "wholly in view";
-    s.app.session.library.view.active = zm::PhotoId{8};  // 840 … 960
+    s.app.session().library.view.active = zm::PhotoId{8};  // 840 … 960
     s.frame();
     EXPECT_EQ(s.app.browse().film_scroll, 0.0) << "wholly in view";
-    s.app.session.library.view.active = zm::PhotoId{9};  // 960 … 1080, cut at the right
+    s.app.session().library.view.active = zm::PhotoId{9};  // 960 … 1080, cut at the right
     s.frame();
     EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 960 + 60 - 500);
     EXPECT_NEAR(s.cell(9).rect.center().x, view.center().x, 1.0 / 64);
-    s.app.session.library.view.active = zm::PhotoId{30};
+    s.app.session().library.view.active = zm::PhotoId{30};
     s.frame();
     EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 29 * 120 + 60 - 500);
     // Scrolled away by hand, the strip stays until the active photo changes.
@@ -263,7 +263,7 @@ TEST(FilmstripFrames, EmptyTexts) {
     EXPECT_EQ(none.gui.find("filmstrip"), nullptr) << "nothing else is drawn";
 
     Strip filtered(4);
-    ASSERT_TRUE(filtered.app.session.execute("library.filter", {{"rating", 5}, {"ratingOp", "exactly"}}));
+    ASSERT_TRUE(filtered.app.session().execute("library.filter", {{"rating", 5}, {"ratingOp", "exactly"}}));
     filtered.frame();
     EXPECT_NE(filtered.labelled("No photos match the filter (Clear, above)"), nullptr);
     EXPECT_EQ(filtered.gui.find("film:1"), nullptr);
@@ -299,7 +299,7 @@ TEST(FilmstripFrames, BadgeStripOnlyForRatedFlaggedOrEditedPhotos) {
     s.frame();
     const bool expected[] = {false, true, true, true, false};
     for (std::uint64_t id = 1; id <= 5; ++id) EXPECT_EQ(badge_strip_in(s.cell(id).rect), expected[id - 1]) << id;
-    s.app.state.settings.film_badges = false;
+    s.app.state().settings.film_badges = false;
     s.frame();
     for (std::uint64_t id = 1; id <= 5; ++id) EXPECT_FALSE(badge_strip_in(s.cell(id).rect)) << id;
 }
@@ -316,7 +316,7 @@ TEST(FilmstripFrames, AHundredThousandPhotos) {
     EXPECT_EQ(s.app.browse().film_laid_out, near());
     EXPECT_LE(s.app.browse().film_laid_out, static_cast<std::size_t>((view.width() + 2 * 480) / 120) + 2);
 
-    s.app.session.library.view.active = zm::PhotoId{100'000};
+    s.app.session().library.view.active = zm::PhotoId{100'000};
     s.frame();
     EXPECT_DOUBLE_EQ(*s.app.browse().film_scroll, 100'000.0 * 120 - view.width());
     EXPECT_EQ(s.app.browse().film_laid_out, near());

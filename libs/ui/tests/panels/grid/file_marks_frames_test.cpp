@@ -83,9 +83,9 @@ struct Marks {
                 return real->call(path, side);
             }});
         app = std::make_unique<ZorvaApp>(std::move(s), Services{});
-        app->renderer = render::Renderer::with_worker_threads(2);
-        app->state.view = state::ViewMode::SquareGrid;
-        app->state.thumb_size = 160;
+        app->renderer() = render::Renderer::with_worker_threads(2);
+        app->state().view = state::ViewMode::SquareGrid;
+        app->state().thumb_size = 160;
     }
 
     void frame() {
@@ -110,7 +110,7 @@ struct Marks {
     void settle() {
         int quiet = 0;
         frames_until([&] {
-            quiet = probe(app->renderer).requested.empty() ? quiet + 1 : 0;
+            quiet = probe(app->renderer()).requested.empty() ? quiet + 1 : 0;
             return quiet > 5;
         });
     }
@@ -122,10 +122,10 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
     ASSERT_TRUE(m.frames_until([&] { return m.has(m.mark("thumb-damaged", CUT)) && m.has(m.mark("thumb-failed", BROKEN)); }))
         << "the grid marks neither the cut file nor the broken one";
     m.settle();
-    const auto cut = engine::SourceFacts{m.app->session}.damage_of(CUT);
+    const auto cut = engine::SourceFacts{m.app->session()}.damage_of(CUT);
     ASSERT_TRUE(cut);
     EXPECT_EQ(*cut, "the file is cut short: part of the picture is missing");
-    EXPECT_TRUE(m.app->renderer.thumb(CUT)) << "a cut file shows what is there";
+    EXPECT_TRUE(m.app->renderer().thumb(CUT)) << "a cut file shows what is there";
     EXPECT_FALSE(m.has(m.mark("thumb-damaged", WHOLE)) || m.has(m.mark("thumb-failed", WHOLE)));
     EXPECT_FALSE(m.has(m.mark("thumb-failed", CUT)));
     const int broken_reads = m.reads->of(m.dir / "broken.jpg");
@@ -133,28 +133,28 @@ TEST(FileMarks, DamagedAndFailedFilesAreMarkedInEveryViewAndAFailedFileIsReadOnc
 
     // Changes to the library ask for the failed thumbnail again: the file is not read again.
     for (const std::uint8_t rating : {1, 2, 3}) {
-        ASSERT_TRUE(m.app->session.library.catalog.apply(catalog::ops::SetRating{WHOLE, rating}));
+        ASSERT_TRUE(m.app->session().library.catalog.apply(catalog::ops::SetRating{WHOLE, rating}));
         m.settle();
     }
     EXPECT_TRUE(m.has(m.mark("thumb-failed", BROKEN)));
 
     // The loupe over the filmstrip: the same marks under the pictures, and the loupe says the
     // file is damaged.
-    m.app->state.view = state::ViewMode::Detail;
-    m.app->state.filmstrip = true;
-    m.app->session.library.view.active = CUT;
+    m.app->state().view = state::ViewMode::Detail;
+    m.app->state().filmstrip = true;
+    m.app->session().library.view.active = CUT;
     EXPECT_TRUE(m.frames_until([&] {
         return m.has("loupe:damaged") && m.has(m.mark("thumb-damaged", CUT)) && m.has(m.mark("thumb-failed", BROKEN));
     })) << "the loupe or the filmstrip does not mark the files";
-    m.app->session.library.view.active = BROKEN;
+    m.app->session().library.view.active = BROKEN;
     m.settle();
     EXPECT_FALSE(m.has("loupe:damaged"));
     EXPECT_EQ(m.reads->of(m.dir / "broken.jpg"), broken_reads) << "the failed file was read again";
 
     // Mended, it is read again at the next request and shows.
     write(m.dir / "broken.jpg", jpeg(300, 200));
-    ASSERT_TRUE(m.app->session.library.catalog.apply(catalog::ops::SetRating{WHOLE, 4}));
-    EXPECT_TRUE(m.frames_until([&] { return m.app->renderer.thumb(BROKEN) != nullptr; }));
+    ASSERT_TRUE(m.app->session().library.catalog.apply(catalog::ops::SetRating{WHOLE, 4}));
+    EXPECT_TRUE(m.frames_until([&] { return m.app->renderer().thumb(BROKEN) != nullptr; }));
     EXPECT_GT(m.reads->of(m.dir / "broken.jpg"), broken_reads);
     EXPECT_FALSE(m.has(m.mark("thumb-failed", BROKEN)));
 }

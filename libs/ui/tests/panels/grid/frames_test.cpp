@@ -70,9 +70,9 @@ struct Fixture {
               s.library.view.sort.group = catalog::dates::GroupBy::Day;
               return ZorvaApp(std::move(s), Services{});
           }()) {
-        app.state.view = mode;
-        app.state.thumb_size = 160;
-        app.state.right = state::RightPanel::None;  // the grid has the window's width
+        app.state().view = mode;
+        app.state().thumb_size = 160;
+        app.state().right = state::RightPanel::None;  // the grid has the window's width
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<Answer> {
             if (const auto it = answers.find(id); it != answers.end()) return it->second;
@@ -107,11 +107,11 @@ struct Fixture {
     }
     std::vector<std::uint64_t> selection() const {
         std::vector<std::uint64_t> out;
-        for (auto id : app.session.library.view.selection) out.push_back(id.value);
+        for (auto id : app.session().library.view.selection) out.push_back(id.value);
         return out;
     }
     std::optional<std::uint64_t> active() const {
-        return app.session.library.view.active ? std::optional(app.session.library.view.active->value) : std::nullopt;
+        return app.session().library.view.active ? std::optional(app.session().library.view.active->value) : std::nullopt;
     }
 };
 
@@ -180,12 +180,12 @@ TEST(GridFrames, DraggingAnUnselectedPhotoSelectsItFirst) {
     f.gui.wait(1);
     f.drag("thumb:5");
     EXPECT_EQ(f.selection(), (std::vector<std::uint64_t>{5}));
-    EXPECT_EQ(f.app.state.runtime.library.dragged, (std::vector<std::uint64_t>{5}));
+    EXPECT_EQ(f.app.state().runtime.library.dragged, (std::vector<std::uint64_t>{5}));
     // The badge follows the pointer while the button is held; a release ends the drag.
     EXPECT_TRUE(f.has("dragPhotos"));
     const NamedRect thumb = f.widget("thumb:5");
     f.gui.frame(f.app, {shell::PointerButton{thumb.x + 60, thumb.y + 40, shell::Button::primary, false, {}}});
-    EXPECT_TRUE(f.app.state.runtime.library.dragged.empty());
+    EXPECT_TRUE(f.app.state().runtime.library.dragged.empty());
     f.gui.frame(f.app);
     EXPECT_FALSE(f.has("dragPhotos"));
     // A selected photo keeps the selection.
@@ -197,7 +197,7 @@ TEST(GridFrames, DraggingAnUnselectedPhotoSelectsItFirst) {
     g.sent.clear();
     g.drag("thumb:3");
     EXPECT_TRUE(g.sent.empty());
-    EXPECT_EQ(g.app.state.runtime.library.dragged, (std::vector<std::uint64_t>{2, 3}));
+    EXPECT_EQ(g.app.state().runtime.library.dragged, (std::vector<std::uint64_t>{2, 3}));
 }
 
 TEST(GridFrames, KeywordPainterPaintsWithoutSelecting) {
@@ -206,7 +206,7 @@ TEST(GridFrames, KeywordPainterPaintsWithoutSelecting) {
     });
     f.click("thumb:1");
     f.gui.wait(1);
-    f.app.state.runtime.library.keyword_painter = "Sky";
+    f.app.state().runtime.library.keyword_painter = "Sky";
     for (const auto& [cell, key, id] : {std::tuple{"thumb:2", "addKeywords", 2}, std::tuple{"thumb:3", "removeKeywords", 3}}) {
         SCOPED_TRACE(cell);
         f.sent.clear();
@@ -227,7 +227,7 @@ TEST(GridFrames, SelectionAcrossFilterChanges) {
     f.gui.wait(1);
     ASSERT_EQ(f.selection(), (std::vector<std::uint64_t>{2, 3, 4}));
     // A filter hides photos 1 … 4: the selection stays, hidden photos included.
-    f.app.session.library.view.filter.only = {zm::PhotoId{5}, zm::PhotoId{6}, zm::PhotoId{7}, zm::PhotoId{8}};
+    f.app.session().library.view.filter.only = {zm::PhotoId{5}, zm::PhotoId{6}, zm::PhotoId{7}, zm::PhotoId{8}};
     f.gui.frame(f.app);
     f.gui.frame(f.app);
     EXPECT_EQ(f.selection(), (std::vector<std::uint64_t>{2, 3, 4}));
@@ -305,7 +305,7 @@ TEST(GridFrames, FollowsTheActivePhoto) {
         const NamedRect t = f.widget(thumb), grid = f.widget("grid:scroll");
         return t.y >= grid.y - 0.01f && t.y + t.height <= grid.y + grid.height + 0.01f;
     };
-    ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {300}}}));
+    ASSERT_TRUE(f.app.session().execute("library.select", {{"ids", {300}}}));
     f.gui.frame(f.app);
     f.gui.frame(f.app);
     EXPECT_GT(f.app.browse().grid_scroll, 0);
@@ -316,8 +316,8 @@ TEST(GridFrames, FollowsTheActivePhoto) {
     EXPECT_EQ(f.app.browse().grid_scroll, 0) << "the same photo in the same source";
     zm::Album all{zm::AlbumId{5}, "Everything"};
     for (std::uint64_t id = 1; id <= 400; ++id) all.photos.push_back(zm::PhotoId{id});
-    ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::AddAlbum{all}));
-    f.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{5});
+    ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::AddAlbum{all}));
+    f.app.session().library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{5});
     f.gui.frame(f.app);
     f.gui.frame(f.app);
     EXPECT_TRUE(in_view("thumb:300")) << "another source";
@@ -333,7 +333,7 @@ TEST(GridFrames, HeadersStacksAndTitle) {
     {
         SCOPED_TRACE("a_stack_badge_toggles_its_stack");
         Fixture f(8);
-        ASSERT_TRUE(f.app.session.library.catalog.apply(
+        ASSERT_TRUE(f.app.session().library.catalog.apply(
             catalog::ops::AddStack{{zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}}, true}}));
         f.gui.frame(f.app);
         f.sent.clear();
@@ -361,8 +361,8 @@ TEST(GridFrames, HeadersStacksAndTitle) {
         Fixture f(4);
         zm::Album trip{zm::AlbumId{7}, std::string(400, 'x') + " the end"};
         for (std::uint64_t id = 1; id <= 4; ++id) trip.photos.push_back(zm::PhotoId{id});
-        ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::AddAlbum{trip}));
-        f.app.session.library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
+        ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::AddAlbum{trip}));
+        f.app.session().library.view.source = engine::view::LibrarySource::of_album(zm::AlbumId{7});
         f.gui.frame(f.app);
         const NamedRect title = f.widget("grid:title"), count = f.widget("grid:count");
         EXPECT_LE(title.x + title.width, count.x - 16 + 0.5f);  // 20 + count + 36 off the row
@@ -383,18 +383,18 @@ TEST(GridFrames, EmptyViews) {
     f.gui.wait(1);
     f.click("button:emptyImportLightroom");
     EXPECT_EQ(f.sent.back().id, "file.importLightroom");
-    ASSERT_TRUE(f.app.state.runtime.toast);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "no catalog chosen");
+    ASSERT_TRUE(f.app.state().runtime.toast);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "no catalog chosen");
 }
 
 
 TEST(GridFrames, KeywordPainterShowsTheCrosshair) {
     Fixture f(4);
-    f.app.state.runtime.library.keyword_painter = "Sky";
+    f.app.state().runtime.library.keyword_painter = "Sky";
     const NamedRect w = f.widget("thumb:2");
     f.gui.frame(f.app, {shell::PointerMoved{w.x + w.width / 2, w.y + w.height / 2}});
     EXPECT_EQ(ImGui::GetMouseCursor(), shell::cursors::CROSSHAIR);
-    f.app.state.runtime.library.keyword_painter.reset();
+    f.app.state().runtime.library.keyword_painter.reset();
     f.gui.frame(f.app);
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
 }
@@ -406,7 +406,7 @@ struct Trash : Fixture {
               p.deleted = p.id.value % 2 == 0;
               p.file_size = 100 * p.id.value;
           }) {
-        auto& view = app.session.library.view;
+        auto& view = app.session().library.view;
         view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::RecentlyDeleted);
         view.selection.clear();
         for (const auto id : selected) view.selection.push_back(zm::PhotoId{id});
@@ -452,8 +452,8 @@ TEST(GridFrames, RecentlyDeletedActions) {
         SCOPED_TRACE("empty_asks_with_the_count_and_bytes");
         Trash f({});
         f.click("button:emptyRecentlyDeleted");
-        ASSERT_TRUE(f.app.state.dialog);
-        const auto* asked = f.app.state.dialog->as<state::dialogs::EmptyTrash>();
+        ASSERT_TRUE(f.app.state().dialog);
+        const auto* asked = f.app.state().dialog->as<state::dialogs::EmptyTrash>();
         ASSERT_NE(asked, nullptr);
         EXPECT_EQ(*asked, (state::dialogs::EmptyTrash{3, 1200, false}));
     }
@@ -472,8 +472,8 @@ TEST(GridFrames, RecentlyDeletedActions) {
         f.sent.clear();
         f.click("button:deletePermanently");
         EXPECT_TRUE(f.sent.empty()) << "nothing is deleted before the confirmation";
-        ASSERT_TRUE(f.app.state.dialog);
-        const auto* asked = f.app.state.dialog->as<state::dialogs::Confirm>();
+        ASSERT_TRUE(f.app.state().dialog);
+        const auto* asked = f.app.state().dialog->as<state::dialogs::Confirm>();
         ASSERT_NE(asked, nullptr);
         EXPECT_EQ(asked->title, "Delete Permanently");
         EXPECT_EQ(asked->message, c.message);
@@ -492,8 +492,8 @@ struct Folder : Fixture {
               p.source = zm::Source::file("/home/ana/Pictures/2024/Trip/" + p.file_name);
               if (tweak) tweak(p);
           }) {
-        app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
-        app.session.library.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip", false};
+        app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
+        app.session().library.view.browse = engine::view::Browse{"/home/ana/Pictures/2024/Trip", false};
         gui.frame(app);
         gui.frame(app);
         sent.clear();
@@ -541,16 +541,16 @@ TEST(GridFrames, FolderHeaderButtons) {
         Folder f;
         f.answers.emplace("photo.addToLibrary", c.answer);
         f.click("button:addToLibrary");
-        ASSERT_TRUE(f.app.state.runtime.toast);
-        EXPECT_EQ(f.app.state.runtime.toast->text, c.toast);
+        ASSERT_TRUE(f.app.state().runtime.toast);
+        EXPECT_EQ(f.app.state().runtime.toast->text, c.toast);
     }
     {
         SCOPED_TRACE("one_local_photo");
         Folder f([](zm::Photo& p) { p.local = p.id.value == 2; });
         f.answers.emplace("photo.addToLibrary", json::object());
         f.click("button:addToLibrary");
-        ASSERT_TRUE(f.app.state.runtime.toast);
-        EXPECT_EQ(f.app.state.runtime.toast->text, "Added 1 photo to My Photos");
+        ASSERT_TRUE(f.app.state().runtime.toast);
+        EXPECT_EQ(f.app.state().runtime.toast->text, "Added 1 photo to My Photos");
     }
     {
         SCOPED_TRACE("no_local_photos_no_button");
@@ -578,12 +578,12 @@ TEST(GridFrames, SkippedLocalPhotosToast) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f(1);
-        f.app.state.runtime.toast.reset();
+        f.app.state().runtime.toast.reset();
         kit::Context ctx;
         panels::grid::toast_skipped(f.app, ctx, c.result);
-        ASSERT_EQ(f.app.state.runtime.toast.has_value(), c.toast.has_value());
+        ASSERT_EQ(f.app.state().runtime.toast.has_value(), c.toast.has_value());
         if (c.toast) {
-            EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
+            EXPECT_EQ(f.app.state().runtime.toast->text, *c.toast);
         }
     }
     EXPECT_EQ(panels::grid::albums_hint(), "Albums hold library photos: Add to My Photos first");

@@ -215,8 +215,8 @@ ZorvaApp app_of(std::uint64_t n, state::ViewMode mode) {
     s.library.view.sort.ascending = true;
     s.library.view.sort.group = catalog::dates::GroupBy::Day;
     ZorvaApp app(std::move(s), Services{});
-    app.state.view = mode;
-    app.state.thumb_size = 160;
+    app.state().view = mode;
+    app.state().thumb_size = 160;
     return app;
 }
 
@@ -232,13 +232,13 @@ void press(ZorvaApp& app, const char* key) {
     }
     if (k == "Left") (void)app.run_typed("library.previous", json::object());
     if (k == "Right") (void)app.run_typed("library.next", json::object());
-    const auto& visible = app.session.visible();
+    const auto& visible = app.session().visible();
     if (k == "Home") (void)app.run_typed("library.select", {{"ids", {visible.front().value}}});
     if (k == "End") (void)app.run_typed("library.select", {{"ids", {visible.back().value}}});
 }
 
 void lay_out(ZorvaApp& app, float width) {
-    const auto [stamp, list] = app.session.visible_shared();
+    const auto [stamp, list] = app.session().visible_shared();
     (void)layout_of(app, stamp, *list, layout_key(app, width));
 }
 
@@ -277,25 +277,25 @@ TEST(GridNavigation, KeysInBothModes) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = app_of(14, c.mode);
         lay_out(app, 995);
-        app.session.library.view.selection = {zm::PhotoId{c.from}};
-        app.session.library.view.active = zm::PhotoId{c.from};
-        const auto journal = app.session.command_journal().size();
+        app.session().library.view.selection = {zm::PhotoId{c.from}};
+        app.session().library.view.active = zm::PhotoId{c.from};
+        const auto journal = app.session().command_journal().size();
         press(app, c.key);
-        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{c.to});
+        EXPECT_EQ(app.session().library.view.active, zm::PhotoId{c.to});
         if (c.from == c.to && (std::string(c.key) == "Up" || std::string(c.key) == "Down")) {
-            EXPECT_EQ(app.session.command_journal().size(), journal) << "nothing is sent";
+            EXPECT_EQ(app.session().command_journal().size(), journal) << "nothing is sent";
         }
     }
 }
 
 // The layout of the whole visible list, laid out from scratch.
 GridLayout whole_layout(ZorvaApp& app, float width) {
-    const auto [stamp, list] = app.session.visible_shared();
+    const auto [stamp, list] = app.session().visible_shared();
     const LayoutKey key = layout_key(app, width);
     std::vector<float> aspects;
-    for (const PhotoId id : *list) aspects.push_back(aspect_of(app.session.library.catalog.find_photo(id)));
+    for (const PhotoId id : *list) aspects.push_back(aspect_of(app.session().library.catalog.find_photo(id)));
     std::vector<Group> groups;
-    for (const auto& run : catalog::dates::date_runs(app.session.library.catalog, *list, *key.key, key.granularity))
+    for (const auto& run : catalog::dates::date_runs(app.session().library.catalog, *list, *key.key, key.granularity))
         groups.push_back({static_cast<std::size_t>(run.start), static_cast<std::size_t>(run.count)});
     return layout(aspects, groups, key.square, width, key.thumb);
 }
@@ -322,13 +322,13 @@ TEST(GridCacheLayout, ANewResultListIsLaidOutAsFarAsTheViewNeeds) {
     }
     s.library.view.sort.group = catalog::dates::GroupBy::Day;
     ZorvaApp app(std::move(s), Services{});
-    app.state.view = state::ViewMode::PhotoGrid;
-    app.state.thumb_size = 160;
+    app.state().view = state::ViewMode::PhotoGrid;
+    app.state().thumb_size = 160;
     const float width = 1200;
     for (const char* text : {"", "b", "be", "bea", "beach", "c"}) {
         SCOPED_TRACE(text);
-        app.session.library.view.filter.text = text;
-        const auto [stamp, list] = app.session.visible_shared();
+        app.session().library.view.filter.text = text;
+        const auto [stamp, list] = app.session().visible_shared();
         const LayoutKey key = layout_key(app, width);
         const GridLayout whole = whole_layout(app, width);
         ASSERT_FALSE(layout_of(app, stamp, *list, key, Reach{900, 0})->complete) << "not laid out whole";
@@ -352,18 +352,18 @@ TEST(GridCacheLayout, ANewResultListIsLaidOutAsFarAsTheViewNeeds) {
 
 TEST(GridNavigation, WithoutALayoutOrAnActivePhotoTheCommandGoesUnchanged) {
     ZorvaApp app = app_of(14, state::ViewMode::SquareGrid);
-    app.session.library.view.active = zm::PhotoId{2};
+    app.session().library.view.active = zm::PhotoId{2};
     EXPECT_EQ(row_distance(app, true), std::nullopt);  // no layout yet
     lay_out(app, 995);
     EXPECT_EQ(row_distance(app, true), 6u);
     // The active photo filtered out: none, and "library.down" then starts at the first photo.
-    app.session.library.view.filter.rating = 1;
-    app.session.library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{5}, 1});
+    app.session().library.view.filter.rating = 1;
+    app.session().library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{5}, 1});
     EXPECT_EQ(row_distance(app, true), std::nullopt);
     press(app, "Down");
-    EXPECT_EQ(app.session.library.view.active, zm::PhotoId{5});
+    EXPECT_EQ(app.session().library.view.active, zm::PhotoId{5});
     // The loupe: none.
-    app.state.view = state::ViewMode::Detail;
+    app.state().view = state::ViewMode::Detail;
     EXPECT_EQ(row_distance(app, true), std::nullopt);
 }
 
@@ -393,13 +393,13 @@ TEST(GridNavigation, StacksCollapsedAndExpanded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZorvaApp app = app_of(14, c.mode);
-        ASSERT_TRUE(app.session.library.catalog.apply(catalog::ops::AddStack{
+        ASSERT_TRUE(app.session().library.catalog.apply(catalog::ops::AddStack{
             {zm::StackId{1}, {zm::PhotoId{3}, zm::PhotoId{4}, zm::PhotoId{5}}, c.collapsed}}));
         lay_out(app, 995);
-        app.session.library.view.selection = {zm::PhotoId{c.from}};
-        app.session.library.view.active = zm::PhotoId{c.from};
+        app.session().library.view.selection = {zm::PhotoId{c.from}};
+        app.session().library.view.active = zm::PhotoId{c.from};
         press(app, c.key);
-        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{c.to});
+        EXPECT_EQ(app.session().library.view.active, zm::PhotoId{c.to});
     }
 }
 
@@ -407,14 +407,14 @@ TEST(GridNavigation, FromAFilteredOutActivePhotoEveryKeyStartsAtTheFirst) {
     for (const char* key : {"Up", "Down", "Left", "Right"}) {
         SCOPED_TRACE(key);
         ZorvaApp app = app_of(14, state::ViewMode::PhotoGrid);
-        app.session.library.view.filter.rating = 1;
-        for (const std::uint64_t id : {5, 9, 12}) (void)app.session.library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, 2});
+        app.session().library.view.filter.rating = 1;
+        for (const std::uint64_t id : {5, 9, 12}) (void)app.session().library.catalog.apply(catalog::ops::SetRating{zm::PhotoId{id}, 2});
         lay_out(app, 995);
-        app.session.library.view.selection = {zm::PhotoId{2}};
-        app.session.library.view.active = zm::PhotoId{2};  // rated 0: filtered out
+        app.session().library.view.selection = {zm::PhotoId{2}};
+        app.session().library.view.active = zm::PhotoId{2};  // rated 0: filtered out
         press(app, key);
-        EXPECT_EQ(app.session.library.view.active, zm::PhotoId{5});
-        EXPECT_EQ(app.session.library.view.selection, (std::vector{zm::PhotoId{5}}));
+        EXPECT_EQ(app.session().library.view.active, zm::PhotoId{5});
+        EXPECT_EQ(app.session().library.view.selection, (std::vector{zm::PhotoId{5}}));
     }
 }
 

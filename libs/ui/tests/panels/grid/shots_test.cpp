@@ -69,9 +69,9 @@ void select(engine::Session& s) {
 // Draws the application's window for a few frames, paints it headless and compares.
 void expect_picture(const std::string& name, engine::Session session, state::ViewMode mode) {
     ZorvaApp app(std::move(session), Services{});
-    app.state.view = mode;
-    app.state.thumb_size = 160;
-    app.state.right = state::RightPanel::None;  // the grid alone
+    app.state().view = mode;
+    app.state().thumb_size = 160;
+    app.state().right = state::RightPanel::None;  // the grid alone
     testing_support::Gui gui(1000, 700);
     // The fonts come with the first frames; characters the atlas lacks follow a second later.
     for (const double t : {0.0, 0.05, 1.2, 2.4, 3.6, 3.65}) {
@@ -140,9 +140,9 @@ TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
     for (const bool dialog : {false, true}) {
         SCOPED_TRACE(dialog ? "a dialog open" : "no dialog");
         ZorvaApp app(library(2), Services{});
-        app.state.view = state::ViewMode::PhotoGrid;
-        app.state.right = state::RightPanel::None;
-        if (dialog) app.state.dialog = state::Dialog(state::dialogs::About{});
+        app.state().view = state::ViewMode::PhotoGrid;
+        app.state().right = state::RightPanel::None;
+        if (dialog) app.state().dialog = state::Dialog(state::dialogs::About{});
         testing_support::Gui gui(600, 400);
         for (const double t : {0.0, 0.05}) {
             ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));

@@ -94,7 +94,7 @@ struct Recording {
         frame();
     }
     static shell::Event press(int key, shell::Modifiers m = {}) { return shell::Key{key, true, false, m, key}; }
-    std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : std::string(); }
+    std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }
 };
 
 TEST(KeymapRecording, KeysOfTheFrame) {
@@ -119,7 +119,7 @@ TEST(KeymapRecording, KeysOfTheFrame) {
         r.record("app.newLibrary");
         r.frame(c.events);
         EXPECT_EQ(r.app.shortcut_state().recording.has_value(), c.still_recording);
-        const auto& keymap = r.app.state.settings.keymap;
+        const auto& keymap = r.app.state().settings.keymap;
         const auto it = keymap.find("app.newLibrary");
         EXPECT_EQ(it == keymap.end() ? std::nullopt : std::optional(it->second), c.stored);
     }
@@ -128,22 +128,22 @@ TEST(KeymapRecording, KeysOfTheFrame) {
 TEST(KeymapRecording, RefusalsAndConflictsToast) {
     Recording r;
     // Cmd+O belongs to Open Library; another command is given it first.
-    r.app.state.settings.keymap = {{"app.recentLibraries", "Cmd+O"}};
+    r.app.state().settings.keymap = {{"app.recentLibraries", "Cmd+O"}};
     r.record("app.newLibrary");
     r.frame({Recording::press(GLFW_KEY_O, {.ctrl = true, .command = true})});
-    EXPECT_EQ(r.app.state.settings.keymap.at("app.newLibrary"), "Cmd+O");
+    EXPECT_EQ(r.app.state().settings.keymap.at("app.newLibrary"), "Cmd+O");
     const auto label = [](std::string_view id) {
         return std::string(shortcuts::bindable()[*shortcuts::bindable_index(id)].label);
     };
     EXPECT_EQ(r.toast(), "Removed from " + label("app.openLibrary") + ", " + label("app.recentLibraries"));
-    EXPECT_NEAR(r.app.state.runtime.toast->until, 3, 1e-6) << "shown for 3 s";
+    EXPECT_NEAR(r.app.state().runtime.toast->until, 3, 1e-6) << "shown for 3 s";
 
-    r.app.state.runtime.toast.reset();
+    r.app.state().runtime.toast.reset();
     r.record("app.newLibrary");
     r.frame({Recording::press(GLFW_KEY_COMMA, {.ctrl = true, .command = true})});
     EXPECT_EQ(r.toast(), "Ctrl+, is reserved for the app menu") << "named by this keyboard's keys";
-    EXPECT_NEAR(r.app.state.runtime.toast->until, 3, 1e-6) << "shown for 3 s";
-    EXPECT_EQ(r.app.state.settings.keymap.at("app.newLibrary"), "Cmd+O") << "nothing changed";
+    EXPECT_NEAR(r.app.state().runtime.toast->until, 3, 1e-6) << "shown for 3 s";
+    EXPECT_EQ(r.app.state().settings.keymap.at("app.newLibrary"), "Cmd+O") << "nothing changed";
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ namespace {
 TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
     testing_support::Gui gui(1280, 800);
     auto app = testing_support::demo_app();
-    app.state.dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
+    app.state().dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
     for (int i = 0; i < 5; ++i) gui.frame(app, 0.1 * (i + 1));
     const auto window = std::ranges::find(app.widget_registry, std::string("dialog:window"), &NamedRect::name);
     ASSERT_NE(window, app.widget_registry.end());
@@ -206,7 +206,7 @@ TEST(KeymapRecording, RemoveAndRestoreButtons) {
         r.frame({events[0]});
         r.frame({events[1], events[2]});
     };
-    auto& keymap = r.app.state.settings.keymap;
+    auto& keymap = r.app.state().settings.keymap;
     click("button:shortcutReset-app.openLibrary");
     EXPECT_TRUE(keymap.empty()) << "↺ is off while nothing is customised";
     click("button:shortcutClear-app.openLibrary");

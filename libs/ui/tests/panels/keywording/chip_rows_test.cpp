@@ -26,16 +26,16 @@ using testing_support::right_panel::session_of;
 // Places|Rome on the first two.
 struct Rows : Panel {
     explicit Rows(int tags = 0) : Panel(session_of(3)) {
-        app.state.right = RightPanel::Keywords;
+        app.state().right = RightPanel::Keywords;
         std::vector<std::string> names;
         for (int i = 0; i < tags; ++i) names.push_back(fmt::format("Tag {:02}", i));
-        if (!names.empty()) EXPECT_TRUE(app.session.execute("photo.setMeta", json{{"ids", {1, 2, 3}}, {"addKeywords", names}}));
-        EXPECT_TRUE(app.session.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Places|Paris", "Places|Rome"}}}));
+        if (!names.empty()) EXPECT_TRUE(app.session().execute("photo.setMeta", json{{"ids", {1, 2, 3}}, {"addKeywords", names}}));
+        EXPECT_TRUE(app.session().execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Places|Paris", "Places|Rome"}}}));
         select({1, 2});
     }
     void select(std::vector<std::uint64_t> ids) {
-        app.session.library.view.selection.clear();
-        for (const auto id : ids) app.session.library.view.selection.push_back(zm::PhotoId{id});
+        app.session().library.view.selection.clear();
+        for (const auto id : ids) app.session().library.view.selection.push_back(zm::PhotoId{id});
         frames(2);
     }
 };
@@ -54,7 +54,7 @@ TEST(KeywordChipRows, TheViewsShowChipsOrNames) {
     EXPECT_TRUE(f.has("keywordChip:Places|Paris"));
     EXPECT_TRUE(f.has("keywordChipRemove:Places|Paris"));
     f.click("keywordView:containing");
-    EXPECT_EQ(f.app.state.keywording_view, state::KeywordingView::Containing);
+    EXPECT_EQ(f.app.state().keywording_view, state::KeywordingView::Containing);
     EXPECT_TRUE(f.has("keywordContaining:Paris"));
     EXPECT_TRUE(f.has("keywordContaining:Places"));
     EXPECT_FALSE(f.has("keywordChip:Places|Paris"));
@@ -71,14 +71,14 @@ TEST(KeywordChipRows, TheViewsShowChipsOrNames) {
 
 TEST(KeywordChipRows, PathsNeverCollapse) {
     Rows f(40);
-    EXPECT_EQ(f.app.state.settings.keyword_chips, state::KeywordChips::Paths);
+    EXPECT_EQ(f.app.state().settings.keyword_chips, state::KeywordChips::Paths);
     EXPECT_TRUE(f.has("keywordChip:Tag 39"));
     EXPECT_FALSE(f.has("keywordChipsMore"));
 }
 
 TEST(KeywordChipRows, TheGroupedViewKeepsItsExpansionForTheSameSelection) {
     Rows f(40);
-    f.app.state.settings.keyword_chips = state::KeywordChips::Grouped;
+    f.app.state().settings.keyword_chips = state::KeywordChips::Grouped;
     f.frames(2);
     ASSERT_TRUE(f.has("keywordChipsMore"));
     EXPECT_FALSE(f.has("keywordChip:Tag 39"));

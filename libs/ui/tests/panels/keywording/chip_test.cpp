@@ -63,7 +63,7 @@ TEST(KeywordChipLabel, FitsWholeOrKeepsTheEnd) {
 // selected, each carrying Places|Paris and the first two Beach.
 struct Chips : Panel {
     Chips() : Panel(session_of(3)) {
-        auto& s = app.session;
+        auto& s = app.session();
         s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
         EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1, 2, 3}}, {"addKeywords", {"Places|Paris"}}}));
         EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
@@ -80,7 +80,7 @@ struct Chips : Panel {
         frames(2);
         sent.clear();
     }
-    std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : std::string(); }
+    std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }
     std::vector<Chip> shown_chips;
     std::vector<ChipResponse> drawn;
 };
@@ -164,7 +164,7 @@ TEST(KeywordChip, TheMenuOffersAddingOnlyOnAPartialChip) {
     EXPECT_EQ(g.sent[0].params, (json{{"addKeywords", {"Beach"}}}));
     open_menu(g, "Beach");
     g.click("keywordChipMenu:edit");
-    const auto* tag = g.app.state.dialog ? std::get_if<state::dialogs::KeywordTag>(&g.app.state.dialog->value) : nullptr;
+    const auto* tag = g.app.state().dialog ? std::get_if<state::dialogs::KeywordTag>(&g.app.state().dialog->value) : nullptr;
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->editing, "Beach");
 }

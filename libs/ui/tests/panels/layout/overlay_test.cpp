@@ -132,7 +132,7 @@ TEST(LayoutFit, TheLimitIsTheRenderersBelow4096) {
     const std::pair<std::optional<std::size_t>, std::size_t> cases[] = {
         {2048, 2048}, {1, 1}, {4095, 4095}, {4096, 4096}, {16384, 4096}, {0, 4096}, {std::nullopt, 4096}};
     for (const auto& [limit, side] : cases) {
-        f.app.renderer.max_texture_side = [limit] { return limit; };
+        f.app.renderer().max_texture_side = [limit] { return limit; };
         EXPECT_EQ(max_side(f.app), side);
     }
 }
@@ -152,7 +152,7 @@ std::shared_ptr<Cache> wait_for_picture(LoupeFrames& f) {
 LoupeFrames loupe() { return LoupeFrames({}, state::RightPanel::Edit, 600, 400); }
 
 void show_layout(LoupeFrames& f, const fs::path& file) {
-    f.app.state.layout_image = {"  " + file.string() + "\n", true, 0.8f, 0.5f};
+    f.app.state().layout_image = {"  " + file.string() + "\n", true, 0.8f, 0.5f};
 }
 
 TEST(LayoutOverlay, FilesThatCantBeShownSayWhy) {
@@ -209,10 +209,10 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     ASSERT_TRUE(bytes);
     auto p3 = engine::display::Display::from_bytes("Display P3", *bytes);
     ASSERT_TRUE(p3) << p3.error();
-    probe(f.app.renderer).display = std::make_shared<const engine::display::Display>(std::move(*p3));
+    probe(f.app.renderer()).display = std::make_shared<const engine::display::Display>(std::move(*p3));
     f.frame();
     EXPECT_EQ(cache_of(f.app), cache) << "the same file's cache";
-    EXPECT_EQ(cache->made_for, probe(f.app.renderer).display->profile.hash);
+    EXPECT_EQ(cache->made_for, probe(f.app.renderer()).display->profile.hash);
     EXPECT_TRUE(cache->converted);
     EXPECT_FALSE(cache->error) << *cache->error;
     EXPECT_TRUE(cache->texture);
@@ -221,12 +221,12 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
         EXPECT_EQ(cache->slot->reads, 1u);
     }
     // And back to sRGB.
-    probe(f.app.renderer).display.reset();
+    probe(f.app.renderer()).display.reset();
     f.frame();
     EXPECT_FALSE(cache->made_for);
     EXPECT_FALSE(cache->converted);
     // Choosing the same file again reads it anew: it is gone now.
-    ++f.app.state.layout_image.generation;
+    ++f.app.state().layout_image.generation;
     const auto again = wait_for_picture(f);
     ASSERT_TRUE(again);
     EXPECT_NE(again, cache);
@@ -241,14 +241,14 @@ TEST(LayoutOverlay, HiddenOrBlankDrawsNothingAndKeepsTheCache) {
     show_layout(f, file);
     const auto cache = wait_for_picture(f);
     ASSERT_TRUE(cache);
-    f.app.state.layout_image.show = false;
+    f.app.state().layout_image.show = false;
     f.frame();
     EXPECT_FALSE(f.widget("canvas:layoutImage"));
-    f.app.state.layout_image.show = true;
+    f.app.state().layout_image.show = true;
     f.frame();
     EXPECT_TRUE(f.widget("canvas:layoutImage")) << "the same texture at once";
     EXPECT_EQ(cache_of(f.app), cache);
-    f.app.state.layout_image.path = "   ";
+    f.app.state().layout_image.path = "   ";
     f.frame();
     EXPECT_FALSE(f.widget("canvas:layoutImage"));
 }

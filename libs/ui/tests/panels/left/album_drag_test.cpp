@@ -116,7 +116,7 @@ TEST(AlbumDrag, RowsDrawWhereTheDropGoesAndSendItOnRelease) {
         SCOPED_TRACE(c.what);
         SidebarApp s;
         drag_to(s, in_row(s, c.dragged, 0.5f), in_row(s, c.over, c.fraction));
-        ASSERT_TRUE(s.app.state.runtime.library.dragged_album);
+        ASSERT_TRUE(s.app.state().runtime.library.dragged_album);
         EXPECT_TRUE(s.at("drag-album")) << "the label follows the pointer";
         if (c.drawn) {
             EXPECT_TRUE(s.at(c.drawn));
@@ -125,7 +125,7 @@ TEST(AlbumDrag, RowsDrawWhereTheDropGoesAndSendItOnRelease) {
             EXPECT_FALSE(s.at("albumDropInto:1"));
         }
         s.release(in_row(s, c.over, c.fraction));
-        EXPECT_FALSE(s.app.state.runtime.library.dragged_album);
+        EXPECT_FALSE(s.app.state().runtime.library.dragged_album);
         std::vector<Sent> albums;
         for (const auto& sent : s.sent)
             if (sent.id.starts_with("album.")) albums.push_back(sent);
@@ -136,7 +136,7 @@ TEST(AlbumDrag, RowsDrawWhereTheDropGoesAndSendItOnRelease) {
 
 TEST(AlbumDrag, AClosedFolderSpringsOpenAfterItsHoverTime) {
     SidebarApp s;
-    add_album(s.app.session.library.catalog, {20, "Archive", {}, true});
+    add_album(s.app.session().library.catalog, {20, "Archive", {}, true});
     const kit::Id open_id = kit::Id::of("folder-open").with(std::uint64_t{1});
     s.app.kit->insert_temp<bool>(open_id, false);
     s.frame();
@@ -159,17 +159,17 @@ TEST(AlbumDrag, AClosedFolderSpringsOpenAfterItsHoverTime) {
     EXPECT_TRUE(*s.app.kit->get_temp<bool>(open_id));
     s.frame({shell::PointerMoved{middle.x, middle.y}});
     EXPECT_TRUE(s.at("source:album:3")) << "its albums show";
-    EXPECT_TRUE(s.app.state.runtime.library.dragged_album) << "the drag goes on";
+    EXPECT_TRUE(s.app.state().runtime.library.dragged_album) << "the drag goes on";
 }
 
 TEST(AlbumDrag, EscapeEndsTheDragWithoutACommand) {
     SidebarApp s;
     const kit::Pos2 to = in_row(s, "source:album:7", 0.2f);
     drag_to(s, in_row(s, "source:album:6", 0.5f), to);
-    ASSERT_TRUE(s.app.state.runtime.library.dragged_album);
+    ASSERT_TRUE(s.app.state().runtime.library.dragged_album);
     s.frame({shell::PointerMoved{to.x, to.y}, shell::Key{GLFW_KEY_ESCAPE, true, false, {}},
              shell::Key{GLFW_KEY_ESCAPE, false, false, {}}});
-    EXPECT_FALSE(s.app.state.runtime.library.dragged_album);
+    EXPECT_FALSE(s.app.state().runtime.library.dragged_album);
     s.release(to);
     EXPECT_TRUE(s.sent_of("album.reorder").empty());
     EXPECT_FALSE(s.at("drag-album"));
@@ -182,10 +182,10 @@ TEST(AlbumDrag, AMovedAlbumIsRevealedOnTheNextFrame) {
     const kit::Pos2 into = in_row(s, "source:folder:1", 0.5f);
     drag_to(s, in_row(s, "source:album:7", 0.5f), into);
     s.release(into);
-    ASSERT_EQ(s.app.session.library.catalog.album(zm::AlbumId{7})->parent, zm::AlbumId{1});
-    EXPECT_EQ(s.app.state.runtime.library.reveal_album, zm::AlbumId{7});
+    ASSERT_EQ(s.app.session().library.catalog.album(zm::AlbumId{7})->parent, zm::AlbumId{1});
+    EXPECT_EQ(s.app.state().runtime.library.reveal_album, zm::AlbumId{7});
     s.frame();
-    EXPECT_FALSE(s.app.state.runtime.library.reveal_album) << "taken";
+    EXPECT_FALSE(s.app.state().runtime.library.reveal_album) << "taken";
     EXPECT_TRUE(s.at("source:album:7")) << "its folder opened to show it";
 }
 
@@ -202,8 +202,8 @@ TEST(AlbumDrag, TheAlbumsHeaderTakesAnAlbumToTheTopLevel) {
     ASSERT_TRUE(s.at("albumDrop:top"));
     s.release(header);
     EXPECT_EQ(s.sent_of("album.move"), (std::vector<Sent>{{"album.move", {{"id", 3}, {"parent", nullptr}}}}));
-    EXPECT_FALSE(s.app.session.library.catalog.album(zm::AlbumId{3})->parent);
-    EXPECT_FALSE(s.app.state.sidebar.entries[0].collapsed) << "the release is no click on the header";
+    EXPECT_FALSE(s.app.session().library.catalog.album(zm::AlbumId{3})->parent);
+    EXPECT_FALSE(s.app.state().sidebar.entries[0].collapsed) << "the release is no click on the header";
 }
 
 TEST(AlbumDrag, TheListScrollsAtItsEdgeAndTheFoldedCountHides) {
@@ -215,7 +215,7 @@ TEST(AlbumDrag, TheListScrollsAtItsEdgeAndTheFoldedCountHides) {
     for (int i = 0; i < 5; ++i) s.move({panel->x + 60, panel->y + panel->height - 10});
     EXPECT_LT(s.at("source:album:7")->y, top) << "the rows moved up";
 
-    s.app.state.sidebar.entries[0].collapsed = true;
+    s.app.state().sidebar.entries[0].collapsed = true;
     s.move({panel->x + 60, panel->y + panel->height - 10});
     EXPECT_FALSE(s.at("sidebarSectionCount:albums")) << "no count on the folded Albums header during an album drag";
     s.release({panel->x + 60, panel->y + panel->height - 10});
@@ -232,11 +232,11 @@ TEST(AlbumDrag, AFailedMoveShowsWhyAndRevealsNothing) {
     const kit::Pos2 into = in_row(s, "source:folder:1", 0.5f);
     drag_to(s, in_row(s, "source:album:7", 0.5f), into);
     s.release(into);
-    ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text, "the folder is locked");
-    EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
-    EXPECT_FALSE(s.app.state.runtime.library.reveal_album);
-    EXPECT_FALSE(s.app.state.runtime.library.dragged_album);
+    ASSERT_TRUE(s.app.state().runtime.toast);
+    EXPECT_EQ(s.app.state().runtime.toast->text, "the folder is locked");
+    EXPECT_NEAR(s.app.state().runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
+    EXPECT_FALSE(s.app.state().runtime.library.reveal_album);
+    EXPECT_FALSE(s.app.state().runtime.library.dragged_album);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ std::vector<engine::export_::ListedPreset> presets(std::initializer_list<const c
 Lines lines_of(SidebarApp& s, std::uint64_t album, std::span<const engine::devices::Device> devices = {}) {
     Lines out;
     const auto listed = presets({"Web"});
-    flatten(am::entries(s.app, *s.app.session.library.catalog.album(zm::AlbumId{album}), listed, devices), "", out);
+    flatten(am::entries(s.app, *s.app.session().library.catalog.album(zm::AlbumId{album}), listed, devices), "", out);
     return out;
 }
 
@@ -92,7 +92,7 @@ TEST(AlbumMenu, EntriesOfAFolder) {
     EXPECT_EQ(lines_of(s, 1), folder);
 
     // Listed by hand, its contents can be sorted by name again.
-    ASSERT_TRUE(s.app.session.execute("album.reorder", json{{"id", 2}, {"parent", 1}, {"before", 3}}));
+    ASSERT_TRUE(s.app.session().execute("album.reorder", json{{"id", 2}, {"parent", 1}, {"before", 3}}));
     const Lines ordered = lines_of(s, 1);
     ASSERT_GE(ordered.size(), 6u);
     EXPECT_EQ(ordered[5], "Sort Contents A–Z = album.sort {\"parent\":1} ? Go back to listing them by name");
@@ -149,8 +149,8 @@ TEST(AlbumMenu, TargetAndQuickCollectionEntries) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SidebarApp s;
-        add_album(s.app.session.library.catalog, {40, "Quick Collection", {}, false, {}, true});
-        if (c.target) s.app.session.library.target_album = zm::AlbumId{*c.target};
+        add_album(s.app.session().library.catalog, {40, "Quick Collection", {}, false, {}, true});
+        if (c.target) s.app.session().library.target_album = zm::AlbumId{*c.target};
         const Lines lines = lines_of(s, c.album);
         const auto from = std::find(lines.begin(), lines.end(), "    No Camera or Card Found [off]");
         const auto to = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Export Album…"); });
@@ -162,7 +162,7 @@ TEST(AlbumMenu, TargetAndQuickCollectionEntries) {
 
 TEST(AlbumMenu, SmartAndEmptyAlbumsAndLocalSelections) {
     SidebarApp s;
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     catalog::query::Filter picks;
     picks.rating = 4;
     add_album(c, {50, "Best", {}, false, picks});
@@ -186,15 +186,15 @@ TEST(AlbumMenu, SmartAndEmptyAlbumsAndLocalSelections) {
     EXPECT_TRUE((exports + 1)->starts_with("Export Album with Preset > [off]")) << *(exports + 1);
 
     // Nothing selected: the command decides. Only Local photos selected: disabled, and why.
-    s.app.session.library.view.selection.clear();
-    s.app.session.library.view.active.reset();
+    s.app.session().library.view.selection.clear();
+    s.app.session().library.view.active.reset();
     EXPECT_EQ(lines_of(s, 51)[0], "Add Selected Photos = album.addPhotos {\"id\":51} (skipped)");
     ASSERT_TRUE(c.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
     ASSERT_TRUE(c.apply(catalog::ops::SetLocal{zm::PhotoId{2}, true}));
-    s.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+    s.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     EXPECT_EQ(lines_of(s, 51)[0],
               "Add Selected Photos [off] = album.addPhotos {\"id\":51} (skipped) ? " + grid::albums_hint());
-    s.app.session.library.view.selection.push_back(zm::PhotoId{3});
+    s.app.session().library.view.selection.push_back(zm::PhotoId{3});
     EXPECT_TRUE(lines_of(s, 51)[0].starts_with("Add Selected Photos = ")) << "one library photo among them";
 }
 
@@ -267,7 +267,7 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
                 if (fail) return std::unexpected(CommandError(failed));
                 return c.answer;
             });
-            const auto* album = s.app.session.library.catalog.album(zm::AlbumId{c.album});
+            const auto* album = s.app.session().library.catalog.album(zm::AlbumId{c.album});
             const auto listed = presets({"Web"});
             const auto entries = am::entries(s.app, *album, listed, {});
             Lines lines;
@@ -283,16 +283,16 @@ TEST(AlbumMenu, ChoicesRunTheirCommandsAndShowTheirAnswers) {
                 };
             look(entries, "");
             ASSERT_TRUE(choice) << c.entry;
-            s.app.state.runtime.toast.reset();
+            s.app.state().runtime.toast.reset();
             am::perform(s.app, *album, *choice);
             EXPECT_EQ(sent, c.sent);
             const auto& want = fail ? c.failure_toast : c.success_toast;
             if (want) {
-                ASSERT_TRUE(s.app.state.runtime.toast);
-                EXPECT_EQ(s.app.state.runtime.toast->text, *want);
-                EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), fail ? 6.0 : 1.4, 1e-6);
+                ASSERT_TRUE(s.app.state().runtime.toast);
+                EXPECT_EQ(s.app.state().runtime.toast->text, *want);
+                EXPECT_NEAR(s.app.state().runtime.toast->until - s.app.input_time(), fail ? 6.0 : 1.4, 1e-6);
             } else {
-                EXPECT_FALSE(s.app.state.runtime.toast) << s.app.state.runtime.toast->text;
+                EXPECT_FALSE(s.app.state().runtime.toast) << s.app.state().runtime.toast->text;
             }
         }
     }
@@ -308,7 +308,7 @@ TEST(AlbumMenu, OpenedOnARowItDeletesAndRenames) {
     s.press(at);
     s.release(at);
     EXPECT_EQ(s.sent_of("album.delete"), (std::vector<Sent>{{"album.delete", {{"id", 6}}}}));
-    EXPECT_FALSE(s.app.session.library.catalog.album(zm::AlbumId{6}));
+    EXPECT_FALSE(s.app.session().library.catalog.album(zm::AlbumId{6}));
     s.frame();
     EXPECT_FALSE(s.at("albumDelete:6")) << "the menu closed";
 
@@ -321,8 +321,8 @@ TEST(AlbumMenu, OpenedOnARowItDeletesAndRenames) {
     const kit::Pos2 r = s.centre("albumRename:1");
     s.press(r);
     s.release(r);
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_EQ(std::get<state::dialogs::RenameAlbum>(s.app.state.dialog->value),
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_EQ(std::get<state::dialogs::RenameAlbum>(s.app.state().dialog->value),
               (state::dialogs::RenameAlbum{"Travel 2026", 1}));
 }
 

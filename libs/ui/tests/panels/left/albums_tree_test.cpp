@@ -57,7 +57,7 @@ TEST(AlbumsTree, RowsInDisplayOrderFoldersOpenUntilClosed) {
     EXPECT_EQ(album_rows(s), all) << "the triangle opens it, and the row under it does not close it again";
 
     // A folder without albums toggles from its row too, and has no triangle.
-    add_album(s.app.session.library.catalog, {30, "Empty", {}, true});
+    add_album(s.app.session().library.catalog, {30, "Empty", {}, true});
     s.frame();
     EXPECT_FALSE(s.at("albumToggle:30"));
     s.click(s.centre("source:folder:30"));
@@ -68,7 +68,7 @@ TEST(AlbumsTree, RowsInDisplayOrderFoldersOpenUntilClosed) {
 
 TEST(AlbumsTree, ARevealOpensTheClosedFoldersOnItsPathInOneFrame) {
     SidebarApp s;
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     add_album(c, {10, "Outer", {}, true});
     add_album(c, {11, "Inner", 10, true});
     add_album(c, {12, "Deepest", 11});
@@ -77,7 +77,7 @@ TEST(AlbumsTree, ARevealOpensTheClosedFoldersOnItsPathInOneFrame) {
     for (const std::uint64_t id : {10, 11, 13}) s.app.kit->insert_temp<bool>(folder_open(id), false);
     s.frame();
     EXPECT_FALSE(s.at("source:album:12"));
-    s.app.state.runtime.library.reveal_album = zm::AlbumId{12};
+    s.app.state().runtime.library.reveal_album = zm::AlbumId{12};
     s.frame();
     EXPECT_TRUE(s.at("source:folder:11"));
     EXPECT_TRUE(s.at("source:album:12")) << "both folders open in the frame that takes the reveal";
@@ -104,13 +104,13 @@ TEST(AlbumsTree, ThePlusMarkFollowsTheTargetAlbum) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         SidebarApp s;
-        add_album(s.app.session.library.catalog, {40, "Quick Collection", {}, false, {}, true});
-        if (k.target) s.app.session.library.target_album = zm::AlbumId{*k.target};
-        if (k.delete_target) ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::RemoveAlbum{zm::AlbumId{6}}));
+        add_album(s.app.session().library.catalog, {40, "Quick Collection", {}, false, {}, true});
+        if (k.target) s.app.session().library.target_album = zm::AlbumId{*k.target};
+        if (k.delete_target) ASSERT_TRUE(s.app.session().library.catalog.apply(catalog::ops::RemoveAlbum{zm::AlbumId{6}}));
         s.frame();
         EXPECT_EQ(shown_target(s.app), zm::AlbumId{k.marked});
         for (const std::uint64_t id : {5, 6, 7, 40}) {
-            const auto* album = s.app.session.library.catalog.album(zm::AlbumId{id});
+            const auto* album = s.app.session().library.catalog.album(zm::AlbumId{id});
             if (!album) continue;
             const std::string row = "source:album:" + std::to_string(id);
             EXPECT_EQ(name_of(s, row).starts_with(album->name + " +,"), id == k.marked) << row << ": " << name_of(s, row);
@@ -120,12 +120,12 @@ TEST(AlbumsTree, ThePlusMarkFollowsTheTargetAlbum) {
 
 TEST(AlbumsTree, SmartAlbumsWithProblemsCountsAndSelection) {
     SidebarApp s;
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     catalog::query::Filter picks;
     picks.rating = 4;
     add_album(c, {50, "Best", {}, false, picks});
     add_album(c, {51, "Broken", {}, false, testing_support::looping_filter(51)});
-    s.app.session.library.target_album = zm::AlbumId{51};
+    s.app.session().library.target_album = zm::AlbumId{51};
     add_album(c, {52, "Fresh"});
     s.frame();
 
@@ -136,7 +136,7 @@ TEST(AlbumsTree, SmartAlbumsWithProblemsCountsAndSelection) {
     EXPECT_TRUE(name_of(s, "source:album:50").starts_with("Best,"));
 
     // Counts come from the cache; an album it does not list shows 0.
-    const auto counts = s.app.caches.album_counts(c, s.app.session.now());
+    const auto counts = s.app.caches.album_counts(c, s.app.session().now());
     EXPECT_EQ(name_of(s, "source:album:6"), fmt::format("Garden, {} photos", counts->at(zm::AlbumId{6})));
     EXPECT_EQ(name_of(s, "source:album:52"), "Fresh, 0 photos");
     EXPECT_TRUE(s.at("count:album:52"));
@@ -175,7 +175,7 @@ TEST(AlbumsTree, SmartAlbumTextInEveryLanguage) {
 
 TEST(AlbumsTree, SixtyFiveLevelsOfASeventyFolderChain) {
     SidebarApp s(4000);
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     for (std::uint64_t i = 0; i < 70; ++i)
         add_album(c, {100 + i, "Level " + std::to_string(i), i == 0 ? std::nullopt : std::optional(99 + i), true});
     s.frame();
@@ -191,7 +191,7 @@ TEST(AlbumsTree, SixtyFiveLevelsOfASeventyFolderChain) {
 TEST(AlbumsTree, ALibraryWithoutAlbumsShowsTheEmptyHint) {
     SidebarApp s;
     for (std::uint64_t id = 7; id >= 1; --id)  // a folder's albums first
-        ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::RemoveAlbum{zm::AlbumId{id}}));
+        ASSERT_TRUE(s.app.session().library.catalog.apply(catalog::ops::RemoveAlbum{zm::AlbumId{id}}));
     s.frame();
     EXPECT_TRUE(album_rows(s).empty());
     EXPECT_TRUE(s.at("sidebarEmpty:albums"));
@@ -237,15 +237,15 @@ TEST(AlbumsTree, TheHeaderPlusMenuOpensEachDialog) {
         const kit::Pos2 at = entry->rect.center();
         s.press(at);
         s.release(at);
-        ASSERT_TRUE(s.app.state.dialog);
-        k.check(*s.app.state.dialog);
-        EXPECT_FALSE(s.app.state.sidebar.entries[0].collapsed) << "a click on the button leaves the section open";
+        ASSERT_TRUE(s.app.state().dialog);
+        k.check(*s.app.state().dialog);
+        EXPECT_FALSE(s.app.state().sidebar.entries[0].collapsed) << "a click on the button leaves the section open";
         s.frame();
         EXPECT_FALSE(s.labelled(k.entry)) << "the menu closed";
     }
     // With a hand-set order at the top level, sorting is offered.
     SidebarApp s;
-    ASSERT_TRUE(s.app.session.execute("album.reorder", json{{"id", 7}, {"parent", nullptr}, {"before", 6}}));
+    ASSERT_TRUE(s.app.session().execute("album.reorder", json{{"id", 7}, {"parent", nullptr}, {"before", 6}}));
     s.press(s.centre("albumNew"));
     s.release(s.centre("albumNew"));
     s.frame();
@@ -255,7 +255,7 @@ TEST(AlbumsTree, TheHeaderPlusMenuOpensEachDialog) {
     s.press(at);
     s.release(at);
     EXPECT_EQ(s.sent_of("album.sort"), (std::vector<Sent>{{"album.sort", json::object()}}));
-    EXPECT_FALSE(s.app.session.library.catalog.album_children_are_ordered(std::nullopt));
+    EXPECT_FALSE(s.app.session().library.catalog.album_children_are_ordered(std::nullopt));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(FolderMenus, LocalEntriesForEachKindOfRow) {
 
 TEST(FolderMenus, LibraryFolderAndDiskEntries) {
     MenuApp m;
-    const auto tree = m.app.caches.folder_tree(m.app.session.library.catalog);
+    const auto tree = m.app.caches.folder_tree(m.app.session().library.catalog);
     const FolderNode& root = tree->front();
     ASSERT_EQ(root.path, "/");
     EXPECT_TRUE(fm::row_entries(m.app, root).empty()) << "no menu on the startup disk";
@@ -145,7 +145,7 @@ TEST(FolderMenus, LibraryFolderAndDiskEntries) {
                      "---",
                      "Remove from Library… = confirm removal /photos/2024/trip “trip” 2 disk=false #folderRemove ? Moves the photos "
                      "imported from this folder to Recently Deleted; no file is touched"}));
-    m.app.session.library.view.selection = {catalog::model::PhotoId{3}};
+    m.app.session().library.view.selection = {catalog::model::PhotoId{3}};
     const Lines with_selection = flatten(fm::row_entries(m.app, trip));
     ASSERT_EQ(with_selection.size(), without_selection.size() + 1);
     EXPECT_EQ(with_selection[3], "Move Selected Photos Here = move selected into /photos/2024/trip (trip) ? Moves the "
@@ -180,13 +180,13 @@ TEST(FolderMenus, MoveFolderAsksForAFolderThenMovesItThere) {
     fm::perform(m.app, move);
     file_dialogs::poll(m.app, *m.app.kit);
     EXPECT_EQ(sent, (std::vector<Sent>{{"folder.move", {{"path", "/photos/2024/trip"}, {"into", "/into"}}}}));
-    ASSERT_TRUE(m.app.state.runtime.toast);
-    EXPECT_EQ(m.app.state.runtime.toast->text, "Moved; 2 photo(s) relinked");
+    ASSERT_TRUE(m.app.state().runtime.toast);
+    EXPECT_EQ(m.app.state().runtime.toast->text, "Moved; 2 photo(s) relinked");
 
     answer = std::unexpected(CommandError{"folder.move: /into/trip exists"});
     fm::perform(m.app, move);
     file_dialogs::poll(m.app, *m.app.kit);
-    EXPECT_EQ(m.app.state.runtime.toast->text, "folder.move: /into/trip exists");
+    EXPECT_EQ(m.app.state().runtime.toast->text, "folder.move: /into/trip exists");
 }
 
 TEST(FolderMenus, TheSimpleActs) {
@@ -200,21 +200,21 @@ TEST(FolderMenus, TheSimpleActs) {
 
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
-    EXPECT_FALSE(m.app.state.runtime.toast);
+    EXPECT_FALSE(m.app.state().runtime.toast);
     // The file manager's refusal shows.
     const auto reveal = m.app.services.reveal;
     m.app.services.reveal = [](std::string_view) -> Outcome { return std::unexpected(std::string("no file manager was found")); };
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
-    ASSERT_TRUE(m.app.state.runtime.toast) << "a failed reveal is told";
-    EXPECT_EQ(m.app.state.runtime.toast->text, "no file manager was found");
-    m.app.state.runtime.toast.reset();
+    ASSERT_TRUE(m.app.state().runtime.toast) << "a failed reveal is told";
+    EXPECT_EQ(m.app.state().runtime.toast->text, "no file manager was found");
+    m.app.state().runtime.toast.reset();
     m.app.services.reveal = reveal;
 
     // The scan runs in the background while the dialog waits for it; these photos' folder is
     // not on this disk.
     fm::perform(m.app, {.kind = K::Synchronize, .path = "/photos/2023", .name = "photos/2023"});
-    ASSERT_TRUE(m.app.state.dialog);
-    const auto* waiting = std::get_if<state::dialogs::SyncFolder>(&m.app.state.dialog->value);
+    ASSERT_TRUE(m.app.state().dialog);
+    const auto* waiting = std::get_if<state::dialogs::SyncFolder>(&m.app.state().dialog->value);
     ASSERT_TRUE(waiting);
     EXPECT_EQ(waiting->path, "/photos/2023");
     EXPECT_EQ(waiting->shown_name, "photos/2023");
@@ -224,26 +224,26 @@ TEST(FolderMenus, TheSimpleActs) {
         sync::poll(m.app, *m.app.kit);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    ASSERT_TRUE(m.app.state.dialog) << "the dialog says the folder is not there";
-    const auto* offline = std::get_if<state::dialogs::SyncFolder>(&m.app.state.dialog->value);
+    ASSERT_TRUE(m.app.state().dialog) << "the dialog says the folder is not there";
+    const auto* offline = std::get_if<state::dialogs::SyncFolder>(&m.app.state().dialog->value);
     ASSERT_TRUE(offline && offline->scan);
     EXPECT_TRUE(offline->scan->folder_missing);
-    m.app.state.dialog.reset();
+    m.app.state().dialog.reset();
     fm::perform(m.app, {.kind = K::Synchronize, .path = "/elsewhere", .name = "elsewhere", .disk = true});
-    EXPECT_EQ(m.app.state.runtime.toast->text, "/elsewhere: no photo in the library was imported from it");
-    EXPECT_FALSE(m.app.state.dialog);
+    EXPECT_EQ(m.app.state().runtime.toast->text, "/elsewhere: no photo in the library was imported from it");
+    EXPECT_FALSE(m.app.state().dialog);
     EXPECT_TRUE(sent.empty()) << "the scan is not a command";
 
-    m.app.state.runtime.toast.reset();
+    m.app.state().runtime.toast.reset();
     fm::perform(m.app, fm::local_entries(m.app, "/x", "x", 0, false).front().act);
     EXPECT_EQ(sent.back(), (Sent{"local.hide", {{"path", "/x"}}}));
-    EXPECT_FALSE(m.app.state.runtime.toast) << "hiding shows nothing";
+    EXPECT_FALSE(m.app.state().runtime.toast) << "hiding shows nothing";
     const auto entries = fm::library_entries(m.app, FolderNode{.name = "2023", .path = "/photos/2023", .count = 1},
                                              "photos/2023", "2023");
     const auto locate = std::find_if(entries.begin(), entries.end(), [](const fm::Entry& e) { return e.name == "folderLocateMissing"; });
     ASSERT_NE(locate, entries.end());
     fm::perform(m.app, locate->act);
-    EXPECT_EQ(m.app.state.runtime.toast->text, "no such folder");
+    EXPECT_EQ(m.app.state().runtime.toast->text, "no such folder");
 }
 
 // As a drop on the folder: while "Confirm before moving photos to another folder on disk" is on,
@@ -252,20 +252,20 @@ TEST(FolderMenus, MoveSelectedPhotosHereAsksFirstWhileTheSettingIsOn) {
     MenuApp m;
     std::vector<Sent> sent;
     testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
-    m.app.session.library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
+    m.app.session().library.view.selection = {catalog::model::PhotoId{3}, catalog::model::PhotoId{1}};
     const fm::Act move{.kind = K::MoveSelected, .path = "/photos/2024/trip", .name = "trip"};
-    ASSERT_TRUE(m.app.state.settings.ask_before_move);
+    ASSERT_TRUE(m.app.state().settings.ask_before_move);
     fm::perform(m.app, move);
-    ASSERT_TRUE(m.app.state.dialog);
-    const auto* ask = std::get_if<state::dialogs::MovePhotos>(&m.app.state.dialog->value);
+    ASSERT_TRUE(m.app.state().dialog);
+    const auto* ask = std::get_if<state::dialogs::MovePhotos>(&m.app.state().dialog->value);
     ASSERT_TRUE(ask);
-    EXPECT_EQ(*ask, (state::dialogs::MovePhotos{{3, 1}, "/photos/2024/trip", "trip", m.app.session.library_generation(), false}));
+    EXPECT_EQ(*ask, (state::dialogs::MovePhotos{{3, 1}, "/photos/2024/trip", "trip", m.app.session().library_generation(), false}));
     EXPECT_TRUE(std::ranges::none_of(sent, [](const Sent& s) { return s.id == "photo.moveToFolder"; })) << "nothing moves yet";
 
-    m.app.state.dialog.reset();
-    m.app.state.settings.ask_before_move = false;
+    m.app.state().dialog.reset();
+    m.app.state().settings.ask_before_move = false;
     fm::perform(m.app, move);
-    EXPECT_FALSE(m.app.state.dialog);
+    EXPECT_FALSE(m.app.state().dialog);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back(), (Sent{"photo.moveToFolder", {{"folder", "/photos/2024/trip"}}}));
 }
@@ -286,8 +286,8 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         ASSERT_TRUE(engine::LibraryFiles{session}.persist());
         ZorvaApp app(std::move(session), Services{});
         const auto log_size = fs::file_size(folder / "catalog.log");
-        const auto ops = app.session.library.catalog.op_count();
-        const auto tree = app.caches.folder_tree(app.session.library.catalog);
+        const auto ops = app.session().library.catalog.op_count();
+        const auto tree = app.caches.folder_tree(app.session().library.catalog);
         const FolderNode& photos = tree->front().children.at(0);
         for (const fm::Entry& e : fm::row_entries(app, photos))
             if (e.act.kind == K::Remove || e.act.kind == K::Prompt) fm::perform(app, e.act);
@@ -295,13 +295,13 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         disk.volume = true;
         for (const fm::Entry& e : fm::row_entries(app, disk))
             if (e.act.kind == K::Remove) fm::perform(app, e.act);
-        ASSERT_TRUE(app.state.dialog);
-        EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(app.state.dialog->value),
+        ASSERT_TRUE(app.state().dialog);
+        EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(app.state().dialog->value),
                   (state::dialogs::RemoveFolder{"/photos", "photos", 3, true}));
-        ASSERT_TRUE(engine::LibraryFiles{app.session}.persist());
+        ASSERT_TRUE(engine::LibraryFiles{app.session()}.persist());
         EXPECT_EQ(fs::file_size(folder / "catalog.log"), log_size);
-        EXPECT_EQ(app.session.library.catalog.op_count(), ops);
-        ASSERT_TRUE(engine::LibraryFiles{app.session}.close_library());
+        EXPECT_EQ(app.session().library.catalog.op_count(), ops);
+        ASSERT_TRUE(engine::LibraryFiles{app.session()}.close_library());
     }
     fs::remove_all(folder);
 }
@@ -351,10 +351,10 @@ TEST(FolderMenus, OpenedOnTheRows) {
     ASSERT_TRUE(s.at("folderRemove"));
     s.press(s.centre("folderRemove"));
     s.release(s.centre("folderRemove"));
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state.dialog->value),
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state().dialog->value),
               (state::dialogs::RemoveFolder{"/photos", "photos", 3, false}));
-    s.app.state.dialog.reset();
+    s.app.state().dialog.reset();
     s.frame();
     EXPECT_FALSE(s.at("folderSynchronize")) << "the menu closed";
 
@@ -382,15 +382,15 @@ TEST(FolderMenus, AnOpenMenuKeepsItsFolderWhenARowComesAbove) {
     s.click(s.centre("source:libfolder:/photos/2024"), shell::Button::secondary);
     s.frame();
     ASSERT_TRUE(s.at("folderRemove"));
-    testing_support::add_file_photo(s.app.session.library.catalog, 10, "/photos/2022/d.jpg");
+    testing_support::add_file_photo(s.app.session().library.catalog, 10, "/photos/2022/d.jpg");
     s.frame();
     s.frame();
     ASSERT_TRUE(s.at("source:libfolder:/photos/2022")) << "the new folder's row is drawn";
     ASSERT_TRUE(s.at("folderRemove"));
     s.press(s.centre("folderRemove"));
     s.release(s.centre("folderRemove"));
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state.dialog->value),
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_EQ(std::get<state::dialogs::RemoveFolder>(s.app.state().dialog->value),
               (state::dialogs::RemoveFolder{"/photos/2024", "2024", 2, false}));
 }
 

@@ -47,7 +47,7 @@ void open_rows(SidebarApp& s, std::initializer_list<const char*> paths) {
 // Holds the button down on the title strip, gives the drag `ids`, moves to `to`.
 void drag_photos(SidebarApp& s, std::vector<std::uint64_t> ids, kit::Pos2 to) {
     s.press(s.centre("sidebarTitle"));
-    s.app.state.runtime.library.dragged = std::move(ids);
+    s.app.state().runtime.library.dragged = std::move(ids);
     s.move(to);
     s.move(to);
 }
@@ -123,21 +123,21 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
     for (const DropCase& c : cases) {
         FolderSidebar f(ROW_PATHS);
         SidebarApp& s = f.s;
-        s.app.state.settings.ask_before_move = false;
+        s.app.state().settings.ask_before_move = false;
         testing_support::answer_commands(s.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id == "photo.moveToFolder") return json{{"moved", 2}};
             return std::nullopt;
         });
-        if (c.local) ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
+        if (c.local) ASSERT_TRUE(s.app.session().library.catalog.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
         open_rows(s, {"/photos", "/photos/2024"});
         s.sent.clear();
         const kit::Pos2 at = s.centre("source:libfolder:" + c.onto);
         drag_photos(s, c.ids, at);
         s.release(at);
-        EXPECT_TRUE(s.app.state.runtime.library.dragged.empty()) << c.what;
+        EXPECT_TRUE(s.app.state().runtime.library.dragged.empty()) << c.what;
         if (c.toast) {
-            ASSERT_TRUE(s.app.state.runtime.toast) << c.what;
-            EXPECT_EQ(s.app.state.runtime.toast->text, *c.toast) << c.what;
+            ASSERT_TRUE(s.app.state().runtime.toast) << c.what;
+            EXPECT_EQ(s.app.state().runtime.toast->text, *c.toast) << c.what;
         }
         if (c.moves) {
             json ids = json::array();
@@ -145,11 +145,11 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
             EXPECT_EQ(s.sent_of("photo.moveToFolder"),
                       (std::vector<Sent>{{"photo.moveToFolder", {{"folder", c.onto}, {"ids", ids}}}}))
                 << c.what;
-            ASSERT_TRUE(s.app.state.runtime.toast);
-            EXPECT_EQ(s.app.state.runtime.toast->text, "Moved 2 photos to “home”. Edit → Undo moves them back.");
+            ASSERT_TRUE(s.app.state().runtime.toast);
+            EXPECT_EQ(s.app.state().runtime.toast->text, "Moved 2 photos to “home”. Edit → Undo moves them back.");
         } else {
             EXPECT_TRUE(s.sent_of("photo.moveToFolder").empty()) << c.what;
-            if (!c.toast) EXPECT_FALSE(s.app.state.runtime.toast) << c.what;
+            if (!c.toast) EXPECT_FALSE(s.app.state().runtime.toast) << c.what;
         }
         EXPECT_TRUE(s.sent_of("library.source").empty()) << c.what << ": a drop is no click";
     }
@@ -158,14 +158,14 @@ TEST(FolderRows, PhotosDroppedOnAFolder) {
 TEST(FolderRows, WithAskBeforeMoveADropOpensTheConfirmation) {
     FolderSidebar f(ROW_PATHS);
     SidebarApp& s = f.s;
-    ASSERT_TRUE(s.app.state.settings.ask_before_move);
+    ASSERT_TRUE(s.app.state().settings.ask_before_move);
     open_rows(s, {"/photos"});
     const kit::Pos2 at = s.centre("source:libfolder:/photos/2023");
     drag_photos(s, {1, 3}, at);
     s.release(at);
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_EQ(std::get<state::dialogs::MovePhotos>(s.app.state.dialog->value),
-              (state::dialogs::MovePhotos{{1, 3}, "/photos/2023", "2023", s.app.session.library_generation(), false}));
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_EQ(std::get<state::dialogs::MovePhotos>(s.app.state().dialog->value),
+              (state::dialogs::MovePhotos{{1, 3}, "/photos/2023", "2023", s.app.session().library_generation(), false}));
     EXPECT_TRUE(s.sent_of("photo.moveToFolder").empty());
 }
 
@@ -191,8 +191,8 @@ TEST(FolderRows, AClosedFolderSpringsOpenAfterTheDragRestsOnItLongEnough) {
     const kit::Pos2 inside = s.centre("source:libfolder:/photos/2024/home");
     s.move(inside);
     s.release(inside);
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_EQ(std::get<state::dialogs::MovePhotos>(s.app.state.dialog->value).folder, "/photos/2024/home")
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_EQ(std::get<state::dialogs::MovePhotos>(s.app.state().dialog->value).folder, "/photos/2024/home")
         << "dropped on a folder that sprang open";
 }
 

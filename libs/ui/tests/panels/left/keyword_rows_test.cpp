@@ -36,9 +36,9 @@ constexpr const char* HERON = "Animals|Birds|Grey Heron";
 // Keywords first, the other sections folded; photos 1 and 2 carry a three-level keyword.
 struct KeywordsApp : SidebarApp {
     KeywordsApp() {
-        app.state.sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
-        for (auto& e : app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::Keywords;
-        EXPECT_TRUE(app.session.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {HERON}}}));
+        app.state().sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
+        for (auto& e : app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::Keywords;
+        EXPECT_TRUE(app.session().execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {HERON}}}));
         frame();
         sent.clear();
     }
@@ -80,7 +80,7 @@ TEST(KeywordRows, ParentsOpenLevelByLevelAndLeavesHaveNoTriangle) {
     EXPECT_TRUE(s.sent.empty()) << "opening sends nothing";
     EXPECT_FALSE(s.app.kit->get_temp<bool>(kit::Id::of("kw-open").with("aurora"))) << "a leaf keeps no open state";
 
-    const auto tree = s.app.caches.keyword_tree(s.app.session.library.catalog);
+    const auto tree = s.app.caches.keyword_tree(s.app.session().library.catalog);
     const auto animals = std::find_if(tree->begin(), tree->end(), [](const auto& n) { return n.path == "Animals"; });
     ASSERT_NE(animals, tree->end());
     EXPECT_EQ(keyword_hover(*animals), "Animals (includes the keywords below it)");
@@ -89,14 +89,14 @@ TEST(KeywordRows, ParentsOpenLevelByLevelAndLeavesHaveNoTriangle) {
 
 TEST(KeywordRows, ARevealOpensEveryLevel) {
     KeywordsApp s;
-    s.app.state.runtime.library.reveal_keyword = HERON;
+    s.app.state().runtime.library.reveal_keyword = HERON;
     s.frame();
     EXPECT_TRUE(s.at(std::string("source:keyword:") + HERON));
 }
 
 TEST(KeywordRows, ClicksFilterTheWholeLibraryAndClearOnTheSelectedRow) {
     KeywordsApp s;
-    ASSERT_TRUE(s.app.session.execute("library.source", json{{"kind", "album"}, {"id", 6}}));
+    ASSERT_TRUE(s.app.session().execute("library.source", json{{"kind", "album"}, {"id", 6}}));
     s.frame();
     s.click(s.centre("source:keyword:aurora"));
     EXPECT_EQ(s.sent, (std::vector<Sent>{{"library.source", {{"kind", "all"}}}, {"library.filter", {{"keyword", "aurora"}}}}));
@@ -112,7 +112,7 @@ TEST(KeywordRows, ClicksFilterTheWholeLibraryAndClearOnTheSelectedRow) {
         bool selected;
     };
     for (const Case c : {Case{"AURORA", true}, Case{"aurora ", false}, Case{"Aurora", true}}) {
-        s.app.session.library.view.filter.keyword = c.filter;
+        s.app.session().library.view.filter.keyword = c.filter;
         s.frame();
         EXPECT_EQ(s.at("highlight:keyword:aurora").has_value(), c.selected) << c.filter;
     }
@@ -120,7 +120,7 @@ TEST(KeywordRows, ClicksFilterTheWholeLibraryAndClearOnTheSelectedRow) {
 
 TEST(KeywordRows, WithoutAnActivePhotoNothingIsTagged) {
     KeywordsApp s;
-    auto& view = s.app.session.library.view;
+    auto& view = s.app.session().library.view;
     view.active.reset();
     view.selection.clear();
     s.click(s.centre("source:keyword:aurora"), shell::Button::secondary);
@@ -133,19 +133,19 @@ TEST(KeywordRows, WithoutAnActivePhotoNothingIsTagged) {
 
 TEST(KeywordRows, AddingToTheSelectionIsOneEditInfoStepOverIt) {
     KeywordsApp s;
-    auto& view = s.app.session.library.view;
+    auto& view = s.app.session().library.view;
     view.selection = {zm::PhotoId{3}, zm::PhotoId{4}};
     view.active = zm::PhotoId{3};
     s.frame();
-    const std::size_t steps = s.app.session.library.stacks.undo.size();
+    const std::size_t steps = s.app.session().library.stacks.undo.size();
     s.click(s.centre("source:keyword:Animals"), shell::Button::secondary);
     s.frame();
     s.choose("Add to Selected Photos");
     EXPECT_EQ(s.sent_of("photo.setMeta"), (std::vector<Sent>{{"photo.setMeta", {{"addKeywords", {"Animals"}}}}}));
-    ASSERT_EQ(s.app.session.library.stacks.undo.size(), steps + 1);
-    EXPECT_EQ(s.app.session.library.stacks.undo.back().label, "Edit Info");
+    ASSERT_EQ(s.app.session().library.stacks.undo.size(), steps + 1);
+    EXPECT_EQ(s.app.session().library.stacks.undo.back().label, "Edit Info");
     for (const std::uint64_t id : {3, 4}) {
-        const auto& keywords = s.app.session.library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
+        const auto& keywords = s.app.session().library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
         EXPECT_NE(std::find(keywords.begin(), keywords.end(), "Animals"), keywords.end()) << id;
     }
 }
@@ -176,10 +176,10 @@ TEST(KeywordRows, TheMenuOpensItsDialogsAndRunsItsCommands) {
             s.frame();
             s.choose(c.entry);
             if (c.sent) EXPECT_EQ(s.sent_of(c.sent->id), std::vector<Sent>{*c.sent});
-            ASSERT_EQ(static_cast<bool>(s.app.state.dialog), c.dialog.has_value());
-            if (c.dialog) EXPECT_TRUE(*s.app.state.dialog == *c.dialog);
-            ASSERT_EQ(s.app.state.runtime.toast.has_value(), fail);
-            if (fail) EXPECT_EQ(s.app.state.runtime.toast->text, "not today");
+            ASSERT_EQ(static_cast<bool>(s.app.state().dialog), c.dialog.has_value());
+            if (c.dialog) EXPECT_TRUE(*s.app.state().dialog == *c.dialog);
+            ASSERT_EQ(s.app.state().runtime.toast.has_value(), fail);
+            if (fail) EXPECT_EQ(s.app.state().runtime.toast->text, "not today");
             s.frame();
             EXPECT_FALSE(s.labelled(c.entry)) << "the menu closed";
         }
@@ -191,26 +191,26 @@ TEST(KeywordRows, TheCreateButtonOpensTheKeywordDialog) {
         SCOPED_TRACE(with_parent ? "a default parent" : "no default parent");
         KeywordsApp s;
         if (with_parent) {
-            auto ops = catalog::keywords::set_default_parent_ops(s.app.session.library.catalog, "Animals");
+            auto ops = catalog::keywords::set_default_parent_ops(s.app.session().library.catalog, "Animals");
             ASSERT_TRUE(ops);
-            ASSERT_TRUE(s.app.session.library.catalog.apply(std::move(*ops)));
+            ASSERT_TRUE(s.app.session().library.catalog.apply(std::move(*ops)));
         }
         s.press(s.centre("keywordNew"));
         s.release(s.centre("keywordNew"));
-        ASSERT_TRUE(s.app.state.dialog);
+        ASSERT_TRUE(s.app.state().dialog);
         kinds::KeywordTag want;
         if (with_parent) {
             want.parent = "Animals";
             want.inside = true;
         }
-        EXPECT_EQ(std::get<kinds::KeywordTag>(s.app.state.dialog->value), want);
-        EXPECT_FALSE(s.app.state.sidebar.entries[0].collapsed);
+        EXPECT_EQ(std::get<kinds::KeywordTag>(s.app.state().dialog->value), want);
+        EXPECT_FALSE(s.app.state().sidebar.entries[0].collapsed);
     }
 }
 
 TEST(DateRows, YearsMonthsAndDaysOpenAndFilter) {
     SidebarApp s;
-    const auto groups = s.app.caches.date_groups(s.app.session.library.catalog);
+    const auto groups = s.app.caches.date_groups(s.app.session().library.catalog);
     ASSERT_FALSE(groups->empty());
     const auto& year = groups->front();
     ASSERT_FALSE(year.months.empty());
@@ -247,7 +247,7 @@ TEST(DateRows, YearsMonthsAndDaysOpenAndFilter) {
     EXPECT_EQ(s.sent, (std::vector<Sent>{{"library.filter", {{"date", nullptr}}}}));
 
     s.sent.clear();
-    ASSERT_TRUE(s.app.session.execute("library.source", json{{"kind", "picks"}}));
+    ASSERT_TRUE(s.app.session().execute("library.source", json{{"kind", "picks"}}));
     s.frame();
     s.click(s.centre("source:date:" + month));
     EXPECT_EQ(s.sent, (std::vector<Sent>{{"library.source", {{"kind", "all"}}}, {"library.filter", {{"date", month}}}}));

@@ -113,7 +113,7 @@ struct Places {
         return out;
     }
     void browse(std::string path) {
-        auto& view = app.session.library.view;
+        auto& view = app.session().library.view;
         view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
         view.browse = engine::view::Browse{std::move(path), false};
     }
@@ -143,7 +143,7 @@ TEST(LocalSectionPlaces, WithoutAHomeOnlyAddedRootsAndTheBrowsedFolder) {
     TempHome home({"Pictures", "trip"});
     const HomeEnv env;
     Places p;
-    p.app.state.local_roots = {home / "trip"};
+    p.app.state().local_roots = {home / "trip"};
     p.browse(home / "Pictures");
     EXPECT_EQ(p.now().places, (std::vector<LocalPlace>{{"trip", home / "trip"}, {"Pictures", home / "Pictures"}}));
 }
@@ -152,7 +152,7 @@ TEST(LocalSectionPlaces, AnAddedRootSpelledOtherwiseIsNotListedTwice) {
     TempHome home({"Pictures", "x"});
     const HomeEnv env(home.root.string());
     Places p;
-    p.app.state.local_roots = {home.root.string() + "/./Pictures/", home / "x/../Pictures", home / "x"};
+    p.app.state().local_roots = {home.root.string() + "/./Pictures/", home / "x/../Pictures", home / "x"};
     EXPECT_EQ(p.labels(), (std::vector<std::string>{"Pictures", "Home", "x"}));
 }
 
@@ -160,7 +160,7 @@ TEST(LocalSectionPlaces, AHiddenPlaceGoesAndTheRowToShowItAgainCountsIt) {
     TempHome home({"Pictures", "Desktop"});
     const HomeEnv env(home.root.string());
     Places p;
-    p.app.state.hidden_locations = {home / "Desktop"};
+    p.app.state().hidden_locations = {home / "Desktop"};
     EXPECT_EQ(p.labels(), (std::vector<std::string>{"Pictures", "Home"}));
     EXPECT_EQ(hidden_text_in(i18n::Locale::English, 1), "Show 1 hidden location");
     EXPECT_EQ(hidden_text_in(i18n::Locale::English, 3), "Show 3 hidden locations");
@@ -198,7 +198,7 @@ TEST(LocalSectionPlaces, ABrowsedFolderOutsideAllPlacesIsATemporaryPlaceUntilOne
     ASSERT_TRUE(places.temporary);
     EXPECT_EQ(places.places[*places.temporary], (LocalPlace{"trip", home / "elsewhere/trip"}));
     EXPECT_EQ(places.owner, places.temporary);
-    EXPECT_EQ(p.app.state.runtime.local_extra_root, home / "elsewhere/trip");
+    EXPECT_EQ(p.app.state().runtime.local_extra_root, home / "elsewhere/trip");
 
     p.browse(home / "elsewhere/trip/day1");
     places = p.now();
@@ -208,14 +208,14 @@ TEST(LocalSectionPlaces, ABrowsedFolderOutsideAllPlacesIsATemporaryPlaceUntilOne
     p.browse(home / "Pictures/2024");
     places = p.now();
     EXPECT_FALSE(places.temporary);
-    EXPECT_FALSE(p.app.state.runtime.local_extra_root);
+    EXPECT_FALSE(p.app.state().runtime.local_extra_root);
     EXPECT_EQ(places.places.at(*places.owner).path, home / "Pictures");
 
-    p.app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::All);
-    p.app.state.runtime.local_extra_root = "/kept";
+    p.app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::All);
+    p.app.state().runtime.local_extra_root = "/kept";
     places = p.now();
     EXPECT_FALSE(places.owner);
-    EXPECT_EQ(p.app.state.runtime.local_extra_root, "/kept") << "not a disk folder: the remembered root stays";
+    EXPECT_EQ(p.app.state().runtime.local_extra_root, "/kept") << "not a disk folder: the remembered root stays";
 }
 
 TEST(LocalSectionPlaces, TheOwnerIsTheDeepestPlaceHoldingTheBrowsedFolder) {

@@ -56,7 +56,7 @@ void settle(SidebarApp& s) {
 }
 
 void browse(SidebarApp& s, const std::string& path) {
-    auto& view = s.app.session.library.view;
+    auto& view = s.app.session().library.view;
     view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Folder);
     view.browse = engine::view::Browse{path, false};
 }
@@ -85,8 +85,8 @@ TEST(LocalTree, AClickBrowsesTheFolderAndAFailureIsToasted) {
     s.click(s.centre("source:local:" + home / "Pictures"));
     EXPECT_EQ(s.sent_of("library.browse"), (std::vector<Sent>{{"library.browse", {{"path", home / "Pictures"}}}}));
     settle(s);
-    ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text, home / "Pictures" + ": not a folder");
+    ASSERT_TRUE(s.app.state().runtime.toast);
+    EXPECT_EQ(s.app.state().runtime.toast->text, home / "Pictures" + ": not a folder");
 }
 
 TEST(LocalTree, EightLevelsBelowItsPlaceARowListsNoMore) {
@@ -156,7 +156,7 @@ TEST(LocalTree, TheHiddenPlacesRowBringsThemBack) {
     Home home;
     FolderSidebar f({}, 800, home.root.string());
     SidebarApp& s = f.s;
-    s.app.state.hidden_locations = {home / "Pictures"};
+    s.app.state().hidden_locations = {home / "Pictures"};
     settle(s);
     EXPECT_FALSE(s.at("source:local:" + home / "Pictures"));
     const auto* row = s.info_at("source:local:restoreHidden");

@@ -102,7 +102,7 @@ std::vector<LongLevel> long_cases() {
 // The tested section first and open, the others folded; the middle row and those between it
 // and the long one open (album folders start open).
 void show_only_tree(SidebarApp& s, SidebarSection section) {
-    auto& layout = s.app.state.sidebar;
+    auto& layout = s.app.state().sidebar;
     layout.move_before(section, layout.entries.front().section);
     for (auto& e : layout.entries) e.collapsed = e.section != section;
     kit::Context& ctx = *s.app.kit;
@@ -169,7 +169,7 @@ TEST(LongLevels, AKeywordRevealedDeepInALongListIsScrolledTo) {
     const std::string path = fmt::format("k{:04}|a|b|c|d|e|{}", MIDDLE, LONG);
     const kit::Rect view = list_view(s);
     ASSERT_FALSE(s.at("source:keyword:" + path));
-    s.app.state.runtime.library.reveal_keyword = path;
+    s.app.state().runtime.library.reveal_keyword = path;
     settle_levels(s);
     const auto row = s.at("source:keyword:" + path);
     ASSERT_TRUE(row);

@@ -91,7 +91,7 @@ TEST(MissingCount, ACatalogChangeStartsTheNextCheckAsSoonAsTheRunningOneEnds) {
     Files files;
     Held h({files.gone("a.jpg"), files.gone("b.jpg")});
     (void)h.frame(0);
-    auto& catalog = h.app.session.library.catalog;
+    auto& catalog = h.app.session().library.catalog;
     ASSERT_TRUE(catalog.apply(catalog::ops::SetLocal{zm::PhotoId{1}, true}));
     (void)h.frame(0.5);
     EXPECT_EQ(h.held.size(), 1u) << "never two at once";
@@ -105,7 +105,7 @@ TEST(MissingCount, ACatalogChangeStartsTheNextCheckAsSoonAsTheRunningOneEnds) {
 TEST(MissingCount, DeletedLocalAndFilelessPhotosAreNeverCounted) {
     Files files;
     Held h({files.gone("deleted.jpg"), files.gone("local.jpg"), files.gone("kept.jpg")});
-    auto& catalog = h.app.session.library.catalog;
+    auto& catalog = h.app.session().library.catalog;
     ASSERT_TRUE(catalog.apply(catalog::ops::SetDeleted{zm::PhotoId{1}, true}));
     ASSERT_TRUE(catalog.apply(catalog::ops::SetLocal{zm::PhotoId{2}, true}));
     (void)h.frame(0);
@@ -137,7 +137,7 @@ TEST(MissingCount, TheCheckedPhotosFollowTheCatalogsChanges) {
         return h.frame(at + 0.1);
     };
     EXPECT_EQ(check(0), 2u);
-    auto& catalog = h.app.session.library.catalog;
+    auto& catalog = h.app.session().library.catalog;
     ASSERT_TRUE(catalog.apply(catalog::ops::Relink{zm::PhotoId{1}, "c.jpg", zm::Source::file(files.make("c2.jpg")), std::nullopt}));
     EXPECT_EQ(check(1), 1u) << "relinked to a file that is there";
     testing_support::add_file_photo(catalog, 4, files.gone("d.jpg"));

@@ -48,7 +48,7 @@ std::size_t lines_in(const fs::path& file) {
 
 std::vector<std::uint64_t> photos_of(const SidebarApp& s, std::uint64_t album) {
     std::vector<std::uint64_t> out;
-    for (const auto p : s.app.session.library.catalog.album(zm::AlbumId{album})->photos) out.push_back(p.value);
+    for (const auto p : s.app.session().library.catalog.album(zm::AlbumId{album})->photos) out.push_back(p.value);
     return out;
 }
 
@@ -80,57 +80,57 @@ TEST(PhotoDrop, DroppedPhotosJoinTheAlbumInOneUndoStepAndOneJournalLine) {
         ZorvaApp app(std::move(session), Services{});
         app.fonts = testing_support::app_fonts();
         SidebarApp s(std::move(app));
-        auto& view = s.app.session.library.view;
+        auto& view = s.app.session().library.view;
         const auto shown = thumbs(s);
         ASSERT_GE(shown.size(), 2u);
         view.selection = {zm::PhotoId{shown[0]}, zm::PhotoId{shown[1]}};
         view.active = zm::PhotoId{shown[0]};
         s.frame();
         const std::vector<std::uint64_t> before = photos_of(s, 6);
-        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.persist());
-        const std::size_t undo_steps = s.app.session.library.stacks.undo.size();
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session()}.persist());
+        const std::size_t undo_steps = s.app.session().library.stacks.undo.size();
         const std::size_t journal = lines_in(folder / "catalog.log");
         s.sent.clear();
 
         drop_selection(s, shown[0], "source:album:6");
         EXPECT_EQ(s.sent_of("album.addPhotos"),
                   (std::vector<Sent>{{"album.addPhotos", {{"id", 6}, {"ids", {shown[0], shown[1]}}}}}));
-        EXPECT_TRUE(s.app.state.runtime.library.dragged.empty());
+        EXPECT_TRUE(s.app.state().runtime.library.dragged.empty());
         const auto after = photos_of(s, 6);
         for (const std::uint64_t id : {shown[0], shown[1]}) EXPECT_NE(std::find(after.begin(), after.end(), id), after.end()) << id;
-        ASSERT_EQ(s.app.session.library.stacks.undo.size(), undo_steps + 1);
-        EXPECT_EQ(s.app.session.library.stacks.undo.back().label, "Add to Album");
-        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.persist());
+        ASSERT_EQ(s.app.session().library.stacks.undo.size(), undo_steps + 1);
+        EXPECT_EQ(s.app.session().library.stacks.undo.back().label, "Add to Album");
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session()}.persist());
         EXPECT_EQ(lines_in(folder / "catalog.log"), journal + 1);
-        ASSERT_TRUE(s.app.state.runtime.toast);
-        EXPECT_EQ(s.app.state.runtime.toast->text, fmt::format("Added {} photos to “Garden”", after.size() - before.size()));
+        ASSERT_TRUE(s.app.state().runtime.toast);
+        EXPECT_EQ(s.app.state().runtime.toast->text, fmt::format("Added {} photos to “Garden”", after.size() - before.size()));
 
         ASSERT_TRUE(s.app.run_typed("edit.undo", json::object()));
         EXPECT_EQ(photos_of(s, 6), before);
-        ASSERT_TRUE(engine::LibraryFiles{s.app.session}.close_library());
+        ASSERT_TRUE(engine::LibraryFiles{s.app.session()}.close_library());
     }
     fs::remove_all(folder);
 }
 
 TEST(PhotoDrop, ALocalPhotoAmongThemIsCountedAsSkipped) {
     SidebarApp s;
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     add_album(c, {30, "Trip"});
     const auto shown = thumbs(s);
     ASSERT_GE(shown.size(), 2u);
     const std::uint64_t local = shown[0] == 3 || shown[1] == 3 ? 4 : 3;
     ASSERT_TRUE(c.apply(catalog::ops::SetLocal{zm::PhotoId{local}, true}));
-    s.app.session.library.view.selection = {zm::PhotoId{shown[0]}, zm::PhotoId{shown[1]}, zm::PhotoId{local}};
+    s.app.session().library.view.selection = {zm::PhotoId{shown[0]}, zm::PhotoId{shown[1]}, zm::PhotoId{local}};
     s.frame();
     drop_selection(s, shown[0], "source:album:30");
     EXPECT_EQ(s.sent_of("album.addPhotos"),
               (std::vector<Sent>{{"album.addPhotos", {{"id", 30}, {"ids", {shown[0], shown[1], local}}}}}))
         << "Local photos are sent too: the command counts them";
     EXPECT_EQ(photos_of(s, 30), (std::vector<std::uint64_t>{shown[0], shown[1]}));
-    ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text,
+    ASSERT_TRUE(s.app.state().runtime.toast);
+    EXPECT_EQ(s.app.state().runtime.toast->text,
               "Added 2 photos to “Trip” · 1 Local photo skipped: albums hold library photos (Add to My Photos first)");
-    EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
+    EXPECT_NEAR(s.app.state().runtime.toast->until - s.app.input_time(), 1.4, 1e-6);
 }
 
 TEST(PhotoDrop, TheAddedMessageInEveryLanguage) {
@@ -157,28 +157,28 @@ TEST(PhotoDrop, TheAddedMessageInEveryLanguage) {
 
 TEST(PhotoDrop, OnlyLocalPhotosAreRefusedWithTheHint) {
     SidebarApp s;
-    ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::SetLocal{zm::PhotoId{5}, true}));
+    ASSERT_TRUE(s.app.session().library.catalog.apply(catalog::ops::SetLocal{zm::PhotoId{5}, true}));
     const kit::Pos2 thumb = s.centre("thumb:" + std::to_string(thumbs(s).at(0)));
     s.press(thumb);
     s.move({thumb.x + 20, thumb.y + 20});
-    ASSERT_FALSE(s.app.state.runtime.library.dragged.empty());
-    s.app.state.runtime.library.dragged = {5};
+    ASSERT_FALSE(s.app.state().runtime.library.dragged.empty());
+    s.app.state().runtime.library.dragged = {5};
     const kit::Pos2 at = in_row(s, "source:album:6", 0.5f);
     s.move(at);
     EXPECT_EQ(s.app.kit->cursor(), kit::CursorIcon::NotAllowed);
     EXPECT_FALSE(s.at("albumDropInto:6")) << "no outline";
     s.release(at);
     EXPECT_TRUE(s.sent_of("album.addPhotos").empty());
-    ASSERT_TRUE(s.app.state.runtime.toast);
-    EXPECT_EQ(s.app.state.runtime.toast->text, grid::albums_hint());
-    EXPECT_TRUE(s.app.state.runtime.library.dragged.empty());
+    ASSERT_TRUE(s.app.state().runtime.toast);
+    EXPECT_EQ(s.app.state().runtime.toast->text, grid::albums_hint());
+    EXPECT_TRUE(s.app.state().runtime.library.dragged.empty());
 }
 
 TEST(PhotoDrop, ASmartAlbumIsNoTargetAndARegularOneIsOutlined) {
     SidebarApp s;
     catalog::query::Filter picks;
     picks.rating = 4;
-    add_album(s.app.session.library.catalog, {50, "Best", {}, false, picks});
+    add_album(s.app.session().library.catalog, {50, "Best", {}, false, picks});
     s.frame();
     const kit::Pos2 thumb = s.centre("thumb:" + std::to_string(thumbs(s).at(0)));
     s.press(thumb);
@@ -213,7 +213,7 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         SidebarApp s;
-        auto& session = s.app.session;
+        auto& session = s.app.session();
         ASSERT_TRUE(session.execute("library.source", json{{"kind", "album"}, {"id", 7}}));
         session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{4}, zm::PhotoId{7}};
         session.library.view.active = zm::PhotoId{1};
@@ -242,7 +242,7 @@ TEST(PhotoDrop, MovingPhotosKeepsTheSelectionInTheView) {
 // automatic version, and Undo takes the move back.
 TEST(PhotoDrop, TheEditedPhotoAMoveTakesOutOfTheViewGetsItsVersion) {
     SidebarApp s;
-    auto& session = s.app.session;
+    auto& session = s.app.session();
     ASSERT_TRUE(session.execute("library.source", json{{"kind", "album"}, {"id", 7}}));
     session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{4}, zm::PhotoId{7}};
     session.library.view.active = zm::PhotoId{1};
@@ -300,9 +300,9 @@ TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
             return std::nullopt;
         });
         move_photos_here(s.app, *s.app.kit, std::nullopt, "/photos/2026", "2026");
-        ASSERT_TRUE(s.app.state.runtime.toast);
-        EXPECT_EQ(s.app.state.runtime.toast->text, c.toast);
-        EXPECT_NEAR(s.app.state.runtime.toast->until - s.app.input_time(), c.seconds, 1e-6);
+        ASSERT_TRUE(s.app.state().runtime.toast);
+        EXPECT_EQ(s.app.state().runtime.toast->text, c.toast);
+        EXPECT_NEAR(s.app.state().runtime.toast->until - s.app.input_time(), c.seconds, 1e-6);
     }
 }
 

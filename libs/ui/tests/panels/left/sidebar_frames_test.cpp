@@ -40,19 +40,19 @@ TEST(SidebarFrames, TheMyPhotosRowsAndTheirClicks) {
     EXPECT_FALSE(s.at("label:libraryName")) << "the demo library is no library on disk";
     s.click(s.centre("source:picks"));
     EXPECT_EQ(s.sent_of("library.source"), (std::vector<Sent>{{"library.source", {{"kind", "picks"}}}}));
-    s.app.session.library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Missing);
+    s.app.session().library.view.source = engine::view::LibrarySource::of(engine::view::LibrarySource::Kind::Missing);
     s.frame();
     EXPECT_TRUE(s.at("source:missing")) << "kept while Missing is the source";
     EXPECT_TRUE(s.at("highlight:missing"));
-    s.app.state.show_counts = false;
+    s.app.state().show_counts = false;
     s.frame();
     EXPECT_FALSE(s.at("count:all"));
 }
 
 TEST(SidebarFrames, SectionsInLayoutOrderWithTheirEmptyHints) {
     SidebarApp s;
-    s.app.state.sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
-    s.app.state.sidebar.entries[2].hidden = true;  // Local, now third
+    s.app.state().sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
+    s.app.state().sidebar.entries[2].hidden = true;  // Local, now third
     s.frame();
     std::vector<std::string> headers;
     for (const auto& w : s.app.widget_registry)
@@ -69,17 +69,17 @@ TEST(SidebarFrames, SectionsInLayoutOrderWithTheirEmptyHints) {
 
 TEST(SidebarFrames, AClickOnAHeaderFoldsItWithoutACommand) {
     SidebarApp s;
-    const auto journal = s.app.session.library.catalog.generation();
+    const auto journal = s.app.session().library.catalog.generation();
     s.click(s.centre("sidebarSection:byDate"));
     s.frame();
     EXPECT_TRUE(s.sent.empty());
-    EXPECT_EQ(s.app.session.library.catalog.generation(), journal);
+    EXPECT_EQ(s.app.session().library.catalog.generation(), journal);
     EXPECT_FALSE(s.at("sidebarEmpty:byDate"));
     EXPECT_TRUE(s.at("sidebarSectionCount:byDate")) << "the folded section shows its count";
-    EXPECT_TRUE(s.app.state.sidebar.entries[2].collapsed);
+    EXPECT_TRUE(s.app.state().sidebar.entries[2].collapsed);
     s.click(s.centre("sidebarSection:byDate"));
     s.frame();
-    EXPECT_FALSE(s.app.state.sidebar.entries[2].collapsed);
+    EXPECT_FALSE(s.app.state().sidebar.entries[2].collapsed);
     EXPECT_FALSE(s.at("sidebarSectionCount:byDate"));
 }
 
@@ -105,7 +105,7 @@ TEST(SidebarFrames, AHeaderDraggedAndDroppedSendsWhereItGoes) {
             to.y -= 10;
         } else {
             // Folded, the last section ends at its header.
-            s.app.state.sidebar.entries.back().collapsed = true;
+            s.app.state().sidebar.entries.back().collapsed = true;
             s.frame();
             const auto last = s.at("sidebarSection:keywords");
             ASSERT_TRUE(last);
@@ -114,10 +114,10 @@ TEST(SidebarFrames, AHeaderDraggedAndDroppedSendsWhereItGoes) {
         s.press(from);
         s.move({from.x, from.y + 12});
         s.move(to);
-        EXPECT_TRUE(s.app.state.runtime.dragged_section);
+        EXPECT_TRUE(s.app.state().runtime.dragged_section);
         EXPECT_TRUE(s.at("sidebarSectionDrop"));
         s.release(to);
-        EXPECT_FALSE(s.app.state.runtime.dragged_section);
+        EXPECT_FALSE(s.app.state().runtime.dragged_section);
         EXPECT_EQ(s.sent_of("view.sidebarMoveSection"),
                   (std::vector<Sent>{{"view.sidebarMoveSection", {{"section", c.dragged}, {"before", c.before}}}}));
     }
@@ -136,13 +136,13 @@ TEST(SidebarFrames, ADragEndsWithoutAMove) {
          [](SidebarApp& s, kit::Pos2 at) {
              s.frame({shell::PointerMoved{at.x, at.y}, shell::Key{GLFW_KEY_ESCAPE, true, false, {}},
                       shell::Key{GLFW_KEY_ESCAPE, false, false, {}}});
-             EXPECT_FALSE(s.app.state.runtime.dragged_section);
+             EXPECT_FALSE(s.app.state().runtime.dragged_section);
          }},
         {"hiding the left panel ends it", "byDate", 200,
          [](SidebarApp& s, kit::Pos2 at) {
-             s.app.state.left_panel = false;
+             s.app.state().left_panel = false;
              s.move(at);
-             EXPECT_FALSE(s.app.state.runtime.dragged_section);
+             EXPECT_FALSE(s.app.state().runtime.dragged_section);
          }},
     };
     for (const auto& c : cases) {
@@ -156,7 +156,7 @@ TEST(SidebarFrames, ADragEndsWithoutAMove) {
         s.move({to.x, to.y - 10});
         c.end(s, {to.x, to.y - 10});
         s.release({to.x, to.y - 10});
-        EXPECT_FALSE(s.app.state.runtime.dragged_section);
+        EXPECT_FALSE(s.app.state().runtime.dragged_section);
         EXPECT_TRUE(s.sent_of("view.sidebarMoveSection").empty());
     }
 }
@@ -193,7 +193,7 @@ TEST(SidebarFrames, TheSectionsMenuWithAndWithoutASection) {
     }
     // Any change enables the reset; choosing an entry runs its command.
     SidebarApp s;
-    s.app.state.sidebar.entries[1].collapsed = true;
+    s.app.state().sidebar.entries[1].collapsed = true;
     s.click(s.centre("sidebarTitle"), shell::Button::secondary);
     s.frame();
     ASSERT_TRUE(s.info_at("sidebarMenu:reset"));
@@ -220,10 +220,10 @@ TEST(SidebarFrames, ADragNearTheTopEdgeScrollsTheList) {
         const float before = s.at("sidebarSection:albums")->y;
         const float top = s.at("sidebarTitle")->y + s.at("sidebarTitle")->height;
         // Photos dragged from the grid, the button held over the list.
-        s.app.state.runtime.library.dragged = {1};
+        s.app.state().runtime.library.dragged = {1};
         s.frame({shell::PointerMoved{first->x + 40, top + c.below_top},
                  shell::PointerButton{first->x + 40, top + c.below_top, shell::Button::primary, true, {}}});
-        s.app.state.runtime.library.dragged = {1};
+        s.app.state().runtime.library.dragged = {1};
         s.frame();
         EXPECT_NEAR(s.at("sidebarSection:albums")->y - before, 2 * c.speed / 60, 0.05);
     }
@@ -246,7 +246,7 @@ TEST(SidebarFrames, TheHeaderOfASectionUnderTheTopEdgeIsPinned) {
     s.click({pinned->x + pinned->width / 2, pinned->y + 17});
     s.frame();
     s.frame();
-    EXPECT_TRUE(s.app.state.sidebar.entries[0].collapsed);
+    EXPECT_TRUE(s.app.state().sidebar.entries[0].collapsed);
     EXPECT_FALSE(s.at("sidebarSectionPinned:albums"));
     EXPECT_NEAR(s.at("sidebarSection:albums")->y, top, 0.5);
 }

@@ -24,11 +24,11 @@ void add_album(SidebarApp& s, std::uint64_t id, std::optional<std::uint64_t> par
     a.name = "Album " + std::to_string(id);
     if (parent) a.parent = zm::AlbumId{*parent};
     a.folder = true;
-    ASSERT_TRUE(s.app.session.library.catalog.apply(catalog::ops::AddAlbum{a}));
+    ASSERT_TRUE(s.app.session().library.catalog.apply(catalog::ops::AddAlbum{a}));
 }
 
 const sidebar::SectionState& entry(const SidebarApp& s, SidebarSection section) {
-    for (const auto& e : s.app.state.sidebar.entries)
+    for (const auto& e : s.app.state().sidebar.entries)
         if (e.section == section) return e;
     throw std::runtime_error("no entry");
 }
@@ -59,13 +59,13 @@ TEST(SidebarReveals, AnAlbumOpensItsParentsOnceAndShowsAlbums) {
         SCOPED_TRACE(c.what);
         SidebarApp s;
         for (const auto& [id, parent] : c.albums) add_album(s, id, parent);
-        for (auto& e : s.app.state.sidebar.entries)
+        for (auto& e : s.app.state().sidebar.entries)
             if (e.section == SidebarSection::Albums) e.hidden = e.collapsed = true;
         s.frame();
         EXPECT_FALSE(s.at("sidebarSection:albums"));
-        s.app.state.runtime.library.reveal_album = zm::AlbumId{c.revealed};
+        s.app.state().runtime.library.reveal_album = zm::AlbumId{c.revealed};
         s.frame();
-        EXPECT_FALSE(s.app.state.runtime.library.reveal_album) << "taken";
+        EXPECT_FALSE(s.app.state().runtime.library.reveal_album) << "taken";
         EXPECT_FALSE(entry(s, SidebarSection::Albums).hidden);
         EXPECT_FALSE(entry(s, SidebarSection::Albums).collapsed);
         EXPECT_TRUE(s.at("sidebarSection:albums"));
@@ -75,11 +75,11 @@ TEST(SidebarReveals, AnAlbumOpensItsParentsOnceAndShowsAlbums) {
 
 TEST(SidebarReveals, AKeywordOpensEveryLevelInLowerCase) {
     SidebarApp s;
-    for (auto& e : s.app.state.sidebar.entries)
+    for (auto& e : s.app.state().sidebar.entries)
         if (e.section == SidebarSection::Keywords) e.collapsed = true;
-    s.app.state.runtime.library.reveal_keyword = "Animals|Birds|Grey Heron";
+    s.app.state().runtime.library.reveal_keyword = "Animals|Birds|Grey Heron";
     s.frame();
-    EXPECT_FALSE(s.app.state.runtime.library.reveal_keyword);
+    EXPECT_FALSE(s.app.state().runtime.library.reveal_keyword);
     EXPECT_FALSE(entry(s, SidebarSection::Keywords).collapsed);
     for (const char* level : {"animals", "animals|birds", "animals|birds|grey heron"}) {
         const bool* open = s.app.kit->get_temp<bool>(kit::Id::of("kw-open").with(level));
@@ -101,10 +101,10 @@ TEST(SidebarReveals, TheEmptyingEntryOpensItsConfirmationOnlyWithSomethingDelete
     const kit::Pos2 at = s.centre("sidebarMenu:emptyRecentlyDeleted");
     s.press(at);
     s.release(at);
-    EXPECT_FALSE(s.app.state.dialog);
+    EXPECT_FALSE(s.app.state().dialog);
 
     SidebarApp d;
-    ASSERT_TRUE(d.app.session.execute("photo.delete", {{"ids", {1, 2}}}));
+    ASSERT_TRUE(d.app.session().execute("photo.delete", {{"ids", {1, 2}}}));
     d.frame();
     d.click(d.centre("source:recentlyDeleted"), shell::Button::secondary);
     d.frame();
@@ -113,8 +113,8 @@ TEST(SidebarReveals, TheEmptyingEntryOpensItsConfirmationOnlyWithSomethingDelete
     const kit::Pos2 entry_at = d.centre("sidebarMenu:emptyRecentlyDeleted");
     d.press(entry_at);
     d.release(entry_at);
-    ASSERT_TRUE(d.app.state.dialog);
-    const auto* trash = std::get_if<state::dialogs::EmptyTrash>(&d.app.state.dialog->value);
+    ASSERT_TRUE(d.app.state().dialog);
+    const auto* trash = std::get_if<state::dialogs::EmptyTrash>(&d.app.state().dialog->value);
     ASSERT_TRUE(trash);
     EXPECT_EQ(trash->count, 2u);
 }
@@ -123,15 +123,15 @@ TEST(SidebarReveals, TheTitleStripNamesALibraryOnDisk) {
     SidebarApp s;
     EXPECT_FALSE(s.at("label:libraryName"));
     const auto plain = s.at("sidebarTitle");
-    s.app.session.library.storage.emplace();
-    s.app.session.library.storage->folder = "/home/ada/Pictures/Holiday Library";
-    s.app.session.library.storage->persistent = true;
+    s.app.session().library.storage.emplace();
+    s.app.session().library.storage->folder = "/home/ada/Pictures/Holiday Library";
+    s.app.session().library.storage->persistent = true;
     s.frame();
     const auto name = s.at("label:libraryName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->x, plain->x + 18);
     EXPECT_NEAR(name->y + name->height / 2, plain->y + plain->height / 2 + 10, 0.5);
-    s.app.session.library.storage.reset();
+    s.app.session().library.storage.reset();
 }
 
 }  // namespace

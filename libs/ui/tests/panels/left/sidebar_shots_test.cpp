@@ -57,7 +57,7 @@ TEST(SidebarShots, FourStatesOfThePanel) {
         {"demo", 800, [](SidebarApp& s) { s.frame(); }},
         {"collapsed", 800,
          [](SidebarApp& s) {
-             for (auto& e : s.app.state.sidebar.entries) e.collapsed = true;
+             for (auto& e : s.app.state().sidebar.entries) e.collapsed = true;
              s.frame();
              s.frame();
          }},
@@ -94,15 +94,15 @@ TEST(SidebarShots, FourStatesOfThePanel) {
 // Smart albums (one with a rule problem and the target), a quick collection and a folder
 // inside Travel 2026.
 void more_albums(SidebarApp& s) {
-    auto& c = s.app.session.library.catalog;
+    auto& c = s.app.session().library.catalog;
     catalog::query::Filter picks;
     picks.rating = 4;
     add_album(c, {20, "Best of", {}, false, picks});
     add_album(c, {21, "Broken rules", {}, false, testing_support::looping_filter(21)});
     add_album(c, {22, "Quick Collection", {}, false, {}, true});
     add_album(c, {23, "Week one", 1, true});
-    s.app.session.library.target_album = catalog::model::AlbumId{21};
-    for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::Albums;
+    s.app.session().library.target_album = catalog::model::AlbumId{21};
+    for (auto& e : s.app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::Albums;
 }
 
 TEST(SidebarShots, AlbumsKeywordsAndDates) {
@@ -134,26 +134,26 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
              s.frame({shell::PointerMoved{in_row(s, "source:folder:23", 0.5f).x, in_row(s, "source:folder:23", 0.5f).y}});
          }},
         {"keywords", [](SidebarApp& s) {
-             ASSERT_TRUE(s.app.session.execute("photo.setMeta",
+             ASSERT_TRUE(s.app.session().execute("photo.setMeta",
                                                nlohmann::json{{"ids", {1, 2}}, {"addKeywords", {"Animals|Birds|Grey Heron"}}}));
-             s.app.state.sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
-             for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::Keywords;
-             s.app.state.runtime.library.reveal_keyword = "Animals|Birds";
-             s.app.session.library.view.filter.keyword = "animals|birds";
+             s.app.state().sidebar.move_before(SidebarSection::Keywords, SidebarSection::Albums);
+             for (auto& e : s.app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::Keywords;
+             s.app.state().runtime.library.reveal_keyword = "Animals|Birds";
+             s.app.session().library.view.filter.keyword = "animals|birds";
              s.frame();
              s.frame();
          }},
         {"dates", [](SidebarApp& s) {
-             s.app.state.sidebar.move_before(SidebarSection::ByDate, SidebarSection::Albums);
-             for (auto& e : s.app.state.sidebar.entries) e.collapsed = e.section != SidebarSection::ByDate;
-             const auto groups = s.app.caches.date_groups(s.app.session.library.catalog);
+             s.app.state().sidebar.move_before(SidebarSection::ByDate, SidebarSection::Albums);
+             for (auto& e : s.app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::ByDate;
+             const auto groups = s.app.caches.date_groups(s.app.session().library.catalog);
              const auto& year = groups->front();
              const std::string& month = year.months.front().first;
              s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(year.year), true);
              s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(month), true);
              for (const auto& [day, count] : year.days)
                  if (day.starts_with(month)) {
-                     s.app.session.library.view.filter.date = day;
+                     s.app.session().library.view.filter.date = day;
                      break;
                  }
              s.frame();

@@ -22,8 +22,8 @@ using state::dialogs::SamModel;
 
 // The request the download offer holds, if it was opened.
 std::optional<std::pair<std::string, std::string>> offered(const ZorvaApp& app) {
-    if (!app.state.dialog) return std::nullopt;
-    const auto* sam = app.state.dialog->as<SamModel>();
+    if (!app.state().dialog) return std::nullopt;
+    const auto* sam = app.state().dialog->as<SamModel>();
     if (!sam || !sam->request) return std::nullopt;
     return sam->request;
 }
@@ -44,7 +44,7 @@ TEST(MaskingModelFacts, TheModelIsMissingOnlyWithAFolderWithoutItAndNoRemoteServ
         std::optional<ModelFolder> folder;
         if (c.folder_with_model) {
             folder.emplace(*c.folder_with_model);
-            p.app.session.segmenter.model_dir = folder->path();
+            p.app.session().segmenter.model_dir = folder->path();
         }
         EXPECT_EQ(masking::model_missing(masking::model_facts(p.app)), c.missing);
     }
@@ -76,10 +76,10 @@ TEST(MaskingStartObject, SendsItsCommandThenTakesTheObjectToolWithTheHint) {
         ASSERT_EQ(p.sent.size(), 1u);
         EXPECT_EQ(p.sent[0].id, c.command);
         EXPECT_EQ(p.sent[0].params, c.params);
-        EXPECT_EQ(p.app.state.tool, "object");
-        ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, "Click the object to select it · Alt-click leaves a part out");
-        EXPECT_DOUBLE_EQ(p.app.state.runtime.toast->until - p.app.input_time(), 1.4);
+        EXPECT_EQ(p.app.state().tool, "object");
+        ASSERT_TRUE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.toast->text, "Click the object to select it · Alt-click leaves a part out");
+        EXPECT_DOUBLE_EQ(p.app.state().runtime.toast->until - p.app.input_time(), 1.4);
     }
 }
 
@@ -89,11 +89,11 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         SCOPED_TRACE("a folder without the model: offered before any command");
         MaskingPanel p;
         ModelFolder empty(false);
-        p.app.session.segmenter.model_dir = empty.path();
+        p.app.session().segmenter.model_dir = empty.path();
         masking::start_object(p.app, *p.app.kit, "subtract");
         EXPECT_TRUE(p.sent.empty());
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"object", "subtract"}));
-        EXPECT_EQ(p.app.state.tool, "");
+        EXPECT_EQ(p.app.state().tool, "");
     }
     {
         SCOPED_TRACE("the engine says the model is missing");
@@ -104,24 +104,24 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         masking::start_object(p.app, *p.app.kit, "new");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.add"});
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"object", "new"}));
-        EXPECT_FALSE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.tool, "");
+        EXPECT_FALSE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().tool, "");
     }
     {
         SCOPED_TRACE("any other refusal, here the engine's own");
         MaskingPanel p;
         masking::start_object(p.app, *p.app.kit, "new");
-        EXPECT_FALSE(p.app.state.dialog);
-        ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, "no folder is set for the SAM 3 model");
-        EXPECT_EQ(p.app.state.tool, "");
+        EXPECT_FALSE(p.app.state().dialog);
+        ASSERT_TRUE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.toast->text, "no folder is set for the SAM 3 model");
+        EXPECT_EQ(p.app.state().tool, "");
     }
     {
         SCOPED_TRACE("a remote server: no offer, the command goes");
         RemoteServer remote(true);
         MaskingPanel p;
         ModelFolder empty(false);
-        p.app.session.segmenter.model_dir = empty.path();
+        p.app.session().segmenter.model_dir = empty.path();
         masking::start_object(p.app, *p.app.kit, "add");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.addComponent"});
         EXPECT_FALSE(offered(p.app));
@@ -133,16 +133,16 @@ TEST(MaskingStartDescribe, OpensTheFieldOrOffersTheModel) {
     MaskingPanel p;
     masking::start_describe(p.app, "intersect");
     EXPECT_TRUE(p.sent.empty()) << "nothing is sent before the text";
-    EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"intersect", ""}));
-    p.app.state.runtime.mask_describe->text = "sky";
+    EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"intersect", ""}));
+    p.app.state().runtime.mask_describe->text = "sky";
     masking::start_describe(p.app, "new");
-    EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"new", ""})) << "a new start replaces it";
+    EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"new", ""})) << "a new start replaces it";
 
     MaskingPanel missing;
     ModelFolder empty(false);
-    missing.app.session.segmenter.model_dir = empty.path();
+    missing.app.session().segmenter.model_dir = empty.path();
     masking::start_describe(missing.app, "add");
-    EXPECT_FALSE(missing.app.state.runtime.mask_describe);
+    EXPECT_FALSE(missing.app.state().runtime.mask_describe);
     EXPECT_EQ(offered(missing.app), (std::pair<std::string, std::string>{"prompt", "add"}));
 }
 
@@ -150,11 +150,11 @@ TEST(MaskingStartDescribe, OpensTheFieldOrOffersTheModel) {
 struct DescribePanel : MaskingPanel {
     DescribePanel() {
         give_masks(app, 1, {mask(1, "Sky", {"sky"})});
-        app.session.library.active_mask = 1;
+        app.session().library.active_mask = 1;
         sent.clear();
     }
     void open(const char* op) {
-        app.state.runtime.mask_describe = state::PendingDescribe{op, ""};
+        app.state().runtime.mask_describe = state::PendingDescribe{op, ""};
         frames(2);
     }
 };
@@ -199,7 +199,7 @@ TEST(MaskingDescribeField, SendsTheTextAsTypedAndClosesOnSuccess) {
         p.open(c.op);
         p.type(" the red car ");
         p.frames(1);
-        EXPECT_EQ(p.app.state.runtime.mask_describe->text, " the red car ") << "the text survives the frames";
+        EXPECT_EQ(p.app.state().runtime.mask_describe->text, " the red car ") << "the text survives the frames";
         if (c.by_enter) {
             p.key(GLFW_KEY_ENTER);
         } else {
@@ -208,7 +208,7 @@ TEST(MaskingDescribeField, SendsTheTextAsTypedAndClosesOnSuccess) {
         ASSERT_EQ(p.sent.size(), 1u);
         EXPECT_EQ(p.sent[0].id, c.command);
         EXPECT_EQ(p.sent[0].params, c.params);
-        EXPECT_FALSE(p.app.state.runtime.mask_describe);
+        EXPECT_FALSE(p.app.state().runtime.mask_describe);
         p.frames(1);
         EXPECT_FALSE(p.has("maskDescribe"));
     }
@@ -223,7 +223,7 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
         p.type("   ");
         p.click("button:maskDescribeGo");
         EXPECT_TRUE(p.sent.empty());
-        EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"add", "   "}));
+        EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"add", "   "}));
         EXPECT_TRUE(p.has("maskDescribe"));
     }
     {
@@ -233,9 +233,9 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
         p.type("car");
         p.click("button:maskDescribeGo");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.addComponent"});
-        ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, "no folder is set for the SAM 3 model");
-        EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"add", "car"}));
+        ASSERT_TRUE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.toast->text, "no folder is set for the SAM 3 model");
+        EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"add", "car"}));
     }
     {
         SCOPED_TRACE("the model missing");
@@ -247,8 +247,8 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
         p.type("car");
         p.click("button:maskDescribeGo");
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"prompt", "new"}));
-        EXPECT_FALSE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"new", "car"}));
+        EXPECT_FALSE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"new", "car"}));
     }
 }
 
@@ -269,7 +269,7 @@ TEST(MaskingDescribeField, EscapeClosesItWhereverTheKeyboardIs) {
     p.app.kit->request_focus(kit::Id::none());
     p.frames(1);
     p.key(GLFW_KEY_ESCAPE);
-    EXPECT_FALSE(p.app.state.runtime.mask_describe);
+    EXPECT_FALSE(p.app.state().runtime.mask_describe);
     EXPECT_FALSE(p.has("maskDescribe"));
     EXPECT_TRUE(p.sent.empty());
 }
@@ -286,21 +286,21 @@ TEST(MaskingBeginAi, ReplaysTheHeldStartWithoutTheHint) {
         EXPECT_EQ(*answer, (json{{"activeMask", 3}}));
         ASSERT_EQ(p.sent.size(), 1u);
         EXPECT_EQ(p.sent[0].params, c.params);
-        EXPECT_EQ(p.app.state.tool, "object");
-        EXPECT_FALSE(p.app.state.runtime.toast) << "no hint on the replay";
+        EXPECT_EQ(p.app.state().tool, "object");
+        EXPECT_FALSE(p.app.state().runtime.toast) << "no hint on the replay";
     }
     MaskingPanel refused;
     const auto answer = masking::begin_ai(refused.app, "object", "new");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "no folder is set for the SAM 3 model");
-    EXPECT_EQ(refused.app.state.tool, "");
+    EXPECT_EQ(refused.app.state().tool, "");
 
     MaskingPanel describe;
     const auto opened = masking::begin_ai(describe.app, "prompt", "subtract");
     ASSERT_TRUE(opened);
     EXPECT_TRUE(opened->is_null());
     EXPECT_TRUE(describe.sent.empty());
-    EXPECT_EQ(describe.app.state.runtime.mask_describe, (state::PendingDescribe{"subtract", ""}));
+    EXPECT_EQ(describe.app.state().runtime.mask_describe, (state::PendingDescribe{"subtract", ""}));
 }
 
 TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
@@ -309,7 +309,7 @@ TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
         SCOPED_TRACE("no model: the download");
         MaskingPanel p;
         ModelFolder empty(false);
-        p.app.session.segmenter.model_dir = empty.path();
+        p.app.session().segmenter.model_dir = empty.path();
         testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return json{{"started", true}};
         });
@@ -323,9 +323,9 @@ TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
         SCOPED_TRACE("the model there: the held Object start runs");
         MaskingPanel p;
         ModelFolder full(true);
-        p.app.session.segmenter.model_dir = full.path();
+        p.app.session().segmenter.model_dir = full.path();
         give_masks(p.app, 1, {mask(1, "Mask 1")});
-        p.app.session.library.active_mask = 1;
+        p.app.session().library.active_mask = 1;
         const state::Dialog d(SamModel{std::pair<std::string, std::string>{"object", "add"}, std::nullopt});
         const auto answer = panels::dialogs::confirm_dialog(p.app, d);
         ASSERT_EQ(p.sent.size(), 1u);
@@ -335,17 +335,17 @@ TEST(MaskingBeginAi, TheModelDialogDownloadsWithoutTheModelAndReplaysWithIt) {
         const auto& parts = p.doc_of(1).masks.at(0).components;
         ASSERT_EQ(parts.size(), 2u);
         EXPECT_EQ(parts.back().shape.kind(), "object");
-        EXPECT_EQ(p.app.state.tool, "object");
+        EXPECT_EQ(p.app.state().tool, "object");
     }
     {
         SCOPED_TRACE("the model there: a held Describe opens its field");
         MaskingPanel p;
         ModelFolder full(true);
-        p.app.session.segmenter.model_dir = full.path();
+        p.app.session().segmenter.model_dir = full.path();
         const state::Dialog d(SamModel{std::pair<std::string, std::string>{"prompt", "new"}, std::nullopt});
         ASSERT_TRUE(panels::dialogs::confirm_dialog(p.app, d));
         EXPECT_TRUE(p.sent.empty());
-        EXPECT_EQ(p.app.state.runtime.mask_describe, (state::PendingDescribe{"new", ""}));
+        EXPECT_EQ(p.app.state().runtime.mask_describe, (state::PendingDescribe{"new", ""}));
     }
 }
 

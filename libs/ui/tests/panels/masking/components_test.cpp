@@ -62,7 +62,7 @@ struct ComponentsPanel : MaskingPanel {
         ds::Mask m = mask(1, "Mask 1", {});
         m.components = std::move(components);
         give_masks(app, 1, {m});
-        app.session.library.active_mask = 1;
+        app.session().library.active_mask = 1;
         frames(2);
         sent.clear();
     }
@@ -180,7 +180,7 @@ TEST(MaskingComponents, RefineEdgeAndSmoothnessDragsAreOneUndoStepEachUnderTheir
         SCOPED_TRACE(c.key);
         ComponentsPanel p({c.component});
         expect_one_undo_step(p.app, 1, [&] { p.drag_slider(c.key); });
-        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, c.label);
+        EXPECT_EQ(p.app.session().library.stacks.undo.back().label, c.label);
         ASSERT_FALSE(p.sent.empty());
         EXPECT_EQ(p.sent.front(), (Sent{"develop.beginInteraction", {{"label", c.label}}}));
         EXPECT_EQ(p.sent.back(), (Sent{"develop.endInteraction", json::object()}));
@@ -253,10 +253,10 @@ TEST(MaskingLuminanceBar, ADragIsOneUndoStepAndAClickOneOfItsOwn) {
     ComponentsPanel p({luminance(0.2, 0.8)});
     const float y = p.bar().center().y;
     expect_one_undo_step(p.app, 1, [&] { p.drag(p.bar_x(0.2), y, p.bar_x(0.5), y); });
-    EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Luminance Range");
+    EXPECT_EQ(p.app.session().library.stacks.undo.back().label, "Luminance Range");
     EXPECT_EQ(p.sent.front(), (Sent{"develop.beginInteraction", {{"label", "Luminance Range"}}}));
     EXPECT_EQ(p.sent.back(), (Sent{"develop.endInteraction", json::object()}));
-    ASSERT_TRUE(p.app.session.execute("edit.undo", json::object()));
+    ASSERT_TRUE(p.app.session().execute("edit.undo", json::object()));
     p.frames(1);
     EXPECT_EQ(p.lum().lo, 0.2) << "undo restores both ends";
     EXPECT_EQ(p.lum().hi, 0.8);
@@ -323,16 +323,16 @@ TEST(MaskingLuminanceMap, TheSwitchKeepsAndRestoresTheOverlay) {
 
 TEST(MaskingLuminanceMap, TheCheckBoxSwitchesItAndSendsNothing) {
     ComponentsPanel p({luminance(0.2, 0.8)});
-    p.app.state.mask_overlay = false;
-    p.app.state.mask_overlay_mode = "imageOnBlack";
+    p.app.state().mask_overlay = false;
+    p.app.state().mask_overlay_mode = "imageOnBlack";
     p.frames(1);  // the overlay options above take their new height
     p.click("check:lumMap0");
-    EXPECT_TRUE(p.app.state.mask_overlay);
-    EXPECT_EQ(p.app.state.mask_overlay_mode, "colorOnBw");
+    EXPECT_TRUE(p.app.state().mask_overlay);
+    EXPECT_EQ(p.app.state().mask_overlay_mode, "colorOnBw");
     p.frames(1);
     p.click("check:lumMap0");
-    EXPECT_FALSE(p.app.state.mask_overlay);
-    EXPECT_EQ(p.app.state.mask_overlay_mode, "imageOnBlack");
+    EXPECT_FALSE(p.app.state().mask_overlay);
+    EXPECT_EQ(p.app.state().mask_overlay_mode, "imageOnBlack");
     EXPECT_TRUE(p.sent.empty());
 }
 
@@ -361,13 +361,13 @@ TEST(MaskingComponentRename, CommitAndEscape) {
         p.double_click("component:0");
         ASSERT_TRUE(p.has("componentRename:0"));
         EXPECT_FALSE(p.has("component:0")) << "the field replaces the label";
-        EXPECT_EQ(std::get<2>(*p.app.state.renaming_component), c.name.value_or("Brush"));
+        EXPECT_EQ(std::get<2>(*p.app.state().renaming_component), c.name.value_or("Brush"));
         p.sent.clear();
         // The field takes the keyboard with its whole text selected: typing replaces it.
         if (!c.typed.empty()) p.type(c.typed);
         p.key(c.ending);
         EXPECT_EQ(p.sent, c.want);
-        EXPECT_FALSE(p.app.state.renaming_component);
+        EXPECT_FALSE(p.app.state().renaming_component);
         EXPECT_FALSE(p.has("componentRename:0"));
     }
 }
@@ -384,9 +384,9 @@ TEST(MaskingComponentRename, AClickElsewhereCommits) {
 TEST(MaskingComponentRename, ARenameWhosePhotoIsUnknownIsDropped) {
     ComponentsPanel p({named("brush", "Old")});
     // As read from ui.json at start: the runtime knows no photo for it.
-    p.app.state.renaming_component = state::RenamingComponent{1, 0, "Saved text"};
+    p.app.state().renaming_component = state::RenamingComponent{1, 0, "Saved text"};
     p.frames(2);
-    EXPECT_FALSE(p.app.state.renaming_component);
+    EXPECT_FALSE(p.app.state().renaming_component);
     EXPECT_FALSE(p.has("componentRename:0"));
     p.click_away();
     EXPECT_TRUE(p.sent.empty()) << "nothing lands on this photo's component";
@@ -433,7 +433,7 @@ TEST(MaskingComponentButtons, AKindChosenFromTheirMenuIsAddedByTheEngine) {
         ASSERT_EQ(parts.size(), 2u);
         EXPECT_EQ(parts[1].op, c.op);
         EXPECT_EQ(parts[1].shape.kind(), c.kind);
-        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Edit Mask");
+        EXPECT_EQ(p.app.session().library.stacks.undo.back().label, "Edit Mask");
         p.frames(2);
         EXPECT_TRUE(p.has("component:1")) << "the new component's row";
     }

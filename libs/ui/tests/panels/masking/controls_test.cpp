@@ -62,14 +62,14 @@ TEST(MaskingOverlayOptions, EachModeShowsItsLabelAndOnlyColourModesTheSwatchesAn
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         OverlayPanel p;
-        p.app.state.mask_overlay_mode = c.stored;
+        p.app.state().mask_overlay_mode = c.stored;
         p.frames(2);
         EXPECT_EQ(shown_mode(p), c.shown);
         EXPECT_TRUE(p.has("dropdown:maskOverlayMode"));
         for (const auto& rgb : masking::OVERLAY_SWATCHES)
             EXPECT_EQ(p.has("maskOverlayColor:" + masking::hex6(rgb)), c.colours);
         EXPECT_EQ(slider_enabled(p), c.colours);
-        p.app.state.mask_overlay = false;
+        p.app.state().mask_overlay = false;
         p.frames(1);
         EXPECT_FALSE(slider_enabled(p)) << "the opacity is off while the overlay is";
     }
@@ -77,7 +77,7 @@ TEST(MaskingOverlayOptions, EachModeShowsItsLabelAndOnlyColourModesTheSwatchesAn
 
 TEST(MaskingOverlayOptions, ChoosingAModeSendsItAndTurnsTheOverlayOn) {
     OverlayPanel p;
-    p.app.state.mask_overlay = false;
+    p.app.state().mask_overlay = false;
     p.frames(2);
     p.click("dropdown:maskOverlayMode");
     ASSERT_TRUE(p.has("maskOverlayMode:imageOnWhite")) << "the list opens on a click";
@@ -85,8 +85,8 @@ TEST(MaskingOverlayOptions, ChoosingAModeSendsItAndTurnsTheOverlayOn) {
     ASSERT_EQ(p.sent.size(), 1u);
     EXPECT_EQ(p.sent[0].id, "view.maskOverlayMode");
     EXPECT_EQ(p.sent[0].params, (json{{"mode", "imageOnWhite"}}));
-    EXPECT_EQ(p.app.state.mask_overlay_mode, "imageOnWhite");
-    EXPECT_TRUE(p.app.state.mask_overlay);
+    EXPECT_EQ(p.app.state().mask_overlay_mode, "imageOnWhite");
+    EXPECT_TRUE(p.app.state().mask_overlay);
     p.frames(1);
     EXPECT_FALSE(p.has("maskOverlayMode:color")) << "the list closes after a choice";
 }
@@ -98,7 +98,7 @@ TEST(MaskingOverlayOptions, ASwatchSendsItsColourAndIsNamedByIt) {
     ASSERT_EQ(p.sent.size(), 1u);
     EXPECT_EQ(p.sent[0].id, "view.maskOverlayColor");
     EXPECT_EQ(p.sent[0].params, (json{{"color", {40, 110, 240}}}));
-    EXPECT_EQ(p.app.state.mask_overlay_color, (std::array<std::uint8_t, 3>{40, 110, 240}));
+    EXPECT_EQ(p.app.state().mask_overlay_color, (std::array<std::uint8_t, 3>{40, 110, 240}));
     EXPECT_NE(p.listed(kit::Role::Button, "Overlay color #286ef0"), nullptr);
 }
 
@@ -109,7 +109,7 @@ TEST(MaskingOverlayOptions, ShowPinsGoesThroughTheCommandAndTheToolOverlayRowFol
     p.click("check:maskPins");
     ASSERT_EQ(p.sent_ids(), (std::vector<std::string>{"view.maskPins"}));
     EXPECT_EQ(p.sent[0].params, (json{{"show", false}}));
-    EXPECT_FALSE(p.app.state.mask_pins);
+    EXPECT_FALSE(p.app.state().mask_pins);
     p.frames(1);
     EXPECT_FALSE(p.has("dropdown:toolOverlay"));
 }
@@ -129,26 +129,26 @@ TEST(MaskingOverlayOptions, OpacityIsWrittenWithoutACommand) {
     p.frame({shell::PointerButton{x, y, shell::Button::primary, true, {}},
              shell::PointerButton{x, y, shell::Button::primary, false, {}}});
     p.frames(1);
-    EXPECT_GT(p.app.state.mask_overlay_opacity, 50.0f);
+    EXPECT_GT(p.app.state().mask_overlay_opacity, 50.0f);
     EXPECT_TRUE(p.sent.empty());
 }
 
 TEST(MaskingBrushOptions, AddAndEraseSwitchAndTheCheckBoxesWriteTheirFields) {
     BrushPanel p;
-    p.app.state.brush_erase = true;
+    p.app.state().brush_erase = true;
     p.frames(2);
     p.press("button:brushAdd");
-    EXPECT_FALSE(p.app.state.brush_erase);
+    EXPECT_FALSE(p.app.state().brush_erase);
     // In the frame of the click Erase is already drawn unselected.
     const auto* erase = p.listed(kit::Role::Button, "Erase");
     ASSERT_NE(erase, nullptr);
     EXPECT_FALSE(erase->selected);
     p.click("button:brushErase");
-    EXPECT_TRUE(p.app.state.brush_erase);
+    EXPECT_TRUE(p.app.state().brush_erase);
     p.click("check:brushAutoMask");
-    EXPECT_TRUE(p.app.state.brush_auto_mask);
+    EXPECT_TRUE(p.app.state().brush_auto_mask);
     p.click("check:brushPressure");
-    EXPECT_FALSE(p.app.state.brush_pressure);
+    EXPECT_FALSE(p.app.state().brush_pressure);
     EXPECT_TRUE(p.sent.empty());
 }
 
@@ -160,10 +160,10 @@ TEST(MaskingBrushOptions, PickTogglesTheColourRangeTool) {
     for (const Case c : {Case{"", "colorRange"}, Case{"colorRange", ""}, Case{"brush", "colorRange"}}) {
         SCOPED_TRACE(c.before);
         BrushPanel p;
-        p.app.state.tool = c.before;
+        p.app.state().tool = c.before;
         p.frames(2);
         p.click("button:colorPick2");
-        EXPECT_EQ(p.app.state.tool, c.after);
+        EXPECT_EQ(p.app.state().tool, c.after);
     }
 }
 
@@ -191,12 +191,12 @@ TEST(MaskingControlsShots, OverlayOptionsAndBrushOptions) {
     }
     {
         OverlayPanel p(180);
-        p.app.state.mask_overlay_mode = "imageOnBlack";
+        p.app.state().mask_overlay_mode = "imageOnBlack";
         testing_support::expect_same_as_reference(shot_of(p), "masking-overlay-image-on-black.png");
     }
     {
         BrushPanel p(120);
-        p.app.state.tool = "colorRange";
+        p.app.state().tool = "colorRange";
         testing_support::expect_same_as_reference(shot_of(p), "masking-brush-options.png");
     }
 }
@@ -212,7 +212,7 @@ TEST(MaskingOverlayOptions, OnlyTheExactColourIsOutlined) {
     OverlayPanel exact;
     const auto outlined = ring_pixel(exact, "e61e28");
     OverlayPanel other;
-    other.app.state.mask_overlay_color = {231, 30, 40};
+    other.app.state().mask_overlay_color = {231, 30, 40};
     const auto bare = ring_pixel(other, "e61e28");
     EXPECT_NE(outlined, bare);
     EXPECT_EQ(bare, ring_pixel(other, "28c846")) << "no swatch is outlined for a colour none of them has";

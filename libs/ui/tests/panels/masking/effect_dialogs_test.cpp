@@ -58,11 +58,11 @@ public:
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
         ImGui::GetIO().KeyMap[ImGuiKey_Backspace] = GLFW_KEY_BACKSPACE;
-        const auto first = app.session.library.catalog.photos().begin()->first;
-        app.session.library.view.active = first;
-        app.session.library.view.selection = {first};
+        const auto first = app.session().library.catalog.photos().begin()->first;
+        app.session().library.view.active = first;
+        app.session().library.view.selection = {first};
         if (with_mask) {
-            develop::settings::DevelopSettings doc = **engine::DevelopReads{app.session}.develop_of(first);
+            develop::settings::DevelopSettings doc = **engine::DevelopReads{app.session()}.develop_of(first);
             develop::settings::Mask radial;
             radial.id = 1;
             radial.name = "Radial";
@@ -72,8 +72,8 @@ public:
             radial.adjust.color_hue = 30;
             radial.adjust.color_sat = 20;
             doc.masks = {radial};
-            EXPECT_TRUE(engine::DevelopEdits{app.session}.set_develop(first, doc, "Masks"));
-            app.session.library.active_mask = 1;
+            EXPECT_TRUE(engine::DevelopEdits{app.session()}.set_develop(first, doc, "Masks"));
+            app.session().library.active_mask = 1;
         }
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         testing_support::answer_commands(app, [this](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
@@ -157,9 +157,9 @@ public:
             }
         ADD_FAILURE() << "no menu entry " << label;
     }
-    std::vector<MaskEffect>& presets() { return app.session.library.prefs.mask_effects.edit(); }
-    kinds::ManageEffectPresets* manage() { return app.state.dialog ? app.state.dialog->as<kinds::ManageEffectPresets>() : nullptr; }
-    kinds::NewEffectPreset* save() { return app.state.dialog ? app.state.dialog->as<kinds::NewEffectPreset>() : nullptr; }
+    std::vector<MaskEffect>& presets() { return app.session().library.prefs.mask_effects.edit(); }
+    kinds::ManageEffectPresets* manage() { return app.state().dialog ? app.state().dialog->as<kinds::ManageEffectPresets>() : nullptr; }
+    kinds::NewEffectPreset* save() { return app.state().dialog ? app.state().dialog->as<kinds::NewEffectPreset>() : nullptr; }
 
     ZorvaApp app;
     std::vector<std::pair<std::string, json>> sent;
@@ -208,10 +208,10 @@ TEST(NewEffectPresetConfirm, WhatCreateChecksAndSends) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Dialogs d;
-        d.app.state.brush_size = 0.125f;
-        d.app.state.brush_feather = 30;
-        d.app.state.brush_flow = 70;
-        d.app.state.brush_auto_mask = true;
+        d.app.state().brush_size = 0.125f;
+        d.app.state().brush_feather = 30;
+        d.app.state().brush_flow = 70;
+        d.app.state().brush_auto_mask = true;
         d.sent.clear();
         const auto got = fx::save_confirm(d.app, c.name, c.group, c.fields, c.amount, c.brush);
         if (c.error) {
@@ -273,7 +273,7 @@ TEST(NewEffectPresetForm, ChangedSlidersAreHighlighted) {
     Dialogs d;
     d.open(fx::open_save);
     EXPECT_EQ(fx::selected_mask_changes(d.app), (std::vector<std::string>{"exposure", "color_sat", "color_hue"}));
-    d.app.session.library.active_mask.reset();
+    d.app.session().library.active_mask.reset();
     EXPECT_TRUE(fx::selected_mask_changes(d.app).empty());
     d.frames(2);
     d.click("effectInclude:changed");
@@ -291,7 +291,7 @@ TEST(NewEffectPresetForm, ReturnInTheNameFieldCreatesReturnElsewhereDoesNot) {
     d.focus("field:effectName");
     d.type("Warm");
     d.enter();
-    EXPECT_FALSE(d.app.state.dialog);
+    EXPECT_FALSE(d.app.state().dialog);
     ASSERT_EQ(d.params_of("mask.saveEffect").size(), 1u);
     EXPECT_EQ(d.params_of("mask.saveEffect").front()["group"], "Skin");
     ASSERT_EQ(d.presets().size(), 1u);
@@ -304,8 +304,8 @@ TEST(NewEffectPresetForm, ARefusedCreateToastsAndKeepsTheForm) {
     d.open(fx::open_save);
     d.click("button:dialogOk");
     ASSERT_TRUE(d.save());
-    ASSERT_TRUE(d.app.state.runtime.toast);
-    EXPECT_EQ(d.app.state.runtime.toast->text, "Name the preset");
+    ASSERT_TRUE(d.app.state().runtime.toast);
+    EXPECT_EQ(d.app.state().runtime.toast->text, "Name the preset");
     EXPECT_EQ(d.save()->settings, all_keys());
 }
 
@@ -457,8 +457,8 @@ TEST(ManageEffectPresets, ARenameIntoATakenNameToastsAndClosesTheField) {
     m.type("cool");
     m.enter();
     EXPECT_FALSE(m.manage()->renaming);
-    ASSERT_TRUE(m.app.state.runtime.toast);
-    EXPECT_NE(m.app.state.runtime.toast->text.find("exists"), std::string::npos) << m.app.state.runtime.toast->text;
+    ASSERT_TRUE(m.app.state().runtime.toast);
+    EXPECT_NE(m.app.state().runtime.toast->text.find("exists"), std::string::npos) << m.app.state().runtime.toast->text;
     EXPECT_EQ(m.manage()->selected, (std::vector<std::string>{"Warm"}));
     EXPECT_EQ(m.presets()[0].name, "Warm");
 }
@@ -508,7 +508,7 @@ TEST(ManageEffectPresets, WhatOneSelectedPresetAllowsWithAndWithoutAMask) {
 
 TEST(ManageEffectPresets, ApplyAndUpdateActOnTheSelectedMask) {
     Manage m(four());
-    const auto id = *m.app.session.library.active_mask;
+    const auto id = *m.app.session().library.active_mask;
     m.click("effectRow:Sunset");
     m.click("button:effectUpdate");
     EXPECT_EQ(m.params_of("mask.updateEffect"), (std::vector<json>{{{"name", "Sunset"}, {"id", id}}}));
@@ -517,8 +517,8 @@ TEST(ManageEffectPresets, ApplyAndUpdateActOnTheSelectedMask) {
     m.click("button:effectApply");
     ASSERT_EQ(m.params_of("mask.applyEffect").size(), 1u);
     EXPECT_EQ(m.params_of("mask.applyEffect").front(), (json{{"name", "Plain"}, {"id", id}}));
-    const auto photo = *m.app.session.active();
-    EXPECT_DOUBLE_EQ((*engine::DevelopReads{m.app.session}.develop_of(photo))->masks.at(0).adjust.exposure, 0.5) << "the preset's settings";
+    const auto photo = *m.app.session().active();
+    EXPECT_DOUBLE_EQ((*engine::DevelopReads{m.app.session()}.develop_of(photo))->masks.at(0).adjust.exposure, 0.5) << "the preset's settings";
 }
 
 TEST(ManageEffectPresets, DuplicateSelectsTheCopyTheEngineNamed) {
@@ -601,7 +601,7 @@ TEST(ManageEffectPresets, APresetDeletedElsewhereLeavesTheSelection) {
     Manage m(four());
     m.manage()->selected = {"Warm", "Plain"};
     m.frames(2);
-    ASSERT_TRUE(m.app.session.execute("mask.deleteEffect", {{"names", {"Warm"}}}));
+    ASSERT_TRUE(m.app.session().execute("mask.deleteEffect", {{"names", {"Warm"}}}));
     m.frame();
     EXPECT_EQ(m.manage()->selected, (std::vector<std::string>{"Plain"}));
 }

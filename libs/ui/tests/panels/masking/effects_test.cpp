@@ -154,9 +154,9 @@ TEST(MaskEffectRows, ArrowsAndEnter) {
 // Mask 1 (a brush) selected on photo 1, the library's presets given.
 struct EffectsPanel : MaskingPanel {
     explicit EffectsPanel(std::vector<MaskEffect> effects, std::size_t photos = 1) : MaskingPanel(photos, 2000, 300) {
-        app.session.library.prefs.mask_effects = std::move(effects);
+        app.session().library.prefs.mask_effects = std::move(effects);
         give_masks(app, 1, {mask(1, "Mask 1", {"brush"})});
-        app.session.library.active_mask = 1;
+        app.session().library.active_mask = 1;
         frames(2);
         sent.clear();
     }
@@ -172,7 +172,7 @@ TEST(MaskEffectMenu, TheRowShowsTheMatchingPresetOrCustom) {
         if (match) {
             ds::DevelopSettings doc = p.doc_of(1);
             doc.masks[0].adjust.exposure = 0.5;
-            ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
+            ASSERT_TRUE(engine::DevelopEdits{p.app.session()}.set_develop(zm::PhotoId{1}, doc, "Masks"));
         }
         p.frames(2);
         bool shown = false;
@@ -204,14 +204,14 @@ TEST(MaskEffectMenu, HoverPreviewsWithoutChangingTheLibrary) {
     EffectsPanel p({effect("Warm")});
     p.open();
     const ds::DevelopSettings before = p.doc_of(1);
-    const std::size_t steps = p.app.session.library.stacks.undo.size();
+    const std::size_t steps = p.app.session().library.stacks.undo.size();
     p.hover("maskEffect:Warm");
     const auto& shown = p.app.loupe().hover_preview_next;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->label, "Effect: Warm");
     EXPECT_EQ(shown->settings->masks.at(0).adjust.exposure, 0.5);
     EXPECT_EQ(p.doc_of(1), before);
-    EXPECT_EQ(p.app.session.library.stacks.undo.size(), steps);
+    EXPECT_EQ(p.app.session().library.stacks.undo.size(), steps);
     EXPECT_TRUE(p.sent.empty());
 }
 
@@ -294,7 +294,7 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePrese
     EXPECT_EQ(p.app.loupe().hover_preview_next->settings, first) << "handed again, not copied";
     ds::DevelopSettings doc = p.doc_of(1);
     doc.light.exposure = 1.25;
-    ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Exposure"));
+    ASSERT_TRUE(engine::DevelopEdits{p.app.session()}.set_develop(zm::PhotoId{1}, doc, "Exposure"));
     p.frames(1);
     const auto& again = p.app.loupe().hover_preview_next;
     ASSERT_TRUE(again);
@@ -302,7 +302,7 @@ TEST(MaskEffectMenu, TheHoveredPreviewIsOneSharedDocumentUntilThePhotoOrThePrese
     EXPECT_EQ(again->settings->light.exposure, 1.25);
     EXPECT_EQ(again->settings->masks.at(0).adjust.exposure, 0.5);
     const auto second = again->settings;
-    p.app.session.library.prefs.mask_effects.edit()[0].adjust.exposure = 0.75;
+    p.app.session().library.prefs.mask_effects.edit()[0].adjust.exposure = 0.75;
     p.frames(1);
     ASSERT_TRUE(p.app.loupe().hover_preview_next);
     EXPECT_NE(p.app.loupe().hover_preview_next->settings, second) << "built anew for the preset's new values";
@@ -313,7 +313,7 @@ TEST(MaskEffectMenu, TheRowsFollowTheLibraryWhileOpen) {
     EffectsPanel p({effect("Warm"), effect("Cool")});
     p.open();
     EXPECT_FALSE(p.has("maskEffectFav:Warm"));
-    auto& effects = p.app.session.library.prefs.mask_effects;
+    auto& effects = p.app.session().library.prefs.mask_effects;
     effects.edit()[0].favorite = true;
     p.frames(1);
     EXPECT_TRUE(p.has("maskEffectFav:Warm")) << "a star given meanwhile";
@@ -363,25 +363,25 @@ TEST(MaskEffectApply, BrushValuesAreTakenOverClamped) {
                      {{"size", 0.8}, {"feather", 30}, {"flow", 0}, {"auto_mask", true}, {"density", 50}}}};
     });
     fx::apply(p.app, *p.app.kit, "Warm", {{"id", 1}});
-    EXPECT_EQ(p.app.state.brush_size, 0.5f);
-    EXPECT_EQ(p.app.state.brush_feather, 30.0f);
-    EXPECT_EQ(p.app.state.brush_flow, 1.0f);
-    EXPECT_TRUE(p.app.state.brush_auto_mask);
+    EXPECT_EQ(p.app.state().brush_size, 0.5f);
+    EXPECT_EQ(p.app.state().brush_feather, 30.0f);
+    EXPECT_EQ(p.app.state().brush_flow, 1.0f);
+    EXPECT_TRUE(p.app.state().brush_auto_mask);
 
     testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return json{{"brush", {{"size", "big"}, {"feather", nullptr}, {"flow", 40}}}};
     });
     fx::apply(p.app, *p.app.kit, "Warm", json::object());
-    EXPECT_EQ(p.app.state.brush_size, 0.5f) << "a value of the wrong type is ignored";
-    EXPECT_EQ(p.app.state.brush_flow, 40.0f);
+    EXPECT_EQ(p.app.state().brush_size, 0.5f) << "a value of the wrong type is ignored";
+    EXPECT_EQ(p.app.state().brush_flow, 40.0f);
 
     testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return std::unexpected(CommandError("No mask-effect preset named Warm"));
     });
     fx::apply(p.app, *p.app.kit, "Warm", json::object());
-    ASSERT_TRUE(p.app.state.runtime.toast);
-    EXPECT_EQ(p.app.state.runtime.toast->text, "No mask-effect preset named Warm");
-    EXPECT_EQ(p.app.state.brush_flow, 40.0f);
+    ASSERT_TRUE(p.app.state().runtime.toast);
+    EXPECT_EQ(p.app.state().runtime.toast->text, "No mask-effect preset named Warm");
+    EXPECT_EQ(p.app.state().brush_flow, 40.0f);
 }
 
 TEST(MaskEffectMenu, ResetSlidersZeroesTheFieldsAndForgetsTheKindsPreset) {
@@ -389,8 +389,8 @@ TEST(MaskEffectMenu, ResetSlidersZeroesTheFieldsAndForgetsTheKindsPreset) {
     ds::DevelopSettings doc = p.doc_of(1);
     doc.masks[0].adjust.exposure = 1;
     doc.masks[0].adjust.amount = 70;
-    ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
-    p.app.session.library.prefs.mask_tool_effects["brush"] = "Warm";
+    ASSERT_TRUE(engine::DevelopEdits{p.app.session()}.set_develop(zm::PhotoId{1}, doc, "Masks"));
+    p.app.session().library.prefs.mask_tool_effects["brush"] = "Warm";
     p.open();
     p.sent.clear();
     p.click("maskEffectMenu:reset");
@@ -401,7 +401,7 @@ TEST(MaskEffectMenu, ResetSlidersZeroesTheFieldsAndForgetsTheKindsPreset) {
     EXPECT_EQ(p.sent[1], (Sent{"mask.toolEffect", {{"tool", "brush"}}}));
     EXPECT_EQ(p.doc_of(1).masks[0].adjust.exposure, 0);
     EXPECT_EQ(p.doc_of(1).masks[0].adjust.amount, 70) << "the amount is kept";
-    EXPECT_FALSE(p.app.session.library.prefs.mask_tool_effects.contains("brush"));
+    EXPECT_FALSE(p.app.session().library.prefs.mask_tool_effects.contains("brush"));
 }
 
 TEST(MaskEffectMenu, TheUpdateEntrysRules) {
@@ -422,11 +422,11 @@ TEST(MaskEffectMenu, TheUpdateEntrysRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EffectsPanel p({effect("Warm")});
-        if (c.remembered) p.app.session.library.prefs.mask_tool_effects["brush"] = *c.remembered;
+        if (c.remembered) p.app.session().library.prefs.mask_tool_effects["brush"] = *c.remembered;
         if (c.matching) {
             ds::DevelopSettings doc = p.doc_of(1);
             doc.masks[0].adjust.exposure = 0.5;
-            ASSERT_TRUE(engine::DevelopEdits{p.app.session}.set_develop(zm::PhotoId{1}, doc, "Masks"));
+            ASSERT_TRUE(engine::DevelopEdits{p.app.session()}.set_develop(zm::PhotoId{1}, doc, "Masks"));
         }
         p.open();
         EXPECT_EQ(p.has("maskEffectMenu:update"), c.label.has_value());
@@ -461,11 +461,11 @@ TEST(MaskEffectMenu, ImportAndExportNeedTheirPickers) {
 TEST(MaskEffectMenu, SaveAndManageOpenTheirDialogs) {
     {
         EffectsPanel p({effect("Warm")});
-        p.app.state.tool = "brush";
+        p.app.state().tool = "brush";
         p.frames(2);  // the brush sliders move the row down
         p.open();
         p.click("maskEffectMenu:save");
-        const auto* form = std::get_if<state::dialogs::NewEffectPreset>(&p.app.state.dialog->value);
+        const auto* form = std::get_if<state::dialogs::NewEffectPreset>(&p.app.state().dialog->value);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->settings.size(), 18u);
         EXPECT_TRUE(form->include_brush);
@@ -474,7 +474,7 @@ TEST(MaskEffectMenu, SaveAndManageOpenTheirDialogs) {
         EffectsPanel p({effect("Warm")});
         p.open();
         p.click("maskEffectMenu:manage");
-        EXPECT_EQ(p.app.state.dialog, state::Dialog(state::dialogs::ManageEffectPresets{}));
+        EXPECT_EQ(p.app.state().dialog, state::Dialog(state::dialogs::ManageEffectPresets{}));
     }
 }
 
@@ -482,17 +482,17 @@ TEST(MaskEffectDialogStates, OpeningReplacesTheOpenDialog) {
     for (const std::string tool : {"", "brush", "brushes", "colorRange"}) {
         SCOPED_TRACE(tool);
         EffectsPanel p({});
-        p.app.state.tool = tool;
-        p.app.state.dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{"x"}});
+        p.app.state().tool = tool;
+        p.app.state().dialog = state::Dialog(state::dialogs::DeleteEffectPresets{{"x"}});
         fx::open_save(p.app);
-        const auto* form = std::get_if<state::dialogs::NewEffectPreset>(&p.app.state.dialog->value);
+        const auto* form = std::get_if<state::dialogs::NewEffectPreset>(&p.app.state().dialog->value);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->settings, std::vector<std::string>(fx::CHECKLIST.begin(), fx::CHECKLIST.end()));
         EXPECT_EQ(form->include_brush, tool == "brush");
         EXPECT_FALSE(form->include_amount);
         EXPECT_TRUE(form->name.empty());
         fx::open_manage(p.app);
-        EXPECT_EQ(p.app.state.dialog, state::Dialog(state::dialogs::ManageEffectPresets{}));
+        EXPECT_EQ(p.app.state().dialog, state::Dialog(state::dialogs::ManageEffectPresets{}));
     }
 }
 
@@ -533,7 +533,7 @@ TEST(MaskEffectRowMenu, EntriesAndWhatTheySend) {
 TEST(MaskEffectRowMenu, TwoMasksAndTwoSelectedPhotos) {
     EffectsPanel p({effect("Warm")}, 2);
     give_masks(p.app, 1, {mask(1, "Mask 1", {"brush"}), mask(2, "Mask 2", {"linear"})});
-    p.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+    p.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
     p.frames(2);
     open_row_menu(p, "Warm");
     EXPECT_TRUE(p.listed(kit::Role::MenuItem, "Apply to All Masks")->enabled);
@@ -552,26 +552,26 @@ TEST(MaskEffectRowMenu, FailuresRenameDeleteAndGroups) {
         });
         open_row_menu(p, "Warm");
         p.click_entry("Duplicate");
-        ASSERT_TRUE(p.app.state.runtime.toast) << "a failing duplicate is shown";
-        p.app.state.runtime.toast.reset();
+        ASSERT_TRUE(p.app.state().runtime.toast) << "a failing duplicate is shown";
+        p.app.state().runtime.toast.reset();
         p.right_click("maskEffect:Warm");
         p.hover_entry("Move to Group");
         p.click_entry("None");
-        ASSERT_TRUE(p.app.state.runtime.toast) << "a failing group change is shown";
-        EXPECT_EQ(p.app.state.runtime.toast->text, "No mask-effect preset named Warm");
+        ASSERT_TRUE(p.app.state().runtime.toast) << "a failing group change is shown";
+        EXPECT_EQ(p.app.state().runtime.toast->text, "No mask-effect preset named Warm");
         EXPECT_EQ(p.sent.back(), (Sent{"mask.setEffectGroup", {{"names", {"Warm"}}, {"group", ""}}}));
     }
     {
         EffectsPanel p({effect("Warm")});
         open_row_menu(p, "Warm");
         p.click_entry("Delete…");
-        EXPECT_EQ(p.app.state.dialog, state::Dialog(state::dialogs::DeleteEffectPresets{{"Warm"}}));
+        EXPECT_EQ(p.app.state().dialog, state::Dialog(state::dialogs::DeleteEffectPresets{{"Warm"}}));
     }
     {
         EffectsPanel p({effect("Warm")});
         open_row_menu(p, "Warm");
         p.click_entry("Rename…");
-        const auto* prompt = std::get_if<state::dialogs::Prompt>(&p.app.state.dialog->value);
+        const auto* prompt = std::get_if<state::dialogs::Prompt>(&p.app.state().dialog->value);
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->command, "mask.renameEffect");
         EXPECT_EQ(prompt->text, "Warm");
@@ -585,7 +585,7 @@ TEST(MaskEffectRowMenu, FailuresRenameDeleteAndGroups) {
         ASSERT_NE(none, entries.end());
         EXPECT_EQ(*(none + 1), "New Group…") << "all ungrouped: None, a separator and New Group…";
         p.click_entry("New Group…");
-        const auto* prompt = std::get_if<state::dialogs::Prompt>(&p.app.state.dialog->value);
+        const auto* prompt = std::get_if<state::dialogs::Prompt>(&p.app.state().dialog->value);
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->command, "mask.setEffectGroup");
     }

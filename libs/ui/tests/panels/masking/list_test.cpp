@@ -108,7 +108,7 @@ TEST(MaskingList, SelectingAndShowingGoThroughTheEngine) {
     p.click("mask:2");
     ASSERT_EQ(p.sent.size(), 1u);
     EXPECT_EQ(p.sent[0], (testing_support::Sent{"mask.select", {{"id", 2}}}));
-    EXPECT_EQ(p.app.session.library.active_mask, 2u);
+    EXPECT_EQ(p.app.session().library.active_mask, 2u);
     p.frames(1);
     EXPECT_TRUE(p.has("button:maskPlus:2")) << "the selected row's buttons";
     EXPECT_TRUE(p.has("button:maskMinus:2"));
@@ -128,15 +128,15 @@ TEST(MaskingList, TheHeaderDeletesAllAndFlipsTheOverlays) {
 
     ListPanel q;
     q.click("icon:maskOverlay");
-    EXPECT_FALSE(q.app.state.mask_overlay);
+    EXPECT_FALSE(q.app.state().mask_overlay);
     q.click("icon:maskOverlayAll");
-    EXPECT_TRUE(q.app.state.mask_overlay_all);
+    EXPECT_TRUE(q.app.state().mask_overlay_all);
     EXPECT_TRUE(q.sent.empty());
     const auto* all = q.listed(kit::Role::Button, "Show all overlays (Ctrl+Shift+O)");
     ASSERT_NE(all, nullptr) << "with the bound shortcut";
     EXPECT_TRUE(all->selected);
     EXPECT_NE(q.listed(kit::Role::Button, "Show overlay (O)"), nullptr);
-    q.app.state.settings.keymap["view.maskOverlayAll"] = "";
+    q.app.state().settings.keymap["view.maskOverlayAll"] = "";
     q.frames(1);
     EXPECT_NE(q.listed(kit::Role::Button, "Show all overlays"), nullptr) << "no shortcut, no parentheses";
 }
@@ -145,13 +145,13 @@ TEST(MaskingListRename, ADoubleClickOpensTheFieldAndLeavingItRenames) {
     ListPanel p;
     p.double_click("mask:1");
     ASSERT_TRUE(p.has("maskRename:1"));
-    EXPECT_EQ(p.app.state.runtime.library.renaming_mask, (state::RenamingMask{1, 1, "Brush"}));
+    EXPECT_EQ(p.app.state().runtime.library.renaming_mask, (state::RenamingMask{1, 1, "Brush"}));
     EXPECT_EQ(p.app.kit->focused(), text_field::field_id("maskRename:1")) << "focused as it appears";
     p.sent.clear();
     p.type("  Soft brush ");
     expect_one_undo_step(p.app, 1, [&] { p.click_away(); });
     EXPECT_EQ(p.sent, (std::vector<testing_support::Sent>{{"mask.rename", {{"id", 1}, {"name", "Soft brush"}}}}));
-    EXPECT_FALSE(p.app.state.runtime.library.renaming_mask);
+    EXPECT_FALSE(p.app.state().runtime.library.renaming_mask);
     EXPECT_FALSE(p.has("maskRename:1"));
     EXPECT_EQ(p.doc_of(1).masks[0].name, "Soft brush");
 }
@@ -175,7 +175,7 @@ TEST(MaskingListRename, EscapeBlankAndUnchangedNamesSendNothing) {
             p.click_away();
         }
         EXPECT_TRUE(p.sent.empty());
-        EXPECT_FALSE(p.app.state.runtime.library.renaming_mask);
+        EXPECT_FALSE(p.app.state().runtime.library.renaming_mask);
         p.frames(1);
         EXPECT_TRUE(p.has("mask:1")) << "the normal row is back";
         EXPECT_EQ(p.doc_of(1).masks[0].name, "Brush");
@@ -193,16 +193,16 @@ TEST(MaskingListRename, ARenameBegunOnAnotherPhotoEndsWithoutRenamingThisOne) {
     bool switch_photo = true;
     p.draw = [&](kit::Ui& ui) {
         if (std::exchange(switch_photo, false)) {
-            p.app.session.library.view.active = zm::PhotoId{2};
-            p.app.session.library.view.selection = {zm::PhotoId{2}};
-            p.app.session.library.active_mask.reset();
+            p.app.session().library.view.active = zm::PhotoId{2};
+            p.app.session().library.view.selection = {zm::PhotoId{2}};
+            p.app.session().library.active_mask.reset();
         }
         panels::right::show(p.app, ui);
     };
     const ds::DevelopSettings before = p.doc_of(2);
     p.click_away();
     EXPECT_TRUE(p.sent.empty());
-    EXPECT_FALSE(p.app.state.runtime.library.renaming_mask);
+    EXPECT_FALSE(p.app.state().runtime.library.renaming_mask);
     EXPECT_EQ(p.doc_of(2), before);
     EXPECT_EQ(p.doc_of(1).masks[0].name, "Brush");
     EXPECT_TRUE(p.has("mask:1"));

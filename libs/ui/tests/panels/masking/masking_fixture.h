@@ -50,9 +50,9 @@ inline ds::Mask mask(std::uint32_t id, std::string name, std::vector<std::string
 
 // Stores `masks` on `photo` as one undo step.
 inline void give_masks(ZorvaApp& app, std::uint64_t photo, std::vector<ds::Mask> masks) {
-    ds::DevelopSettings doc = **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo});
+    ds::DevelopSettings doc = **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo});
     doc.masks = std::move(masks);
-    ASSERT_TRUE(engine::DevelopEdits{app.session}.set_develop(zm::PhotoId{photo}, doc, "Masks"));
+    ASSERT_TRUE(engine::DevelopEdits{app.session()}.set_develop(zm::PhotoId{photo}, doc, "Masks"));
 }
 
 inline shell::Event key_down(int key) { return shell::Key{key, true, false, {}, std::nullopt}; }
@@ -62,7 +62,7 @@ inline shell::Event key_up(int key) { return shell::Key{key, false, false, {}, s
 struct MaskingPanel : Panel {
     explicit MaskingPanel(std::size_t photos = 1, float height = 900, float width = 270)
         : Panel(session_of(photos), height, width) {
-        app.state.right = state::RightPanel::Masking;
+        app.state().right = state::RightPanel::Masking;
     }
     // A secondary click on `name`, and a frame for its menu to show.
     void right_click(std::string_view name) {
@@ -146,7 +146,7 @@ struct MaskingPanel : Panel {
         frame({shell::PointerMoved{c.x, c.y}});
         frames(2);
     }
-    const ds::DevelopSettings& doc_of(std::uint64_t photo) const { return **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo}); }
+    const ds::DevelopSettings& doc_of(std::uint64_t photo) const { return **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo}); }
 };
 
 // A model folder for the segmenter, with the model's files in it or empty; removed at the end.
@@ -197,16 +197,16 @@ private:
 // A step of the photo's document through the engine's undo: `act` made exactly one undo step,
 // "edit.undo" brings back the document before it and "edit.redo" the one after.
 inline void expect_one_undo_step(ZorvaApp& app, std::uint64_t photo, const std::function<void()>& act) {
-    const ds::DevelopSettings before = **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo});
-    const std::size_t steps = app.session.library.stacks.undo.size();
+    const ds::DevelopSettings before = **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo});
+    const std::size_t steps = app.session().library.stacks.undo.size();
     act();
-    const ds::DevelopSettings after = **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo});
+    const ds::DevelopSettings after = **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo});
     EXPECT_NE(after, before) << "the photo changed";
-    EXPECT_EQ(app.session.library.stacks.undo.size(), steps + 1);
-    ASSERT_TRUE(app.session.execute("edit.undo", json::object()));
-    EXPECT_EQ(**engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo}), before);
-    ASSERT_TRUE(app.session.execute("edit.redo", json::object()));
-    EXPECT_EQ(**engine::DevelopReads{app.session}.develop_of(zm::PhotoId{photo}), after);
+    EXPECT_EQ(app.session().library.stacks.undo.size(), steps + 1);
+    ASSERT_TRUE(app.session().execute("edit.undo", json::object()));
+    EXPECT_EQ(**engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo}), before);
+    ASSERT_TRUE(app.session().execute("edit.redo", json::object()));
+    EXPECT_EQ(**engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{photo}), after);
 }
 
 // The engine's refusal when the segmentation model is missing.

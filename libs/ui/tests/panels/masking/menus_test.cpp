@@ -94,7 +94,7 @@ TEST(MaskingMaskMenu, RenameStartsTheRenameOfThatMaskAndARefusedCommandStillClos
     p.right_click("mask:3");
     p.click_entry("Rename…");
     EXPECT_TRUE(p.sent.empty());
-    EXPECT_EQ(p.app.state.runtime.library.renaming_mask, (state::RenamingMask{1, 3, "Radial"}));
+    EXPECT_EQ(p.app.state().runtime.library.renaming_mask, (state::RenamingMask{1, 3, "Radial"}));
     EXPECT_TRUE(p.menu_entries().empty());
     p.frames(1);
     EXPECT_TRUE(p.has("maskRename:3"));
@@ -108,14 +108,14 @@ TEST(MaskingMaskMenu, RenameStartsTheRenameOfThatMaskAndARefusedCommandStillClos
     refused.click_entry("Invert Mask");
     EXPECT_EQ(refused.sent_ids(), std::vector<std::string>{"mask.invert"});
     EXPECT_TRUE(refused.menu_entries().empty());
-    ASSERT_TRUE(refused.app.state.runtime.toast) << "a menu's refusal is shown";
-    EXPECT_EQ(refused.app.state.runtime.toast->text, "no such mask");
+    ASSERT_TRUE(refused.app.state().runtime.toast) << "a menu's refusal is shown";
+    EXPECT_EQ(refused.app.state().runtime.toast->text, "no such mask");
 }
 
 // The kinds menu of the "+" and "−" buttons under the selected mask.
 struct KindsMenu : ThreeMasks {
     explicit KindsMenu(const char* button) {
-        app.session.library.active_mask = 3;
+        app.session().library.active_mask = 3;
         frames(1);
         click(std::string("button:") + button + ":3");
     }
@@ -170,8 +170,8 @@ TEST(MaskingComponentMenu, EachKindStartsItsComponent) {
         } else {
             EXPECT_TRUE(p.sent.empty());
         }
-        EXPECT_EQ(p.app.state.tool, c.tool);
-        EXPECT_EQ(p.app.state.runtime.mask_describe.has_value(), c.describe);
+        EXPECT_EQ(p.app.state().tool, c.tool);
+        EXPECT_EQ(p.app.state().runtime.mask_describe.has_value(), c.describe);
         EXPECT_TRUE(p.menu_entries().empty()) << "the menu closed";
         // The selected mask ends with a linear gradient, which an added shape hands the loupe.
         if (std::string_view(c.kind) != "brush") EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.fresh);
@@ -199,8 +199,8 @@ TEST(MaskingComponentMenu, TheEngineAppendsTheChosenComponent) {
         ASSERT_EQ(parts.size(), 3u);
         EXPECT_EQ(parts.back().op, c.op);
         EXPECT_EQ(parts.back().shape.kind(), c.kind);
-        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Edit Mask");
-        EXPECT_EQ(p.app.session.library.active_mask, 3u);
+        EXPECT_EQ(p.app.session().library.stacks.undo.back().label, "Edit Mask");
+        EXPECT_EQ(p.app.session().library.active_mask, 3u);
     }
 }
 
@@ -212,11 +212,11 @@ TEST(MaskingComponentMenu, ARefusedComponentSetsNoToolAndNoFreshGradient) {
     });
     p.click("maskComp:add:linear");
     EXPECT_EQ(p.sent_ids().back(), "mask.addComponent");
-    EXPECT_EQ(p.app.state.tool, "");
+    EXPECT_EQ(p.app.state().tool, "");
     EXPECT_FALSE(p.app.loupe().fresh_gradient);
     EXPECT_TRUE(p.menu_entries().empty());
-    ASSERT_TRUE(p.app.state.runtime.toast) << "the refusal is shown";
-    EXPECT_EQ(p.app.state.runtime.toast->text, "refused for the test");
+    ASSERT_TRUE(p.app.state().runtime.toast) << "the refusal is shown";
+    EXPECT_EQ(p.app.state().runtime.toast->text, "refused for the test");
 }
 
 // A component row of mask 1 (brush, linear, sky) with the row menu of component `index`.
@@ -225,7 +225,7 @@ struct RowMenu : MaskingPanel {
         std::vector<std::string_view> kinds{"brush", "linear", "sky"};
         kinds.resize(components);
         give_masks(app, 1, {mask(1, "Mask 1", kinds)});
-        app.session.library.active_mask = 1;
+        app.session().library.active_mask = 1;
         draw = [this, index, components](kit::Ui& ui) {
             const auto [rect, row] = ui.allocate_exact_size({240, 30}, kit::Sense::click_only());
             widgets::register_widget(ui.ctx(), "componentRow", rect);
@@ -304,7 +304,7 @@ TEST(MaskingComponentRowMenu, TheSubmenusHoldTheKindsAndRenameStartsTheComponent
     {
         RowMenu p(2, "Sky");
         p.click_entry("Rename…");
-        EXPECT_EQ(p.app.state.renaming_component, (state::RenamingComponent{1, 2, "Sky"}));
+        EXPECT_EQ(p.app.state().renaming_component, (state::RenamingComponent{1, 2, "Sky"}));
         EXPECT_TRUE(p.sent.empty());
         EXPECT_TRUE(p.menu_entries().empty());
     }

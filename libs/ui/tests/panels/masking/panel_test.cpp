@@ -61,9 +61,9 @@ struct Tab : MaskingPanel {
             const auto kind = params.at("kind").get<std::string>();
             const std::uint32_t next = static_cast<std::uint32_t>(doc.masks.size() + 1);
             doc.masks.push_back(mask(next, kind, {kind}));
-            if (!engine::DevelopEdits{app.session}.set_develop(zm::PhotoId{1}, std::move(doc), "Create New Mask"))
+            if (!engine::DevelopEdits{app.session()}.set_develop(zm::PhotoId{1}, std::move(doc), "Create New Mask"))
                 return std::unexpected(CommandError("refused"));
-            app.session.library.active_mask = next;
+            app.session().library.active_mask = next;
             return json{{"activeMask", next}};
         });
     }
@@ -134,8 +134,8 @@ TEST(MaskingTiles, EachMakesItsMaskAndTool) {
         p.click(fmt::format("maskNew:{}", c.kind));
         ASSERT_EQ(p.doc_of(1).masks.size(), 1u);
         EXPECT_EQ(p.only_mask().components.at(0).shape.kind(), c.kind);
-        EXPECT_EQ(p.app.session.library.active_mask, p.only_mask().id);
-        EXPECT_EQ(p.app.state.tool, c.tool);
+        EXPECT_EQ(p.app.session().library.active_mask, p.only_mask().id);
+        EXPECT_EQ(p.app.state().tool, c.tool);
         EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.gradient);
         p.frames(2);
         EXPECT_TRUE(p.has("slider:exposure")) << "the new mask's sliders show";
@@ -166,9 +166,9 @@ TEST(MaskingTiles, TheGradientAndColourTilesMakeTheirMasksThroughTheEngine) {
         expect_one_undo_step(p.app, 1, [&] { p.click(fmt::format("maskNew:{}", c.kind)); });
         ASSERT_EQ(p.doc_of(1).masks.size(), 1u);
         EXPECT_EQ(p.only_mask().components.at(0).shape.kind(), c.kind);
-        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, "Add Mask");
-        EXPECT_EQ(p.app.session.library.active_mask, p.only_mask().id);
-        EXPECT_EQ(p.app.state.tool, c.kind);
+        EXPECT_EQ(p.app.session().library.stacks.undo.back().label, "Add Mask");
+        EXPECT_EQ(p.app.session().library.active_mask, p.only_mask().id);
+        EXPECT_EQ(p.app.state().tool, c.kind);
         EXPECT_EQ(p.app.loupe().fresh_gradient.has_value(), c.fresh);
         p.frames(2);
         EXPECT_TRUE(p.has("slider:exposure")) << "the new mask's sliders";
@@ -189,10 +189,10 @@ TEST(MaskingTiles, ARefusedMaskStillSetsTheGradientOrPickingTool) {
         p.refuse("mask.add");
         p.click(fmt::format("maskNew:{}", c.kind));
         EXPECT_TRUE(p.doc_of(1).masks.empty());
-        EXPECT_EQ(p.app.state.tool, c.kind);
+        EXPECT_EQ(p.app.state().tool, c.kind);
         EXPECT_FALSE(p.app.loupe().fresh_gradient) << "no handles for a gradient that is not there";
-        ASSERT_TRUE(p.app.state.runtime.toast);
-        EXPECT_EQ(p.app.state.runtime.toast->text, c.toast);
+        ASSERT_TRUE(p.app.state().runtime.toast);
+        EXPECT_EQ(p.app.state().runtime.toast->text, c.toast);
     }
 }
 
@@ -210,11 +210,11 @@ TEST(MaskingSliders, ADragIsOneUndoStepUnderTheSlidersLabel) {
         SCOPED_TRACE(c.key);
         Tab p;
         give_masks(p.app, 1, {mask(1, "Radial", {"radial"})});
-        p.app.session.library.active_mask = 1;
+        p.app.session().library.active_mask = 1;
         p.frames(2);
         p.sent.clear();
         expect_one_undo_step(p.app, 1, [&] { p.drag_slider(c.key); });
-        EXPECT_EQ(p.app.session.library.stacks.undo.back().label, c.label);
+        EXPECT_EQ(p.app.session().library.stacks.undo.back().label, c.label);
         ASSERT_GE(p.sent.size(), 3u);
         EXPECT_EQ(p.sent.front(), (Sent{"develop.beginInteraction", {{"label", c.label}}}));
         EXPECT_EQ(p.sent.back(), (Sent{"develop.endInteraction", json::object()}));
@@ -232,7 +232,7 @@ TEST(MaskingSliders, ShowTheSelectedMasksValues) {
     m.adjust.amount = 80;
     m.refine = 35;
     give_masks(p.app, 1, {m});
-    p.app.session.library.active_mask = 1;
+    p.app.session().library.active_mask = 1;
     p.frames(2);
     const auto value = [&](std::string_view label) {
         const kit::WidgetInfo* w = p.listed(kit::Role::Slider, label);
@@ -249,7 +249,7 @@ TEST(MaskingSliders, ADoubleClickSendsTheDefaultAndOnlyTheEnd) {
     ds::Mask m = mask(1, "Radial", {"radial"});
     m.adjust.exposure = 1.25;
     give_masks(p.app, 1, {m});
-    p.app.session.library.active_mask = 1;
+    p.app.session().library.active_mask = 1;
     p.frames(2);
     p.sent.clear();
     p.double_click("sliderLabel:exposure");
@@ -262,21 +262,21 @@ TEST(MaskingSliders, ADoubleClickSendsTheDefaultAndOnlyTheEnd) {
 TEST(MaskingSliders, BrushSlidersWriteTheUiStateOnly) {
     Tab p;
     give_masks(p.app, 1, {mask(1, "Brush", {"brush"})});
-    p.app.session.library.active_mask = 1;
-    p.app.state.tool = "brush";
-    p.app.state.brush_size = 0.04f;
+    p.app.session().library.active_mask = 1;
+    p.app.state().tool = "brush";
+    p.app.state().brush_size = 0.04f;
     p.frames(2);
     EXPECT_EQ(p.listed(kit::Role::Slider, "Size")->value, std::optional<std::string>("16"));
     p.sent.clear();
-    const std::size_t steps = p.app.session.library.stacks.undo.size();
+    const std::size_t steps = p.app.session().library.stacks.undo.size();
     p.drag_slider("ui.brushSize", 0.5f);
     EXPECT_TRUE(p.sent.empty());
-    EXPECT_EQ(p.app.session.library.stacks.undo.size(), steps);
-    const float size = p.app.state.brush_size;
+    EXPECT_EQ(p.app.session().library.stacks.undo.size(), steps);
+    const float size = p.app.state().brush_size;
     EXPECT_GT(size, 0.04f);
     EXPECT_FLOAT_EQ(size * 400, std::round(size * 400)) << "whole steps of the slider, stored as a fraction";
     p.drag_slider("ui.brushFlow", 0.25f);
-    EXPECT_LT(p.app.state.brush_flow, 60.0f);
+    EXPECT_LT(p.app.state().brush_flow, 60.0f);
 }
 
 TEST(MaskingSliders, NothingBelowTheListWithoutAMaskOfThisPhoto) {
@@ -288,8 +288,8 @@ TEST(MaskingSliders, NothingBelowTheListWithoutAMaskOfThisPhoto) {
         SCOPED_TRACE(c.what);
         Tab p;
         give_masks(p.app, 1, {mask(1, "Brush", {"brush"})});
-        p.app.session.library.active_mask = c.selected;
-        p.app.state.tool = "brush";
+        p.app.session().library.active_mask = c.selected;
+        p.app.state().tool = "brush";
         p.frames(2);
         EXPECT_TRUE(p.has("mask:1"));
         EXPECT_FALSE(p.has("slider:ui.brushSize")) << "the brush sliders need a selected mask";
@@ -315,12 +315,12 @@ TEST(MaskingStatus, TheBusiestWorkIsTold) {
 TEST(MaskingStatus, AScheduledDetailPassShowsAndKeepsTheLineFresh) {
     Tab p;
     give_masks(p.app, 1, {mask(1, "Subject", {"subject"})});
-    p.app.state.runtime.library.pending_refine = state::PendingRefine{1e9, 1};
+    p.app.state().runtime.library.pending_refine = state::PendingRefine{1e9, 1};
     p.frames(2);
     EXPECT_TRUE(p.shows_label("Refining the mask's detail…"));
     ASSERT_TRUE(p.app.kit->repaint_after());
     EXPECT_LE(*p.app.kit->repaint_after(), 0.25);
-    p.app.state.runtime.library.pending_refine.reset();
+    p.app.state().runtime.library.pending_refine.reset();
     p.frames(2);
     EXPECT_FALSE(p.shows_label("Refining the mask's detail…"));
 }

@@ -37,8 +37,8 @@ struct ThreeMasks : MaskingPanel {
     explicit ThreeMasks(float height) : MaskingPanel(1, height) {
         give_masks(app, 1, {mask(1, "Brush", {"brush"}), mask(2, "Sky", {"sky"}, false),
                             mask(3, "Subject with a name far too long for its row", {"subject"})});
-        app.session.library.active_mask = 3;
-        app.state.runtime.mask_describe = state::PendingDescribe{"add", ""};
+        app.session().library.active_mask = 3;
+        app.state().runtime.mask_describe = state::PendingDescribe{"add", ""};
         frames(2);
     }
 };
@@ -62,7 +62,7 @@ TEST(MaskingShots, EachMenuOpen) {
     }
     {
         ThreeMasks p(560);
-        p.app.state.runtime.mask_describe.reset();
+        p.app.state().runtime.mask_describe.reset();
         p.frames(1);
         p.click("button:maskPlus:3");
         testing_support::expect_same_as_reference(shot_of(p), "masking-menu-components.png");
@@ -123,14 +123,14 @@ engine::cmd::mask_effects::MaskEffect shot_effect(std::string name, std::string 
 // favourites and groups.
 struct EffectMenu : MaskingPanel {
     EffectMenu() : MaskingPanel(1, 760, 420) {
-        app.session.library.prefs.mask_effects = {
+        app.session().library.prefs.mask_effects = {
             shot_effect("Soft Light", "", true, 0.3),  shot_effect("Brighten", "", false, 1),
             shot_effect("Warm Skin", "Portrait", true, 0.1), shot_effect("Smooth Skin", "Portrait", false, 0.2),
             shot_effect("Blue Sky", "Landscape", false, -0.4), shot_effect("Golden  Hour", "Landscape", false, 0.6)};
         ds::Mask m = mask(1, "Mask 1", {"brush"});
         m.adjust.exposure = 0.3;
         give_masks(app, 1, {m});
-        app.session.library.active_mask = 1;
+        app.session().library.active_mask = 1;
         frames(2);
         click("dropdown:maskEffect");
     }

@@ -71,7 +71,7 @@ std::vector<std::string> names(const ZorvaApp& app) {
 
 TEST(QuitPrompt, OneRunningTaskAsksInItsOneTaskWording) {
     auto app = demo_app();
-    auto task = app.session.activity.start("previews", "Build Previews", engine::Cancel::new_flag());
+    auto task = app.session().activity.start("previews", "Build Previews", engine::Cancel::new_flag());
     EXPECT_FALSE(notices::may_close(app));
     ASSERT_TRUE(app.quit_prompt);
     EXPECT_EQ(app.quit_prompt->kind, notices::QuitPrompt::Kind::tasks);
@@ -80,10 +80,10 @@ TEST(QuitPrompt, OneRunningTaskAsksInItsOneTaskWording) {
 
 TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
     auto app = demo_app();
-    auto a = app.session.activity.start("a", "Export", engine::Cancel::new_flag());
-    auto b = app.session.activity.start("b", "Import", engine::Cancel::new_flag());
-    auto c = app.session.activity.start("c", "Build Previews", engine::Cancel::new_flag());
-    auto fixed = app.session.activity.start("d", "Not stoppable");  // no cancel flag: never asks
+    auto a = app.session().activity.start("a", "Export", engine::Cancel::new_flag());
+    auto b = app.session().activity.start("b", "Import", engine::Cancel::new_flag());
+    auto c = app.session().activity.start("c", "Build Previews", engine::Cancel::new_flag());
+    auto fixed = app.session().activity.start("d", "Not stoppable");  // no cancel flag: never asks
     EXPECT_FALSE(notices::may_close(app));
     EXPECT_EQ(app.quit_prompt->message,
               "3 tasks are still running: Export, Import, Build Previews. Quitting stops them.");
@@ -91,7 +91,7 @@ TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
     notices::answer(app, "quitCancel");
     EXPECT_FALSE(app.quit_prompt);
     EXPECT_FALSE(a.is_cancelled());
-    EXPECT_FALSE(app.state.runtime.quit);
+    EXPECT_FALSE(app.state().runtime.quit);
     EXPECT_FALSE(notices::may_close(app));
     notices::answer(app, "quitAnyway");
     EXPECT_TRUE(a.is_cancelled());
@@ -99,7 +99,7 @@ TEST(QuitPrompt, ThreeTasksAndQuitAnywayCancelsEveryOneThenAsksAgain) {
     EXPECT_TRUE(c.is_cancelled());
     // Asked again: nothing left to stop, so the quit goes ahead.
     EXPECT_FALSE(app.quit_prompt);
-    EXPECT_TRUE(app.state.runtime.quit);
+    EXPECT_TRUE(app.state().runtime.quit);
 }
 
 TEST(QuitPrompt, PromptWordingInOtherLanguages) {
@@ -122,15 +122,15 @@ struct FailingLibrary {
     std::shared_ptr<samples::MemFiles> files = std::make_shared<samples::MemFiles>();
     ZorvaApp app = ZorvaApp(engine::Session(), Services{});
 
-    FailingLibrary() { EXPECT_TRUE(samples::open_in_memory(app.session, files)); }
+    FailingLibrary() { EXPECT_TRUE(samples::open_in_memory(app.session(), files)); }
     // The journal cannot append; with `snapshots_fail`, the closing snapshot cannot be written
     // either. Each change rates a photo: photo 1 gets 3, photo 2 gets 4, photo 1 gets 5...
     void rate(bool snapshots_fail, int changes = 1) {
         files->fail_append = true;
         files->fail_snapshot = snapshots_fail;
         for (int i = 0; i < changes; ++i)
-            samples::rate(app.session, 1 + i % 2, static_cast<std::uint8_t>(3 + i));
-        ASSERT_TRUE(engine::LibraryStatus{app.session}.unsaved());
+            samples::rate(app.session(), 1 + i % 2, static_cast<std::uint8_t>(3 + i));
+        ASSERT_TRUE(engine::LibraryStatus{app.session()}.unsaved());
     }
     // The ratings of photos 1 and 2 in a session that opens the library's files afresh.
     std::pair<int, int> reopened_ratings() const {
@@ -152,7 +152,7 @@ TEST(QuitPrompt, AWriteThatSucceedsOnTheFinalAttemptQuitsWithoutAsking) {
     f.files->fail_append = false;
     EXPECT_TRUE(notices::may_close(f.app));
     EXPECT_FALSE(f.app.quit_prompt);
-    EXPECT_FALSE(engine::LibraryStatus{f.app.session}.unsaved());
+    EXPECT_FALSE(engine::LibraryStatus{f.app.session()}.unsaved());
 }
 
 TEST(QuitPrompt, ClosingTheLibraryKeepsWhatTheJournalCouldNotTakeAndQuits) {
@@ -172,16 +172,16 @@ TEST(QuitPrompt, UnwrittenChangesAskAfterTheFinalAttemptAndQuitAnywayQuits) {
     EXPECT_GT(f.files->appends, appends);  // tried again first
     ASSERT_TRUE(f.app.quit_prompt);
     EXPECT_EQ(f.app.quit_prompt->kind, notices::QuitPrompt::Kind::unsaved);
-    const auto unsaved = engine::LibraryStatus{f.app.session}.unsaved();
+    const auto unsaved = engine::LibraryStatus{f.app.session()}.unsaved();
     EXPECT_EQ(f.app.quit_prompt->message,
               "1 change couldn't be written to disk: " + unsaved->second + "\nIf you quit now, it is lost.");
     // Retry: asked again, the write fails again, the prompt comes back.
     notices::answer(f.app, "quitRetry");
     EXPECT_TRUE(f.app.quit_prompt);
-    EXPECT_FALSE(f.app.state.runtime.quit);
+    EXPECT_FALSE(f.app.state().runtime.quit);
     notices::answer(f.app, "quitAnyway");
     EXPECT_TRUE(f.app.discard);
-    EXPECT_TRUE(f.app.state.runtime.quit);
+    EXPECT_TRUE(f.app.state().runtime.quit);
     EXPECT_TRUE(notices::may_close(f.app));
 }
 
@@ -190,7 +190,7 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     f.rate(true, 3);
     EXPECT_FALSE(notices::may_close(f.app));
     ASSERT_TRUE(f.app.quit_prompt);
-    const auto unsaved = engine::LibraryStatus{f.app.session}.unsaved();
+    const auto unsaved = engine::LibraryStatus{f.app.session()}.unsaved();
     EXPECT_EQ(f.app.quit_prompt->message,
               "3 changes couldn't be written to disk: " + unsaved->second + "\nIf you quit now, they are lost.");
     // The disk is back: Try Saving Again writes the changes and quits.
@@ -198,8 +198,8 @@ TEST(QuitPrompt, RetryWritesAndClosesTheLibraryBeforeItWouldAsk) {
     f.files->fail_snapshot = false;
     notices::answer(f.app, "quitRetry");
     EXPECT_FALSE(f.app.quit_prompt);
-    EXPECT_TRUE(f.app.state.runtime.quit);
-    EXPECT_FALSE(engine::LibraryStatus{f.app.session}.unsaved());
+    EXPECT_TRUE(f.app.state().runtime.quit);
+    EXPECT_FALSE(engine::LibraryStatus{f.app.session()}.unsaved());
     // Every change is on disk: the library opens with all three.
     EXPECT_EQ(f.reopened_ratings(), (std::pair{5, 4}));
 }
@@ -208,7 +208,7 @@ TEST(Notices, ASettingsNoticeWaitsForTheQuitPromptAndOkRemovesTheOldest) {
     Gui gui;
     auto app = demo_app();
     app.notices = {"first", "second"};
-    auto task = app.session.activity.start("previews", "Build Previews", engine::Cancel::new_flag());
+    auto task = app.session().activity.start("previews", "Build Previews", engine::Cancel::new_flag());
     ASSERT_FALSE(notices::may_close(app));
     gui.frame([&] { notices::show(app); });
     auto shown = names(app);
@@ -234,7 +234,7 @@ class GpuNotice : public testing::TestWithParam<GpuCase> {};
 TEST_P(GpuNotice, OnlyForAMissingAdapter) {
     const auto& c = GetParam();
     auto app = demo_app();
-    app.state.settings.gpu = c.setting;
+    app.state().settings.gpu = c.setting;
     app.gpu_check = true;
     app.gpu = {[&c] { return c.ready; }, [&c] { return c.available; }, [&c] { return c.reason; }};
     at(app, 0.0);
@@ -276,10 +276,10 @@ TEST(Toast, WithoutACanvasNothingIsPaintedButTheToastStillExpires) {
         panels::toast::show(app);
         EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
     });
-    EXPECT_TRUE(app.state.runtime.toast);
+    EXPECT_TRUE(app.state().runtime.toast);
     at(app, 2.5);
     gui.frame([&] { panels::toast::show(app); });
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
 }
 
 TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
@@ -334,7 +334,7 @@ TEST(LibraryProblem, TheScreenItsBannerAndTheirButtons) {
     });
     EXPECT_EQ(names(app), (std::vector<std::string>{"indicator:temporarySession", "button:libraryReopen"}));
     library_problem::act(app, library_problem::Action::quit);
-    EXPECT_TRUE(app.state.runtime.quit);
+    EXPECT_TRUE(app.state().runtime.quit);
 }
 
 TEST(LibraryProblem, AFailedOpenShowsTheNewErrorOnTheScreenAgain) {

@@ -47,7 +47,7 @@ bool enabled(const BarsFixture& f, const std::string& name) {
 
 // The session's tasks at a set age.
 std::vector<engine::TaskInfo> aged(const ZorvaApp& app, std::uint64_t age_ms) {
-    auto tasks = app.session.activity.list();
+    auto tasks = app.session().activity.list();
     for (auto& task : tasks) task.age_ms = age_ms;
     return tasks;
 }
@@ -82,8 +82,8 @@ struct PopupFrame {
 
 TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
     auto f = window();
-    auto first = f->app.session.activity.start("import", "Import", engine::Cancel::new_flag());
-    auto second = f->app.session.activity.start("export", "Export", engine::Cancel::new_flag());
+    auto first = f->app.session().activity.start("import", "Import", engine::Cancel::new_flag());
+    auto second = f->app.session().activity.start("export", "Export", engine::Cancel::new_flag());
     const std::string row = fmt::format("activity:row:{}", second.id());
     EXPECT_FALSE(PopupFrame(*f, aged(f->app, 400), {}, 10.0).has(row));
     const PopupFrame listed(*f, aged(f->app, 500), {}, 10.1);
@@ -94,7 +94,7 @@ TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
     EXPECT_FALSE(first.is_cancelled());
     // Expanding: the link flips the application's flag; with no task at all it is cleared.
     auto more = std::vector<engine::TaskGuard>{};
-    for (int i = 0; i < 3; ++i) more.push_back(f->app.session.activity.start("scan", "Scan", engine::Cancel::new_flag()));
+    for (int i = 0; i < 3; ++i) more.push_back(f->app.session().activity.start("scan", "Scan", engine::Cancel::new_flag()));
     (void)PopupFrame(*f, aged(f->app, 800), {}, 10.35);  // the popup's window takes its new size
     const PopupFrame five(*f, aged(f->app, 800), {}, 10.4);
     ASSERT_TRUE(five.has("activity:more"));
@@ -108,7 +108,7 @@ TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
 // next task's button under the pointer: the release there cancels nothing.
 TEST(ActivityPopupFrames, APressStaysWithItsTaskWhenATaskAboveEnds) {
     auto f = window();
-    auto& activity = f->app.session.activity;
+    auto& activity = f->app.session().activity;
     std::optional<engine::TaskGuard> first = activity.start("import", "Import", engine::Cancel::new_flag());
     auto second = activity.start("export", "Export", engine::Cancel::new_flag());
     auto third = activity.start("scan", "Scan", engine::Cancel::new_flag());
@@ -129,7 +129,7 @@ TEST(ActivityPopupFrames, APressStaysWithItsTaskWhenATaskAboveEnds) {
 
 TEST(ActivityPopupFrames, FiveTasksPicture) {
     auto f = window(640, 480);
-    auto& activity = f->app.session.activity;
+    auto& activity = f->app.session().activity;
     std::vector<engine::TaskGuard> tasks;
     tasks.push_back(activity.start("import", "Import", engine::Cancel::new_flag()));
     tasks.back().progress(37, 120);
@@ -228,8 +228,8 @@ TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensThe
 
 TEST(QuitPromptFrames, TasksPromptPicture) {
     auto f = window(900, 420);
-    auto a = f->app.session.activity.start("export", "Export", engine::Cancel::new_flag());
-    auto b = f->app.session.activity.start("import", "Import", engine::Cancel::new_flag());
+    auto a = f->app.session().activity.start("export", "Export", engine::Cancel::new_flag());
+    auto b = f->app.session().activity.start("import", "Import", engine::Cancel::new_flag());
     ASSERT_FALSE(panels::notices::may_close(f->app));
     settle(*f);
     EXPECT_NE(f->labelled("2 tasks are still running: Export, Import. Quitting stops them."), nullptr);

@@ -141,9 +141,9 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     EXPECT_EQ((*ran)[0].id, "test.answered");
     EXPECT_EQ((*ran)[0].params, zorva::json::parse_text(R"({"keep": "me", "path": "/pictures/a.png"})"));
     // The engine's error is the toast, for six seconds.
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "the picture could not be read");
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 6.0);
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "the picture could not be read");
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 6.0);
     ASSERT_EQ(app.picks().size(), 1u);
     EXPECT_EQ(app.picks()[0].command, "test.waiting");
     // The command that was answered may ask again.
@@ -159,7 +159,7 @@ TEST(PickAsk, ACancelledPickRunsNothingAndShowsNothing) {
     script->pick_answers[0].send({});
     pick::poll(app, *app.kit);
     EXPECT_TRUE(ran->empty());
-    EXPECT_FALSE(app.state.runtime.toast);
+    EXPECT_FALSE(app.state().runtime.toast);
     EXPECT_TRUE(app.picks().empty());
 }
 
@@ -325,10 +325,10 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     // The waiting command's error is a short toast.
     script->kind_answers[0].send({"/f"});
     file_dialogs::poll(app, *app.kit);
-    ASSERT_TRUE(app.state.runtime.toast);
-    EXPECT_EQ(app.state.runtime.toast->text, "the slideshow could not start");
-    EXPECT_DOUBLE_EQ(app.state.runtime.toast->until, app.input_time() + 1.4);
-    EXPECT_EQ(app.state.language, i18n::default_language()) << "the dropped command never ran";
+    ASSERT_TRUE(app.state().runtime.toast);
+    EXPECT_EQ(app.state().runtime.toast->text, "the slideshow could not start");
+    EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 1.4);
+    EXPECT_EQ(app.state().language, i18n::default_language()) << "the dropped command never ran";
 }
 
 TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
@@ -341,7 +341,7 @@ TEST(FileDialogs, PickThenRunWithoutARunnerRunsAtOnceOrAnswersNull) {
                                                  json::object(), "path", false);
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(*cancelled, json(nullptr));
-    EXPECT_EQ(app.state.language, i18n::default_language());
+    EXPECT_EQ(app.state().language, i18n::default_language());
 
     script->chosen = {"/f"};
     auto ran = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::folder), "app.language.german",
@@ -363,14 +363,14 @@ TEST(FileDialogs, AFollowUpTheDispatcherDeclinesNeverReachesTheEngine) {
     add_immediate(s, script);
     auto app = app_with(std::move(s));
     script->chosen = {"/f"};
-    const auto journal = app.session.command_journal().size();
-    const auto selection = app.session.library.view.selection;
+    const auto journal = app.session().command_journal().size();
+    const auto selection = app.session().library.view.selection;
     auto done = file_dialogs::pick_then_run(app, kind_of(FileDialogKind::Kind::photos), "library.selectAll",
                                             json::object(), "paths", true);
     ASSERT_TRUE(done);
     EXPECT_EQ(*done, json(nullptr));
-    EXPECT_EQ(app.session.command_journal().size(), journal);
-    EXPECT_EQ(app.session.library.view.selection, selection);
+    EXPECT_EQ(app.session().command_journal().size(), journal);
+    EXPECT_EQ(app.session().library.view.selection, selection);
 }
 
 struct NowCase {

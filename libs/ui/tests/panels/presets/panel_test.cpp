@@ -129,8 +129,8 @@ TEST(PresetsPanel, AFailedReapplyIsRedoneAway) {
 TEST(PresetsPanel, ApplyingShowsAToastAndRecordsNothingOnFailure) {
     PresetsPanel p(three_groups());
     p.click("preset:user.p");
-    ASSERT_TRUE(p.app.state.runtime.toast);
-    EXPECT_EQ(p.app.state.runtime.toast->text, "Preset: Punch");
+    ASSERT_TRUE(p.app.state().runtime.toast);
+    EXPECT_EQ(p.app.state().runtime.toast->text, "Preset: Punch");
     PresetsPanel failing(three_groups());
     testing_support::answer_commands(failing.app, [](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
         if (id == "preset.apply") return std::unexpected(CommandError{"no"});
@@ -139,8 +139,8 @@ TEST(PresetsPanel, ApplyingShowsAToastAndRecordsNothingOnFailure) {
     failing.click("preset:user.p");
     failing.frames(1);
     EXPECT_FALSE(failing.has("slider:presetAmount"));
-    ASSERT_TRUE(failing.app.state.runtime.toast) << "the failure is shown, not the preset's name";
-    EXPECT_EQ(failing.app.state.runtime.toast->text, "no");
+    ASSERT_TRUE(failing.app.state().runtime.toast) << "the failure is shown, not the preset's name";
+    EXPECT_EQ(failing.app.state().runtime.toast->text, "no");
 }
 
 TEST(PresetsPanel, EachConditionOfTheRecordHidesTheSlider) {
@@ -163,7 +163,7 @@ TEST(PresetsPanel, EachConditionOfTheRecordHidesTheSlider) {
         p.click("preset:user.p");
         p.frames(1);
         ASSERT_TRUE(p.has("slider:presetAmount"));
-        c.change(p.app.session);
+        c.change(p.app.session());
         p.frame();
         EXPECT_FALSE(p.has("slider:presetAmount"));
     }
@@ -219,15 +219,15 @@ TEST(PresetsPanel, ThumbnailsAndNoActivePhoto) {
         SCOPED_TRACE(c.name);
         PresetsPanel p(three_groups());
         const auto counted = testing_support::count_renders(p.app);
-        p.app.state.preset_thumbs = c.thumbs;
-        if (!c.active) p.app.session.library.view.active.reset();
+        p.app.state().preset_thumbs = c.thumbs;
+        if (!c.active) p.app.session().library.view.active.reset();
         p.frames(2);
         testing_support::take_renders(p.app);
         EXPECT_EQ(p.widget("preset:user.p").rect.height(), c.row);
         EXPECT_EQ(counted->count(), c.renders);
         if (c.thumbs && c.active) {
             const auto doc = *three_groups()[3].apply(p.stored_of(1), 1.0);
-            EXPECT_EQ(counted->keys().count(engine::RenderJobs{p.app.session}.variant(catalog::model::PhotoId{1}, doc, 128)->key), 1u);
+            EXPECT_EQ(counted->keys().count(engine::RenderJobs{p.app.session()}.variant(catalog::model::PhotoId{1}, doc, 128)->key), 1u);
         }
         EXPECT_EQ(p.labelled("Create Preset…") ? p.labelled("Create Preset…")->enabled : !c.active, c.active);
         if (!c.active) {
@@ -252,14 +252,14 @@ TEST(PresetsPanel, HeaderButtonsAndTheMoreMenu) {
     {
         PresetsPanel p(three_groups());
         p.click("icon:presetCreate");
-        ASSERT_TRUE(p.app.state.dialog.has_value());
-        EXPECT_TRUE(p.app.state.dialog == state::Dialog::create_preset());
-        p.app.state.dialog = std::nullopt;
+        ASSERT_TRUE(p.app.state().dialog.has_value());
+        EXPECT_TRUE(p.app.state().dialog == state::Dialog::create_preset());
+        p.app.state().dialog = std::nullopt;
         p.click("icon:presetMore");
         ASSERT_TRUE(p.has("presetMenu:thumbnails"));
         EXPECT_TRUE(p.labelled("Export User Presets…")->enabled);
         p.click("presetMenu:thumbnails");
-        EXPECT_TRUE(p.app.state.preset_thumbs);
+        EXPECT_TRUE(p.app.state().preset_thumbs);
         p.sent.clear();
         p.click_label("Import Presets…");
         EXPECT_EQ(p.sent_ids(), (std::vector<std::string>{"file.importPresets"}));
@@ -302,7 +302,7 @@ TEST(PresetsPanel, RowMenus) {
     p.sent.clear();
     p.click_label("Delete Preset");
     EXPECT_EQ(p.sent, (std::vector<Sent>{{"preset.delete", {{"id", "user.land"}}}}));
-    EXPECT_FALSE(p.app.state.dialog.has_value());
+    EXPECT_FALSE(p.app.state().dialog.has_value());
     p.frames(1);
     EXPECT_FALSE(p.has("preset:user.land"));
 }

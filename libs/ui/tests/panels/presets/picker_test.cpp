@@ -46,7 +46,7 @@ TEST(PresetPicker, TheSharedCacheFollowsTheGeneration) {
 struct Picker : PresetsPanel {
     explicit Picker(std::vector<Preset> list) : PresetsPanel(std::move(list), 600) {
         draw_with([this](kit::Ui& ui) {
-            const auto& l = app.session.library.presets;
+            const auto& l = app.session().library.presets;
             picked = presets::picker_rows(ui, "import-preset", l.presets, l.generation, choice);
             if (picked) choice = picked;
         });
@@ -74,7 +74,7 @@ TEST(PresetPicker, APressStaysWithItsPresetWhenOneComesAbove) {
     Picker p({preset_of("a", "Alpha", "G", json::object()), preset_of("b", "Beta", "G", json::object())});
     const kit::Pos2 c = p.widget("presetPick:import-preset:b").rect.center();
     p.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
-    auto& library = p.app.session.library.presets;
+    auto& library = p.app.session().library.presets;
     library.presets.insert(library.presets.begin() + 1, preset_of("ab", "Alpha Beta", "G", json::object()));
     ++library.generation;
     p.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});

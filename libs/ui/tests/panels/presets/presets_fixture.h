@@ -28,7 +28,7 @@ inline void use_presets(engine::Session& s, std::vector<Preset> list) {
 struct PresetsPanel : edit_panel::EditPanel {
     explicit PresetsPanel(std::vector<Preset> list, float height = 900)
         : EditPanel(with_two_selected(), Services{}, height) {
-        use_presets(app.session, std::move(list));
+        use_presets(app.session(), std::move(list));
         draw_with([this](kit::Ui& ui) { panels::presets::show(app, ui); });
         frames(2);
         sent.clear();
@@ -61,7 +61,7 @@ struct PresetsPanel : edit_panel::EditPanel {
         frame({shell::PointerMoved{c.x, c.y}});
     }
     const develop::settings::DevelopSettings& stored_of(std::uint64_t id) const {
-        return **engine::DevelopReads{app.session}.develop_of(catalog::model::PhotoId{id});
+        return **engine::DevelopReads{app.session()}.develop_of(catalog::model::PhotoId{id});
     }
 };
 

@@ -35,11 +35,11 @@ class PrintFrames : public testing_support::PrintDialogFrames {
 public:
     explicit PrintFrames(layout::Style style, std::optional<catalog::model::PhotoId> photo = std::nullopt)
         : PrintDialogFrames([&](ZorvaApp& app) {
-              auto& l = app.session.print_settings.layout;
+              auto& l = app.session().print_settings.layout;
               l.style = style;
               l.cells = {{1, 0, {1, 1, 2, 3}, photo}};
               l.next_id = 2;
-              app.state.runtime.print_view.selected_cell = 1;
+              app.state().runtime.print_view.selected_cell = 1;
           }) {}
 };
 
@@ -67,8 +67,8 @@ TEST(PrintViewCells, PhotoButtonsOnlyInTheCustomPackage) {
 
 TEST(PrintViewCells, UseActivePhotoWithoutOneSendsNull) {
     PrintFrames f(layout::Style::CustomPackage, catalog::model::PhotoId{1});
-    f.app.session.library.view.active.reset();
-    f.app.session.library.view.selection.clear();
+    f.app.session().library.view.active.reset();
+    f.app.session().library.view.selection.clear();
     f.click("button:printCellPhoto");
     EXPECT_EQ(f.sent_of("print.cell.photo"),
               (std::vector<std::pair<std::string, json>>{{"print.cell.photo", {{"id", 1}, {"photo", nullptr}}}}));
@@ -79,13 +79,13 @@ TEST(PrintViewCells, DeleteClearsTheSelectionAtOnce) {
     f.click("button:printCellDelete");
     EXPECT_EQ(f.sent_of("print.cell.delete"),
               (std::vector<std::pair<std::string, json>>{{"print.cell.delete", {{"id", 1}}}}));
-    EXPECT_EQ(f.app.state.runtime.print_view.selected_cell, std::nullopt);
+    EXPECT_EQ(f.app.state().runtime.print_view.selected_cell, std::nullopt);
     EXPECT_FALSE(f.find("print:resize:1"));
 }
 
 TEST(PrintViewCells, LengthsInMillimetresAreSentInInches) {
     PrintFrames f(layout::Style::PicturePackage);
-    f.app.session.print_settings.guides.units = layout::Unit::Mm;
+    f.app.session().print_settings.guides.units = layout::Unit::Mm;
     f.frame();
     const NamedRect* field = f.find("drag:printCellX");
     ASSERT_TRUE(field);

@@ -64,7 +64,7 @@ PrintDialogFrames with_chooser(Chooser* chooser, const pc::PrintProfile& profile
                 return chooser->answer;
             };
         }
-        app.session.print_settings.job.color.profile = profile;
+        app.session().print_settings.job.color.profile = profile;
     });
 }
 
@@ -138,8 +138,8 @@ TEST(PrintColorSection, SummaryFollowsTheSampleDepth) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.summary);
         PrintDialogFrames f([&](ZorvaApp& app) {
-            app.session.print_settings.job.color.profile = c.profile;
-            app.session.print_settings.job.color.sixteen_bit = c.sixteen;
+            app.session().print_settings.job.color.profile = c.profile;
+            app.session().print_settings.job.color.sixteen_bit = c.sixteen;
         });
         EXPECT_TRUE(label_shown(f, c.summary));
     }

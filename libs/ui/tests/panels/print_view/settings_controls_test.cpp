@@ -36,9 +36,9 @@ constexpr std::array<Style, 4> STYLES{Style::SingleImage, Style::ContactSheet, S
                                       Style::CustomPackage};
 
 void save_template(ZorvaApp& app, std::string name) {
-    auto made = print::template_::PrintTemplate::create(name, app.session.print_settings);
+    auto made = print::template_::PrintTemplate::create(name, app.session().print_settings);
     ASSERT_TRUE(made) << made.error();
-    app.session.library.prefs.print_templates.push_back(std::move(*made));
+    app.session().library.prefs.print_templates.push_back(std::move(*made));
 }
 
 // Numbers equal within `tolerance`, everything else exactly.
@@ -103,8 +103,8 @@ TEST(PrintSettingsPanel, ControlsShowByStyle) {
     for (std::size_t s = 0; s < STYLES.size(); ++s) {
         SCOPED_TRACE(s);
         PrintDialogFrames f([&](ZorvaApp& app) {
-            app.session.print_settings.layout.style = STYLES[s];
-            app.session.print_settings.layout.page.paper = "custom";
+            app.session().print_settings.layout.style = STYLES[s];
+            app.session().print_settings.layout.page.paper = "custom";
             save_template(app, "Sheet");
         });
         for (const auto& c : controls) EXPECT_EQ(f.find(c.id) != nullptr, c.shown[s]) << c.id;
@@ -149,7 +149,7 @@ std::optional<kit::Pos2> picker_square() {
 
 void run_case(const ControlCase& c) {
     PrintDialogFrames f([&](ZorvaApp& app) {
-        app.session.print_settings.layout.style = c.style;
+        app.session().print_settings.layout.style = c.style;
         c.setup(app);
     });
     ASSERT_TRUE(f.find(c.id)) << c.id;
@@ -191,24 +191,24 @@ void run_case(const ControlCase& c) {
 
 TEST(PrintSettingsPanel, ControlsShowAndSend) {
     const auto paper = [](std::string key) {
-        return [key](ZorvaApp& app) { app.session.print_settings.layout.page.paper = key; };
+        return [key](ZorvaApp& app) { app.session().print_settings.layout.page.paper = key; };
     };
     // Room for 10-inch margins.
     const auto large_page = [](ZorvaApp& app) {
-        auto& page = app.session.print_settings.layout.page;
+        auto& page = app.session().print_settings.layout.page;
         page.paper = "custom";
         page.custom_width = 30;
         page.custom_height = 30;
     };
     const auto named = [](std::string text) {
-        return [text](ZorvaApp& app) { app.state.runtime.print_view.template_name = text; };
+        return [text](ZorvaApp& app) { app.state().runtime.print_view.template_name = text; };
     };
     const auto with_templates = [](ZorvaApp& app) {
         save_template(app, "Sheet");
         save_template(app, "Wide");
     };
-    const auto colour_of = [](auto change) { return [change](ZorvaApp& app) { change(app.session.print_settings.job.color); }; };
-    const auto guides_of = [](auto change) { return [change](ZorvaApp& app) { change(app.session.print_settings.guides); }; };
+    const auto colour_of = [](auto change) { return [change](ZorvaApp& app) { change(app.session().print_settings.job.color); }; };
+    const auto guides_of = [](auto change) { return [change](ZorvaApp& app) { change(app.session().print_settings.guides); }; };
     const json set_style = {{"layout", {{"style", "contactSheet"}}}};
     const ControlCase cases[] = {
         // Templates and style.
@@ -238,7 +238,7 @@ TEST(PrintSettingsPanel, ControlsShowAndSend) {
         {"stroke_width", "drag:printStrokeWidth", Style::SingleImage, no_setup, "1.00 pt", {}, Act::DragRight, {},
          "print.set", {{"image", {{"strokeWidthPt", 36.0}}}}},
         {"stroke_colour", "color:printStrokeColor", Style::SingleImage,
-         [](ZorvaApp& app) { app.session.print_settings.image.stroke_color = {200, 30, 30}; }, "#c81e1e", {},
+         [](ZorvaApp& app) { app.session().print_settings.image.stroke_color = {200, 30, 30}; }, "#c81e1e", {},
          Act::PickBlack, {}, "print.set", {{"image", {{"strokeColor", {0, 0, 0}}}}}},
         // Layout of a contact sheet.
         {"columns", "drag:printColumns", Style::ContactSheet, no_setup, "3 cols", {}, Act::DragRight, {}, "print.set",
@@ -247,12 +247,12 @@ TEST(PrintSettingsPanel, ControlsShowAndSend) {
          {{"layout", {{"grid", {{"columns", 3}, {"rows", 1}}}}}}},
         {"rows_alone_send_the_columns_too", "drag:printRows", Style::ContactSheet,
          [](ZorvaApp& app) {
-             app.session.print_settings.layout.grid.columns = 5;
-             app.session.print_settings.layout.grid.rows = 3;
+             app.session().print_settings.layout.grid.columns = 5;
+             app.session().print_settings.layout.grid.rows = 3;
          },
          "3 rows", {}, Act::Nudge, {}, "print.set", {{"layout", {{"grid", {{"columns", 5}, {"rows", 4}}}}}}},
         {"columns_at_twenty", "drag:printColumns", Style::ContactSheet,
-         [](ZorvaApp& app) { app.session.print_settings.layout.grid.columns = 20; }, "20 cols", {}, Act::DragRight, {},
+         [](ZorvaApp& app) { app.session().print_settings.layout.grid.columns = 20; }, "20 cols", {}, Act::DragRight, {},
          {}, {}},
         {"spacing_x", "drag:printSpacingX", Style::ContactSheet, no_setup, "0.10 in", {}, Act::DragRight, {},
          "print.set", {{"layout", {{"grid", {{"spacingX", 2.0}}}}}}},

@@ -35,8 +35,8 @@ using Unit = layout::Unit;
 
 PrintDialogFrames in_unit(Unit unit, const std::function<void(print::template_::PrintSettings&)>& more = {}) {
     return PrintDialogFrames([&](ZorvaApp& app) {
-        app.session.print_settings.guides.units = unit;
-        if (more) more(app.session.print_settings);
+        app.session().print_settings.guides.units = unit;
+        if (more) more(app.session().print_settings);
     });
 }
 
@@ -135,28 +135,28 @@ TEST(PrintSettingsUnits, AUnitClickedShowsFromTheNextFrame) {
 
 TEST(PrintSettingsView, NewCellSizeDefaultsAndIsKept) {
     PrintDialogFrames f([](ZorvaApp& app) {
-        app.session.print_settings.layout.style = layout::Style::PicturePackage;
-        app.session.print_settings.guides.units = Unit::Cm;
+        app.session().print_settings.layout.style = layout::Style::PicturePackage;
+        app.session().print_settings.guides.units = Unit::Cm;
     });
     EXPECT_EQ(shown_value(f, "drag:printNewCellW"), "7.62 cm");
     EXPECT_EQ(shown_value(f, "drag:printNewCellH"), "5.08 cm");
-    EXPECT_EQ(f.app.state.runtime.print_view.new_cell_size, (std::pair{3.0, 2.0}));
+    EXPECT_EQ(f.app.state().runtime.print_view.new_cell_size, (std::pair{3.0, 2.0}));
     // 2.54 cm to the right: 100 points at 0.0254 cm each.
     f.drag("drag:printNewCellW", 100);
     EXPECT_TRUE(f.print_changes().empty());
-    ASSERT_TRUE(f.app.state.runtime.print_view.new_cell_size);
-    EXPECT_NEAR(f.app.state.runtime.print_view.new_cell_size->first, 4.0, 0.05);
-    EXPECT_EQ(f.app.state.runtime.print_view.new_cell_size->second, 2.0);
-    const auto kept = f.app.state.runtime.print_view.new_cell_size;
+    ASSERT_TRUE(f.app.state().runtime.print_view.new_cell_size);
+    EXPECT_NEAR(f.app.state().runtime.print_view.new_cell_size->first, 4.0, 0.05);
+    EXPECT_EQ(f.app.state().runtime.print_view.new_cell_size->second, 2.0);
+    const auto kept = f.app.state().runtime.print_view.new_cell_size;
     for (int i = 0; i < 3; ++i) f.frame();
-    EXPECT_EQ(f.app.state.runtime.print_view.new_cell_size, kept);
+    EXPECT_EQ(f.app.state().runtime.print_view.new_cell_size, kept);
     f.click("button:printAddCustom");
     const auto added = f.sent_of("print.cell.add");
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].second, json({{"width", kept->first}, {"height", 2.0}}));
     // The new cell is selected and shown.
-    EXPECT_TRUE(f.app.state.runtime.print_view.selected_cell);
-    EXPECT_TRUE(f.find("print:resize:" + std::to_string(*f.app.state.runtime.print_view.selected_cell)));
+    EXPECT_TRUE(f.app.state().runtime.print_view.selected_cell);
+    EXPECT_TRUE(f.find("print:resize:" + std::to_string(*f.app.state().runtime.print_view.selected_cell)));
 }
 
 TEST(PrintSettingsView, PagesAndSelectionAfterTheButtons) {
@@ -181,26 +181,26 @@ TEST(PrintSettingsView, PagesAndSelectionAfterTheButtons) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PrintDialogFrames f([&](ZorvaApp& app) {
-            auto& l = app.session.print_settings.layout;
+            auto& l = app.session().print_settings.layout;
             l.style = layout::Style::PicturePackage;
             l.pages = 3;
             l.cells = {{1, 0, {1, 1, 2, 2}, std::nullopt}, {2, 1, {1, 1, 2, 2}, std::nullopt}};
             l.next_id = 3;
-            app.state.runtime.print_view.selected_cell = 2;
-            app.state.runtime.print_view.page = 1;
+            app.state().runtime.print_view.selected_cell = 2;
+            app.state().runtime.print_view.page = 1;
             testing_support::answer_commands(app, [&](std::string_view id, const json&) -> std::optional<Answer> {
                 if (id == c.command) return c.answer;
                 return std::nullopt;
             });
         });
-        ASSERT_EQ(f.app.state.runtime.print_view.page, 1u);
+        ASSERT_EQ(f.app.state().runtime.print_view.page, 1u);
         f.click(c.button);
         EXPECT_EQ(f.sent_of(c.command).size(), 1u);
-        EXPECT_EQ(f.app.state.runtime.print_view.page, c.page);
-        EXPECT_EQ(f.app.state.runtime.print_view.selected_cell.has_value(), c.selection_kept);
+        EXPECT_EQ(f.app.state().runtime.print_view.page, c.page);
+        EXPECT_EQ(f.app.state().runtime.print_view.selected_cell.has_value(), c.selection_kept);
         if (!c.answer) {
-            ASSERT_TRUE(f.app.state.runtime.toast);
-            EXPECT_EQ(f.app.state.runtime.toast->text, c.answer.error().message);
+            ASSERT_TRUE(f.app.state().runtime.toast);
+            EXPECT_EQ(f.app.state().runtime.toast->text, c.answer.error().message);
         }
     }
 }
@@ -208,9 +208,9 @@ TEST(PrintSettingsView, PagesAndSelectionAfterTheButtons) {
 TEST(PrintSettingsView, TemplateRowsByIndex) {
     PrintDialogFrames f([](ZorvaApp& app) {
         for (const char* name : {"Sheet", "Wide"}) {
-            auto made = print::template_::PrintTemplate::create(name, app.session.print_settings);
+            auto made = print::template_::PrintTemplate::create(name, app.session().print_settings);
             ASSERT_TRUE(made);
-            app.session.library.prefs.print_templates.push_back(std::move(*made));
+            app.session().library.prefs.print_templates.push_back(std::move(*made));
         }
     });
     for (const char* id : {"button:printTemplateDelete-0", "button:printTemplateApply-0",
@@ -252,7 +252,7 @@ TEST(PrintSettingsTexts, PaperKeyInAnyCase) {
                  {"9x12", "9 \u00d7 12 in", nullptr, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        PrintDialogFrames f([&](ZorvaApp& app) { app.session.print_settings.layout.page.paper = c.key; });
+        PrintDialogFrames f([&](ZorvaApp& app) { app.session().print_settings.layout.page.paper = c.key; });
         EXPECT_EQ(shown_value(f, "combo:printPaper"), c.shows);
         EXPECT_EQ(f.find("drag:printCustomW") != nullptr, c.size_row);
         f.click("combo:printPaper");
@@ -281,7 +281,7 @@ TEST(PrintSettingsView, PopupsLieOverTheUndimmedDialog) {
         SCOPED_TRACE(c.opener);
         PrintDialogFrames f([&](ZorvaApp& app) {
             if (!c.style) return;
-            auto& l = app.session.print_settings.layout;
+            auto& l = app.session().print_settings.layout;
             l.style = *c.style;
             l.cells = {{1, 0, {1, 1, 2, 2}, std::nullopt}};
             l.next_id = 2;

@@ -18,7 +18,7 @@ namespace profiles = panels::profiles;
 
 struct Browser : EditPanel {
     Browser() : EditPanel({Kind::Jpeg}, 4200) {
-        app.state.right = state::RightPanel::Profiles;
+        app.state().right = state::RightPanel::Profiles;
         draw_with([this](kit::Ui& ui) { profiles::show(app, ui, photo); });
         frames(2);
         sent.clear();
@@ -114,7 +114,7 @@ TEST(ProfileBrowser, GroupsAndRegisteredNames) {
             b.add_lut("lut:2", "Two", "A");
             b.add_lut("lut:3", "Three", "a");
         }
-        b.app.session.library.profile_favorites = c.favorites;
+        b.app.session().library.profile_favorites = c.favorites;
         b.frames(2);
         EXPECT_EQ(b.names("profileGroup:"), c.headers);
         const std::size_t favorites = c.favorites == std::vector<std::string>{"bn.vivid"} ? 1 : 0;
@@ -122,7 +122,7 @@ TEST(ProfileBrowser, GroupsAndRegisteredNames) {
     }
     // A favourite shown twice, under names of its own.
     Browser b;
-    b.app.session.library.profile_favorites = {"bn.vivid"};
+    b.app.session().library.profile_favorites = {"bn.vivid"};
     b.frames(2);
     for (const char* n : {"profileCell:fav:bn.vivid", "profileCell:bn.vivid", "profileStar:fav:bn.vivid",
                           "profileStar:bn.vivid"})
@@ -158,7 +158,7 @@ TEST(ProfileBrowser, ThumbnailsAreVariantRendersRenderedOncePerSettings) {
     // Keyed by photo, the cell's settings and size 256.
     std::set<std::uint64_t> want;
     for (const auto& look : engine::presets::BUILTIN_PROFILES)
-        want.insert(engine::RenderJobs{b.app.session}.variant(b.photo, profiles::with_profile_id(b.doc(), look.id), 256)->key);
+        want.insert(engine::RenderJobs{b.app.session()}.variant(b.photo, profiles::with_profile_id(b.doc(), look.id), 256)->key);
     std::set<std::uint64_t> got;
     for (const auto& [key, n] : counted->keys()) got.insert(key);
     EXPECT_EQ(got, want);
@@ -244,7 +244,7 @@ TEST(ProfileBrowser, CurrentProfileRowAmountSliderAndBack) {
     b.set_profile("bn.vivid", 40);
     EXPECT_TRUE(b.has("slider:profile.amount"));
     b.click("icon:profilesBack");
-    EXPECT_EQ(b.app.state.right, state::RightPanel::Edit);
+    EXPECT_EQ(b.app.state().right, state::RightPanel::Edit);
     EXPECT_TRUE(b.sent.empty());
 }
 

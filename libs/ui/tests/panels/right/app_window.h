@@ -26,7 +26,7 @@ public:
         : gui_(width, height), width_(width), height_(height), app(std::move(session), Services{}) {
         app.fonts = app_fonts();
         // A view without renders: the pictures are the panels' alone.
-        app.state.view = state::ViewMode::People;
+        app.state().view = state::ViewMode::People;
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         // The fonts come with the first frames; characters the atlas lacks follow a second later.
         for (const double t : {0.0, 0.05, 1.2, 2.4}) frame_at(t);

@@ -82,8 +82,8 @@ struct CropPanel {
     Panel f;
     // Wide enough for the aspect menu, which the toolkit would move to fit the window.
     explicit CropPanel(const json& settings = json::object()) : f(session_of(1), 1400, 420) {
-        if (!settings.empty()) EXPECT_TRUE(f.app.session.execute("develop.merge", {{"settings", settings}}));
-        f.app.state.right = RightPanel::Crop;
+        if (!settings.empty()) EXPECT_TRUE(f.app.session().execute("develop.merge", {{"settings", settings}}));
+        f.app.state().right = RightPanel::Crop;
         f.frames(2);
         f.sent.clear();
     }
@@ -211,10 +211,10 @@ TEST(CropTab, DraggingTheAngleFieldIsOneGesture) {
 TEST(CropTab, TheStraightenToolButtonTurnsTheToolOnAndOff) {
     CropPanel p;
     p.f.click("button:straightenTool");
-    EXPECT_EQ(p.f.app.state.tool, "straighten");
+    EXPECT_EQ(p.f.app.state().tool, "straighten");
     EXPECT_TRUE(p.widget_named(kit::Role::Button, "Straighten Tool")->selected);
     p.f.click("button:straightenTool");
-    EXPECT_EQ(p.f.app.state.tool, "");
+    EXPECT_EQ(p.f.app.state().tool, "");
     EXPECT_TRUE(p.f.sent.empty());
 }
 
@@ -222,13 +222,13 @@ TEST(CropTab, FlipOverlayShowsWithTheTriangleAndSpiralInTheFrameTheyArePicked) {
     CropPanel p;
     EXPECT_FALSE(p.f.has("button:cropOverlayOrient"));
     p.f.press("button:cropOverlay-spiral");
-    EXPECT_EQ(p.f.app.state.crop_overlay, state::CropOverlay::Spiral);
+    EXPECT_EQ(p.f.app.state().crop_overlay, state::CropOverlay::Spiral);
     EXPECT_TRUE(p.f.has("button:cropOverlayOrient"));
     p.f.click("button:cropOverlayOrient");
     EXPECT_EQ(p.f.sent, (std::vector<Sent>{{"view.cropOverlayOrientation", json::object()}}));
     EXPECT_TRUE(p.f.listed(kit::Role::Button, "Flip Overlay (Shift+O)"));
     p.f.press("button:cropOverlay-grid");
-    EXPECT_EQ(p.f.app.state.crop_overlay, state::CropOverlay::Grid);
+    EXPECT_EQ(p.f.app.state().crop_overlay, state::CropOverlay::Grid);
     EXPECT_FALSE(p.f.has("button:cropOverlayOrient"));
 }
 
@@ -241,10 +241,10 @@ TEST(CropTab, UprightModesSetTheTool) {
     for (const Case c : {Case{"guided", "", "guidedUpright"}, Case{"auto", "straighten", ""}, Case{"full", "guidedUpright", ""}}) {
         SCOPED_TRACE(c.mode);
         CropPanel p;
-        p.f.app.state.tool = c.tool_before;
+        p.f.app.state().tool = c.tool_before;
         p.f.click(fmt::format("button:upright-{}", c.mode));
         EXPECT_EQ(p.f.sent, (std::vector<Sent>{{"geometry.upright", {{"mode", c.mode}}}}));
-        EXPECT_EQ(p.f.app.state.tool, c.tool_after);
+        EXPECT_EQ(p.f.app.state().tool, c.tool_after);
     }
 }
 
@@ -282,7 +282,7 @@ TEST(CropTab, UpdateAndClearGuidesSendTheirCommands) {
     EXPECT_EQ(level.f.sent, (std::vector<Sent>{{"geometry.upright", {{"mode", "level"}}}}));
     CropPanel guided(json{{"geometry", {{"upright", "guided"}, {"guides", json::array({json::array({{{"x", 0.2}, {"y", 0.1}}, {{"x", 0.25}, {"y", 0.9}}})})}}}});
     guided.f.click("button:uprightDraw");
-    EXPECT_EQ(guided.f.app.state.tool, "guidedUpright");
+    EXPECT_EQ(guided.f.app.state().tool, "guidedUpright");
     guided.f.click("button:uprightClear");
     EXPECT_EQ(guided.f.sent, (std::vector<Sent>{{"geometry.guides", {{"guides", json::array()}}}}));
 }

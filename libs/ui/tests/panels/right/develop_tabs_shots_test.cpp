@@ -26,11 +26,11 @@ SharedSettings exposed(double ev) {
 
 TEST(DevelopTabsShots, CropTabTopAndBottom) {
     AppWindow w(session_of(1), 900, 1500);
-    ASSERT_TRUE(w.app.session.execute(
+    ASSERT_TRUE(w.app.session().execute(
         "develop.merge", {{"settings", {{"crop", {{"flip_h", true}}}, {"geometry", {{"upright", "guided"}}}}}}));
-    ASSERT_TRUE(w.app.session.execute("crop.aspect", {{"aspect", "4x5"}}));
-    w.app.state.right = RightPanel::Crop;
-    w.app.state.crop_overlay = state::CropOverlay::Spiral;
+    ASSERT_TRUE(w.app.session().execute("crop.aspect", {{"aspect", "4x5"}}));
+    w.app.state().right = RightPanel::Crop;
+    w.app.state().crop_overlay = state::CropOverlay::Spiral;
     w.frames(3);
     // The whole tab in a tall window, in two pictures: down to the divider, and from it.
     const auto shot = w.picture();
@@ -46,12 +46,12 @@ TEST(DevelopTabsShots, CropTabTopAndBottom) {
 
 TEST(DevelopTabsShots, VersionsTab) {
     AppWindow w(session_of(1));
-    ASSERT_TRUE(w.app.session.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
+    ASSERT_TRUE(w.app.session().execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
     std::vector<catalog::model::Version> versions{{"Soft", "2024-01-05T09:05:03", exposed(0.5), false},
                                                   {"Punchy", "2024-03-17T14:22:10", exposed(0.3), false},
                                                   {"Auto 1", "2024-03-18T08:00:00", exposed(0.1), true}};
-    ASSERT_TRUE(w.app.session.library.catalog.apply(catalog::ops::SetVersions{catalog::model::PhotoId{1}, versions}));
-    w.app.state.right = RightPanel::Versions;
+    ASSERT_TRUE(w.app.session().library.catalog.apply(catalog::ops::SetVersions{catalog::model::PhotoId{1}, versions}));
+    w.app.state().right = RightPanel::Versions;
     w.frames(3);
     testing_support::expect_same_as_reference(tools_column(w), "right-versions.png");
 }
@@ -61,9 +61,9 @@ TEST(DevelopTabsShots, HistoryRowsAreHighlightedAppliedAndFaint) {
     std::vector<catalog::model::HistoryStep> steps;
     for (const char* label : {"Import", "Exposure", "Contrast", "Vibrance", "Crop"}) steps.push_back({label, exposed(0.2)});
     const catalog::model::PhotoId id{1};
-    ASSERT_TRUE(w.app.session.library.catalog.apply(catalog::ops::SetHistory{id, steps}));
-    ASSERT_TRUE(w.app.session.library.catalog.apply(catalog::ops::SetHistoryCursor{id, 2}));
-    w.app.state.right = RightPanel::Activity;
+    ASSERT_TRUE(w.app.session().library.catalog.apply(catalog::ops::SetHistory{id, steps}));
+    ASSERT_TRUE(w.app.session().library.catalog.apply(catalog::ops::SetHistoryCursor{id, 2}));
+    w.app.state().right = RightPanel::Activity;
     w.frames(3);
     auto shot = w.picture();
     const auto colours_in = [&](const NamedRect& r) {
@@ -95,7 +95,7 @@ TEST(DevelopTabsShots, HistoryRowsAreHighlightedAppliedAndFaint) {
         EXPECT_TRUE(c.contains(0xbcbcbc)) << "plain text";
     }
     // A cursor past the end is the last step: nothing is faint.
-    ASSERT_TRUE(w.app.session.library.catalog.apply(catalog::ops::SetHistoryCursor{id, 9}));
+    ASSERT_TRUE(w.app.session().library.catalog.apply(catalog::ops::SetHistoryCursor{id, 9}));
     w.frames(2);
     shot = w.picture();
     EXPECT_EQ(fill(w.widget("history:4")), 0x3f3f3fu) << "the last step is current";

@@ -46,7 +46,7 @@ TEST(RightPanelHost, EachTabValueDrawsItsBody) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(state::text_of(c.tab)));
         Panel f(session_of(1));
-        f.app.state.right = c.tab;
+        f.app.state().right = c.tab;
         f.frames(2);
         for (const auto& what : c.shown) {
             EXPECT_TRUE(f.has(what) || f.shows_label(what)) << what << " in\n" << names(f);
@@ -57,13 +57,13 @@ TEST(RightPanelHost, EachTabValueDrawsItsBody) {
 
 TEST(RightPanelHost, NoneDrawsAnEmptyAreaWithAPhotoAndTheEmptyScreenWithout) {
     Panel with(session_of(1));
-    with.app.state.right = RightPanel::None;
+    with.app.state().right = RightPanel::None;
     with.frames(2);
     EXPECT_TRUE(with.labels().empty());
     EXPECT_TRUE(with.registry.empty());
 
     Panel without(session_of(1, false));
-    without.app.state.right = RightPanel::None;
+    without.app.state().right = RightPanel::None;
     without.frames(2);
     EXPECT_EQ(without.labels(), (std::vector<std::string>{"No photo selected", "Select a photo to edit"}));
 }
@@ -96,7 +96,7 @@ TEST(RightPanelHost, EmptyScreenTellsAnEmptyLibraryFromOneWithoutASelection) {
         }
         s.library.view.source = engine::view::LibrarySource::of(c.source);
         Panel f(std::move(s));
-        f.app.state.right = RightPanel::Edit;
+        f.app.state().right = RightPanel::Edit;
         f.frames(2);
         const std::vector<std::string> want =
             c.library_has_photos ? std::vector<std::string>{"No photo selected", "Select a photo to edit"}
@@ -109,7 +109,7 @@ TEST(RightPanelHost, AnActivePhotoTheCatalogNoLongerHoldsCountsAsNone) {
     engine::Session s = session_of(1);
     s.library.view.active = zm::PhotoId{9};
     Panel f(std::move(s));
-    f.app.state.right = RightPanel::Remove;
+    f.app.state().right = RightPanel::Remove;
     f.frames(2);
     EXPECT_FALSE(f.has("button:findDust"));
     EXPECT_TRUE(f.shows_label("No photo selected"));
@@ -117,7 +117,7 @@ TEST(RightPanelHost, AnActivePhotoTheCatalogNoLongerHoldsCountsAsNone) {
 
 TEST(RightPanelHost, KeywordsTabWithoutAPhotoHoldsTheHintAndStillTheList) {
     Panel f(session_of(2, false));
-    f.app.state.right = RightPanel::Keywords;
+    f.app.state().right = RightPanel::Keywords;
     f.frames(2);
     EXPECT_TRUE(f.shows_label("Select photos to give them keywords."));
     EXPECT_TRUE(f.has("section:keywordList"));
@@ -137,14 +137,14 @@ TEST(RightPanelHost, FoldTitleChangesTheFoldFromTheNextFrameOnly) {
     f.press("section:keywording");
     f.frame();
     EXPECT_EQ(drawn_open, (std::vector<bool>{true, true, false})) << "the pass of the click still drew it open";
-    EXPECT_EQ(f.app.state.folded_sections, std::vector<std::string>{"keywording"});
+    EXPECT_EQ(f.app.state().folded_sections, std::vector<std::string>{"keywording"});
     const kit::WidgetInfo* row = f.listed(kit::Role::Button, "Keywords");
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->selected) << "the row's selected state is its open state";
     // The keyboard opens it again.
     f.app.kit->accessibility_action(row->id, kit::Action::Activate);
     f.frames(2);
-    EXPECT_TRUE(f.app.state.folded_sections.empty());
+    EXPECT_TRUE(f.app.state().folded_sections.empty());
 }
 
 // The Keywords box and the Keyword List in the held scroll area, 300 points high: the box

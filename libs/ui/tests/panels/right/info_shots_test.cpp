@@ -43,7 +43,7 @@ TEST(InfoShots, TheWholeTabOfAPhotoWithEveryKindOfData) {
     // The original's volume is away; its smart preview is there.
     s.media.availability() = engine::Availability([](std::string_view path) { return path.starts_with("/smart/"); });
     AppWindow w(std::move(s), 900, 1500);
-    w.app.state.right = RightPanel::Info;
+    w.app.state().right = RightPanel::Info;
     w.frames(3);
     const auto shot = w.picture();
     testing_support::expect_same_as_reference(AppWindow::crop(shot, w.widget("panel:right_panel")), "right-info-tab.png");

@@ -36,10 +36,10 @@ zm::Photo described(std::uint64_t id, const std::function<void(zm::Photo&)>& cha
 // The tab alone in a column tall enough for all of it.
 struct InfoTab : Panel {
     explicit InfoTab(engine::Session s) : Panel(std::move(s), 1900) {
-        app.state.right = RightPanel::Info;
+        app.state().right = RightPanel::Info;
         frames(2);
     }
-    const zm::Photo& photo(std::uint64_t id) const { return *app.session.library.catalog.find_photo(zm::PhotoId{id}); }
+    const zm::Photo& photo(std::uint64_t id) const { return *app.session().library.catalog.find_photo(zm::PhotoId{id}); }
     // The text a field shows, as the accessibility list gives it.
     std::string field_text(std::string_view caption) const {
         const kit::WidgetInfo* w = listed(kit::Role::TextInput, caption);
@@ -159,7 +159,7 @@ TEST(InfoSummary, LabelDotsSetOrClearTheLabel) {
 
 TEST(InfoSummary, AStarRatesEverySelectedPhoto) {
     InfoTab f(session_of(3));
-    f.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    f.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     f.frames(2);
     f.click("star:info:4");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"photo.rate", {{"rating", 4}}}}));
@@ -280,7 +280,7 @@ TEST(InfoFields, EachFieldKeepsItsOwnPendingText) {
 
 TEST(InfoFields, ACreatorEditReachesEverySelectedPhoto) {
     InfoTab f(session_with({described(1, [](zm::Photo& p) { p.meta.creator = "A"; }), jpeg_photo(2), jpeg_photo(3)}));
-    f.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+    f.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
     f.frames(2);
     f.type_into("field:creator", "nn");
     f.key(GLFW_KEY_ENTER);
@@ -304,7 +304,7 @@ TEST(InfoFields, AnEditEndedAfterTheActivePhotoChangedGoesToThePhotoItWasBegunFo
     for (const auto& c : cases) {
         InfoTab f(session_with({jpeg_photo(1), described(2, [](zm::Photo& p) { p.meta.title = "Bee"; })}));
         f.type_into(c.field, c.key == std::string_view("gps") ? "10, 20" : "Alpha");
-        ASSERT_TRUE(f.app.session.execute("library.select", {{"ids", {2}}, {"active", 2}})) << c.field;
+        ASSERT_TRUE(f.app.session().execute("library.select", {{"ids", {2}}, {"active", 2}})) << c.field;
         f.frame();
         c.end(f);
         const std::string typed = c.key == std::string_view("gps") ? "10, 20" : "Alpha";
@@ -337,7 +337,7 @@ TEST(InfoCopyrightStatus, OnlyAnotherStatusIsSent) {
     };
     for (const auto& c : cases) {
         InfoTab f(session_with({jpeg_photo(1), jpeg_photo(2)}));
-        f.app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+        f.app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
         f.click("field:copyrightStatus");
         ASSERT_TRUE(f.has(c.choice)) << c.choice;
         f.click(c.choice);
@@ -350,8 +350,8 @@ TEST(InfoCopyrightStatus, TheClosedDropDownShowsTheActivePhotosStatus) {
     InfoTab f(session_with({described(1, [](zm::Photo& p) { p.meta.copyright_status = zm::CopyrightStatus::Copyrighted; }),
                             jpeg_photo(2)}));
     EXPECT_TRUE(f.listed(kit::Role::ComboBox, "Copyrighted"));
-    f.app.session.library.view.active = zm::PhotoId{2};
-    f.app.session.library.view.selection = {zm::PhotoId{2}};
+    f.app.session().library.view.active = zm::PhotoId{2};
+    f.app.session().library.view.selection = {zm::PhotoId{2}};
     f.frames(2);
     EXPECT_TRUE(f.listed(kit::Role::ComboBox, "Unknown"));
 }
@@ -394,7 +394,7 @@ TEST(InfoGps, AnUnreadableTextShowsTheHandlersMessageAndKeepsThePosition) {
     f.type_into("field:gps", ".5");
     f.click_away();
     ASSERT_EQ(f.sent.size(), 1u);
-    const auto& toast = f.app.state.runtime.toast;
+    const auto& toast = f.app.state().runtime.toast;
     ASSERT_TRUE(toast);
     EXPECT_NE(toast->text.find("can't read `1.000000, 2.000000.5` as coordinates"), std::string::npos) << toast->text;
     EXPECT_NEAR(toast->until - f.app.input_time(), 1.4, 1e-9);
@@ -415,7 +415,7 @@ TEST(InfoGps, ShowOnMapOpensTheLinkAndAFailureIsToasted) {
         f.click("button:showOnMap");
         EXPECT_EQ(opened, (std::vector<std::string>{
                               "https://www.openstreetmap.org/?mlat=51.507200&mlon=-0.127600#map=15/51.507200/-0.127600"}));
-        EXPECT_EQ(f.app.state.runtime.toast.has_value(), fails);
+        EXPECT_EQ(f.app.state().runtime.toast.has_value(), fails);
     }
 }
 
@@ -427,9 +427,9 @@ TEST(InfoGps, FillLocationRunsThePlaceNameLookupAndToastsItsFailure) {
     });
     f.click("button:fillLocation");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"metadata.reverseGeocode", json::object()}}));
-    ASSERT_TRUE(f.app.state.runtime.toast);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "no place names installed");
-    EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9);
+    ASSERT_TRUE(f.app.state().runtime.toast);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "no place names installed");
+    EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 6, 1e-9);
 }
 
 // ---- failures ---------------------------------------------------------------------------
@@ -457,9 +457,9 @@ TEST(InfoFailures, ACommandAClickStartedShowsItsFailureAsAnErrorToast) {
             return std::nullopt;
         });
         c.act(f);
-        ASSERT_TRUE(f.app.state.runtime.toast) << c.command;
-        EXPECT_EQ(f.app.state.runtime.toast->text, "the library is read-only") << c.command;
-        EXPECT_NEAR(f.app.state.runtime.toast->until - f.app.input_time(), 6, 1e-9) << c.command;
+        ASSERT_TRUE(f.app.state().runtime.toast) << c.command;
+        EXPECT_EQ(f.app.state().runtime.toast->text, "the library is read-only") << c.command;
+        EXPECT_NEAR(f.app.state().runtime.toast->until - f.app.input_time(), 6, 1e-9) << c.command;
         EXPECT_EQ(f.photo(1).meta.title, "") << c.command;
     }
 }
@@ -479,7 +479,7 @@ TEST(InfoRows, TheFileButtonsRunTheirDialogs) {
         InfoTab f(session_of(1));
         f.click(c.button);
         EXPECT_EQ(f.sent_ids(), std::vector<std::string>{c.command}) << c.button;
-        EXPECT_TRUE(f.app.state.dialog) << c.button << ": " << f.app.state.runtime.status;
+        EXPECT_TRUE(f.app.state().dialog) << c.button << ": " << f.app.state().runtime.status;
     }
 }
 

@@ -42,14 +42,14 @@ using Texts = std::vector<std::string>;
 // Three photos, all selected. The keywords A › B, C, Animals › Cat; every branch open.
 struct Dragging : Panel {
     explicit Dragging(bool selected = true) : Panel(session_of(3, selected)) {
-        app.state.right = RightPanel::Keywords;
-        auto& s = app.session;
+        app.state().right = RightPanel::Keywords;
+        auto& s = app.session();
         if (selected) s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
         EXPECT_TRUE(s.execute("keyword.create", json{{"name", "A"}}));
         EXPECT_TRUE(s.execute("keyword.create", json{{"name", "B"}, {"parent", "A"}}));
         EXPECT_TRUE(s.execute("keyword.create", json{{"name", "C"}}));
         EXPECT_TRUE(s.execute("keyword.create", json{{"name", "Cat"}, {"parent", "Animals"}}));
-        app.state.keyword_list_open = {"a", "animals", "c"};
+        app.state().keyword_list_open = {"a", "animals", "c"};
         // The drag's chip and its end come after the panels, as in the program's frame.
         draw = [this](kit::Ui& ui) {
             panels::right::show(app, ui);
@@ -93,7 +93,7 @@ struct Dragging : Panel {
             if (s.id == id) out.push_back(zorva::json::dump_text(s.params));
         return out;
     }
-    std::string toast() const { return app.state.runtime.toast ? app.state.runtime.toast->text : std::string(); }
+    std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }
 
     // A window of the toolkit over the rectangle `cover`, in front every frame as the
     // dialogs' dim layer is.
@@ -110,17 +110,17 @@ struct Dragging : Panel {
 
 TEST(KeywordListDrag, AKeywordDroppedOnARowMovesInsideItAndTheListFollows) {
     Dragging f;
-    f.app.state.runtime.keyword_list_selected = "A|B";
+    f.app.state().runtime.keyword_list_selected = "A|B";
     f.hold_over("keywordRow:A|B", "keywordRow:C");
-    EXPECT_EQ(f.app.state.runtime.dragged_keyword, "A|B");
+    EXPECT_EQ(f.app.state().runtime.dragged_keyword, "A|B");
     EXPECT_TRUE(f.has("keywordDrop:C")) << "the row under the pointer is outlined";
     EXPECT_TRUE(f.has("drag-keyword")) << "the chip follows the pointer";
     f.release();
     EXPECT_EQ(f.sent_of("keyword.move"), (Texts{R"({"keyword":"A|B","parent":"C"})"}));
-    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session.library.catalog, "C|B"));
-    EXPECT_EQ(f.app.state.runtime.keyword_list_selected, "C|B");
-    EXPECT_EQ(f.app.state.keyword_list_open, (Texts{"a", "animals", "c"}));
-    EXPECT_FALSE(f.app.state.runtime.dragged_keyword);
+    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session().library.catalog, "C|B"));
+    EXPECT_EQ(f.app.state().runtime.keyword_list_selected, "C|B");
+    EXPECT_EQ(f.app.state().keyword_list_open, (Texts{"a", "animals", "c"}));
+    EXPECT_FALSE(f.app.state().runtime.dragged_keyword);
     EXPECT_FALSE(f.has("drag-keyword"));
     EXPECT_TRUE(f.has("keywordRow:C|B"));
 }
@@ -144,8 +144,8 @@ TEST(KeywordListDrag, DropsThatChangeNothingRunNoCommand) {
         EXPECT_EQ(f.has("keywordDrop:" + target), c.outlined) << c.what;
         f.release();
         EXPECT_TRUE(f.sent.empty()) << c.what << ": " << f.sent.front().id;
-        EXPECT_FALSE(f.app.state.dialog) << c.what;
-        EXPECT_FALSE(f.app.state.runtime.dragged_keyword) << c.what;
+        EXPECT_FALSE(f.app.state().dialog) << c.what;
+        EXPECT_FALSE(f.app.state().runtime.dragged_keyword) << c.what;
     }
 }
 
@@ -157,16 +157,16 @@ TEST(KeywordListDrag, TheHeaderTakesAKeywordToTheTopLevelOrAsksToMerge) {
         << "the header's title during a drag";
     f.release();
     EXPECT_EQ(f.sent_of("keyword.move"), (Texts{R"({"keyword":"Animals|Cat","parent":null})"}));
-    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session.library.catalog, "Cat"));
+    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session().library.catalog, "Cat"));
 
     // A top-level B exists: the move would merge two keywords, which is asked first.
     Dragging g;
-    ASSERT_TRUE(g.app.session.execute("keyword.create", json{{"name", "B"}}));
+    ASSERT_TRUE(g.app.session().execute("keyword.create", json{{"name", "B"}}));
     g.frames(2);
     g.drag("keywordRow:A|B", "keywordList:topLevel");
     EXPECT_TRUE(g.sent.empty());
-    ASSERT_TRUE(g.app.state.dialog);
-    const auto* merge = std::get_if<kinds::MergeKeyword>(&g.app.state.dialog->value);
+    ASSERT_TRUE(g.app.state().dialog);
+    const auto* merge = std::get_if<kinds::MergeKeyword>(&g.app.state().dialog->value);
     ASSERT_TRUE(merge);
     EXPECT_EQ(*merge, (kinds::MergeKeyword{"A|B", std::nullopt}));
 }
@@ -175,7 +175,7 @@ TEST(KeywordListDrag, EscapeAndAWindowAboveTheListHoldTheDropBack) {
     Dragging f;
     f.hold_over("keywordRow:A|B", "keywordRow:C");
     f.frame({shell::Key{GLFW_KEY_ESCAPE, true, false, {}}});
-    EXPECT_FALSE(f.app.state.runtime.dragged_keyword) << "Escape ends the drag";
+    EXPECT_FALSE(f.app.state().runtime.dragged_keyword) << "Escape ends the drag";
     f.release();
     EXPECT_TRUE(f.sent.empty());
 
@@ -189,7 +189,7 @@ TEST(KeywordListDrag, EscapeAndAWindowAboveTheListHoldTheDropBack) {
     EXPECT_FALSE(g.has("keywordDrop:C")) << "the window above the row takes the pointer";
     g.release();
     EXPECT_TRUE(g.sent.empty());
-    EXPECT_TRUE(catalog::keywords::has_keyword(g.app.session.library.catalog, "A|B"));
+    EXPECT_TRUE(catalog::keywords::has_keyword(g.app.session().library.catalog, "A|B"));
 }
 
 TEST(KeywordListDrag, PhotosDroppedOnAKeywordGetItAndTheToastCountsTheNewOnes) {
@@ -205,18 +205,18 @@ TEST(KeywordListDrag, PhotosDroppedOnAKeywordGetItAndTheToastCountsTheNewOnes) {
         Dragging f;
         // One of them written another way: it counts as the same keyword.
         for (const auto id : c.carrying)
-            ASSERT_TRUE(f.app.session.execute("photo.setMeta",
+            ASSERT_TRUE(f.app.session().execute("photo.setMeta",
                                               json{{"ids", {id}}, {"keywords", {id == 1 ? "animals | cat" : "Animals|Cat"}}}));
         f.frames(2);
         f.sent.clear();
         const kit::Pos2 at = f.centre("keywordRow:Animals|Cat");
-        f.app.state.runtime.library.dragged = {3, 1, 2};
+        f.app.state().runtime.library.dragged = {3, 1, 2};
         f.frame({shell::PointerMoved{at.x, at.y}});
         EXPECT_TRUE(f.has("keywordDrop:Animals|Cat"));
         f.frame({shell::PointerButton{at.x, at.y, shell::Button::primary, false, {}}});
         EXPECT_EQ(f.sent_of("photo.setMeta"), (Texts{R"({"addKeywords":["Animals|Cat"],"ids":[3,1,2]})"})) << c.toast;
         EXPECT_EQ(f.toast(), c.toast);
-        EXPECT_TRUE(f.app.state.runtime.library.dragged.empty());
+        EXPECT_TRUE(f.app.state().runtime.library.dragged.empty());
     }
 }
 
@@ -246,36 +246,36 @@ TEST(KeywordListMenu, ItemsRunTheirCommandsAndOpenTheForms) {
         for (const auto& s : f.sent)
             if (s.id != "view.allPhotos" && s.id != "library.browse") seen.push_back(s.id + " " + zorva::json::dump_text(s.params));
         EXPECT_EQ(seen, c.commands) << c.key;
-        EXPECT_FALSE(f.app.state.runtime.keyword_list_selected) << "the menu does not select its row";
+        EXPECT_FALSE(f.app.state().runtime.keyword_list_selected) << "the menu does not select its row";
     }
 
     Dragging f;
     f.secondary_click("keywordRow:Animals|Cat");
     f.click("keywordMenu:create");
-    ASSERT_TRUE(f.app.state.dialog);
-    const auto* tag = std::get_if<kinds::KeywordTag>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    const auto* tag = std::get_if<kinds::KeywordTag>(&f.app.state().dialog->value);
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->parent, "Animals|Cat");
     EXPECT_TRUE(tag->inside);
     EXPECT_FALSE(tag->editing);
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.secondary_click("keywordRow:A|B");
     f.click("keywordMenu:edit");
-    tag = f.app.state.dialog ? std::get_if<kinds::KeywordTag>(&f.app.state.dialog->value) : nullptr;
+    tag = f.app.state().dialog ? std::get_if<kinds::KeywordTag>(&f.app.state().dialog->value) : nullptr;
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->editing, "A|B");
     EXPECT_EQ(tag->name, "B");
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
     f.secondary_click("keywordRow:C");
     f.click("keywordMenu:delete");
-    const auto* gone = f.app.state.dialog ? std::get_if<kinds::DeleteKeyword>(&f.app.state.dialog->value) : nullptr;
+    const auto* gone = f.app.state().dialog ? std::get_if<kinds::DeleteKeyword>(&f.app.state().dialog->value) : nullptr;
     ASSERT_TRUE(gone);
     EXPECT_EQ(*gone, (kinds::DeleteKeyword{"C", 0}));
 }
 
 TEST(KeywordListMenu, TheDefaultParentIsTickedAndTurnedOffThere) {
     Dragging f;
-    ASSERT_TRUE(f.app.session.execute("keyword.setDefaultParent", json{{"keyword", "C"}}));
+    ASSERT_TRUE(f.app.session().execute("keyword.setDefaultParent", json{{"keyword", "C"}}));
     f.frames(2);
     f.secondary_click("keywordRow:C");
     EXPECT_TRUE(f.listed(kit::Role::Selectable, "\u2713 Put New Keywords Inside This Keyword"));
@@ -287,7 +287,7 @@ TEST(KeywordListMenu, TheDefaultParentIsTickedAndTurnedOffThere) {
 
 TEST(KeywordListMenu, GivingAndTakingNeedAPhoto) {
     Dragging f(false);
-    ASSERT_TRUE(f.app.session.selected().empty());
+    ASSERT_TRUE(f.app.session().selected().empty());
     f.secondary_click("keywordRow:C");
     for (const char* key : {"keywordMenu:add", "keywordMenu:remove"}) {
         const auto* item = f.listed(kit::Role::Selectable, key == std::string("keywordMenu:add")
@@ -321,11 +321,11 @@ TEST(KeywordListForms, TheCreateFormShowsItsFieldsAndMakesTheKeyword) {
     EXPECT_EQ(sent["name"], "Dune");
     EXPECT_EQ(sent["parent"], "C");
     EXPECT_EQ(sent["addToSelected"], true);
-    EXPECT_FALSE(f.app.state.dialog);
-    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session.library.catalog, "C|Dune"));
+    EXPECT_FALSE(f.app.state().dialog);
+    EXPECT_TRUE(catalog::keywords::has_keyword(f.app.session().library.catalog, "C|Dune"));
 
     // Editing shows neither where a new keyword goes nor the selection's box.
-    f.app.state.dialog = state::Dialog(panels::keyword_list::edit_dialog(f.app, "C|Dune"));
+    f.app.state().dialog = state::Dialog(panels::keyword_list::edit_dialog(f.app, "C|Dune"));
     f.frames(2);
     EXPECT_TRUE(f.has("field:keywordTagName"));
     EXPECT_FALSE(f.has("check:keywordInside"));
@@ -339,9 +339,9 @@ TEST(KeywordListForms, WithoutASelectionTheNewKeywordCannotGoToSelectedPhotos) {
         panels::dialogs::show(f.app);
     };
     ASSERT_TRUE(f.app.run_typed("library.select", {{"ids", json::array()}}));
-    ASSERT_TRUE(f.app.session.library.view.selection.empty());
+    ASSERT_TRUE(f.app.session().library.view.selection.empty());
     // The sidebar's new-keyword action opens it so, with nothing selected.
-    f.app.state.dialog = state::Dialog(panels::keyword_list::create_dialog(f.app));
+    f.app.state().dialog = state::Dialog(panels::keyword_list::create_dialog(f.app));
     f.frames(2);
     ASSERT_TRUE(f.has("field:keywordTagName"));
     ASSERT_TRUE(f.has("check:keywordAddToSelected"));

@@ -122,13 +122,13 @@ TEST(KeywordListRows, FollowKeepsTheSelectionAndTheOpenBranchesWithTheKeyword) {
     };
     for (const auto& c : cases) {
         ZorvaApp app(engine::Session{}, Services{});
-        ASSERT_TRUE(app.session.library.catalog.apply(
+        ASSERT_TRUE(app.session().library.catalog.apply(
             catalog::ops::SetKeyword{"Deep|Down|B", catalog::keywords::KeywordInfo{}}));
-        app.state.runtime.keyword_list_selected = c.selected;
-        app.state.keyword_list_open = c.open;
+        app.state().runtime.keyword_list_selected = c.selected;
+        app.state().keyword_list_open = c.open;
         follow(app, c.from, c.to);
-        EXPECT_EQ(app.state.runtime.keyword_list_selected, c.selected_after) << c.what;
-        EXPECT_EQ(app.state.keyword_list_open, c.open_after) << c.what;
+        EXPECT_EQ(app.state().runtime.keyword_list_selected, c.selected_after) << c.what;
+        EXPECT_EQ(app.state().keyword_list_open, c.open_after) << c.what;
     }
 }
 

@@ -31,18 +31,18 @@ constexpr const char* CAT = "Animals|Cat";
 // Three photos, all selected; the first two carry Animals|Cat; Places holds Cairo and Paris.
 struct KeywordList : Panel {
     KeywordList() : Panel(session_of(3)) {
-        app.state.right = RightPanel::Keywords;
-        auto& s = app.session;
+        app.state().right = RightPanel::Keywords;
+        auto& s = app.session();
         s.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
         EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {CAT}}}));
         EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Places|Cairo", "Places|Paris"}}}));
-        app.state.keyword_list_open = {"animals", "places"};
+        app.state().keyword_list_open = {"animals", "places"};
         frames(2);
         sent.clear();
     }
     std::size_t carrying(std::string_view keyword) const {
         std::size_t n = 0;
-        for (const auto& [id, photo] : app.session.library.catalog.photos())
+        for (const auto& [id, photo] : app.session().library.catalog.photos())
             n += std::ranges::count(photo->meta.keywords, std::string(keyword)) > 0;
         return n;
     }
@@ -70,38 +70,38 @@ TEST(KeywordListPanel, TheTickBoxGivesToAllAndThenTakesFromAll) {
     ASSERT_EQ(f.sent.size(), 1u);
     EXPECT_EQ(f.sent[0].params, (json{{"removeKeywords", {CAT}}}));
     EXPECT_EQ(f.carrying(CAT), 0u);
-    EXPECT_FALSE(f.app.state.runtime.keyword_list_selected) << "the box does not select its row";
+    EXPECT_FALSE(f.app.state().runtime.keyword_list_selected) << "the box does not select its row";
 }
 
 TEST(KeywordListPanel, ChevronAndShowButtonActWithoutSelectingTheRow) {
     KeywordList f;
     f.click("keywordRowToggle:Animals");
-    EXPECT_EQ(f.app.state.keyword_list_open, (std::vector<std::string>{"places"}));
+    EXPECT_EQ(f.app.state().keyword_list_open, (std::vector<std::string>{"places"}));
     EXPECT_FALSE(f.has(std::string("keywordRow:") + CAT));
     f.click("keywordRowToggle:Animals");
-    EXPECT_EQ(f.app.state.keyword_list_open, (std::vector<std::string>{"places", "animals"}));
+    EXPECT_EQ(f.app.state().keyword_list_open, (std::vector<std::string>{"places", "animals"}));
     EXPECT_TRUE(f.has(std::string("keywordRow:") + CAT));
     f.click(std::string("keywordShow:") + CAT);
     ASSERT_FALSE(f.sent.empty());
     EXPECT_EQ(f.sent.back().id, "library.filter");
     EXPECT_EQ(f.sent.back().params, (json{{"keyword", CAT}}));
-    EXPECT_FALSE(f.app.state.runtime.keyword_list_selected);
+    EXPECT_FALSE(f.app.state().runtime.keyword_list_selected);
     f.click("keywordRow:Places|Paris");
-    EXPECT_EQ(f.app.state.runtime.keyword_list_selected, "Places|Paris");
+    EXPECT_EQ(f.app.state().runtime.keyword_list_selected, "Places|Paris");
 }
 
 TEST(KeywordListPanel, TheFilterOpensTheWayToMatchesAndHoldsTheChevrons) {
     KeywordList f;
-    f.app.state.keyword_list_open.clear();
+    f.app.state().keyword_list_open.clear();
     f.filter("ca");
     EXPECT_EQ(f.rows(), (std::vector<std::string>{"Animals", CAT, "Places", "Places|Cairo"}));
     f.click("keywordRowToggle:Animals");
-    EXPECT_TRUE(f.app.state.keyword_list_open.empty()) << "chevrons hold while filtering";
+    EXPECT_TRUE(f.app.state().keyword_list_open.empty()) << "chevrons hold while filtering";
     f.filter("   ");
     EXPECT_EQ(f.rows(), (std::vector<std::string>{"Animals", "Places"}));
     EXPECT_FALSE(f.shows_label("No keywords match"));
     f.click("keywordRowToggle:Animals");
-    EXPECT_EQ(f.app.state.keyword_list_open, (std::vector<std::string>{"animals"}));
+    EXPECT_EQ(f.app.state().keyword_list_open, (std::vector<std::string>{"animals"}));
     f.filter("zz");
     EXPECT_TRUE(f.rows().empty());
     EXPECT_TRUE(f.shows_label("No keywords match"));
@@ -109,12 +109,12 @@ TEST(KeywordListPanel, TheFilterOpensTheWayToMatchesAndHoldsTheChevrons) {
 
 TEST(KeywordListPanel, AnEmptyTreeAndTheDefaultParent) {
     Panel empty(session_of(1));
-    empty.app.state.right = RightPanel::Keywords;
+    empty.app.state().right = RightPanel::Keywords;
     empty.frames(2);
     EXPECT_TRUE(empty.shows_label("No keywords yet"));
 
     KeywordList f;
-    EXPECT_TRUE(f.app.session.execute("keyword.setDefaultParent", json{{"keyword", "Places"}}));
+    EXPECT_TRUE(f.app.session().execute("keyword.setDefaultParent", json{{"keyword", "Places"}}));
     f.frames(2);
     EXPECT_TRUE(f.has("keywordDefault:Places"));
     EXPECT_FALSE(f.has("keywordDefault:Animals"));
@@ -123,34 +123,34 @@ TEST(KeywordListPanel, AnEmptyTreeAndTheDefaultParent) {
 TEST(KeywordListPanel, TheButtonsAndADoubleClickOpenTheKeywordForms) {
     KeywordList f;
     namespace kinds = state::dialogs;
-    EXPECT_TRUE(f.app.session.execute("keyword.setDefaultParent", json{{"keyword", "Places"}}));
+    EXPECT_TRUE(f.app.session().execute("keyword.setDefaultParent", json{{"keyword", "Places"}}));
     f.click("keywordList:create");
-    ASSERT_TRUE(f.app.state.dialog);
-    auto* tag = std::get_if<kinds::KeywordTag>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    auto* tag = std::get_if<kinds::KeywordTag>(&f.app.state().dialog->value);
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->parent, "Places") << "the default parent without a selection";
     EXPECT_TRUE(tag->inside);
     EXPECT_FALSE(tag->editing);
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
 
     f.click("keywordList:delete");
-    EXPECT_FALSE(f.app.state.dialog) << "nothing selected: the button is disabled";
+    EXPECT_FALSE(f.app.state().dialog) << "nothing selected: the button is disabled";
     f.click(std::string("keywordRow:") + CAT);
     f.click("keywordList:delete");
-    ASSERT_TRUE(f.app.state.dialog);
-    auto* gone = std::get_if<kinds::DeleteKeyword>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    auto* gone = std::get_if<kinds::DeleteKeyword>(&f.app.state().dialog->value);
     ASSERT_TRUE(gone);
     EXPECT_EQ(*gone, (kinds::DeleteKeyword{CAT, 2}));
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
 
     f.click("keywordList:create");
-    ASSERT_TRUE(f.app.state.dialog);
-    tag = std::get_if<kinds::KeywordTag>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    tag = std::get_if<kinds::KeywordTag>(&f.app.state().dialog->value);
     ASSERT_TRUE(tag);
     EXPECT_EQ(tag->parent, CAT) << "inside the selected keyword";
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
 
-    EXPECT_TRUE(f.app.session.execute(
+    EXPECT_TRUE(f.app.session().execute(
         "keyword.edit", json{{"keyword", CAT}, {"name", "Cat"}, {"synonyms", {"Kitty", "Feline"}}, {"person", false},
                              {"includeOnExport", true}, {"exportContaining", false}, {"exportSynonyms", true}}));
     const auto edit = panels::keyword_list::edit_dialog(f.app, "animals|cat");
@@ -166,7 +166,7 @@ TEST(KeywordListPanel, TheButtonsAndADoubleClickOpenTheKeywordForms) {
     f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}, shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
     f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}, shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
     f.frame();
-    tag = f.app.state.dialog ? std::get_if<kinds::KeywordTag>(&f.app.state.dialog->value) : nullptr;
+    tag = f.app.state().dialog ? std::get_if<kinds::KeywordTag>(&f.app.state().dialog->value) : nullptr;
     ASSERT_TRUE(tag) << "a double click edits";
     EXPECT_EQ(tag->editing, "Places|Paris");
 }

@@ -38,15 +38,15 @@ using Texts = std::vector<std::string>;
 struct Sets : Panel {
     explicit Sets(Texts slots = {"Beach", "Places|Europe|Paris", "Sea", "Sun"}, float width = 270)
         : Panel(session_of(3), 900, width) {
-        app.state.right = RightPanel::Keywords;
-        app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
-        app.session.library.prefs.keyword_sets = {{"Trips", std::move(slots)}, {"Birds", {"heron"}}};
-        app.session.library.prefs.keyword_set = "Trips";
+        app.state().right = RightPanel::Keywords;
+        app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}, zm::PhotoId{3}};
+        app.session().library.prefs.keyword_sets = {{"Trips", std::move(slots)}, {"Birds", {"heron"}}};
+        app.session().library.prefs.keyword_set = "Trips";
         frames(2);
         sent.clear();
     }
     void carry(std::vector<std::uint64_t> ids, std::string keyword) {
-        EXPECT_TRUE(app.session.execute("photo.setMeta", json{{"ids", ids}, {"addKeywords", {keyword}}}));
+        EXPECT_TRUE(app.session().execute("photo.setMeta", json{{"ids", ids}, {"addKeywords", {keyword}}}));
         frames(2);
     }
     void open_menu() {
@@ -113,7 +113,7 @@ TEST(KeywordSetBlock, EmptySlotsAndEmptySets) {
     EXPECT_FALSE(nine.shows_label("Keywords you add appear here; Alt+1–Alt+9 apply them."));
 
     Sets recent;
-    recent.app.session.library.prefs.keyword_set.reset();
+    recent.app.session().library.prefs.keyword_set.reset();
     recent.frames(2);
     EXPECT_FALSE(recent.has("kwSetEmpty:1") || recent.has("kwSet:1"));
     EXPECT_TRUE(recent.shows_label("Keywords you add appear here; Alt+1–Alt+9 apply them."));
@@ -144,12 +144,12 @@ TEST(KeywordSetBlock, TheMenuUsesEditsSavesAndDeletes) {
     f.open_menu();
     ASSERT_TRUE(f.has("keywordSetMenu:edit"));
     f.click("keywordSetMenu:edit");
-    ASSERT_TRUE(f.app.state.dialog);
-    const auto* edit = std::get_if<kinds::KeywordSet>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    const auto* edit = std::get_if<kinds::KeywordSet>(&f.app.state().dialog->value);
     ASSERT_TRUE(edit);
     EXPECT_EQ(*edit, (kinds::KeywordSet{"Trips", {"Beach", "Places|Europe|Paris", "Sea", "Sun", "", "", "", "", ""},
                                         std::string("Trips"), false}));
-    f.app.state.dialog.reset();
+    f.app.state().dialog.reset();
 
     const auto choose = [&](std::string_view label) {
         f.open_menu();
@@ -169,8 +169,8 @@ TEST(KeywordSetBlock, TheMenuUsesEditsSavesAndDeletes) {
     choose("Delete “Birds”");
     EXPECT_EQ(f.sent, (std::vector<Sent>{{"keyword.deleteSet", json{{"name", "Birds"}}}}));
     choose("Save Current Keywords as Set…");
-    ASSERT_TRUE(f.app.state.dialog);
-    const auto* prompt = std::get_if<kinds::Prompt>(&f.app.state.dialog->value);
+    ASSERT_TRUE(f.app.state().dialog);
+    const auto* prompt = std::get_if<kinds::Prompt>(&f.app.state().dialog->value);
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->command, "keyword.saveSet");
 }
@@ -193,14 +193,14 @@ TEST(KeywordSetShortcuts, AltThreeTogglesTheThirdSlotOnTheSelection) {
     session.library.prefs.keyword_sets = {{"Trips", {"Beach", "Sea", "Places|Paris"}}};
     session.library.prefs.keyword_set = "Trips";
     AppWindow w(std::move(session));
-    w.app.state.right = RightPanel::Keywords;
+    w.app.state().right = RightPanel::Keywords;
     w.frames(2);
     shell::Modifiers alt;
     alt.alt = true;
     w.frame({shell::Key{GLFW_KEY_3, true, false, alt, std::nullopt}, shell::Key{GLFW_KEY_3, false, false, alt, std::nullopt}});
     w.frames(2);
     EXPECT_EQ(w.sent, (std::vector<Sent>{{"keyword.toggleFromSet", json{{"index", 3}}}}));
-    const auto& catalog = w.app.session.library.catalog;
+    const auto& catalog = w.app.session().library.catalog;
     EXPECT_EQ(catalog.find_photo(zm::PhotoId{1})->meta.keywords, (Texts{"Places|Paris"}));
     EXPECT_EQ(catalog.find_photo(zm::PhotoId{2})->meta.keywords, (Texts{"Places|Paris"}));
     EXPECT_TRUE(catalog.find_photo(zm::PhotoId{3})->meta.keywords.empty());
@@ -212,7 +212,7 @@ TEST(KeywordSetDialog, TheFormEditsTheNameAndSlotsAndSaves) {
     session.library.prefs.keyword_sets = {{"Trips", {"Beach", "Sea"}}};
     session.library.prefs.keyword_set = "Trips";
     AppWindow w(std::move(session));
-    w.app.state.dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session)));
+    w.app.state().dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session())));
     w.frames(4);
     for (int n = 1; n <= 9; ++n) EXPECT_TRUE(w.has("field:keywordSetSlot:" + std::to_string(n))) << n;
     EXPECT_TRUE(w.has("check:keywordSetAsNew")) << "a saved set may be saved as a new one";
@@ -226,11 +226,11 @@ TEST(KeywordSetDialog, TheFormEditsTheNameAndSlotsAndSaves) {
     EXPECT_EQ(w.sent, (std::vector<Sent>{{"keyword.saveSet", json{{"name", "Walks"},
                                                                     {"keywords", {"Beach", "Sea", "", "", "", "", "", "", ""}},
                                                                     {"replace", "Trips"}}}}));
-    EXPECT_FALSE(w.app.state.dialog) << "saved and closed";
-    EXPECT_EQ(w.app.session.library.prefs.keyword_sets.front().name, "Walks");
+    EXPECT_FALSE(w.app.state().dialog) << "saved and closed";
+    EXPECT_EQ(w.app.session().library.prefs.keyword_sets.front().name, "Walks");
 
-    w.app.session.library.prefs.keyword_set.reset();
-    w.app.state.dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session)));
+    w.app.session().library.prefs.keyword_set.reset();
+    w.app.state().dialog = state::Dialog(panels::right::edit_set_form(engine::cmd::keywords::keyword_sets_json(w.app.session())));
     w.frames(4);
     EXPECT_TRUE(w.has("field:keywordSetName"));
     EXPECT_FALSE(w.has("check:keywordSetAsNew")) << "Recent Keywords makes a new set";

@@ -37,7 +37,7 @@ engine::Session two_selected() {
 }
 
 void typed_into_the_field(AppWindow& w, std::string text) {
-    w.app.state.right = RightPanel::Keywords;
+    w.app.state().right = RightPanel::Keywords;
     w.frames(2);
     w.app.kit->request_focus(text_field::field_id(panels::right::KEYWORD_FIELD));
     w.frames(2);
@@ -55,8 +55,8 @@ TEST(KeywordTabShots, GroupedChipsCollapsedBehindMore) {
     EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", keywords}}));
     EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1}}, {"addKeywords", {"Beach", "Places|Paris"}}}));
     AppWindow w(std::move(s));
-    w.app.state.right = RightPanel::Keywords;
-    w.app.state.settings.keyword_chips = state::KeywordChips::Grouped;
+    w.app.state().right = RightPanel::Keywords;
+    w.app.state().settings.keyword_chips = state::KeywordChips::Grouped;
     w.frames(3);
     ASSERT_TRUE(w.has("keywordChipsMore"));
     testing_support::expect_same_as_reference(keywords_column(w), "keywords-grouped-more.png");
@@ -88,7 +88,7 @@ TEST(KeywordTabShots, ASetWithSlotsOnAllAndOnSome) {
     EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
     EXPECT_TRUE(s.execute("photo.setMeta", json{{"ids", {1}}, {"addKeywords", {"Places|Paris"}}}));
     AppWindow w(std::move(s));
-    w.app.state.right = RightPanel::Keywords;
+    w.app.state().right = RightPanel::Keywords;
     w.frames(3);
     ASSERT_TRUE(w.has("kwSetOn:1"));
     ASSERT_TRUE(w.has("kwSetSome:2"));

@@ -42,11 +42,11 @@ shell::Event release_of(int key, shell::Modifiers mods = {}) { return shell::Key
 // Places|Paris, People|Paris and Beach.
 struct Tab : Panel {
     explicit Tab(float height = 900) : Panel(session_of(3), height) {
-        app.state.right = RightPanel::Keywords;
+        app.state().right = RightPanel::Keywords;
         for (const auto& [name, parent] : {std::pair<const char*, json>{"Places", nullptr}, {"Paris", "Places"},
                                            {"People", nullptr}, {"Paris", "People"}, {"Beach", nullptr}})
-            EXPECT_TRUE(app.session.execute("keyword.create", json{{"name", name}, {"parent", parent}}));
-        app.session.library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
+            EXPECT_TRUE(app.session().execute("keyword.create", json{{"name", name}, {"parent", parent}}));
+        app.session().library.view.selection = {zm::PhotoId{1}, zm::PhotoId{2}};
         frames(2);
         sent.clear();
     }
@@ -92,7 +92,7 @@ struct Tab : Panel {
         return std::nullopt;
     }
     Texts keywords_of(std::uint64_t id) const {
-        return app.session.library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
+        return app.session().library.catalog.find_photo(zm::PhotoId{id})->meta.keywords;
     }
 };
 
@@ -263,8 +263,8 @@ TEST(KeywordTabField, AFailingAddKeepsTheTextAndSaysWhy) {
     f.key(GLFW_KEY_ENTER);
     EXPECT_EQ(f.added(), (std::vector<Texts>{{"sun"}}));
     EXPECT_EQ(f.text(), "sun");
-    ASSERT_TRUE(f.app.state.runtime.toast);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "the library is read-only");
+    ASSERT_TRUE(f.app.state().runtime.toast);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "the library is read-only");
 }
 
 TEST(KeywordTabPainter, StartsAndStopsPainting) {
@@ -276,7 +276,7 @@ TEST(KeywordTabPainter, StartsAndStopsPainting) {
     f.key(GLFW_KEY_ENTER);
     ASSERT_EQ(f.sent_ids(), (Texts{"tool.keywordPainter"}));
     EXPECT_EQ(f.sent.back().params, (json{{"keyword", " Birds "}})) << "as shown, untrimmed";
-    EXPECT_EQ(f.app.state.runtime.library.keyword_painter, "Birds");
+    EXPECT_EQ(f.app.state().runtime.library.keyword_painter, "Birds");
     f.frames(1);
     EXPECT_TRUE(f.listed(kit::Role::Button, "Stop"));
     const kit::WidgetInfo* field = nullptr;
@@ -287,20 +287,20 @@ TEST(KeywordTabPainter, StartsAndStopsPainting) {
     f.sent.clear();
     f.click("button:keywordPaint");
     EXPECT_EQ(f.sent.back(), (testing_support::Sent{"tool.keywordPainter", json{{"keyword", nullptr}}}));
-    EXPECT_FALSE(f.app.state.runtime.library.keyword_painter);
+    EXPECT_FALSE(f.app.state().runtime.library.keyword_painter);
 }
 
 TEST(KeywordTabSuggestions, ButtonsByTheChipDisplay) {
     Tab f;
     // A photo carrying Beach with People|Pauline makes it a suggestion beside Beach.
-    EXPECT_TRUE(f.app.session.execute("keyword.create", json{{"name", "Pauline"}, {"parent", "People"}}));
-    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Beach", "People|Pauline"}}}));
-    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
-    f.app.state.settings.keyword_chips = state::KeywordChips::Paths;
+    EXPECT_TRUE(f.app.session().execute("keyword.create", json{{"name", "Pauline"}, {"parent", "People"}}));
+    EXPECT_TRUE(f.app.session().execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Beach", "People|Pauline"}}}));
+    EXPECT_TRUE(f.app.session().execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
+    f.app.state().settings.keyword_chips = state::KeywordChips::Paths;
     f.frames(2);
     ASSERT_TRUE(f.has("kwSuggest:People|Pauline"));
     EXPECT_TRUE(f.listed(kit::Role::Button, "+ People › Pauline"));
-    f.app.state.settings.keyword_chips = state::KeywordChips::Grouped;
+    f.app.state().settings.keyword_chips = state::KeywordChips::Grouped;
     f.frames(2);
     EXPECT_TRUE(f.listed(kit::Role::Button, "+ Pauline")) << "a leaf no other suggestion shares";
     f.sent.clear();
@@ -313,14 +313,14 @@ TEST(KeywordTabSuggestions, ButtonsByTheChipDisplay) {
 // another suggestion under the pointer: the release there adds nothing.
 TEST(KeywordTabSuggestions, APressStaysWithItsSuggestionWhenAnotherComesFirst) {
     Tab f;
-    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Beach", "Pauline"}}}));
-    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
-    f.app.state.settings.keyword_chips = state::KeywordChips::Paths;
+    EXPECT_TRUE(f.app.session().execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Beach", "Pauline"}}}));
+    EXPECT_TRUE(f.app.session().execute("photo.setMeta", json{{"ids", {1, 2}}, {"addKeywords", {"Beach"}}}));
+    f.app.state().settings.keyword_chips = state::KeywordChips::Paths;
     f.frames(2);
     ASSERT_TRUE(f.has("kwSuggest:Pauline"));
     const kit::Pos2 c = f.widget("kwSuggest:Pauline").rect.center();
     f.frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
-    EXPECT_TRUE(f.app.session.execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Aardvark"}}}));
+    EXPECT_TRUE(f.app.session().execute("photo.setMeta", json{{"ids", {3}}, {"addKeywords", {"Aardvark"}}}));
     f.sent.clear();
     f.frame({shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
     ASSERT_TRUE(f.widget("kwSuggest:Aardvark").rect.contains(c)) << "the new suggestion came under the pointer";

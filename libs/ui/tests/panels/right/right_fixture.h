@@ -133,7 +133,7 @@ public:
         for (const auto& s : sent) out.push_back(s.id);
         return out;
     }
-    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session}.develop_of(zm::PhotoId{1}); }
+    const develop::settings::DevelopSettings& stored() const { return **engine::DevelopReads{app.session()}.develop_of(zm::PhotoId{1}); }
 
 private:
     void pass(shell::Frame& f) {

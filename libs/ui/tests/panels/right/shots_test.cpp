@@ -23,11 +23,11 @@ softpaint::ImageRgba tools_column(AppWindow& w) {
 
 TEST(RightPanelShots, RemoveTabWithASelectedSpot) {
     AppWindow w(session_of(1));
-    ASSERT_TRUE(w.app.session.execute(
+    ASSERT_TRUE(w.app.session().execute(
         "develop.merge", {{"settings", {{"spots", {spot_at("heal", 0.3, 0.4, 0.02), spot_at("clone", 0.6, 0.5, 0.035)}}}}}));
-    w.app.session.library.active_spot = 1;
-    w.app.state.right = RightPanel::Remove;
-    w.app.state.tool = "clone";
+    w.app.session().library.active_spot = 1;
+    w.app.state().right = RightPanel::Remove;
+    w.app.state().tool = "clone";
     w.frames(3);
     testing_support::expect_same_as_reference(tools_column(w), "right-remove-selected.png");
 }
@@ -38,17 +38,17 @@ TEST(RightPanelShots, RedEyeTabWithAPetEye) {
                         {"darken", 50}, {"pet", false}},
                        {{"center", {{"x", 0.6}, {"y", 0.4}}}, {"rx", 0.03}, {"ry", 0.025}, {"pupil_size", 65},
                         {"darken", 80}, {"pet", true}, {"catchlight", {{"x", -0.35}, {"y", -0.35}}}}};
-    ASSERT_TRUE(w.app.session.execute("develop.merge", {{"settings", {{"red_eye", eyes}}}}));
-    w.app.state.right = RightPanel::RedEye;
-    w.app.state.eye = 1;
-    w.app.state.eye_pet = true;
+    ASSERT_TRUE(w.app.session().execute("develop.merge", {{"settings", {{"red_eye", eyes}}}}));
+    w.app.state().right = RightPanel::RedEye;
+    w.app.state().eye = 1;
+    w.app.state().eye_pet = true;
     w.frames(3);
     testing_support::expect_same_as_reference(tools_column(w), "right-redeye-pet.png");
 }
 
 TEST(RightPanelShots, AFoldTitleUnderThePointerIsFilledLighterThanThePanel) {
     AppWindow w(session_of(1));
-    w.app.state.right = RightPanel::Keywords;
+    w.app.state().right = RightPanel::Keywords;
     w.frames(2);
     const NamedRect& row = w.widget("section:keywording");
     const float x = row.x + row.width - 60, y = row.y + 6;

@@ -57,7 +57,7 @@ TEST(ToolStrip, EachButtonShowsItsTabAndSendsItsCommand) {
     AppWindow w(session_of(1));
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.id));
-        w.app.state.right = RightPanel::None;
+        w.app.state().right = RightPanel::None;
         w.frames(1);
         w.sent.clear();
         w.click(fmt::format("icon:{}", c.id));
@@ -71,10 +71,10 @@ TEST(ToolStrip, EachButtonShowsItsTabAndSendsItsCommand) {
         ADD_FAILURE() << "no button " << hover;
         return false;
     };
-    w.app.state.right = RightPanel::Profiles;
+    w.app.state().right = RightPanel::Profiles;
     w.frames(1);
     EXPECT_TRUE(selected("Edit (E)")) << "the profile browser is the Edit tab's";
-    w.app.state.right = RightPanel::RedEye;
+    w.app.state().right = RightPanel::RedEye;
     w.frames(1);
     EXPECT_TRUE(selected("Red Eye"));
     EXPECT_FALSE(selected("Edit (E)"));
@@ -85,7 +85,7 @@ TEST(ToolStrip, WithoutAnActivePhotoOnlyHistoryAndMoreReact) {
     AppWindow w(session_of(2, false));
     for (const auto id : BUTTONS) {
         SCOPED_TRACE(std::string(id));
-        w.app.state.dialog.reset();
+        w.app.state().dialog.reset();
         w.frames(1);
         w.sent.clear();
         w.click(fmt::format("icon:{}", id));
@@ -95,29 +95,29 @@ TEST(ToolStrip, WithoutAnActivePhotoOnlyHistoryAndMoreReact) {
         } else {
             EXPECT_TRUE(w.sent.empty()) << w.sent.front().id;
         }
-        EXPECT_EQ(w.app.state.dialog.has_value(), id == "more");
+        EXPECT_EQ(w.app.state().dialog.has_value(), id == "more");
     }
 }
 
 TEST(ToolStrip, MoreOpensAboutOnceNoDialogHoldsTheWindow) {
     AppWindow w(session_of(1));
-    w.app.state.dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
+    w.app.state().dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
     w.frames(2);
     // An open dialog is modal: the strip under it takes no click.
     w.click("icon:more");
-    ASSERT_TRUE(w.app.state.dialog.has_value());
-    EXPECT_TRUE(std::holds_alternative<state::dialogs::KeyboardShortcuts>(w.app.state.dialog->value));
-    w.app.state.dialog.reset();
+    ASSERT_TRUE(w.app.state().dialog.has_value());
+    EXPECT_TRUE(std::holds_alternative<state::dialogs::KeyboardShortcuts>(w.app.state().dialog->value));
+    w.app.state().dialog.reset();
     w.frames(2);
     w.click("icon:more");
-    ASSERT_TRUE(w.app.state.dialog.has_value());
-    EXPECT_TRUE(std::holds_alternative<state::dialogs::About>(w.app.state.dialog->value));
+    ASSERT_TRUE(w.app.state().dialog.has_value());
+    EXPECT_TRUE(std::holds_alternative<state::dialogs::About>(w.app.state().dialog->value));
     EXPECT_TRUE(w.sent.empty());
 }
 
 TEST(ToolStrip, PictureWithSeparatorsAtSeventyPercentOfTheDivider) {
     AppWindow w(session_of(1));
-    w.app.state.right = RightPanel::Remove;
+    w.app.state().right = RightPanel::Remove;
     w.frames(3);
     const auto shot = w.picture();
     const NamedRect& presets = w.widget("icon:presets");

@@ -164,10 +164,10 @@ TEST(RightPanelTools, EachEdgeCaseSendsItsCommandsAndLeavesItsState) {
     for (const auto& c : cases()) {
         SCOPED_TRACE(c.name);
         Panel f(session_of(1));
-        if (!c.settings.empty()) ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", c.settings}}));
-        f.app.session.library.active_spot = c.active_spot;
-        f.app.state.right = c.tab;
-        if (!c.state.is_null()) ASSERT_TRUE(f.app.state.set(c.state));
+        if (!c.settings.empty()) ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", c.settings}}));
+        f.app.session().library.active_spot = c.active_spot;
+        f.app.state().right = c.tab;
+        if (!c.state.is_null()) ASSERT_TRUE(f.app.state().set(c.state));
         testing_support::answer_commands(f.app, [&c](std::string_view id, const json&) -> std::optional<std::expected<json, CommandError>> {
             if (id != "spot.findDust" || !c.dust) return std::nullopt;
             if (!*c.dust) return std::unexpected(CommandError(c.dust->error()));
@@ -178,7 +178,7 @@ TEST(RightPanelTools, EachEdgeCaseSendsItsCommandsAndLeavesItsState) {
         const auto want = c.want(f);
         c.act(f);
         EXPECT_EQ(f.sent, want);
-        const json after = f.app.state.to_value();
+        const json after = f.app.state().to_value();
         for (const auto& [key, value] : c.state_after.items()) {
             if (value.is_number_float()) {
                 EXPECT_NEAR(after.at(key).get<double>(), value.get<double>(), 1e-6) << key;
@@ -187,23 +187,23 @@ TEST(RightPanelTools, EachEdgeCaseSendsItsCommandsAndLeavesItsState) {
             }
         }
         if (c.toast) {
-            ASSERT_TRUE(f.app.state.runtime.toast);
-            EXPECT_EQ(f.app.state.runtime.toast->text, *c.toast);
+            ASSERT_TRUE(f.app.state().runtime.toast);
+            EXPECT_EQ(f.app.state().runtime.toast->text, *c.toast);
         }
     }
 }
 
 TEST(RightPanelTools, RemoveTabCountsAndTitlesTheSelectedSpot) {
     Panel f(session_of(1));
-    f.app.state.right = RightPanel::Remove;
+    f.app.state().right = RightPanel::Remove;
     f.frames(2);
     EXPECT_TRUE(f.shows_label("0 spot(s) on this photo"));
     EXPECT_FALSE(f.has("button:removeClear"));
     EXPECT_FALSE(f.has("button:spotDelete"));
 
-    ASSERT_TRUE(f.app.session.execute("develop.merge",
+    ASSERT_TRUE(f.app.session().execute("develop.merge",
                                       {{"settings", {{"spots", {spot("heal", 0.01), spot("fill", 0.05)}}}}}));
-    f.app.session.library.active_spot = 1;
+    f.app.session().library.active_spot = 1;
     f.frames(2);
     EXPECT_TRUE(f.shows_label("2 spot(s) on this photo"));
     EXPECT_TRUE(f.shows_label("Content-Aware spot 2 of 2"));
@@ -215,7 +215,7 @@ TEST(RightPanelTools, RemoveTabCountsAndTitlesTheSelectedSpot) {
     EXPECT_TRUE(f.has("dropdown:toolOverlay"));
 
     // An index beyond the spots is no selection.
-    f.app.session.library.active_spot = 2;
+    f.app.session().library.active_spot = 2;
     f.frames(2);
     EXPECT_FALSE(f.has("button:spotDelete"));
     EXPECT_FALSE(f.shows_label("Content-Aware spot 3 of 2"));
@@ -223,7 +223,7 @@ TEST(RightPanelTools, RemoveTabCountsAndTitlesTheSelectedSpot) {
 
 TEST(RightPanelTools, RedEyeTabShowsOneCorrectionAndClampsItsIndex) {
     Panel f(session_of(1));
-    f.app.state.right = RightPanel::RedEye;
+    f.app.state().right = RightPanel::RedEye;
     f.frames(2);
     // Without corrections only the mode row and the hint.
     EXPECT_TRUE(f.has("button:eyeMode-red"));
@@ -231,11 +231,11 @@ TEST(RightPanelTools, RedEyeTabShowsOneCorrectionAndClampsItsIndex) {
     EXPECT_FALSE(f.has("button:eyeDelete"));
     EXPECT_EQ(f.listed(kit::Role::Slider, "Darken"), nullptr);
 
-    ASSERT_TRUE(f.app.session.execute("develop.merge", {{"settings", {{"red_eye", {eye(false), eye(false), eye(true)}}}}}));
-    f.app.state.eye = 7;
+    ASSERT_TRUE(f.app.session().execute("develop.merge", {{"settings", {{"red_eye", {eye(false), eye(false), eye(true)}}}}}));
+    f.app.state().eye = 7;
     f.frames(2);
     EXPECT_TRUE(f.shows_label("Pet Eye 3 of 3"));
-    EXPECT_EQ(f.app.state.eye, 2u);
+    EXPECT_EQ(f.app.state().eye, 2u);
     EXPECT_TRUE(f.has("check:catchlight"));
     EXPECT_TRUE(f.has("button:eyeDeleteAll"));
     const kit::WidgetInfo* pupil = f.listed(kit::Role::Slider, "Pupil Size");
@@ -244,9 +244,9 @@ TEST(RightPanelTools, RedEyeTabShowsOneCorrectionAndClampsItsIndex) {
 
     // Deleting the shown last correction leaves the index for the next frame to clamp.
     f.press("button:eyeDelete");
-    EXPECT_EQ(f.app.state.eye, 2u);
+    EXPECT_EQ(f.app.state().eye, 2u);
     f.frame();
-    EXPECT_EQ(f.app.state.eye, 1u);
+    EXPECT_EQ(f.app.state().eye, 1u);
     EXPECT_TRUE(f.shows_label("Red Eye 2 of 2"));
     EXPECT_FALSE(f.has("check:catchlight")) << "catchlights are for pet eyes";
 
@@ -259,22 +259,22 @@ TEST(RightPanelTools, RedEyeTabShowsOneCorrectionAndClampsItsIndex) {
 
 TEST(RightPanelTools, ClickingRedEyeDrawsPetEyeUnselectedInTheSameFrame) {
     Panel f(session_of(1));
-    f.app.state.right = RightPanel::RedEye;
-    f.app.state.eye_pet = true;
+    f.app.state().right = RightPanel::RedEye;
+    f.app.state().eye_pet = true;
     f.frames(2);
     f.press("button:eyeMode-red");
     const kit::WidgetInfo* pet = f.listed(kit::Role::Button, "Pet Eye");
     ASSERT_NE(pet, nullptr);
     EXPECT_FALSE(pet->selected);
-    EXPECT_FALSE(f.app.state.eye_pet);
+    EXPECT_FALSE(f.app.state().eye_pet);
 }
 
 TEST(RightPanelTools, ToolOverlayMenuSendsEveryChoiceTheCurrentOneToo) {
     for (const char* name : {"auto", "always", "selected", "never"}) {
         SCOPED_TRACE(name);
         Panel f(session_of(1));
-        f.app.state.right = RightPanel::Remove;
-        f.app.state.tool_overlay = state::ToolOverlay::Auto;
+        f.app.state().right = RightPanel::Remove;
+        f.app.state().tool_overlay = state::ToolOverlay::Auto;
         f.frames(2);
         EXPECT_FALSE(f.has(fmt::format("toolOverlay:{}", name)));
         f.click("dropdown:toolOverlay");
@@ -282,7 +282,7 @@ TEST(RightPanelTools, ToolOverlayMenuSendsEveryChoiceTheCurrentOneToo) {
         f.sent.clear();
         f.click(fmt::format("toolOverlay:{}", name));
         EXPECT_EQ(f.sent, (std::vector<Sent>{{"view.toolOverlay", {{"mode", name}}}}));
-        EXPECT_EQ(state::text_of(f.app.state.tool_overlay), name);
+        EXPECT_EQ(state::text_of(f.app.state().tool_overlay), name);
         f.frames(2);
         EXPECT_FALSE(f.has(fmt::format("toolOverlay:{}", name))) << "the popup closed";
     }

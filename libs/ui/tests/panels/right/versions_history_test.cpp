@@ -35,14 +35,14 @@ Version version(std::string name, double ev, bool automatic, std::string created
 }
 
 void set_versions(Panel& f, std::vector<Version> versions) {
-    ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::SetVersions{zm::PhotoId{1}, std::move(versions)}));
+    ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::SetVersions{zm::PhotoId{1}, std::move(versions)}));
 }
 
 void set_history(Panel& f, std::vector<std::string> labels, std::optional<std::uint64_t> cursor) {
     std::vector<HistoryStep> steps;
     for (std::size_t i = 0; i < labels.size(); ++i) steps.push_back({labels[i], exposed(0.1 * double(i + 1))});
-    ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::SetHistory{zm::PhotoId{1}, std::move(steps)}));
-    ASSERT_TRUE(f.app.session.library.catalog.apply(catalog::ops::SetHistoryCursor{zm::PhotoId{1}, cursor}));
+    ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::SetHistory{zm::PhotoId{1}, std::move(steps)}));
+    ASSERT_TRUE(f.app.session().library.catalog.apply(catalog::ops::SetHistoryCursor{zm::PhotoId{1}, cursor}));
 }
 
 // The registered names starting with `prefix`, in drawing order.
@@ -55,7 +55,7 @@ std::vector<std::string> rows(const Panel& f, std::string_view prefix) {
 
 std::unique_ptr<Panel> tab(RightPanel which) {
     auto f = std::make_unique<Panel>(session_of(1));
-    f->app.state.right = which;
+    f->app.state().right = which;
     return f;
 }
 
@@ -96,9 +96,9 @@ TEST(VersionsTab, CountsFilterAndWholeListIndexes) {
     f->click("version:1");
     EXPECT_EQ(f->sent, (std::vector<Sent>{{"version.restore", {{"index", 1}}}}));
     // The filter outlives the tab being away.
-    f->app.state.right = RightPanel::Activity;
+    f->app.state().right = RightPanel::Activity;
     f->frames(2);
-    f->app.state.right = RightPanel::Versions;
+    f->app.state().right = RightPanel::Versions;
     f->frames(2);
     EXPECT_EQ(rows(*f, "version:"), (std::vector<std::string>{"version:3", "version:1"}));
     EXPECT_TRUE(f->listed(kit::Role::Button, "Auto (2)")->selected);
@@ -116,7 +116,7 @@ TEST(VersionsTab, AnAutomaticListWithoutVersionsSaysSo) {
 
 TEST(VersionsTab, AVersionEqualToTheDocumentIsInertTheOthersRestore) {
     auto f = tab(RightPanel::Versions);
-    ASSERT_TRUE(f->app.session.execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
+    ASSERT_TRUE(f->app.session().execute("develop.set", {{"control", "light.exposure"}, {"value", 0.5}}));
     set_versions(*f, {version("same", 0.5, false), version("other", 0.3, false), version("same again", 0.5, false)});
     f->frames(2);
     for (const char* current : {"version:0", "version:2"}) {
@@ -175,8 +175,8 @@ TEST(VersionsTab, ADoubleClickRestoresThenOpensTheRenamePrompt) {
               shell::PointerButton{c.x, c.y, shell::Button::primary, false, {}}});
     f->frames(1);
     EXPECT_EQ(f->sent, (std::vector<Sent>{{"version.restore", {{"index", 0}}}}));
-    ASSERT_TRUE(f->app.state.dialog);
-    const auto* prompt = std::get_if<state::dialogs::Prompt>(&f->app.state.dialog->value);
+    ASSERT_TRUE(f->app.state().dialog);
+    const auto* prompt = std::get_if<state::dialogs::Prompt>(&f->app.state().dialog->value);
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->title, "Rename Version");
     EXPECT_EQ(prompt->label, "Version name");
@@ -210,7 +210,7 @@ TEST(VersionsTab, TheMenuSendsEachVersionCommand) {
         f->frames(2);
         menu_entry(*f, "version:1", fmt::format("versionMenu:{}:1", entry));
         EXPECT_EQ(f->sent, want);
-        EXPECT_EQ(f->app.state.dialog.has_value(), entry == "rename");
+        EXPECT_EQ(f->app.state().dialog.has_value(), entry == "rename");
     }
 }
 
@@ -239,7 +239,7 @@ TEST(HistoryTab, ABuiltInPresetsNameIsTranslatedAUsersIsNot) {
     develop::presets::Preset monday;
     monday.name = "Monday";
     monday.builtin = true;
-    f->app.session.library.presets.presets = {monday};
+    f->app.session().library.presets.presets = {monday};
     set_history(*f, {"Preset: Monday", "Preset: Mine"}, std::nullopt);
     InLanguage german(i18n::Locale::German);
     f->frames(2);

@@ -242,20 +242,20 @@ TEST(AppearanceSection, ModeAndVariantClicksSetTheSettings) {
     Section s(500);
     s.frame();
     s.click("button:settingsAppearance-2");
-    EXPECT_EQ(s.app.state.settings.appearance_mode, state::AppearanceMode::Light);
+    EXPECT_EQ(s.app.state().settings.appearance_mode, state::AppearanceMode::Light);
     EXPECT_EQ(s.in_use_is_light(), true);
     s.click("radio:theme-paper");
-    EXPECT_EQ(s.app.state.settings.light_theme, state::LightTheme::Paper);
+    EXPECT_EQ(s.app.state().settings.light_theme, state::LightTheme::Paper);
     s.click("radio:theme-midnight");
-    EXPECT_EQ(s.app.state.settings.dark_theme, state::DarkTheme::Midnight);
+    EXPECT_EQ(s.app.state().settings.dark_theme, state::DarkTheme::Midnight);
     s.click("button:settingsAppearance-0");
-    EXPECT_EQ(s.app.state.settings.appearance_mode, state::AppearanceMode::Auto);
+    EXPECT_EQ(s.app.state().settings.appearance_mode, state::AppearanceMode::Auto);
     EXPECT_EQ(s.in_use_is_light(), false) << "an unknown system shows the dark family";
 }
 
 TEST(AppearanceSection, FollowingTheSystemMovesInUseWithoutAClick) {
     Section s(500, true);
-    s.app.state.settings.appearance_mode = state::AppearanceMode::Auto;
+    s.app.state().settings.appearance_mode = state::AppearanceMode::Auto;
     s.frame();
     EXPECT_EQ(s.in_use_is_light(), false);
     s.system_dark = false;
@@ -268,7 +268,7 @@ TEST(AppearanceSection, FollowingTheSystemMovesInUseWithoutAClick) {
 
 TEST(AppearanceSection, StarsAddAndRemoveFavourites) {
     Section s(500);
-    auto& favourites = s.app.state.settings.favorite_themes;
+    auto& favourites = s.app.state().settings.favorite_themes;
     s.frame();
     EXPECT_FALSE(s.alone.find("button:themeFavorite-midnight")) << "hidden while the row is not hovered";
     s.hover("radio:theme-midnight");

@@ -52,7 +52,7 @@ TEST(DisplayTab, AChosenFileIsDescribedAndTheOtherButtonEmptiesTheSetting) {
     EXPECT_FALSE(t.label("not available here"));
     EXPECT_FALSE(enabled(t, "Use Screen Profile")) << "disabled with the setting empty, whatever its label";
     ASSERT_TRUE(t.click("button:settingsDisplayProfile"));
-    EXPECT_EQ(t.app.state.settings.display_profile, p3);
+    EXPECT_EQ(t.app.state().settings.display_profile, p3);
     // The frame loop's load, as "app.displayProfile" does it.
     ASSERT_TRUE(t.app.use_display_profile(p3));
     t.frame();
@@ -62,16 +62,16 @@ TEST(DisplayTab, AChosenFileIsDescribedAndTheOtherButtonEmptiesTheSetting) {
     EXPECT_TRUE(t.label("R 0.680, 0.320   G 0.265, 0.690   B 0.150, 0.060"));
     EXPECT_TRUE(enabled(t, "Use Screen Profile"));
     ASSERT_TRUE(t.click("button:settingsDisplayProfileNone"));
-    EXPECT_EQ(t.app.state.settings.display_profile, "");
+    EXPECT_EQ(t.app.state().settings.display_profile, "");
 }
 
 TEST(DisplayTab, ACancelledPickChangesNothing) {
     SettingsTabs t("display");
-    t.app.state.settings.display_profile = "/kept.icc";
+    t.app.state().settings.display_profile = "/kept.icc";
     t.app.services.pick_monitor_profile = [] { return PathList{}; };
     t.frame();
     ASSERT_TRUE(t.click("button:settingsDisplayProfile"));
-    EXPECT_EQ(t.app.state.settings.display_profile, "/kept.icc");
+    EXPECT_EQ(t.app.state().settings.display_profile, "/kept.icc");
 }
 
 TEST(DisplayTab, TheScreensProfileHasNoFileRow) {
@@ -92,12 +92,12 @@ TEST(DisplayTab, AFailedLoadShowsUnderTheButtons) {
     const std::string notes = (dir / "notes.icc").string();
     zorva_test::write_file(notes, {0x6E, 0x6F, 0x74});
     SettingsTabs t("display");
-    t.app.state.settings.display_profile = notes;
+    t.app.state().settings.display_profile = notes;
     testing_support::app_frame(t.app, 1.0, 1, 1200, 800);
     const auto& failed = t.app.display_profile_error();
     ASSERT_TRUE(failed);
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_NE(t.app.state.runtime.toast->text.find("Display profile not used: "), std::string::npos);
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_NE(t.app.state().runtime.toast->text.find("Display profile not used: "), std::string::npos);
     t.frame();
     EXPECT_TRUE(t.label(*failed));
     EXPECT_TRUE(t.label("None (the display is treated as sRGB)"));
@@ -112,15 +112,15 @@ TEST(InterfaceTab, EachControlWritesItsFieldAndASecondClickChangesNothing) {
         std::function<bool(const ZorvaApp&)> holds;  // true once the click landed
     };
     const std::vector<Case> cases{
-        {"check:settings.filmNames", [](const ZorvaApp& a) { return !a.state.settings.film_names; }},
-        {"check:settings.filmBadges", [](const ZorvaApp& a) { return !a.state.settings.film_badges; }},
-        {"button:settingsGridBadges-1", [](const ZorvaApp& a) { return a.state.settings.grid_badges == GridBadges::Always; }},
-        {"button:settingsGridBadges-2", [](const ZorvaApp& a) { return a.state.settings.grid_badges == GridBadges::Never; }},
-        {"check:settings.showFilenames", [](const ZorvaApp& a) { return !a.state.show_filenames; }},
-        {"button:settingsKeywordChips-1", [](const ZorvaApp& a) { return a.state.settings.keyword_chips == KeywordChips::Grouped; }},
-        {"check:settings.navigator", [](const ZorvaApp& a) { return !a.state.navigator; }},
-        {"button:settingsInfo-1", [](const ZorvaApp& a) { return a.state.info_overlay == InfoOverlay::Basic; }},
-        {"button:settingsInfo-2", [](const ZorvaApp& a) { return a.state.info_overlay == InfoOverlay::Exposure; }},
+        {"check:settings.filmNames", [](const ZorvaApp& a) { return !a.state().settings.film_names; }},
+        {"check:settings.filmBadges", [](const ZorvaApp& a) { return !a.state().settings.film_badges; }},
+        {"button:settingsGridBadges-1", [](const ZorvaApp& a) { return a.state().settings.grid_badges == GridBadges::Always; }},
+        {"button:settingsGridBadges-2", [](const ZorvaApp& a) { return a.state().settings.grid_badges == GridBadges::Never; }},
+        {"check:settings.showFilenames", [](const ZorvaApp& a) { return !a.state().show_filenames; }},
+        {"button:settingsKeywordChips-1", [](const ZorvaApp& a) { return a.state().settings.keyword_chips == KeywordChips::Grouped; }},
+        {"check:settings.navigator", [](const ZorvaApp& a) { return !a.state().navigator; }},
+        {"button:settingsInfo-1", [](const ZorvaApp& a) { return a.state().info_overlay == InfoOverlay::Basic; }},
+        {"button:settingsInfo-2", [](const ZorvaApp& a) { return a.state().info_overlay == InfoOverlay::Exposure; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -129,12 +129,12 @@ TEST(InterfaceTab, EachControlWritesItsFieldAndASecondClickChangesNothing) {
         ASSERT_TRUE(t.click(c.control));
         EXPECT_TRUE(c.holds(t.app));
         if (std::string_view(c.control).starts_with("button:")) {
-            const state::AppSettings once = t.app.state.settings;
-            const bool names = t.app.state.show_filenames, navigator = t.app.state.navigator;
+            const state::AppSettings once = t.app.state().settings;
+            const bool names = t.app.state().show_filenames, navigator = t.app.state().navigator;
             ASSERT_TRUE(t.click(c.control));
-            EXPECT_TRUE(t.app.state.settings == once);
-            EXPECT_EQ(t.app.state.show_filenames, names);
-            EXPECT_EQ(t.app.state.navigator, navigator);
+            EXPECT_TRUE(t.app.state().settings == once);
+            EXPECT_EQ(t.app.state().show_filenames, names);
+            EXPECT_EQ(t.app.state().navigator, navigator);
         }
         EXPECT_TRUE(t.sent.empty()) << "interface choices are settings, not commands";
     }

@@ -169,8 +169,8 @@ struct Chosen : SettingsTabs {
         frame();
     }
     // A texture of a photo no frame draws stands for everything drawn through the profile.
-    void draw_something() { probe(app.renderer).thumbs[catalog::model::PhotoId{999'999}] = {}; }
-    bool kept() const { return probe(app.renderer).thumbs.contains(catalog::model::PhotoId{999'999}); }
+    void draw_something() { probe(app.renderer()).thumbs[catalog::model::PhotoId{999'999}] = {}; }
+    bool kept() const { return probe(app.renderer()).thumbs.contains(catalog::model::PhotoId{999'999}); }
 };
 
 TEST(DisplayProfiles, TypeAndPrimariesAgreeWithPillow) {
@@ -208,7 +208,7 @@ TEST(DisplayProfiles, TexturesGoForANewProfileOnly) {
     t.choose(p3);
     t.draw_something();
     t.choose(copy);
-    EXPECT_EQ(t.app.state.settings.display_profile, copy);
+    EXPECT_EQ(t.app.state().settings.display_profile, copy);
     EXPECT_TRUE(t.kept()) << "the same profile in another file keeps them";
     t.choose(wide);
     EXPECT_FALSE(t.kept());
@@ -225,8 +225,8 @@ TEST(DisplayProfiles, ABadFileShowsItsErrorUntilAGoodOne) {
     t.choose(notes);
     ASSERT_TRUE(t.app.display_profile_error());
     EXPECT_TRUE(t.label(*t.app.display_profile_error()));
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_TRUE(t.app.state.runtime.toast->text.starts_with("Display profile not used: "));
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_TRUE(t.app.state().runtime.toast->text.starts_with("Display profile not used: "));
     EXPECT_TRUE(t.label("None (the display is treated as sRGB)"));
     t.choose(p3);
     EXPECT_FALSE(t.app.display_profile_error());

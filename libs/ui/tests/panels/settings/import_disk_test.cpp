@@ -177,7 +177,7 @@ TEST(ImportTabOnDisk, ADamagedFileOpensOnTheReadersDefaults) {
         const std::string written = read_text(prefs);
         auto reread = engine::library::prefs_from_text(written);
         ASSERT_TRUE(reread) << written;
-        EXPECT_EQ(written, engine::library::prefs_text(engine::library::prefs_of(t.app.session))) << "a whole file";
+        EXPECT_EQ(written, engine::library::prefs_text(engine::library::prefs_of(t.app.session()))) << "a whole file";
         EXPECT_EQ(python_reads(prefs, "/import/showOnCard"), true);
         EXPECT_EQ(python_reads(prefs, "/import/copyright"), "");
     }

@@ -52,7 +52,7 @@ struct ImportTab : SettingsTabs {
         : SettingsTabs("import", app_with(session_with(photos))) {
         take();
     }
-    engine::import::ImportDefaults& defaults() { return app.session.library.prefs.import_defaults; }
+    engine::import::ImportDefaults& defaults() { return app.session().library.prefs.import_defaults; }
     std::string combo_text(std::string_view name) {
         const auto* at = find(name);
         if (!at) return "<" + std::string(name) + " not drawn>";
@@ -140,7 +140,7 @@ TEST(ImportTab, AMissingRawPresetAndTheNoneChoice) {
 // The picker rows under the none entry: a preset picked by its row, then the same again.
 TEST(ImportTab, APresetPickedFromThePickerRows) {
     ImportTab t;
-    const auto& presets = t.app.session.library.presets.presets;
+    const auto& presets = t.app.session().library.presets.presets;
     ASSERT_FALSE(presets.empty());
     const std::string id = presets.front().id;
     const std::string row = "presetPick:settingsOtherPreset:" + id;
@@ -218,7 +218,7 @@ TEST(ImportTab, TheAlbumFieldFollowsALibrarySwitch) {
     engine::LibraryState next;
     next.prefs.import_defaults.auto_folder = "/other";
     next.prefs.import_defaults.auto_album = "Family";
-    t.app.session.library = std::move(next);
+    t.app.session().library = std::move(next);
     t.frame();
     ASSERT_TRUE(t.field("None"));
     EXPECT_EQ(t.field("None")->value, "Family");

@@ -46,7 +46,7 @@ struct Switching {
         return at(name);
     }
     std::string open_folder() const {
-        const auto& storage = app.session.library.storage;
+        const auto& storage = app.session().library.storage;
         return storage && storage->persistent ? storage->folder.string() : std::string();
     }
 };
@@ -126,12 +126,12 @@ TEST(NewLibrary, TheFirstFreeDefaultName) {
 TEST(OpenLibrary, AVanishedRecentEntryIsRemoved) {
     Switching s;
     const std::string gone = s.at("gone");
-    s.app.state.settings.recent_libraries = {s.at("kept"), gone, gone};
+    s.app.state().settings.recent_libraries = {s.at("kept"), gone, gone};
     const auto done = s.app.run_typed("app.openLibrary", json{{"path", gone}});
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message, gone + ": the library is no longer there (moved, renamed or on a disconnected "
                                            "drive); removed from Open Recent Library");
-    EXPECT_EQ(s.app.state.settings.recent_libraries, std::vector<std::string>{s.at("kept")});
+    EXPECT_EQ(s.app.state().settings.recent_libraries, std::vector<std::string>{s.at("kept")});
     EXPECT_FALSE(fs::exists(gone)) << "nothing made";
 }
 
@@ -142,13 +142,13 @@ TEST(OpenLibrary, ALockedLibraryLeavesThePreviousOneOpen) {
     ASSERT_TRUE(s.app.run_typed("app.openLibrary", json{{"path", first}}));
     auto lock = catalog::lock::LibraryLock::acquire(held, "zorva-test");
     ASSERT_TRUE(lock && lock->locked());
-    const auto recent = s.app.state.settings.recent_libraries;
+    const auto recent = s.app.state().settings.recent_libraries;
     const auto refused = s.app.run_typed("app.openLibrary", json{{"path", held}});
     ASSERT_FALSE(refused);
     EXPECT_THAT(refused.error().message, testing::StartsWith(held + ": "));
     EXPECT_EQ(s.open_folder(), first);
-    EXPECT_EQ(s.app.state.settings.library_path, first);
-    EXPECT_EQ(s.app.state.settings.recent_libraries, recent);
+    EXPECT_EQ(s.app.state().settings.library_path, first);
+    EXPECT_EQ(s.app.state().settings.recent_libraries, recent);
 }
 
 TEST(OpenLibrary, ALightroomFolderAsksForItsImport) {
@@ -159,18 +159,18 @@ TEST(OpenLibrary, ALightroomFolderAsksForItsImport) {
     const auto asked = s.app.run_typed("app.openLibrary", json{{"path", folder}});
     ASSERT_TRUE(asked) << asked.error().message;
     EXPECT_EQ(*asked, (json{{"opened", false}, {"lightroomCatalog", file}, {"path", folder}}));
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_TRUE(*s.app.state.dialog == state::Dialog(kinds::LightroomCatalog{folder, file}));
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_TRUE(*s.app.state().dialog == state::Dialog(kinds::LightroomCatalog{folder, file}));
 
     // With the problem screen up there is no library to import into.
-    s.app.state.dialog.reset();
+    s.app.state().dialog.reset();
     s.app.library_problem = panels::library_problem::LibraryProblem::make(s.at("broken"), "damaged");
     const auto refused = s.app.run_typed("app.openLibrary", json{{"path", folder}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,
               folder + " is a Lightroom Classic catalog, not a Kelvara Zorva library; import it into a Kelvara Zorva "
                        "library with File \u25b8 Import Lightroom Catalog\u2026 (" + file + ")");
-    EXPECT_FALSE(s.app.state.dialog);
+    EXPECT_FALSE(s.app.state().dialog);
 }
 
 TEST(SwitchLibrary, TheRecentListKeepsTheEightNewest) {
@@ -178,7 +178,7 @@ TEST(SwitchLibrary, TheRecentListKeepsTheEightNewest) {
     std::vector<std::string> folders;
     for (int i = 1; i <= 9; ++i) folders.push_back(s.library("lib" + std::to_string(i)));
     for (const auto& folder : folders) ASSERT_TRUE(panels::settings::switch_library(s.app, folder));
-    const auto& recent = s.app.state.settings.recent_libraries;
+    const auto& recent = s.app.state().settings.recent_libraries;
     ASSERT_EQ(recent.size(), 8u);
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(recent[i], folders[8 - i]);
 
@@ -195,20 +195,20 @@ TEST(SwitchLibrary, TheRecentListKeepsTheEightNewest) {
 TEST(SwitchLibrary, ResetsWhatBelongedToThePreviousLibrary) {
     Switching s;
     const auto folder = s.library("next");
-    s.app.state.runtime.library.compare = std::pair{catalog::model::PhotoId{1}, catalog::model::PhotoId{2}};
-    s.app.state.dialog = state::Dialog(kinds::LightroomImport{});
+    s.app.state().runtime.library.compare = std::pair{catalog::model::PhotoId{1}, catalog::model::PhotoId{2}};
+    s.app.state().dialog = state::Dialog(kinds::LightroomImport{});
     const auto done = panels::settings::switch_library(s.app, folder + "/");
     ASSERT_TRUE(done) << done.error().message;
-    EXPECT_FALSE(s.app.state.runtime.library.compare);
-    EXPECT_FALSE(s.app.state.dialog) << "the import's result names the library left";
-    EXPECT_EQ(s.app.state.settings.library_path, folder) << "the folder as resolved";
+    EXPECT_FALSE(s.app.state().runtime.library.compare);
+    EXPECT_FALSE(s.app.state().dialog) << "the import's result names the library left";
+    EXPECT_EQ(s.app.state().settings.library_path, folder) << "the folder as resolved";
     EXPECT_EQ(s.app.window_title(), "Kelvara Zorva \u2014 next");
 
     // The settings window stays open across a switch.
-    s.app.state.dialog = state::Dialog(kinds::Settings{"general"});
+    s.app.state().dialog = state::Dialog(kinds::Settings{"general"});
     ASSERT_TRUE(panels::settings::switch_library(s.app, s.library("other")));
-    ASSERT_TRUE(s.app.state.dialog);
-    EXPECT_TRUE(s.app.state.dialog->as<kinds::Settings>());
+    ASSERT_TRUE(s.app.state().dialog);
+    EXPECT_TRUE(s.app.state().dialog->as<kinds::Settings>());
 }
 
 TEST(SwitchLibrary, AnImportRefusesBeforeAnyPicker) {
@@ -225,7 +225,7 @@ TEST(SwitchLibrary, AnImportRefusesBeforeAnyPicker) {
         EXPECT_EQ(done.error().message, "wait for the import to finish before switching libraries");
     }
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(s.app.state.dialog) << "no prompt either";
+    EXPECT_FALSE(s.app.state().dialog) << "no prompt either";
 }
 
 TEST(LibraryName, LastComponentOrTheWholeText) {

@@ -174,8 +174,8 @@ TEST(SettingsModelTabs, TheSwitchSendsItsCommandAndAFailureIsAToast) {
     f.click("check:settings.facesEnabled");
     ASSERT_EQ(f.reads("faces.enable"), 1u);
     EXPECT_EQ(f.app.faces.generation, before + 1) << "a refusal leaves the list as it was";
-    ASSERT_TRUE(f.app.state.runtime.toast);
-    EXPECT_EQ(f.app.state.runtime.toast->text, "the face models are busy");
+    ASSERT_TRUE(f.app.state().runtime.toast);
+    EXPECT_EQ(f.app.state().runtime.toast->text, "the face models are busy");
 }
 
 TEST(SettingsModelTabs, DeviceLinesNameWhereEachStageRuns) {

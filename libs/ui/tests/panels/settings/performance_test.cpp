@@ -74,7 +74,7 @@ std::vector<Sent> without_location(std::vector<Sent> sent) {
 
 TEST(PerformanceTab, SettingsChoicesWriteTheirFields) {
     SettingsTabs t("performance");
-    auto& s = t.app.state.settings;
+    auto& s = t.app.state().settings;
     ASSERT_TRUE(t.click("check:settings.gpu"));
     EXPECT_FALSE(s.gpu);
     ASSERT_TRUE(t.click("button:settingsPreview-3"));
@@ -90,15 +90,15 @@ TEST(PerformanceTab, SettingsChoicesWriteTheirFields) {
 
 TEST(PerformanceTab, LibraryChoicesSendOnlyChanges) {
     SettingsTabs t("performance");
-    t.app.session.library.prefs.cache_mb = 3000;
-    t.app.session.library.prefs.forget_local_days = 45;
+    t.app.session().library.prefs.cache_mb = 3000;
+    t.app.session().library.prefs.forget_local_days = 45;
     t.frame();
     t.take();
     ASSERT_TRUE(t.click("button:settingsCache-2"));  // "2 GB", shown for 3000
     EXPECT_TRUE(without_location(t.take()).empty());
     ASSERT_TRUE(t.click("button:settingsCache-3"));
     EXPECT_EQ(without_location(t.take()), (std::vector<Sent>{{"library.preferences", {{"cacheMb", 4096}}}}));
-    EXPECT_EQ(t.app.session.library.prefs.cache_mb, 4096u) << "the engine kept it";
+    EXPECT_EQ(t.app.session().library.prefs.cache_mb, 4096u) << "the engine kept it";
     ASSERT_TRUE(t.click("button:settingsForgetLocal-1"));  // 45 selects none
     EXPECT_EQ(without_location(t.take()), (std::vector<Sent>{{"library.preferences", {{"forgetLocalDays", 7}}}}));
     ASSERT_TRUE(t.click("button:settingsForgetLocal-1"));
@@ -106,8 +106,8 @@ TEST(PerformanceTab, LibraryChoicesSendOnlyChanges) {
     EXPECT_TRUE(t.label("memory only")) << "an in-memory library has no disk cache";
     ASSERT_TRUE(t.click("button:settingsClearCache"));
     EXPECT_EQ(without_location(t.take()), (std::vector<Sent>{{"library.clearPreviews", json::object()}}));
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_EQ(t.app.state.runtime.toast->text, "\u2713 Clear Preview Cache");
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_EQ(t.app.state().runtime.toast->text, "\u2713 Clear Preview Cache");
 }
 
 // The location info stands in for a library on disk.
@@ -177,8 +177,8 @@ TEST(SmartPreviews, ResetSendsTheChosenModeAndToastsTheOutcome) {
     ASSERT_TRUE(t.click("button:settingsSmartReset"));
     ASSERT_EQ(t.changes.size(), 1u);
     EXPECT_EQ(t.changes[0], (json{{"reset", true}, {"existing", "discard"}}));
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_EQ(t.app.state.runtime.toast->text, "Smart previews folder changed; deleted 3");
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_EQ(t.app.state().runtime.toast->text, "Smart previews folder changed; deleted 3");
     EXPECT_EQ(t.queries(), 1u) << "the location is asked for again at once";
 }
 
@@ -189,7 +189,7 @@ TEST(SmartPreviews, WithoutPreviewsTheModeStillGoes) {
     ASSERT_TRUE(t.click("button:settingsSmartReset"));
     ASSERT_EQ(t.changes.size(), 1u);
     EXPECT_EQ(t.changes[0], (json{{"reset", true}, {"existing", "move"}}));
-    EXPECT_EQ(t.app.state.runtime.toast->text, "Smart previews folder changed");
+    EXPECT_EQ(t.app.state().runtime.toast->text, "Smart previews folder changed");
 }
 
 TEST(SmartPreviews, ARefusalIsToasted) {
@@ -200,8 +200,8 @@ TEST(SmartPreviews, ARefusalIsToasted) {
         return std::unexpected(CommandError("path must be an absolute folder path"));
     });
     ASSERT_TRUE(t.click("button:settingsSmartReset"));
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_EQ(t.app.state.runtime.toast->text, "path must be an absolute folder path");
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_EQ(t.app.state().runtime.toast->text, "path must be an absolute folder path");
 }
 
 }  // namespace

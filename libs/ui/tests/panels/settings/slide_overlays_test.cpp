@@ -38,7 +38,7 @@ struct OverlayCase {
     std::string typed = {};
 };
 
-OverlaySettings& overlays(ZorvaApp& app) { return app.session.library.prefs.slide_overlays; }
+OverlaySettings& overlays(ZorvaApp& app) { return app.session().library.prefs.slide_overlays; }
 void plate_on(ZorvaApp& app) { overlays(app).identity_plate.enabled = true; }
 void stars_on(ZorvaApp& app) { overlays(app).rating_stars.enabled = true; }
 void mark_on(ZorvaApp& app) { overlays(app).show_watermark = true; }

@@ -47,7 +47,7 @@ struct WithFolder : SlidesOnDisk {
         t().settle();
     }
     std::string toast() const {
-        const auto& shown = tab->app.state.runtime.toast;
+        const auto& shown = tab->app.state().runtime.toast;
         return shown ? shown->text : std::string();
     }
     // Saves the current look under `name` through the engine.
@@ -340,8 +340,8 @@ TEST(SlideTemplatesSection, WithoutASettingsFolderTheHintSaysSoAndSavingShowsThe
     EXPECT_EQ(t.take(), (std::vector<Sent>{{"slideshow.templates.save", {{"name", "Mine"}}}}));
     const auto refusal = t.session().execute("slideshow.templates.save", json{{"name", "Mine"}});
     ASSERT_FALSE(refusal);
-    ASSERT_TRUE(t.app.state.runtime.toast);
-    EXPECT_EQ(t.app.state.runtime.toast->text, refusal.error().message());
+    ASSERT_TRUE(t.app.state().runtime.toast);
+    EXPECT_EQ(t.app.state().runtime.toast->text, refusal.error().message());
     EXPECT_EQ(t.field_text("field:slideshowTemplateName"), "Mine");
 }
 

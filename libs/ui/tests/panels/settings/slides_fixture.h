@@ -39,10 +39,10 @@ struct Slides : SettingsTabs {
         ImGui::GetIO().KeyMap[ImGuiKey_Escape] = GLFW_KEY_ESCAPE;
     }
 
-    engine::Session& session() { return app.session; }
+    engine::Session& session() { return app.session(); }
     std::vector<catalog::model::PhotoId> photo_ids() const {
         std::vector<catalog::model::PhotoId> ids;
-        for (const auto& [id, photo] : app.session.library.catalog.photos()) ids.push_back(id);
+        for (const auto& [id, photo] : app.session().library.catalog.photos()) ids.push_back(id);
         return ids;
     }
     // Frames apart, so that two presses never make a double click.

@@ -37,8 +37,8 @@ struct Player {
     explicit Player(std::uint64_t n, std::optional<std::uint64_t> active = std::nullopt)
         : held(testing_support::photo_library(n)), app(held.app) {
         if (active) {
-            app.session.library.view.active = zm::PhotoId{*active};
-            app.session.library.view.selection = {zm::PhotoId{*active}};
+            app.session().library.view.active = zm::PhotoId{*active};
+            app.session().library.view.selection = {zm::PhotoId{*active}};
         }
     }
 
@@ -57,28 +57,28 @@ struct Player {
         tex.height = h;
         tex.key = 1;
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) tex.photo = *p;
-        probe(app.renderer).textures[Slot::slide(item)] = std::move(tex);
-        probe(app.renderer).slides_active = true;
+        probe(app.renderer()).textures[Slot::slide(item)] = std::move(tex);
+        probe(app.renderer()).slides_active = true;
     }
     void fail(const Item& item) {
         render::RenderFailure f;
         f.message = "no such file";
         if (const auto* p = std::get_if<zm::PhotoId>(&item.value)) f.photo = *p;
-        probe(app.renderer).failures[Slot::slide(item)] = f;
+        probe(app.renderer()).failures[Slot::slide(item)] = f;
     }
     json start(json params = json::object(), double now = 0) {
         auto r = slideshow::start(app, params, now);
         EXPECT_TRUE(r) << r.error();
         return r ? *r : json();
     }
-    json state_at(double t) const { return slideshow::state(app.state.slideshow->playback, t); }
-    Item current() const { return app.state.slideshow->playback.current(); }
+    json state_at(double t) const { return slideshow::state(app.state().slideshow->playback, t); }
+    Item current() const { return app.state().slideshow->playback.current(); }
     std::size_t slide_textures() const {
-        return static_cast<std::size_t>(std::count_if(probe(app.renderer).textures.begin(), probe(app.renderer).textures.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.renderer()).textures.begin(), probe(app.renderer()).textures.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
     std::size_t slide_requests() const {
-        return static_cast<std::size_t>(std::count_if(probe(app.renderer).requested.begin(), probe(app.renderer).requested.end(),
+        return static_cast<std::size_t>(std::count_if(probe(app.renderer()).requested.begin(), probe(app.renderer()).requested.end(),
                                                       [](const auto& e) { return e.first.kind() == Slot::Kind::Slide; }));
     }
 
@@ -90,7 +90,7 @@ const Rect SCREEN{{0, 0}, {1000, 600}};
 
 // What `show` paints at time t for the show's pictures.
 std::vector<Paint> paints_at(const Player& p, double t) {
-    const auto frame = p.app.state.slideshow->playback.frame(t);
+    const auto frame = p.app.state().slideshow->playback.frame(t);
     const auto size = [&](const std::optional<Item>& item) -> std::optional<PixelSize> {
         if (!item) return std::nullopt;
         const render::Tex* tex = texture(p.app, *item);
@@ -221,7 +221,7 @@ TEST(SlideshowCommands, NextOnTheLastPhoto) {
     };
     for (const auto& c : cases) {
         Player p(3);
-        if (c.ending) p.app.session.library.prefs.slide_titles.ending.enabled = true;
+        if (c.ending) p.app.session().library.prefs.slide_titles.ending.enabled = true;
         const auto started = p.start(json{{"repeat", c.repeat}});
         EXPECT_EQ(started["settings"]["repeat"], c.repeat) << c.name;
         ASSERT_EQ((*command(p.app, "slideshow.next", 0.5))["current"], 2) << c.name;
@@ -230,8 +230,8 @@ TEST(SlideshowCommands, NextOnTheLastPhoto) {
         ASSERT_TRUE(next) << c.name;
         if (!c.answer.is_null()) {
             EXPECT_EQ(*next, c.answer) << c.name;
-            EXPECT_FALSE(p.app.state.slideshow) << c.name;
-            EXPECT_FALSE(p.app.state.fullscreen) << c.name;
+            EXPECT_FALSE(p.app.state().slideshow) << c.name;
+            EXPECT_FALSE(p.app.state().fullscreen) << c.name;
         } else if (c.ending) {
             EXPECT_EQ((*next)["title"], "ending") << c.name;
             EXPECT_EQ((*next)["slide"], 3) << c.name;
@@ -239,7 +239,7 @@ TEST(SlideshowCommands, NextOnTheLastPhoto) {
         } else {
             EXPECT_EQ((*next)["current"], 1) << c.name;
             EXPECT_EQ((*next)["slide"], 1) << c.name;
-            EXPECT_EQ(p.app.state.slideshow->playback.lap, 1u) << c.name;
+            EXPECT_EQ(p.app.state().slideshow->playback.lap, 1u) << c.name;
         }
     }
 }
@@ -250,8 +250,8 @@ TEST(SlideshowCommands, WithoutAShowAndEnding) {
     p.start();
     p.arrive(photo(1));
     EXPECT_EQ(command(p.app, "slideshow.end", 0), json(nullptr));
-    EXPECT_FALSE(p.app.state.slideshow);
-    EXPECT_FALSE(p.app.state.fullscreen);
+    EXPECT_FALSE(p.app.state().slideshow);
+    EXPECT_FALSE(p.app.state().fullscreen);
     EXPECT_EQ(p.slide_textures(), 0u);
 }
 
@@ -259,7 +259,7 @@ TEST(SlideshowTiming, PhotosGoneOrFailingArePassedWithoutWaiting) {
     Player p(3);
     p.start();
     p.arrive(photo(1));
-    ASSERT_TRUE(p.app.session.apply_system(catalog::ops::RemovePhoto{zm::PhotoId{2}}));
+    ASSERT_TRUE(p.app.session().apply_system(catalog::ops::RemovePhoto{zm::PhotoId{2}}));
     p.fail(photo(3));
     p.frame(0);
     p.frame(4);
@@ -272,15 +272,15 @@ TEST(SlideshowTiming, PhotosGoneOrFailingArePassedWithoutWaiting) {
 TEST(SlideshowTiming, FullScreenOffEndsTheShowNextFrameAndFreesEverySlide) {
     Player p(3);
     p.start();
-    EXPECT_TRUE(p.app.state.fullscreen);
+    EXPECT_TRUE(p.app.state().fullscreen);
     p.arrive(photo(1));
     p.arrive(photo(2));
     request_slides(p.app, SCREEN, 1, 0);
     EXPECT_GT(p.slide_requests(), 0u);
-    p.app.state.fullscreen = false;
+    p.app.state().fullscreen = false;
     p.frame(1);
-    EXPECT_FALSE(p.app.state.slideshow);
-    EXPECT_FALSE(p.app.state.fullscreen);
+    EXPECT_FALSE(p.app.state().slideshow);
+    EXPECT_FALSE(p.app.state().fullscreen);
     EXPECT_EQ(p.slide_textures(), 0u);
     EXPECT_EQ(p.slide_requests(), 0u);
 }
@@ -305,8 +305,8 @@ TEST(SlideshowStart, ParametersAndErrors) {
         const auto r = start(p.app, c.params, 0);
         ASSERT_FALSE(r) << c.name;
         EXPECT_EQ(r.error(), c.error) << c.name;
-        EXPECT_FALSE(p.app.state.slideshow) << c.name;
-        EXPECT_FALSE(p.app.state.fullscreen) << c.name;
+        EXPECT_FALSE(p.app.state().slideshow) << c.name;
+        EXPECT_FALSE(p.app.state().fullscreen) << c.name;
     }
     Player empty(0);
     EXPECT_EQ(start(empty.app, json::object(), 0).error(), "no photos to show");
@@ -317,7 +317,7 @@ TEST(SlideshowStart, ParametersAndErrors) {
     EXPECT_EQ(r["seed"], 77);
     EXPECT_EQ(r["settings"]["slideDuration"], 3.0);
     EXPECT_EQ(r["settings"].size(), 6u);
-    EXPECT_EQ(p.app.state.slideshow->playback.settings.slide_duration, 3.0);
+    EXPECT_EQ(p.app.state().slideshow->playback.settings.slide_duration, 3.0);
     // Not an object: the library's own settings.
     Player q(3);
     EXPECT_EQ(q.start(json::array())["settings"]["slideDuration"], 4.0);
@@ -335,20 +335,20 @@ TEST(SlideshowStart, TheDefaultSeedComesFromTheClock) {
 
 TEST(SlideshowStart, FromTheFifthPhotoTheLibraryFollowsTheShow) {
     Player p(8, 5);
-    p.app.state.tool = "crop";
-    p.app.state.zoom = state::Zoom::with_percent(200);
+    p.app.state().tool = "crop";
+    p.app.state().zoom = state::Zoom::with_percent(200);
     std::vector<std::pair<std::string, json>> commands;
     testing_support::record_commands(p.app, [&](std::string_view id, const json& params) { commands.emplace_back(id, params); });
     p.start(json{{"fadeDuration", 0}});
     EXPECT_EQ(p.current(), photo(5));
     EXPECT_TRUE(commands.empty());  // already active
-    EXPECT_TRUE(p.app.state.tool.empty());
-    EXPECT_EQ(p.app.state.zoom, state::Zoom::fit());
+    EXPECT_TRUE(p.app.state().tool.empty());
+    EXPECT_EQ(p.app.state().zoom, state::Zoom::fit());
     for (std::uint64_t id = 1; id <= 8; ++id) p.arrive(photo(id));
     std::vector<std::uint64_t> active;
     for (int k = 0; k <= 4; ++k) {
         p.frame(4.0 * k);
-        active.push_back(p.app.session.active()->value);
+        active.push_back(p.app.session().active()->value);
     }
     EXPECT_EQ(active, (std::vector<std::uint64_t>{5, 6, 7, 8, 1}));
     ASSERT_EQ(commands.size(), 4u);
@@ -357,22 +357,22 @@ TEST(SlideshowStart, FromTheFifthPhotoTheLibraryFollowsTheShow) {
 
 TEST(SlideshowStart, AnIntroShowsTheFirstPhotoSelected) {
     Player p(3);
-    auto& intro = p.app.session.library.prefs.slide_titles.intro;
+    auto& intro = p.app.session().library.prefs.slide_titles.intro;
     intro.enabled = true;
     intro.duration = 2;
-    ASSERT_FALSE(p.app.session.active());
+    ASSERT_FALSE(p.app.session().active());
     p.start(json{{"fadeDuration", 0}});
     EXPECT_EQ(p.current(), Item::title(Title::Intro));
     EXPECT_EQ(p.state_at(0)["slide"], 0);
     EXPECT_EQ(p.state_at(0)["title"], "intro");
     EXPECT_EQ(p.state_at(0)["remaining"], 2.0);
-    EXPECT_EQ(p.app.session.active(), zm::PhotoId{1});
+    EXPECT_EQ(p.app.session().active(), zm::PhotoId{1});
     // The intro is painted: asked for, it is not ready until its picture arrives, and its
     // time runs from then.
     EXPECT_FALSE(ready(p.app, Item::title(Title::Intro)));
     request_slides(p.app, SCREEN, 1, 0);
     EXPECT_FALSE(ready(p.app, Item::title(Title::Intro)));
-    EXPECT_TRUE(p.app.state.slideshow->unrenderable.empty());
+    EXPECT_TRUE(p.app.state().slideshow->unrenderable.empty());
     p.arrive(Item::title(Title::Intro), 1280, 800);
     EXPECT_TRUE(ready(p.app, Item::title(Title::Intro)));
     p.frame(0);
@@ -404,16 +404,16 @@ TEST(SlideshowSlides, NeverMoreThanFiveSlidesOverALongShow) {
     p.start(json{{"slideDuration", 0.5}, {"fadeDuration", 0.5}});
     std::size_t most_textures = 0, most_requests = 0;
     double t = 0;
-    for (int frame = 0; frame < 1200 && p.app.state.slideshow && p.state_at(t)["slide"] != 200; ++frame) {
+    for (int frame = 0; frame < 1200 && p.app.state().slideshow && p.state_at(t)["slide"] != 200; ++frame) {
         t += 0.25;
         p.frame(t);
-        if (!p.app.state.slideshow) break;
+        if (!p.app.state().slideshow) break;
         request_slides(p.app, SCREEN, 1, t);
         most_textures = std::max(most_textures, p.slide_textures());
         most_requests = std::max(most_requests, p.slide_requests());
         // Every slide asked for arrives before the next frame.
         std::vector<Slot> asked;
-        for (const auto& [slot, r] : probe(p.app.renderer).requested)
+        for (const auto& [slot, r] : probe(p.app.renderer()).requested)
             if (slot.kind() == Slot::Kind::Slide) asked.push_back(slot);
         for (const Slot& slot : asked) p.arrive(*slot.item());
         most_textures = std::max(most_textures, p.slide_textures());
@@ -454,7 +454,7 @@ TEST(SlideshowSlides, SizesWithinTheTextureLimit) {
 
     // The jobs sent: a 1600 × 1000 screen at 2 pixels per point with a 1024 texture limit.
     Player p(3);
-    p.app.renderer.max_texture_side = [] { return std::optional<std::size_t>(1024); };
+    p.app.renderer().max_texture_side = [] { return std::optional<std::size_t>(1024); };
     p.start();
     request_slides(p.app, Rect{{0, 0}, {1600, 1000}}, 2, 0);
     auto sizes = p.held.held->first(3);
@@ -515,13 +515,13 @@ std::vector<double> frames_drawn(Player& p, double until, const std::vector<doub
     std::vector<double> at;
     double t = 0;
     std::size_t next_move = 0;
-    while (t <= until && p.app.state.slideshow) {
+    while (t <= until && p.app.state().slideshow) {
         at.push_back(t);
         p.frame(t);
         auto after = p.app.kit->repaint_after();
         if (next_move < moves.size() && (!after || t + *after > moves[next_move])) {
             t = moves[next_move++];
-            p.app.state.slideshow->controls_until = t + CONTROLS_SECONDS;  // as the pointer's move does
+            p.app.state().slideshow->controls_until = t + CONTROLS_SECONDS;  // as the pointer's move does
             continue;
         }
         if (!after) break;
@@ -561,7 +561,7 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     render::Tex main;
     main.photo = zm::PhotoId{1};
     main.width = 10;
-    probe(p.app.renderer).textures[Slot::main()] = std::move(main);
+    probe(p.app.renderer()).textures[Slot::main()] = std::move(main);
     EXPECT_EQ(texture(p.app, photo(1))->width, 10u);
     EXPECT_EQ(texture(p.app, photo(2)), nullptr);
     EXPECT_FALSE(ready(p.app, photo(1)));
@@ -571,9 +571,9 @@ TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
     // A slide slot holding another photo's picture does not count.
     render::Tex other;
     other.photo = zm::PhotoId{3};
-    probe(p.app.renderer).textures[Slot::slide(photo(2))] = std::move(other);
+    probe(p.app.renderer()).textures[Slot::slide(photo(2))] = std::move(other);
     EXPECT_FALSE(ready(p.app, photo(2)));
-    p.app.state.slideshow->unrenderable.push_back(photo(2));
+    p.app.state().slideshow->unrenderable.push_back(photo(2));
     EXPECT_TRUE(ready(p.app, photo(2)));
     EXPECT_FALSE(ready(p.app, Item::title(Title::Ending)));
 }
@@ -616,8 +616,8 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     gui.frame(p.app, 3.25, {shell::PointerButton{x, y, shell::Button::primary, true, {}}});
     gui.frame(p.app, 3.3, {shell::PointerButton{x, y, shell::Button::primary, false, {}}});
     EXPECT_EQ(run, std::vector<std::string>{"slideshow.end"});
-    EXPECT_FALSE(p.app.state.slideshow);
-    EXPECT_FALSE(p.app.state.fullscreen);
+    EXPECT_FALSE(p.app.state().slideshow);
+    EXPECT_FALSE(p.app.state().fullscreen);
 }
 
 }  // namespace

@@ -217,6 +217,13 @@ public:
     // The shortcut being recorded, and those the native menu and the last frame's parts take.
     shortcuts::ShortcutState& shortcut_state() { return shortcut_state_; }
     const shortcuts::ShortcutState& shortcut_state() const { return shortcut_state_; }
+    // The render bridge, the UI state and the engine session.
+    render::Renderer& renderer() { return renderer_; }
+    const render::Renderer& renderer() const { return renderer_; }
+    state::UiState& state() { return state_; }
+    const state::UiState& state() const { return state_; }
+    engine::Session& session() { return session_; }
+    const engine::Session& session() const { return session_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -270,8 +277,9 @@ public:
 private:
     std::unique_ptr<render::Renderer> held_renderer_;
 
+    render::Renderer& renderer_;
+
 public:
-    render::Renderer& renderer;
     Caches caches;
     // The grouped keyword chips shown whole, for the selection whose id list hashes to
     // `keyword_chips_expanded_for` (another selection shows them collapsed).
@@ -287,12 +295,9 @@ public:
 private:
     std::unique_ptr<state::UiState> held_state_;
     std::unique_ptr<engine::Session> held_session_;
+    state::UiState& state_;
+    engine::Session& session_;
 
-public:
-    state::UiState& state;
-    engine::Session& session;
-
-private:
     void frame_work(shell::Frame& frame, double now_ms);
     void drain_control(double now_ms);
     void take_screenshots(shell::Frame& frame, double now_ms);
