@@ -79,8 +79,8 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
     bool stopped = renderer().stop(budget);
     stopped = gpu::wait_idle(left()) && stopped;
     // The import's worker takes back what it placed and did not hand over, once dropped.
-    const auto import_ended = import_task ? import_task->worker_ended() : nullptr;
-    import_task.reset();
+    const auto import_ended = imports_.task ? imports_.task->worker_ended() : nullptr;
+    imports_.task.reset();
     // A stopped build still finishes the photo it holds, and a detached thread (a cancelled
     // scan still probing) must not run while the libraries it uses are torn down.
     if (!session().long_threads.wait_idle(left()) || !tasks_.gate.wait_idle(left())) return false;

@@ -144,13 +144,13 @@ json inspect(ZorvaApp& app) {
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
     out["unsaved"] = unsaved(app);
     out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
-    out["scan"] = app.scan ? app.scan->status() : json(nullptr);
+    out["scan"] = app.imports().scan ? app.imports().scan->status() : json(nullptr);
     out["export"] = {{"running", app.exports().running() ? app.exports().running()->status() : json(nullptr)},
                      {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},
                      {"report", app.exports().report() ? json(*app.exports().report()) : json(nullptr)}};
     out["mergeRunning"] = merge::running(app);
     out["lastMerge"] = app.merge() && app.merge()->last_result ? *app.merge()->last_result : json(nullptr);
-    out["import"] = app.import_task ? app.import_task->status() : json(nullptr);
+    out["import"] = app.imports().task ? app.imports().task->status() : json(nullptr);
     out["tasks"] = app.tasks().labels();
     out["activity"] = activity(app);
     json picks = json::array();

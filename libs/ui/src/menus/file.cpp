@@ -115,7 +115,7 @@ Outcome add_from_device(ZorvaApp& app, const json& params) {
     const auto card = card_path(app, params);
     if (!card) return refuse("no camera or memory card found");
     auto scanned = import::scan(app, {*card}, false, false);
-    if (scanned && app.scan) app.scan->from_card = true;
+    if (scanned && app.imports().scan) app.imports().scan->from_card = true;
     return scanned_for_import(app, params, std::move(scanned));
 }
 
@@ -240,7 +240,7 @@ Outcome run_through(ZorvaApp& app, std::string_view id, json params) {
 
 std::expected<json, base::ErrorCause> import_into_album(ZorvaApp& app, const json& params,
                                                         std::expected<json, base::ErrorCause> scanned) {
-    if (scanned && app.scan) app.scan->album = unsigned_param(params, "album");
+    if (scanned && app.imports().scan) app.imports().scan->album = unsigned_param(params, "album");
     return scanned;
 }
 

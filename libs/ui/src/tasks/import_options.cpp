@@ -134,7 +134,7 @@ void source_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens
 void source_buttons_row(ZorvaApp& app, kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
     const bool folders = file_dialogs::can_pick_folder(app);
     option_row(ui, t, "", false, [&](kit::Ui& row) {
-        row.set_enabled(!app.scan);
+        row.set_enabled(!app.imports().scan);
         if (folders && widgets::text_button(row, "importChooseFolder", "Choose Folders\u2026", false).clicked())
             file_dialogs::choose(app, {FileDialogKind::Kind::folders}, [](ZorvaApp& a, kit::Context&, const PathList& p) {
                 if (still_open(a)) rescan_open(a, false, p);

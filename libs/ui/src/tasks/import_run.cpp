@@ -97,8 +97,8 @@ std::shared_ptr<const std::atomic<bool>> ImportTask::worker_ended() const {
 }
 
 void replace_task(ZorvaApp& app, ImportTask task) {
-    app.import_task.reset();
-    app.import_task.emplace(std::move(task));
+    app.imports().task.reset();
+    app.imports().task.emplace(std::move(task));
 }
 
 namespace {
@@ -274,9 +274,9 @@ void commit_batch(ZorvaApp& app, ImportTask& task, zi::Prepared batch) {
 }  // namespace
 
 void tick(ZorvaApp& app) {
-    if (!app.import_task) return;
-    ImportTask task = std::move(*app.import_task);
-    app.import_task.reset();
+    if (!app.imports().task) return;
+    ImportTask task = std::move(*app.imports().task);
+    app.imports().task.reset();
     if (task.run && task.library != app.session().library_generation()) {
         // Its batches, album and undo mark are the library's it was started in: dropped, the
         // run cancels and takes back what it sent.
@@ -316,7 +316,7 @@ void tick(ZorvaApp& app) {
     }
 
     if (!finished) {
-        app.import_task.emplace(std::move(task));
+        app.imports().task.emplace(std::move(task));
         return;
     }
     {
@@ -329,7 +329,7 @@ void tick(ZorvaApp& app) {
 
 std::expected<json, std::string> start(ZorvaApp& app, const ImportDialog& dialog) {
     if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.scan && !app.scan->browse)
+    if (app.imports().scan && !app.imports().scan->browse)
         return std::unexpected(std::string("still scanning the source; import when the photos are listed"));
     auto paths = dialog.selected_paths();
     if (paths.empty()) return std::unexpected(std::string("no photos selected"));

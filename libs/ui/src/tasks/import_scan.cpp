@@ -152,7 +152,7 @@ void scan_thread(zi::ScanInput input, std::vector<std::string> paths, bool top_o
 
 std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::string> paths, bool top_only,
                                            bool into_dialog) {
-    if (app.scan) return scan_refused("a scan is already running");
+    if (app.imports().scan) return scan_refused("a scan is already running");
     auto input = zi::ScanInput::take(app.session(), paths);
     auto shared = std::make_shared<ScanShared>();
     auto started = start_detached(app, std::nullopt, [input = std::move(input), paths, top_only, shared,
@@ -168,19 +168,19 @@ std::expected<json, base::ErrorCause> scan(ZorvaApp& app, std::vector<std::strin
     task.activity.emplace(
         app.session().activity.start("scan", "Scanning folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.scan = std::move(task);
+    app.imports().scan = std::move(task);
     return json{{"scanning", true}};
 }
 
 void poll_scan(ZorvaApp& app) {
-    if (!app.scan) return;
+    if (!app.imports().scan) return;
     shell::request_repaint_after(POLL_SECONDS);
-    auto& task = *app.scan;
+    auto& task = *app.imports().scan;
     std::optional<zi::ScanOutput> out;
     const auto got = task.shared ? task.shared->output.try_receive(out) : Channel<zi::ScanOutput>::Got::closed;
     if (got == Channel<zi::ScanOutput>::Got::empty) {
         if (task.activity && task.activity->is_cancelled()) {
-            app.scan.reset();
+            app.imports().scan.reset();
             return;
         }
         const auto total = task.shared->progress.total->load();
@@ -190,8 +190,8 @@ void poll_scan(ZorvaApp& app) {
         }
         return;
     }
-    ScanTask done = std::move(*app.scan);
-    app.scan.reset();
+    ScanTask done = std::move(*app.imports().scan);
+    app.imports().scan.reset();
     if (got == Channel<zi::ScanOutput>::Got::closed) {
         toast_translated(app, "Scan failed", RESULT_SECONDS);
         return;

@@ -40,8 +40,8 @@ std::unexpected<base::ErrorCause> source_refused(std::string text) {
     return std::unexpected(base::ErrorCause{base::ErrorKind::Invalid, std::move(text)});
 }
 
-bool local_import_running(const ZorvaApp& app) { return app.import_task && app.import_task->local; }
-bool browse_running(const ZorvaApp& app) { return app.scan && app.scan->browse; }
+bool local_import_running(const ZorvaApp& app) { return app.imports().task && app.imports().task->local; }
+bool browse_running(const ZorvaApp& app) { return app.imports().scan && app.imports().scan->browse; }
 
 json browse_answer(const std::string& folder, bool subfolders) {
     return json{{"path", folder}, {"subfolders", subfolders}, {"scanning", true}};
@@ -60,7 +60,7 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     const auto absolute = fs::absolute(fs::path(path), error);
     if (error) return std::unexpected(base::ErrorCause::of_errno(error.value(), error.message()));
     if (!fs::is_directory(absolute, error)) return source_refused(fmt::format("{}: not a folder", path));
-    if ((app.scan && !app.scan->browse) || (app.import_task && !app.import_task->local))
+    if ((app.imports().scan && !app.imports().scan->browse) || (app.imports().task && !app.imports().task->local))
         return source_refused("an import is running");
 
     const std::string folder = catalog::query::trim_folder(base::to_valid_utf8(absolute.string()));
@@ -72,10 +72,10 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
         return browse_answer(folder, with_subfolders);
     }
     if (browse_running(app)) {
-        if (app.scan->shared) app.scan->shared->progress.cancel->store(true);
-        app.scan.reset();
+        if (app.imports().scan->shared) app.imports().scan->shared->progress.cancel->store(true);
+        app.imports().scan.reset();
     }
-    app.import_task.reset();
+    app.imports().task.reset();
     browsed = engine::view::Browse{folder, with_subfolders};
     show_browsed(app);
 
@@ -104,14 +104,14 @@ std::expected<json, base::ErrorCause> browse(ZorvaApp& app, const std::string& p
     task.activity.emplace(
         app.session().activity.start("scan", "Reading folder", engine::Cancel::shared(shared->progress.cancel)));
     task.shared = std::move(shared);
-    app.scan = std::move(task);
+    app.imports().scan = std::move(task);
     app.renderer().forget_imports();
     return browse_answer(folder, with_subfolders);
 }
 
 std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<std::string>& paths) {
     if (sync_running(app)) return std::unexpected(std::string(i18n::tr("A folder is being synchronized")));
-    if (app.import_task || (app.scan && !app.scan->browse)) return std::unexpected(std::string("an import is running"));
+    if (app.imports().task || (app.imports().scan && !app.imports().scan->browse)) return std::unexpected(std::string("an import is running"));
     if (paths.empty()) return json{{"importing", 0}};
     const std::vector<fs::path> asked(paths.begin(), paths.end());
     const auto devices = engine::devices::devices_holding(asked);
@@ -127,7 +127,7 @@ std::expected<json, std::string> start_paths(ZorvaApp& app, const std::vector<st
     if (on_card) {
         auto scanned = scan(app, paths, false, false);
         if (!scanned) return std::unexpected(std::move(scanned.error().message));
-        app.scan->from_card = true;
+        app.imports().scan->from_card = true;
         return std::move(*scanned);
     }
     replace_task(app, ImportTask::create(paths, json{{"mode", "add"}}, undo_depth(app), false));
@@ -149,7 +149,7 @@ void cards_seen(ZorvaApp& app, const std::vector<engine::devices::Device>& devic
         return std::find(seen->begin(), seen->end(), d.root) == seen->end();
     });
     if (fresh == devices.end()) return;
-    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.scan && !app.import_task;
+    const bool idle = !app.state().dialog && !lightroom_running(app) && !sync_running(app) && !app.imports().scan && !app.imports().task;
     if (!idle) return;
     seen->push_back(fresh->root);
     if (auto ran = app.run_typed("file.addFromDevice", json{{"path", fresh->path}}); !ran)

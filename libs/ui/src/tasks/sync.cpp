@@ -270,7 +270,7 @@ std::expected<json, std::string> confirm(ZorvaApp& app, const state::dialogs::Sy
     SyncSlots& s = slots(app);
     if (!d.scan) return std::unexpected(std::string("the folder is still being scanned"));
     if (s.run) return std::unexpected(std::string(tr("A folder is already being synchronized")));
-    if (app.import_task) return std::unexpected(std::string(tr("Wait for the import to finish")));
+    if (app.imports().task) return std::unexpected(std::string(tr("Wait for the import to finish")));
     const zs::SyncOptions options{d.import_new, d.relink_moved, d.remove_missing, d.read_metadata};
     s.stored = false;
     auto changes = engine::KeptScan{app.session()}.take(d.path);

@@ -48,19 +48,19 @@ void stand_in(ZorvaApp& app, const std::string& id, json answer) {
     testing_support::answer_engine(app, id, [answer](engine::Session&, const json&) -> engine::cmd::Outcome { return answer; });
 }
 
-void scanning(ZorvaApp& app) { app.scan = import::ScanTask{{"/cards/first"}, 3, true}; }
+void scanning(ZorvaApp& app) { app.imports().scan = import::ScanTask{{"/cards/first"}, 3, true}; }
 
 std::function<void(ZorvaApp&)> scans(std::vector<std::string> paths, std::optional<std::uint64_t> album,
                                      bool from_card = false) {
     return [=](ZorvaApp& app) {
-        ASSERT_TRUE(app.scan);
-        EXPECT_EQ(app.scan->paths, paths);
-        EXPECT_EQ(app.scan->album, album);
-        EXPECT_EQ(app.scan->from_card, from_card);
+        ASSERT_TRUE(app.imports().scan);
+        EXPECT_EQ(app.imports().scan->paths, paths);
+        EXPECT_EQ(app.imports().scan->album, album);
+        EXPECT_EQ(app.imports().scan->from_card, from_card);
     };
 }
 
-void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.scan); }
+void no_scan(ZorvaApp& app) { EXPECT_FALSE(app.imports().scan); }
 
 // A refusal of a scan is said on screen too, as the Import dialog's own is.
 constexpr const char* BUSY = "a scan is already running";
@@ -68,7 +68,7 @@ constexpr const char* BUSY = "a scan is already running";
 // Drops the running scan and waits for its thread to end: a scan thread still at work when the
 // process ends runs into the thread pool's teardown.
 void drop_scan(ZorvaApp& app) {
-    app.scan.reset();
+    app.imports().scan.reset();
     EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
 }
 
@@ -312,11 +312,11 @@ TEST(FileCommandsImport, OneScanAtATimeAndNoPathsFromOutsideMeanwhile) {
     auto app = demo_app();
     auto scanned = app.run_typed("file.addFolder", json{{"path", "/in/trip"}});
     ASSERT_TRUE(scanned) << scanned.error().message;
-    ASSERT_TRUE(app.scan);
+    ASSERT_TRUE(app.imports().scan);
     auto again = app.run_typed("file.addFolder", json{{"path", "/in/other"}});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message, "a scan is already running");
-    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.imports().scan->paths, std::vector<std::string>{"/in/trip"});
     EXPECT_EQ(import::start_paths(app, {"/in/a.jpg"}).error(), "an import is running");
     drop_scan(app);
 }
@@ -378,7 +378,7 @@ TEST(FileCommandsDevices, TheFirstCardFoundIsScanned) {
     auto none = app.run_typed("file.addFromDevice", json::object());
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message, "no camera or memory card found");
-    EXPECT_FALSE(app.scan);
+    EXPECT_FALSE(app.imports().scan);
     EXPECT_TRUE(engine::devices::devices().empty());
     ::unsetenv("ZORVA_DEVICE_ROOTS");
 }

@@ -67,7 +67,7 @@ void about_stays_open(ZorvaApp& app) {
 
 void importing(ZorvaApp& app) {
     open_about(app);
-    app.import_task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
+    app.imports().task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
 }
 
 void slideshow_exporting(ZorvaApp& app) {

@@ -117,7 +117,7 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
     EXPECT_EQ(request.title, c.request.title);
     EXPECT_EQ(request.filter_name, c.request.filter_name);
     EXPECT_EQ(request.extensions, c.request.extensions);
-    EXPECT_FALSE(app.scan);
+    EXPECT_FALSE(app.imports().scan);
     EXPECT_TRUE(*app.state().dialog == state::Dialog(kinds::About{})) << "asking opens no dialog of ours";
 
     std::vector<json> ran;
@@ -149,7 +149,7 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     EXPECT_TRUE(app.picks().empty());
     EXPECT_EQ(app.state().to_value(), before);
     EXPECT_FALSE(app.state().runtime.toast);
-    EXPECT_FALSE(app.scan);
+    EXPECT_FALSE(app.imports().scan);
 }
 
 // clang-format off
@@ -229,12 +229,12 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     answers[0].send({"/in/trip"});
     file_dialogs::poll(app, *app.kit);
     // The chosen folder goes to the scan, into album 6.
-    ASSERT_TRUE(app.scan);
-    EXPECT_EQ(app.scan->paths, std::vector<std::string>{"/in/trip"});
-    EXPECT_EQ(app.scan->album, std::optional<std::uint64_t>(6));
+    ASSERT_TRUE(app.imports().scan);
+    EXPECT_EQ(app.imports().scan->paths, std::vector<std::string>{"/in/trip"});
+    EXPECT_EQ(app.imports().scan->album, std::optional<std::uint64_t>(6));
     // Its thread ends before the test does: a scan still at work when the process ends runs
     // into the thread pool's teardown.
-    app.scan.reset();
+    app.imports().scan.reset();
     EXPECT_TRUE(zorva_test::wait_until([&] { return app.tasks().gate.held() == 0; }));
 }
 

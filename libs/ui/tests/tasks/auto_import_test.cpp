@@ -79,10 +79,10 @@ TEST(AutoImport, TheImportTheScanAsksForTakesItsPathsAndOptions) {
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg", 3, "/cards/b.cr3"}}, {"album", 2}, {"move", false}}}};
     w.at(0.0);
     tasks::poll(w.app, *w.app.kit);  // the look's answer, before a frame starts the import
-    ASSERT_TRUE(w.app.import_task);
-    EXPECT_EQ(w.app.import_task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
-    EXPECT_EQ(static_cast<const json&>(w.app.import_task->options), (json{{"album", 2}, {"move", false}}));
-    EXPECT_TRUE(w.app.import_task->is_auto);
+    ASSERT_TRUE(w.app.imports().task);
+    EXPECT_EQ(w.app.imports().task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
+    EXPECT_EQ(static_cast<const json&>(w.app.imports().task->options), (json{{"album", 2}, {"move", false}}));
+    EXPECT_TRUE(w.app.imports().task->is_auto);
     // While it runs, no further look is started.
     w.at(5.0);
     EXPECT_EQ(w.scans.size(), 1u);
@@ -92,12 +92,12 @@ TEST(AutoImport, ARunningImportIsNeverReplaced) {
     Watched w;
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg"}}}}};
     w.at(0.0);
-    w.app.import_task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
+    w.app.imports().task = import::ImportTask::create({"/mine.jpg"}, json::object(), 0, false);
     w.at(0.1);
     // The look is dropped before the scan could hand out files no import would take.
     EXPECT_TRUE(w.scans.empty());
-    ASSERT_TRUE(w.app.import_task);
-    EXPECT_FALSE(w.app.import_task->is_auto) << "the running import is still the one there";
+    ASSERT_TRUE(w.app.imports().task);
+    EXPECT_FALSE(w.app.imports().task->is_auto) << "the running import is still the one there";
 }
 
 TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
@@ -108,7 +108,7 @@ TEST(AutoImport, AnUnreadableFolderOrAFailingScanChangesNothing) {
         return std::unexpected(engine::EngineError::Failed{"scan failed"});
     });
     auto_import::finish(w.app, auto_import::Listing{{"/a.jpg", 1}});
-    EXPECT_FALSE(w.app.import_task);
+    EXPECT_FALSE(w.app.imports().task);
     EXPECT_FALSE(w.app.state().runtime.toast);  // dropped silently
 }
 
@@ -132,7 +132,7 @@ struct WatchedLibrary : ImportLibrary {
     bool settled() {
         app.state().runtime.last_auto_import = time;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.import_task) {
+        while (app.imports().task) {
             if (std::chrono::steady_clock::now() > end) return false;
             shell::Frame frame;
             frame.time = time;
@@ -156,13 +156,13 @@ TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     const auto selected = w.app.session().library.view.selection;
     const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
     w.look();
-    EXPECT_FALSE(w.app.import_task) << "a file seen once may still be growing";
+    EXPECT_FALSE(w.app.imports().task) << "a file seen once may still be growing";
     w.look();
     // Nothing was imported on this (the UI) thread: the import task holds the file.
     EXPECT_EQ(w.photo_count(), 1u);
-    ASSERT_TRUE(w.app.import_task);
-    EXPECT_TRUE(w.app.import_task->is_auto);
-    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.app.imports().task);
+    EXPECT_TRUE(w.app.imports().task->is_auto);
+    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{arrived.string()});
     ASSERT_TRUE(w.settled());
     EXPECT_TRUE(w.in_catalog(arrived));
     EXPECT_EQ(w.photo_count(), 2u);
@@ -170,7 +170,7 @@ TEST(AutoImportRun, TheFilesComeInOnTheImportsWorkerAndTheSelectionStays) {
     // In the library now: no further import of it.
     w.look();
     w.look();
-    EXPECT_FALSE(w.app.import_task);
+    EXPECT_FALSE(w.app.imports().task);
 }
 
 TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) {
@@ -179,13 +179,13 @@ TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) 
     std::ofstream(broken) << "these bytes are no JPEG";
     w.look();
     w.look();
-    ASSERT_TRUE(w.app.import_task);
+    ASSERT_TRUE(w.app.imports().task);
     ASSERT_TRUE(w.settled());
     ASSERT_FALSE(w.in_catalog(broken)) << "the fixture's file must fail to import";
     // The failure hands it out again at the next look.
     w.look();
-    ASSERT_TRUE(w.app.import_task) << "a failed file is tried again";
-    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{broken.string()});
+    ASSERT_TRUE(w.app.imports().task) << "a failed file is tried again";
+    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{broken.string()});
     ASSERT_TRUE(w.settled());
 
     // While an import runs, a look hands nothing out, so its files come at a later look.
@@ -193,13 +193,13 @@ TEST(AutoImportRun, AFileThatFailedIsTriedAgainAndALookDuringAnImportIsDropped) 
     const fs::path arrived = testing_support::write_jpeg(w.watched / "arrived.jpg", "arrived");
     const fs::path mine = testing_support::write_jpeg(w.photos / "mine.jpg", "mine");
     w.look();
-    w.app.import_task = import::ImportTask::create({mine.string()}, json::object(), import::undo_depth(w.app), false);
+    w.app.imports().task = import::ImportTask::create({mine.string()}, json::object(), import::undo_depth(w.app), false);
     w.look();
-    EXPECT_FALSE(w.app.import_task->is_auto) << "the running import stays";
+    EXPECT_FALSE(w.app.imports().task->is_auto) << "the running import stays";
     ASSERT_TRUE(w.settled());
     w.look();
-    ASSERT_TRUE(w.app.import_task);
-    EXPECT_EQ(w.app.import_task->paths, std::vector<std::string>{arrived.string()});
+    ASSERT_TRUE(w.app.imports().task);
+    EXPECT_EQ(w.app.imports().task->paths, std::vector<std::string>{arrived.string()});
     ASSERT_TRUE(w.settled());
     EXPECT_TRUE(w.in_catalog(arrived));
 }

@@ -218,7 +218,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
 // thread with the progress in the status and the activity row; a cancel between two batches
 // keeps the first, says so, and writes the index of it.
 TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
-    app().lightroom.batch_photos = 2;
+    app().imports().lightroom.batch_photos = 2;
     std::vector<std::move_only_function<void()>> bodies;
     app().tasks().start_thread = [&](std::string, std::move_only_function<void()> body) { bodies.push_back(std::move(body)); };
     const auto next = [&] {
@@ -314,10 +314,10 @@ TEST_F(LightroomFlow, ASwitchForgetsTheStatusAndTheQueuedDialog) {
     gate_.count_down();
     app().state().dialog = state::Dialog(state::dialogs::About{});
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}, {"wait", true}}));
-    ASSERT_TRUE(app().lightroom.dialog);
+    ASSERT_TRUE(app().imports().lightroom.dialog);
     app().state().dialog.reset();
     ASSERT_TRUE(run("app.openLibrary", {{"path", (home_ / "other").string()}}));
-    EXPECT_FALSE(app().lightroom.dialog);
+    EXPECT_FALSE(app().imports().lightroom.dialog);
     EXPECT_EQ(status(), json(nullptr));
     li::tick(app());
     EXPECT_FALSE(app().state().dialog);

@@ -164,7 +164,7 @@ TEST(ImportCancelWindow, ThePopupsCancelStopsAThousandFileImportAndEveryOtherTas
                         clicking.reset();
                     }
                     return true;
-                case Phase::ending: return a.import_task.has_value() || !shot_seen;
+                case Phase::ending: return a.imports().task.has_value() || !shot_seen;
             }
             return false;
         },
@@ -208,7 +208,7 @@ TEST(ImportCrashNotice, DISABLED_KilledChild) {
     import::replace_task(app, std::move(task));
     double time = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.import_task && std::chrono::steady_clock::now() < end) {
+    while (app.imports().task && std::chrono::steady_clock::now() < end) {
         shell::Frame frame;
         frame.time = time += 1.0 / 60;
         app.logic(frame);

@@ -59,7 +59,7 @@ void forget_library_state(ZorvaApp& app) {
 }  // namespace
 
 std::optional<std::string> can_switch_library(ZorvaApp& app) {
-    if (app.import_task) return std::string("wait for the import to finish before switching libraries");
+    if (app.imports().task) return std::string("wait for the import to finish before switching libraries");
     if (lightroom_import::running(app))
         return std::string("wait for Lightroom catalog import to finish before switching libraries");
     return std::nullopt;

@@ -204,16 +204,16 @@ TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensThe
     settle(*f);
     f->app.open_paths({"/photos/a.jpg", "/photos/b.jpg"});
     EXPECT_EQ(f->app.library_problem->to_json()["pendingImport"], 2);
-    EXPECT_FALSE(f->app.import_task) << "nothing imported while the screen shows";
+    EXPECT_FALSE(f->app.imports().task) << "nothing imported while the screen shows";
     f->click("button:libraryTemporary");
     ASSERT_TRUE(f->app.library_problem);
     EXPECT_TRUE(f->app.library_problem->temporary_session);
     EXPECT_EQ(f->app.library_problem->to_json()["pendingImport"], 0);
     // The waiting paths are added in place: the picture is taken once that has ended.
-    ASSERT_TRUE(f->app.import_task);
+    ASSERT_TRUE(f->app.imports().task);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (f->app.import_task && std::chrono::steady_clock::now() < end) f->frame();
-    EXPECT_FALSE(f->app.import_task);
+    while (f->app.imports().task && std::chrono::steady_clock::now() < end) f->frame();
+    EXPECT_FALSE(f->app.imports().task);
     settle(*f);
     EXPECT_FALSE(f->has("button:libraryRetry"));
     ASSERT_TRUE(f->has("indicator:temporarySession"));

@@ -218,7 +218,7 @@ TEST(SwitchLibrary, AnImportRefusesBeforeAnyPicker) {
         ++asked;
         return std::optional<std::string>();
     };
-    s.app.import_task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
+    s.app.imports().task = import::ImportTask::create({"/cards/DCIM"}, json::object(), 0, false);
     for (const char* command : {"app.newLibrary", "app.openLibrary"}) {
         const auto done = s.app.run_typed(command, json::object());
         ASSERT_FALSE(done) << command;

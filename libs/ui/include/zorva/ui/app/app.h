@@ -25,8 +25,7 @@
 #include "zorva/ui/control/inbox.h"
 #include "zorva/ui/theme/font_install.h"
 #include "zorva/ui/tasks/exports.h"
-#include "zorva/ui/tasks/import.h"
-#include "zorva/ui/tasks/lightroom_import.h"
+#include "zorva/ui/tasks/import_flows.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/app/caches.h"
 #include "zorva/ui/pick/file_dialogs.h"
@@ -224,6 +223,12 @@ public:
     const state::UiState& state() const { return state_; }
     engine::Session& session() { return session_; }
     const engine::Session& session() const { return session_; }
+    // AI Denoise held until a model is installed.
+    model_setup::Setup& model_setup() { return model_setup_; }
+    const model_setup::Setup& model_setup() const { return model_setup_; }
+    // The running import, the scan of its sources and the Lightroom catalog import.
+    import::ImportFlows& imports() { return imports_; }
+    const import::ImportFlows& imports() const { return imports_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -257,11 +262,9 @@ public:
     bool gpu_check = false;                  // armed by the window shell; checked once
     panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
     bool activity_expanded = false;          // the activity popup shows every row
-    model_setup::Setup model_setup;          // AI Denoise held until a model is installed
-    std::optional<import::ImportTask> import_task;  // the running import; one at a time
-    std::optional<import::ScanTask> scan;           // the running scan of import sources
-    lightroom_import::Flow lightroom;               // the Lightroom catalog import, one at a time
 private:
+    model_setup::Setup model_setup_;
+    import::ImportFlows imports_;
     std::shared_ptr<sync::SyncSlots> folder_sync_;
     std::optional<std::vector<std::string>> seen_cards_;
     export_task::Exports exports_;
