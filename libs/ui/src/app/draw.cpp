@@ -195,7 +195,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PopStyleColor();
         const float top = bar + panels::library_problem::banner(*this);
         const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
-        if (library_problem) {
+        if (library_problem_) {
             // No library: the bottom bar across the window and the centre's notice, no panels.
             const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
             if (bottom > 0) {
@@ -280,7 +280,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     }
     using state::ViewMode;
     if ((state().view == ViewMode::Compare || state().view == ViewMode::Survey || state().view == ViewMode::Reference) &&
-        !library_problem) {
+        !library_problem_) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
@@ -289,7 +289,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
         if (state().view == ViewMode::Reference) panels::compare::show_reference(*this, view);
         return;
     }
-    if (state().view == state::ViewMode::Detail && !library_problem) {
+    if (state().view == state::ViewMode::Detail && !library_problem_) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
         kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
@@ -320,7 +320,7 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
     ImGui::SetWindowFontScale(2.0f);
     ImGui::TextUnformatted(name.c_str());
     ImGui::SetWindowFontScale(1.0f);
-    if (!library_problem) {
+    if (!library_problem_) {
         const std::string missing = fmt::format(fmt::runtime(tr("{} is not available yet")), name);
         kit::note_drawn(missing);
         ImGui::TextUnformatted(missing.c_str());

@@ -107,7 +107,7 @@ void ZorvaApp::logic(shell::Frame& frame) {
     const double started = wall_ms();
     input_time_ = frame.time;
     chrome_.monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
-    if (library_problem && session().library.storage) library_problem.reset();
+    if (library_problem_ && session().library.storage) library_problem_.reset();
     frame_work(frame, started);
     perf.logic_ms = wall_ms() - started;
 }
@@ -305,8 +305,8 @@ void ZorvaApp::show_through(std::shared_ptr<const engine::display::Display> disp
 
 void ZorvaApp::open_paths(std::vector<std::string> paths) {
     // No library to import into yet: they wait for one, or for the temporary session.
-    if (library_problem && !library_problem->temporary_session) {
-        auto& pending = library_problem->pending_paths;
+    if (library_problem_ && !library_problem_->temporary_session) {
+        auto& pending = library_problem_->pending_paths;
         pending.insert(pending.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
         return;
     }

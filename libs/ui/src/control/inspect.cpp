@@ -139,11 +139,11 @@ json inspect(ZorvaApp& app) {
     out["hoverPreview"] = app.loupe().hover_preview ? json(app.loupe().hover_preview->label) : json(nullptr);
     out["status"] = app.state().runtime.status;
     out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
-    out["notices"] = app.notices;
-    out["quitPrompt"] = app.quit_prompt ? json(app.quit_prompt->message) : json(nullptr);
+    out["notices"] = app.prompts().notices;
+    out["quitPrompt"] = app.prompts().quit ? json(app.prompts().quit->message) : json(nullptr);
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};
     out["unsaved"] = unsaved(app);
-    out["libraryProblem"] = app.library_problem ? app.library_problem->to_json() : json(nullptr);
+    out["libraryProblem"] = app.library_problem() ? app.library_problem()->to_json() : json(nullptr);
     out["scan"] = app.imports().scan ? app.imports().scan->status() : json(nullptr);
     out["export"] = {{"running", app.exports().running() ? app.exports().running()->status() : json(nullptr)},
                      {"last", app.exports().last() ? *app.exports().last() : json(nullptr)},

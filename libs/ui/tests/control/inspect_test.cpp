@@ -70,7 +70,7 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     auto app = demo_app();
     app.session().library.view.selection.clear();
     app.session().library.view.active.reset();
-    app.notices = {"first", "second"};
+    app.prompts().notices = {"first", "second"};
     app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
     ASSERT_EQ(reply["ok"], true);
@@ -125,7 +125,7 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     app.session().library.view.selection = {ids[2], ids[0]};
     app.session().library.view.active = ids[2];
     app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
-    app.library_problem = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
+    app.library_problem() = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
     app.last_copied = "copied text";
     app.perf.frame_ms = 2.5;
     app.perf.logic_ms = std::nan("");

@@ -138,7 +138,7 @@ TEST(LibrarySwitch, RefusalsAndAFailedOpeningShowOnScreen) {
         EXPECT_EQ(app.state().runtime.toast->text, done.error().message);
         ASSERT_TRUE(app.session().library.storage);
         EXPECT_EQ(app.session().library.storage->folder, home / "mine");
-        EXPECT_FALSE(app.library_problem);
+        EXPECT_FALSE(app.library_problem());
     }
     EXPECT_FALSE(fs::exists(home / "mine" / "Nested"));
     EXPECT_FALSE(fs::exists(home / "settings" / "catalog.snap"));

@@ -282,8 +282,8 @@ TEST(ImportCrashNotice, AnImportKilledAtARandomFileIsToldOnScreenWhenTheLibraryO
         },
         1000, 700);
     ASSERT_TRUE(ran) << ran.error();
-    ASSERT_EQ(app.notices.size(), 1u);
-    const std::string said = app.notices.front();
+    ASSERT_EQ(app.prompts().notices.size(), 1u);
+    const std::string said = app.prompts().notices.front();
     EXPECT_NE(said.find("Importing photos from \u201c" + card.string() + "\u201d was interrupted"), std::string::npos) << said;
     const std::string count = in_library == 0   ? "None of its photos had reached the library"
                               : in_library == 1 ? "1 photo from it is in the library"

@@ -85,7 +85,7 @@ FrameRequest request_of(const LoupePlan& plan, catalog::model::PhotoId id, const
 }  // namespace
 
 void claim_keys(ZorvaApp& app) {
-    if (app.state().view != state::ViewMode::Detail || app.library_problem) return;
+    if (app.state().view != state::ViewMode::Detail || app.library_problem()) return;
     const auto active = app.session().active();
     if (active && app.session().library.catalog.find_photo(*active)) app.shortcut_state().claimed.insert("\\");
 }

@@ -96,8 +96,8 @@ std::expected<json, CommandError> switch_library(ZorvaApp& app, std::string_view
         first.message = fmt::format("{}; reopening the previous library {} failed too: {}", first.message,
                                     previous->string(), again.error().message());
         // Neither library opened: the problem screen offers the ways on.
-        if (!app.session().library.storage && !app.library_problem)
-            app.library_problem = library_problem::LibraryProblem::make(previous->string(), first.message);
+        if (!app.session().library.storage && !app.library_problem())
+            app.library_problem() = library_problem::LibraryProblem::make(previous->string(), first.message);
     }
     return not_switched(app, std::move(first));
 }

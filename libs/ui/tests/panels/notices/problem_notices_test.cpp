@@ -156,7 +156,7 @@ TEST(ActivityPopupFrames, FiveTasksPicture) {
 
 TEST(LibraryProblemFrames, NoHomeFolderOffersNoRetry) {
     auto f = window();
-    f->app.library_problem = Problem::make("", std::string(NO_HOME));
+    f->app.library_problem() = Problem::make("", std::string(NO_HOME));
     settle(*f);
     EXPECT_NE(f->labelled("Kelvara Zorva couldn't find where to keep your library."), nullptr);
     EXPECT_NE(f->labelled(NO_HOME), nullptr);
@@ -175,15 +175,15 @@ TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
         if (id != "app.openLibrary") return std::nullopt;
         return std::unexpected(CommandError::ui("This library is already open in another program. Close it there first."));
     });
-    f->app.library_problem = Problem::make("/libraries/Photos", "the library is in use by another program");
+    f->app.library_problem() = Problem::make("/libraries/Photos", "the library is in use by another program");
     settle(*f);
     EXPECT_NE(f->labelled("Kelvara Zorva couldn't open the library at"), nullptr);
     ASSERT_TRUE(enabled(*f, "button:libraryRetry"));
     expect_picture(*f, "problem-locked");
     f->click("button:libraryRetry");
     EXPECT_EQ(f->sent_of("app.openLibrary"), (std::vector{testing_support::Sent{"app.openLibrary", {{"path", "/libraries/Photos"}}}}));
-    ASSERT_TRUE(f->app.library_problem);
-    EXPECT_NE(f->app.library_problem->error, "the library is in use by another program");
+    ASSERT_TRUE(f->app.library_problem());
+    EXPECT_NE(f->app.library_problem()->error, "the library is in use by another program");
     f->frame();
     EXPECT_TRUE(f->has("button:libraryRetry")) << "the screen stays, with the new reason";
 
@@ -195,20 +195,20 @@ TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
     f->click("button:libraryChoose");
     f->frame();
     EXPECT_EQ(f->sent_of("app.openLibrary"), (std::vector{testing_support::Sent{"app.openLibrary", {{"path", "/elsewhere/Library"}}}}));
-    EXPECT_EQ(f->app.library_problem->path, "/elsewhere/Library");
+    EXPECT_EQ(f->app.library_problem()->path, "/elsewhere/Library");
 }
 
 TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensTheScreen) {
     auto f = window();
-    f->app.library_problem = Problem::make("/libraries/Photos", "the library is in use by another program");
+    f->app.library_problem() = Problem::make("/libraries/Photos", "the library is in use by another program");
     settle(*f);
     f->app.open_paths({"/photos/a.jpg", "/photos/b.jpg"});
-    EXPECT_EQ(f->app.library_problem->to_json()["pendingImport"], 2);
+    EXPECT_EQ(f->app.library_problem()->to_json()["pendingImport"], 2);
     EXPECT_FALSE(f->app.imports().task) << "nothing imported while the screen shows";
     f->click("button:libraryTemporary");
-    ASSERT_TRUE(f->app.library_problem);
-    EXPECT_TRUE(f->app.library_problem->temporary_session);
-    EXPECT_EQ(f->app.library_problem->to_json()["pendingImport"], 0);
+    ASSERT_TRUE(f->app.library_problem());
+    EXPECT_TRUE(f->app.library_problem()->temporary_session);
+    EXPECT_EQ(f->app.library_problem()->to_json()["pendingImport"], 0);
     // The waiting paths are added in place: the picture is taken once that has ended.
     ASSERT_TRUE(f->app.imports().task);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -220,7 +220,7 @@ TEST(LibraryProblemFrames, PathsWaitForTheTemporarySessionAndTheBannerReopensThe
     EXPECT_FLOAT_EQ(f->widget("button:libraryReopen").height, 22);
     expect_picture(*f, "problem-banner");
     f->click("button:libraryReopen");
-    EXPECT_FALSE(f->app.library_problem->temporary_session);
+    EXPECT_FALSE(f->app.library_problem()->temporary_session);
     f->frame();
     EXPECT_TRUE(f->has("button:libraryRetry"));
     EXPECT_TRUE(f->sent_of("app.openLibrary").empty()) << "the banner brings the screen back, no picker";
@@ -235,7 +235,7 @@ TEST(QuitPromptFrames, TasksPromptPicture) {
     EXPECT_NE(f->labelled("2 tasks are still running: Export, Import. Quitting stops them."), nullptr);
     expect_picture(*f, "quit-tasks");
     f->click("button:quitCancel");
-    EXPECT_FALSE(f->app.quit_prompt);
+    EXPECT_FALSE(f->app.prompts().quit);
     EXPECT_FALSE(a.is_cancelled());
 }
 

@@ -164,7 +164,7 @@ TEST(OpenLibrary, ALightroomFolderAsksForItsImport) {
 
     // With the problem screen up there is no library to import into.
     s.app.state().dialog.reset();
-    s.app.library_problem = panels::library_problem::LibraryProblem::make(s.at("broken"), "damaged");
+    s.app.library_problem() = panels::library_problem::LibraryProblem::make(s.at("broken"), "damaged");
     const auto refused = s.app.run_typed("app.openLibrary", json{{"path", folder}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message,

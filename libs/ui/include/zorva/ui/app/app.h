@@ -229,6 +229,12 @@ public:
     // The running import, the scan of its sources and the Lightroom catalog import.
     import::ImportFlows& imports() { return imports_; }
     const import::ImportFlows& imports() const { return imports_; }
+    // The library that could not be opened and what the problem screen offers for it.
+    std::optional<panels::library_problem::LibraryProblem>& library_problem() { return library_problem_; }
+    const std::optional<panels::library_problem::LibraryProblem>& library_problem() const { return library_problem_; }
+    // The quit held back, the settings notices and the quit without the unwritten changes.
+    panels::notices::Prompts& prompts() { return prompts_; }
+    const panels::notices::Prompts& prompts() const { return prompts_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
@@ -241,7 +247,10 @@ public:
     // toolkit keeps pointing at them; they end last.
     std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
     std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
-    std::optional<panels::library_problem::LibraryProblem> library_problem;
+private:
+    std::optional<panels::library_problem::LibraryProblem> library_problem_;
+
+public:
     // The photo areas the views recorded in the last frame.
     std::optional<NamedRect> image_rect, canvas_rect;
     region::DragScale drag_scale;
@@ -256,9 +265,10 @@ public:
     std::optional<std::uint64_t> title_generation;
     std::vector<NamedRect> widget_registry;   // named widgets of the last frame
     std::optional<std::string> last_copied;   // what the UI last put on the clipboard
-    std::optional<panels::notices::QuitPrompt> quit_prompt;  // the pending quit confirmation
-    std::vector<std::string> notices;        // settings notices, oldest first
-    bool discard = false;                    // quit without the unwritten changes
+private:
+    panels::notices::Prompts prompts_;
+
+public:
     bool gpu_check = false;                  // armed by the window shell; checked once
     panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
     bool activity_expanded = false;          // the activity popup shows every row

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zorva/ui/i18n/i18n.h"
 #include "zorva/ui/kit/ui.h"
@@ -25,6 +26,14 @@ struct QuitPrompt {
     Kind kind = Kind::tasks;
     std::string message;
     friend bool operator==(const QuitPrompt&, const QuitPrompt&) = default;
+};
+
+// What the window holds to ask or tell before it goes on: the quit held back, the settings
+// notices waiting to be shown, and whether the quit drops the unwritten changes.
+struct Prompts {
+    std::optional<QuitPrompt> quit;    // the pending quit confirmation
+    std::vector<std::string> notices;  // settings notices, oldest first
+    bool discard = false;              // quit without the unwritten changes
 };
 
 // What the notices ask of the GPU layer; tests script it.
