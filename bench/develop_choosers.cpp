@@ -122,18 +122,18 @@ public:
         int w = 0, h = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImGui::NewFrame();
-        app.kit->begin_frame({}, time_);
+        app.kit().begin_frame({}, time_);
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({COLUMN, HEIGHT});
         ImGui::Begin("column", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ui::kit::Ui region(*app.kit, ui::kit::Painter(ImGui::GetWindowDrawList()), ui::kit::Rect{{0, 0}, {COLUMN, HEIGHT}},
+        ui::kit::Ui region(app.kit(), ui::kit::Painter(ImGui::GetWindowDrawList()), ui::kit::Rect{{0, 0}, {COLUMN, HEIGHT}},
                            ui::kit::Id::of("column"));
         const double t0 = thread_cpu_ms();
         draw(region);
         const double spent = thread_cpu_ms() - t0;
         ImGui::End();
-        (void)ui::widgets::take_registry(*app.kit);
-        app.kit->end_frame();
+        (void)ui::widgets::take_registry(app.kit());
+        app.kit().end_frame();
         ImGui::Render();
         return spent;
     }
@@ -150,7 +150,7 @@ int until_rendered(Column& column, ui::ZorvaApp& app, const std::function<void(u
     do {
         (void)column.frame(app, draw);
         ++frames;
-        (void)app.renderer().collect(*app.kit, app.session());
+        (void)app.renderer().collect(app.kit(), app.session());
     } while (!probe(app.renderer()).requested.empty() && wall_ms() < give_up);
     return frames;
 }
@@ -269,7 +269,7 @@ void BM_amount_frame(benchmark::State& state) {
     for (auto _ : state) {
         amount = amount >= 190 ? 20 : amount + 7;
         const double w0 = wall_ms(), c0 = thread_cpu_ms();
-        ui::panels::presets::reapply(app, *app.kit, preset, amount);
+        ui::panels::presets::reapply(app, app.kit(), preset, amount);
         cpu.push_back(thread_cpu_ms() - c0);
         wall.push_back(wall_ms() - w0);
         (void)column.frame(app, draw);

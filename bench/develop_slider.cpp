@@ -164,7 +164,7 @@ struct App {
         });
     }
     std::optional<ui::NamedRect> track() const {
-        for (const auto& w : app.widget_registry)
+        for (const auto& w : app.widget_registry())
             if (w.name == "slider:light.exposure") return w;
         return std::nullopt;
     }
@@ -237,7 +237,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
     const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
         frame_started = Clock::now();
         next.time = static_cast<double>(frame) / 60;
-        if (pinned) app.drag_scale.value = 1;
+        if (pinned) app.geometry().drag_scale.value = 1;
         if (ms_since(started, Clock::now()) > GIVE_UP_SECONDS * 1e3) {
             failed = fmt::format("step {}: its render did not come in time (asked {}, shown {}, sets {})",
                                  out.steps.size(), wanted.value_or(0), a.shown_main().value_or(0), a.sets);
@@ -290,7 +290,7 @@ std::expected<Latency, std::string> latency(bool pinned, Loupe loupe) {
             return;
         }
         out.presented.after_frame();
-        out.frame_ms.push_back(app.perf.frame_ms);
+        out.frame_ms.push_back(app.perf().frame_ms);
         const auto now = Clock::now();
         out.frame_wall_ms.push_back(ms_since(frame_started, now));
         // The value is set in the move's own frame; a move that set none (the drag has not
@@ -399,7 +399,7 @@ void BM_drag(benchmark::State& state) {
         bool settled = false, released = false;
         const auto script = [&](ui::ZorvaApp& app, std::size_t frame, ui::testing::AppFrame& next) {
             next.time = static_cast<double>(frame) / 60;
-            if (pinned) app.drag_scale.value = 1;
+            if (pinned) app.geometry().drag_scale.value = 1;
             const auto now = Clock::now();
             if (!settled) {
                 next.paced = true;
@@ -512,18 +512,18 @@ void BM_panel_frame(benchmark::State& state) {
         int w = 0, h = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImGui::NewFrame();
-        app.kit->begin_frame({}, time);
+        app.kit().begin_frame({}, time);
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({COLUMN, 4000});
         ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        ui::kit::Ui region(*app.kit, ui::kit::Painter(ImGui::GetWindowDrawList()), ui::kit::Rect{{0, 0}, {COLUMN, 4000}},
+        ui::kit::Ui region(app.kit(), ui::kit::Painter(ImGui::GetWindowDrawList()), ui::kit::Rect{{0, 0}, {COLUMN, 4000}},
                            ui::kit::Id::of("panel"));
         const double t0 = thread_cpu_ms();
         ui::panels::edit::show(app, region, PHOTO);
         cpu.push_back(thread_cpu_ms() - t0);
         ImGui::End();
-        (void)ui::widgets::take_registry(*app.kit);
-        app.kit->end_frame();
+        (void)ui::widgets::take_registry(app.kit());
+        app.kit().end_frame();
         ImGui::Render();
     }
     state.counters["p50_ms"] = quantile(cpu, 0.5);

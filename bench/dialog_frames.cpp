@@ -68,11 +68,11 @@ public:
     }
     ~Frames() { app_.reset(); }
     void frame() {
-        app_->kit->begin_frame({}, time_ += 1.0 / 60);
+        app_->kit().begin_frame({}, time_ += 1.0 / 60);
         ImGui::NewFrame();
         panels::dialogs::show(*app_);
         ImGui::Render();
-        app_->kit->end_frame();
+        app_->kit().end_frame();
     }
     bool open() const { return app_->state().dialog.has_value(); }
 

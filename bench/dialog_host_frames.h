@@ -29,11 +29,11 @@ inline double ui_thread_cpu_ms() {
 inline void dialog_host_frames(benchmark::State& st, ui::ZorvaApp& app, const char* dialog) {
     double time = 0;
     const auto frame = [&] {
-        app.kit->begin_frame({}, time += 1.0 / 60);
+        app.kit().begin_frame({}, time += 1.0 / 60);
         ImGui::NewFrame();
         ui::panels::dialogs::show(app);
         ImGui::Render();
-        app.kit->end_frame();
+        app.kit().end_frame();
     };
     for (int i = 0; i < 5; ++i) frame();
     std::vector<double> cpu_ms;

@@ -206,11 +206,11 @@ std::expected<Frames, std::string> grid_frames() {
         if (frame > 0) {
             if (font_frame) {
                 ++out.font_frames;
-                out.font_update_max_ms = std::max(out.font_update_max_ms, a.perf.update_ms);
+                out.font_update_max_ms = std::max(out.font_update_max_ms, a.perf().update_ms);
             } else if (frame > WARM) {
-                out.update_ms.push_back(a.perf.update_ms);
+                out.update_ms.push_back(a.perf().update_ms);
                 if (last_start) out.present_ms.push_back((now - *last_start) * 1e3);
-                if (last_start && on_screen) out.draw_ms.push_back((*on_screen - *last_start) * 1e3 - a.perf.update_ms);
+                if (last_start && on_screen) out.draw_ms.push_back((*on_screen - *last_start) * 1e3 - a.perf().update_ms);
             }
         }
         last_start = now;
@@ -226,7 +226,7 @@ std::expected<Frames, std::string> grid_frames() {
             return false;
         }
         // Fonts are installed on the first frame, rebuilt when glyphs are missing.
-        const std::size_t builds = a.fonts->builds();
+        const std::size_t builds = a.fonts().builds();
         font_frame = frame < 2 || builds != font_builds;
         font_builds = builds;
         // Down to the end, then back up, and again: the direction turns when the grid, having

@@ -117,8 +117,8 @@ void frames(benchmark::State& state, const fs::path& home, const fs::path& open)
     ::unsetenv("XDG_CONFIG_HOME");
     ui::ZorvaApp app(engine::Session{}, ui::Services{});
     app.state().left_panel = true;
-    ui::panels::left::set_local_open(*app.kit, home.string(), home.string(), true);
-    ui::panels::left::set_local_open(*app.kit, home.string(), open.string(), true);
+    ui::panels::left::set_local_open(app.kit(), home.string(), home.string(), true);
+    ui::panels::left::set_local_open(app.kit(), home.string(), open.string(), true);
     bench::SidebarFrames sidebar;
     const auto start = std::chrono::steady_clock::now();
     const auto seconds = [&] { return ms_since(start) / 1000; };
@@ -137,7 +137,7 @@ void frames(benchmark::State& state, const fs::path& home, const fs::path& open)
     state.counters["frames"] = static_cast<double>(times.size());
     // The rows the last frame drew (the rest of the listing only kept its height).
     std::size_t rows = 0;
-    for (const auto& w : app.kit->widgets()) rows += w.role == ui::kit::Role::Selectable;
+    for (const auto& w : app.kit().widgets()) rows += w.role == ui::kit::Role::Selectable;
     state.counters["rows"] = static_cast<double>(rows);
 }
 

@@ -70,19 +70,19 @@ void timed_frames(benchmark::State& st, ui::ZorvaApp& app, float width, float he
     namespace kit = ui::kit;
     double time = 0;
     const auto frame = [&] {
-        app.kit->begin_frame({}, time += 1.0 / 60);
+        app.kit().begin_frame({}, time += 1.0 / 60);
         ImGui::NewFrame();
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({width, height});
         ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        kit::Ui ui(*app.kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{{0, 0}, {width, height}},
+        kit::Ui ui(app.kit(), kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{{0, 0}, {width, height}},
                    kit::Id::of("panel"));
         draw(ui);
         ImGui::End();
         // As every frame of the app does: else the named rectangles pile up frame after frame.
-        (void)ui::widgets::take_registry(*app.kit);
+        (void)ui::widgets::take_registry(app.kit());
         ImGui::Render();
-        app.kit->end_frame();
+        app.kit().end_frame();
     };
     for (int i = 0; i < 5; ++i) frame();
     for (auto _ : st) frame();

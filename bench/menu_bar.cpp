@@ -110,7 +110,7 @@ public:
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImGui::NewFrame();
         Took took;
-        app.kit->run(f, [&](kit::Ui& root) {
+        app.kit().run(f, [&](kit::Ui& root) {
             root.child_at({{0, 0}, {1400, 30}}, kit::Direction::LeftToRight, [&](kit::Ui& row) {
                 took = timed_ms([&] { ui::menubar::show_in_window(app, row, 1000); });
             });

@@ -73,7 +73,7 @@ void dialog_frame(benchmark::State& st) {
     runs.preview_result = runs_ui::PreviewResult{nlohmann::json{{"ev", {-2.0, 0.0, 2.0}}},
                                                app.state().dialog->as<state::dialogs::Merge>()->state};
     bench::dialog_host_frames(st, app, "merge");
-    const auto& drawn = widgets::take_registry(*app.kit);
+    const auto& drawn = widgets::take_registry(app.kit());
     if (!widgets::find(drawn, "merge.preview") || !widgets::find(drawn, "check:mergeStack"))
         st.SkipWithError("the dialog's body was not drawn");
 }
@@ -132,12 +132,12 @@ void preview_churn(benchmark::State& st) {
         if (!runs_ui::open(app, "merge.panorama")) st.SkipWithError("the dialog did not open");
         double time = 0;
         const auto frame = [&] {
-            app.kit->begin_frame({}, time += 1.0 / 60);
+            app.kit().begin_frame({}, time += 1.0 / 60);
             ImGui::NewFrame();
             panels::dialogs::show(app);
-            runs_ui::poll(app, *app.kit);
+            runs_ui::poll(app, app.kit());
             ImGui::Render();
-            app.kit->end_frame();
+            app.kit().end_frame();
         };
         auto next = std::chrono::steady_clock::now();
         for (std::size_t i = 0; i < FRAMES; ++i) {

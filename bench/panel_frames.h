@@ -51,7 +51,7 @@ void frame_with_panel(zorva::ui::ZorvaApp& app, double time, float height, std::
     int w = 0, h = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     ImGui::NewFrame();
-    app.kit->run(f, [&](kit::Ui& root) {
+    app.kit().run(f, [&](kit::Ui& root) {
         kit::Ui panel(root.ctx(), root.painter().with_clip_rect(rect), rect, root.id().with(salt));
         draw(panel);
     });

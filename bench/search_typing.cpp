@@ -101,9 +101,9 @@ void BM_typing(benchmark::State& state) {
             if (frame > WARM) {
                 const std::size_t key = (frame - WARM - 1) / PER_KEY;
                 const double present = last_start ? (now - *last_start) * 1e3 : 0;
-                updates.push_back(a.perf.update_ms);
+                updates.push_back(a.perf().update_ms);
                 presents.push_back(present);
-                if ((frame - WARM - 1) % PER_KEY == 0) key_update[key] = a.perf.update_ms;
+                if ((frame - WARM - 1) % PER_KEY == 0) key_update[key] = a.perf().update_ms;
                 key_present[key] = std::max(key_present[key], present);
             }
             last_start = now;

@@ -69,7 +69,7 @@ public:
         int w = 0, h = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImGui::NewFrame();
-        app.kit->run(f, [&](kit::Ui& root) {
+        app.kit().run(f, [&](kit::Ui& root) {
             const kit::Rect rect{{0, 0}, {600, 1200}};
             kit::Ui column(root.ctx(), root.painter().with_clip_rect(rect), rect, root.id().with("bench-import"));
             panels::settings::import_tab(app, column, theme::tokens(column.ctx()));

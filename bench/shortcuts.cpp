@@ -67,11 +67,11 @@ void frame_handling(benchmark::State& state, bool commands) {
     double time = 0;
     for (auto _ : state) {
         time += 1.0 / 60;
-        app.kit->begin_frame(events, time);
+        app.kit().begin_frame(events, time);
         const auto t0 = std::chrono::steady_clock::now();
-        ui::shortcuts::handle(app, *app.kit);
+        ui::shortcuts::handle(app, app.kit());
         us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-        app.kit->end_frame();
+        app.kit().end_frame();
     }
     std::ranges::sort(us);
     const auto at = [&](double q) { return us[std::min(us.size() - 1, static_cast<std::size_t>(q * us.size()))]; };

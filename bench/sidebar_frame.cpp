@@ -60,7 +60,7 @@ std::unique_ptr<ui::ZorvaApp> make_app() {
 
 void open_folders(ui::ZorvaApp& app) {
     const auto open = [&](const std::string& path) {
-        app.kit->insert_temp<bool>(ui::kit::Id::of("libfolder-open").with(catalog::query::folder_key(path)), true);
+        app.kit().insert_temp<bool>(ui::kit::Id::of("libfolder-open").with(catalog::query::folder_key(path)), true);
     };
     open("/lib");
     for (int a = 0; a < OUTER; ++a) open(fmt::format("/lib/a{:03}", a));

@@ -75,7 +75,7 @@ void frames(benchmark::State& state, Job job) {
         engine::Session session;
         engine::demo::load(session);
         ui::ZorvaApp app(std::move(session), writing_services());
-        app.fonts = std::make_unique<ui::theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
+        app.set_fonts(std::make_unique<ui::theme::FontInstaller>(zorva::fonts::QUARN_FONTS));
         std::vector<double> update_ms, cpu_ms;
         double cpu_before = 0, job_started = 0, job_seconds = 0;
         bool started = false, failed = false;
@@ -86,7 +86,7 @@ void frames(benchmark::State& state, Job job) {
         const ui::testing::AppScript script = [&](ui::ZorvaApp& a, std::size_t frame, ui::testing::AppFrame&) {
             const double cpu_now = thread_cpu_ms();
             if (frame > WARM_FRAMES + 1 && (started || job == Job::none)) {
-                update_ms.push_back(a.perf.update_ms);
+                update_ms.push_back(a.perf().update_ms);
                 cpu_ms.push_back(cpu_now - cpu_before);
             }
             cpu_before = cpu_now;

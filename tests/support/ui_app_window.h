@@ -67,7 +67,7 @@ public:
         app_.presented();
     }
     void on_exit() override {}
-    std::array<float, 4> clear_color() const override { return clear_colour(*app_.kit, {0, 0, 0, 1}); }
+    std::array<float, 4> clear_color() const override { return clear_colour(app_.kit(), {0, 0, 0, 1}); }
 
 private:
     ZorvaApp& app_;

@@ -56,9 +56,9 @@ void run(const zorva::control_server::Request& read) {
 // dropped. Between inputs the leak check cannot see the memory oneTBB's allocator holds for a
 // task still running, and renders left running pile up.
 void settle() {
-    app().closing->store(true);
+    app().closing()->store(true);
     check(app().tasks().gate.wait_idle(std::chrono::minutes(1)));
-    app().closing->store(false);
+    app().closing()->store(false);
     app().tasks().tasks.clear();
 }
 

@@ -79,7 +79,7 @@ std::unique_ptr<ui::shell::App> create_app(LaunchState launch) {
         std::move(session),
         services(launch.log_path, {spawn::find_program("zenity"), [] { ui::shell::request_repaint(); }, file_chooser}));
     if (launch.ui_state) app->state() = std::move(*launch.ui_state);
-    app->gpu_check = true;
+    app->gpu_check() = true;
     ui::i18n::set_language(app->state().language);
 
     if (launch.settings_notice) app->prompts().notices.push_back(*launch.settings_notice);

@@ -101,13 +101,13 @@ void App::logic(ui::shell::Frame& frame) {
 }
 
 void App::ui(ui::shell::Frame& frame) {
-    app_->perf.cpu_ms.reset();
+    app_->perf().cpu_ms.reset();
     app_->ui(frame);
     if (chooser_) chooser_->draw(*app_);
 }
 
 std::array<float, 4> App::clear_color() const {
-    return ui::clear_colour(*app_->kit, {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f});
+    return ui::clear_colour(app_->kit(), {8 / 255.0f, 8 / 255.0f, 8 / 255.0f, 180 / 255.0f});
 }
 
 void App::finish() {

@@ -123,13 +123,13 @@ TEST(InWindowChooser, AnswersPicksDrivenOverTheControlChannel) {
         shell->done = &done;
         shell->first = [&](ui::ZorvaApp& app) {
             // Without zenity the modal entries are empty; the background ones use the chooser.
-            EXPECT_FALSE(app.services.pick_photos);
-            EXPECT_FALSE(app.services.save_preset_file);
+            EXPECT_FALSE(app.services().pick_photos);
+            EXPECT_FALSE(app.services().save_preset_file);
             std::lock_guard guard(lock);
-            photo.emplace(std::move(*app.services.pick(ui::PickRequest::file("Choose a photo", "Photos", {"jpg"}))));
-            cancelled.emplace(std::move(*app.services.pick(ui::PickRequest::save("Save", "a.txt", "Text", {"txt"}))));
+            photo.emplace(std::move(*app.services().pick(ui::PickRequest::file("Choose a photo", "Photos", {"jpg"}))));
+            cancelled.emplace(std::move(*app.services().pick(ui::PickRequest::save("Save", "a.txt", "Text", {"txt"}))));
             auto [to, from] = ui::path_channel();
-            app.services.show_file_dialog({ui::FileDialogKind::Kind::folder, ""}, std::move(to));
+            app.services().show_file_dialog({ui::FileDialogKind::Kind::folder, ""}, std::move(to));
             folder.emplace(std::move(from));
             asked = true;
         };

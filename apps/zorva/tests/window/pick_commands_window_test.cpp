@@ -148,11 +148,11 @@ TEST(PickCommands, WithoutZenityTheInWindowChooserAnswersAndTheImmediateChoosers
     auto queue = std::make_shared<chooser::Queue>();
     std::atomic<std::uint32_t> generation = 0;
     const auto first = [](ui::ZorvaApp& app) {
-        EXPECT_FALSE(app.services.pick_photos);
-        EXPECT_FALSE(app.services.pick_library_folder);
-        EXPECT_FALSE(app.services.save_preset_file);
-        EXPECT_TRUE(app.services.pick);
-        EXPECT_TRUE(app.services.show_file_dialog);
+        EXPECT_FALSE(app.services().pick_photos);
+        EXPECT_FALSE(app.services().pick_library_folder);
+        EXPECT_FALSE(app.services().save_preset_file);
+        EXPECT_TRUE(app.services().pick);
+        EXPECT_TRUE(app.services().show_file_dialog);
         EXPECT_EQ(ui::file_dialogs::pick_now(app, {ui::FileDialogKind::Kind::photo, ""}), ui::PathList{});
         auto asked = app.run_typed("view.chooseLayoutImage", json::object());
         ASSERT_TRUE(asked) << asked.error().message;

@@ -26,20 +26,20 @@ double system_wall_ms() {
 
 }  // namespace
 
-ZorvaApp::ZorvaApp(engine::Session session_, Services services_)
-    : wall_ms(&system_wall_ms),
+ZorvaApp::ZorvaApp(engine::Session given_session, Services given_services)
+    : wall_ms_(&system_wall_ms),
       held_renderer_(std::make_unique<render::Renderer>(render::Renderer::with_worker_threads(render::app_worker_count()))),
       renderer_(*held_renderer_),
-      services(std::move(services_)),
+      services_(std::move(given_services)),
       held_state_(std::make_unique<state::UiState>()),
-      held_session_(std::make_unique<engine::Session>(std::move(session_))),
+      held_session_(std::make_unique<engine::Session>(std::move(given_session))),
       state_(*held_state_),
       session_(*held_session_) {
     // The engine answers on this window's UI thread.
     session().desktop = true;
     // The UI's commands join the engine's in the session's table.
     (void)commands::register_into(session().command_table);
-    renderer().carry_closing(closing);
+    renderer().carry_closing(closing_);
 }
 
 ZorvaApp::~ZorvaApp() = default;
@@ -68,7 +68,7 @@ bool ZorvaApp::shutdown(std::chrono::milliseconds budget) {
         return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
                         std::chrono::milliseconds(0));
     };
-    closing->store(true);
+    closing()->store(true);
     // No long-lived thread starts from here on; the running ones are told to stop.
     session().long_threads.close();
     tasks_.gate.close();

@@ -71,7 +71,7 @@ NamedRect rect_of(const char* name, ImVec2 min, ImVec2 size) { return {name, min
 // Escape closes an open menu or drop-down outside dialogs (the dialog host closes its own),
 // after the shortcuts, which leave Escape alone while one is open: the view stays as it is.
 void close_popups_on_escape(ZorvaApp& app) {
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     if (app.state().dialog || !ctx.input().key_pressed(GLFW_KEY_ESCAPE) || widgets::escape_taken(ctx)) return;
     if (!ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)) return;
     widgets::take_escape(ctx);
@@ -98,10 +98,10 @@ void ZorvaApp::ui(shell::Frame& frame) {
         shell::request_repaint();
         return;
     }
-    const double started = wall_ms();
+    const double started = wall_ms_();
     if (std::exchange(state().runtime.quit, false) && panels::notices::may_close(*this)) shell::close();
-    if (!title_generation || *title_generation != session().library_generation()) {
-        title_generation = session().library_generation();
+    if (!title_generation_ || *title_generation_ != session().library_generation()) {
+        title_generation_ = session().library_generation();
         if (session().library.storage && session().library.storage->persistent)
             panels::settings::remember_library(state().settings.recent_libraries, session().library.storage->folder.string());
         shell::set_title(window_title());
@@ -119,34 +119,34 @@ void ZorvaApp::ui(shell::Frame& frame) {
     }
     // The views drawn through the toolkit façade read the frame's input from it, and whether
     // the window has focus (a dock drag ends when it goes).
-    kit->set_window_focused(frame.focused);
-    kit->begin_frame(frame.events, frame.time);
+    kit_->set_window_focused(frame.focused);
+    kit_->begin_frame(frame.events, frame.time);
     // The keys run their commands before the views draw what those commands changed.
-    shortcuts::handle(*this, *kit);
+    shortcuts::handle(*this, *kit_);
     close_popups_on_escape(*this);
     shortcut_state_.claimed.clear();
     // What the panels set in the last frame is what the canvas shows in this one.
     loupe().hover_preview = std::exchange(loupe().hover_preview_next, std::nullopt);
     draw(frame);
-    if (auto reason = kit->take_discard()) shell::request_discard(frame, std::move(*reason));
+    if (auto reason = kit_->take_discard()) shell::request_discard(frame, std::move(*reason));
     // The pickers' answers (not in the headless pass); they wait while the full-screen
     // preview shows.
-    if (!state().fullscreen) pick::poll(*this, *kit);
-    for (const auto& entry : widgets::take_registry(*kit))
-        widget_registry.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
+    if (!state().fullscreen) pick::poll(*this, *kit_);
+    for (const auto& entry : widgets::take_registry(*kit_))
+        widget_registry_.push_back({entry.name, entry.rect.min.x, entry.rect.min.y,
                                    entry.rect.max.x - entry.rect.min.x, entry.rect.max.y - entry.rect.min.y});
-    kit->end_frame();
+    kit_->end_frame();
     if (!state().fullscreen) wants_keyboard_ = ImGui::GetIO().WantTextInput;
-    if (auto text = shell::last_copied()) last_copied = std::move(text);
-    perf.frame_ms = wall_ms() - started;
-    perf.update_ms = perf.frame_ms + perf.logic_ms;
-    perf.max_update_ms = std::max(perf.max_update_ms, perf.update_ms);
+    if (auto text = shell::last_copied()) last_copied_ = std::move(text);
+    perf().frame_ms = wall_ms_() - started;
+    perf().update_ms = perf().frame_ms + perf().logic_ms;
+    perf().max_update_ms = std::max(perf().max_update_ms, perf().update_ms);
 }
 
 void ZorvaApp::draw(shell::Frame& frame) {
-    widget_registry.clear();
-    image_rect.reset();
-    canvas_rect.reset();
+    widget_registry_.clear();
+    geometry_.image_rect.reset();
+    geometry_.canvas_rect.reset();
     const bool dialog_open = state().dialog.has_value();
     if (dialog_open) ImGui::BeginDisabled();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -156,7 +156,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
     // An opaque centre (nothing disabled fades it) leaves its background to the renderer's clear.
     const auto central_window = [&](const char* name, kit::Color32 background) {
         const bool cleared = ImGui::GetStyle().Alpha >= 1.0f;
-        leave_background_to_clear(*kit, cleared ? std::optional(background) : std::nullopt);
+        leave_background_to_clear(*kit_, cleared ? std::optional(background) : std::nullopt);
         ImGui::Begin(name, nullptr, PLAIN | (cleared ? ImGuiWindowFlags_NoBackground : 0));
     };
     // A bar fills all of itself with its opaque colour: its window adds no background and no
@@ -179,7 +179,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
         ImGui::PopStyleVar();
         ImGui::PopStyleColor();
     } else {
-        const auto tokens = theme::tokens(*kit);
+        const auto tokens = theme::tokens(*kit_);
         const float bar = std::max(tokens.top_bar_height, 1.0f);
         ImGui::PushStyleColor(ImGuiCol_WindowBg, color(tokens.panel.r, tokens.panel.g, tokens.panel.b));
         ImGui::SetNextWindowPos(viewport->Pos);
@@ -187,14 +187,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
         bar_window("top_bar");
         {
             const ImVec2 at = viewport->Pos;
-            kit::Ui top(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
+            kit::Ui top(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + viewport->Size.x, at.y + bar}},
                         kit::Id::of("top_bar"));
             panels::topbar::show(*this, top);
         }
         ImGui::End();
         ImGui::PopStyleColor();
         const float top = bar + panels::library_problem::banner(*this);
-        const auto bg = theme::kind(*kit) ? tokens.panel : kit::Color32{45, 45, 45, 255};
+        const auto bg = theme::kind(*kit_) ? tokens.panel : kit::Color32{45, 45, 45, 255};
         if (library_problem_) {
             // No library: the bottom bar across the window and the centre's notice, no panels.
             const float bottom = std::min(tokens.bottom_bar_height, std::max(viewport->Size.y - top, 0.0f));
@@ -203,7 +203,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
                 ImGui::SetNextWindowPos(at);
                 ImGui::SetNextWindowSize({viewport->Size.x, bottom});
                 bar_window("bottom_bar");
-                kit::Ui strip(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                kit::Ui strip(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
                               kit::Rect{at, {at.x + viewport->Size.x, at.y + bottom}}, kit::Id::of("bottom_bar"));
                 panels::bottombar::show(*this, strip);
                 ImGui::End();
@@ -229,7 +229,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
                 ImGui::SetNextWindowPos(strip_at);
                 ImGui::SetNextWindowSize({strip, height});
                 bar_window("tool_strip");
-                kit::Ui column(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+                kit::Ui column(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
                                kit::Rect{strip_at, {strip_at.x + strip, strip_at.y + height}}, kit::Id::of("tool_strip"));
                 (void)panels::strip::show(*this, column);
                 ImGui::End();
@@ -242,7 +242,7 @@ void ZorvaApp::draw(shell::Frame& frame) {
             central_window("##central", bg);
             ImGui::PopStyleVar();
             const ImVec2 at{viewport->Pos.x, viewport->Pos.y + top};
-            kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()),
+            kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()),
                          kit::Rect{at, {at.x + width, at.y + height}}, kit::Id::of("dock_area"));
             docking::show(*this, area);
             ImGui::End();
@@ -258,14 +258,14 @@ void ZorvaApp::draw(shell::Frame& frame) {
     panels::activity::show(*this);
     panels::notices::show(*this);
     // The background jobs that write files: progress, their end, the report window.
-    export_task::poll(*this, *kit);
+    export_task::poll(*this, *kit_);
     slideshow_export::poll(*this);
-    merge::poll(*this, *kit);
-    panels::left::section_drag_feedback(*this, *kit);
-    panels::left::album_drag_feedback(*this, *kit);
+    merge::poll(*this, *kit_);
+    panels::left::section_drag_feedback(*this, *kit_);
+    panels::left::album_drag_feedback(*this, *kit_);
     panels::toast::show(*this);
-    panels::grid::drag_feedback(*this, *kit);
-    panels::keyword_list::drag_feedback(*this, *kit);
+    panels::grid::drag_feedback(*this, *kit_);
+    panels::keyword_list::drag_feedback(*this, *kit_);
 }
 
 void ZorvaApp::draw_central(const shell::Frame& frame) {
@@ -273,7 +273,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     // A show plays full screen in place of the centre view.
     if (state().slideshow && state().fullscreen) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
-        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+        kit::Ui view(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("slideshow"));
         panels::slideshow::show(*this, view);
         return;
@@ -282,7 +282,7 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     if ((state().view == ViewMode::Compare || state().view == ViewMode::Survey || state().view == ViewMode::Reference) &&
         !library_problem_) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
-        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+        kit::Ui view(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
         if (state().view == ViewMode::Compare) panels::compare::show_compare(*this, view);
         if (state().view == ViewMode::Survey) panels::compare::show_survey(*this, view);
@@ -291,21 +291,21 @@ void ZorvaApp::draw_central(const shell::Frame& frame) {
     }
     if (state().view == state::ViewMode::Detail && !library_problem_) {
         const ImVec2 at = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
-        kit::Ui view(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
+        kit::Ui view(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{at, {at.x + extent.x, at.y + extent.y}},
                      kit::Id::of("central"));
         panels::detail::show(*this, view);
         return;
     }
     (void)frame;
     const ImVec2 min = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-    canvas_rect = rect_of("canvas", min, size);
+    geometry_.canvas_rect = rect_of("canvas", min, size);
     if (state().view == state::ViewMode::PhotoGrid || state().view == state::ViewMode::SquareGrid) {
-        kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
+        kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                      kit::Id::of("central"));
         panels::grid::show_inner(*this, area);
         return;
     }
-    kit::Ui area(*kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
+    kit::Ui area(*kit_, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{min, {min.x + size.x, min.y + size.y}},
                  kit::Id::of("central"));
     view_stand_in(area);
 }
@@ -337,17 +337,18 @@ void ZorvaApp::view_stand_in(kit::Ui& ui) {
 
 void ZorvaApp::record_item(std::string name) {
     const ImVec2 min = ImGui::GetItemRectMin(), size = ImGui::GetItemRectSize();
-    widget_registry.push_back({std::move(name), min.x, min.y, size.x, size.y});
+    widget_registry_.push_back({std::move(name), min.x, min.y, size.x, size.y});
 }
 
 void ZorvaApp::lights_out() {
     if (state().lights_out == state::LightsOut::On) return;
     const ImU32 fill = state().lights_out == state::LightsOut::Dim ? color(0, 0, 0, 204) : color(0, 0, 0);
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const auto tokens = theme::tokens(*kit);
+    const auto tokens = theme::tokens(*kit_);
     const ImVec2 min{viewport->Pos.x, viewport->Pos.y + std::max(tokens.top_bar_height, 1.0f)};
     const ImVec2 max{viewport->Pos.x + viewport->Size.x, viewport->Pos.y + viewport->Size.y};
-    const auto hole = state().view == state::ViewMode::Detail && image_rect ? image_rect : canvas_rect;
+    const auto hole =
+        state().view == state::ViewMode::Detail && geometry_.image_rect ? geometry_.image_rect : geometry_.canvas_rect;
     ImDrawList& draw = *ImGui::GetForegroundDrawList();
     for (const auto& [x0, y0, x1, y1] : lights_out_cover({min.x, min.y, max.x, max.y}, hole))
         draw.AddRectFilled({x0, y0}, {x1, y1}, fill);

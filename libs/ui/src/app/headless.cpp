@@ -86,14 +86,14 @@ void HeadlessView::pass(ZorvaApp* app, float width, float height, float scale, d
         frame.height = static_cast<int>(height);
         frame.pixels_per_point = scale;
         // Widgets drawn here are not the window's: its named rectangles stay as they were.
-        auto kept = app->widget_registry;
+        auto kept = app->widget_registry();
         // A pass of its own for the toolkit façade, without the window's input: nothing
         // drawn here acts on a click twice.
-        app->kit->begin_frame({}, time);
+        app->kit().begin_frame({}, time);
         app->draw(frame);
-        (void)widgets::take_registry(*app->kit);
-        app->kit->end_frame();
-        app->widget_registry = std::move(kept);
+        (void)widgets::take_registry(app->kit());
+        app->kit().end_frame();
+        app->widget_registry() = std::move(kept);
     }
     ImGui::Render();
     ++passes_;
@@ -133,7 +133,7 @@ softpaint::ImageRgba HeadlessView::shot(ZorvaApp& app, float width, float height
     }
     const auto prims = imgui_frame::primitives_of(*ImGui::GetDrawData(), font);
     // The centre's background, when it was left to the clear, is the picture's background.
-    const kit::Color32 background = background_left_to_clear(*app.kit).value_or(kit::Color32{12, 12, 12, 255});
+    const kit::Color32 background = background_left_to_clear(app.kit()).value_or(kit::Color32{12, 12, 12, 255});
     return softpaint::paint(prims, softpaint::Layered(textures, store_), size->first, size->second,
                             softpaint::Color32{background.r, background.g, background.b, 255}, scale);
 }

@@ -154,8 +154,8 @@ bool same_person_name(std::string_view a, std::string_view b) {
 namespace links {
 
 std::expected<nlohmann::json, std::string> open(ZorvaApp& app, std::string_view link) {
-    if (!app.services.open_link) return std::unexpected(std::string("can't open links here"));
-    if (auto opened = app.services.open_link(link); !opened) return std::unexpected(opened.error());
+    if (!app.services().open_link) return std::unexpected(std::string("can't open links here"));
+    if (auto opened = app.services().open_link(link); !opened) return std::unexpected(opened.error());
     return nlohmann::json{{"url", link}};
 }
 

@@ -104,12 +104,12 @@ void ZorvaApp::raw_input_hook(shell::Frame& frame) {
 
 void ZorvaApp::logic(shell::Frame& frame) {
     i18n::set_language(state().language);
-    const double started = wall_ms();
+    const double started = wall_ms_();
     input_time_ = frame.time;
     chrome_.monitor_points = {static_cast<float>(frame.monitor_width), static_cast<float>(frame.monitor_height)};
     if (library_problem_ && session().library.storage) library_problem_.reset();
     frame_work(frame, started);
-    perf.logic_ms = wall_ms() - started;
+    perf().logic_ms = wall_ms_() - started;
 }
 
 void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
@@ -117,13 +117,13 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // 1. Fonts: installed on the first frame, ready from the next; again for a new language.
     if (gui) {
         if (!fonts_installed_) {
-            if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-            theme::apply_kind(*kit, theme::ThemeKind::Charcoal);
+            if (fonts_->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+            theme::apply_kind(*kit_, theme::ThemeKind::Charcoal);
             fonts_installed_ = true;
             fonts_language_ = i18n::language();
             shell::request_repaint();
         } else {
-            if (fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+            if (fonts_->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
             if (i18n::language() != fonts_language_)
                 fonts_language_ = i18n::language();
             else
@@ -131,17 +131,17 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
         }
         // 2. Theme.
         std::optional<bool> system_dark;
-        if (services.dark_appearance) system_dark = services.dark_appearance();
+        if (services().dark_appearance) system_dark = services().dark_appearance();
         const auto kind = wanted_theme(state().settings, system_dark);
-        if (theme::kind(*kit) != kind) theme::apply_kind(*kit, kind);
+        if (theme::kind(*kit_) != kind) theme::apply_kind(*kit_, kind);
     }
     // 3. Notices (the library's warnings and the GPU check) and the file dialogs' answers.
     panels::notices::logic(*this);
-    file_dialogs::poll(*this, *kit);
+    file_dialogs::poll(*this, *kit_);
     // 4. The first pass of the frame: frames per second and control requests.
     if (last_frame_time_) {
         const double dt = frame.time - *last_frame_time_;
-        if (dt > 0) perf.fps = 0.9 * perf.fps + 0.1 * std::min(1.0 / dt, 240.0);
+        if (dt > 0) perf().fps = 0.9 * perf().fps + 0.1 * std::min(1.0 / dt, 240.0);
     }
     last_frame_time_ = frame.time;
     drain_control(now_ms);
@@ -149,7 +149,7 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     push_engine_settings();
     // 7. Display profile.
     apply_display_profile();
-    if (state().settings.display_profile.empty() && services.screen_icc) {
+    if (state().settings.display_profile.empty() && services().screen_icc) {
         if (!screen_profile_checked_ || !(frame.time >= *screen_profile_checked_ && frame.time < *screen_profile_checked_ + 1)) {
             screen_profile_checked_ = frame.time;
             apply_screen_profile();
@@ -166,17 +166,17 @@ void ZorvaApp::frame_work(shell::Frame& frame, double now_ms) {
     // folder synchronisation's scan and run, the Lightroom catalog import, the recheck of
     // preview-only raws, background tasks, then the render bridge collects its finished renders.
     import::poll_scan(*this);
-    if (services.late_failures)
-        for (auto& text : services.late_failures->take()) toast_error(std::move(text));
+    if (services().late_failures)
+        for (auto& text : services().late_failures->take()) toast_error(std::move(text));
     import::tick(*this);
-    sync::poll(*this, *kit);
-    sync::poll_run(*this, *kit);
+    sync::poll(*this, *kit_);
+    sync::poll_run(*this, *kit_);
     lightroom_import::tick(*this);
     recheck::tick(*this);
-    tasks::poll(*this, *kit);
-    if (gui) renderer().poll(*kit, session());
+    tasks::poll(*this, *kit_);
+    if (gui) renderer().poll(*kit_, session());
     // 10. The slideshow, with what was just collected.
-    panels::slideshow::tick(*this, *kit);
+    panels::slideshow::tick(*this, *kit_);
     // 11. Changes the engine could not write.
     if (auto unsaved = engine::LibraryStatus{session()}.unsaved()) {
         if (!state().runtime.unsaved_warning) {
@@ -233,7 +233,7 @@ void ZorvaApp::drain_control(double now_ms) {
 void ZorvaApp::push_engine_settings() {
     if (!pushed_gpu_ || *pushed_gpu_ != state().settings.gpu) {
         pushed_gpu_ = state().settings.gpu;
-        (void)session().execute("app.gpu", json{{"enabled", state().settings.gpu}});
+        (void)session().execute("app.gpu()", json{{"enabled", state().settings.gpu}});
         // The device compiles its kernels ahead of the first render that wants it.
         if (state().settings.gpu) gpu::warm_up();
     }
@@ -264,8 +264,8 @@ void ZorvaApp::apply_display_profile() {
 }
 
 void ZorvaApp::apply_screen_profile() {
-    if (!services.screen_icc) return;
-    auto bytes = services.screen_icc();
+    if (!services().screen_icc) return;
+    auto bytes = services().screen_icc();
     if (bytes && screen_profile_bytes_ && *bytes == *screen_profile_bytes_) return;
     if (bytes) {
         auto display = engine::display::Display::from_bytes("screen", *bytes);

@@ -59,7 +59,7 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
 
     const auto background = params.is_object() ? params.find("background") : params.end();
     if (params.is_object() && background != params.end() && background->is_boolean() && background->get<bool>() &&
-        app.services.write_file_shared) {
+        app.services().write_file_shared) {
         auto batch = exporter.prepare(session, request->ids, request->options);
         if (!batch) return std::unexpected(std::move(batch.error()));
         auto started = exporter.start(app, std::move(*batch), request->options, destination);
@@ -67,8 +67,8 @@ std::expected<json, CommandError> export_active(ZorvaApp& app, const json& param
         request->remember(session);
         return started;
     }
-    if (!app.services.write_file) return std::unexpected(std::string("no writer"));
-    auto results = exporter.run(session, request->ids, request->options, destination, app.services.write_file);
+    if (!app.services().write_file) return std::unexpected(std::string("no writer"));
+    auto results = exporter.run(session, request->ids, request->options, destination, app.services().write_file);
     if (!results) return std::unexpected(std::move(results.error()));
     json answer = ex::request::files_result(*results);
     request->remember(session);

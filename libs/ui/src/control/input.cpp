@@ -67,12 +67,12 @@ std::optional<int> key_of(std::string_view name) {
 constexpr std::size_t MAX_POINTER_EVENTS = 1000;
 
 std::optional<json> pointer(ZorvaApp& app, const json& params) {
-    if (!app.image_rect) return err("no image on screen (switch to Detail view)");
+    if (!app.geometry().image_rect) return err("no image on screen (switch to Detail view)");
     const json& events = param(params, "events");
     if (!events.is_array()) return err("missing `events`");
     if (events.size() > MAX_POINTER_EVENTS)
         return err(fmt::format("`events` holds more than {} entries", MAX_POINTER_EVENTS));
-    const NamedRect& photo = *app.image_rect;
+    const NamedRect& photo = *app.geometry().image_rect;
     const shell::Modifiers mods = modifiers(params);
     for (const json& event : events) {
         const float x = photo.x + photo.width * number(event, "x", 0.5f);
@@ -135,10 +135,9 @@ std::optional<json> clipboard(ZorvaApp& app, const json& params) {
 // The two settings that name a program are typed by the user only: keys, text and pastes
 // the channel sends while one of their fields has the keyboard are refused.
 std::optional<std::string> program_field_refusal(ZorvaApp& app, std::string_view method) {
-    if (!app.kit) return std::nullopt;
     for (const auto& [field, setting] : {std::pair{"field:externalEditor", "externalEditor"},
                                          std::pair{"field:ostrelPath", "ostrelPath"}})
-        if (const kit::Id id = text_field::field_id(field); app.kit->focused() == id && app.kit->drawn_recently(id))
+        if (const kit::Id id = text_field::field_id(field); app.kit().focused() == id && app.kit().drawn_recently(id))
             return fmt::format("{}: `settings.{}` can only be changed in the settings window", method, setting);
     return std::nullopt;
 }
@@ -189,7 +188,7 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& filter = param(params, "filter");
         const std::string wanted = filter.is_string() ? filter.get<std::string>() : std::string();
         json out = json::array();
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name.find(wanted) != std::string::npos) out.push_back({{"id", rect.name}, {"rect", rect_json(rect)}});
         return ok(std::move(out));
     }
@@ -218,9 +217,9 @@ std::optional<json> handle_input(ZorvaApp& app, std::string_view method, const j
         const json& id = param(params, "id");
         if (!id.is_string()) return err("missing `id`");
         const auto& name = id.get_ref<const std::string&>();
-        auto hit = std::find_if(app.widget_registry.rbegin(), app.widget_registry.rend(),
+        auto hit = std::find_if(app.widget_registry().rbegin(), app.widget_registry().rend(),
                                 [&](const auto& rect) { return rect.name == name; });
-        if (hit == app.widget_registry.rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
+        if (hit == app.widget_registry().rend()) return err(fmt::format("no widget `{}` on screen (see ui.widgets)", name));
         const float x = hit->x + hit->width * number(params, "fx", 0.5f);
         const float y = hit->y + hit->height * number(params, "fy", 0.5f);
         if (method == "ui.hoverWidget") {

@@ -32,7 +32,7 @@ json optional_text(const std::optional<std::string>& text) { return text ? json(
 
 json perf(ZorvaApp& app) {
     using K = render::Slot::Kind;
-    const FramePerf& p = app.perf;
+    const FramePerf& p = app.perf();
     const render::Renderer& r = app.renderer();
     json pending = json::array();
     const auto waiting = r.pending_slots();
@@ -116,8 +116,8 @@ json inspect(ZorvaApp& app) {
     out["ui"] = ui_state(app);
     out["window"] = json::array({finite(width), finite(height)});
     out["pixelsPerPoint"] = finite(pixels_per_point);
-    out["canvasRect"] = optional_rect(app.canvas_rect);
-    out["imageRect"] = optional_rect(app.image_rect);
+    out["canvasRect"] = optional_rect(app.geometry().canvas_rect);
+    out["imageRect"] = optional_rect(app.geometry().image_rect);
     // Each view's offset once it has laid photos out.
     out["scroll"] = {{"grid", app.browse().grid_cache.layout ? finite(app.browse().grid_scroll) : json(nullptr)},
                      {"filmstrip", app.browse().film_scroll ? finite(*app.browse().film_scroll) : json(nullptr)}};
@@ -127,7 +127,7 @@ json inspect(ZorvaApp& app) {
     for (const auto id : app.session().library.view.selection) selection.push_back(id.value);
     out["selection"] = std::move(selection);
     out["activeMask"] = app.session().library.active_mask ? json(*app.session().library.active_mask) : json(nullptr);
-    out["widgetCount"] = app.widget_registry.size();
+    out["widgetCount"] = app.widget_registry().size();
     out["perf"] = perf(app);
     // A client sees an idle window by these standing still.
     const shell::FrameFigures figures = shell::frame_figures();
@@ -138,7 +138,7 @@ json inspect(ZorvaApp& app) {
     out["loupe"] = loupe(app);
     out["hoverPreview"] = app.loupe().hover_preview ? json(app.loupe().hover_preview->label) : json(nullptr);
     out["status"] = app.state().runtime.status;
-    out["copied"] = app.last_copied ? json(*app.last_copied) : json(nullptr);
+    out["copied"] = app.last_copied() ? json(*app.last_copied()) : json(nullptr);
     out["notices"] = app.prompts().notices;
     out["quitPrompt"] = app.prompts().quit ? json(app.prompts().quit->message) : json(nullptr);
     out["faceScan"] = {{"pace", "normal"}, {"focused", true}, {"pending", 0}, {"indexed", 0}};

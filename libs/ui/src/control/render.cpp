@@ -33,8 +33,8 @@ json answer(ZorvaApp& app, const Made& made, const json& path) {
         return ok({{"width", width}, {"height", height}, {"histogram", zorva::json::parse_text(made.result.rendered->histogram.to_json())}});
     // An empty result is the encoder's failure: nothing is written.
     if (made.png->empty()) return err("could not encode the picture as PNG");
-    if (!app.services.write_file) return err("no writer");
-    if (auto written = app.services.write_file(path.get_ref<const std::string&>(), *made.png); !written)
+    if (!app.services().write_file) return err("no writer");
+    if (auto written = app.services().write_file(path.get_ref<const std::string&>(), *made.png); !written)
         return err(written.error());
     return ok({{"path", path}, {"width", width}, {"height", height}});
 }
@@ -63,8 +63,8 @@ ControlOutcome render(ZorvaApp& app, ControlRequest& request) {
     auto sized = engine::PhotoSources{app.session()}.sized_render(*photo, side, side);
     if (!sized) return Reply{err(sized.error().message)};
     // Ends early when the program quits, as the bridge's renders do.
-    sized->job.closing = app.closing;
-    auto encoder = path.is_string() ? app.services.png_encoder : nullptr;
+    sized->job.closing = app.closing();
+    auto encoder = path.is_string() ? app.services().png_encoder : nullptr;
     // Shared with the task: when its thread cannot start, the reply is still ours to send.
     auto reply = std::make_shared<ReplySender>(std::move(request.reply));
     auto started = tasks::spawn(

@@ -23,12 +23,12 @@ nlohmann::json save_screenshot(ZorvaApp& app, const softpaint::ImageRgba& pictur
                                               picture.pixels.size() * 4);
     auto image = raster::Rgba8Image::from_bytes(picture.width, picture.height, bytes);
     if (!image) return err("bad screenshot buffer");
-    if (!app.services.png_encoder) return err("no encoder");
-    const auto png = app.services.png_encoder(*image);
+    if (!app.services().png_encoder) return err("no encoder");
+    const auto png = app.services().png_encoder(*image);
     // An empty result is the encoder's failure: nothing is written.
     if (png.empty()) return err("could not encode the picture as PNG");
-    if (!app.services.write_file) return err("no writer configured");
-    if (auto written = app.services.write_file(*path, png); !written) return err(written.error());
+    if (!app.services().write_file) return err("no writer configured");
+    if (auto written = app.services().write_file(*path, png); !written) return err(written.error());
     return ok({{"path", *path}, {"width", picture.width}, {"height", picture.height}});
 }
 

@@ -75,14 +75,14 @@ void document_view(ZorvaApp& app, kit::Ui& canvas, const DockColors& colors) {
                        view == ViewMode::Reference;
     canvas.painter().rect_filled(rest, 0, photo ? colors.thumb_fill : colors.backdrop_fill);
     kit::Ui area(canvas.ctx(), canvas.painter(), rest, canvas.id().with("central"));
-    app.canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
+    app.geometry().canvas_rect = NamedRect{"canvas", rest.min.x, rest.min.y, rest.width(), rest.height()};
     switch (view) {
         case ViewMode::PhotoGrid:
         case ViewMode::SquareGrid: {
             const auto started = std::chrono::steady_clock::now();
             panels::grid::show_inner(app, area);
-            app.perf.grid_frames += 1;
-            app.perf.grid_ms =
+            app.perf().grid_frames += 1;
+            app.perf().grid_ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             break;
         }

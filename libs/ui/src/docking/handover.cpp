@@ -89,8 +89,8 @@ bool same_arrangement(const std::optional<Workspace>& a, const std::optional<Wor
 }
 
 void cancel_replaced_gesture(ZorvaApp& app, const std::optional<Workspace>& next) {
-    if (same_arrangement(app.state().docking, next) || !app.kit) return;
-    quarn::ui::docking::surface::cancel_drag(*app.kit, kit::Id::of(DOCK_AREA_ID));
+    if (same_arrangement(app.state().docking, next)) return;
+    quarn::ui::docking::surface::cancel_drag(app.kit(), kit::Id::of(DOCK_AREA_ID));
 }
 
 }  // namespace zorva::ui::docking

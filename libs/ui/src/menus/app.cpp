@@ -28,9 +28,9 @@ using nlohmann::json;
 namespace kinds = state::dialogs;
 
 std::expected<json, std::string> reveal(ZorvaApp& app, const std::string& path) {
-    if (!app.services.reveal) return std::unexpected(std::string("not available here"));
+    if (!app.services().reveal) return std::unexpected(std::string("not available here"));
     // Said on screen however the command came, as a failure the opener tells later is.
-    if (auto shown = app.services.reveal(path); !shown) {
+    if (auto shown = app.services().reveal(path); !shown) {
         app.toast_error(shown.error());
         return std::unexpected(shown.error());
     }
@@ -58,12 +58,12 @@ std::expected<json, std::string> show_in_finder(ZorvaApp& app) {
 }
 
 std::expected<json, std::string> open_log_folder(ZorvaApp& app) {
-    if (!app.services.log_path) return std::unexpected(std::string("this session keeps no log file"));
-    return reveal(app, *app.services.log_path);
+    if (!app.services().log_path) return std::unexpected(std::string("this session keeps no log file"));
+    return reveal(app, *app.services().log_path);
 }
 
 Outcome arm::lightroom_catalog(ZorvaApp& app, std::string_view id, const json& params) {
-    return lightroom_import::command(app, id, params, *app.kit);
+    return lightroom_import::command(app, id, params, app.kit());
 }
 Outcome arm::app_settings(ZorvaApp& app, std::string_view, const json& params) { return settings(app, params); }
 Outcome arm::app_quit(ZorvaApp& app, std::string_view, const json&) {

@@ -125,7 +125,7 @@ Outcome face_model(ZorvaApp& app, const json& params) {
     const auto path = path_or_ask(app, "dialog.faceModel", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Add a Face Recognition Model")),
                                                     std::string(i18n::tr("Face models (ONNX)")), {"onnx"}),
-                                  pick::fallback_of(app.services.pick_face_model));
+                                  pick::fallback_of(app.services().pick_face_model));
     if (!path || path->empty()) return answer(nullptr);
     return panels::faces::open_dialog(app, *path);
 }

@@ -93,8 +93,8 @@ std::expected<json, std::string> fail(ZorvaApp& app, std::string text) {
 }
 
 std::optional<std::string> checked(ZorvaApp& app, std::string_view editor) {
-    if (!app.services.check_editor) return std::nullopt;
-    auto ok = app.services.check_editor(editor);
+    if (!app.services().check_editor) return std::nullopt;
+    auto ok = app.services().check_editor(editor);
     if (ok) return std::nullopt;
     return std::move(ok.error());
 }
@@ -149,11 +149,11 @@ std::expected<json, std::string> edit_in(ZorvaApp& app, const json& params, bool
             failure = std::move(path.error().message);
             continue;
         }
-        if (!app.services.open_with) {
+        if (!app.services().open_with) {
             failure = "opening another application isn't available here";
             continue;
         }
-        if (auto opened = app.services.open_with(*path, editor); !opened) failure = std::move(opened.error());
+        if (auto opened = app.services().open_with(*path, editor); !opened) failure = std::move(opened.error());
     }
     if (failure) {
         toast(app, say(editor_words().failed, *failure));
@@ -220,15 +220,15 @@ std::expected<json, std::string> open_original_in(ZorvaApp& app, const json& par
 
     json opened = json::array();
     json failed = nullptr;
-    if (app.services.open_all_with) {
+    if (app.services().open_all_with) {
         std::vector<std::string> paths;
         for (const auto& one : ready) paths.push_back(one.path);
-        if (auto done = app.services.open_all_with(paths, editor); !done)
+        if (auto done = app.services().open_all_with(paths, editor); !done)
             return fail(app, fmt::format("Couldn't open the editor: {}", done.error()));
         for (const auto& one : ready) opened.push_back(json{{"id", one.id}, {"path", one.path}});
-    } else if (app.services.open_with) {
+    } else if (app.services().open_with) {
         for (const auto& one : ready) {
-            if (auto done = app.services.open_with(one.path, editor); done) {
+            if (auto done = app.services().open_with(one.path, editor); done) {
                 opened.push_back(json{{"id", one.id}, {"path", one.path}});
             } else {
                 failed = done.error();

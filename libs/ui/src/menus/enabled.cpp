@@ -77,20 +77,20 @@ engine::cmd::Enabled when::photo_or_full_screen(ZorvaApp& app) {
     return unless(photo_active(app) || app.state().fullscreen, "no photo selected");
 }
 engine::cmd::Enabled when::library_switchable(ZorvaApp& app) {
-    if (!app.services.pick_library_folder) return missing_service("no folder chooser");
+    if (!app.services().pick_library_folder) return missing_service("no folder chooser");
     return unless(can_switch_library(app), "the library can't be switched now");
 }
 engine::cmd::Enabled when::folder_addable(ZorvaApp& app) {
-    if (!app.services.pick_library_folder) return missing_service("no folder chooser");
+    if (!app.services().pick_library_folder) return missing_service("no folder chooser");
     return unless(!lightroom_import::running(app), "a Lightroom catalog import is running");
 }
 engine::cmd::Enabled when::active_file_revealable(ZorvaApp& app) {
-    if (!app.services.reveal) return missing_service("no file manager");
+    if (!app.services().reveal) return missing_service("no file manager");
     return unless(active_file(app).has_value(), "no photo file selected");
 }
 engine::cmd::Enabled when::log_folder_revealable(ZorvaApp& app) {
-    if (!app.services.reveal) return missing_service("no file manager");
-    return unless(app.services.log_path.has_value(), "no log folder");
+    if (!app.services().reveal) return missing_service("no file manager");
+    return unless(app.services().log_path.has_value(), "no log folder");
 }
 engine::cmd::Enabled when::previous_export(ZorvaApp& app) {
     return both(photo_active(app), app.session().library.prefs.last_export.has_value(), "nothing exported yet");
@@ -100,10 +100,10 @@ engine::cmd::Enabled when::user_presets(ZorvaApp& app) {
                   "no presets of your own");
 }
 engine::cmd::Enabled when::backup_service(ZorvaApp& app) {
-    return unless(static_cast<bool>(app.services.backup_library), "no backup on this platform");
+    return unless(static_cast<bool>(app.services().backup_library), "no backup on this platform");
 }
 engine::cmd::Enabled when::restore_service(ZorvaApp& app) {
-    return unless(static_cast<bool>(app.services.restore_library), "no restore on this platform");
+    return unless(static_cast<bool>(app.services().restore_library), "no restore on this platform");
 }
 engine::cmd::Enabled when::syncable(ZorvaApp& app) {
     return both(photo_active(app), app.session().library.view.selection.size() > 1, "select more than one photo");
@@ -112,19 +112,19 @@ engine::cmd::Enabled when::pasteable(ZorvaApp& app) {
     return both(photo_active(app), app.session().develop_clipboard.has_value(), "no settings copied");
 }
 engine::cmd::Enabled when::editor_available(ZorvaApp& app) {
-    return both(photo_active(app), static_cast<bool>(app.services.open_with), "no other application to open it");
+    return both(photo_active(app), static_cast<bool>(app.services().open_with), "no other application to open it");
 }
 engine::cmd::Enabled when::original_openable(ZorvaApp& app) {
-    if (!app.services.open_with) return missing_service("no other application to open it");
+    if (!app.services().open_with) return missing_service("no other application to open it");
     auto file = active_file(app);
     return unless(file && engine::open_path::is_media(*file), "no photo file selected");
 }
 engine::cmd::Enabled when::sam_folder_openable(ZorvaApp& app) {
     if (!app.session().segmenter.model_dir) return engine::cmd::not_now("no folder is set for the SAM 3 model");
-    return unless(static_cast<bool>(app.services.open_with), "no file manager");
+    return unless(static_cast<bool>(app.services().open_with), "no file manager");
 }
 engine::cmd::Enabled when::tracklog_choosable(ZorvaApp& app) {
-    return both(photo_active(app), static_cast<bool>(app.services.pick_tracklog), "no file chooser");
+    return both(photo_active(app), static_cast<bool>(app.services().pick_tracklog), "no file chooser");
 }
 engine::cmd::Enabled when::mask_selected(ZorvaApp& app) {
     return both(photo_active(app), app.session().library.active_mask.has_value(), "no mask selected");

@@ -139,7 +139,7 @@ Outcome import_presets(ZorvaApp& app, const json& params) {
         {"file.importPresets", "paths",
          files_request(i18n::tr("Import Presets"), i18n::tr("Presets & Profiles"),
                        {"bnpreset", "xmp", "lrtemplate", "zip", "dng", "lmp", "mplumpack", "cube", "bneffect"}),
-         pick::fallback_of(app.services.pick_preset_files)});
+         pick::fallback_of(app.services().pick_preset_files)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths || (*paths)->empty()) return answer(nullptr);
     json profile_paths = json::array(), preset_paths = json::array();
@@ -235,7 +235,7 @@ Outcome import_keywords(ZorvaApp& app, const json& params) {
     auto paths = given_or_asked(app, params,
                               {"file.importKeywords", "path",
                                file_request(i18n::tr("Import Keywords"), i18n::tr("Keyword List"), {"txt", "utf8"}),
-                               pick::fallback_of(app.services.pick_keyword_list)});
+                               pick::fallback_of(app.services().pick_keyword_list)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
     auto done = engine(app, "keyword.import", json{{"path", (*paths)->front()}});
@@ -255,7 +255,7 @@ Outcome export_keywords(ZorvaApp& app, const json& params) {
         given_or_asked(app, params,
                      {"file.exportKeywords", "path",
                       save_request(i18n::tr("Export Keywords"), "Keywords.txt", i18n::tr("Keyword List"), {"txt"}),
-                      pick::fallback_of(app.services.save_keyword_list, "Keywords.txt")});
+                      pick::fallback_of(app.services().save_keyword_list, "Keywords.txt")});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths) return answer(nullptr);
     auto done = engine(app, "keyword.export", json{{"path", (*paths)->front()}});
@@ -318,7 +318,7 @@ Outcome export_presets(ZorvaApp& app, const json& params) {
         app, params,
         {"file.exportPresets", "path",
          save_request(i18n::tr("Export Presets"), name, i18n::tr("Kelvara Zorva Preset"), {"bnpreset"}),
-         pick::fallback_of(app.services.save_preset_file, name)},
+         pick::fallback_of(app.services().save_preset_file, name)},
         {"preset.export", std::move(sent), &ExchangeWords::presets_exported});
 }
 
@@ -327,7 +327,7 @@ Outcome import_curve_presets(ZorvaApp& app, const json& params) {
         app, params,
         {"file.importCurvePresets", "paths",
          files_request(i18n::tr("Import Point Curve Presets"), i18n::tr("Point Curve Presets"), {"bncurve", "json"}),
-         pick::fallback_of(app.services.pick_curve_presets)});
+         pick::fallback_of(app.services().pick_curve_presets)});
     if (!paths) return refuse(std::move(paths.error()));
     if (!*paths || (*paths)->empty()) return answer(nullptr);
     auto done = engine(app, "curve.importPresets", json{{"paths", **paths}});
@@ -346,7 +346,7 @@ Outcome export_curve_presets(ZorvaApp& app, const json& params) {
                      {"file.exportCurvePresets", "path",
                       save_request(i18n::tr("Export Point Curve Presets"), "Point Curves.bncurve",
                                    i18n::tr("Point Curve Presets"), {"bncurve"}),
-                      pick::fallback_of(app.services.save_curve_presets, "Point Curves.bncurve")},
+                      pick::fallback_of(app.services().save_curve_presets, "Point Curves.bncurve")},
                      {"curve.exportPresets", std::move(sent), &ExchangeWords::curves_exported});
 }
 

@@ -65,7 +65,7 @@ Outcome add_photos(ZorvaApp& app, const json& params) {
     std::vector<std::string> paths;
     if (member(params, "paths").is_array()) {
         paths = texts_of(member(params, "paths"));
-    } else if (app.services.pick_photos) {
+    } else if (app.services().pick_photos) {
         // Where the platform has its own dialogs the import dialog chooses the sources.
         app.state().dialog = state::Dialog(kinds::Import{});
         return answer(json{{"dialog", "import"}});
@@ -85,13 +85,13 @@ Outcome add_folder(ZorvaApp& app, const json& params) {
         paths = {std::move(*path)};
     } else if (member(params, "paths").is_array()) {
         paths = texts_of(member(params, "paths"));
-    } else if (!app.services.pick && app.services.show_file_dialog) {
+    } else if (!app.services().pick && app.services().show_file_dialog) {
         return file_dialogs::pick_then_run(app, FileDialogKind{FileDialogKind::Kind::folder, ""}, "file.addFolder",
                                            params, "paths", true);
     } else {
         auto asked = ask_paths(app, "file.addFolder", params, "path",
                                PickRequest::folder(std::string(i18n::tr("Import from Folder…"))),
-                               pick::fallback_of(app.services.pick_library_folder));
+                               pick::fallback_of(app.services().pick_library_folder));
         if (!asked) return answer(nullptr);
         paths = std::move(*asked);
     }
@@ -123,7 +123,7 @@ Outcome import_lightroom(ZorvaApp& app, const json& params) {
     const auto path = path_or_ask(app, "file.importLightroom", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Import Lightroom Catalog")),
                                                     std::string(i18n::tr("Lightroom Classic Catalog")), {"lrcat"}),
-                                  pick::fallback_of(app.services.pick_lightroom_catalog));
+                                  pick::fallback_of(app.services().pick_lightroom_catalog));
     if (!path) return answer(nullptr);
     return run_through(app, "library.importLightroom", json{{"path", *path}});
 }
@@ -138,7 +138,7 @@ Outcome browse(ZorvaApp& app, const json& params) {
 }
 
 Outcome library_copy(ZorvaApp& app, bool backup) {
-    const auto& service = backup ? app.services.backup_library : app.services.restore_library;
+    const auto& service = backup ? app.services().backup_library : app.services().restore_library;
     if (!service) return refuse("not available here: on the desktop the library is a folder; back it up with your other files");
     return service(app.session());
 }
@@ -172,7 +172,7 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
     if (!timeout) return refuse(timeout.error());
     const std::string title(within ? i18n::tr("Locate Missing Files…") : i18n::tr("Find Missing Photos…"));
     auto folder = path_or_ask(app, "file.findMissing", params, "folder", PickRequest::folder(title),
-                              pick::fallback_of(app.services.pick_library_folder));
+                              pick::fallback_of(app.services().pick_library_folder));
     if (!folder) return answer(nullptr);
     if (app.tasks().is_running(tasks::FIND_MISSING)) return refuse("Find Missing Photos is already searching");
     auto candidates = engine::missing::find_candidates(app.session().library.catalog);
@@ -187,7 +187,7 @@ Outcome find_missing(ZorvaApp& app, const json& params) {
         return refuse(std::move(started.error()));
     if (!waits) return answer(json{{"background", true}});
     // Asked to wait: the UI thread blocks until the search ends or the time runs out.
-    if (!tasks::wait_for(app, *app.kit, tasks::FIND_MISSING, *timeout))
+    if (!tasks::wait_for(app, app.kit(), tasks::FIND_MISSING, *timeout))
         return refuse("Find Missing Photos: search timed out (search continues in the background)");
     auto outcome = std::exchange(runtime.library.find_missing_outcome, std::nullopt);
     if (!outcome) return refuse("Find Missing Photos: worker terminated unexpectedly");

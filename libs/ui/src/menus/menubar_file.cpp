@@ -54,7 +54,7 @@ Nodes open_recent_library(ZorvaApp& app) {
         while (trimmed.size() > 1 && trimmed.ends_with('/')) trimmed.pop_back();
         const std::string parent = std::filesystem::path(trimmed).parent_path().string();
         // Never the file system itself: a dead network mount must not hold the frame.
-        const bool folder = panels::left::fs_is_dir(app, *app.kit, path);
+        const bool folder = panels::left::fs_is_dir(app, app.kit(), path);
         std::string params;
         params.reserve(path.size() + 12);
         params += R"({"path":)";
@@ -154,7 +154,7 @@ bool has_targets(const ZorvaApp& app) {
 }
 
 void ask_what_items_wait_on(ZorvaApp& app) {
-    for (const std::string& path : app.state().settings.recent_libraries) (void)panels::left::fs_is_dir(app, *app.kit, path);
+    for (const std::string& path : app.state().settings.recent_libraries) (void)panels::left::fs_is_dir(app, app.kit(), path);
 }
 
 namespace {

@@ -90,7 +90,7 @@ Outcome locate(ZorvaApp& app, const json& params) {
     const auto path = path_or_ask(app, "photo.locate", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Locate Missing File…")),
                                                     std::string(i18n::tr("Photos")), photo_extensions()),
-                                  pick::fallback_of(app.services.pick_photos));
+                                  pick::fallback_of(app.services().pick_photos));
     if (!path) return answer(nullptr);
     return run_through(app, "photo.relink", json{{"id", active->value}, {"path", *path}});
 }
@@ -106,7 +106,7 @@ Outcome tag_from_tracklog(ZorvaApp& app, const json& params) {
     const auto path = path_or_ask(app, "photo.tagFromTracklog", params, "path",
                                   PickRequest::file(std::string(i18n::tr("Auto-Tag from Tracklog")),
                                                     std::string(i18n::tr("GPS Track Log")), {"gpx"}),
-                                  pick::fallback_of(app.services.pick_tracklog));
+                                  pick::fallback_of(app.services().pick_tracklog));
     if (!path) return answer(nullptr);
     json tagging = params.is_object() ? params : json::object();
     tagging["path"] = *path;

@@ -110,7 +110,7 @@ std::vector<std::pair<std::string, std::string>> system_info_rows(ZorvaApp& app)
     const bool ready = gpu::ready();
     const bool usable = ready && gpu::available();
     const auto reason = gpu::unavailable_reason();
-    const auto& perf = app.perf;
+    const auto& perf = app.perf();
     const auto& settings = app.state().settings;
     std::vector<std::pair<std::string, std::string>> rows{
         {"Version", std::string(catalog::model::version_stamp())},

@@ -120,12 +120,12 @@ Outcome choose_layout_image(ZorvaApp& app, const json& params) {
     }
     auto asked = pick::ask(app, "view.chooseLayoutImage", params, "path",
                            PickRequest::file(std::string(i18n::tr("Choose Layout Image…")), "PNG", {"png"}),
-                           pick::fallback_of(app.services.pick_photos));
+                           pick::fallback_of(app.services().pick_photos));
     using Kind = pick::AskOutcome::Kind;
     if (asked.kind == Kind::asked) return answer(nullptr);
     if (asked.kind == Kind::nothing) {
         // Without any chooser the caller has to give the path; a cancel answers nothing.
-        if (!app.services.pick && !app.services.pick_photos)
+        if (!app.services().pick && !app.services().pick_photos)
             return refuse("no file dialog on this platform; supply path");
         return answer(nullptr);
     }

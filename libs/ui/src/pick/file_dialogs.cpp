@@ -29,8 +29,8 @@ PathList one(std::optional<std::string> path) { return path ? PathList{std::move
 // Starts the kind's dialog: on the background runner, else answered at once.
 PathReceiver start(ZorvaApp& app, const FileDialogKind& kind) {
     auto [sender, receiver] = path_channel();
-    if (app.services.show_file_dialog)
-        app.services.show_file_dialog(kind, std::move(sender));
+    if (app.services().show_file_dialog)
+        app.services().show_file_dialog(kind, std::move(sender));
     else
         sender.send(pick_now(app, kind));
     return std::move(receiver);
@@ -58,7 +58,7 @@ void choose(ZorvaApp& app, FileDialogKind kind, FollowUp follow_up) {
 
 std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind kind, std::string_view command,
                                                 const json& params, std::string_view key, bool list) {
-    if (app.services.show_file_dialog) {
+    if (app.services().show_file_dialog) {
         if (app.file_dialogs().empty()) {
             auto answer = start(app, kind);
             FollowUp follow_up = [command = std::string(command), params = zorva::json::Boxed(params), key = std::string(key),
@@ -76,7 +76,7 @@ std::expected<json, CommandError> pick_then_run(ZorvaApp& app, FileDialogKind ki
 }
 
 PathList pick_now(ZorvaApp& app, const FileDialogKind& kind) {
-    const auto& s = app.services;
+    const auto& s = app.services();
     switch (kind.kind) {
         case K::photos: return s.pick_photos ? s.pick_photos() : PathList{};
         case K::photo: return s.pick_photos ? first_only(s.pick_photos()) : PathList{};
@@ -93,7 +93,7 @@ PathList pick_now(ZorvaApp& app, const FileDialogKind& kind) {
 }
 
 bool can_pick_folder(const ZorvaApp& app) {
-    return static_cast<bool>(app.services.show_file_dialog) || static_cast<bool>(app.services.pick_library_folder);
+    return static_cast<bool>(app.services().show_file_dialog) || static_cast<bool>(app.services().pick_library_folder);
 }
 
 void poll(ZorvaApp& app, kit::Context& ctx) {

@@ -44,9 +44,9 @@ AskOutcome ask(ZorvaApp& app, std::string_view command, const nlohmann::json& pa
                PickRequest request, const Fallback& fallback) {
     if (std::ranges::any_of(app.picks(), [&](const Pending& p) { return p.command == command; }))
         return {AskOutcome::Kind::asked, {}};
-    if (app.services.pick) {
+    if (app.services().pick) {
         const auto kind = request.kind;
-        auto answer = app.services.pick(std::move(request));
+        auto answer = app.services().pick(std::move(request));
         if (answer) {
             app.picks().push_back({std::move(*answer), std::string(command), params, std::string(key), kind});
             return {AskOutcome::Kind::asked, {}};

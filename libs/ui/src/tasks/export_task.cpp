@@ -124,11 +124,11 @@ bool report_progress(Progress& progress, const std::atomic<bool>& cancel, std::u
 
 std::expected<json, ErrorCause> start(ZorvaApp& app, Batch batch, ex::ExportOptions options, ex::Destination destination) {
     if (app.exports().running()) return refused(std::string(BUSY));
-    if (!app.services.write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
+    if (!app.services().write_file_shared) return refused("no background writer", ErrorKind::Unsupported);
     const Shared shared;
     const std::uint64_t total = batch.size();
     engine::TaskGuard activity = activity_for(app, i18n::tr("Exporting"), shared);
-    SharedWriter writer = app.services.write_file_shared;
+    SharedWriter writer = app.services().write_file_shared;
     auto body = [batch = std::move(batch), options = std::move(options), destination = std::move(destination),
                  writer = std::move(writer), shared, total]() mutable -> tasks::Completion {
         const WriteFile through = [writer](std::string_view path, std::span<const std::uint8_t> bytes) {
@@ -178,7 +178,7 @@ std::expected<json, ErrorCause> start_contact_sheet(ZorvaApp& app, const json& p
     if (!prepared) return std::unexpected(ErrorCause::of(prepared.error()));
     const Shared shared;
     const std::uint64_t total = prepared->photos.size();
-    auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services.write_file_shared,
+    auto body = [prepared = std::move(*prepared), target = std::move(*target), writer = app.services().write_file_shared,
                  shared, total]() mutable -> tasks::Completion {
         const auto done = [&](std::string text) { return outcome_of(failed(std::move(text)), shared.cancel, total); };
         auto sheet = std::move(prepared).run(

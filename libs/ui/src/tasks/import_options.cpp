@@ -79,7 +79,7 @@ void side_note(kit::Ui& row, std::string_view note, const theme::Tokens& t) {
 bool still_open(ZorvaApp& app) { return open_import_dialog(app) != nullptr; }
 
 bool can_pick_files(const ZorvaApp& app) {
-    return static_cast<bool>(app.services.show_file_dialog) || static_cast<bool>(app.services.pick_photos);
+    return static_cast<bool>(app.services().show_file_dialog) || static_cast<bool>(app.services().pick_photos);
 }
 
 std::string joined(const std::vector<std::string>& paths) {

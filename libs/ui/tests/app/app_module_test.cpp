@@ -197,9 +197,9 @@ TEST(Summaries, ConvertingDemoPhotosToDngSaysWhy) {
 // thread) is shown in the next frame, and only once.
 TEST(LateFailures, ShowInTheNextFrame) {
     auto app = demo_app();
-    app.services.late_failures = std::make_shared<LateFailures>();
+    app.services().late_failures = std::make_shared<LateFailures>();
     const std::string told = "Couldn't show “logs” in the file manager: no file manager was found. Install one, or open the folder yourself: /tmp/logs";
-    std::thread([late = app.services.late_failures, told] { late->add(told); }).join();
+    std::thread([late = app.services().late_failures, told] { late->add(told); }).join();
     shell::Frame frame;
     frame.time = 1.0;
     app.logic(frame);
@@ -215,13 +215,13 @@ TEST(Links, OpenedThroughThePlatform) {
     auto app = demo_app();
     EXPECT_EQ(links::open(app, "https://a.example").error(), "can't open links here");
     std::string opened;
-    app.services.open_link = [&](std::string_view url) -> std::expected<void, std::string> {
+    app.services().open_link = [&](std::string_view url) -> std::expected<void, std::string> {
         opened = url;
         return {};
     };
     EXPECT_EQ(*links::open(app, "https://a.example"), zorva::json::parse_text(R"({"url":"https://a.example"})"));
     EXPECT_EQ(opened, "https://a.example");
-    app.services.open_link = [](std::string_view) -> std::expected<void, std::string> {
+    app.services().open_link = [](std::string_view) -> std::expected<void, std::string> {
         return std::unexpected(std::string("no browser"));
     };
     EXPECT_EQ(links::open(app, "https://a.example").error(), "no browser");

@@ -301,13 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
         EnabledCase{"reveal_without_service", "app.showInFinder", activate, false},
         EnabledCase{"log_folder", "app.openLogFolder",
                     [](ZorvaApp& a) {
-                        a.services.reveal = [](std::string_view) -> std::expected<void, std::string> { return {}; };
-                        a.services.log_path = "/tmp/logs/zorva.log";
+                        a.services().reveal = [](std::string_view) -> std::expected<void, std::string> { return {}; };
+                        a.services().log_path = "/tmp/logs/zorva.log";
                     },
                     true},
         EnabledCase{"open_library_without_chooser", "app.openLibrary", nullptr, false},
         EnabledCase{"open_library_with_chooser", "app.openLibrary",
-                    [](ZorvaApp& a) { a.services.pick_library_folder = [] { return std::optional<std::string>(); }; }, true},
+                    [](ZorvaApp& a) { a.services().pick_library_folder = [] { return std::optional<std::string>(); }; }, true},
         EnabledCase{"backup_not_offered", "file.backupLibrary", nullptr, false},
         EnabledCase{"paste_without_clipboard", "dialog.pasteSettings", activate, false},
         EnabledCase{"no_recent_libraries", "app.clearRecentLibraries", nullptr, false},

@@ -79,7 +79,7 @@ TEST(Closing, QuittingEndsTheRunningRenderAsClosing) {
         ASSERT_TRUE(file->changed.wait_for(lock, std::chrono::seconds(60), [&] { return file->loading; }));
     }
     std::thread quitting([&] { (void)app.shutdown(std::chrono::seconds(60)); });
-    EXPECT_TRUE(zorva_test::wait_until([&] { return app.closing->load(); }, std::chrono::seconds(60),
+    EXPECT_TRUE(zorva_test::wait_until([&] { return app.closing()->load(); }, std::chrono::seconds(60),
                                        std::chrono::milliseconds(1)));
     file->release();
     quitting.join();

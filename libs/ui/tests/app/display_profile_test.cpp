@@ -51,7 +51,7 @@ struct Display {
     void draw_something() { probe(app.renderer()).thumbs[catalog::model::PhotoId{1}] = {}; }
     bool textures_kept() const { return !probe(app.renderer()).thumbs.empty(); }
     void screen_shows(NamedSpace space) {
-        app.services.screen_icc = [bytes = profile_of(space)] { return std::optional(bytes); };
+        app.services().screen_icc = [bytes = profile_of(space)] { return std::optional(bytes); };
     }
 };
 

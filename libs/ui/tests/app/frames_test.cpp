@@ -39,16 +39,16 @@ TEST(Frames, TheFirstFrameDrawsNothingTheSecondDraws) {
     Gui gui;
     auto app = demo_app();
     gui.frame(app, 0.0);
-    EXPECT_TRUE(app.widget_registry.empty());
+    EXPECT_TRUE(app.widget_registry().empty());
     EXPECT_EQ(ImGui::GetDrawData()->CmdListsCount, 0);
     gui.frame(app, 0.1);
     // The loupe of the active photo, the first view.
-    ASSERT_FALSE(app.widget_registry.empty());
-    EXPECT_TRUE(std::any_of(app.widget_registry.begin(), app.widget_registry.end(),
+    ASSERT_FALSE(app.widget_registry().empty());
+    EXPECT_TRUE(std::any_of(app.widget_registry().begin(), app.widget_registry().end(),
                             [](const NamedRect& r) { return r.name == "canvas:image"; }));
-    ASSERT_TRUE(app.canvas_rect);
+    ASSERT_TRUE(app.geometry().canvas_rect);
     // Beside the tool strip's 48 points, the tools panel's 270 and the dock's 4-point divider.
-    EXPECT_EQ(app.canvas_rect->width, 800.0f - 48.0f - 270.0f - 4.0f);
+    EXPECT_EQ(app.geometry().canvas_rect->width, 800.0f - 48.0f - 270.0f - 4.0f);
 }
 
 TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
@@ -68,7 +68,7 @@ TEST(Frames, HeldRendersNeverHoldTheFramesAndShutdownGivesUpInTime) {
             hold->changed.wait(lock, [&] { return hold->running == 2; });
         }
         for (int i = 0; i < 100; ++i) gui.frame(*app, i / 60.0);
-        EXPECT_GT(app->perf.fps, 0.0);
+        EXPECT_GT(app->perf().fps, 0.0);
         EXPECT_FALSE(probe(app->renderer()).requested.empty());
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(app->shutdown(std::chrono::milliseconds(50)));

@@ -42,7 +42,7 @@ struct Frames {
         gui.frame(app, time, std::move(events));
     }
     std::optional<kit::Pos2> centre(std::string_view name) const {
-        for (const auto& r : app.widget_registry)
+        for (const auto& r : app.widget_registry())
             if (r.name == name) return kit::Pos2{r.x + r.width / 2, r.y + r.height / 2};
         return std::nullopt;
     }

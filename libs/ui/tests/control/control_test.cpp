@@ -209,14 +209,14 @@ struct Written {
 TEST(Screenshot, SavedAsPngOrNothingWritten) {
     auto app = demo_app();
     std::vector<Written> written;
-    app.services.write_file = [&](std::string_view path, std::span<const std::uint8_t> bytes)
+    app.services().write_file = [&](std::string_view path, std::span<const std::uint8_t> bytes)
         -> std::expected<void, std::string> {
         if (path == "/refused.png") return std::unexpected(std::string("permission denied"));
         written.push_back({std::string(path), bytes.size()});
         return {};
     };
     std::size_t encoded = 0;
-    app.services.png_encoder = [&](const raster::Rgba8Image& image) {
+    app.services().png_encoder = [&](const raster::Rgba8Image& image) {
         encoded = image.width() * image.height();
         return image.width() == 3 ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{1, 2, 3};
     };
@@ -236,9 +236,9 @@ TEST(Screenshot, SavedAsPngOrNothingWritten) {
     softpaint::ImageRgba short_buffer{2, 2, {{}, {}, {}}};
     EXPECT_EQ(save_screenshot(app, short_buffer, "short.png"), zorva::json::parse_text(R"({"ok":false,"error":"bad screenshot buffer"})"));
     EXPECT_EQ(written.size(), 1u);
-    app.services.write_file = nullptr;
+    app.services().write_file = nullptr;
     EXPECT_EQ(save_screenshot(app, picture, "x.png"), zorva::json::parse_text(R"({"ok":false,"error":"no writer configured"})"));
-    app.services.png_encoder = nullptr;
+    app.services().png_encoder = nullptr;
     EXPECT_EQ(save_screenshot(app, picture, "x.png"), zorva::json::parse_text(R"({"ok":false,"error":"no encoder"})"));
 }
 
@@ -287,8 +287,8 @@ TEST(PictureTargets, APathOverAPhotosOriginalIsRefusedAndNothingQueuedOrRendered
     session.library.view.active = catalog::PhotoId{1};
     ZorvaApp app(std::move(session), Services{});
     bool written = false;
-    app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>(4, 0); };
-    app.services.write_file = [&](std::string_view, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
+    app.services().png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>(4, 0); };
+    app.services().write_file = [&](std::string_view, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
         written = true;
         return {};
     };

@@ -81,7 +81,7 @@ std::shared_ptr<const control::Exporter> stand_in() {
 
 void install_exporter(ZorvaApp& app) {
     app.exports().set_exporter(stand_in());
-    app.services.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
+    app.services().write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
         exports.written.emplace_back(path);
         if (exports.real_writes) {
             std::ofstream out{std::string(path), std::ios::binary};
@@ -93,13 +93,13 @@ void install_exporter(ZorvaApp& app) {
 }
 
 void background_writer(ZorvaApp& app) {
-    app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
+    app.services().write_file_shared = std::make_shared<const WriteFile>(app.services().write_file);
 }
 void only_two(ZorvaApp& app) {
     app.session().library.view.selection.clear();
     app.session().library.view.active = catalog::model::PhotoId{2};
 }
-void no_writers(ZorvaApp& app) { app.services.write_file = {}; }
+void no_writers(ZorvaApp& app) { app.services().write_file = {}; }
 void no_photo(ZorvaApp& app) {
     app.session().library.view.active.reset();
     app.session().library.view.selection.clear();

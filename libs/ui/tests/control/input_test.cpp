@@ -49,11 +49,11 @@ struct Files {
 
 // The app's PNG encoder and writer hooks, recording what passes.
 void record_files(ZorvaApp& app, Files& files) {
-    app.services.png_encoder = [&files](const raster::Rgba8Image& image) {
+    app.services().png_encoder = [&files](const raster::Rgba8Image& image) {
         files.encoded = image.width() * image.height();
         return std::vector<std::uint8_t>(7, 1);
     };
-    app.services.write_file = [&files](std::string_view path, std::span<const std::uint8_t> bytes)
+    app.services().write_file = [&files](std::string_view path, std::span<const std::uint8_t> bytes)
         -> std::expected<void, std::string> {
         if (path.starts_with("/refused/")) return std::unexpected(std::string("permission denied"));
         files.written.emplace_back(std::string(path), bytes.size());
@@ -97,15 +97,15 @@ TEST(Render, WrittenAsPngThroughTheHooks) {
     EXPECT_EQ(files.encoded, reply["result"]["width"].get<std::size_t>() * reply["result"]["height"].get<std::size_t>());
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/refused/a.png"}}),
               zorva::json::parse_text(R"({"ok":false,"error":"permission denied"})"));
-    app.services.png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>{}; };
+    app.services().png_encoder = [](const raster::Rgba8Image&) { return std::vector<std::uint8_t>{}; };
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
               zorva::json::parse_text(R"({"ok":false,"error":"could not encode the picture as PNG"})"));
     record_files(app, files);
-    app.services.write_file = nullptr;
+    app.services().write_file = nullptr;
     EXPECT_EQ(reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}}),
               zorva::json::parse_text(R"({"ok":false,"error":"no writer"})"));
     // Without an encoder the picture is described, not written.
-    app.services.png_encoder = nullptr;
+    app.services().png_encoder = nullptr;
     const json described = reply_of(app, "ui.render", json{{"size", 64}, {"path", "/tmp/zorva-render-test.png"}});
     EXPECT_TRUE(described["result"].contains("histogram")) << zorva::json::dump_text(described);
     EXPECT_EQ(files.written.size(), 1u);
@@ -140,7 +140,7 @@ TEST(Render, OffTheUiThreadWithItsReplyLater) {
     EXPECT_EQ(reply_of(app, "ui.inspect")["ok"], true);
     EXPECT_TRUE(std::holds_alternative<StillWaiting>(receiver.wait_for(std::chrono::milliseconds(0))));
     held.reset();
-    ASSERT_TRUE(tasks::wait_for(app, *app.kit, "ui.render", std::chrono::minutes(1)));
+    ASSERT_TRUE(tasks::wait_for(app, app.kit(), "ui.render", std::chrono::minutes(1)));
     const auto later = receiver.wait_for(std::chrono::milliseconds(0));
     ASSERT_TRUE(std::holds_alternative<Replied>(later));
     const json& reply = std::get<Replied>(later).value;
@@ -192,7 +192,7 @@ std::vector<shell::Event> frames_of(ZorvaApp& app, std::vector<std::size_t>* siz
 
 TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
     auto app = demo_app();
-    app.widget_registry = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
+    app.widget_registry() = {{"edit.redo", 0, 0, 10, 10}, {"edit.undo", 10, 20, 40, 20}, {"edit.redo", 100, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json{{"id", "edit.redo"}, {"shift", true}, {"ctrl", 1}}),
               zorva::json::parse_text(R"({"ok":true,"result":{"rect":[100.0,20.0,40.0,20.0]}})"));
     std::vector<std::size_t> sizes;
@@ -220,7 +220,7 @@ TEST(Input, ClickWidgetAimsAtTheLastRecordedRectangle) {
 
 TEST(Input, WidgetAndNumberErrorsQueueNothing) {
     auto app = demo_app();
-    app.widget_registry = {{"edit.undo", 10, 20, 40, 20}};
+    app.widget_registry() = {{"edit.undo", 10, 20, 40, 20}};
     EXPECT_EQ(reply_of(app, "ui.clickWidget", json::object()), zorva::json::parse_text(R"({"ok":false,"error":"missing `id`"})"));
     EXPECT_EQ(reply_of(app, "ui.hoverWidget", json{{"id", "edit.redo"}}),
               zorva::json::parse_text(R"j({"ok":false,"error":"no widget `edit.redo` on screen (see ui.widgets)"})j"));
@@ -271,7 +271,7 @@ class Refusals : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, SayWhyAndQueueNothing) {
     auto app = demo_app();
-    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    app.geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto& c = GetParam();
     EXPECT_EQ(reply_of(app, c.method, zorva::json::parse_text(c.params)), (json{{"ok", false}, {"error", c.error}}));
     EXPECT_TRUE(app.inbox().injected().empty());
@@ -327,7 +327,7 @@ TEST(Input, PointerWithoutAPhotoOnScreen) {
 
 TEST(Input, PointerDragsAcrossThePhoto) {
     auto app = demo_app();
-    app.image_rect = NamedRect{"photo", 100, 50, 400, 300};
+    app.geometry().image_rect = NamedRect{"photo", 100, 50, 400, 300};
     const auto events = zorva::json::parse_text(R"([{"kind":"down"},{"x":0.9,"kind":"move"},{"x":0.9,"kind":"up"},7,{"x":-0.5,"y":1.5}])");
     EXPECT_EQ(reply_of(app, "ui.pointer", json{{"events", events}, {"alt", true}}),
               zorva::json::parse_text(R"({"ok":true,"result":{"events":5}})"));

@@ -71,7 +71,7 @@ TEST(Inspect, EveryKeyIsThereWithNullsForWhatIsAbsent) {
     app.session().library.view.selection.clear();
     app.session().library.view.active.reset();
     app.prompts().notices = {"first", "second"};
-    app.widget_registry = {{"edit.undo", 1, 2, 3, 4}};
+    app.widget_registry() = {{"edit.undo", 1, 2, 3, 4}};
     const json reply = reply_of(app, "ui.inspect");
     ASSERT_EQ(reply["ok"], true);
     const json& got = reply["result"];
@@ -124,12 +124,12 @@ TEST(Inspect, TheSessionsPhotosAndTheAppsRecordsShow) {
     for (const auto& [id, photo] : photos) ids.push_back(id);
     app.session().library.view.selection = {ids[2], ids[0]};
     app.session().library.view.active = ids[2];
-    app.image_rect = NamedRect{"photo", 10, 20, 300, 200};
+    app.geometry().image_rect = NamedRect{"photo", 10, 20, 300, 200};
     app.library_problem() = panels::library_problem::LibraryProblem{"/nowhere", "it broke", {"a.jpg", "b.jpg"}, false};
-    app.last_copied = "copied text";
-    app.perf.frame_ms = 2.5;
-    app.perf.logic_ms = std::nan("");
-    app.perf.update_ms = app.perf.frame_ms + app.perf.logic_ms;
+    app.last_copied() = "copied text";
+    app.perf().frame_ms = 2.5;
+    app.perf().logic_ms = std::nan("");
+    app.perf().update_ms = app.perf().frame_ms + app.perf().logic_ms;
     const json got = reply_of(app, "ui.inspect")["result"];
     EXPECT_EQ(got["selection"], (json{ids[2].value, ids[0].value}));
     EXPECT_EQ(got["active"], ids[2].value);

@@ -55,18 +55,18 @@ struct DockApp {
         frame();
     }
     std::optional<NamedRect> registered(std::string_view name) const {
-        for (const auto& w : app.widget_registry)
+        for (const auto& w : app.widget_registry())
             if (w.name == name) return w;
         return std::nullopt;
     }
     std::optional<kit::WidgetInfo> widget(std::string_view label, kit::Role role) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == label && w.role == role) return w;
         return std::nullopt;
     }
     std::optional<kit::WidgetInfo> tab(std::string_view label) const { return widget(label, kit::Role::Selectable); }
     bool dragging() const {
-        return app.kit->get_temp<surface::Drag<Panel>>(surface::ChromeIds{kit::Id::of(DOCK_AREA_ID)}.drag()) != nullptr;
+        return app.kit().get_temp<surface::Drag<Panel>>(surface::ChromeIds{kit::Id::of(DOCK_AREA_ID)}.drag()) != nullptr;
     }
     const Workspace& stored() const { return *app.state().docking; }
     std::string toast() const { return app.state().runtime.toast ? app.state().runtime.toast->text : ""; }
@@ -140,9 +140,9 @@ TEST(DockAreaFrames, KeysOffGiveHiddenPanelsThatComeBackInEitherOrder) {
             d.frame();
             d.frame();
             const auto library = d.registered("panel:left_panel");
-            ASSERT_TRUE(library && d.app.canvas_rect);
+            ASSERT_TRUE(library && d.app.geometry().canvas_rect);
             EXPECT_EQ(library->x, 0);
-            EXPECT_EQ(library->x + library->width + GAP, d.app.canvas_rect->x) << "at the document view's left";
+            EXPECT_EQ(library->x + library->width + GAP, d.app.geometry().canvas_rect->x) << "at the document view's left";
             EXPECT_FALSE(d.tab("Presets"));
         }
         EXPECT_TRUE(d.stored().validate());
@@ -234,7 +234,7 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         const auto back = d.widget("Find Dust Spots", kit::Role::Button);
         ASSERT_TRUE(presets && back);
         const kit::Pos2 grab = presets->rect.center();
-        const kit::Pos2 over_canvas{d.app.canvas_rect->x + 60, d.app.canvas_rect->y + 200};
+        const kit::Pos2 over_canvas{d.app.geometry().canvas_rect->x + 60, d.app.geometry().canvas_rect->y + 200};
         d.frame(press_at(grab));
         d.frame(move_to({grab.x - 100, grab.y + 100}));
         d.frame(move_to(over_canvas));
@@ -250,7 +250,7 @@ TEST(DockAreaFrames, APanelCommandDuringTheFrameEndsTheDragAndDropsItsActions) {
         });
         Workspace want = d.stored();
         ASSERT_TRUE(want.set_visible(Panel::Library, false));
-        d.app.kit->accessibility_action(back->id, kit::Action::Activate);
+        d.app.kit().accessibility_action(back->id, kit::Action::Activate);
         const kit::Pos2 at{over_canvas.x + 5, over_canvas.y};
         d.frame(released ? release_at(at) : move_to(at));
         EXPECT_EQ(d.app.state().right, RightPanel::Edit) << "the button ran";
@@ -286,7 +286,7 @@ TEST(DockAreaFrames, ACentralAreaWithNoHeightDrawsNoDockAndEndsADrag) {
         DockApp d(800, 42);  // the top bar takes it all
         d.settle();
         EXPECT_FALSE(d.registered("panel:right_panel"));
-        EXPECT_FALSE(d.app.canvas_rect);
+        EXPECT_FALSE(d.app.geometry().canvas_rect);
         ASSERT_TRUE(d.app.state().docking) << "the prepared workspace is stored all the same";
         EXPECT_TRUE(d.stored().validate());
     }
@@ -311,18 +311,18 @@ TEST(DockAreaFrames, ACentralAreaWithNoHeightDrawsNoDockAndEndsADrag) {
 TEST(DockAreaFrames, EachFrameThatDrawsTheGridIsCountedWithItsTime) {
     DockApp d;
     d.settle();
-    const auto grids = d.app.perf.grid_frames;
+    const auto grids = d.app.perf().grid_frames;
     d.frame();
-    EXPECT_EQ(d.app.perf.grid_frames, grids + 1);
-    EXPECT_GT(d.app.perf.grid_ms, 0);
+    EXPECT_EQ(d.app.perf().grid_frames, grids + 1);
+    EXPECT_GT(d.app.perf().grid_ms, 0);
     d.app.state().view = ViewMode::Detail;
-    d.app.perf.grid_ms = -1;
+    d.app.perf().grid_ms = -1;
     d.frame();
-    EXPECT_EQ(d.app.perf.grid_frames, grids + 1) << "the loupe is no grid frame";
-    EXPECT_EQ(d.app.perf.grid_ms, -1);
+    EXPECT_EQ(d.app.perf().grid_frames, grids + 1) << "the loupe is no grid frame";
+    EXPECT_EQ(d.app.perf().grid_ms, -1);
     d.app.state().view = ViewMode::SquareGrid;
     d.frame();
-    EXPECT_EQ(d.app.perf.grid_frames, grids + 2);
+    EXPECT_EQ(d.app.perf().grid_frames, grids + 2);
 }
 
 TEST(DockAreaFrames, TheDocumentViewsBackgroundFollowsTheView) {
@@ -344,8 +344,8 @@ TEST(DockAreaFrames, TheDocumentViewsBackgroundFollowsTheView) {
         testing_support::renders_taken_and_failures_forgotten(d.app);
         const auto shot = d.app.headless_screenshot(true);
         ASSERT_TRUE(shot) << shot.error();
-        ASSERT_TRUE(d.app.canvas_rect);
-        const auto& r = *d.app.canvas_rect;
+        ASSERT_TRUE(d.app.geometry().canvas_rect);
+        const auto& r = *d.app.geometry().canvas_rect;
         // The document view's bottom corners, above the bottom bar, away from what a view draws.
         for (const float x : {r.x + 2, r.x + r.width - 3}) {
             const auto px = shot->pixels[static_cast<std::size_t>(r.y + r.height - 3) * shot->width +

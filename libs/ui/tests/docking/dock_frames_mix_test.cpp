@@ -82,7 +82,7 @@ TEST(DockFramesMix, EveryFrameLeavesAValidWorkspaceInStepWithTheKeys) {
             // A tab dragged by the pointer to somewhere in the window, one frame a step.
             const std::string label = labels[below(3)];
             std::optional<kit::Rect> tab;
-            for (const auto& w : app.kit->widgets())
+            for (const auto& w : app.kit().widgets())
                 if (w.label == label && w.role == kit::Role::Selectable) tab = w.rect;
             if (!tab) {
                 frame();

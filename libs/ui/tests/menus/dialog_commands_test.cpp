@@ -141,7 +141,7 @@ struct Revealed {
 
 std::function<void(ZorvaApp&)> reveal_into(std::shared_ptr<Revealed> out, std::string failure = "") {
     return [out, failure](ZorvaApp& app) {
-        app.services.reveal = [out, failure](std::string_view path) -> Outcome {
+        app.services().reveal = [out, failure](std::string_view path) -> Outcome {
             out->paths.emplace_back(path);
             if (!failure.empty()) return std::unexpected(failure);
             return {};
@@ -161,7 +161,7 @@ void on_disk(ZorvaApp& app) {
         catalog::ops::SetFile{active(app), "IMG_1.dng", zm::Source::file("/photos/IMG_1.dng")}));
 }
 
-void keeps_a_log(ZorvaApp& app) { app.services.log_path = "/var/log/zorva/run-1"; }
+void keeps_a_log(ZorvaApp& app) { app.services().log_path = "/var/log/zorva/run-1"; }
 
 std::function<void(ZorvaApp&)> revealed(std::shared_ptr<Revealed> seen, std::vector<std::string> paths) {
     return [seen, paths](ZorvaApp&) { EXPECT_EQ(seen->paths, paths); };

@@ -44,12 +44,12 @@ std::string in_dir(std::string text) {
 }
 
 void install_editor_checks(ZorvaApp& app) {
-    app.services.check_editor = [](std::string_view editor) -> Outcome {
+    app.services().check_editor = [](std::string_view editor) -> Outcome {
         script.checked.emplace_back(editor);
         if (editor == "Refused") return std::unexpected(std::string("Refused isn't an application"));
         return {};
     };
-    app.services.open_with = [](std::string_view path, std::string_view editor) -> Outcome {
+    app.services().open_with = [](std::string_view path, std::string_view editor) -> Outcome {
         script.opened.emplace_back(path, editor);
         if (path.find("locked") != std::string_view::npos) return std::unexpected(std::string("permission denied"));
         return {};
@@ -67,7 +67,7 @@ std::function<void(ZorvaApp&)> copies(std::string answer) {
 }
 
 void batch_opening(ZorvaApp& app) {
-    app.services.open_all_with = [](const std::vector<std::string>& paths, std::string_view editor) -> Outcome {
+    app.services().open_all_with = [](const std::vector<std::string>& paths, std::string_view editor) -> Outcome {
         script.batches.push_back(paths);
         script.opened.emplace_back("*", editor);
         for (const auto& path : paths)
@@ -76,7 +76,7 @@ void batch_opening(ZorvaApp& app) {
     };
 }
 
-void no_opening(ZorvaApp& app) { app.services.open_with = {}; }
+void no_opening(ZorvaApp& app) { app.services().open_with = {}; }
 
 // Demo photos 25 to 60 beside the 24 of the library: more than 50 photos to name.
 void sixty_photos(ZorvaApp& app) {

@@ -352,7 +352,7 @@ struct Picking {
     Picking() {
         engine_script = Engine{};
         install(app);
-        app.services.pick = [p = picks](PickRequest request) -> std::expected<PathReceiver, std::string> {
+        app.services().pick = [p = picks](PickRequest request) -> std::expected<PathReceiver, std::string> {
             p->requests.push_back(std::move(request));
             auto [sender, receiver] = path_channel();
             p->answers.push_back(std::move(sender));
@@ -364,7 +364,7 @@ struct Picking {
     void answer(PathList paths) {
         ASSERT_EQ(picks->answers.size(), 1u);
         ASSERT_TRUE(picks->answers.front().send(std::move(paths)));
-        pick::poll(app, *app.kit);
+        pick::poll(app, app.kit());
     }
 };
 
@@ -424,8 +424,8 @@ TEST(ExchangePickers, TheImmediateChooserStandsInWithoutABackgroundOne) {
     install(app);
     engine_script.answers["preset.import"] = R"({"imported": [{"name": "A"}], "failed": []})";
     std::vector<std::string> names;
-    app.services.pick_preset_files = [] { return PathList{"/in/a.xmp"}; };
-    app.services.save_curve_presets = [&names](std::string_view name) -> std::optional<std::string> {
+    app.services().pick_preset_files = [] { return PathList{"/in/a.xmp"}; };
+    app.services().save_curve_presets = [&names](std::string_view name) -> std::optional<std::string> {
         names.emplace_back(name);
         return std::nullopt;  // cancelled
     };

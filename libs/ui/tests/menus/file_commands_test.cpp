@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
     CommandCase{"add_photos_with_no_chooser_at_all", "file.addPhotos", "{}", "{}", "null", "", "{}", {}, no_scan},
     CommandCase{"add_photos_opens_the_import_dialog_where_the_platform_has_dialogs", "file.addPhotos",
                 R"({"paths": "/in/a.jpg"})", "{}", R"({"dialog": "import"})", "", "{}",
-                [](ZorvaApp& app) { app.services.pick_photos = [] { return PathList{"/never/asked.jpg"}; }; },
+                [](ZorvaApp& app) { app.services().pick_photos = [] { return PathList{"/never/asked.jpg"}; }; },
                 [](ZorvaApp& app) {
                     no_scan(app);
                     ASSERT_TRUE(app.state().dialog);
@@ -135,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Import, FileCommands, testing::Values(
                 "not available here: on the desktop the library is a folder; back it up with your other files"},
     CommandCase{"backup_through_the_platform", "file.backupLibrary", "{}", "{}", R"({"photos": 24})", "", "{}",
                 [](ZorvaApp& app) {
-                    app.services.backup_library = [](engine::Session& session) -> std::expected<json, std::string> {
+                    app.services().backup_library = [](engine::Session& session) -> std::expected<json, std::string> {
                         return json{{"photos", session.library.catalog.photos().size()}};
                     };
                 }},
     CommandCase{"restore_failing_on_the_platform", "file.restoreLibrary", "{}", "{}", "", "the backup is damaged", "{}",
                 [](ZorvaApp& app) {
-                    app.services.restore_library = [](engine::Session&) -> std::expected<json, std::string> {
+                    app.services().restore_library = [](engine::Session&) -> std::expected<json, std::string> {
                         return std::unexpected(std::string("the backup is damaged"));
                     };
                 }},
@@ -304,7 +304,7 @@ TEST(FileCommandsFindMissing, ASecondSearchIsRefusedWhileOneRuns) {
     // Once the first has ended a new one starts.
     ASSERT_EQ(held->size(), 1u);
     (*held)[0]();
-    tasks::poll(app, *app.kit);
+    tasks::poll(app, app.kit());
     EXPECT_TRUE(app.run_typed("file.findMissing", json{{"folder", "/elsewhere"}}));
 }
 

@@ -32,7 +32,7 @@ namespace kinds = state::dialogs;
 TEST(HelpLinks, TheThreeOpenTheOneWebSite) {
     auto app = demo_app();
     std::vector<std::string> opened;
-    app.services.open_link = [&](std::string_view url) -> Outcome {
+    app.services().open_link = [&](std::string_view url) -> Outcome {
         opened.emplace_back(url);
         return {};
     };
@@ -79,7 +79,7 @@ struct RenderingRowCase {
 TEST(SystemInfo, TheGpuRenderingRowSaysWhatRenders) {
     const std::string skipped = "software adapter (llvmpipe) skipped: the CPU pipeline is faster";
     const std::vector<RenderingRowCase> cases{
-        {false, true, false, "disabled by the GPU rendering preference (app.gpu)", "off"},
+        {false, true, false, "disabled by the GPU rendering preference (app.gpu())", "off"},
         {true, true, true, std::nullopt, "on"},
         {true, true, false, skipped, "off: " + skipped + " (the setting is on)"},
         {true, true, false, std::nullopt, "off: no GPU found (the setting is on)"},
@@ -108,11 +108,11 @@ std::string value_of(const json& rows, std::string_view label) {
 TEST(SystemInfo, RowsAnsweredWithoutOpeningWhenOpenIsFalse) {
     auto app = demo_app();
     open_about(app);
-    app.perf.frame_ms = 16.66;
-    app.perf.fps = 59.6;
-    app.perf.update_ms = 4.25;
-    app.perf.logic_ms = 1.04;
-    app.perf.max_update_ms = 120.4;
+    app.perf().frame_ms = 16.66;
+    app.perf().fps = 59.6;
+    app.perf().update_ms = 4.25;
+    app.perf().logic_ms = 1.04;
+    app.perf().max_update_ms = 120.4;
     app.state().settings.preview_limit = 0;
     auto rows = app.run_typed("app.systemInfo", json{{"open", false}});
     ASSERT_TRUE(rows) << rows.error().message;
@@ -231,7 +231,7 @@ TEST_P(PdfCommands, AskForTheirPathOnceAndRunAgainWithIt) {
     zorva_test::TempDir dir;
     const std::string path = (dir / "sheet.pdf").string();
     picker->answers[0].send({path});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], (json{{"ids", {1}}, {"path", path}}));
     EXPECT_FALSE(app.state().runtime.toast) << (app.state().runtime.toast ? app.state().runtime.toast->text : "");

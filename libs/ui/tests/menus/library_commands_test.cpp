@@ -83,7 +83,7 @@ void a_plain_file(ZorvaApp& app) {
 void a_sam_folder(ZorvaApp& app, std::string folder, std::shared_ptr<std::vector<std::string>> opened) {
     app.session().segmenter.model_dir = fs::path(std::move(folder));
     if (!opened) return;
-    app.services.open_with = [opened](std::string_view path, std::string_view editor) -> Outcome {
+    app.services().open_with = [opened](std::string_view path, std::string_view editor) -> Outcome {
         opened->push_back(fmt::format("{}|{}", path, editor));
         return {};
     };
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Libraries, LibraryCommands, testing::Values(
     CommandCase{"new_library_asks_its_name", "app.newLibrary", "{}", "{}", "null", "", "{}",
                 [](ZorvaApp& app) {
                     open_about(app);
-                    app.services.pick_library_folder = [] { return std::optional<std::string>(); };
+                    app.services().pick_library_folder = [] { return std::optional<std::string>(); };
                 },
                 [](ZorvaApp& app) {
                     ASSERT_TRUE(app.state().dialog);
@@ -380,7 +380,7 @@ struct FolderPicker {
 
 // The background picker keeps each request and the end its answer goes into.
 void answer_picks(ZorvaApp& app, const std::shared_ptr<FolderPicker>& picker) {
-    app.services.pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
+    app.services().pick = [picker](PickRequest request) -> std::expected<PathReceiver, std::string> {
         picker->asked.push_back(std::move(request));
         auto [sender, receiver] = path_channel();
         picker->answers.push_back(std::move(sender));
@@ -404,14 +404,14 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
 
     // Cancelled: nothing runs, the demo stays.
     picker->answers[0].send({});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(app.picks().empty());
     EXPECT_FALSE(app.session().library.storage);
 
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
     ASSERT_EQ(picker->answers.size(), 2u);
     picker->answers[1].send({folder});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_TRUE(app.session().library.storage);
     EXPECT_EQ(app.session().library.storage->folder, fs::path(folder));
     EXPECT_FALSE(app.state().runtime.toast);
@@ -421,7 +421,7 @@ TEST(OpenLibrary, AsksForTheFolderAndOpensTheAnswer) {
     ASSERT_TRUE(app.run_typed("app.openLibrary", json::object()));
     ASSERT_EQ(picker->answers.size(), 3u);
     picker->answers[2].send({in_scratch("plain")});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, in_scratch("plain") + " is a file; a library is a folder");
     EXPECT_EQ(app.session().library.storage->folder, fs::path(folder));
@@ -444,7 +444,7 @@ TEST(NewLibrary, NamedThenPlacedInTheChosenParent) {
     EXPECT_EQ(picker->asked[0].kind, PickRequest::Kind::folder);
     EXPECT_EQ(picker->asked[0].title, "New Library: Choose Where to Put It");
     picker->answers[0].send({parent});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_FALSE(app.state().runtime.toast) << app.state().runtime.toast->text;
     ASSERT_TRUE(app.session().library.storage);
     EXPECT_EQ(app.session().library.storage->folder, fs::path(parent) / "Trips") << "an empty folder takes it";

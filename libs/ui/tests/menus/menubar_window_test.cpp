@@ -23,7 +23,7 @@ using testing_support::BarsFixture;
 namespace zm = catalog::model;
 
 const kit::WidgetInfo* drawn_labelled(ZorvaApp& app, std::string_view label) {
-    for (const auto& w : app.kit->widgets())
+    for (const auto& w : app.kit().widgets())
         if (w.label == label) return &w;
     return nullptr;
 }
@@ -33,7 +33,7 @@ const kit::WidgetInfo* drawn_within(BarsFixture& f, std::string_view within, std
     if (!f.has(std::string(within))) return nullptr;
     const NamedRect& area = f.widget(std::string(within));
     const kit::Rect box = kit::Rect::from_min_size({area.x, area.y}, {area.width, area.height}).expand(1);
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.label == label && box.contains(w.rect.center())) return &w;
     return nullptr;
 }

@@ -369,9 +369,9 @@ TEST(ShortcutKeys, AFocusedTextFieldTypesTheLetter) {
     f.app.chrome().focus_search = true;
     f.frame();
     f.frame();
-    ASSERT_FALSE(f.app.kit->focused().is_none());
+    ASSERT_FALSE(f.app.kit().focused().is_none());
     EXPECT_TRUE(f.press({{"G"}}).empty());
-    EXPECT_TRUE(shortcuts::keyboard_owned(f.app, *f.app.kit));
+    EXPECT_TRUE(shortcuts::keyboard_owned(f.app, f.app.kit()));
 }
 
 TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
@@ -379,13 +379,13 @@ TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
     f.apply({.view = ViewMode::PhotoGrid});
     ASSERT_TRUE(f.app.state().docking);
     // The first of the frame's focusable widgets that belongs to the dock's chrome.
-    const std::vector<kit::Id> order = f.app.kit->focus_order();
+    const std::vector<kit::Id> order = f.app.kit().focus_order();
     for (const kit::Id id : order) {
-        f.app.kit->request_focus(id);
+        f.app.kit().request_focus(id);
         f.frame();
-        if (docking::chrome_has_focus(f.app, *f.app.kit)) break;
+        if (docking::chrome_has_focus(f.app, f.app.kit())) break;
     }
-    ASSERT_TRUE(docking::chrome_has_focus(f.app, *f.app.kit)) << order.size() << " focusable widgets";
+    ASSERT_TRUE(docking::chrome_has_focus(f.app, f.app.kit())) << order.size() << " focusable widgets";
     EXPECT_TRUE(f.press({{"Enter"}}).empty());
     EXPECT_TRUE(f.press({{"Right"}}).empty());
     EXPECT_EQ(f.press({{"G"}}), (std::vector<Sent>{{"view.gridToggle", none()}}));
@@ -394,10 +394,10 @@ TEST(ShortcutKeys, TheDockChromeTakesOnlyItsOwnKeys) {
 TEST(ShortcutKeys, UpAndDownLeaveASliderUnderThePointerAlone) {
     KeyFrames f;
     f.apply({});
-    const auto slider = std::ranges::find_if(f.app.widget_registry, [](const NamedRect& r) {
+    const auto slider = std::ranges::find_if(f.app.widget_registry(), [](const NamedRect& r) {
         return std::string_view(r.name).starts_with("slider:");
     });
-    ASSERT_NE(slider, f.app.widget_registry.end()) << "the Edit panel shows its sliders";
+    ASSERT_NE(slider, f.app.widget_registry().end()) << "the Edit panel shows its sliders";
     const shell::Event over = shell::PointerMoved{slider->x + slider->width / 2, slider->y + slider->height / 2};
     f.sent.clear();
     f.frame({over, event_of({"Up"})});
@@ -425,11 +425,11 @@ TEST(ShortcutKeys, WhoOwnsTheKeyboard) {
         KeyFrames f;
         std::vector<shell::Event> events;
         for (const auto& p : c.presses) events.push_back(event_of(p));
-        f.app.widget_registry.clear();
-        if (c.slider_field) f.app.widget_registry.push_back({"sliderField:light.exposure", 10, 10, 60, 20});
-        f.app.kit->begin_frame(events, f.time + 1);
-        EXPECT_EQ(shortcuts::keyboard_owned(f.app, *f.app.kit), c.owned);
-        f.app.kit->end_frame();
+        f.app.widget_registry().clear();
+        if (c.slider_field) f.app.widget_registry().push_back({"sliderField:light.exposure", 10, 10, 60, 20});
+        f.app.kit().begin_frame(events, f.time + 1);
+        EXPECT_EQ(shortcuts::keyboard_owned(f.app, f.app.kit()), c.owned);
+        f.app.kit().end_frame();
     }
 }
 
@@ -437,8 +437,8 @@ TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
     KeyFrames f;
     f.app.state().filter_bar = true;
     f.apply({.view = ViewMode::PhotoGrid});
-    const auto button = std::ranges::find(f.app.widget_registry, "button:filterPresets", &NamedRect::name);
-    ASSERT_NE(button, f.app.widget_registry.end());
+    const auto button = std::ranges::find(f.app.widget_registry(), "button:filterPresets", &NamedRect::name);
+    ASSERT_NE(button, f.app.widget_registry().end());
     const float x = button->x + button->width / 2, y = button->y + button->height / 2;
     const auto open_menu = [&] {
         if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return;
@@ -467,9 +467,9 @@ TEST(ShortcutKeys, AnOpenMenuKeepsEscapeAndTheGridsEnter) {
 TEST(ShortcutKeys, ADockDragRunsNoShortcut) {
     KeyFrames f;
     const quarn::ui::docking::surface::ChromeIds ids{kit::Id::of(docking::DOCK_AREA_ID)};
-    f.app.kit->insert_temp(ids.group_drag(), 1);
-    EXPECT_TRUE(docking::drag_in_progress(*f.app.kit));
-    f.app.kit->remove_temp(ids.group_drag());
+    f.app.kit().insert_temp(ids.group_drag(), 1);
+    EXPECT_TRUE(docking::drag_in_progress(f.app.kit()));
+    f.app.kit().remove_temp(ids.group_drag());
 }
 
 TEST(ShortcutMatching, LayoutsDigitsDeleteAndTheClipboard) {

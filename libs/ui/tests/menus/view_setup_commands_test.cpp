@@ -367,7 +367,7 @@ TEST(LayoutImagePicker, ShowingWithoutAnImageAsksAndTheAnswerRunsTheCommandAgain
     EXPECT_EQ(picker->asked.size(), 1u);
 
     picker->answers[0].send({" /pictures/grid.png "});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_EQ(app.state().layout_image.path, "/pictures/grid.png");
     EXPECT_TRUE(app.state().layout_image.show);
     EXPECT_EQ(app.state().layout_image.generation, 1u);
@@ -379,7 +379,7 @@ TEST(LayoutImagePicker, ShowingWithoutAnImageAsksAndTheAnswerRunsTheCommandAgain
     // Cancelled: nothing runs.
     ASSERT_TRUE(app.run_typed("view.chooseLayoutImage", json::object()));
     picker->answers[1].send({});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_EQ(app.state().layout_image.generation, 2u);
 }
 

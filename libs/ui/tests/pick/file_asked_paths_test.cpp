@@ -125,14 +125,14 @@ TEST_P(AskedPaths, TheAnswerRunsTheCommandAgainWithIt) {
         if (id == c.id) ran.push_back(params);
     });
     picker->answers[0].send(c.answer);
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_EQ(ran.size(), 1u);
     EXPECT_EQ(ran[0], zorva::json::parse_text(c.rerun));
     EXPECT_TRUE(app.picks().empty());
     // A rerun that started a task (the search for missing files) ends before the app does:
     // its thread must not outlive the process's statics.
     for (const auto& name : app.tasks().labels())
-        EXPECT_TRUE(tasks::wait_for(app, *app.kit, name, std::chrono::seconds(20))) << name;
+        EXPECT_TRUE(tasks::wait_for(app, app.kit(), name, std::chrono::seconds(20))) << name;
 }
 
 TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
@@ -144,7 +144,7 @@ TEST_P(AskedPaths, ACancelledAnswerRunsNothing) {
     testing_support::record_commands(app, [&](std::string_view id, const json&) { ran.emplace_back(id); });
     const json before = app.state().to_value();
     picker->answers.at(0).send({});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(ran.empty());
     EXPECT_TRUE(app.picks().empty());
     EXPECT_EQ(app.state().to_value(), before);
@@ -184,7 +184,7 @@ TEST(AskedPathsErrors, AnErrorAfterThePickShowsAsAToast) {
     ASSERT_TRUE(app.run_typed("photo.locate", json::object()));
     ASSERT_EQ(picker->asked.size(), 1u);
     picker->answers[0].send({"/new/readme.txt"});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "the file is not a photo");
     EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 6.0);
@@ -200,7 +200,7 @@ TEST(AskedPathsErrors, TheTracklogPromptsOKRunsItWithTheTimeZone) {
     });
     ASSERT_TRUE(app.run_typed("photo.tagFromTracklog", json{{"ids", {4}}}));
     picker->answers.at(0).send({"/gps/day.gpx"});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(tagged.empty()) << "nothing is tagged before the time zone is known";
     ASSERT_TRUE(app.state().dialog);
     ASSERT_TRUE(app.state().dialog->as<kinds::Prompt>());
@@ -217,7 +217,7 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     auto app = demo_app();
     std::vector<FileDialogKind> shown;
     std::vector<PathSender> answers;
-    app.services.show_file_dialog = [&](FileDialogKind kind, PathSender answer) {
+    app.services().show_file_dialog = [&](FileDialogKind kind, PathSender answer) {
         shown.push_back(kind);
         answers.push_back(std::move(answer));
     };
@@ -227,7 +227,7 @@ TEST(AskedPathsErrors, AFolderWithoutAPickerGoesThroughTheFolderDialog) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, FileDialogKind::Kind::folder);
     answers[0].send({"/in/trip"});
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     // The chosen folder goes to the scan, into album 6.
     ASSERT_TRUE(app.imports().scan);
     EXPECT_EQ(app.imports().scan->paths, std::vector<std::string>{"/in/trip"});

@@ -78,7 +78,7 @@ TEST(AutoImport, TheImportTheScanAsksForTakesItsPathsAndOptions) {
     Watched w;
     w.answer = json{{"import", {{"paths", {"/cards/a.jpg", 3, "/cards/b.cr3"}}, {"album", 2}, {"move", false}}}};
     w.at(0.0);
-    tasks::poll(w.app, *w.app.kit);  // the look's answer, before a frame starts the import
+    tasks::poll(w.app, w.app.kit());  // the look's answer, before a frame starts the import
     ASSERT_TRUE(w.app.imports().task);
     EXPECT_EQ(w.app.imports().task->paths, (std::vector<std::string>{"/cards/a.jpg", "/cards/b.cr3"}));
     EXPECT_EQ(static_cast<const json&>(w.app.imports().task->options), (json{{"album", 2}, {"move", false}}));

@@ -38,7 +38,7 @@ void write(const fs::path& path, const std::string& text) {
 
 ZorvaApp app_with(engine::Session session) {
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     return app;
 }
 
@@ -67,7 +67,7 @@ TEST(SyncScan, RunsOnAThreadWhileTheDialogWaits) {
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (sync::scanning(app) && std::chrono::steady_clock::now() < end) {
-        sync::poll(app, *app.kit);
+        sync::poll(app, app.kit());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(sync::scanning(app));
@@ -91,7 +91,7 @@ TEST(SyncScan, AResultForAClosedDialogOrAnotherLibraryIsDropped) {
     auto app = app_with(std::move(session));
     ASSERT_FALSE(sync::open(app, root.path().string(), "root", false));
     app.state().dialog.reset();
-    ASSERT_TRUE(tasks::wait_for(app, *app.kit, sync::SCAN_TASK, std::chrono::seconds(20)));
+    ASSERT_TRUE(tasks::wait_for(app, app.kit(), sync::SCAN_TASK, std::chrono::seconds(20)));
     EXPECT_FALSE(app.state().dialog);
     EXPECT_FALSE(engine::KeptScan{app.session()}.take(root.path().string()));
 }
@@ -115,7 +115,7 @@ TEST(Recheck, TheBackgroundRecheckClearsARawTheDecoderNowReads) {
         }});
     auto app = app_with(std::move(session));
     recheck::tick(app);
-    ASSERT_TRUE(tasks::wait_for(app, *app.kit, "Checking raw files", std::chrono::seconds(20)));
+    ASSERT_TRUE(tasks::wait_for(app, app.kit(), "Checking raw files", std::chrono::seconds(20)));
     EXPECT_FALSE(app.session().library.catalog.find_photo(zm::PhotoId{1})->preview_only);
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "1 raw can now be developed from its raw data");

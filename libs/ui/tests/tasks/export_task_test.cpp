@@ -146,14 +146,14 @@ struct HeldThreads {
 
 ZorvaApp exporting_app(const std::shared_ptr<HeldThreads>& held) {
     auto app = demo_app();
-    app.services.write_file = [](std::string_view path,
+    app.services().write_file = [](std::string_view path,
                                  std::span<const std::uint8_t> bytes) -> std::expected<void, std::string> {
         auto written =
             engine::export_::write_file(std::string(path), {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
         if (!written) return std::unexpected(std::move(written.error().message));
         return {};
     };
-    app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
+    app.services().write_file_shared = std::make_shared<const WriteFile>(app.services().write_file);
     app.tasks().start_thread = [held](std::string, std::move_only_function<void()> body) {
         held->bodies.push_back(std::move(body));
     };
@@ -193,7 +193,7 @@ TEST(ExportJobs, APhotoExportRunsAloneAndEndsInOneToast) {
     EXPECT_EQ(app.exports().running()->status(), (json{{"total", 3}, {"done", 0}, {"current", ""}}));
 
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     EXPECT_FALSE(app.exports().running());
     EXPECT_TRUE(export_rows(app).empty()) << "the entry leaves with the job";
     EXPECT_EQ(toast(app), "Exported 3 of 3 photos");
@@ -214,7 +214,7 @@ TEST(ExportJobs, AnExportWithoutDenoiseIsToldLonger) {
         export_task::Outcome outcome;
         outcome.items = json::array({json{{"path", "/o/a.jpg"}}});
         if (undenoised) outcome.items[0]["withoutDenoise"] = true;
-        export_task::finish(app, *app.kit, std::move(outcome), false, 1);
+        export_task::finish(app, app.kit(), std::move(outcome), false, 1);
         EXPECT_EQ(toast(app), undenoised ? "Exported 1 of 1 photo · 1 without Denoise, which this version can't apply yet"
                                          : "Exported 1 of 1 photo");
         EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, undenoised ? 15 : panels::toast::SHORT_SECONDS);
@@ -230,7 +230,7 @@ TEST(ExportJobs, ACancelStopsTheBatchAndSaysSo) {
                                                  {"format", "png"}, {"background", true}}));
     ASSERT_TRUE(app.session().activity.cancel(export_rows(app).at(0).id));
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     ASSERT_TRUE(app.exports().last());
     EXPECT_EQ((*app.exports().last())["cancelled"], true);
     EXPECT_TRUE(toast(app).ends_with(" · cancelled")) << toast(app);
@@ -243,7 +243,7 @@ TEST(ExportJobs, AWorkerGoneWithoutAWordFreesTheSlot) {
     auto app = exporting_app(held);
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->bodies.clear();  // the thread ends without running: nothing is sent
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     EXPECT_FALSE(app.exports().running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
@@ -253,7 +253,7 @@ TEST(ExportJobs, AThrowInsideTheWorkerIsCaughtAndTheNextStartWorks) {
     zorva_test::TempDir dir;
     auto held = std::make_shared<HeldThreads>();
     auto app = exporting_app(held);
-    app.services.write_file_shared = std::make_shared<const WriteFile>(
+    app.services().write_file_shared = std::make_shared<const WriteFile>(
         [](std::string_view, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
             throw std::runtime_error("the writer broke");
         });
@@ -263,14 +263,14 @@ TEST(ExportJobs, AThrowInsideTheWorkerIsCaughtAndTheNextStartWorks) {
     };
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     EXPECT_FALSE(app.exports().running());
     EXPECT_EQ(toast(app), "Export stopped unexpectedly");
     EXPECT_FALSE(std::filesystem::exists(dir / "s.pdf"));
-    app.services.write_file_shared = std::make_shared<const WriteFile>(app.services.write_file);
+    app.services().write_file_shared = std::make_shared<const WriteFile>(app.services().write_file);
     ASSERT_TRUE(app.run_typed("app.contactSheet", json{{"path", (dir / "s.pdf").string()}, {"ids", {1}}}));
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     EXPECT_EQ(toast(app), "Exported contact sheet: 1 photos, 1 pages");
 }
 
@@ -295,7 +295,7 @@ TEST(ExportJobs, StartsThatFailChangeNothing) {
         EXPECT_TRUE(export_rows(app).empty());
     }
     // The photo export needs the background writer.
-    app.services.write_file_shared.reset();
+    app.services().write_file_shared.reset();
     auto unwritable = export_task::start(app, {}, {}, {});
     ASSERT_FALSE(unwritable);
     EXPECT_EQ(unwritable.error().message, "no background writer");
@@ -338,7 +338,7 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     EXPECT_EQ((*started)["total"], 5);
     EXPECT_EQ(export_rows(app).at(0).label, "Exporting contact sheet");
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     EXPECT_EQ(toast(app), "Exported contact sheet: 5 photos, 2 pages");
     EXPECT_EQ(pdf_pages(sheet), 2);
     ASSERT_TRUE(app.exports().last());
@@ -349,7 +349,7 @@ TEST(ExportJobs, PrintAndContactSheetWriteWholePdfs) {
     ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ(export_rows(app).at(0).label, "Printing to PDF");
     held->run_all();
-    export_task::poll(app, *app.kit);
+    export_task::poll(app, app.kit());
     ASSERT_TRUE(app.exports().last());
     const json item = (*app.exports().last())["files"][0];
     EXPECT_EQ(item["print"], true);
@@ -371,7 +371,7 @@ TEST(ExportJobs, AFailedWriteLeavesNoFileAndOpensTheReport) {
         held->bodies.push_back(std::move(body));
     };
     // The writer fails: the report says why, and no file is there.
-    app.services.write_file_shared = std::make_shared<const WriteFile>(
+    app.services().write_file_shared = std::make_shared<const WriteFile>(
         [](std::string_view, std::span<const std::uint8_t>) -> std::expected<void, std::string> {
             return std::unexpected(std::string("the disk is on fire"));
         });

@@ -56,7 +56,7 @@ TEST(ImportGridLayout, ColumnsFromTheWidthNeverFewerThanOne) {
 
 TEST(ImportGridLayout, HeightReservesWhatTheRowsBelowTookLastFrame) {
     auto app = testing_support::demo_app();
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     EXPECT_EQ(import::grid_max_height(ctx, 1000), 640) << "first frame: 360 kept for the rows below";
     EXPECT_EQ(import::grid_max_height(ctx, 300), 142) << "never below one row of cells";
     EXPECT_EQ(import::grid_max_height(ctx, std::nanf("")), 360);
@@ -190,12 +190,12 @@ struct BodyFrames {
     }
     // A widget drawn in the last frame shows `text` as its label or its value.
     bool shown(std::string_view text) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == text || w.value == std::optional<std::string>(text)) return true;
         return false;
     }
     const kit::WidgetInfo* cell(std::size_t i) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::CheckBox && w.label == dialog.candidates()[i].name) return &w;
         return nullptr;
     }
@@ -230,7 +230,7 @@ TEST(ImportBody, TheFirstFrameLeavesRoomBelowTheGridButNeverLessThanOneRow) {
         f.frame();
         const auto* first = f.alone.find("import:0");
         ASSERT_NE(first, nullptr);
-        const float* bottom = f.app.kit->get_temp<float>(kit::Id::of("import-grid-bottom"));
+        const float* bottom = f.app.kit().get_temp<float>(kit::Id::of("import-grid-bottom"));
         ASSERT_NE(bottom, nullptr);
         const float grid = *bottom - first->rect.min.y;
         EXPECT_EQ(grid, std::max(std::floor(height - first->rect.min.y - 360), 142.0f)) << height;
@@ -267,7 +267,7 @@ TEST(ImportBody, SummaryPartsAppearOnlyWithTheirCounts) {
     plain.frame();
     EXPECT_TRUE(plain.shown("3 found \u00b7 3 selected"));
     for (const auto* part : {"already in the library", "identical copies", "in Recently Deleted"})
-        for (const auto& w : plain.app.kit->widgets()) EXPECT_EQ(w.label.find(part), std::string::npos) << part;
+        for (const auto& w : plain.app.kit().widgets()) EXPECT_EQ(w.label.find(part), std::string::npos) << part;
     EXPECT_EQ(plain.alone.find("button:importType:JPG"), nullptr) << "one file type: no bar";
 }
 
@@ -342,7 +342,7 @@ TEST(ImportBody, TheFileTypeButtonsTickAndUntickTheirType) {
 TEST(ImportBody, OptionRowsFollowTheTransferMode) {
     BodyFrames f(900, 1400, ImportDialog::create(many(2)));
     f.dialog.paths = {"/card"};
-    f.app.services.pick_library_folder = [] { return std::optional<std::string>("/chosen"); };
+    f.app.services().pick_library_folder = [] { return std::optional<std::string>("/chosen"); };
     f.frame();
     f.frame();
     const std::set<std::string> always{"label:importSource", "checkbox:importSubfolders", "label:importModeHelp",
@@ -467,7 +467,7 @@ TEST(ImportBodyOnDisk, CopyByMonthWithARenameTemplateLandsWhereTheExampleSaid) {
     ASSERT_NE(example, nullptr);
     const auto want = import::example_destination(f.app, *f.dialog());
     ASSERT_TRUE(want);
-    EXPECT_TRUE(f.app.kit->widget("Example: " + *want)) << *want;
+    EXPECT_TRUE(f.app.kit().widget("Example: " + *want)) << *want;
     EXPECT_TRUE(want->starts_with((f.library / "Originals").string())) << *want;
 
     const ImportDialog confirmed = *f.dialog();

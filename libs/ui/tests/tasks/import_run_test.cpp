@@ -38,7 +38,7 @@ struct ProbeGate {
 
     void install(ZorvaApp& app, std::string from_name, bool below = false) {
         auto real = app.session().media.prober;
-        auto closing = app.closing;
+        auto closing = app.closing();
         app.session().media.prober = std::make_shared<engine::files::Prober>(engine::files::Prober{
             [this, real, closing, from_name, below](const std::string& path) {
                 if ((fs::path(path).filename().string() >= from_name) != below) {

@@ -66,7 +66,7 @@ TEST(ImportTags, TheSwitchKeepsItsStateByFieldAndItsTagsGoInAtTheCursor) {
     // A field never focused: the tag goes at the end, the cursor after it, the field focused.
     f.click("button:importRenameTag-0");
     EXPECT_EQ(f.text, "{name}");
-    EXPECT_EQ(f.app.kit->focused(), f.field);
+    EXPECT_EQ(f.app.kit().focused(), f.field);
     const auto after = kit::text_edit_selection(f.field);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->cursor, 6);
@@ -96,12 +96,12 @@ TEST(ImportTags, InsertingReplacesTheSelectionCountedInCharacters) {
         f.frame();
         if (c.selection)
             kit::set_text_edit_selection(f.field, *c.selection, static_cast<int>(base::code_points(c.text).size()));
-        import::insert_at_cursor(*f.app.kit, f.field, f.text, "{seq:3}");
+        import::insert_at_cursor(f.app.kit(), f.field, f.text, "{seq:3}");
         EXPECT_EQ(f.text, c.want) << c.name;
         const auto now = kit::text_edit_selection(f.field);
         ASSERT_TRUE(now) << c.name;
         EXPECT_EQ(now->cursor, c.cursor) << c.name;
-        EXPECT_EQ(f.app.kit->focused(), f.field) << c.name;
+        EXPECT_EQ(f.app.kit().focused(), f.field) << c.name;
     }
 }
 
@@ -124,11 +124,11 @@ TEST(ImportTags, TheHelpFitsItsWidth) {
         f.click("button:importRenameTags");
         for (int i = 0; i < 3; ++i) f.frame({}, available);
         const auto drawn = [&](std::string_view label) -> const kit::WidgetInfo* {
-            for (const auto& w : f.app.kit->widgets())
+            for (const auto& w : f.app.kit().widgets())
                 if (w.label == label) return &w;
             return nullptr;
         };
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             EXPECT_LE(w.rect.max.x, available + 0.5f) << w.label;
         for (const auto& tag : tags) {
             const auto* button = drawn(tag);
@@ -146,11 +146,11 @@ TEST(ImportTags, TheHelpFitsItsWidth) {
 
 TEST(ImportTags, UnknownTagsInTheSingularAndThePlural) {
     TagFrames f;
-    EXPECT_FALSE(import::unknown_tags_warning(*f.app.kit, "{date}_{seq:3}"));
-    const auto one = import::unknown_tags_warning(*f.app.kit, "{camra}_{seq}");
+    EXPECT_FALSE(import::unknown_tags_warning(f.app.kit(), "{date}_{seq:3}"));
+    const auto one = import::unknown_tags_warning(f.app.kit(), "{camra}_{seq}");
     ASSERT_TRUE(one);
     EXPECT_EQ(one->text, "Unknown tag {camra} stays as typed (see Tags)");
-    const auto two = import::unknown_tags_warning(*f.app.kit, "{camra}{lense}");
+    const auto two = import::unknown_tags_warning(f.app.kit(), "{camra}{lense}");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->text, "Unknown tags {camra} {lense} stay as typed (see Tags)");
 }

@@ -47,7 +47,7 @@ protected:
         engine::Session session = engine::Session().with_fs();
         ASSERT_TRUE(engine::LibraryFiles{session}.open_library(library(), false));
         app_ = std::make_unique<ZorvaApp>(std::move(session), Services{});
-        app_->fonts = testing_support::app_fonts();
+        app_->set_fonts(testing_support::app_fonts());
         app_->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
             threads_.push_back(name);
             std::thread([this, body = std::move(body)]() mutable {
@@ -71,7 +71,7 @@ protected:
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (li::running(app()) && std::chrono::steady_clock::now() < until) {
             li::tick(app());
-            tasks::poll(app(), *app().kit);
+            tasks::poll(app(), app().kit());
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         li::tick(app());
@@ -192,16 +192,16 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     next();  // prepared
     ASSERT_TRUE(run("library.importLightroom", {{"cancel", true}}));
-    tasks::poll(app(), *app().kit);
+    tasks::poll(app(), app().kit());
     EXPECT_FALSE(li::running(app()));
     EXPECT_EQ(status()["cancelled"], true);
     EXPECT_TRUE(app().session().library.catalog.photos().empty()) << "prepared, but cancelled before the commit";
 
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
     next();
-    tasks::poll(app(), *app().kit);  // the photos added; the catalog's batch is worked out
+    tasks::poll(app(), app().kit());  // the photos added; the catalog's batch is worked out
     next();
-    tasks::poll(app(), *app().kit);  // committed; the index waits to be written
+    tasks::poll(app(), app().kit());  // committed; the index waits to be written
     ASSERT_TRUE(li::running(app()));
     EXPECT_EQ(app().session().library.catalog.photos().size(), 5u);
     EXPECT_FALSE(app().session().activity.list().at(0).cancellable);
@@ -209,7 +209,7 @@ TEST_F(LightroomFlow, ACancelBeforeTheCommitCountsOnceTheLibraryChangedNot) {
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error().message, "the Lightroom catalog is already imported; only its index is still being written");
     next();
-    tasks::poll(app(), *app().kit);
+    tasks::poll(app(), app().kit());
     EXPECT_EQ(status()["ok"], true);
     EXPECT_TRUE(fs::exists(library() / "Interop" / "lightroom-index.json"));
 }
@@ -226,7 +226,7 @@ TEST_F(LightroomFlow, AppliedInBatchesACancelBetweenKeepsWhatCame) {
         auto body = std::move(bodies.front());
         bodies.erase(bodies.begin());
         body();
-        tasks::poll(app(), *app().kit);
+        tasks::poll(app(), app().kit());
         li::tick(app());
     };
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
@@ -303,7 +303,7 @@ TEST_F(LightroomFlow, WaitAnswersTheReportOrTheFailure) {
 TEST_F(LightroomFlow, AThreadThatDiesEndsTheRun) {
     app().tasks().start_thread = [](std::string, std::move_only_function<void()>) {};  // the body never runs
     ASSERT_TRUE(run("library.importLightroom", {{"path", catalog()}}));
-    tasks::poll(app(), *app().kit);
+    tasks::poll(app(), app().kit());
     li::tick(app());
     EXPECT_FALSE(li::running(app()));
     EXPECT_EQ(status()["ok"], false);

@@ -381,11 +381,11 @@ widgets::Registry notice_frames(ZorvaApp& app, std::string_view kind, std::vecto
     widgets::Registry last;
     double time = 1.0;
     for (const auto& batch : events) {
-        app.kit->begin_frame(batch, time += 0.1);
-        kit::Ui page(*app.kit, kit::Painter(headless.fresh_list()), kit::Rect{{0, 0}, {400, 300}}, kit::Id::of("page"));
+        app.kit().begin_frame(batch, time += 0.1);
+        kit::Ui page(app.kit(), kit::Painter(headless.fresh_list()), kit::Rect{{0, 0}, {400, 300}}, kit::Id::of("page"));
         model_setup::notice(app, page, kind);
-        last = widgets::take_registry(*app.kit);
-        app.kit->end_frame();
+        last = widgets::take_registry(app.kit());
+        app.kit().end_frame();
     }
     return last;
 }

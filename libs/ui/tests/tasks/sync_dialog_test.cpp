@@ -100,13 +100,13 @@ TEST(SyncDialog, AScanThatFindsNothingShowsFourDisabledBoxes) {
     alone.frame(f.app, [&](kit::Ui& ui) { sync::body(f.app, ui, *f.dialog()); });
     for (const auto* label : {"Import new photos (0)", "Relink photos whose file was renamed or moved (0)",
                               "Remove missing photos from the library (0)", "Read metadata updates from XMP sidecars (0)"}) {
-        const auto* box = f.app.kit->widget(label);
+        const auto* box = f.app.kit().widget(label);
         ASSERT_NE(box, nullptr) << label;
         EXPECT_FALSE(box->enabled) << label;
     }
     for (const auto* name : {"syncImportNew", "syncRelinkMoved", "syncRemoveMissing", "syncReadMetadata"})
         EXPECT_NE(alone.find(name), nullptr) << name;
-    EXPECT_NE(f.app.kit->widget("The library is up to date with this folder."), nullptr);
+    EXPECT_NE(f.app.kit().widget("The library is up to date with this folder."), nullptr);
 }
 
 TEST(SyncDialog, ClosingWhileScanningStopsTheScan) {

@@ -39,7 +39,7 @@ void run_inline(ZorvaApp& app) {
 // Polls until the number of tasks left drops to `left` (the threads finish on their own time).
 void settle(ZorvaApp& app, std::size_t left) {
     for (int i = 0; i < 5000 && app.tasks().size() > left; ++i) {
-        tasks::poll(app, *app.kit);
+        tasks::poll(app, app.kit());
         if (app.tasks().size() > left) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -65,7 +65,7 @@ TEST(Tasks, ACompletionAndAFailureInOnePollNeitherSkipNorRepeat) {
             return 1;
         },
         [&ran](ZorvaApp&, kit::Context&, int) { ran.push_back("Slow"); }));
-    tasks::poll(app, *app.kit);
+    tasks::poll(app, app.kit());
     EXPECT_EQ(ran, std::vector<std::string>{"Fine 7"});
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "Broken failed");
@@ -89,9 +89,9 @@ TEST(Tasks, TwoTasksOfOneNameAreSeenUntilBothAreGone) {
     settle(app, 1);
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(app.tasks().is_running("Twin"));
-    EXPECT_FALSE(tasks::wait_for(app, *app.kit, "Twin", std::chrono::milliseconds(20)));
+    EXPECT_FALSE(tasks::wait_for(app, app.kit(), "Twin", std::chrono::milliseconds(20)));
     second.release();
-    EXPECT_TRUE(tasks::wait_for(app, *app.kit, "Twin", std::chrono::seconds(10)));
+    EXPECT_TRUE(tasks::wait_for(app, app.kit(), "Twin", std::chrono::seconds(10)));
     EXPECT_EQ(completions, 2);
     EXPECT_TRUE(app.tasks().labels().empty());
 }
@@ -107,11 +107,11 @@ TEST(Tasks, WaitForWithZeroIsTrueOnlyForATaskAlreadyFinished) {
     app.tasks().start_thread = real_threads;
     ASSERT_TRUE(tasks::spawn(app, "Held", std::nullopt, [&hold] { hold.open.wait(); return 0; },
                              [](ZorvaApp&, kit::Context&, int) {}));
-    EXPECT_TRUE(tasks::wait_for(app, *app.kit, "Quick", std::chrono::milliseconds(0)));
+    EXPECT_TRUE(tasks::wait_for(app, app.kit(), "Quick", std::chrono::milliseconds(0)));
     EXPECT_TRUE(ran);
-    EXPECT_FALSE(tasks::wait_for(app, *app.kit, "Held", std::chrono::milliseconds(0)));
+    EXPECT_FALSE(tasks::wait_for(app, app.kit(), "Held", std::chrono::milliseconds(0)));
     hold.release();
-    EXPECT_TRUE(tasks::wait_for(app, *app.kit, "Held", std::chrono::seconds(10)));
+    EXPECT_TRUE(tasks::wait_for(app, app.kit(), "Held", std::chrono::seconds(10)));
 }
 
 TEST(Tasks, ACompletionBeforeTheFirstPollRunsThenWithoutWakingTheUi) {
@@ -124,7 +124,7 @@ TEST(Tasks, ACompletionBeforeTheFirstPollRunsThenWithoutWakingTheUi) {
     ASSERT_TRUE(tasks::spawn(app, "Early", std::nullopt, [] { return 0; },
                              [&ran](ZorvaApp&, kit::Context&, int) { ran = true; }));
     EXPECT_EQ(wakes, 0);  // no context known yet
-    tasks::poll(app, *app.kit);
+    tasks::poll(app, app.kit());
     EXPECT_TRUE(ran);
     // After a poll, a finishing task wakes the UI itself.
     app.tasks().start_thread = real_threads;
@@ -182,7 +182,7 @@ TEST(FindMissing, RunsOnItsNamedThreadAndReportsWhyTheSearchFailed) {
     ASSERT_TRUE(tasks::start_find_missing(app, "/Volumes/Backup"));
     EXPECT_EQ(thread, "zorva-task-Find Missing Photos");
     EXPECT_TRUE(app.tasks().is_running(tasks::FIND_MISSING));
-    tasks::poll(app, *app.kit);
+    tasks::poll(app, app.kit());
     EXPECT_FALSE(app.tasks().is_running(tasks::FIND_MISSING));
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "/Volumes/Backup: not a folder");
@@ -202,7 +202,7 @@ TEST(FindMissing, APlanThatEndsAfterALibrarySwitchIsDropped) {
     app.session() = engine::Session();  // another library opening
     ASSERT_NE(app.session().library_generation(), before);
     (*held)();
-    tasks::poll(app, *app.kit);
+    tasks::poll(app, app.kit());
     EXPECT_FALSE(app.state().runtime.toast);
     EXPECT_FALSE(app.state().runtime.library.find_missing_outcome);
 }
@@ -337,7 +337,7 @@ TEST(FocusPump, AtMostEveryQuarterSecondWhileTheScanIsActive) {
     at(10.0);
     at(10.2);  // before the due time
     EXPECT_EQ(paces.size(), 1u);
-    app.caches.last_pointer = 10.1;
+    app.caches().last_pointer = 10.1;
     at(10.25);
     EXPECT_EQ(paces, (std::vector<std::string>{"normal", "pause"}));
     // Once the scan says it is idle, the due time stays where it was: any later frame asks again.

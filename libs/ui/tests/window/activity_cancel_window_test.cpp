@@ -43,8 +43,8 @@ struct Clicker {
     float x = 0, y = 0;
     // The next frame's events; true once the click is whole.
     bool next(const ZorvaApp& app, std::vector<shell::Event>& events) {
-        const auto it = std::ranges::find(app.widget_registry, name, &NamedRect::name);
-        if (it == app.widget_registry.end()) return false;
+        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
+        if (it == app.widget_registry().end()) return false;
         const float at_x = it->x + it->width / 2, at_y = it->y + it->height / 2;
         if (step == 1 && (at_x != x || at_y != y)) step = 0;
         x = at_x;
@@ -56,7 +56,7 @@ struct Clicker {
 };
 
 bool listed(const ZorvaApp& app, std::string_view name) {
-    return std::ranges::find(app.widget_registry, name, &NamedRect::name) != app.widget_registry.end();
+    return std::ranges::find(app.widget_registry(), name, &NamedRect::name) != app.widget_registry().end();
 }
 
 // A picture of the window for a person to look at, when ZORVA_TEST_SCREENSHOT_DIR is set.
@@ -271,9 +271,9 @@ TEST(ImportCrashNotice, AnImportKilledAtARandomFileIsToldOnScreenWhenTheLibraryO
             if (shot_file || frame > 400) return false;
             // The fonts settle over the first seconds; then the notice is on screen.
             if (frame == 60) {
-                const auto ok = std::ranges::find(a.widget_registry, "button:noticeOk", &NamedRect::name);
-                EXPECT_NE(ok, a.widget_registry.end()) << "no notice on screen";
-                if (ok == a.widget_registry.end()) return false;
+                const auto ok = std::ranges::find(a.widget_registry(), "button:noticeOk", &NamedRect::name);
+                EXPECT_NE(ok, a.widget_registry().end()) << "no notice on screen";
+                if (ok == a.widget_registry().end()) return false;
                 // The notice's text above its button, across the notice's width.
                 notice = NamedRect{"notice", 500 - 220, ok->y - 125, 440, 125 + ok->height + 12};
                 shell::request_screenshot(std::any(SHOT));

@@ -48,7 +48,7 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
     app.state().right = state::RightPanel::Edit;
     app.state().open_sections = {"light"};
     const auto slider = [&] {
-        for (const auto& w : app.widget_registry)
+        for (const auto& w : app.widget_registry())
             if (w.name == "slider:light.exposure") return std::optional(w);
         return std::optional<NamedRect>{};
     };
@@ -77,7 +77,7 @@ TEST(AppPartFrames, EachSceneDrawnInPartIsTheSceneDrawnWhole) {
              return std::vector<shell::Event>{};
          }},
         {"the pointer over the loupe", [](ZorvaApp& a) {
-             const auto& r = *a.image_rect;
+             const auto& r = *a.geometry().image_rect;
              return std::vector<shell::Event>{shell::PointerMoved{r.x + r.width / 3, r.y + r.height / 2}};
          }},
         {"another theme", [](ZorvaApp& a) {

@@ -34,7 +34,7 @@ ZorvaApp demo_with_active() {
     session.library.view.active = first;
     session.library.view.selection = {first};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     return app;
 }
 
@@ -44,8 +44,8 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
     options.width = width;
     options.height = height;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
-        (void)app.renderer().poll(*app.kit, app.session());
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        (void)app.renderer().poll(app.kit(), app.session());
     };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     bool captured = false;
@@ -57,7 +57,7 @@ void shoot(ZorvaApp& app, int width, int height, const std::function<void(kit::U
         captured = !waiting && i > 4;
         return kit::testing::Step{{kit::testing::move(2, 2)}, 1.5 + 0.01 * static_cast<double>(i), captured};
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) { draw(ui); });
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) { draw(ui); });
     ASSERT_TRUE(frames) << frames.error();
     ASSERT_FALSE(frames->empty());
     EXPECT_TRUE(probe(app.renderer()).requested.empty()) << "thumbnails still rendering after a minute";

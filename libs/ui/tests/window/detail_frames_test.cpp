@@ -316,7 +316,7 @@ TEST(LoupeFrames, CursorsByToolAndZoom) {
                 if (c.drag && frame >= 4) return {shell::PointerMoved{x + 20.0f * (frame - 3), y + 5}};
                 return {};
             },
-            [&](Loupe& v) { EXPECT_EQ(v.app->kit->cursor(), c.cursor) << c.name; });
+            [&](Loupe& v) { EXPECT_EQ(v.app->kit().cursor(), c.cursor) << c.name; });
     }
 }
 

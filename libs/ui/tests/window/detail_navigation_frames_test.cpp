@@ -62,7 +62,7 @@ TEST(LoupeFrames, AFailedMainRenderOverASubstitute) {
         };
         const auto look = [&](Loupe& v) {
             Seen seen;
-            const auto& widgets = v.app->kit->widgets();
+            const auto& widgets = v.app->kit().widgets();
             seen.titled = std::any_of(widgets.begin(), widgets.end(), [&](const kit::WidgetInfo& w) { return w.label == c.title; });
             seen.failed_pill = v.registered("loupe:renderFailed").has_value();
             seen.rendering_pill = v.registered("loupe:rendering").has_value();
@@ -149,7 +149,7 @@ TEST(LoupeFrames, APreviewCacheHitComesThroughTheQuickJobWithoutADecodeAndTheRen
     };
 
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.renderer() = render::Renderer::with_worker_threads(2);
     probe(app.renderer()).keep_cpu_copies = true;
     app.state().view = state::ViewMode::Detail;

@@ -81,7 +81,7 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         session.library.view.active = PhotoId{1};
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
-        app.fonts = testing_support::app_fonts();
+        app.set_fonts(testing_support::app_fonts());
         app.renderer() = render::Renderer::with_worker_threads(2);
         app.state().filmstrip = false;
         app.state().navigator = false;
@@ -96,21 +96,21 @@ TEST(LoupeWindow, TheRenderedDiscLiesWhereTheMappingPutsItsPoint) {
         kit::testing::Options options;
         options.width = 640;
         options.height = 480;
-        const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+        const auto frames = kit::testing::run(options, steps, app.kit(), [&](kit::Ui& ui, std::size_t step) {
             // The main render, on the real pool, before the frame that is read back.
             if (step == 1) testing_support::collect_renders(app, [&] { return !main_ready(); });
-            app.renderer().poll(*app.kit, app.session());
+            app.renderer().poll(app.kit(), app.session());
             show(app, ui);
         });
         ASSERT_TRUE(frames) << frames.error();
         ASSERT_TRUE(main_ready()) << c.name << ": the main render did not arrive";
-        ASSERT_TRUE(app.image_rect) << c.name;
+        ASSERT_TRUE(app.geometry().image_rect) << c.name;
         const auto& shot = frames->front();
 
         // The disc's point in the photo's normalised coordinates (after orientation).
         const geom::Rect at = geom::map_norm_rect(c.orientation, {sx, sy, sx, sy});
-        const Rect image = Rect::from_min_size({app.image_rect->x, app.image_rect->y},
-                                               {app.image_rect->width, app.image_rect->height});
+        const Rect image = Rect::from_min_size({app.geometry().image_rect->x, app.geometry().image_rect->y},
+                                               {app.geometry().image_rect->width, app.geometry().image_rect->height});
         const auto record = app.session().library.catalog.photo(PhotoId{1});
         const Pos2 want = CanvasMap::make(frame_of(*record, *record->develop, true), image).screen(at.x0, at.y0);
 
@@ -167,7 +167,7 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
     session.library.view.selection = {PhotoId{1}};
     auto hold = std::make_shared<testing_support::Hold>();
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     // Lets a held render go before the application (and its workers) end.
     const std::unique_ptr<testing_support::Hold, void (*)(testing_support::Hold*)> releaser(
         hold.get(), [](testing_support::Hold* h) { h->release(); });
@@ -201,8 +201,8 @@ void expect_reference(const fs::path& card_file, const Shot& c) {
             const auto shot = a.headless_screenshot(true);
             EXPECT_TRUE(shot) << c.name << ": " << shot.error();
             // The loupe's canvas only: the bars around it are other views'.
-            if (shot && a.canvas_rect) {
-                const auto& c = *a.canvas_rect;
+            if (shot && a.geometry().canvas_rect) {
+                const auto& c = *a.geometry().canvas_rect;
                 const auto x0 = static_cast<std::size_t>(c.x), y0 = static_cast<std::size_t>(c.y);
                 const auto w = std::min(static_cast<std::size_t>(c.width), shot->width - x0);
                 const auto h = std::min(static_cast<std::size_t>(c.height), shot->height - y0);

@@ -26,7 +26,7 @@ TEST(DockWindow, TheDefaultArrangementMatchesThePaintersReference) {
     session.library.view.active = catalog::model::PhotoId{1};
     session.library.view.selection = {catalog::model::PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().view = state::ViewMode::PhotoGrid;
     app.state().thumb_size = 160;
     app.state().right = state::RightPanel::Edit;

@@ -35,7 +35,7 @@ ZorvaApp one_photo_app(zm::Photo p = zm::Photo::create(zm::PhotoId{1}, zm::Sourc
     session.library.view.active = p.id;
     session.library.view.selection = {p.id};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     return app;
 }
 
@@ -48,7 +48,7 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
     options.width = 270;
     options.height = 1100;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     std::optional<kit::Rect> track;
     std::vector<json> sets;
@@ -70,7 +70,7 @@ TEST(EditPanelWindow, LightAndEffectsAfterADrag) {
             default: return std::nullopt;
         }
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) {
         panels::right::show(app, ui);
         const auto& registry = widgets::take_registry(ui.ctx());
         if (const auto* w = widgets::find(registry, "slider:light.exposure")) track = w->rect;
@@ -108,7 +108,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
     options.width = 270;
     options.height = 760;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     std::optional<kit::Rect> track, button;
     std::vector<json> sets;
@@ -132,7 +132,7 @@ TEST(EditPanelWindow, ColorSectionAndHistogramAfterADragAndAClick) {
             default: return std::nullopt;
         }
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) {
         panels::right::show(app, ui);
         const auto& registry = widgets::take_registry(ui.ctx());
         if (const auto* w = widgets::find(registry, "slider:wb.tempRel")) track = w->rect;
@@ -161,7 +161,7 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
     options.width = 270;
     options.height = 1150;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     std::optional<kit::Rect> plot, wheel;
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
@@ -195,7 +195,7 @@ TEST(EditPanelWindow, CurvePointAndWheelDrags) {
             default: return std::nullopt;
         }
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t step) {
         panels::right::show(app, ui);
         const auto& registry = widgets::take_registry(ui.ctx());
         // Where the plot is when the drag starts.

@@ -78,8 +78,8 @@ void keep_a_shot(ZorvaApp& app, const std::string& name) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    const auto it = std::ranges::find_if(app.widget_registry, [&](const NamedRect& w) { return w.name == name; });
-    return it == app.widget_registry.end() ? nullptr : &*it;
+    const auto it = std::ranges::find_if(app.widget_registry(), [&](const NamedRect& w) { return w.name == name; });
+    return it == app.widget_registry().end() ? nullptr : &*it;
 }
 
 std::string toast(const ZorvaApp& app) { return app.state().runtime.toast ? app.state().runtime.toast->text : std::string(); }
@@ -103,7 +103,7 @@ TEST(FailuresWindow, TheDisksAndTheDesktopsRefusalsAndAFailedClickShowInTheUsers
     // The desktop's opener as the platform layer once reported it.
     services.reveal = [](std::string_view) -> ui::Outcome { return std::unexpected(std::string("reveal failed: exit status: 3")); };
     ZorvaApp app(std::move(s), std::move(services));
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().view = state::ViewMode::PhotoGrid;
 
     struct Seen {

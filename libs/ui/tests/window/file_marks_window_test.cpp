@@ -90,7 +90,7 @@ void write_files(const fs::path& folder) {
 }
 
 bool registered(const ZorvaApp& app, std::string_view name) {
-    return std::ranges::any_of(app.widget_registry, [&](const NamedRect& w) { return w.name == name; });
+    return std::ranges::any_of(app.widget_registry(), [&](const NamedRect& w) { return w.name == name; });
 }
 
 // The window's headless screenshot as `name`.png in ZORVA_TEST_SCREENSHOT_DIR, for a look.
@@ -138,7 +138,7 @@ TEST(FileMarksWindow, ARawWithoutAPictureShowsTheFailedMarkInTheGrid) {
         ASSERT_TRUE(s.library.catalog.apply(catalog::ops::AddPhoto{p}));
     }
     ZorvaApp app(std::move(s), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.renderer() = render::Renderer::with_worker_threads(2);
     probe(app.renderer()).keep_cpu_copies = true;
     app.state().view = state::ViewMode::PhotoGrid;

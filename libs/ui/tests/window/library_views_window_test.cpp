@@ -128,7 +128,7 @@ std::vector<Step> click(std::function<std::optional<kit::Pos2>(ZorvaApp&)> where
 std::vector<Step> click_named(std::string name) {
     return click(
         [name](ZorvaApp& a) -> std::optional<kit::Pos2> {
-            for (const auto& w : a.widget_registry)
+            for (const auto& w : a.widget_registry())
                 if (w.name == name) return kit::Pos2{w.x + w.width / 2, w.y + w.height / 2};
             return std::nullopt;
         },
@@ -137,7 +137,7 @@ std::vector<Step> click_named(std::string name) {
 std::vector<Step> click_labelled(std::string label) {
     return click(
         [label](ZorvaApp& a) -> std::optional<kit::Pos2> {
-            for (const auto& w : a.kit->widgets())
+            for (const auto& w : a.kit().widgets())
                 if (w.label == label) return w.rect.center();
             return std::nullopt;
         },
@@ -155,7 +155,7 @@ std::string toast_text(const ZorvaApp& app) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry)
+    for (const auto& w : app.widget_registry())
         if (w.name == name) return &w;
     return nullptr;
 }
@@ -167,7 +167,7 @@ float count_width(std::string_view text) {
 
 ZorvaApp window_app(engine::Session session, state::RightPanel right = state::RightPanel::None) {
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().view = state::ViewMode::PhotoGrid;
     app.state().thumb_size = 160;
     app.state().right = right;
@@ -287,9 +287,9 @@ TEST(LibraryWindow, ACollapsedStackCountsItsPhotosInTheHeaderAsTheSidebarDoes) {
     const auto* count = registered(app, "grid:count");
     ASSERT_TRUE(count);
     EXPECT_FLOAT_EQ(count->width, eleven);
-    const auto all = std::find_if(app.kit->widgets().begin(), app.kit->widgets().end(),
+    const auto all = std::find_if(app.kit().widgets().begin(), app.kit().widgets().end(),
                                   [](const kit::WidgetInfo& w) { return w.label.starts_with("All Photos"); });
-    ASSERT_NE(all, app.kit->widgets().end());
+    ASSERT_NE(all, app.kit().widgets().end());
     EXPECT_EQ(all->label, "All Photos, 11 photos");
 }
 
@@ -305,7 +305,7 @@ TEST(LibraryWindow, AKeywordInTwoLetterCasesIsSuggestedOnce) {
     ZorvaApp app = window_app(std::move(session), state::RightPanel::Keywords);
     drive(app, {}, "keyword-suggestions-once");
     std::vector<std::string> suggested;
-    for (const auto& w : app.widget_registry)
+    for (const auto& w : app.widget_registry())
         if (w.name.starts_with("kwSuggest:")) suggested.push_back(w.name.substr(10));
     std::sort(suggested.begin(), suggested.end());
     // "beach" is carried by two photos, "Beach" by one; the two "Dunes" tie, and the first in

@@ -68,7 +68,7 @@ struct Loupe {
 
     explicit Loupe(engine::Session session = one_photo()) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
-        app->fonts = testing_support::app_fonts();
+        app->set_fonts(testing_support::app_fonts());
         app->renderer() = render::Renderer(2, {[h = held](engine::RenderJob&&) { return h->wait(); },
                                              [h = held](engine::QuickJob&&) { return h->wait(); }});
         probe(app->renderer()).keep_cpu_copies = true;
@@ -105,15 +105,15 @@ struct Loupe {
 
     void put(const Slot& slot, render::Tex tex) { probe(app->renderer()).textures.insert_or_assign(slot, std::move(tex)); }
     Rect image() const {
-        const auto& r = *app->image_rect;
+        const auto& r = *app->geometry().image_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
     }
     Rect canvas() const {
-        const auto& r = *app->canvas_rect;
+        const auto& r = *app->geometry().canvas_rect;
         return Rect::from_min_size({r.x, r.y}, {r.width, r.height});
     }
     std::optional<Rect> registered(std::string_view name) const {
-        for (const auto& w : app->widget_registry)
+        for (const auto& w : app->widget_registry())
             if (w.name == name) return Rect::from_min_size({w.x, w.y}, {w.width, w.height});
         return std::nullopt;
     }

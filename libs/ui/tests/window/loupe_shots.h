@@ -86,7 +86,7 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         session.library.view.active = PhotoId{1};
         session.library.view.selection = {PhotoId{1}};
         ZorvaApp app(std::move(session), Services{});
-        app.fonts = testing_support::app_fonts();
+        app.set_fonts(testing_support::app_fonts());
         app.renderer() = render::Renderer::with_worker_threads(2);
         app.state().filmstrip = false;
         app.state().navigator = false;
@@ -99,18 +99,18 @@ inline void shoot_loupe(const std::filesystem::path& scene_file, const develop::
         options.renderer = shell::Renderer::software;
         // The application's fonts, as the user sees the labels and fields.
         options.logic = [&app](const shell::Frame& frame) {
-            if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+            if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
         };
         std::vector<kit::testing::Step> steps = {{{}, 0, false}, {{}, 0.1, false}};
         for (auto& events : c.input(loupe_map(app, {{0, 0}, {720, 520}}))) steps.push_back({std::move(events), 0, false});
         steps.push_back({{}, 0, true});
-        const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+        const auto frames = kit::testing::run(options, steps, app.kit(), [&](kit::Ui& ui, std::size_t step) {
             // Whatever the frame before asked for arrives first: the drags' drafts too, which the
             // loupe takes by itself only when they finish within a short wait, so the picture
             // read back never depends on how long a render took.
             if (step >= 1) collect_renders(app, [&] { return !probe(app.renderer()).requested.empty(); });
             if (step == 1) c.before_input(app);
-            app.renderer().poll(*app.kit, app.session());
+            app.renderer().poll(app.kit(), app.session());
             panels::detail::show(app, ui);
         });
         ASSERT_TRUE(frames) << c.name << ": " << frames.error();

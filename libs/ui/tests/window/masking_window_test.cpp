@@ -44,7 +44,7 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
     session.library.view.active = photo.id;
     session.library.view.selection = {photo.id};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().right = state::RightPanel::Masking;
     ds::DevelopSettings doc = **engine::DevelopReads{app.session()}.develop_of(photo.id);
     doc.masks = {a_mask(1, "Brush", ds::MaskShape::Brush{}, true), a_mask(2, "Sky", ds::MaskShape::Sky{}, false),
@@ -55,7 +55,7 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
     options.width = 270;
     options.height = 560;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     std::optional<kit::Rect> row3, row2;
     const auto next = [&](std::size_t i) -> std::optional<kit::testing::Step> {
@@ -75,7 +75,7 @@ TEST(MaskingWindow, TheListAfterASelectionWithARowMenuOpen) {
             default: return std::nullopt;
         }
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) {
         panels::right::show(app, ui);
         const auto& registry = widgets::take_registry(ui.ctx());
         if (const auto* w = widgets::find(registry, "mask:2")) row2 = w->rect;

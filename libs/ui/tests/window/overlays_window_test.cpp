@@ -108,10 +108,10 @@ TEST(LoupeOverlaysWindow, ScreenshotsMatchTheirReferences) {
                                          {{0.6, 0.3, 0.72, 0.5}, meta::RegionKind::face(), "Bo", std::nullopt},
                                          {{0.1, 0.6, 0.25, 0.8}, meta::RegionKind::pet(), std::nullopt, std::nullopt}};
                          ASSERT_TRUE(a.session().apply_system(catalog::ops::SetMeta{PhotoId{1}, meta}));
-                         a.faces.reading.active = true;
+                         a.faces().reading.active = true;
                          const auto hints = std::make_shared<const faces::Hints>(
                              faces::Hints{{0, faces::Hint{{{"Ann", 0.875f}, {"Carla", 0.41f}}, faces::Candidate{"Ann", 0.875f}}}});
-                         a.faces.hints = faces::HintsCache{PhotoId{1}, a.session().library.catalog.stamp(), 0, hints};
+                         a.faces().hints = faces::HintsCache{PhotoId{1}, a.session().library.catalog.stamp(), 0, hints};
                          a.state().runtime.library.face_editor = state::FaceEditor{"Ann", 1, 0, true};
                      },
                      [](const CanvasMap& m) {
@@ -158,7 +158,7 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
     session.library.view.active = PhotoId{1};
     session.library.view.selection = {PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().filmstrip = false;
     app.state().navigator = false;
     app.state().right = state::RightPanel::Edit;
@@ -177,7 +177,7 @@ TEST(LoupeOverlaysWindow, TheNameFieldCommitsWhatWasTypedTrimmed) {
         {{kit::testing::key(GLFW_KEY_ENTER, false)}, 0, true},
     };
     std::optional<std::string> typed;
-    const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+    const auto frames = kit::testing::run(options, steps, app.kit(), [&](kit::Ui& ui, std::size_t step) {
         show(app, ui);
         if (step == 2 && app.state().runtime.library.face_editor) typed = app.state().runtime.library.face_editor->text;
     });

@@ -92,12 +92,12 @@ Shot shoot(ZorvaApp& app) {
     options.height = HEIGHT;
     options.renderer = shell::Renderer::software;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     Shot shot;
     const std::vector<kit::testing::Step> steps = {
         {{}, 0, false}, {{}, 0.1, false}, {{}, 1.2, false}, {{}, 1.3, false}, {{}, 1.4, true}};
-    const auto frames = kit::testing::run(options, steps, *app.kit, [&](kit::Ui& ui, std::size_t step) {
+    const auto frames = kit::testing::run(options, steps, app.kit(), [&](kit::Ui& ui, std::size_t step) {
         if (step == 0) {
             // The program's theme, as its frames apply it.
             theme::apply_kind(ui.ctx(), theme::ThemeKind::Charcoal);

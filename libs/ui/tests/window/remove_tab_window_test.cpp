@@ -65,7 +65,7 @@ void write_sky(const fs::path& file) {
 }
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry)
+    for (const auto& w : app.widget_registry())
         if (w.name == name) return &w;
     return nullptr;
 }
@@ -82,7 +82,7 @@ TEST(RemoveTabWindow, FindDustSpotsHealsTheSpecksAndItsToastIsDrawn) {
     session.library.view.active = zm::PhotoId{1};
     session.library.view.selection = {zm::PhotoId{1}};
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.renderer() = render::Renderer::with_worker_threads(2);
     probe(app.renderer()).keep_cpu_copies = true;  // the headless picture shows the photo
     app.state().view = state::ViewMode::Detail;

@@ -32,7 +32,7 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
     engine::Session session;
     ASSERT_TRUE(session.execute("slideshow.overlays", json{{"identityPlate", {{"enabled", true}, {"opacity", 0.1}}}}));
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     std::vector<json> sent;
     testing_support::record_commands(app, [&](std::string_view id, const json& params) {
         if (id == "slideshow.overlays") sent.push_back(params);
@@ -42,7 +42,7 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
     options.width = 560;
     options.height = 900;
     options.logic = [&app](const shell::Frame& frame) {
-        if (app.fonts->update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
+        if (app.fonts().update(frame.time, frame.pixels_per_point)) shell::fonts_changed();
     };
     std::optional<kit::Rect> track;
     std::vector<double> opacities;  // after each frame of the drag
@@ -70,7 +70,7 @@ TEST(SlideSectionsWindow, ADragMovesTheOverlaysEachFrameAndSendsOnce) {
         if (i == FIRST + MOVES + 2) return kit::testing::Step{{kit::testing::move(4, 4)}, 0, true};
         return std::nullopt;
     };
-    const auto frames = kit::testing::run_script(options, next, *app.kit, [&](kit::Ui& ui, std::size_t) {
+    const auto frames = kit::testing::run_script(options, next, app.kit(), [&](kit::Ui& ui, std::size_t) {
         panels::slide_overlays::sections(app, ui, theme::tokens(ui.ctx()));
         const auto& registry = widgets::take_registry(ui.ctx());
         if (const auto* w = widgets::find(registry, "slider:slideshowPlateOpacity")) track = w->rect;

@@ -34,7 +34,7 @@ TEST(SystemInfoWindow, TheRenderingRowTellsWhatTheGpuRowFound) {
             if (s.image) shot = s.image;
         next.time = static_cast<double>(frame) / 20;
         if (frame == LOOK) {
-            for (const auto& w : a.kit->widgets())
+            for (const auto& w : a.kit().widgets())
                 if (w.role == kit::Role::Label) drawn.push_back(w.label);
             shell::request_screenshot(std::any(std::string("sysinfo")));
         }

@@ -118,7 +118,7 @@ void icon_toggle(ZorvaApp& app, RightToLeft& row, std::string_view key, icons::I
 // A drop-down face sized to its text, opening its own popup of `menu`.
 void dropdown(ZorvaApp& app, RightToLeft& row, std::string_view key, const std::string& label,
               const std::function<void(kit::Ui&)>& menu) {
-    const theme::Tokens t = theme::tokens(*app.kit);
+    const theme::Tokens t = theme::tokens(app.kit());
     const kit::Galley g = kit::Galley::layout(label, DROPDOWN_FONT);
     kit::Ui place = row.at(row.take({g.size().x + 20, std::max(g.size().y, 20.0f)}), key);
     const kit::Response r = widgets::dropdown_within(place, key, label, DROPDOWN_FONT, t.text_dim, 1e6f);
@@ -148,7 +148,7 @@ void zoom_menu(ZorvaApp& app, kit::Ui& menu) {
 }
 
 void thumb_slider(ZorvaApp& app, RightToLeft& row) {
-    const theme::Tokens t = theme::tokens(*app.kit);
+    const theme::Tokens t = theme::tokens(app.kit());
     kit::Ui place = row.at(row.take({SLIDER_WIDTH, SLIDER_HEIGHT}), "thumbSize");
     auto [rect, r] = place.allocate_exact_size({SLIDER_WIDTH, SLIDER_HEIGHT}, kit::Sense::click_and_drag());
     if ((r.dragged() || r.clicked() || r.is_pointer_button_down_on()) && place.ctx().input().pointer())

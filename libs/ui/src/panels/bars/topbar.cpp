@@ -181,7 +181,7 @@ struct Bar {
             ImGui::CloseCurrentPopup();
         }
         std::optional<bool> system_dark;
-        if (app.services.dark_appearance) system_dark = app.services.dark_appearance();
+        if (app.services().dark_appearance) system_dark = app.services().dark_appearance();
         const theme::ThemeKind current = theme_in_effect(app.state().settings, system_dark);
         const auto [dark, light] = favourite_groups(app.state().settings.favorite_themes);
         for (const auto* group : {&dark, &light}) {
@@ -219,7 +219,7 @@ void window_handle(ZorvaApp& app, kit::Ui& ui, Rect panel, Rect search) {
     const auto pointer = input.pointer();
     const bool in_search = (origin && search.contains(*origin)) || (!origin && pointer && search.contains(*pointer));
     if (in_search) return;
-    const WindowOps& window = app.window;
+    const WindowOps& window = app.window();
     if (r.double_clicked()) {
         const bool maximized = window.maximized && window.maximized();
         if (maximized && window.restore) window.restore();

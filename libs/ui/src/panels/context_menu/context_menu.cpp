@@ -114,7 +114,7 @@ std::optional<std::vector<std::string>> AppRunner::ask_folder(std::string_view t
     // Asked in the background, the picker runs "photo.moveToFolder" with the folder itself.
     const pick::AskOutcome outcome =
         pick::ask(app_, "photo.moveToFolder", json::object(), "folder", PickRequest::folder(std::string(title)),
-                  pick::fallback_of(app_.services.pick_library_folder));
+                  pick::fallback_of(app_.services().pick_library_folder));
     if (outcome.kind == pick::AskOutcome::Kind::answered) return outcome.paths;
     return std::nullopt;
 }
@@ -151,7 +151,7 @@ void perform(ZorvaApp& app, Runner& runner, const Action& action) {
                           panels::toast::SHORT_SECONDS);
             break;
         }
-        case Reply::Album: toast_skipped(app, *app.kit, *result); break;
+        case Reply::Album: toast_skipped(app, app.kit(), *result); break;
         case Reply::Exported:
             if (result->is_object() && result->contains("background")) break;
             app.toast_for(fmt::format("Exported {} photo{}", length_of(*result, "files"),

@@ -207,7 +207,7 @@ std::vector<Entry> entries(ZorvaApp& app, PhotoId photo, std::span<const engine:
         }
     }
     out.push_back(run(tr("Rename…"), "dialog.rename"));
-    if (app.services.pick || app.services.pick_library_folder) out.push_back(button(tr("Move to Folder…"), Action(MoveToFolder{})));
+    if (app.services().pick || app.services().pick_library_folder) out.push_back(button(tr("Move to Folder…"), Action(MoveToFolder{})));
     out.push_back(run(tr("Reload from Disk"), "photo.reload"));
     out.push_back(run(tr("Create Virtual Copy"), "photo.virtualCopy"));
     out.push_back(run(tr("Create Version"), "version.create"));

@@ -298,7 +298,7 @@ void face_boxes(ZorvaApp& app, kit::Ui& ui, kit::Painter& painter, const CanvasM
     BoxesFrame f{.map = map, .orientation = photo.develop->orientation};
     f.hints = faces::hints_for(app, photo.id);
     if (editor) {
-        f.names = app.caches.person_names(app.session().library.catalog);
+        f.names = app.caches().person_names(app.session().library.catalog);
         f.setup = faces::setup(app, ctx);
     }
     if (const auto* held = ctx.get_temp<RegionDrag>(drag_key())) f.drag = *held;

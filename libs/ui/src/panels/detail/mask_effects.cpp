@@ -21,7 +21,7 @@ void open_save(ZorvaApp& app) {
 void open_manage(ZorvaApp& app) {
     app.state().dialog = state::Dialog(kinds::ManageEffectPresets{});
     // A question left showing by the last opening is not asked again.
-    if (app.kit) app.kit->remove_temp(manage_confirm_id());
+    app.kit().remove_temp(manage_confirm_id());
 }
 
 }  // namespace zorva::ui::panels::mask_effects

@@ -369,8 +369,8 @@ void color_range_pick(ZorvaApp& app, kit::Ui& ui, const kit::Response& response,
 void mask_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, const CanvasMap& map,
                   std::span<const Mask> masks) {
     kit::Context& ctx = ui.ctx();
-    const Rect canvas = app.canvas_rect ? Rect::from_min_size({app.canvas_rect->x, app.canvas_rect->y},
-                                                              {app.canvas_rect->width, app.canvas_rect->height})
+    const Rect canvas = app.geometry().canvas_rect ? Rect::from_min_size({app.geometry().canvas_rect->x, app.geometry().canvas_rect->y},
+                                                              {app.geometry().canvas_rect->width, app.geometry().canvas_rect->height})
                                         : response.rect;
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
     const auto handles = draw_marks(app, ctx, painter, response, map, masks);

@@ -271,8 +271,8 @@ void remove_overlay(ZorvaApp& app, kit::Ui& ui, const kit::Response& response, c
                     std::span<const develop::settings::Spot> spots) {
     kit::Context& ctx = ui.ctx();
     const auto& st = app.state();
-    const Rect clip = app.canvas_rect ? Rect::from_min_size({app.canvas_rect->x, app.canvas_rect->y},
-                                                            {app.canvas_rect->width, app.canvas_rect->height})
+    const Rect clip = app.geometry().canvas_rect ? Rect::from_min_size({app.geometry().canvas_rect->x, app.geometry().canvas_rect->y},
+                                                            {app.geometry().canvas_rect->width, app.geometry().canvas_rect->height})
                                       : map.rect;
     kit::Painter painter = ui.painter().with_clip_rect(clip);
     const float L = std::max(map.rect.width(), map.rect.height());

@@ -149,7 +149,7 @@ std::optional<float> drag_scale_of(ZorvaApp& app, const catalog::model::Photo& r
     asked.overlay = c.overlay;
     asked.proof = c.proof;
     const bool gpu = drag && gpu::handles(record.develop.handle(), asked) && gpu::ready() && gpu::available();
-    return app.drag_scale.scale(drag, gpu, c.main_tex ? std::optional(c.main_tex->key) : std::nullopt);
+    return app.geometry().drag_scale.scale(drag, gpu, c.main_tex ? std::optional(c.main_tex->key) : std::nullopt);
 }
 
 // The plan of this frame, without regions for a photo whose region was refused; while not a
@@ -164,8 +164,8 @@ region::Plan frame_plan(ZorvaApp& app, const FrameRequest& f, const RenderContex
         plan = region::plan(app.state().settings, inputs);
     }
     if (plan.kind != region::PlanKind::Region && c.main_tex) {
-        const std::optional<double> frame_ms = app.perf.frame_ms > 0 ? std::optional(app.perf.frame_ms) : std::nullopt;
-        app.drag_scale.observe(c.main_tex->key, c.main_tex->render_ms, frame_ms);
+        const std::optional<double> frame_ms = app.perf().frame_ms > 0 ? std::optional(app.perf().frame_ms) : std::nullopt;
+        app.geometry().drag_scale.observe(c.main_tex->key, c.main_tex->render_ms, frame_ms);
     }
     return plan;
 }
@@ -182,7 +182,7 @@ bool hold_plan(ZorvaApp& app, const FrameRequest& f, region::Plan& plan) {
             held = false;
         }
         // The frame that lets the plan go comes when the hold ends, renders out or not.
-        if (held) app.kit->request_repaint_after(hold->until - f.now);
+        if (held) app.kit().request_repaint_after(hold->until - f.now);
     } else {
         hold = region::PlanHold{f.photo, plan, -std::numeric_limits<double>::infinity()};
     }
@@ -209,7 +209,7 @@ void request_main(ZorvaApp& app, const FrameRequest& f, RenderContext& c) {
     }
     if (c.dragging && c.plan.kind != region::PlanKind::Region) {
         const double frame = std::clamp(f.frame_seconds, 1.0 / 240, 1.0 / 30);
-        r.wait_for_draft(*app.kit, app.session(),
+        r.wait_for_draft(app.kit(), app.session(),
                          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(0.4 * frame)));
         c.main_tex = texture_of(r, Slot::main(), f.photo);
     }
@@ -456,7 +456,7 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
                          });
     const kit::Id id = kit::Id::of("loupe-rendering");
     if (!pending) {
-        app.kit->remove_temp(id);
+        app.kit().remove_temp(id);
         return false;
     }
     const auto key_of = [&](const Slot& s) -> std::optional<std::uint64_t> {
@@ -465,10 +465,10 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
     };
     const std::array<std::optional<std::uint64_t>, 4> keys = {key_of(Slot::main()), key_of(Slot::before()),
                                                               key_of(Slot::region()), key_of(Slot::region_before())};
-    RenderingRecord* rec = app.kit->get_temp<RenderingRecord>(id);
+    RenderingRecord* rec = app.kit().get_temp<RenderingRecord>(id);
     if (!rec) {
-        app.kit->insert_temp(id, RenderingRecord{keys, now, false});
-        rec = app.kit->get_temp<RenderingRecord>(id);
+        app.kit().insert_temp(id, RenderingRecord{keys, now, false});
+        rec = app.kit().get_temp<RenderingRecord>(id);
     } else if (!rec->shown && rec->keys != keys) {
         rec->keys = keys;
         rec->since = now;
@@ -476,7 +476,7 @@ bool rendering_due(ZorvaApp& app, const Requested& requested, std::string_view s
     const bool due = now - rec->since > PILL_SECONDS || rec->shown;
     rec->shown = due;
     // The frame that shows the pill comes when it is due, renders out or not.
-    if (!due) app.kit->request_repaint_after(std::max(PILL_SECONDS - (now - rec->since), 0.0));
+    if (!due) app.kit().request_repaint_after(std::max(PILL_SECONDS - (now - rec->since), 0.0));
     return due;
 }
 

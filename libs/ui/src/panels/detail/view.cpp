@@ -42,7 +42,7 @@ bool backslash_held(kit::Context& ctx) {
 
 // The animated image rectangle gliding to `target`.
 Rect animated(ZorvaApp& app, Rect target) {
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     const double duration = app.state().runtime.animate_zoom ? 0.22 : 0.0;
     const kit::Id id = kit::Id::of("loupe_anim");
     const Pos2 c = target.center();
@@ -95,7 +95,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     auto& st = app.state();
     const LoupeLayout layout = loupe_layout(ui.max_rect(), st);
     const Rect canvas = layout.lay.canvas;
-    app.canvas_rect = named("canvas", canvas);
+    app.geometry().canvas_rect = named("canvas", canvas);
     // The strip lies under the canvas, also when no photo is active: it is where one is chosen.
     if (layout.lay.filmstrip) filmstrip(app, ui, *layout.lay.filmstrip);
     kit::Painter painter = ui.painter().with_clip_rect(canvas);
@@ -108,7 +108,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     LoupePlan plan = loupe_plan(layout, st, output_size(frame), texture_aspect(app, id), pixels_per_point());
     plan.drawn = animated(app, plan.target);
     const LoupeInput input = take_pointer(app, ui, plan);
-    app.image_rect = named("image", plan.drawn);
+    app.geometry().image_rect = named("image", plan.drawn);
     const bool backslash = backslash_held(ctx) && st.before_after != state::BeforeAfter::Original;
     const Requested requested = request_renders(app, request_of(plan, id, input, backslash, ctx));
 

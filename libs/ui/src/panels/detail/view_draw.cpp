@@ -101,7 +101,7 @@ void info_overlay(ZorvaApp& app, kit::Painter& painter, Rect canvas, const catal
         painter.galley(at, g, WHITE);
         at.y += g.size().y + 3;
     }
-    widgets::register_widget(*app.kit, "canvas:infoOverlay", {canvas.min, {canvas.min.x + 320, at.y - 3}});
+    widgets::register_widget(app.kit(), "canvas:infoOverlay", {canvas.min, {canvas.min.x + 320, at.y - 3}});
 }
 
 void filter_pill(kit::Ui& ui, Rect canvas, const FilterPill& f, const kit::Response& r) {
@@ -157,7 +157,7 @@ void hover_picture(kit::Painter& painter, const render::Tex& tex, Rect drawn, fl
 
 // The after picture in one pane, with a stand-in's warning or the message where there is none.
 std::string_view main_picture(ZorvaApp& app, kit::Painter& painter, const LoupePlan& plan, catalog::model::PhotoId id) {
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     const std::string_view source = draw_slot(app, painter, Slot::main(), plan.drawn, plan.canvas(), id, plan.ppp);
     const auto failure = app.renderer().failure_of(Slot::main(), id);
     if (source != "render" && source != "none" && !app.renderer().pending(Slot::main()) && failure)
@@ -182,8 +182,8 @@ std::string_view two_pictures(ZorvaApp& app, kit::Painter& painter, const LoupeP
     const auto label_at = [](Rect p, Rect image) {
         return Pos2{std::max(p.min.x, image.min.x), std::min(p.max.y, image.max.y) + 14};
     };
-    left_text(painter, label_at(first, plan.first_drawn()), tr("Before"), 12, loupe_faint_colour(*app.kit));
-    left_text(painter, label_at(plan.pane, plan.drawn), tr("After"), 12, loupe_faint_colour(*app.kit));
+    left_text(painter, label_at(first, plan.first_drawn()), tr("Before"), 12, loupe_faint_colour(app.kit()));
+    left_text(painter, label_at(plan.pane, plan.drawn), tr("After"), 12, loupe_faint_colour(app.kit()));
     return source;
 }
 
@@ -193,7 +193,7 @@ std::string_view picture_by_mode(ZorvaApp& app, kit::Painter& painter, const Lou
     if (plan.two()) return two_pictures(app, painter, plan, id);
     if (before_on) {
         const std::string_view source = draw_slot(app, painter, Slot::before(), plan.drawn, plan.canvas(), id, plan.ppp);
-        left_text(painter, {plan.drawn.min.x + 8, plan.drawn.min.y + 14}, tr("Before"), 12, loupe_text_colour(*app.kit));
+        left_text(painter, {plan.drawn.min.x + 8, plan.drawn.min.y + 14}, tr("Before"), 12, loupe_text_colour(app.kit()));
         return source;
     }
     if (const render::Tex* hover = app.renderer().current(Slot::hover(), id); requested.hover_label && hover) {
@@ -287,8 +287,8 @@ std::string_view draw_slot(ZorvaApp& app, kit::Painter& painter, const Slot& slo
     }
     if (!tex || !tex->texture) return tex ? label : "none";
     const Rect fitted = texture_rect(image, tex->width, tex->height, ppp);
-    const Rect canvas = app.canvas_rect ? Rect::from_min_size({app.canvas_rect->x, app.canvas_rect->y},
-                                                              {app.canvas_rect->width, app.canvas_rect->height})
+    const Rect canvas = app.geometry().canvas_rect ? Rect::from_min_size({app.geometry().canvas_rect->x, app.geometry().canvas_rect->y},
+                                                              {app.geometry().canvas_rect->width, app.geometry().canvas_rect->height})
                                         : clip;
     // An opaque picture is copied rather than blended: the same pixels, for less of llvmpipe's time.
     kit::Painter clipped = painter.with_clip_rect(clip.intersect(canvas));

@@ -186,12 +186,12 @@ bool navigate_gesture(ZorvaApp& app, kit::Ui& ui, const kit::Response& canvas, R
 }
 
 bool pins_live(const ZorvaApp& app, const kit::Response& response, Rect rect) {
-    const auto pointer = app.kit->input().pointer();
+    const auto pointer = app.kit().input().pointer();
     if (response.hovered() && pointer && rect.contains(*pointer)) return true;
     const auto& held = app.loupe().gesture;
     if (held && (std::holds_alternative<gesture::SpotPin>(*held) || std::holds_alternative<gesture::ShapeDrag>(*held)))
         return true;
-    return canvas_keys::has_focus(*app.kit);
+    return canvas_keys::has_focus(app.kit());
 }
 
 void pan_image(ZorvaApp& app, Rect pane, Rect image, Vec2 delta) {

@@ -125,7 +125,7 @@ void handle_result(ZorvaApp& app, state::Dialog& working, HostFrame& frame,
         return it == result->end() ? std::nullopt : engine::cmd::whole_number(*it);
     };
     if (working.as<kinds::NewAlbum>()) {
-        if (count("skipped")) grid::toast_skipped(app, *app.kit, *result);
+        if (count("skipped")) grid::toast_skipped(app, app.kit(), *result);
     } else if (auto* sam = working.as<kinds::SamModel>()) {
         if (!sam_state(app).installed) {
             // The download has started: the body follows it.
@@ -202,7 +202,7 @@ float region_width_of(const Layout& l, float inner) {
 // themselves out as they are, the rest in a scroll area of at most `max_body`.
 void draw_body(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, state::Dialog& working, const Layout& l,
                const std::string& title, float import_height, HostFrame& frame) {
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     if (l.import) {
         ctx.remove_temp(list_shrink_id());
         // The body keeps to its room above the buttons and scrolls there: the rows a narrow
@@ -274,7 +274,7 @@ void measure_window(kit::Context& ctx, const Layout& l, const HostFrame& frame, 
 // The open window's content: the body, the button strip, then what the frame measured.
 void draw_window(ZorvaApp& app, const theme::Tokens& tokens, state::Dialog& working, const Layout& l,
                  const std::string& title, HostFrame& frame) {
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     const float inner = std::max(l.width - 2 * ImGui::GetStyle().WindowPadding.x, 1.0f);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const float region_width = region_width_of(l, inner);
@@ -301,7 +301,7 @@ void show(ZorvaApp& app) {
         settle(slots, false);
         return;
     }
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     state::Dialog working = slots.dialog->clone();
     const state::Dialog snapshot = slots.dialog->clone();
     HostFrame frame;

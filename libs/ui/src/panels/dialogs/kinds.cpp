@@ -86,7 +86,7 @@ PersonPlan person_rename_plan(ZorvaApp& app, std::string_view from, std::string_
     const std::string_view name = base::trim_white(to);
     if (name.empty()) return {std::string("Type a name"), false};
     if (name == base::trim_white(from)) return {std::string("That is the person's name already"), false};
-    for (const auto& other : *app.caches.person_names(app.session().library.catalog))
+    for (const auto& other : *app.caches().person_names(app.session().library.catalog))
         if (!base::ascii_iequals(other, from) && base::ascii_iequals(other, name)) return {std::nullopt, true};
     return {};
 }

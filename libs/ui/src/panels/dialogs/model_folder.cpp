@@ -14,9 +14,9 @@ std::expected<nlohmann::json, std::string> show_model_folder(ZorvaApp& app) {
     if (!folder) return std::unexpected(std::string("no folder is set for the SAM 3 model"));
     const std::string path = folder->string();
     if (!base::is_valid_utf8(path)) return std::unexpected(std::string("the model folder path is not valid UTF-8"));
-    if (!app.services.open_with) return std::unexpected(std::string("opening model folders is not available here"));
+    if (!app.services().open_with) return std::unexpected(std::string("opening model folders is not available here"));
     // No editor named: the folder opens in the desktop's own file manager.
-    if (auto opened = app.services.open_with(path, ""); !opened) return std::unexpected(opened.error());
+    if (auto opened = app.services().open_with(path, ""); !opened) return std::unexpected(opened.error());
     return nlohmann::json{{"path", path}};
 }
 

@@ -95,7 +95,7 @@ RenamePreview rename_preview(ZorvaApp& app, std::string_view name_template, std:
     RenamePreview shown{std::nullopt, photos.size()};
     const std::uint64_t key = rename_preview_key(name_template, start, catalog.stamp(), selected);
 
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
     if (auto* record = ctx.get_temp<RenameRecord>(record_id()); record && record->key == key && record->slot) {
         shown.rows = rows_of(*record->slot);
         return shown;

@@ -79,7 +79,7 @@ bool create_smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::CreateS
     const std::string now = app.session().now();
     std::string key = "smartAlbum" + zorva::json::to_text(filter);
     if (timed) key += time_key(now);
-    const std::uint64_t count = app.caches.dialog_count(catalog, key, [&]() -> std::uint64_t {
+    const std::uint64_t count = app.caches().dialog_count(catalog, key, [&]() -> std::uint64_t {
         std::optional<catalog::rules::NowScope> present;
         if (timed) present.emplace(now);
         return catalog.count(filter);
@@ -104,7 +104,7 @@ bool smart_album_body(ZorvaApp& app, kit::Ui& ui, state::dialogs::SmartAlbum& d)
     if (editing)
         if (const auto* album = catalog.album(*editing); album && album->smart) folder = album->smart->library_folder;
     const std::string now = app.session().now();
-    const auto view = app.caches.rules_view(catalog, d.rules, editing,
+    const auto view = app.caches().rules_view(catalog, d.rules, editing,
                                             folder ? std::optional<std::string_view>(*folder) : std::nullopt, now);
     const rules_editor::EditContext context{view->problems, view->albums, now};
 

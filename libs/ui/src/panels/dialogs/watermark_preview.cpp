@@ -86,7 +86,7 @@ void keep_result(PreviewBase& slot, engine::RenderResult result) {
 void start_rendering(ZorvaApp& app, const std::shared_ptr<PreviewBase>& slot, std::optional<engine::RenderJob> thumb,
                      std::optional<engine::RenderJob> render) {
     for (auto* job : {&thumb, &render})
-        if (*job) (*job)->closing = app.closing;
+        if (*job) (*job)->closing = app.closing();
     auto body = [slot, thumb = std::move(thumb), render = std::move(render),
                  waker = app.tasks().shared_waker()]() mutable {
         for (auto* job : {&thumb, &render}) {

@@ -74,12 +74,12 @@ void preset_menu(ZorvaApp& app, kit::Ui& menu, const std::optional<std::string>&
                         json::object(), "name");
         ImGui::CloseCurrentPopup();
     }
-    if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services.pick_curve_presets),
+    if (menu_entry(menu, i18n::tr("Import Presets…"), false, bool(app.services().pick_curve_presets),
                    "curvePresetMenu:import")) {
         (void)app.run_for_user("file.importCurvePresets", json::object());
         ImGui::CloseCurrentPopup();
     }
-    if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(app.services.save_curve_presets) && any_user,
+    if (menu_entry(menu, i18n::tr("Export Presets…"), false, bool(app.services().save_curve_presets) && any_user,
                    "curvePresetMenu:export")) {
         (void)app.run_for_user("file.exportCurvePresets", json::object());
         ImGui::CloseCurrentPopup();

@@ -105,13 +105,13 @@ void soft_proofing(ZorvaApp& app, kit::Ui& ui, PhotoId photo) {
                     if (menu.selectable(!profile && proof.space == n.space, n.shown).clicked())
                         (void)app.run_for_user("view.softProof", {{"space", n.json_name}});
                 if (profile) (void)menu.selectable(true, profile->name);
-                if (app.services.pick_icc_profile && menu.selectable(false, i18n::tr("Other…")).clicked()) {
+                if (app.services().pick_icc_profile && menu.selectable(false, i18n::tr("Other…")).clicked()) {
                     other = true;
                     ImGui::CloseCurrentPopup();
                 }
             });
             if (other) {
-                const PathList paths = app.services.pick_icc_profile();
+                const PathList paths = app.services().pick_icc_profile();
                 if (!paths.empty()) {
                     if (auto r = app.run_typed("view.softProof", {{"profile", paths.front()}}); !r)
                         app.toast_for(r.error().message, toast::SHORT_SECONDS);

@@ -50,10 +50,10 @@ Hints read_hints(const json& answer) {
 }
 
 SharedHints hints_for(ZorvaApp& app, catalog::model::PhotoId photo) {
-    const PumpReading& reading = app.faces.reading;
+    const PumpReading& reading = app.faces().reading;
     if (!reading.active) return nullptr;
     const catalog::ViewStamp stamp = app.session().library.catalog.stamp();
-    auto& cache = app.faces.hints;
+    auto& cache = app.faces().hints;
     if (cache && cache->photo == photo && cache->stamp == stamp && cache->indexed_faces == reading.indexed_faces)
         return cache->hints;
     // A budget of 0: only faces already indexed, no recognition work on this thread.

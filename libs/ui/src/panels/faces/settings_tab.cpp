@@ -44,7 +44,7 @@ bool usable(const json& list) {
 // A switch sent at once; after a failure the list still holds the old value.
 void send_switch(ZorvaApp& app, std::string_view command, json params) {
     if (auto done = app.run_typed(command, std::move(params)))
-        ++app.faces.generation;
+        ++app.faces().generation;
     else
         app.toast_for(done.error().message, toast::SHORT_SECONDS);
 }

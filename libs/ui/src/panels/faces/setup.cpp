@@ -19,7 +19,7 @@ using json_fields::is_true;
 using json_fields::member;
 
 json models(ZorvaApp& app, kit::Context& ctx) {
-    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.faces.generation);
+    return cached_model_list(app, ctx, "faces-model-list", "faces.models.list", app.faces().generation);
 }
 
 Setup setup_of(const json& list) {
@@ -43,7 +43,7 @@ Setup setup_of(const json& list) {
 }
 
 Setup setup(ZorvaApp& app, kit::Context& ctx) {
-    if (app.faces.reading.active) return Setup::Ready;
+    if (app.faces().reading.active) return Setup::Ready;
     return setup_of(models(app, ctx));
 }
 
@@ -51,7 +51,7 @@ void take_step(ZorvaApp& app, kit::Context&, Setup state) {
     switch (state) {
         case Setup::Off:
             if (app.run_for_user("faces.enable", json{{"enabled", true}})) {
-                ++app.faces.generation;
+                ++app.faces().generation;
                 const std::string text(i18n::tr("Face recognition is on"));
                 app.state().runtime.status = text;
                 app.toast_for(text, panels::toast::SHORT_SECONDS);

@@ -97,7 +97,7 @@ void badge_strip(ZorvaApp& app, kit::Painter& p, const theme::Tokens& own, const
     const bool darkened = badges && (state != 0 || hovered) && (square || !photo.label);
     if (darkened) p.rect_filled(strip, 0, black(120));
     // On the black band a light theme's dark marks would not show.
-    const theme::Tokens t = darkened ? theme::tokens_on_dark(*app.kit) : own;
+    const theme::Tokens t = darkened ? theme::tokens_on_dark(app.kit()) : own;
     constexpr float STAR = icons::BAKED_STAR_SIDE;  // one quad each
     for (int k = 0; k < photo.rating; ++k)
         icons::paint_filled_star(p, Rect::from_min_size({area.min.x + 6 + 13.0f * static_cast<float>(k), cy - STAR / 2},

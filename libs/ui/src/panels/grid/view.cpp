@@ -420,7 +420,7 @@ void show_inner(ZorvaApp& app, kit::Ui& ui) {
     }
     chips::show(app, ui, chips);
     if (app.state().filter_bar) filterbar::show(app, ui);
-    app.canvas_rect = named("canvas", whole);
+    app.geometry().canvas_rect = named("canvas", whole);
     if (list->empty()) {
         empty_views(app, ui, Rect{ui.cursor(), whole.max}, filtered);
         return;

@@ -125,7 +125,7 @@ std::size_t max_side(const ZorvaApp& app) {
 }
 
 std::shared_ptr<Cache> cache_of(ZorvaApp& app) {
-    const auto* held = app.kit->get_temp<std::shared_ptr<Cache>>(cache_key());
+    const auto* held = app.kit().get_temp<std::shared_ptr<Cache>>(cache_key());
     return held ? *held : nullptr;
 }
 
@@ -133,7 +133,7 @@ void draw(ZorvaApp& app, kit::Painter& painter, Rect image) {
     const auto& chosen = app.state().layout_image;
     const std::string path(base::trim_white(chosen.path));
     if (!chosen.show || path.empty() || image.width() < 1 || image.height() < 1) return;
-    kit::Context& ctx = *app.kit;
+    kit::Context& ctx = app.kit();
 
     // 2. A new file, or the same one chosen again, is read anew.
     std::shared_ptr<Cache> cache = cache_of(app);

@@ -239,7 +239,7 @@ void perform(ZorvaApp& app, const Album& album, const Choice& choice) {
     for (std::size_t i = 0; i < choice.steps.size(); ++i) {
         auto done = app.run_for_user(choice.steps[i].id, choice.steps[i].params.get());
         if (!done) return;
-        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(app, *app.kit, *done);
+        if (i + 1 == choice.steps.size() && choice.skipped) grid::toast_skipped(app, app.kit(), *done);
     }
 }
 

@@ -100,7 +100,7 @@ void optional_entries(ZorvaApp& app, std::string_view path, std::vector<Entry>& 
 }
 
 void reveal_entry(ZorvaApp& app, std::string_view path, std::vector<Entry>& out) {
-    if (app.services.reveal) out.push_back(entry(tr("Show in Finder"), on_path(K::Reveal, path)));
+    if (app.services().reveal) out.push_back(entry(tr("Show in Finder"), on_path(K::Reveal, path)));
 }
 
 Entry label_entry(const FolderNode& node) {
@@ -137,7 +137,7 @@ std::vector<Entry> disk_entries(const FolderNode& node) {
 
 // The label submenu: the grid's label items with the folder's label marked.
 void label_menu(ZorvaApp& app, kit::Ui& menu, const Entry& e) {
-    const auto tree = app.caches.folder_tree(app.session().library.catalog);
+    const auto tree = app.caches().folder_tree(app.session().library.catalog);
     std::optional<grid::LabelChoice> current;
     if (const auto found = library_node_for(*tree, e.act.path); found && same_folder(found->first.path, e.act.path))
         current = grid::LabelChoice{found->first.label};
@@ -197,7 +197,7 @@ std::vector<Entry> local_entries(ZorvaApp& app, std::string_view path, std::stri
     out.push_back(rename_entry(path, label, label));
     optional_entries(app, path, out, true);
     reveal_entry(app, path, out);
-    const auto tree = app.caches.folder_tree(app.session().library.catalog);
+    const auto tree = app.caches().folder_tree(app.session().library.catalog);
     if (const auto found = library_node_for(*tree, path)) out.push_back(synchronize_entry(found->first, found->second));
     return out;
 }
@@ -257,8 +257,8 @@ void perform(ZorvaApp& app, const Act& act) {
                                  });
             return;
         case K::Reveal:
-            if (app.services.reveal)
-                if (auto shown = app.services.reveal(act.path); !shown) app.toast_error(std::move(shown.error()));
+            if (app.services().reveal)
+                if (auto shown = app.services().reveal(act.path); !shown) app.toast_error(std::move(shown.error()));
             return;
         case K::MoveSelected: {
             // Asks first as a drop on the folder does.

@@ -250,7 +250,7 @@ void manage_action_bar(ManageFrame& f, const std::vector<MaskEffect>& effects, b
             (void)f.app.run_for_user("mask.favoriteEffect", {{"names", selected}, {"favorite", !all_starred}});
         }
         manage_move_to_group(f, row, selected);
-        const bool can_export = any && static_cast<bool>(f.app.services.pick);
+        const bool can_export = any && static_cast<bool>(f.app.services().pick);
         if (action_button("Export…", "Export", can_export).show(row).clicked() && can_export)
             (void)f.app.run_for_user("file.exportMaskEffects", {{"names", selected}});
         if (action_button("Delete…", "Delete", any).show(row).clicked() && any) confirm_delete = true;

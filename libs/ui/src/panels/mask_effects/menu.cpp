@@ -146,11 +146,11 @@ void bottom_entries(ZorvaApp& app, kit::Ui& ui, const ds::Mask& mask, const std:
         close();
     }
     if (entry(ui, "maskEffectMenu:import", std::string(i18n::tr("Import Presets…")), width,
-              static_cast<bool>(app.services.pick_preset_files))) {
+              static_cast<bool>(app.services().pick_preset_files))) {
         (void)app.run_for_user("file.importPresets", json::object());
         close();
     }
-    const bool can_export = !app.session().library.prefs.mask_effects.empty() && app.services.save_preset_file;
+    const bool can_export = !app.session().library.prefs.mask_effects.empty() && app.services().save_preset_file;
     if (entry(ui, "maskEffectMenu:export", std::string(i18n::tr("Export Presets…")), width, can_export)) {
         (void)app.run_for_user("file.exportMaskEffects", json::object());
         close();

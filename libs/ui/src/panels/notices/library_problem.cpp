@@ -92,7 +92,7 @@ void show(ZorvaApp& app) {
     notices::dim_layer("##library-problem-dim", 160);
 
     const auto& problem = *app.library_problem();
-    const theme::Tokens tokens = theme::tokens(*app.kit);
+    const theme::Tokens tokens = theme::tokens(app.kit());
     const std::string title = fmt::format("{}###library-problem", tr("Your library couldn't be opened"));
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
@@ -107,7 +107,7 @@ void show(ZorvaApp& app) {
     kit::note_drawn(title);
     const Offers offered = offers(problem, file_dialogs::can_pick_folder(app));
     std::optional<std::size_t> chosen;
-    notices::in_window(*app.kit, kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
+    notices::in_window(app.kit(), kit::Id::of("library-problem"), BODY_WIDTH, [&](kit::Ui& ui) {
         ui.set_spacing({8, 8});
         if (problem.path.empty()) {
             ui.label(tr("Kelvara Zorva couldn't find where to keep your library."), tokens.text);
@@ -140,7 +140,7 @@ void show(ZorvaApp& app) {
 float banner(ZorvaApp& app) {
     if (!app.library_problem() || !app.library_problem()->temporary_session) return 0;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const theme::Tokens tokens = theme::tokens(*app.kit);
+    const theme::Tokens tokens = theme::tokens(app.kit());
     const kit::Color32 warning = tokens.warning, dark = tokens.panel_dark;
     const float bar = std::max(tokens.top_bar_height, 1.0f);
     ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + bar});
@@ -156,7 +156,7 @@ float banner(ZorvaApp& app) {
     ImGui::Begin("##library-problem-banner", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
     const kit::Pos2 at = ImGui::GetCursorScreenPos();
-    kit::Ui ui(*app.kit, kit::Painter(ImGui::GetWindowDrawList()),
+    kit::Ui ui(app.kit(), kit::Painter(ImGui::GetWindowDrawList()),
                kit::Rect{at, {at.x + viewport->Size.x - 24, at.y + BANNER_HEIGHT}}, kit::Id::of("library-problem-banner"));
     bool clicked = false;
     ui.horizontal([&](kit::Ui& row) {

@@ -130,10 +130,10 @@ void logic(ZorvaApp& app) {
     if (auto& storage = app.session().library.storage)
         for (const auto& import : std::exchange(storage->interrupted, {}))
             app.prompts().notices.push_back(import::interrupted_notice(import));
-    if (app.gpu_check && app.pushed_gpu() == true && app.gpu.ready && app.gpu.ready()) {
-        app.gpu_check = false;
-        const auto reason = app.gpu.unavailable_reason ? app.gpu.unavailable_reason() : std::nullopt;
-        if (!app.gpu.available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
+    if (app.gpu_check() && app.pushed_gpu() == true && app.gpu().ready && app.gpu().ready()) {
+        app.gpu_check() = false;
+        const auto reason = app.gpu().unavailable_reason ? app.gpu().unavailable_reason() : std::nullopt;
+        if (!app.gpu().available() && reason && reason->size() > 13 && reason->starts_with("no GPU adapter") &&
             app.state().settings.gpu)
             app.prompts().notices.push_back(std::string(tr(
                 "No graphics processor found: Kelvara Zorva renders on the CPU, which is much slower. Details in Help → System Info.")));
@@ -225,7 +225,7 @@ std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::strin
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     dim_layer(fmt::format("##{}-dim", id), 140);
 
-    const auto tokens = theme::tokens(*app.kit);
+    const auto tokens = theme::tokens(app.kit());
     const std::string heading = fmt::format("{}###{}", title, id);
     ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2, viewport->Pos.y + viewport->Size.y / 2},
                             ImGuiCond_Always, {0.5f, 0.5f});
@@ -239,7 +239,7 @@ std::optional<std::size_t> window(ZorvaApp& app, std::string_view id, std::strin
                      ImGuiWindowFlags_NoMove);
     kit::note_drawn(heading);
     std::optional<std::size_t> clicked;
-    in_window(*app.kit, kit::Id::of(id), BODY_WIDTH,
+    in_window(app.kit(), kit::Id::of(id), BODY_WIDTH,
               [&](kit::Ui& ui) { clicked = body(ui, message, tokens.text_dim, buttons); });
     ImGui::End();
     ImGui::PopStyleVar();

@@ -45,10 +45,10 @@ void show(ZorvaApp& app) {
         toast.reset();
         return;
     }
-    if (!app.canvas_rect) return;
-    const auto& canvas = *app.canvas_rect;
+    if (!app.geometry().canvas_rect) return;
+    const auto& canvas = *app.geometry().canvas_rect;
     const auto text_color =
-        theme::kind(*app.kit) ? theme::tokens(*app.kit).text : kit::Color32{226, 226, 226, 255};
+        theme::kind(app.kit()) ? theme::tokens(app.kit()).text : kit::Color32{226, 226, 226, 255};
     const auto c = colors(toast->label == state::NO_LABEL ? std::nullopt : std::optional<std::uint8_t>(toast->label),
                           {text_color.r, text_color.g, text_color.b}, fade(toast->until, now));
     const float wrap = std::clamp(canvas.width - 80, 200.0f, 720.0f);

@@ -105,10 +105,10 @@ std::string color_summary(const pc::PrintColorSettings& color) {
 void color_section(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens,
                    const print::template_::PrintSettings& settings) {
     const pc::PrintColorSettings& color = settings.job.color;
-    const bool chooser = static_cast<bool>(app.services.pick_monitor_profile);
+    const bool chooser = static_cast<bool>(app.services().pick_monitor_profile);
     if (profile_row(app, ui, color.profile, chooser) && chooser) {
         // Modal: the frame waits for the dialog.
-        const PathList chosen = app.services.pick_monitor_profile();
+        const PathList chosen = app.services().pick_monitor_profile();
         if (!chosen.empty()) patch_color(app, "profile", to_value(pc::PrintProfile::icc(chosen.front())));
     }
     const bool relative = color.intent == pc::PrintIntent::Relative;

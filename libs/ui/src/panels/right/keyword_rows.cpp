@@ -229,7 +229,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     header_drop(app, ui, header);
     if (!open) return;
 
-    const auto tree = app.caches.keyword_tree(app.session().library.catalog);
+    const auto tree = app.caches().keyword_tree(app.session().library.catalog);
     const kit::Id memo = kit::Id::of(FILTER_MEMO);
     std::string filter = ctx.get_temp_mut_or<std::string>(memo, std::string());
     ui.horizontal([&](kit::Ui& line) {
@@ -266,7 +266,7 @@ void show(ZorvaApp& app, kit::Ui& ui) {
         });
     }
     const auto ids = app.session().selected();
-    const auto ticks = app.caches.keyword_ticks(app.session().library.catalog, ids);
+    const auto ticks = app.caches().keyword_ticks(app.session().library.catalog, ids);
     // Rows out of sight only take their place: a long open tree costs what is in view.
     const kit::Rect view = ui.painter().clip_rect();
     const float pitch = ROW + ui.spacing().y;

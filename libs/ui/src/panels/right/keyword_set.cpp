@@ -174,7 +174,7 @@ std::string delete_set_text(std::string_view name) {
 void keyword_set(ZorvaApp& app, kit::Ui& ui) {
     const theme::Tokens t = theme::tokens(ui.ctx());
     const auto ids = app.session().selected();
-    const auto chips = app.caches.keyword_chips(app.session().library.catalog, ids);
+    const auto chips = app.caches().keyword_chips(app.session().library.catalog, ids);
     const json view = engine::cmd::keywords::keyword_sets_json(app.session());
     const std::string current = text_of(view, "current");
     ui.horizontal([&](kit::Ui& row) {

@@ -75,7 +75,7 @@ void painter_row(ZorvaApp& app, kit::Ui& ui) {
 }
 
 void suggestions_row(ZorvaApp& app, kit::Ui& ui, std::span<const std::string> shared) {
-    const auto suggested = app.caches.suggestions(app.session().library.catalog, shared, "", SUGGESTED);
+    const auto suggested = app.caches().suggestions(app.session().library.catalog, shared, "", SUGGESTED);
     if (!suggested || suggested->empty()) return;
     const theme::Tokens t = theme::tokens(ui.ctx());
     ui.label(i18n::tr("Suggestions"), t.text_weak);

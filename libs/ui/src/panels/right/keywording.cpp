@@ -70,7 +70,7 @@ FieldResult keyword_field(ZorvaApp& app, kit::Ui& ui, std::string& text, std::sp
 
     std::shared_ptr<const std::vector<Offer>> offers;
     if ((on_list || focused) && !(previous && record.hidden)) {
-        offers = app.caches.completions(app.session().library.catalog, shared, token);
+        offers = app.caches().completions(app.session().library.catalog, shared, token);
         if (offers && offers->empty()) offers.reset();
     }
     std::vector<const std::string*> existing;
@@ -178,7 +178,7 @@ void keywording(ZorvaApp& app, kit::Ui& ui) {
     const kit::Id input_id = kit::Id::of(KW_INPUT);
     std::string text = ctx.get_temp<std::string>(input_id) ? *ctx.get_temp<std::string>(input_id) : std::string();
     const auto ids = app.session().selected();
-    const auto chips = app.caches.keyword_chips(app.session().library.catalog, ids);
+    const auto chips = app.caches().keyword_chips(app.session().library.catalog, ids);
     const std::vector<std::string> shared = shared_paths(*chips);
 
     const FieldResult result = keyword_field(app, ui, text, shared);

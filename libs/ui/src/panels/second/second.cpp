@@ -80,7 +80,7 @@ void show(ZorvaApp& app) {
                      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                          ImGuiWindowFlags_NoBringToFrontOnFocus);
         kit::Painter painter(ImGui::GetWindowDrawList());
-        body(app, *app.kit, painter, kit::Rect{{0, 0}, {frame.width, frame.height}}, frame.pixels_per_point);
+        body(app, app.kit(), painter, kit::Rect{{0, 0}, {frame.width, frame.height}}, frame.pixels_per_point);
         ImGui::End();
         ImGui::PopStyleColor();
         ImGui::PopStyleVar(3);

@@ -121,7 +121,7 @@ template void theme_card<DarkTheme>(kit::Ui&, float, std::string_view, std::span
 void appearance(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     auto& settings = app.state().settings;
     std::optional<bool> system_dark;
-    if (app.services.dark_appearance) system_dark = app.services.dark_appearance();
+    if (app.services().dark_appearance) system_dark = app.services().dark_appearance();
     heading(ui, tokens, "Appearance");
     card_text(ui, i18n::tr("Appearance Mode"), {.size = 13, .family = kit::PROPORTIONAL_FAMILY}, tokens.text_dim);
     choices(ui, "settingsAppearance", std::span(MODES), settings.appearance_mode);

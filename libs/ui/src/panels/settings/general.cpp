@@ -47,7 +47,7 @@ void library_rows(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
                                                                  : std::string(i18n::tr("In memory — nothing is saved"));
         line.label(shown, tokens.text);
     });
-    const bool picker = static_cast<bool>(app.services.pick_library_folder);
+    const bool picker = static_cast<bool>(app.services().pick_library_folder);
     row(ui, tokens, "", [&](kit::Ui& line) {
         const auto library_button = [&](std::string_view key, std::string_view label, std::string_view command) {
             button::Button b;

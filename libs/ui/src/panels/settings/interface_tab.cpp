@@ -43,7 +43,7 @@ double coordinate(const json& pair, std::size_t i) {
 
 void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
     auto& chosen = app.state().settings.display_profile;
-    const bool picker = static_cast<bool>(app.services.pick_monitor_profile);
+    const bool picker = static_cast<bool>(app.services().pick_monitor_profile);
     row(ui, tokens, "", [&](kit::Ui& line) {
         button::Button choose;
         choose.widget("button:settingsDisplayProfile");
@@ -52,12 +52,12 @@ void profile_buttons(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens) {
         choose.size = button::ButtonSize::Small;
         if (choose.show(line).clicked()) {
             // The frame loop loads the new setting on its next frame.
-            const PathList paths = app.services.pick_monitor_profile();
+            const PathList paths = app.services().pick_monitor_profile();
             if (!paths.empty()) chosen = paths.front();
         }
         button::Button none;
         none.widget("button:settingsDisplayProfileNone");
-        none.label = PROFILE_TEXTS[app.services.screen_icc ? 0 : 1];
+        none.label = PROFILE_TEXTS[app.services().screen_icc ? 0 : 1];
         none.enabled = !chosen.empty();
         none.size = button::ButtonSize::Small;
         if (none.show(line).clicked()) chosen.clear();

@@ -35,7 +35,7 @@ const json& library_param(const json& params, std::string_view key) {
     return found == params.end() ? NONE : *found;
 }
 
-bool has_picker(const ZorvaApp& app) { return app.services.pick || app.services.pick_library_folder; }
+bool has_picker(const ZorvaApp& app) { return app.services().pick || app.services().pick_library_folder; }
 
 // A control character of C0, DEL or C1 (U+0080 to U+009F, two bytes in UTF-8).
 bool has_control(std::string_view name) {
@@ -139,7 +139,7 @@ struct Picked {
 
 Picked picked_folder(ZorvaApp& app, std::string_view command, const json& params, std::string_view title) {
     auto asked = pick::ask(app, command, params, "path", PickRequest::folder(std::string(i18n::tr(title))),
-                           pick::fallback_of(app.services.pick_library_folder));
+                           pick::fallback_of(app.services().pick_library_folder));
     if (asked.kind == pick::AskOutcome::Kind::asked) return {};
     if (asked.kind == pick::AskOutcome::Kind::answered && !asked.paths.empty()) return {asked.paths.front()};
     // A chooser that was there and cancelled changes nothing.

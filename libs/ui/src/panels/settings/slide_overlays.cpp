@@ -56,11 +56,11 @@ void overlay_sub_heading(kit::Ui& ui, const theme::Tokens& tokens, std::string_v
 
 void overlay_plate_image_row(ZorvaApp& app, kit::Ui& ui, const theme::Tokens& tokens, const IdentityPlate& plate) {
     settings::row(ui, tokens, "Image", [&](kit::Ui& line) {
-        if (app.services.pick_photos) {
+        if (app.services().pick_photos) {
             const auto r = widgets::text_button(line, "slideshowPlateChoose", "Choose…", false);
             // The platform's modal dialog: the frame waits for the answer.
             if (r.clicked() || r.activated())
-                if (const auto paths = app.services.pick_photos(); !paths.empty())
+                if (const auto paths = app.services().pick_photos(); !paths.empty())
                     send_overlay_patch(app, plate_patch(overlay_key("image", paths.front())));
         }
         text(app, line, "slideshowPlateImage", plate.image, "logo.png",

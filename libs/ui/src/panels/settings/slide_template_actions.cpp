@@ -55,10 +55,10 @@ bool template_command(ZorvaApp& app, std::string_view id, json params, Success s
 }
 
 void template_export(ZorvaApp& app, const Template& t) {
-    if (!app.services.save_slideshow_template) return;
+    if (!app.services().save_slideshow_template) return;
     const std::string suggested =
         engine::slide_template::file_stem(t.name).value_or(std::string("Slideshow Template")) + ".json";
-    const auto path = app.services.save_slideshow_template(suggested);
+    const auto path = app.services().save_slideshow_template(suggested);
     if (!path) return;
     template_command(app, "slideshow.templates.export", json{{"id", t.id}, {"path", *path}}, [](const json& reply) {
         return message(i18n::language(), Message::ExportedTo, reply_text(reply, "path"));
@@ -67,7 +67,7 @@ void template_export(ZorvaApp& app, const Template& t) {
 
 void template_import(ZorvaApp& app) {
     // Each file's outcome replaces the last one's, so the last file's stays on screen.
-    for (const std::string& path : app.services.pick_slideshow_templates())
+    for (const std::string& path : app.services().pick_slideshow_templates())
         template_command(app, "slideshow.templates.import", json{{"path", path}}, [](const json& reply) {
             return message(i18n::language(), Message::Imported, reply_text(reply, "name"));
         });
@@ -103,7 +103,7 @@ void menu(ZorvaApp& app, kit::Ui& ui, const Template& t, std::string_view displa
         template_command(app, "slideshow.templates.update", json{{"id", t.id}},
                          [&](const json&) { return message(i18n::language(), Message::Updated, display); });
     if (user && item(ui, "slideshowTemplateRename", "Rename…", true)) set_pending(ui.ctx(), Pending{t.id, t.name});
-    if (item(ui, "slideshowTemplateExport", "Export…", static_cast<bool>(app.services.save_slideshow_template)))
+    if (item(ui, "slideshowTemplateExport", "Export…", static_cast<bool>(app.services().save_slideshow_template)))
         template_export(app, t);
     if (!user) return;
     widgets::menu_separator(ui);
@@ -130,7 +130,7 @@ void save_line(ZorvaApp& app, kit::Ui& ui) {
         const auto save = widgets::text_button(line, "slideshowTemplateSave", "Save as Template", false);
         // A click with a blank name is sent too: the engine's refusal says why.
         if (entered || save.clicked() || save.activated()) template_save(app, name);
-        if (app.services.pick_slideshow_templates) {
+        if (app.services().pick_slideshow_templates) {
             const auto import = widgets::text_button(line, "slideshowTemplateImport", "Import…", false);
             if (import.clicked() || import.activated()) template_import(app);
         }

@@ -126,8 +126,8 @@ void show(ZorvaApp& app, kit::Ui& ui) {
     if (!app.state().slideshow) return;
     kit::Context& ctx = ui.ctx();
     const Rect screen = ui.max_rect();
-    app.canvas_rect = named("canvas", screen);
-    app.image_rect = named("image", screen);
+    app.geometry().canvas_rect = named("canvas", screen);
+    app.geometry().image_rect = named("image", screen);
     const double now = ctx.input().time();
     request_slides(app, screen, pixels_per_point(), now);
 

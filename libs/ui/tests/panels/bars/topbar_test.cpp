@@ -200,7 +200,7 @@ shell::Event release(float x, float y) { return shell::PointerButton{x, y, shell
 TEST(TitleBarHandle, ZoomAndMoveOverAFakeWindow) {
     BarsFixture f(testing_support::bar_session(2), 1300, 600);
     FakeWindow window;
-    f.app.window = window.ops();
+    f.app.window() = window.ops();
     f.app.chrome().drawn_title_bar = true;
     f.frame();
     ASSERT_TRUE(f.has("region:titlebar"));
@@ -243,7 +243,7 @@ TEST(TitleBarHandle, NothingInFullScreen) {
     auto s = testing_support::bar_session(2);
     ZorvaApp app(std::move(s), Services{});
     FakeWindow window;
-    app.window = window.ops();
+    app.window() = window.ops();
     app.chrome().drawn_title_bar = true;
     app.state().fullscreen = true;
     testing_support::Alone gui(1300, 42);
@@ -263,7 +263,7 @@ TEST(TitleBarHandle, NothingInFullScreen) {
 TEST(TitleBarHandle, IdleWithTheSystemsTitleBar) {
     BarsFixture f(testing_support::bar_session(2), 1300, 600);
     FakeWindow window;
-    f.app.window = window.ops();
+    f.app.window() = window.ops();
     f.frame({shell::PointerMoved{250, 21}, press(250, 21), release(250, 21)});
     f.frame({press(250, 21), release(250, 21)});
     EXPECT_FALSE(f.has("region:titlebar"));

@@ -225,8 +225,8 @@ TEST(CompareView, ClicksMakeATilesPhotoActiveAndADoubleClickToggles100Percent) {
              shell::PointerButton{left.x, left.y, shell::Button::primary, false, {}}});
     EXPECT_EQ(f.app.state().zoom, state::Zoom::with_percent(100));
     // The right tile's image is the view's image rectangle.
-    ASSERT_TRUE(f.app.image_rect);
-    EXPECT_EQ(f.app.image_rect->x, f.widget("cull:3").x);
+    ASSERT_TRUE(f.app.geometry().image_rect);
+    EXPECT_EQ(f.app.geometry().image_rect->x, f.widget("cull:3").x);
 }
 
 TEST(ReferenceView, TheReferenceLeftAndTheActivePhotoRightOnlyWithBoth) {
@@ -257,8 +257,8 @@ TEST(SurveyView, TilesInTheBestGridWithTheCountPastFortyEight) {
     EXPECT_EQ(tiles, 48u);
     EXPECT_FALSE(f.has("cull:49"));
     // The grid of the best column count: photo 1 + c sits under photo 1, photo c to its right.
-    ASSERT_TRUE(f.app.canvas_rect);
-    const std::size_t c = compare::survey_columns(f.app.canvas_rect->width - 28, f.app.canvas_rect->height - 28, 48);
+    ASSERT_TRUE(f.app.geometry().canvas_rect);
+    const std::size_t c = compare::survey_columns(f.app.geometry().canvas_rect->width - 28, f.app.geometry().canvas_rect->height - 28, 48);
     ASSERT_GT(c, 1u);
     const auto at = [&](std::size_t id) { return f.centre("cull:" + std::to_string(id)); };
     EXPECT_NEAR(at(1 + c).x, at(1).x, 1);

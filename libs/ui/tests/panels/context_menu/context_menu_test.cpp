@@ -394,7 +394,7 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     Menu m;
     std::vector<Sent> sent;
     testing_support::record_commands(m.app, [&](std::string_view id, const json& p) { sent.push_back({std::string(id), p}); });
-    m.app.services.pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
+    m.app.services().pick_library_folder = [] { return std::optional<std::string>("/pictures/now"); };
     pm::AppRunner runner(m.app);
     pm::perform(m.app, runner, pm::MoveToFolder{});
     ASSERT_EQ(sent.size(), 1u) << "the immediate chooser answered at once";
@@ -403,7 +403,7 @@ TEST(PhotoMenuActions, MoveToFolderThroughTheApplicationsPickers) {
     sent.clear();
     std::optional<PathSender> answer;
     std::vector<std::string> titles;
-    m.app.services.pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
+    m.app.services().pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
         titles.push_back(request.title.value_or(""));
         auto [tx, rx] = path_channel();
         answer.emplace(std::move(tx));
@@ -424,7 +424,7 @@ TEST(PhotoMenuActions, TheEntryIsShownWithAFolderPickerOnly) {
     Menu m;
     m.select({1});
     EXPECT_FALSE(line_of(m.lines(1), "Move to Folder…"));
-    m.app.services.pick_library_folder = [] { return std::optional<std::string>(); };
+    m.app.services().pick_library_folder = [] { return std::optional<std::string>(); };
     EXPECT_EQ(line_of(m.lines(1), "Move to Folder…"), "Move to Folder… = pick a folder");
 }
 
@@ -457,13 +457,13 @@ struct Labels {
         gui.frame(m.app, [&](kit::Ui& ui) { panels::grid::label_menu(m.app, ui); }, std::move(events));
     }
     const kit::WidgetInfo* selectable(std::string_view label) const {
-        for (const auto& w : m.app.kit->widgets())
+        for (const auto& w : m.app.kit().widgets())
             if (w.label == label && w.role == kit::Role::Selectable) return &w;
         return nullptr;
     }
     std::vector<std::string> selected() const {
         std::vector<std::string> out;
-        for (const auto& w : m.app.kit->widgets())
+        for (const auto& w : m.app.kit().widgets())
             if (w.role == kit::Role::Selectable && w.selected) out.push_back(w.label);
         return out;
     }
@@ -489,7 +489,7 @@ TEST(LabelMenu, NamesSelectionAndChoices) {
     EXPECT_EQ(l.sent, (std::vector<Sent>{{"photo.label", {{"label", "purple"}}}}));
     l.sent.clear();
     const kit::WidgetInfo* names = nullptr;
-    for (const auto& w : l.m.app.kit->widgets())
+    for (const auto& w : l.m.app.kit().widgets())
         if (w.label == "Edit Label Names…") names = &w;
     ASSERT_NE(names, nullptr);
     const kit::Pos2 c = names->rect.center();

@@ -87,7 +87,7 @@ TEST(CropFrames, ThePointerShowsWhatAPressWouldDo) {
     for (const auto& c : cases) {
         LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}, -5));
         f.move(c.at(f));
-        EXPECT_EQ(f.app.kit->cursor(), c.cursor) << c.name;
+        EXPECT_EQ(f.app.kit().cursor(), c.cursor) << c.name;
         EXPECT_EQ(f.widget("cropRotateCursor").has_value(), c.rotate_pointer) << c.name;
         EXPECT_FALSE(f.widget("cropAngleReadout")) << c.name << ": only while turning";
     }
@@ -163,7 +163,7 @@ TEST(CropFrames, TurningKeepsTheAngleWithinFortyFiveDegreesAndShowsIt) {
         f.move({c.x + radius * static_cast<float>(std::cos(a)), c.y + radius * static_cast<float>(std::sin(a))});
         EXPECT_TRUE(f.widget("cropAngleReadout")) << k;
         EXPECT_TRUE(f.widget("cropRotateCursor")) << k;
-        EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::None) << "our own pointer in place of the system's";
+        EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::None) << "our own pointer in place of the system's";
     }
     const auto sent = f.sent_as("crop.straighten");
     ASSERT_GE(sent.size(), 20u);
@@ -274,7 +274,7 @@ TEST(CropFrames, AFailingBeginStartsNothingAndLeavesItsMessage) {
         EXPECT_FALSE(f.app.session().library.interaction) << handle;
     }
     // A nudge too: the other handles are not asked this frame.
-    f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("crop:3"));
+    f.app.kit().request_focus(kit::Id::of("bn-canvas-handle").with("crop:3"));
     f.frame();
     f.key(GLFW_KEY_RIGHT);
     EXPECT_TRUE(f.sent_as("crop.drag").empty());
@@ -285,19 +285,19 @@ TEST(CropFrames, TabReachesTheHandlesAndEachArrowIsOneUndoStep) {
     LoupeFrames f(cropped({0.1, 0.1, 0.9, 0.9}));
     const kit::Id first = kit::Id::of("bn-canvas-handle").with("crop:0");
     int presses = 0;
-    while (f.app.kit->focused() != first && presses < 200) {
+    while (f.app.kit().focused() != first && presses < 200) {
         f.key(GLFW_KEY_TAB);
         ++presses;
     }
-    ASSERT_EQ(f.app.kit->focused(), first) << "Tab never reached canvasHandle:crop:0";
+    ASSERT_EQ(f.app.kit().focused(), first) << "Tab never reached canvasHandle:crop:0";
     f.frame();
-    EXPECT_TRUE(canvas_keys::has_focus(*f.app.kit));
+    EXPECT_TRUE(canvas_keys::has_focus(f.app.kit()));
     EXPECT_TRUE(pins_live(f.app, kit::Response{}, {{0, 0}, {1, 1}})) << "a focused handle shows the pins";
     f.key(GLFW_KEY_TAB);
-    EXPECT_EQ(f.app.kit->focused(), kit::Id::of("bn-canvas-handle").with("crop:1"));
+    EXPECT_EQ(f.app.kit().focused(), kit::Id::of("bn-canvas-handle").with("crop:1"));
     f.frame();
     f.key(GLFW_KEY_TAB, with_shift());
-    ASSERT_EQ(f.app.kit->focused(), first);
+    ASSERT_EQ(f.app.kit().focused(), first);
 
     const std::size_t steps = f.app.session().library.stacks.undo.size();
     f.key(GLFW_KEY_RIGHT);
@@ -312,7 +312,7 @@ TEST(CropFrames, TabReachesTheHandlesAndEachArrowIsOneUndoStep) {
     EXPECT_NEAR(f.settings().crop.geometry.rect.y0, 0.15, 1e-6);
     EXPECT_DOUBLE_EQ(f.settings().crop.geometry.rect.x1, 0.9);
     // The box moves whole.
-    f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("crop:8"));
+    f.app.kit().request_focus(kit::Id::of("bn-canvas-handle").with("crop:8"));
     f.frame();
     f.key(GLFW_KEY_LEFT);
     EXPECT_NEAR(f.settings().crop.geometry.rect.x0, 0.1, 1e-6);
@@ -328,7 +328,7 @@ TEST(CropFrames, TheCommandModifierDrawsAStraightenLineAndTheToolStays) {
     const Pos2 a = f.screen(0.3, 0.5);
     f.move(a);
     f.frame({shell::Key{GLFW_KEY_LEFT_CONTROL, true, false, with_command()}});
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Crosshair);
     f.drag(a, offset(a, 200, 20), with_command());
     EXPECT_TRUE(f.sent_as("crop.drag").empty());
     EXPECT_TRUE(f.sent_as("develop.beginInteraction").empty()) << "a line is one command, no interaction";
@@ -390,7 +390,7 @@ TEST(StraightenFrames, ADoubleClickStraightensAutomaticallyOnlyWhenChosen) {
 
     // Held: the straighten line of a command-modifier drag in the crop box.
     LoupeFrames held(cropped({0, 0, 1, 1}));
-    kit::Context& ctx = *held.app.kit;
+    kit::Context& ctx = held.app.kit();
     const Pos2 p = held.screen(0.5, 0.5);
     const std::vector<shell::Event> two_clicks = {
         shell::PointerMoved{p.x, p.y}, shell::PointerButton{p.x, p.y, shell::Button::primary, true, {}},

@@ -92,10 +92,10 @@ TEST(MaskOverlay, EachShapeRegistersItsHandlesAndPins) {
         EXPECT_NEAR(got.y, want.y, 1e-3) << id;
     }
     // Keyboard twins, named after the mask.
-    ASSERT_TRUE(f.app.kit->widget("Mask 3 start"));
-    EXPECT_EQ(f.app.kit->widget("Mask 3 start")->value, "x 20%, y 50%");
-    EXPECT_TRUE(f.app.kit->widget("Mask 3 rotation"));
-    EXPECT_TRUE(f.app.kit->widget("Mask 4 pin"));
+    ASSERT_TRUE(f.app.kit().widget("Mask 3 start"));
+    EXPECT_EQ(f.app.kit().widget("Mask 3 start")->value, "x 20%, y 50%");
+    EXPECT_TRUE(f.app.kit().widget("Mask 3 rotation"));
+    EXPECT_TRUE(f.app.kit().widget("Mask 4 pin"));
     EXPECT_TRUE(f.widget("canvasHandle:mask:3:1:5"));
     // Without pins: no mask shows one, gradient handles stay.
     f.app.state().mask_pins = false;
@@ -237,11 +237,11 @@ TEST(MaskOverlay, PressureIsKeptPerPointOnceAForceArrives) {
 TEST(MaskOverlay, PenForceIsTheFramesLastFiniteOne) {
     LoupeFrames f({}, state::RightPanel::Masking);
     f.frame({shell::Touch{1, 1, 0.3f}, shell::Touch{1, 1, std::nanf("")}, shell::Touch{1, 1, std::nullopt}});
-    EXPECT_EQ(pen_force(*f.app.kit), 0.3f);
+    EXPECT_EQ(pen_force(f.app.kit()), 0.3f);
     f.frame({shell::Touch{1, 1, 0.3f}, shell::Touch{1, 1, 0.8f}});
-    EXPECT_EQ(pen_force(*f.app.kit), 0.8f);
+    EXPECT_EQ(pen_force(f.app.kit()), 0.8f);
     f.frame();
-    EXPECT_FALSE(pen_force(*f.app.kit)) << "GLFW reports no force, so without touches there is none";
+    EXPECT_FALSE(pen_force(f.app.kit())) << "GLFW reports no force, so without touches there is none";
 }
 
 // The brush on a mask of its own.
@@ -260,7 +260,7 @@ TEST(MaskOverlay, ABrushStrokeSendsItsPointsAndPressuresBackFilled) {
     f.app.state().brush_pressure = true;
     const Pos2 a = f.screen(0.3, 0.5);
     f.move(a);
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::None);
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::None);
     f.press(a);
     f.move({a.x + 20, a.y});                                                   // drag starts: no force yet
     f.frame({shell::PointerMoved{a.x + 40, a.y}});                             // still none
@@ -354,7 +354,7 @@ TEST(MaskOverlay, ObjectPointsAskForTheModelShowTheirErrorOrQueueTheDetailPass) 
         });
         const Pos2 at = f.screen(0.5, 0.25);
         f.move(at);
-        EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);
+        EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Crosshair);
         f.click(at, alt());
         const auto sent = f.sent_as("mask.objectPoint");
         ASSERT_EQ(sent.size(), 1u) << c.name;
@@ -395,7 +395,7 @@ TEST(MaskOverlay, AColourSampleAddsWithShiftAndShowsItsFailure) {
     });
     const Pos2 at = f.screen(0.25, 0.75);
     f.move(at);
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Crosshair);
     f.click(at, with_shift());
     const auto sent = f.sent_as("mask.sampleColor");
     ASSERT_EQ(sent.size(), 1u);
@@ -466,8 +466,8 @@ TEST(MaskOverlay, AFreshGradientIsDrawnOutByTheFirstDrag) {
 
 TEST(MaskOverlay, ArrowKeysMoveAFocusedHandleOneStepAPress) {
     MaskFrames f({mask(1, {linear({0.2, 0.5}, {0.6, 0.5})}, "Sky"), mask(2, {radial({0.7, 0.3}, 0.1, 0.1)})}, 1);
-    ASSERT_TRUE(f.app.kit->widget("Sky start"));
-    f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("mask:1:0:2"));
+    ASSERT_TRUE(f.app.kit().widget("Sky start"));
+    f.app.kit().request_focus(kit::Id::of("bn-canvas-handle").with("mask:1:0:2"));
     f.frame();
     f.key(GLFW_KEY_LEFT);
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"develop.beginInteraction", "mask.update", "develop.endInteraction"}));
@@ -481,7 +481,7 @@ TEST(MaskOverlay, ArrowKeysMoveAFocusedHandleOneStepAPress) {
     EXPECT_NEAR(end.y, 0.55, 1e-6);
     // Another mask's pin: it is selected first.
     f.sent.clear();
-    f.app.kit->request_focus(kit::Id::of("bn-canvas-handle").with("mask:2:0:0"));
+    f.app.kit().request_focus(kit::Id::of("bn-canvas-handle").with("mask:2:0:0"));
     f.frame();
     f.key(GLFW_KEY_RIGHT);
     EXPECT_EQ(f.ids(),

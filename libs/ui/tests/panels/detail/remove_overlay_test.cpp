@@ -157,7 +157,7 @@ TEST(RemoveOverlay, DraggingAPinMovesItsSpotOrSourceAsOneInteraction) {
         f.frame();
         const Pos2 from = f.centre_of(source ? "spotSource:0" : "spotPin:0");
         f.move(from);
-        EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Grab);
+        EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Grab);
         f.drag(from, {from.x + 60, from.y - 24}, {}, 4);
         std::vector<std::string> ids = f.ids();
         if (!source) {
@@ -205,13 +205,13 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     f.app.session().library.active_spot = 0;
     f.app.state().tool_overlay = ToolOverlay::Always;
     f.frame();
-    const kit::WidgetInfo* source = f.app.kit->widget("Spot 1 source");
+    const kit::WidgetInfo* source = f.app.kit().widget("Spot 1 source");
     ASSERT_TRUE(source);
     EXPECT_EQ(source->value, "x 40%, y 50%, size 3%");
-    ASSERT_TRUE(f.app.kit->widget("Spot 2"));
-    EXPECT_EQ(f.app.kit->widget("Spot 2")->value, "x 70%, y 70%, size 2%");
+    ASSERT_TRUE(f.app.kit().widget("Spot 2"));
+    EXPECT_EQ(f.app.kit().widget("Spot 2")->value, "x 70%, y 70%, size 2%");
 
-    f.app.kit->request_focus(handle_id("spot:1:target"));
+    f.app.kit().request_focus(handle_id("spot:1:target"));
     f.frame();
     f.key(GLFW_KEY_RIGHT);
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"spot.select", "develop.beginInteraction", "spot.update",
@@ -220,7 +220,7 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
     EXPECT_EQ(f.app.session().library.active_spot, 1u);
     f.sent.clear();
     f.app.session().library.active_spot = 0;
-    f.app.kit->request_focus(handle_id("spot:0:source"));
+    f.app.kit().request_focus(handle_id("spot:0:source"));
     f.frame();
     f.key(GLFW_KEY_UP, with_shift());
     EXPECT_EQ(f.ids(), (std::vector<std::string>{"develop.beginInteraction", "spot.update", "develop.endInteraction"}))
@@ -231,14 +231,14 @@ TEST(RemoveOverlay, PinsHaveKeyboardTwinsAndEachNudgeIsOneStep) {
 TEST(RemoveOverlay, TheNewSpotIsPlacedFromTheKeyboardWithinThePhoto) {
     auto f = with_spots({});
     f.app.state().remove_size = 0.02f;
-    ASSERT_TRUE(f.app.kit->widget("New spot (Return adds it here)"));
-    EXPECT_EQ(f.app.kit->widget("New spot (Return adds it here)")->value, "x 50%, y 50%");
-    f.app.kit->request_focus(handle_id("spot:new"));
+    ASSERT_TRUE(f.app.kit().widget("New spot (Return adds it here)"));
+    EXPECT_EQ(f.app.kit().widget("New spot (Return adds it here)")->value, "x 50%, y 50%");
+    f.app.kit().request_focus(handle_id("spot:new"));
     f.frame();
     for (int i = 0; i < 12; ++i) f.key(GLFW_KEY_LEFT, with_shift());
     f.key(GLFW_KEY_DOWN);
     f.key(GLFW_KEY_DOWN);
-    EXPECT_EQ(f.app.kit->widget("New spot (Return adds it here)")->value, "x 0%, y 51%");
+    EXPECT_EQ(f.app.kit().widget("New spot (Return adds it here)")->value, "x 0%, y 51%");
     EXPECT_TRUE(f.sent.empty()) << "moving the placement sends nothing";
     f.key(GLFW_KEY_ENTER);
     const auto added = f.sent_as("spot.add");
@@ -247,9 +247,9 @@ TEST(RemoveOverlay, TheNewSpotIsPlacedFromTheKeyboardWithinThePhoto) {
     EXPECT_EQ(added[0].params["points"][0][0].get<double>(), 0.0);
     EXPECT_NEAR(added[0].params["points"][0][1].get<double>(), 0.51, 1e-12);
     EXPECT_EQ(added[0].params["mode"], "remove");
-    EXPECT_FALSE(f.app.kit->input().pointer()) << "no pointer was ever there";
+    EXPECT_FALSE(f.app.kit().input().pointer()) << "no pointer was ever there";
     for (int i = 0; i < 30; ++i) f.key(GLFW_KEY_UP, with_shift());
-    EXPECT_EQ(f.app.kit->widget("New spot (Return adds it here)")->value, "x 0%, y 0%");
+    EXPECT_EQ(f.app.kit().widget("New spot (Return adds it here)")->value, "x 0%, y 0%");
 }
 
 // The radius of the ring drawn in `colour` around `c` (within `near` of it): midway between
@@ -275,7 +275,7 @@ TEST(RemoveOverlay, TheBrushPreviewsInnerRingNeverShrinksBelowFivePercent) {
         f.app.state().remove_feather = feather;
         const Pos2 at = f.screen(0.5, 0.5);
         f.move(at);
-        EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::None) << "the brush stands for the pointer";
+        EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::None) << "the brush stands for the pointer";
         const float R = 0.05f * std::max(f.map().rect.width(), f.map().rect.height());
         const float inner = R * std::max(1 - feather / 100, 0.05f);
         EXPECT_NEAR(ring_radius({255, 255, 255, 255}, at, R + 4), R, 0.75f) << feather;

@@ -141,7 +141,7 @@ struct Loupe {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (asked(s) && probe(app.renderer()).requested.at(s).key == key && std::chrono::steady_clock::now() < deadline) {
             if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer().collect(*app.kit, app.session());
+            app.renderer().collect(app.kit(), app.session());
         }
         ASSERT_FALSE(asked(s) && probe(app.renderer()).requested.at(s).key == key) << "the job did not come back";
     }
@@ -152,7 +152,7 @@ struct Loupe {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!probe(app.renderer()).requested.empty() && std::chrono::steady_clock::now() < deadline) {
             if (!probe(app.renderer()).pool->held) probe(app.renderer()).pool->held = probe(app.renderer()).pool->done().recv_for(std::chrono::milliseconds(20));
-            app.renderer().collect(*app.kit, app.session());
+            app.renderer().collect(app.kit(), app.session());
         }
         ASSERT_TRUE(probe(app.renderer()).requested.empty()) << "results did not arrive";
     }
@@ -262,10 +262,10 @@ TEST(LoupeRequests, ThePlanIsHeldDuringAPinchUntilAQuarterSecondAfterIt) {
         {"after_a_quarter_second", 1.36, false, false, std::nullopt},
     };
     for (const auto& s : steps) {
-        l.app.kit->begin_frame({}, s.now);
+        l.app.kit().begin_frame({}, s.now);
         const auto r = l.frame(Zoom::with_percent(100), s.now, s.navigated);
-        l.app.kit->end_frame();
-        const auto next = l.app.kit->repaint_after();
+        l.app.kit().end_frame();
+        const auto next = l.app.kit().repaint_after();
         EXPECT_EQ(next.has_value(), s.next_frame.has_value()) << s.name;
         if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
         if (s.held) {
@@ -308,7 +308,7 @@ TEST(LoupeRequests, TheMainRenderDecodesAfterTheQuickPictureOnItsWay) {
     EXPECT_FALSE(gate->is_open()) << "the quick picture is taken but not yet on screen";
     EXPECT_TRUE(probe(l.app.renderer()).textures.contains(Slot::preview()));
     // The next poll comes after the frame that drew it.
-    (void)l.app.renderer().poll(*l.app.kit, l.app.session());
+    (void)l.app.renderer().poll(l.app.kit(), l.app.session());
     EXPECT_TRUE(gate->is_open());
     EXPECT_FALSE(l.app.renderer().quick_gate(Slot::preview()));
 
@@ -419,11 +419,11 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
         {"then_due", 1.21, "thumb", true, std::nullopt},
     };
     for (const auto& s : steps) {
-        l.app.kit->begin_frame({}, s.now);
+        l.app.kit().begin_frame({}, s.now);
         const auto r = l.frame(Zoom::fit(), s.now);
         EXPECT_EQ(rendering_due(l.app, r, s.source, l.app.state().before_after, false, s.now), s.due) << s.name;
-        l.app.kit->end_frame();
-        const auto next = l.app.kit->repaint_after();
+        l.app.kit().end_frame();
+        const auto next = l.app.kit().repaint_after();
         EXPECT_EQ(next.has_value(), s.next_frame.has_value()) << s.name;
         if (next && s.next_frame) EXPECT_NEAR(*next, *s.next_frame, 1e-9) << s.name;
     }
@@ -435,7 +435,7 @@ TEST(LoupeRequests, TheRenderingPillAfterHalfASecondOfTheSameJobs) {
     l.drain();
     Requested none;
     EXPECT_FALSE(rendering_due(l.app, none, "render", l.app.state().before_after, false, 2.0));
-    EXPECT_FALSE(l.app.kit->has_temp(kit::Id::of("loupe-rendering")));
+    EXPECT_FALSE(l.app.kit().has_temp(kit::Id::of("loupe-rendering")));
 }
 
 TEST(LoupeRequests, AFailedAndRetriedMainJobDoesNotCountAsPending) {

@@ -22,9 +22,9 @@ TEST(LoupePickers, WhiteBalanceSendsTheNormalisedPointAndPutsTheToolAwayEvenWhen
     LoupeFrames f({}, state::RightPanel::Edit);
     f.app.state().tool = "wbPicker";
     f.frame();
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Default) << "not hovered yet";
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Default) << "not hovered yet";
     f.move(f.screen(0.25, 0.75));
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair);
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Crosshair);
     f.click(f.screen(0.25, 0.75));
     const auto sent = f.sent_as("develop.wbPick");
     ASSERT_EQ(sent.size(), 1u);
@@ -42,7 +42,7 @@ TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
     const auto main = f.map();
     const Pos2 right = main.screen(0.6, 0.3);
     // The before pane shows the same part of the photo, shifted by the panes' offset.
-    const auto& c = *f.app.canvas_rect;
+    const auto& c = *f.app.geometry().canvas_rect;
     const auto lay = layout(Rect::from_min_size({c.x, c.y}, {c.width, c.height}), false, false, false,
                             state::BeforeAfter::SideBySide);
     ASSERT_TRUE(lay.two_panes());
@@ -55,7 +55,7 @@ TEST(LoupePickers, SideBySideTheBeforePaneSamplesTheSamePhotoPoint) {
         points.push_back(f.sent_as("develop.wbPick").back().params);
     }
     ASSERT_EQ(points.size(), 2u);
-    EXPECT_LT(left.x, f.app.canvas_rect->x + f.app.canvas_rect->width / 2) << "the second click is on the before pane";
+    EXPECT_LT(left.x, f.app.geometry().canvas_rect->x + f.app.geometry().canvas_rect->width / 2) << "the second click is on the before pane";
     EXPECT_NEAR(points[1]["x"].get<double>(), points[0]["x"].get<double>(), 1e-4);
     EXPECT_NEAR(points[1]["y"].get<double>(), points[0]["y"].get<double>(), 1e-4);
     EXPECT_NEAR(points[0]["x"].get<double>(), 0.6, 1e-6);
@@ -98,7 +98,7 @@ TEST(LoupeTargeted, DraggingUpRaisesByAStepEachTwoPoints) {
     f.app.state().tool = "tat:curve";
     const Pos2 at = f.screen(0.3, 0.6);
     f.move(at);
-    EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::ResizeVertical);
+    EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::ResizeVertical);
     f.press(at);
     f.move({at.x, at.y - 10});  // the drag starts: 10 points up
     ASSERT_TRUE(f.app.loupe().gesture && std::holds_alternative<gesture::Targeted>(*f.app.loupe().gesture));
@@ -191,7 +191,7 @@ TEST(LoupeRedEye, ADraggedEllipseAddsASpotUnlessItIsTooThin) {
             continue;
         }
         ASSERT_EQ(sent.size(), 1u) << c.name;
-        const auto& r = *f.app.image_rect;
+        const auto& r = *f.app.geometry().image_rect;
         const double unit = std::max(r.width, r.height);
         const auto& p = sent[0].params;
         EXPECT_NEAR(p["rx"].get<double>(), std::abs(c.dx) / 2 / unit, 1e-6) << c.name;
@@ -221,7 +221,7 @@ TEST(LoupeRedEye, AClickSelectsTheSpotItLandsInATinyOneWithinFourPoints) {
         f.app.state().eye = c.start;
         const Pos2 at = f.screen(c.x, c.y);
         f.move({at.x + c.dx, at.y});
-        EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Crosshair) << c.name;
+        EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Crosshair) << c.name;
         f.click({at.x + c.dx, at.y});
         EXPECT_EQ(f.app.state().eye, c.eye) << c.name;
         EXPECT_TRUE(f.sent.empty()) << c.name << ": selecting is no command";

@@ -252,7 +252,7 @@ TEST(LoupeContextMenu, TheZoomCommandsThenThePhotosOwnMenu) {
     f.sent.clear();
     f.click("canvas:image", shell::Button::secondary);
     const auto zoom_entry = [&]() -> const kit::WidgetInfo* {
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.role == kit::Role::MenuItem && w.label == "Zoom") return &w;
         return nullptr;
     };
@@ -291,12 +291,12 @@ TEST(LoupePins, LiveUnderThePointerWhileAPinOrShapeIsDraggedOrAHandleHasTheKeys)
     // One frame with the canvas and a keyboard handle; whether the pins are live in it.
     const auto frame = [&](std::vector<shell::Event> events) {
         time += 1.0 / 60;
-        app.kit->begin_frame(events, time);
-        kit::Ui ui(*app.kit, kit::Painter(gui.fresh_list()), canvas, kit::Id::of("test"));
+        app.kit().begin_frame(events, time);
+        kit::Ui ui(app.kit(), kit::Painter(gui.fresh_list()), canvas, kit::Id::of("test"));
         const auto response = ui.interact(canvas, kit::Id::of("loupe"), kit::Sense::click_and_drag());
         (void)canvas_keys::handle(ui, "crop:0", "Crop corner", "0%", {700, 500});
         const bool live = pins_live(app, response, pins);
-        app.kit->end_frame();
+        app.kit().end_frame();
         return live;
     };
     EXPECT_FALSE(frame({}));

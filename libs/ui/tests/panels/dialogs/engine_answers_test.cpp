@@ -95,12 +95,12 @@ TEST(FaceModelPicker, IsAskedInTheBackgroundWhereThePlatformCan) {
     auto app = demo_app();
     open_about(app);
     int modal = 0;
-    app.services.pick_face_model = [&] {
+    app.services().pick_face_model = [&] {
         ++modal;
         return PathList{};
     };
     std::vector<PickRequest> asked;
-    app.services.pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
+    app.services().pick = [&](PickRequest request) -> std::expected<PathReceiver, std::string> {
         asked.push_back(std::move(request));
         return path_channel().second;
     };
@@ -123,7 +123,7 @@ TEST_P(FaceModel, InspectsTheGivenOrChosenFile) {
     stand_in(app, "faces.models.inspect", asked, c.inspected);
     int choosers = 0;
     if (c.picked)
-        app.services.pick_face_model = [&] {
+        app.services().pick_face_model = [&] {
             ++choosers;
             return *c.picked;
         };

@@ -306,7 +306,7 @@ TEST(ExportForm, OkSendsTheFolderAsTypedInTheBackground) {
 // sent does not ask for it and is not refused over it.
 TEST(ExportForm, AddToApplePhotosStaysOffAndSaysWhy) {
     const auto box = [](const ZorvaApp& app) -> std::optional<kit::WidgetInfo> {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::CheckBox && w.label == "Add to Apple Photos") return w;
         return std::nullopt;
     };

@@ -76,7 +76,7 @@ public:
         for (int i = 0; i < 4; ++i) frame();
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name == name) return &rect;
         return nullptr;
     }
@@ -227,7 +227,7 @@ TEST(DialogHostFrames, TickingDeleteFilesChangesTheSentenceAndTheOkInThatFrame) 
     HostFrames h;
     h.open(kinds::EmptyTrash{3, 1536, false});
     const auto drawn = [&](std::string_view label) {
-        for (const auto& w : h.app.kit->widgets())
+        for (const auto& w : h.app.kit().widgets())
             if (w.label == label) return true;
         return false;
     };
@@ -261,12 +261,12 @@ TEST(DialogHostFrames, TheSettingsWindowHangsFromTheTopAndOnlyGrows) {
     HostFrames h(1000, 1500);
     const kit::Id widest = kit::Id::of("zorva-settings-dialog").with("widest");
     // Wider than the content column (560 points here).
-    h.app.kit->insert_temp<float>(widest, 700.0f);
+    h.app.kit().insert_temp<float>(widest, 700.0f);
     h.open(kinds::Settings{});
     EXPECT_NEAR(h.find("dialog:window")->width, 700, 1);
     for (int i = 0; i < 3; ++i) h.frame();
-    EXPECT_EQ(*h.app.kit->get_temp<float>(widest), 700.0f) << "a narrower tab keeps the width";
-    h.app.kit->insert_temp<float>(widest, 5000.0f);
+    EXPECT_EQ(*h.app.kit().get_temp<float>(widest), 700.0f) << "a narrower tab keeps the width";
+    h.app.kit().insert_temp<float>(widest, 5000.0f);
     h.frame();
     h.frame();
     EXPECT_NEAR(h.find("dialog:window")->width, 900, 1) << "never wider than 90 % of the window";
@@ -280,10 +280,10 @@ TEST(DialogHostFrames, AShortScreenStillGivesTheBodyEightyPoints) {
     for (int i = 0; i < 4; ++i) h.frame();
     const auto* window = h.find("dialog:window");
     ASSERT_TRUE(window);
-    const float* chrome = h.app.kit->get_temp<float>(kit::Id::of("zorva-dialog").with("chrome"));
+    const float* chrome = h.app.kit().get_temp<float>(kit::Id::of("zorva-dialog").with("chrome"));
     ASSERT_TRUE(chrome);
     EXPECT_NEAR(window->height - *chrome, 80, 0.5) << "the body's height";
-    const float* shrink = h.app.kit->get_temp<float>(panels::dialogs::list_shrink_id());
+    const float* shrink = h.app.kit().get_temp<float>(panels::dialogs::list_shrink_id());
     ASSERT_TRUE(shrink);
     EXPECT_GT(*shrink, 0) << "the lists inside are asked to shrink";
 }
@@ -299,7 +299,7 @@ TEST(DialogHostFrames, TheButtonsStayInsideASmallWindow) {
                          Case{800, 420, 10.0f}, Case{800, 420, 300.0f}, Case{1000, 500, 40.0f}}) {
         SCOPED_TRACE(testing::Message() << c.height << " high, chrome before " << c.chrome_before.value_or(-1));
         HostFrames h(c.width, c.height);
-        if (c.chrome_before) h.app.kit->insert_temp<float>(kit::Id::of("zorva-dialog").with("chrome"), *c.chrome_before);
+        if (c.chrome_before) h.app.kit().insert_temp<float>(kit::Id::of("zorva-dialog").with("chrome"), *c.chrome_before);
         h.open(kinds::CreatePreset{"", "", {"light"}});
         // Frame after frame, not only in one of them.
         for (int i = 0; i < 8; ++i) {
@@ -391,7 +391,7 @@ TEST(DialogHostFrames, AShortImportWindowScrollsToItsLastOptionRows) {
 // Over a library without photos: no thumbnail renders ask for frames of their own.
 ZorvaApp without_photos() {
     ZorvaApp app(engine::Session{}, Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     return app;
 }
 
@@ -400,17 +400,17 @@ TEST(DialogHostFrames, ASettledDialogAsksForNoMoreFrames) {
     h.open(kinds::EmptyTrash{3, 1536, false});
     for (int i = 0; i < 10; ++i) h.frame();
     const kit::Id chrome = kit::Id::of("zorva-dialog").with("chrome");
-    const float kept = *h.app.kit->get_temp<float>(chrome);
+    const float kept = *h.app.kit().get_temp<float>(chrome);
     for (int i = 0; i < 100; ++i) {
         h.frame();
-        ASSERT_FALSE(h.app.kit->repaint_after()) << "frame " << i;
+        ASSERT_FALSE(h.app.kit().repaint_after()) << "frame " << i;
     }
-    EXPECT_EQ(*h.app.kit->get_temp<float>(chrome), kept);
+    EXPECT_EQ(*h.app.kit().get_temp<float>(chrome), kept);
 }
 
 TEST(DialogHostFrames, ListsShrinkToNoLessThan120Points) {
     HostFrames h;
-    kit::Context& ctx = *h.app.kit;
+    kit::Context& ctx = h.app.kit();
     struct Case {
         std::optional<float> shrink;
         float natural, height;
@@ -442,7 +442,7 @@ TEST(DialogHostFrames, ReturnConfirmsTheSettingsChecklistsWithNothingFocused) {
         h.answers.emplace("develop.copy", json(nullptr));
         h.answers.emplace("develop.paste", json(nullptr));
         h.open(d);
-        h.app.kit->request_focus(kit::Id::none());
+        h.app.kit().request_focus(kit::Id::none());
         h.frame({key(GLFW_KEY_ENTER)});
         ASSERT_EQ(h.sent.size(), 1u) << d.title();
         EXPECT_FALSE(h.app.state().dialog);
@@ -475,7 +475,7 @@ TEST(DialogHostFrames, AFailedSamModelStepIsKeptInTheDialog) {
 TEST(DialogHostFrames, TheLightroomResultSaysWhereThePhotosWent) {
     const auto labels = [](HostFrames& h) {
         std::vector<std::string> out;
-        for (const auto& w : h.app.kit->widgets())
+        for (const auto& w : h.app.kit().widgets())
             if (w.role == kit::Role::Label) out.push_back(w.label);
         return out;
     };

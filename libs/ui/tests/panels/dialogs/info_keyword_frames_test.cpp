@@ -115,7 +115,7 @@ TEST(KeywordDialogFrames, RenameCountsAgainWhenTheLibraryChanges) {
     f.open(kinds::RenameKeyword{keyword, keyword});
     const std::string before = fmt::format("Renames “{}” on {} photo", keyword, photos);
     const auto shown_starting = [&](const std::string& start) {
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.label.starts_with(start)) return true;
         return false;
     };
@@ -187,7 +187,7 @@ TEST(KeywordDialogFrames, MergeListTakesATypedOrSuggestedTarget) {
     const NamedRect* first = f.find("button:keywordSuggestion-0");
     ASSERT_TRUE(first) << "the demo library's keywords are offered";
     std::string offered;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.role == kit::Role::Button && std::abs(w.rect.min.x - first->x) < 0.5f && std::abs(w.rect.min.y - first->y) < 0.5f)
             offered = w.label;
     ASSERT_FALSE(offered.empty());
@@ -203,7 +203,7 @@ TEST(KeywordDialogFrames, MergeListTakesATypedOrSuggestedTarget) {
 
 TEST(InfoDialogFrames, AboutKeepsItsChosenTab) {
     FormFrames f;
-    f.app.kit->remove_temp(kit::Id::of("about_tab"));
+    f.app.kit().remove_temp(kit::Id::of("about_tab"));
     f.open(kinds::About{});
     EXPECT_TRUE(f.shows_text("Kelvara Zorva"));
     ASSERT_TRUE(f.find("button:aboutWebsite"));
@@ -259,14 +259,14 @@ TEST(InfoDialogFrames, SystemInfoCopiesItsPairs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.copied);
         FormFrames f;
-        f.app.kit->copy_text("before");
+        f.app.kit().copy_text("before");
         f.open(kinds::SystemInfo{c.rows});
         for (const auto& [label, value] : c.rows) {
             EXPECT_TRUE(f.shows_text(label));
             EXPECT_TRUE(f.shows_text(value));
         }
         f.click("button:systemInfoCopy");
-        EXPECT_EQ(f.app.kit->copied_text(), c.copied);
+        EXPECT_EQ(f.app.kit().copied_text(), c.copied);
         EXPECT_TRUE(f.app.state().dialog) << "copying leaves the dialog open";
     }
 }

@@ -64,7 +64,7 @@ std::vector<std::string> sent_of(const FormFrames& f, std::string_view id) {
 }
 
 bool button_selected(const FormFrames& f, std::string_view label) {
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.role == kit::Role::Button && w.label == label) return w.selected;
     return false;
 }

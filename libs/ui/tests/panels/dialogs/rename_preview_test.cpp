@@ -83,7 +83,7 @@ public:
         touch(root_ / "a/Photo-001.jpg");
         for (std::size_t i = 0; i < shots().size(); ++i) session.library.view.selection.push_back(PhotoId{i + 1});
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
-        app->fonts = testing_support::app_fonts();
+        app->set_fonts(testing_support::app_fonts());
         app->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
             names.push_back(std::move(name));
             if (hold) {

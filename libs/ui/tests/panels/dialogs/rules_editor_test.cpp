@@ -172,7 +172,7 @@ public:
         gui_.frame(app, time_ += 0.1, std::move(events));
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name == name) return &rect;
         return nullptr;
     }
@@ -283,7 +283,7 @@ TEST(RulesEditorFrames, AProblemNoteReadsInTheCurrentLanguageWithItsOwnColon) {
     i18n::set_language(i18n::Locale::English);
     ASSERT_TRUE(f.find("ruleProblem:rules-0"));
     std::string note;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.label.starts_with("\u26a0 ")) note = w.label;
     EXPECT_EQ(note, "\u26a0 レーティング\uff1a数値が必要です");
 }

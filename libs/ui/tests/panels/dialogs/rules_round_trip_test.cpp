@@ -70,7 +70,7 @@ json expected_value(const rules::FieldInfo& f, std::string_view op) {
 class RoundTrip {
 public:
     RoundTrip() : app(library(), Services{}), gui_(1280, 900) {
-        app.fonts = testing_support::app_fonts();
+        app.set_fonts(testing_support::app_fonts());
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
     }
     static engine::Session library() {
@@ -87,7 +87,7 @@ public:
         gui_.frame(app, time_ += 0.1, std::move(events));
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name == name) return &rect;
         return nullptr;
     }

@@ -79,7 +79,7 @@ public:
     std::shared_ptr<std::string> now = std::make_shared<std::string>("2031-05-06T10:00:00");
 
     CountFrames() : app(library(now), Services{}), gui_(1280, 900) {
-        app.fonts = testing_support::app_fonts();
+        app.set_fonts(testing_support::app_fonts());
         ImGui::GetIO().KeyMap[ImGuiKey_Enter] = GLFW_KEY_ENTER;
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.emplace_back(id, params); });
     }
@@ -116,13 +116,13 @@ public:
     }
     // The label that holds `needle`, or "".
     std::string label_with(std::string_view needle) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label.find(needle) != std::string::npos) return w.label;
         return "";
     }
     void click(std::string_view name) {
         const NamedRect* r = nullptr;
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name == name) r = &rect;
         ASSERT_TRUE(r) << name;
         const float x = r->x + r->width / 2, y = r->y + r->height / 2;
@@ -223,7 +223,7 @@ TEST(SmartAlbumCounts, ThePickerDisablesTheEditedAlbumAndAlbumsThatTestIt) {
     smart(200, R"({"match":"all","rules":[{"field":"rating","op":"gte","value":3}]})");
     smart(201, R"({"match":"all","rules":[{"field":"album","op":"is","value":200}]})");
     smart(202, R"({"match":"all","rules":[{"field":"album","op":"is","value":201}]})");
-    const auto view = f.app.caches.rules_view(catalog, set_from(R"({"match":"all","rules":[{"field":"album","op":"is","value":100}]})"),
+    const auto view = f.app.caches().rules_view(catalog, set_from(R"({"match":"all","rules":[{"field":"album","op":"is","value":100}]})"),
                                               zm::AlbumId{200}, std::nullopt, *f.now);
     std::map<std::uint64_t, std::optional<std::string>> reasons;
     for (const auto& e : view->albums) reasons[e.id.value] = e.disabled;
@@ -231,7 +231,7 @@ TEST(SmartAlbumCounts, ThePickerDisablesTheEditedAlbumAndAlbumsThatTestIt) {
     EXPECT_EQ(reasons[200], "This is the album you're editing");
     EXPECT_EQ(reasons[201], "It tests this album, so testing it back would loop");
     EXPECT_EQ(reasons[202], "It tests this album, so testing it back would loop") << "through another album";
-    const auto fresh = f.app.caches.rules_view(catalog, set_from(R"({"match":"all","rules":[]})"), std::nullopt,
+    const auto fresh = f.app.caches().rules_view(catalog, set_from(R"({"match":"all","rules":[]})"), std::nullopt,
                                                std::nullopt, *f.now);
     for (const auto& e : fresh->albums) EXPECT_EQ(e.disabled, std::nullopt) << e.name << ": a new album loops nowhere";
 }

@@ -112,7 +112,7 @@ public:
 
     void make_app(engine::Session session) {
         app = std::make_unique<ZorvaApp>(std::move(session), Services{});
-        app->fonts = testing_support::app_fonts();
+        app->set_fonts(testing_support::app_fonts());
         app->tasks().context_known = true;
         app->tasks().wake = [wakes = wakes] { ++*wakes; };
         app->tasks().start_thread = [this](std::string name, std::move_only_function<void()> body) {
@@ -151,12 +151,12 @@ public:
     }
     std::size_t previews() const { return std::count(names.begin(), names.end(), std::string(WATERMARK_PREVIEW_THREAD)); }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app->widget_registry)
+        for (const auto& rect : app->widget_registry())
             if (rect.name == name) return &rect;
         return nullptr;
     }
     const kit::WidgetInfo* drawn(std::string_view text) const {
-        for (const auto& w : app->kit->widgets())
+        for (const auto& w : app->kit().widgets())
             if (w.label == text) return &w;
         return nullptr;
     }
@@ -278,7 +278,7 @@ TEST(WatermarkPreview, UnavailableWithItsReason) {
     const kit::WidgetInfo* line = h.drawn("Preview unavailable");
     ASSERT_TRUE(line) << "both jobs failed";
     EXPECT_FALSE(h.find("image:exportWatermarkPreview"));
-    const auto base = panels::dialogs::watermark_preview_base(*h.app->kit);
+    const auto base = panels::dialogs::watermark_preview_base(h.app->kit());
     ASSERT_TRUE(base);
     std::string reason;
     {
@@ -306,7 +306,7 @@ TEST(WatermarkPreview, AFailingRenderKeepsTheThumbnail) {
     h.open();
     ASSERT_EQ(h.held.size(), 1u);
     h.run_held();
-    const auto base = panels::dialogs::watermark_preview_base(*h.app->kit);
+    const auto base = panels::dialogs::watermark_preview_base(h.app->kit());
     ASSERT_TRUE(base);
     {
         const std::lock_guard lock(base->mutex);
@@ -324,7 +324,7 @@ TEST(WatermarkPreview, AThreadEndingAfterTheApplicationTouchesNothingOfIt) {
     h.select(1);
     h.open();
     ASSERT_EQ(h.held.size(), 1u);
-    const auto base = panels::dialogs::watermark_preview_base(*h.app->kit);
+    const auto base = panels::dialogs::watermark_preview_base(h.app->kit());
     auto bodies = std::move(h.held);
     h.held.clear();
     const int wakes = h.wakes->load();
@@ -384,7 +384,7 @@ TEST(WatermarkPreview, ComposedPreviewEqualsTheExport) {
     h.select(1);
     h.open(mark);
     h.run_held();
-    const auto base = panels::dialogs::watermark_preview_base(*h.app->kit);
+    const auto base = panels::dialogs::watermark_preview_base(h.app->kit());
     ASSERT_TRUE(base);
     std::shared_ptr<const raster::Rgba8Image> picture;
     {

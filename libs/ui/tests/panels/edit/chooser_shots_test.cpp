@@ -33,8 +33,8 @@ struct ChooserShot {
 };
 
 const NamedRect* registered(const ZorvaApp& app, std::string_view name) {
-    const auto it = std::ranges::find(app.widget_registry, name, &NamedRect::name);
-    return it == app.widget_registry.end() ? nullptr : &*it;
+    const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
+    return it == app.widget_registry().end() ? nullptr : &*it;
 }
 
 softpaint::ImageRgba crop_to(const softpaint::ImageRgba& shot, float x0, float y0, float x1, float y1, float density) {
@@ -56,7 +56,7 @@ void take(const ChooserShot& c, float density) {
     ImGui::GetIO().IniFilename = nullptr;
     std::vector<Kind> kinds(c.photos, Kind::Jpeg);
     ZorvaApp app(EditPanel::session_of(kinds), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.state().view = state::ViewMode::People;  // no loupe renders: the panels alone
     app.state().open_sections = {};
     if (c.setup) c.setup(app);
@@ -82,10 +82,10 @@ void take(const ChooserShot& c, float density) {
         testing_support::renders_taken_and_failures_forgotten(app);
         shot_frame(app, t += 0.05, density, c.window, SHOT_WIDTH, rest);
     }
-    const auto shot = std::optional(testing_support::live_picture(*app.kit, density));
+    const auto shot = std::optional(testing_support::live_picture(app.kit(), density));
     softpaint::ImageRgba picture;
     if (c.crop.empty()) {
-        picture = column_of(*shot, theme::tokens(*app.kit), density, c.window);
+        picture = column_of(*shot, theme::tokens(app.kit()), density, c.window);
     } else if (c.crop == "window") {
         picture = *shot;
     } else {

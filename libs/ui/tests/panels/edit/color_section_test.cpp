@@ -45,7 +45,7 @@ std::vector<std::string> body_of(const EditPanel& f) {
 // The text the slider registered under `key` shows.
 std::string shown_text(const EditPanel& f, std::string_view key) {
     const kit::Rect r = f.widget(fmt::format("slider:{}", key)).rect;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.role == kit::Role::Slider && w.rect == r && w.value) return *w.value;
     return "?";
 }
@@ -98,7 +98,7 @@ TEST(ColorSection, AbsoluteForRawsWithColourDataElseRelative) {
         want.push_back("flyout:grading");
         EXPECT_EQ(body_of(f), want);
         bool mixer_named = false;
-        for (const auto& w : f.app.kit->widgets()) mixer_named |= w.label == c.mixer;
+        for (const auto& w : f.app.kit().widgets()) mixer_named |= w.label == c.mixer;
         EXPECT_TRUE(mixer_named) << c.mixer;
     }
 }
@@ -206,7 +206,7 @@ TEST(ColorSection, ModeMenuListsEightModesAndTheFaceShowsCustom) {
         f.frame();
         const kit::Rect drop = f.widget("dropdown:wbMode").rect;
         std::string face;
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.role == kit::Role::ComboBox && w.rect == drop) face = w.label;
         EXPECT_EQ(face, c.face);
         f.click("dropdown:wbMode");
@@ -252,7 +252,7 @@ TEST(ColorSection, WhiteBalanceSelector) {
         f.frame();
         bool selected = false;
         const kit::Rect icon = f.widget("icon:wbPicker").rect;
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.rect == icon && w.role == kit::Role::Button) selected = w.selected;
         EXPECT_EQ(selected, c.tool == "wbPicker");
         f.sent.clear();

@@ -80,7 +80,7 @@ TEST(ColourMixer, RowsAndSlidersPerKindOfPhoto) {
         EXPECT_EQ(f.has("flyout:pointColor"), c.point_color);
         EXPECT_EQ(f.names("mixerBand:").size(), 8U);
         bool labelled = false;
-        for (const auto& w : f.app.kit->widgets()) labelled |= w.label == c.flyout_label;
+        for (const auto& w : f.app.kit().widgets()) labelled |= w.label == c.flyout_label;
         EXPECT_TRUE(labelled) << c.flyout_label;
     }
 }
@@ -105,7 +105,7 @@ TEST(ColourMixer, BandsToolsAndAutoMix) {
     EXPECT_TRUE(f.has("button:tatMixer-lum"));
     bool selected = false;
     const kit::Rect r = f.widget("button:tatMixer-lum").rect;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.rect == r) selected |= w.selected;
     EXPECT_TRUE(selected);
     f.sent.clear();
@@ -147,7 +147,7 @@ TEST(PointColor, SelectionPickerAndDelete) {
         EXPECT_EQ(f.sliders("pointColor."), want);
         const kit::Rect track = f.widget("slider:pointColor.hueShift").rect;
         std::optional<std::string> shown;
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.role == kit::Role::Slider && w.rect == track) shown = w.value;
         EXPECT_EQ(shown, widgets::shown_value(*develop::controls::find("pointColor.0.hueShift"),
                                               10.0 * static_cast<double>(c.shown)));

@@ -208,7 +208,7 @@ TEST(CurveEditor, PointGesturesRoundTripIntoTheSettingsOnEveryChannel) {
                 const kit::Pos2 in{std::clamp(s.x, r.min.x + 1, r.max.x - 1), std::clamp(s.y, r.min.y + 1, r.max.y - 1)};
                 f.frame({move(in.x, in.y)});
                 f.frame();
-                EXPECT_EQ(f.app.kit->cursor(), kit::CursorIcon::Grab) << p.x << ", " << p.y;
+                EXPECT_EQ(f.app.kit().cursor(), kit::CursorIcon::Grab) << p.x << ", " << p.y;
             }
             if (g.undo_added.empty()) continue;
             ASSERT_TRUE(f.app.run_typed("edit.undo", json::object()));

@@ -37,7 +37,7 @@ struct Footer : EditPanel {
     // The toolkit's entry drawn in the rectangle registered as `name`.
     const kit::WidgetInfo& info(std::string_view name) const {
         const kit::Rect r = widget(name).rect;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.rect == r && w.role != kit::Role::Unknown) return w;
         throw std::runtime_error("no toolkit entry for " + std::string(name));
     }
@@ -152,7 +152,7 @@ TEST(CurveFooter, MenuEntriesRunTheirCommands) {
         f.click("curvePreset:Lifted", shell::Button::secondary);
         f.frames(2);
         bool deleted = false;
-        for (const auto& w : f.app.kit->widgets()) {
+        for (const auto& w : f.app.kit().widgets()) {
             if (w.label != "Delete Preset") continue;
             const kit::Pos2 c = w.rect.center();
             f.frame({move(c.x, c.y)});

@@ -65,7 +65,7 @@ public:
     EditPanel(engine::Session session, Services services, float height = 2600)
         : alone_(270, height), app(std::move(session), std::move(services)) {
         if (const auto active = app.session().library.view.active) photo = *active;
-        app.fonts = app_fonts();
+        app.set_fonts(app_fonts());
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         app.state().open_sections = {"light"};
         frame();

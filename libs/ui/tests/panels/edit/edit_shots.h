@@ -79,7 +79,7 @@ inline void shoot(const Shot& c, float density) {
     ImGuiContext* gui = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ZorvaApp app(EditPanel::session_of({c.photo}), Services{});
-    app.fonts = app_fonts();
+    app.set_fonts(app_fonts());
     // A view without renders: the picture is the column's alone.
     app.state().view = state::ViewMode::People;
     app.state().open_sections = c.sections;
@@ -91,12 +91,12 @@ inline void shoot(const Shot& c, float density) {
     for (const double t : {3.6, 3.65}) shot_frame(app, t, density, c.window);
     const auto shot = app.headless_screenshot(true);
     ASSERT_TRUE(shot) << shot.error();
-    const theme::Tokens tokens = theme::tokens(*app.kit);
+    const theme::Tokens tokens = theme::tokens(app.kit());
     auto column = column_of(*shot, tokens, density, c.window);
     float top = c.top;
     if (!c.from.empty()) {
-        const auto it = std::ranges::find(app.widget_registry, c.from, &NamedRect::name);
-        ASSERT_NE(it, app.widget_registry.end()) << c.from;
+        const auto it = std::ranges::find(app.widget_registry(), c.from, &NamedRect::name);
+        ASSERT_NE(it, app.widget_registry().end()) << c.from;
         top = std::max(0.0f, static_cast<float>(it->y) - tokens.top_bar_height - 4);
     }
     if (c.height > 0 || top > 0) column = rows_of(std::move(column), top, c.height, density);

@@ -18,12 +18,12 @@ using namespace testing_support::edit_panel;
 
 const kit::WidgetInfo* info_at(const EditPanel& f, std::string_view name) {
     const kit::Rect r = f.widget(name).rect;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.rect.contains(r.center()) && w.role != kit::Role::Label) return &w;
     return nullptr;
 }
 bool label_shown(const EditPanel& f, std::string_view text) {
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.label == text) return true;
     return false;
 }

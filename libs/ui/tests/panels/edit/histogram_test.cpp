@@ -402,7 +402,7 @@ TEST(HistogramBox, DragOnAnHdrPhoto) {
     // Until the newest key's result is in.
     while (probe(f.app.renderer()).requested.contains(render::Slot::hdr_histogram()) && std::chrono::steady_clock::now() < deadline) {
         if (!probe(f.app.renderer()).pool->held) probe(f.app.renderer()).pool->held = probe(f.app.renderer()).pool->done().recv_for(std::chrono::milliseconds(50));
-        f.app.renderer().collect(*f.app.kit, f.app.session());
+        f.app.renderer().collect(f.app.kit(), f.app.session());
     }
     ASSERT_TRUE(probe(f.app.renderer()).hdr_histogram);
     ASSERT_FALSE(probe(f.app.renderer()).requested.contains(render::Slot::hdr_histogram()));

@@ -21,13 +21,13 @@ struct Menu : EditPanel {
     }
     std::string label_of(std::string_view name) const {
         const kit::Rect r = widget(name).rect;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.rect == r && w.role != kit::Role::Unknown) return w.label;
         return "";
     }
     bool selected(std::string_view name) const {
         const kit::Rect r = widget(name).rect;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.rect == r && w.role != kit::Role::Unknown) return w.selected;
         return false;
     }

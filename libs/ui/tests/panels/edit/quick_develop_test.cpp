@@ -29,7 +29,7 @@ struct Quick : EditPanel {
     }
     std::string accessible(std::string_view name) const {
         const kit::Rect r = widget(name).rect;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.rect == r && w.role == kit::Role::Button) return w.label;
         return "";
     }

@@ -110,7 +110,7 @@ std::expected<softpaint::ImageRgba, std::string> shot_of(ZorvaApp& app) {
 }
 
 kit::Rect rect_of(const ZorvaApp& app, std::string_view name) {
-    for (const auto& w : app.widget_registry)
+    for (const auto& w : app.widget_registry())
         if (w.name == name) return kit::Rect::from_min_size({w.x, w.y}, {w.width, w.height});
     ADD_FAILURE() << "no widget " << name;
     return {};
@@ -167,7 +167,7 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
         ImGui::GetIO().IniFilename = nullptr;
         {
             ZorvaApp app(library_of(dng), Services{});
-            app.fonts = testing_support::app_fonts();
+            app.set_fonts(testing_support::app_fonts());
             app.renderer() = render::Renderer::with_worker_threads(2);
             probe(app.renderer()).keep_cpu_copies = true;
             app.state().view = state::ViewMode::Detail;
@@ -206,7 +206,7 @@ TEST(RenderedClipping, FractionsAndWarningsFollowNumpy) {
             for (int i = 0; i < 3; ++i) frame(app, time += 0.05);
             shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();
-            const NamedRect image = *app.image_rect;
+            const NamedRect image = *app.geometry().image_rect;
             s.top_edge = pixel(*shot, image.x + image.width / 2, image.y);
             s.left_of_image = pixel(*shot, image.x - 3, image.y + image.height / 2);
             seen.push_back(s);
@@ -270,7 +270,7 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
         ImGui::GetIO().IniFilename = nullptr;
         {
             ZorvaApp app(library_of(dng), Services{});
-            app.fonts = testing_support::app_fonts();
+            app.set_fonts(testing_support::app_fonts());
             app.renderer() = render::Renderer::with_worker_threads(2);
             probe(app.renderer()).keep_cpu_copies = true;
             app.state().view = state::ViewMode::Detail;
@@ -285,7 +285,7 @@ TEST(RenderedClipping, GuideGridOnlyForGeometrySliders) {
             ASSERT_TRUE(settled_main(app, time));
             const auto shot = shot_of(app);
             ASSERT_TRUE(shot) << shot.error();
-            const NamedRect image = *app.image_rect;
+            const NamedRect image = *app.geometry().image_rect;
             // A grid line lightens its column against the columns beside it.
             int lifted = 0;
             for (int k = 1; k <= 11; ++k) {

@@ -25,7 +25,7 @@ std::vector<std::string> body_of(const EditPanel& f, std::string_view id) {
         if (!inside || !prefixed(e.name)) continue;
         std::string shown = e.name;
         if (e.name.starts_with("slider:"))
-            for (const auto& w : f.app.kit->widgets())
+            for (const auto& w : f.app.kit().widgets())
                 if (w.role == kit::Role::Slider && w.rect.contains(e.rect.center()) && !w.enabled) shown += " off";
         out.push_back(std::move(shown));
     }

@@ -34,7 +34,7 @@ TEST(EditShots, FiveSectionsAtDensityOneAndTwo) {
             ImGuiContext* gui = ImGui::CreateContext();
             ImGui::GetIO().IniFilename = nullptr;
             ZorvaApp app(EditPanel::session_of({c.photo}), Services{});
-            app.fonts = testing_support::app_fonts();
+            app.set_fonts(testing_support::app_fonts());
             // A view without renders: the picture is the column's alone.
             app.state().view = state::ViewMode::People;
             app.state().open_sections = {c.section};
@@ -44,7 +44,7 @@ TEST(EditShots, FiveSectionsAtDensityOneAndTwo) {
             testing_support::renders_taken_and_failures_forgotten(app);
             const auto shot = app.headless_screenshot(true);
             ASSERT_TRUE(shot) << shot.error();
-            testing_support::expect_same_as_reference(column_of(*shot, theme::tokens(*app.kit), density, HEIGHT),
+            testing_support::expect_same_as_reference(column_of(*shot, theme::tokens(app.kit()), density, HEIGHT),
                                                       fmt::format("edit-{}-{}x.png", c.section, density));
             (void)app.shutdown(std::chrono::seconds(5));
             ImGui::DestroyContext(gui);

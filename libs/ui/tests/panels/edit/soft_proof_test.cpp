@@ -36,7 +36,7 @@ struct Proof : EditPanel {
         sent.clear();
     }
     const kit::WidgetInfo* labelled(std::string_view label) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == label && w.role != kit::Role::Unknown) return &w;
         return nullptr;
     }

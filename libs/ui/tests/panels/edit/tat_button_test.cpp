@@ -38,7 +38,7 @@ TEST(TatButton, ClicksTurnTheToolOnAndOff) {
         const kit::Rect r = f.widget(name).rect;
         EXPECT_EQ(r.size(), (kit::Vec2{26, 26}));
         bool selected = false;
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.rect == r && w.role == kit::Role::Button) selected = w.selected;
         EXPECT_EQ(selected, c.shown_on);
         f.app.state().runtime.toast.reset();
@@ -59,10 +59,10 @@ TEST(TatButton, ClicksTurnTheToolOnAndOff) {
 TEST(TatButton, SwitchCalledByOtherButtons) {
     EditPanel f;
     f.app.state().tool = "pointColor";
-    panels::edit::set_tat(f.app, *f.app.kit, "tat:sat", false);
+    panels::edit::set_tat(f.app, f.app.kit(), "tat:sat", false);
     EXPECT_EQ(f.app.state().tool, "tat:sat");
     f.app.state().runtime.toast.reset();
-    panels::edit::set_tat(f.app, *f.app.kit, "tat:sat", true);
+    panels::edit::set_tat(f.app, f.app.kit(), "tat:sat", true);
     EXPECT_EQ(f.app.state().tool, "");
     EXPECT_FALSE(f.app.state().runtime.toast);
 }

@@ -76,9 +76,9 @@ struct FacesApp {
     // A frame of the toolkit at `seconds` later, with `work` in it.
     void at(double seconds, const std::function<void()>& work) {
         time += seconds;
-        app.kit->begin_frame({}, time);
+        app.kit().begin_frame({}, time);
         work();
-        app.kit->end_frame();
+        app.kit().end_frame();
     }
     std::size_t count(std::string_view id) const {
         return static_cast<std::size_t>(std::count_if(sent.begin(), sent.end(), [&](const auto& s) { return s.first == id; }));
@@ -93,18 +93,18 @@ TEST(FaceSetup, TheListIsReadOnceEachSecondAndAHalfOrWhenItsGenerationMoves) {
         if (id == "faces.models.list") return OFF_LIST;
         return std::nullopt;
     });
-    f.at(1, [&] { EXPECT_EQ(setup(f.app, *f.app.kit), Setup::Off); });
-    f.at(1.0, [&] { EXPECT_EQ(setup(f.app, *f.app.kit), Setup::Off); });
+    f.at(1, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Off); });
+    f.at(1.0, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Off); });
     EXPECT_EQ(f.count("faces.models.list"), 1u);
-    f.at(0.6, [&] { (void)setup(f.app, *f.app.kit); });
+    f.at(0.6, [&] { (void)setup(f.app, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 2u) << "1.6 seconds after the first reading";
-    ++f.app.faces.generation;
-    f.at(0.01, [&] { (void)setup(f.app, *f.app.kit); });
+    ++f.app.faces().generation;
+    f.at(0.01, [&] { (void)setup(f.app, f.app.kit()); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
     // While the scan runs the list is not needed.
-    f.app.faces.reading.active = true;
-    ++f.app.faces.generation;
-    f.at(0.01, [&] { EXPECT_EQ(setup(f.app, *f.app.kit), Setup::Ready); });
+    f.app.faces().reading.active = true;
+    ++f.app.faces().generation;
+    f.at(0.01, [&] { EXPECT_EQ(setup(f.app, f.app.kit()), Setup::Ready); });
     EXPECT_EQ(f.count("faces.models.list"), 3u);
 }
 
@@ -129,7 +129,7 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
             if (id == "faces.enable") return c.enable;
             return std::nullopt;
         });
-        f.at(1, [&] { take_step(f.app, *f.app.kit, c.state); });
+        f.at(1, [&] { take_step(f.app, f.app.kit(), c.state); });
         std::vector<std::string> ids;
         for (const auto& s : f.sent) ids.push_back(s.first);
         EXPECT_EQ(ids, c.sent) << c.name;
@@ -138,7 +138,7 @@ TEST(FaceSetup, TheNextStepTurnsRecognitionOnOrOpensTheFacesSettings) {
         const bool refused = !c.enable;
         EXPECT_EQ(f.app.state().runtime.toast.has_value(), c.toast || refused) << c.name;
         if (refused) EXPECT_EQ(f.app.state().runtime.toast->text, c.enable.error().message) << "the refusal shows";
-        EXPECT_EQ(f.app.faces.generation, c.toast ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.app.faces().generation, c.toast ? 1u : 0u) << c.name;
         if (c.toast) {
             EXPECT_EQ(f.app.state().runtime.toast->text, "Face recognition is on") << c.name;
             EXPECT_EQ(f.app.state().runtime.status, "Face recognition is on") << c.name;
@@ -186,18 +186,18 @@ TEST(FaceHints, NoneWhileTheScanIsInactiveAndKeptForOnePhotoStampAndIndexedCount
     ZorvaApp app = testing_support::demo_app();
     const auto photo = app.session().library.catalog.photos().begin()->first;
     EXPECT_FALSE(hints_for(app, photo));
-    EXPECT_FALSE(app.faces.hints) << "nothing asked";
+    EXPECT_FALSE(app.faces().hints) << "nothing asked";
 
-    app.faces.reading.active = true;
-    app.faces.reading.indexed_faces = 12;
+    app.faces().reading.active = true;
+    app.faces().reading.indexed_faces = 12;
     const auto kept = std::make_shared<const Hints>(Hints{{0, Hint{{}, Candidate{"Ann", 0.9f}}}});
-    app.faces.hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
+    app.faces().hints = HintsCache{photo, app.session().library.catalog.stamp(), 12, kept};
     EXPECT_EQ(hints_for(app, photo), kept) << "the same answer again, not asked";
     // More faces indexed: asked again; the engine has no answer yet, so none, and the old entry stays.
-    app.faces.reading.indexed_faces = 13;
+    app.faces().reading.indexed_faces = 13;
     EXPECT_FALSE(hints_for(app, photo));
-    ASSERT_TRUE(app.faces.hints);
-    EXPECT_EQ(app.faces.hints->hints, kept);
+    ASSERT_TRUE(app.faces().hints);
+    EXPECT_EQ(app.faces().hints->hints, kept);
 }
 
 TEST(FaceNamePicks, CandidatesFirstThenKnownNamesStartingWithTheTypedText) {

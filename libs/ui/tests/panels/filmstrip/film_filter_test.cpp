@@ -46,7 +46,7 @@ struct FilterStrip {
         frame(Alone::click_on(*w));
     }
     const kit::WidgetInfo* info(std::string_view label) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == label) return &w;
         return nullptr;
     }

@@ -78,7 +78,7 @@ struct Strip {
         return out;
     }
     const kit::WidgetInfo* labelled(std::string_view label) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == label) return &w;
         return nullptr;
     }

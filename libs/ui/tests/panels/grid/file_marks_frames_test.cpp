@@ -93,7 +93,7 @@ struct Marks {
         gui.frame(*app, time);
     }
     bool has(std::string_view name) const {
-        return std::any_of(app->widget_registry.begin(), app->widget_registry.end(),
+        return std::any_of(app->widget_registry().begin(), app->widget_registry().end(),
                            [&](const NamedRect& w) { return w.name == name; });
     }
     // Frames until `done` holds, as long as renders come back; whether it came to hold.

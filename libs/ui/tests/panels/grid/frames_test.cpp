@@ -83,12 +83,12 @@ struct Fixture {
     }
 
     NamedRect widget(const std::string& name) const {
-        for (const auto& w : app.widget_registry)
+        for (const auto& w : app.widget_registry())
             if (w.name == name) return w;
         throw std::runtime_error("no widget " + name);
     }
     bool has(const std::string& name) const {
-        return std::any_of(app.widget_registry.begin(), app.widget_registry.end(),
+        return std::any_of(app.widget_registry().begin(), app.widget_registry().end(),
                            [&](const NamedRect& w) { return w.name == name; });
     }
 
@@ -328,7 +328,7 @@ TEST(GridFrames, HeadersStacksAndTitle) {
         SCOPED_TRACE("photos_without_a_date");
         Fixture f(3, state::ViewMode::SquareGrid, [](zm::Photo& p) { p.captured.reset(); });
         EXPECT_TRUE(f.has("group:unknown"));
-        EXPECT_NE(f.app.kit->widget("Unknown date"), nullptr);
+        EXPECT_NE(f.app.kit().widget("Unknown date"), nullptr);
     }
     {
         SCOPED_TRACE("a_stack_badge_toggles_its_stack");

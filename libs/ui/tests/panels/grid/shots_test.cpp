@@ -149,16 +149,16 @@ TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
             gui.frame(app, t);
         }
         const std::array<float, 4> otherwise{0.1f, 0.2f, 0.3f, 0.4f};
-        const auto left = background_left_to_clear(*app.kit);
+        const auto left = background_left_to_clear(app.kit());
         if (dialog) {
             // Disabled under the dialog, the centre fades its own background over the clear.
             EXPECT_EQ(left, std::nullopt);
-            EXPECT_EQ(clear_colour(*app.kit, otherwise), otherwise);
+            EXPECT_EQ(clear_colour(app.kit(), otherwise), otherwise);
             continue;
         }
         ASSERT_TRUE(left.has_value());
         EXPECT_EQ(left->a, 255);
-        EXPECT_EQ(clear_colour(*app.kit, otherwise),
+        EXPECT_EQ(clear_colour(app.kit(), otherwise),
                   (std::array<float, 4>{left->r / 255.0f, left->g / 255.0f, left->b / 255.0f, 1.0f}));
         // The empty centre right of the two photos shows the document view's own background
         // over it, the grid's backdrop, in the headless picture.
@@ -166,15 +166,15 @@ TEST(GridShots, TheCentresBackgroundIsTheClearUnlessADialogFadesIt) {
         const auto shot = app.headless_screenshot(true);
         ASSERT_TRUE(shot) << shot.error();
         const auto at = [&](std::size_t x, std::size_t y) { return shot->pixels[y * shot->width + x]; };
-        const auto backdrop = theme::tokens(*app.kit).inset;
+        const auto backdrop = theme::tokens(app.kit()).inset;
         // Left of the tool strip at the window's right edge.
-        const auto strip = static_cast<std::size_t>(theme::tokens(*app.kit).tool_strip_width);
+        const auto strip = static_cast<std::size_t>(theme::tokens(app.kit()).tool_strip_width);
         EXPECT_EQ(at(shot->width - strip - 40, shot->height / 2),
                   (softpaint::Color32{backdrop.r, backdrop.g, backdrop.b, 255}));
         // A pass that draws no centre leaves nothing to the clear.
-        app.kit->begin_frame({}, 1.0);
-        app.kit->end_frame();
-        EXPECT_EQ(background_left_to_clear(*app.kit), std::nullopt);
+        app.kit().begin_frame({}, 1.0);
+        app.kit().end_frame();
+        EXPECT_EQ(background_left_to_clear(app.kit()), std::nullopt);
     }
 }
 

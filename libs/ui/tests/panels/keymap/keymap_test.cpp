@@ -157,18 +157,18 @@ TEST(KeymapDialog, TheWindowHoldsItsWholeContent) {
     auto app = testing_support::demo_app();
     app.state().dialog = state::Dialog(state::dialogs::KeyboardShortcuts{});
     for (int i = 0; i < 5; ++i) gui.frame(app, 0.1 * (i + 1));
-    const auto window = std::ranges::find(app.widget_registry, std::string("dialog:window"), &NamedRect::name);
-    ASSERT_NE(window, app.widget_registry.end());
+    const auto window = std::ranges::find(app.widget_registry(), std::string("dialog:window"), &NamedRect::name);
+    ASSERT_NE(window, app.widget_registry().end());
     EXPECT_GE(window->width, keymap::MIN_WIDTH);
-    const auto reset_all = std::ranges::find(app.widget_registry, std::string("button:shortcutsResetAll"), &NamedRect::name);
-    ASSERT_NE(reset_all, app.widget_registry.end());
+    const auto reset_all = std::ranges::find(app.widget_registry(), std::string("button:shortcutsResetAll"), &NamedRect::name);
+    ASSERT_NE(reset_all, app.widget_registry().end());
     EXPECT_LE(reset_all->x + reset_all->width, window->x + window->width) << "Reset All inside the window";
 
     // Every command id ends inside the window: the longest ran under the list's edge. Cut, it
     // keeps as much of itself as there is room for (a cut at a word's end left only "view.…").
     std::size_t ids = 0;
     bool long_one = false;
-    for (const kit::WidgetInfo& w : app.kit->widgets()) {
+    for (const kit::WidgetInfo& w : app.kit().widgets()) {
         if (w.role != kit::Role::Label || !shortcuts::bindable_index(w.label)) continue;
         ++ids;
         EXPECT_LE(w.rect.max.x, window->x + window->width - 8) << w.label;
@@ -190,14 +190,14 @@ namespace {
 // × removes a default (an empty override, so ↺ comes on), ↺ brings it back (and goes off).
 TEST(KeymapRecording, RemoveAndRestoreButtons) {
     Recording r;
-    r.app.kit->insert_temp<bool>(kit::Id::of("shortcuts-show-all"), true);
+    r.app.kit().insert_temp<bool>(kit::Id::of("shortcuts-show-all"), true);
     r.frame();
     // Hundreds of rows: those in view are drawn, the last ones are not.
     const auto all = keymap::command_rows({}, "", true, std::nullopt, false);
     ASSERT_GT(all.size(), 100u);
     EXPECT_TRUE(r.alone.find("button:shortcut-" + std::string(all.front().command->id)));
     EXPECT_FALSE(r.alone.find("button:shortcut-" + std::string(all.back().command->id)));
-    r.app.kit->insert_temp<std::string>(kit::Id::of("shortcuts-search"), std::string("app.openlibrary"));
+    r.app.kit().insert_temp<std::string>(kit::Id::of("shortcuts-search"), std::string("app.openlibrary"));
     const auto click = [&](const std::string& name) {
         r.frame();
         const auto* target = r.alone.find(name);

@@ -175,7 +175,7 @@ TEST(LayoutOverlay, FilesThatCantBeShownSayWhy) {
         f.frame();
         const auto shown = f.widget("canvas:layoutImageError");
         ASSERT_TRUE(shown) << file;
-        const auto& canvas = *f.app.canvas_rect;
+        const auto& canvas = *f.app.geometry().canvas_rect;
         EXPECT_FLOAT_EQ(shown->x, canvas.x);
         EXPECT_FLOAT_EQ(shown->width, 360);
         EXPECT_FLOAT_EQ(shown->y + shown->height, canvas.y + canvas.height);
@@ -196,7 +196,7 @@ TEST(LayoutOverlay, ADisplayChangeConvertsThePixelsAlreadyRead) {
     EXPECT_FALSE(cache->made_for);
     // Fitted inside the photo: a 2:1 picture on a 3:2 photo spans its width.
     f.frame();
-    const auto image = *f.app.image_rect;
+    const auto image = *f.app.geometry().image_rect;
     const auto laid = f.widget("canvas:layoutImage");
     ASSERT_TRUE(laid);
     EXPECT_NEAR(laid->width, image.width, 1e-3);

@@ -138,7 +138,7 @@ TEST(AlbumDrag, AClosedFolderSpringsOpenAfterItsHoverTime) {
     SidebarApp s;
     add_album(s.app.session().library.catalog, {20, "Archive", {}, true});
     const kit::Id open_id = kit::Id::of("folder-open").with(std::uint64_t{1});
-    s.app.kit->insert_temp<bool>(open_id, false);
+    s.app.kit().insert_temp<bool>(open_id, false);
     s.frame();
     ASSERT_FALSE(s.at("source:album:3")) << "closed";
     const kit::Pos2 middle = in_row(s, "source:folder:1", 0.5f);
@@ -146,17 +146,17 @@ TEST(AlbumDrag, AClosedFolderSpringsOpenAfterItsHoverTime) {
     drag_to(s, in_row(s, "source:folder:20", 0.5f), middle);
     s.time += 0.4;
     s.move(middle);
-    EXPECT_FALSE(*s.app.kit->get_temp<bool>(open_id)) << "0.4 s is not enough";
+    EXPECT_FALSE(*s.app.kit().get_temp<bool>(open_id)) << "0.4 s is not enough";
     s.move(low);  // leaving the middle band forgets the time
     EXPECT_TRUE(s.at("albumDropLine")) << "below the folder, among its siblings";
     s.time += 0.3;
     s.move(middle);
     s.time += 0.3;
     s.move(middle);
-    EXPECT_FALSE(*s.app.kit->get_temp<bool>(open_id)) << "the time starts again on coming back";
+    EXPECT_FALSE(*s.app.kit().get_temp<bool>(open_id)) << "the time starts again on coming back";
     s.time += 0.35;
     s.move(middle);
-    EXPECT_TRUE(*s.app.kit->get_temp<bool>(open_id));
+    EXPECT_TRUE(*s.app.kit().get_temp<bool>(open_id));
     s.frame({shell::PointerMoved{middle.x, middle.y}});
     EXPECT_TRUE(s.at("source:album:3")) << "its albums show";
     EXPECT_TRUE(s.app.state().runtime.library.dragged_album) << "the drag goes on";
@@ -177,7 +177,7 @@ TEST(AlbumDrag, EscapeEndsTheDragWithoutACommand) {
 
 TEST(AlbumDrag, AMovedAlbumIsRevealedOnTheNextFrame) {
     SidebarApp s;
-    s.app.kit->insert_temp<bool>(kit::Id::of("folder-open").with(std::uint64_t{1}), false);
+    s.app.kit().insert_temp<bool>(kit::Id::of("folder-open").with(std::uint64_t{1}), false);
     s.frame();
     const kit::Pos2 into = in_row(s, "source:folder:1", 0.5f);
     drag_to(s, in_row(s, "source:album:7", 0.5f), into);

@@ -61,7 +61,7 @@ TEST(AlbumsTree, RowsInDisplayOrderFoldersOpenUntilClosed) {
     s.frame();
     EXPECT_FALSE(s.at("albumToggle:30"));
     s.click(s.centre("source:folder:30"));
-    const bool* open = s.app.kit->get_temp<bool>(folder_open(30));
+    const bool* open = s.app.kit().get_temp<bool>(folder_open(30));
     ASSERT_TRUE(open);
     EXPECT_FALSE(*open);
 }
@@ -74,7 +74,7 @@ TEST(AlbumsTree, ARevealOpensTheClosedFoldersOnItsPathInOneFrame) {
     add_album(c, {12, "Deepest", 11});
     add_album(c, {13, "Other", {}, true});
     add_album(c, {14, "Elsewhere", 13});
-    for (const std::uint64_t id : {10, 11, 13}) s.app.kit->insert_temp<bool>(folder_open(id), false);
+    for (const std::uint64_t id : {10, 11, 13}) s.app.kit().insert_temp<bool>(folder_open(id), false);
     s.frame();
     EXPECT_FALSE(s.at("source:album:12"));
     s.app.state().runtime.library.reveal_album = zm::AlbumId{12};
@@ -136,7 +136,7 @@ TEST(AlbumsTree, SmartAlbumsWithProblemsCountsAndSelection) {
     EXPECT_TRUE(name_of(s, "source:album:50").starts_with("Best,"));
 
     // Counts come from the cache; an album it does not list shows 0.
-    const auto counts = s.app.caches.album_counts(c, s.app.session().now());
+    const auto counts = s.app.caches().album_counts(c, s.app.session().now());
     EXPECT_EQ(name_of(s, "source:album:6"), fmt::format("Garden, {} photos", counts->at(zm::AlbumId{6})));
     EXPECT_EQ(name_of(s, "source:album:52"), "Fresh, 0 photos");
     EXPECT_TRUE(s.at("count:album:52"));

@@ -81,11 +81,11 @@ struct MenuApp {
     std::vector<std::string> revealed;
     std::optional<std::string> picked;
     MenuApp() {
-        app.services.reveal = [this](std::string_view p) -> Outcome {
+        app.services().reveal = [this](std::string_view p) -> Outcome {
             revealed.emplace_back(p);
             return {};
         };
-        app.services.pick_library_folder = [this] { return picked; };
+        app.services().pick_library_folder = [this] { return picked; };
     }
 };
 
@@ -113,8 +113,8 @@ TEST(FolderMenus, LocalEntriesForEachKindOfRow) {
                              "its photos stay as they are");
     EXPECT_EQ(place.back(), "Synchronize Folder… = scan / “/” disk=true #folderSynchronize ? " + SYNC_HOVER);
 
-    m.app.services.reveal = nullptr;
-    m.app.services.pick_library_folder = nullptr;
+    m.app.services().reveal = nullptr;
+    m.app.services().pick_library_folder = nullptr;
     EXPECT_EQ(flatten(fm::local_entries(m.app, "/elsewhere", "elsewhere", 0, false)),
               (Lines{"Remove from Local = local.hide {\"path\":\"/elsewhere\"} ? Hides this shortcut only; the folder and "
                      "its photos stay as they are",
@@ -125,7 +125,7 @@ TEST(FolderMenus, LocalEntriesForEachKindOfRow) {
 
 TEST(FolderMenus, LibraryFolderAndDiskEntries) {
     MenuApp m;
-    const auto tree = m.app.caches.folder_tree(m.app.session().library.catalog);
+    const auto tree = m.app.caches().folder_tree(m.app.session().library.catalog);
     const FolderNode& root = tree->front();
     ASSERT_EQ(root.path, "/");
     EXPECT_TRUE(fm::row_entries(m.app, root).empty()) << "no menu on the startup disk";
@@ -173,19 +173,19 @@ TEST(FolderMenus, MoveFolderAsksForAFolderThenMovesItThere) {
     const fm::Act move{.kind = K::MoveFolder, .path = "/photos/2024/trip"};
 
     fm::perform(m.app, move);  // cancelled
-    file_dialogs::poll(m.app, *m.app.kit);
+    file_dialogs::poll(m.app, m.app.kit());
     EXPECT_TRUE(sent.empty());
 
     m.picked = "/into";
     fm::perform(m.app, move);
-    file_dialogs::poll(m.app, *m.app.kit);
+    file_dialogs::poll(m.app, m.app.kit());
     EXPECT_EQ(sent, (std::vector<Sent>{{"folder.move", {{"path", "/photos/2024/trip"}, {"into", "/into"}}}}));
     ASSERT_TRUE(m.app.state().runtime.toast);
     EXPECT_EQ(m.app.state().runtime.toast->text, "Moved; 2 photo(s) relinked");
 
     answer = std::unexpected(CommandError{"folder.move: /into/trip exists"});
     fm::perform(m.app, move);
-    file_dialogs::poll(m.app, *m.app.kit);
+    file_dialogs::poll(m.app, m.app.kit());
     EXPECT_EQ(m.app.state().runtime.toast->text, "folder.move: /into/trip exists");
 }
 
@@ -202,13 +202,13 @@ TEST(FolderMenus, TheSimpleActs) {
     EXPECT_EQ(m.revealed, (std::vector<std::string>{"/photos/2023"}));
     EXPECT_FALSE(m.app.state().runtime.toast);
     // The file manager's refusal shows.
-    const auto reveal = m.app.services.reveal;
-    m.app.services.reveal = [](std::string_view) -> Outcome { return std::unexpected(std::string("no file manager was found")); };
+    const auto reveal = m.app.services().reveal;
+    m.app.services().reveal = [](std::string_view) -> Outcome { return std::unexpected(std::string("no file manager was found")); };
     fm::perform(m.app, {.kind = K::Reveal, .path = "/photos/2023"});
     ASSERT_TRUE(m.app.state().runtime.toast) << "a failed reveal is told";
     EXPECT_EQ(m.app.state().runtime.toast->text, "no file manager was found");
     m.app.state().runtime.toast.reset();
-    m.app.services.reveal = reveal;
+    m.app.services().reveal = reveal;
 
     // The scan runs in the background while the dialog waits for it; these photos' folder is
     // not on this disk.
@@ -221,7 +221,7 @@ TEST(FolderMenus, TheSimpleActs) {
     EXPECT_FALSE(waiting->scan);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (sync::scanning(m.app) && std::chrono::steady_clock::now() < end) {
-        sync::poll(m.app, *m.app.kit);
+        sync::poll(m.app, m.app.kit());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(m.app.state().dialog) << "the dialog says the folder is not there";
@@ -287,7 +287,7 @@ TEST(FolderMenus, RemoveConfirmationsAndPromptsChangeNothingUntilConfirmed) {
         ZorvaApp app(std::move(session), Services{});
         const auto log_size = fs::file_size(folder / "catalog.log");
         const auto ops = app.session().library.catalog.op_count();
-        const auto tree = app.caches.folder_tree(app.session().library.catalog);
+        const auto tree = app.caches().folder_tree(app.session().library.catalog);
         const FolderNode& photos = tree->front().children.at(0);
         for (const fm::Entry& e : fm::row_entries(app, photos))
             if (e.act.kind == K::Remove || e.act.kind == K::Prompt) fm::perform(app, e.act);

@@ -45,7 +45,7 @@ struct Home {
 std::vector<std::string> rows_below(const SidebarApp& s, const std::string& folder) {
     std::vector<std::string> out;
     const std::string prefix = "source:local:" + folder + "/";
-    for (const auto& w : s.app.widget_registry)
+    for (const auto& w : s.app.widget_registry())
         if (w.name.starts_with(prefix)) out.push_back(w.name.substr(prefix.size()));
     return out;
 }
@@ -99,7 +99,7 @@ TEST(LocalTree, EightLevelsBelowItsPlaceARowListsNoMore) {
     // Every row on the way open, under its place's own root.
     std::string at = home / "Pictures";
     for (int level = 1; level <= 9; ++level) {
-        set_local_open(*s.app.kit, home / "Pictures", at, true);
+        set_local_open(s.app.kit(), home / "Pictures", at, true);
         at += "/l" + std::to_string(level);
     }
     for (int i = 0; i < 12; ++i) s.frame();
@@ -137,7 +137,7 @@ TEST(LocalTree, BrowseFolderRowShowsWithAFolderPickerAndAddsTheBrowsedFolder) {
     settle(s);
     EXPECT_FALSE(s.at("source:local:browse")) << "no folder picker";
     std::optional<std::string> answer;
-    s.app.services.pick_library_folder = [&] { return answer; };
+    s.app.services().pick_library_folder = [&] { return answer; };
     s.frame();
     ASSERT_TRUE(s.at("source:local:browse"));
     s.click(s.centre("source:local:browse"));
@@ -176,9 +176,9 @@ TEST(LocalTree, AFolderOfThousandsOfSubfoldersIsDrawnOnlyWhereItIsSeen) {
     FolderSidebar f({}, 800, home.root.string());
     SidebarApp& s = f.s;
     const std::string gamma = home / "Pictures/gamma";
-    set_local_open(*s.app.kit, home / "Pictures", home / "Pictures", true);
-    set_local_open(*s.app.kit, home / "Pictures", gamma, true);
-    set_local_open(*s.app.kit, home / "Pictures", gamma + "/d00600", true);
+    set_local_open(s.app.kit(), home / "Pictures", home / "Pictures", true);
+    set_local_open(s.app.kit(), home / "Pictures", gamma, true);
+    set_local_open(s.app.kit(), home / "Pictures", gamma + "/d00600", true);
     fs::create_directory(gamma + "/d00600/child");
     settle(s);
     const std::size_t drawn = rows_below(s, gamma).size();

@@ -66,7 +66,7 @@ ZorvaApp long_levels_app() {
     }
     add_album(COUNT + 1 + CHAIN.size(), LONG, false, parent);
     ZorvaApp app(std::move(session), Services{});
-    app.fonts = testing_support::app_fonts();
+    app.set_fonts(testing_support::app_fonts());
     app.tasks().start_thread = [](std::string, std::move_only_function<void()> body) { body(); };
     return app;
 }
@@ -105,7 +105,7 @@ void show_only_tree(SidebarApp& s, SidebarSection section) {
     auto& layout = s.app.state().sidebar;
     layout.move_before(section, layout.entries.front().section);
     for (auto& e : layout.entries) e.collapsed = e.section != section;
-    kit::Context& ctx = *s.app.kit;
+    kit::Context& ctx = s.app.kit();
     std::string keyword = fmt::format("k{:04}", MIDDLE), folder = fmt::format("/lib/f{:04}", MIDDLE);
     ctx.insert_temp<bool>(kit::Id::of("kw-open").with(keyword), true);
     ctx.insert_temp<bool>(kit::Id::of("libfolder-open").with(catalog::query::folder_key("/lib")), true);
@@ -119,13 +119,13 @@ void settle_levels(SidebarApp& s) {
 
 std::size_t drawn_rows(const SidebarApp& s, const LongLevel& c) {
     std::size_t n = 0;
-    for (const auto& w : s.app.widget_registry)
+    for (const auto& w : s.app.widget_registry())
         for (const auto& prefix : c.prefixes) n += w.name.starts_with(prefix);
     return n;
 }
 
-float list_width(const SidebarApp& s) { return *s.app.kit->get_temp<float>(kit::Id::of("left-content-width")); }
-kit::Rect list_view(const SidebarApp& s) { return *s.app.kit->get_temp<kit::Rect>(kit::Id::of("left-viewport")); }
+float list_width(const SidebarApp& s) { return *s.app.kit().get_temp<float>(kit::Id::of("left-content-width")); }
+kit::Rect list_view(const SidebarApp& s) { return *s.app.kit().get_temp<kit::Rect>(kit::Id::of("left-viewport")); }
 
 TEST(LongLevels, OnlyRowsInViewAreDrawnAndEveryRowKeepsItsPlace) {
     for (const LongLevel& c : long_cases()) {

@@ -56,7 +56,7 @@ struct Held {
         shell::Frame f;
         f.time = now;
         app.logic(f);
-        return missing_count(app, *app.kit);
+        return missing_count(app, app.kit());
     }
     void run() {
         auto now_held = std::exchange(held, {});

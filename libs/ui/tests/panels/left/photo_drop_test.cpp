@@ -55,7 +55,7 @@ std::vector<std::uint64_t> photos_of(const SidebarApp& s, std::uint64_t album) {
 // The photos whose thumbnails the last frame drew, in drawing order.
 std::vector<std::uint64_t> thumbs(const SidebarApp& s) {
     std::vector<std::uint64_t> out;
-    for (const auto& w : s.app.widget_registry)
+    for (const auto& w : s.app.widget_registry())
         if (w.name.starts_with("thumb:")) out.push_back(std::stoull(w.name.substr(6)));
     return out;
 }
@@ -78,7 +78,7 @@ TEST(PhotoDrop, DroppedPhotosJoinTheAlbumInOneUndoStepAndOneJournalLine) {
         engine::Session session;
         ASSERT_TRUE(engine::LibraryFiles{session}.open_library(folder, true));
         ZorvaApp app(std::move(session), Services{});
-        app.fonts = testing_support::app_fonts();
+        app.set_fonts(testing_support::app_fonts());
         SidebarApp s(std::move(app));
         auto& view = s.app.session().library.view;
         const auto shown = thumbs(s);
@@ -165,7 +165,7 @@ TEST(PhotoDrop, OnlyLocalPhotosAreRefusedWithTheHint) {
     s.app.state().runtime.library.dragged = {5};
     const kit::Pos2 at = in_row(s, "source:album:6", 0.5f);
     s.move(at);
-    EXPECT_EQ(s.app.kit->cursor(), kit::CursorIcon::NotAllowed);
+    EXPECT_EQ(s.app.kit().cursor(), kit::CursorIcon::NotAllowed);
     EXPECT_FALSE(s.at("albumDropInto:6")) << "no outline";
     s.release(at);
     EXPECT_TRUE(s.sent_of("album.addPhotos").empty());
@@ -299,7 +299,7 @@ TEST(PhotoDrop, MovingPhotosHereShowsTheOutcome) {
             if (id == "photo.moveToFolder") return c.answer;
             return std::nullopt;
         });
-        move_photos_here(s.app, *s.app.kit, std::nullopt, "/photos/2026", "2026");
+        move_photos_here(s.app, s.app.kit(), std::nullopt, "/photos/2026", "2026");
         ASSERT_TRUE(s.app.state().runtime.toast);
         EXPECT_EQ(s.app.state().runtime.toast->text, c.toast);
         EXPECT_NEAR(s.app.state().runtime.toast->until - s.app.input_time(), c.seconds, 1e-6);

@@ -109,13 +109,13 @@ TEST(SidebarRow, AZeroCountIsDimmedAndALongLabelLosesItsStart) {
     };
     const float five = over_black("count:five", alone), zero = over_black("count:zero", alone);
     EXPECT_NEAR(zero, 0.55f * five, 2);
-    const kit::Color32 count = theme::tokens(*app.kit).text_weak;
+    const kit::Color32 count = theme::tokens(app.kit()).text_weak;
     EXPECT_NEAR(five, count.r, 1) << "the others in the count colour";
     const auto* label = alone.find("label:long");
     ASSERT_TRUE(label);
     EXPECT_LE(label->rect.max.x, 200 - 18 - 8 + 0.5f) << "shortened to its room";
     const kit::WidgetInfo* info = nullptr;
-    for (const auto& w : app.kit->widgets())
+    for (const auto& w : app.kit().widgets())
         if (w.rect == alone.find("source:long")->rect) info = &w;
     ASSERT_TRUE(info);
     EXPECT_EQ(info->label, long_label + ", 3 photos") << "counts off, the name still tells the count";
@@ -145,7 +145,7 @@ TEST(SidebarRow, OnlyTheMyPhotosRowsTranslateTheirLabels) {
     alone.frame(app, draw);
     alone.frame(app, draw);
     std::vector<std::string> names;
-    for (const auto& w : app.kit->widgets())
+    for (const auto& w : app.kit().widgets())
         if (w.role == kit::Role::Selectable) names.push_back(w.label);
     i18n::set_language(Locale::English);
     EXPECT_EQ(names, (std::vector<std::string>{"Anthrazit", "Charcoal"}));
@@ -167,10 +167,10 @@ TEST(SidebarRow, TheTriangleFlipsOncePerClickAndSaysWhatComesNext) {
     for (const bool want : {true, false, true}) {
         alone.frame(app, draw, Alone::click_on(*alone.find("toggle:kw")));
         EXPECT_EQ(open, want);
-        ASSERT_TRUE(app.kit->get_temp<bool>(open_id));
-        EXPECT_EQ(*app.kit->get_temp<bool>(open_id), want);
+        ASSERT_TRUE(app.kit().get_temp<bool>(open_id));
+        EXPECT_EQ(*app.kit().get_temp<bool>(open_id), want);
         alone.frame(app, draw);
-        const auto* info = app.kit->widget(want ? "Collapse" : "Expand");
+        const auto* info = app.kit().widget(want ? "Collapse" : "Expand");
         EXPECT_TRUE(info) << "announced for the state after the click";
     }
 }

@@ -35,7 +35,7 @@ const sidebar::SectionState& entry(const SidebarApp& s, SidebarSection section) 
 
 std::vector<std::uint64_t> opened(SidebarApp& s) {
     std::vector<std::uint64_t> out;
-    if (const auto* ids = s.app.kit->get_temp<std::vector<zm::AlbumId>>(kit::Id::of("left-open-albums")))
+    if (const auto* ids = s.app.kit().get_temp<std::vector<zm::AlbumId>>(kit::Id::of("left-open-albums")))
         for (const auto id : *ids) out.push_back(id.value);
     return out;
 }
@@ -82,10 +82,10 @@ TEST(SidebarReveals, AKeywordOpensEveryLevelInLowerCase) {
     EXPECT_FALSE(s.app.state().runtime.library.reveal_keyword);
     EXPECT_FALSE(entry(s, SidebarSection::Keywords).collapsed);
     for (const char* level : {"animals", "animals|birds", "animals|birds|grey heron"}) {
-        const bool* open = s.app.kit->get_temp<bool>(kit::Id::of("kw-open").with(level));
+        const bool* open = s.app.kit().get_temp<bool>(kit::Id::of("kw-open").with(level));
         EXPECT_TRUE(open && *open) << level;
     }
-    EXPECT_FALSE(s.app.kit->get_temp<bool>(kit::Id::of("kw-open").with("Animals")));
+    EXPECT_FALSE(s.app.kit().get_temp<bool>(kit::Id::of("kw-open").with("Animals")));
 }
 
 TEST(SidebarReveals, TheEmptyingEntryOpensItsConfirmationOnlyWithSomethingDeleted) {

@@ -35,7 +35,7 @@ void settle_fonts(SidebarApp& s) {
 
 // The library panel's body in the last frame's picture.
 softpaint::ImageRgba panel_picture(SidebarApp& s) {
-    const softpaint::ImageRgba whole = testing_support::live_picture(*s.app.kit);
+    const softpaint::ImageRgba whole = testing_support::live_picture(s.app.kit());
     const auto body = s.at("panel:left_panel");
     EXPECT_TRUE(body);
     if (!body) return whole;
@@ -146,11 +146,11 @@ TEST(SidebarShots, AlbumsKeywordsAndDates) {
         {"dates", [](SidebarApp& s) {
              s.app.state().sidebar.move_before(SidebarSection::ByDate, SidebarSection::Albums);
              for (auto& e : s.app.state().sidebar.entries) e.collapsed = e.section != SidebarSection::ByDate;
-             const auto groups = s.app.caches.date_groups(s.app.session().library.catalog);
+             const auto groups = s.app.caches().date_groups(s.app.session().library.catalog);
              const auto& year = groups->front();
              const std::string& month = year.months.front().first;
-             s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(year.year), true);
-             s.app.kit->insert_temp<bool>(kit::Id::of("date-open").with(month), true);
+             s.app.kit().insert_temp<bool>(kit::Id::of("date-open").with(year.year), true);
+             s.app.kit().insert_temp<bool>(kit::Id::of("date-open").with(month), true);
              for (const auto& [day, count] : year.days)
                  if (day.starts_with(month)) {
                      s.app.session().library.view.filter.date = day;

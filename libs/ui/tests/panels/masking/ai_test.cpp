@@ -72,7 +72,7 @@ TEST(MaskingStartObject, SendsItsCommandThenTakesTheObjectToolWithTheHint) {
             return json{{"pending", true}};
         });
         p.frames(1);
-        masking::start_object(p.app, *p.app.kit, c.op);
+        masking::start_object(p.app, p.app.kit(), c.op);
         ASSERT_EQ(p.sent.size(), 1u);
         EXPECT_EQ(p.sent[0].id, c.command);
         EXPECT_EQ(p.sent[0].params, c.params);
@@ -90,7 +90,7 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         MaskingPanel p;
         ModelFolder empty(false);
         p.app.session().segmenter.model_dir = empty.path();
-        masking::start_object(p.app, *p.app.kit, "subtract");
+        masking::start_object(p.app, p.app.kit(), "subtract");
         EXPECT_TRUE(p.sent.empty());
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"object", "subtract"}));
         EXPECT_EQ(p.app.state().tool, "");
@@ -101,7 +101,7 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
             return std::unexpected(model_missing_error());
         });
-        masking::start_object(p.app, *p.app.kit, "new");
+        masking::start_object(p.app, p.app.kit(), "new");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.add"});
         EXPECT_EQ(offered(p.app), (std::pair<std::string, std::string>{"object", "new"}));
         EXPECT_FALSE(p.app.state().runtime.toast);
@@ -110,7 +110,7 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
     {
         SCOPED_TRACE("any other refusal, here the engine's own");
         MaskingPanel p;
-        masking::start_object(p.app, *p.app.kit, "new");
+        masking::start_object(p.app, p.app.kit(), "new");
         EXPECT_FALSE(p.app.state().dialog);
         ASSERT_TRUE(p.app.state().runtime.toast);
         EXPECT_EQ(p.app.state().runtime.toast->text, "no folder is set for the SAM 3 model");
@@ -122,7 +122,7 @@ TEST(MaskingStartObject, AMissingModelIsOfferedAndOtherFailuresAreToasted) {
         MaskingPanel p;
         ModelFolder empty(false);
         p.app.session().segmenter.model_dir = empty.path();
-        masking::start_object(p.app, *p.app.kit, "add");
+        masking::start_object(p.app, p.app.kit(), "add");
         EXPECT_EQ(p.sent_ids(), std::vector<std::string>{"mask.addComponent"});
         EXPECT_FALSE(offered(p.app));
     }
@@ -255,7 +255,7 @@ TEST(MaskingDescribeField, BlankTextIsNotSentAndFailuresKeepTheField) {
 TEST(MaskingDescribeField, FocusedAsItOpensAndLeavesTheKeyboardToMenusOpenedLater) {
     DescribePanel p;
     p.open("add");
-    EXPECT_EQ(p.app.kit->focused(), text_field::field_id("maskDescribe"));
+    EXPECT_EQ(p.app.kit().focused(), text_field::field_id("maskDescribe"));
     p.right_click("mask:1");
     p.frames(3);
     EXPECT_FALSE(p.menu_entries().empty()) << "the empty field took the keyboard back and closed the menu";
@@ -266,7 +266,7 @@ TEST(MaskingDescribeField, EscapeClosesItWhereverTheKeyboardIs) {
     DescribePanel p;
     p.open("add");
     p.type("car");
-    p.app.kit->request_focus(kit::Id::none());
+    p.app.kit().request_focus(kit::Id::none());
     p.frames(1);
     p.key(GLFW_KEY_ESCAPE);
     EXPECT_FALSE(p.app.state().runtime.mask_describe);

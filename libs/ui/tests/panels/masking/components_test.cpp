@@ -268,7 +268,7 @@ TEST(MaskingLuminanceBar, ADragIsOneUndoStepAndAClickOneOfItsOwn) {
 
 TEST(MaskingLuminanceBar, TheFrameShowsTheGreyStripsAndBothHandles) {
     ComponentsPanel p({luminance(0.25, 0.75)});
-    const softpaint::ImageRgba shot = testing_support::live_picture(*p.app.kit);
+    const softpaint::ImageRgba shot = testing_support::live_picture(p.app.kit());
     const kit::Rect bar = p.bar();
     const auto pixel = [&](float x, float y) {
         return shot.pixels[static_cast<std::size_t>(y) * shot.width + static_cast<std::size_t>(x)];

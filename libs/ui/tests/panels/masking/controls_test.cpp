@@ -34,14 +34,14 @@ struct BrushPanel : Panel {
 };
 
 bool slider_enabled(const Panel& p) {
-    for (const auto& w : p.app.kit->widgets())
+    for (const auto& w : p.app.kit().widgets())
         if (w.role == kit::Role::Slider) return w.enabled;
     ADD_FAILURE() << "no slider listed";
     return false;
 }
 
 std::string shown_mode(const Panel& p) {
-    for (const auto& w : p.app.kit->widgets())
+    for (const auto& w : p.app.kit().widgets())
         if (w.role == kit::Role::ComboBox) return w.label;
     return {};
 }
@@ -118,7 +118,7 @@ TEST(MaskingOverlayOptions, OpacityIsWrittenWithoutACommand) {
     OverlayPanel p;
     p.frames(2);
     const auto* slider = [&]() -> const kit::WidgetInfo* {
-        for (const auto& w : p.app.kit->widgets())
+        for (const auto& w : p.app.kit().widgets())
             if (w.role == kit::Role::Slider) return &w;
         return nullptr;
     }();
@@ -181,7 +181,7 @@ softpaint::ImageRgba shot_of(Panel& p) {
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         p.frames(1);
     }
-    return testing_support::live_picture(*p.app.kit);
+    return testing_support::live_picture(p.app.kit());
 }
 
 TEST(MaskingControlsShots, OverlayOptionsAndBrushOptions) {

@@ -100,7 +100,7 @@ public:
         sent.clear();
     }
     const NamedRect* find(std::string_view name) const {
-        for (const auto& rect : app.widget_registry)
+        for (const auto& rect : app.widget_registry())
             if (rect.name == name) return &rect;
         return nullptr;
     }
@@ -114,7 +114,7 @@ public:
     }
     // The keyboard given to the text field `key`, as a click on it would.
     void focus(std::string_view key) {
-        app.kit->request_focus(text_field::field_id(key));
+        app.kit().request_focus(text_field::field_id(key));
         frames(2);
     }
     void type(std::string text) {
@@ -127,12 +127,12 @@ public:
     }
     // The accessibility entry of the button labelled `label` in the last frame.
     const kit::WidgetInfo* button(std::string_view label) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::Button && w.label == label) return &w;
         return nullptr;
     }
     bool shows(std::string_view text) const {
-        return std::ranges::any_of(app.kit->widgets(), [&](const kit::WidgetInfo& w) { return w.label == text; });
+        return std::ranges::any_of(app.kit().widgets(), [&](const kit::WidgetInfo& w) { return w.label == text; });
     }
     std::vector<json> params_of(std::string_view id) const {
         std::vector<json> out;
@@ -142,12 +142,12 @@ public:
     }
     std::vector<std::string> menu_entries() const {
         std::vector<std::string> out;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::MenuItem) out.push_back(w.label);
         return out;
     }
     void click_entry(std::string_view label) {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::MenuItem && w.label == label) {
                 const kit::Pos2 c = w.rect.center();
                 frame({move(c.x, c.y)});
@@ -363,7 +363,7 @@ TEST(ManageEffectPresets, SearchByNameOrGroup) {
         m.frames(2);
         EXPECT_TRUE(m.shows("4 presets")) << "the whole list's count";
         std::vector<std::pair<float, std::string>> rows;
-        for (const auto& r : m.app.widget_registry)
+        for (const auto& r : m.app.widget_registry())
             if (r.name.starts_with("effectRow:")) rows.emplace_back(r.y, r.name.substr(10));
         std::ranges::sort(rows);
         std::vector<std::string> names;

@@ -176,7 +176,7 @@ TEST(MaskEffectMenu, TheRowShowsTheMatchingPresetOrCustom) {
         }
         p.frames(2);
         bool shown = false;
-        for (const auto& w : p.app.kit->widgets())
+        for (const auto& w : p.app.kit().widgets())
             if (w.label == (match ? "Two spaces" : "Custom")) shown = true;
         EXPECT_TRUE(shown) << match;
     }
@@ -228,7 +228,7 @@ TEST(MaskEffectMenu, ALongListDrawsExactlyTheRowsInView) {
         const std::vector<fx::MenuRow> order = fx::menu_rows(effects, "");
         EffectsPanel p(effects);
         if (app_fonts) {
-            (void)p.app.fonts->update(0, 1);
+            (void)p.app.fonts().update(0, 1);
             p.frames(2);  // the panel laid out again in them before the click
         }
         p.open();
@@ -362,7 +362,7 @@ TEST(MaskEffectApply, BrushValuesAreTakenOverClamped) {
         return json{{"brush",
                      {{"size", 0.8}, {"feather", 30}, {"flow", 0}, {"auto_mask", true}, {"density", 50}}}};
     });
-    fx::apply(p.app, *p.app.kit, "Warm", {{"id", 1}});
+    fx::apply(p.app, p.app.kit(), "Warm", {{"id", 1}});
     EXPECT_EQ(p.app.state().brush_size, 0.5f);
     EXPECT_EQ(p.app.state().brush_feather, 30.0f);
     EXPECT_EQ(p.app.state().brush_flow, 1.0f);
@@ -371,14 +371,14 @@ TEST(MaskEffectApply, BrushValuesAreTakenOverClamped) {
     testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return json{{"brush", {{"size", "big"}, {"feather", nullptr}, {"flow", 40}}}};
     });
-    fx::apply(p.app, *p.app.kit, "Warm", json::object());
+    fx::apply(p.app, p.app.kit(), "Warm", json::object());
     EXPECT_EQ(p.app.state().brush_size, 0.5f) << "a value of the wrong type is ignored";
     EXPECT_EQ(p.app.state().brush_flow, 40.0f);
 
     testing_support::answer_commands(p.app, [](std::string_view, const json&) -> std::optional<std::expected<json, CommandError>> {
         return std::unexpected(CommandError("No mask-effect preset named Warm"));
     });
-    fx::apply(p.app, *p.app.kit, "Warm", json::object());
+    fx::apply(p.app, p.app.kit(), "Warm", json::object());
     ASSERT_TRUE(p.app.state().runtime.toast);
     EXPECT_EQ(p.app.state().runtime.toast->text, "No mask-effect preset named Warm");
     EXPECT_EQ(p.app.state().brush_flow, 40.0f);
@@ -449,8 +449,8 @@ TEST(MaskEffectMenu, ImportAndExportNeedTheirPickers) {
         SCOPED_TRACE(pickers);
         EffectsPanel p({effect("Warm")});
         if (pickers) {
-            p.app.services.pick_preset_files = [] { return PathList{}; };
-            p.app.services.save_preset_file = [](std::string_view) { return std::optional<std::string>(); };
+            p.app.services().pick_preset_files = [] { return PathList{}; };
+            p.app.services().save_preset_file = [](std::string_view) { return std::optional<std::string>(); };
         }
         p.open();
         EXPECT_EQ(p.listed(kit::Role::MenuItem, "Import Presets…")->enabled, pickers);

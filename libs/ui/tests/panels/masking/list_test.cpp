@@ -146,7 +146,7 @@ TEST(MaskingListRename, ADoubleClickOpensTheFieldAndLeavingItRenames) {
     p.double_click("mask:1");
     ASSERT_TRUE(p.has("maskRename:1"));
     EXPECT_EQ(p.app.state().runtime.library.renaming_mask, (state::RenamingMask{1, 1, "Brush"}));
-    EXPECT_EQ(p.app.kit->focused(), text_field::field_id("maskRename:1")) << "focused as it appears";
+    EXPECT_EQ(p.app.kit().focused(), text_field::field_id("maskRename:1")) << "focused as it appears";
     p.sent.clear();
     p.type("  Soft brush ");
     expect_one_undo_step(p.app, 1, [&] { p.click_away(); });

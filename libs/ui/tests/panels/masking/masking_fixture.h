@@ -117,14 +117,14 @@ struct MaskingPanel : Panel {
     // Every entry of the accessibility list with `role` and `label`, in drawing order.
     std::vector<const kit::WidgetInfo*> all_listed(kit::Role role, std::string_view label) const {
         std::vector<const kit::WidgetInfo*> out;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == role && w.label == label) out.push_back(&w);
         return out;
     }
     // The labels of the menu entries listed in the last frame, in drawing order.
     std::vector<std::string> menu_entries() const {
         std::vector<std::string> out;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::MenuItem) out.push_back(w.label);
         return out;
     }

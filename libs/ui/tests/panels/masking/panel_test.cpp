@@ -318,8 +318,8 @@ TEST(MaskingStatus, AScheduledDetailPassShowsAndKeepsTheLineFresh) {
     p.app.state().runtime.library.pending_refine = state::PendingRefine{1e9, 1};
     p.frames(2);
     EXPECT_TRUE(p.shows_label("Refining the mask's detail…"));
-    ASSERT_TRUE(p.app.kit->repaint_after());
-    EXPECT_LE(*p.app.kit->repaint_after(), 0.25);
+    ASSERT_TRUE(p.app.kit().repaint_after());
+    EXPECT_LE(*p.app.kit().repaint_after(), 0.25);
     p.app.state().runtime.library.pending_refine.reset();
     p.frames(2);
     EXPECT_FALSE(p.shows_label("Refining the mask's detail…"));

@@ -21,14 +21,14 @@ using namespace testing_support::masking;
 
 // The panel in the UI fonts: installed, then once more for the characters first drawn.
 softpaint::ImageRgba shot_of(MaskingPanel& p) {
-    (void)p.app.fonts->update(0, 1);
+    (void)p.app.fonts().update(0, 1);
     p.frames(2);
-    (void)p.app.fonts->update(1.5, 1);
+    (void)p.app.fonts().update(1.5, 1);
     for (int i = 0; i < 4; ++i) {
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         p.frames(1);
     }
-    return testing_support::live_picture(*p.app.kit);
+    return testing_support::live_picture(p.app.kit());
 }
 
 // Three masks, the middle one hidden, the last one selected with a long name and a Describe
@@ -160,7 +160,7 @@ TEST(MaskingShots, TesseractReadsTheEmptyListsHint) {
     MaskingPanel p(1, 480);
     const auto shot = shot_of(p);
     const kit::Rect hint = [&] {
-        for (const auto& w : p.app.kit->widgets())
+        for (const auto& w : p.app.kit().widgets())
             if (w.label == "No masks yet. Choose a mask type above.") return w.rect;
         return kit::Rect{};
     }();

@@ -62,10 +62,10 @@ void at(ZorvaApp& app, double time) {
 }
 
 // What the last frame registered (taking the toolkit's registry).
-std::vector<std::string> names(const ZorvaApp& app) {
+std::vector<std::string> names(ZorvaApp& app) {
     std::vector<std::string> out;
-    for (const auto& rect : app.widget_registry) out.push_back(rect.name);
-    for (const auto& entry : widgets::take_registry(*app.kit)) out.push_back(entry.name);
+    for (const auto& rect : app.widget_registry()) out.push_back(rect.name);
+    for (const auto& entry : widgets::take_registry(app.kit())) out.push_back(entry.name);
     return out;
 }
 
@@ -214,7 +214,7 @@ TEST(Notices, ASettingsNoticeWaitsForTheQuitPromptAndOkRemovesTheOldest) {
     auto shown = names(app);
     EXPECT_EQ(shown, (std::vector<std::string>{"button:quitAnyway", "button:quitCancel"}));
     notices::answer(app, "quitCancel");
-    app.widget_registry.clear();
+    app.widget_registry().clear();
     gui.frame([&] { notices::show(app); });
     EXPECT_EQ(names(app), std::vector<std::string>{"button:noticeOk"});
     notices::answer(app, "noticeOk");
@@ -235,12 +235,12 @@ TEST_P(GpuNotice, OnlyForAMissingAdapter) {
     const auto& c = GetParam();
     auto app = demo_app();
     app.state().settings.gpu = c.setting;
-    app.gpu_check = true;
-    app.gpu = {[&c] { return c.ready; }, [&c] { return c.available; }, [&c] { return c.reason; }};
+    app.gpu_check() = true;
+    app.gpu() = {[&c] { return c.ready; }, [&c] { return c.available; }, [&c] { return c.reason; }};
     at(app, 0.0);
     at(app, 0.1);
     EXPECT_EQ(app.prompts().notices.size(), c.notice ? 1u : 0u);
-    EXPECT_EQ(app.gpu_check, !c.ready || !c.setting);
+    EXPECT_EQ(app.gpu_check(), !c.ready || !c.setting);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +272,7 @@ TEST(Toast, WithoutACanvasNothingIsPaintedButTheToastStillExpires) {
     at(app, 1.0);
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
-        app.canvas_rect.reset();
+        app.geometry().canvas_rect.reset();
         panels::toast::show(app);
         EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size, 0);
     });
@@ -288,7 +288,7 @@ TEST(Toast, ABoxCentredSixtyPointsAboveTheCanvasBottom) {
     at(app, 1.0);
     app.toast_for("Auto Sync: On", 1.4);
     gui.frame([&] {
-        app.canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
+        app.geometry().canvas_rect = NamedRect{"canvas", 100, 50, 600, 500};
         panels::toast::show(app);
         const auto& vertices = ImGui::GetForegroundDrawList()->VtxBuffer;
         ASSERT_GT(vertices.Size, 0);
@@ -327,7 +327,7 @@ TEST(LibraryProblem, TheScreenItsBannerAndTheirButtons) {
                                                      "button:libraryTemporary", "button:libraryQuit"}));
     library_problem::act(app, library_problem::Action::temporary);
     EXPECT_TRUE(app.library_problem()->temporary_session);
-    app.widget_registry.clear();
+    app.widget_registry().clear();
     gui.frame([&] {
         library_problem::show(app);
         library_problem::banner(app);

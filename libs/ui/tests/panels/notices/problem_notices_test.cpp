@@ -66,10 +66,10 @@ struct PopupFrame {
         }
         ImGui::GetIO().Fonts->SetTexID(ImTextureID(std::uintptr_t{1}));
         ImGui::NewFrame();
-        f.app.kit->begin_frame(events, time);
+        f.app.kit().begin_frame(events, time);
         panels::activity::show_tasks(f.app, std::move(tasks));
-        registry = widgets::take_registry(*f.app.kit);
-        f.app.kit->end_frame();
+        registry = widgets::take_registry(f.app.kit());
+        f.app.kit().end_frame();
         ImGui::Render();
     }
     bool has(const std::string& name) const { return widgets::find(registry, name) != nullptr; }
@@ -99,9 +99,9 @@ TEST(ActivityPopupFrames, ListedAtHalfASecondAndACancelStopsThatTask) {
     const PopupFrame five(*f, aged(f->app, 800), {}, 10.4);
     ASSERT_TRUE(five.has("activity:more"));
     (void)PopupFrame(*f, aged(f->app, 800), five.click("activity:more"), 10.5);
-    EXPECT_TRUE(f->app.activity_expanded);
+    EXPECT_TRUE(f->app.activity_expanded());
     (void)PopupFrame(*f, {}, {}, 10.6);
-    EXPECT_FALSE(f->app.activity_expanded);
+    EXPECT_FALSE(f->app.activity_expanded());
 }
 
 // A task above that ends between the press on a cancel button and its release moves the
@@ -144,12 +144,12 @@ TEST(ActivityPopupFrames, FiveTasksPicture) {
     snapshot[1].unit = engine::Unit::bytes;
     snapshot[2].detail = "2026/Iceland";
     for (const bool expanded : {false, true}) {
-        f->app.activity_expanded = expanded;
+        f->app.activity_expanded() = expanded;
         // The scroll area and the popup's window take their sizes over two frames.
         for (int i = 0; i < 3; ++i) (void)PopupFrame(*f, snapshot, {}, 20.5);
         const PopupFrame shown(*f, snapshot, {}, 20.5);  // the sweep at 0.7 × 20.5 turns
         EXPECT_TRUE(shown.has("activity:more"));
-        testing_support::expect_same_as_reference(testing_support::live_picture(*f->app.kit), expanded ? "notices-activity-all.png"
+        testing_support::expect_same_as_reference(testing_support::live_picture(f->app.kit()), expanded ? "notices-activity-all.png"
                                                                              : "notices-activity-five.png");
     }
 }
@@ -188,7 +188,7 @@ TEST(LibraryProblemFrames, TryAgainShowsTheFreshErrorAndAChosenFolderIsOpened) {
     EXPECT_TRUE(f->has("button:libraryRetry")) << "the screen stays, with the new reason";
 
     // A folder picker: Choose Another Library… opens what it answers.
-    f->app.services.pick_library_folder = [] { return std::optional<std::string>("/elsewhere/Library"); };
+    f->app.services().pick_library_folder = [] { return std::optional<std::string>("/elsewhere/Library"); };
     f->frame();
     ASSERT_TRUE(enabled(*f, "button:libraryChoose"));
     f->sent.clear();

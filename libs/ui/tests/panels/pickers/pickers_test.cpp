@@ -131,12 +131,12 @@ TEST(PickAsk, AnAnsweredPickRunsItsCommandWithThePathsAndKeepsTheOtherParameters
     });
     ask(app, "test.answered", json{{"keep", "me"}, {"path", "old"}});
     ask(app, "test.waiting");
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty()) << "nothing answered yet";
     ASSERT_EQ(app.picks().size(), 2u);
 
     script->pick_answers[0].send({"/pictures/a.png", "/pictures/b.png"});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     ASSERT_EQ(ran->size(), 1u);
     EXPECT_EQ((*ran)[0].id, "test.answered");
     EXPECT_EQ((*ran)[0].params, zorva::json::parse_text(R"({"keep": "me", "path": "/pictures/a.png"})"));
@@ -157,7 +157,7 @@ TEST(PickAsk, ACancelledPickRunsNothingAndShowsNothing) {
     auto ran = record_runs(app);
     pick::ask(app, "test.save", json::object(), "path", PickRequest::save("Save", "a.pdf", "PDF", {"pdf"}), {});
     script->pick_answers[0].send({});
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty());
     EXPECT_FALSE(app.state().runtime.toast);
     EXPECT_TRUE(app.picks().empty());
@@ -170,7 +170,7 @@ TEST(PickAsk, APickerThatEndsWithoutAnAnswerIsDroppedWithAWarning) {
     ask(app, "test.lost");
     base::log::Capture log;
     script->pick_answers.clear();  // the picker's thread ends unanswered
-    pick::poll(app, *app.kit);
+    pick::poll(app, app.kit());
     EXPECT_TRUE(ran->empty());
     EXPECT_TRUE(app.picks().empty());
     const auto lines = log.lines();
@@ -185,19 +185,19 @@ TEST(PickAsk, WithoutABackgroundPickerTheFallbackAnswersAtOnce) {
     add_immediate(s, script);
     auto app = app_with(std::move(s));
     script->chosen = {"/one", "/two"};
-    auto answered = ask(app, "test.now", json::object(), pick::fallback_of(app.services.pick_photos));
+    auto answered = ask(app, "test.now", json::object(), pick::fallback_of(app.services().pick_photos));
     EXPECT_EQ(answered.kind, pick::AskOutcome::Kind::answered);
     EXPECT_EQ(answered.paths, (PathList{"/one", "/two"}));
     EXPECT_TRUE(app.picks().empty());
     // A folder chooser's one path is a one-element list; a save chooser gets its name.
-    auto folder = ask(app, "test.folder", json::object(), pick::fallback_of(app.services.pick_library_folder));
+    auto folder = ask(app, "test.folder", json::object(), pick::fallback_of(app.services().pick_library_folder));
     EXPECT_EQ(folder.paths, PathList{"/one"});
-    auto saved = ask(app, "test.saved", json::object(), pick::fallback_of(app.services.save_preset_file, "a.bnpreset"));
+    auto saved = ask(app, "test.saved", json::object(), pick::fallback_of(app.services().save_preset_file, "a.bnpreset"));
     EXPECT_EQ(saved.paths, PathList{"/one"});
     EXPECT_EQ(script->save_names, std::vector<std::string>{"a.bnpreset"});
 
     script->chosen.clear();
-    EXPECT_EQ(ask(app, "test.cancelled", json::object(), pick::fallback_of(app.services.pick_photos)).kind,
+    EXPECT_EQ(ask(app, "test.cancelled", json::object(), pick::fallback_of(app.services().pick_photos)).kind,
               pick::AskOutcome::Kind::nothing);
     EXPECT_EQ(ask(app, "test.none").kind, pick::AskOutcome::Kind::nothing);
     EXPECT_EQ(ask(app, "test.absent", json::object(), pick::fallback_of(Services{}.pick_library_folder)).kind,
@@ -212,7 +212,7 @@ TEST(PickAsk, ABackgroundPickerThatFailsFallsBackWithAWarning) {
     script->chosen = {"/here.png"};
     auto app = app_with(std::move(s));
     base::log::Capture log;
-    auto answered = ask(app, "view.test", json::object(), pick::fallback_of(app.services.pick_photos));
+    auto answered = ask(app, "view.test", json::object(), pick::fallback_of(app.services().pick_photos));
     EXPECT_EQ(answered.kind, pick::AskOutcome::Kind::answered);
     EXPECT_EQ(answered.paths, PathList{"/here.png"});
     EXPECT_TRUE(app.picks().empty());
@@ -266,22 +266,22 @@ TEST(FileDialogs, OneDialogAtATimeAndItsAnswerReachesTheFollowUp) {
     file_dialogs::choose(app, kind_of(FileDialogKind::Kind::photos), follow);
     ASSERT_EQ(script->kinds.size(), 1u) << "the second ask is dropped while one waits";
     EXPECT_EQ(script->kinds[0].kind, FileDialogKind::Kind::folder);
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(app.file_dialogs().size(), 1u);
 
     script->kind_answers[0].send({"/chosen"});
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     EXPECT_EQ(got, std::vector<PathList>{{"/chosen"}});
     EXPECT_TRUE(app.file_dialogs().empty());
 
     // Cancelled, or a runner that ends without an answer: the follow-up is not called.
     file_dialogs::choose(app, kind_of(FileDialogKind::Kind::folder), follow);
     script->kind_answers[1].send({});
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     file_dialogs::choose(app, kind_of(FileDialogKind::Kind::folder), follow);
     script->kind_answers.pop_back();
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     EXPECT_EQ(got.size(), 1u);
     EXPECT_TRUE(app.file_dialogs().empty());
 }
@@ -297,7 +297,7 @@ TEST(FileDialogs, WithoutARunnerTheImmediateChooserAnswersOnTheNextPoll) {
                          [&got](ZorvaApp&, kit::Context&, const PathList& paths) { got.push_back(paths); });
     EXPECT_EQ(script->calls, std::vector<std::string>{"tracklog"});
     EXPECT_TRUE(got.empty());
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     EXPECT_EQ(got, std::vector<PathList>{{"/a.gpx"}});
 }
 
@@ -324,7 +324,7 @@ TEST(FileDialogs, PickThenRunWithARunnerAnswersOpenAndShowsOneDialog) {
     EXPECT_EQ(script->kinds.size(), 1u);
     // The waiting command's error is a short toast.
     script->kind_answers[0].send({"/f"});
-    file_dialogs::poll(app, *app.kit);
+    file_dialogs::poll(app, app.kit());
     ASSERT_TRUE(app.state().runtime.toast);
     EXPECT_EQ(app.state().runtime.toast->text, "the slideshow could not start");
     EXPECT_DOUBLE_EQ(app.state().runtime.toast->until, app.input_time() + 1.4);

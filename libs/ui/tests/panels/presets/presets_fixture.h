@@ -41,7 +41,7 @@ struct PresetsPanel : edit_panel::EditPanel {
     // The toolkit's entry of the frame whose label is `label`.
     // Menu entries and buttons alike; `entry` only the selectable entries of a menu.
     const kit::WidgetInfo* labelled(std::string_view label, bool entry = false) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.label == label && w.role != kit::Role::Unknown && (!entry || w.role == kit::Role::Selectable)) return &w;
         return nullptr;
     }

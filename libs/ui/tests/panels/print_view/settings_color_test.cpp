@@ -59,7 +59,7 @@ struct Chooser {
 PrintDialogFrames with_chooser(Chooser* chooser, const pc::PrintProfile& profile = {}) {
     return PrintDialogFrames([&](ZorvaApp& app) {
         if (chooser) {
-            app.services.pick_monitor_profile = [chooser] {
+            app.services().pick_monitor_profile = [chooser] {
                 ++chooser->asked;
                 return chooser->answer;
             };
@@ -69,7 +69,7 @@ PrintDialogFrames with_chooser(Chooser* chooser, const pc::PrintProfile& profile
 }
 
 bool label_shown(const PrintDialogFrames& f, std::string_view text) {
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.label == text) return true;
     return false;
 }

@@ -110,7 +110,7 @@ TEST(PrintSettingsPanel, ControlsShowByStyle) {
         for (const auto& c : controls) EXPECT_EQ(f.find(c.id) != nullptr, c.shown[s]) << c.id;
         // The section notes that only some styles have.
         const auto label = [&](std::string_view text) {
-            for (const auto& w : f.app.kit->widgets())
+            for (const auto& w : f.app.kit().widgets())
                 if (w.label == text) return true;
             return false;
         };

@@ -24,7 +24,7 @@ class AppWindow {
 public:
     explicit AppWindow(engine::Session session, float width = 900, float height = 900)
         : gui_(width, height), width_(width), height_(height), app(std::move(session), Services{}) {
-        app.fonts = app_fonts();
+        app.set_fonts(app_fonts());
         // A view without renders: the pictures are the panels' alone.
         app.state().view = state::ViewMode::People;
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
@@ -47,12 +47,12 @@ public:
     }
     // A copy: a screenshot pass puts the registry back, which would leave a reference dangling.
     NamedRect widget(std::string_view name) const {
-        const auto it = std::ranges::find(app.widget_registry, name, &NamedRect::name);
-        if (it == app.widget_registry.end()) throw std::runtime_error("no widget " + std::string(name));
+        const auto it = std::ranges::find(app.widget_registry(), name, &NamedRect::name);
+        if (it == app.widget_registry().end()) throw std::runtime_error("no widget " + std::string(name));
         return *it;
     }
     bool has(std::string_view name) const {
-        return std::ranges::find(app.widget_registry, name, &NamedRect::name) != app.widget_registry.end();
+        return std::ranges::find(app.widget_registry(), name, &NamedRect::name) != app.widget_registry().end();
     }
     void click(std::string_view name) {
         const NamedRect& r = widget(name);

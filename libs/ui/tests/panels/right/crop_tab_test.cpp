@@ -178,15 +178,15 @@ TEST(CropTab, AChangeTheFrameAfterAnEscapeIsDropped) {
     p.f.frame({shell::Text{"7"}});
     p.f.frame({shell::Key{GLFW_KEY_ESCAPE, true, false, {}, std::nullopt}});
     const auto field = [&] {
-        for (const auto& w : p.f.app.kit->widgets())
+        for (const auto& w : p.f.app.kit().widgets())
             if (w.role == kit::Role::Slider && w.label == "cropAngleField") return w.id;
         throw std::runtime_error("no angle field");
     };
     // Asked between frames: the field takes it in the next one, the flag's frame.
-    p.f.app.kit->accessibility_action(field(), 5.0);
+    p.f.app.kit().accessibility_action(field(), 5.0);
     p.f.frame();
     EXPECT_EQ(p.f.sent, std::vector<Sent>{});
-    p.f.app.kit->accessibility_action(field(), 6.0);
+    p.f.app.kit().accessibility_action(field(), 6.0);
     p.f.frames(2);
     EXPECT_EQ(p.f.sent, (std::vector<Sent>{{"crop.straighten", {{"angle", 6.0}}}}));
 }

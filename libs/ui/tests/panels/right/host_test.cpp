@@ -142,7 +142,7 @@ TEST(RightPanelHost, FoldTitleChangesTheFoldFromTheNextFrameOnly) {
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->selected) << "the row's selected state is its open state";
     // The keyboard opens it again.
-    f.app.kit->accessibility_action(row->id, kit::Action::Activate);
+    f.app.kit().accessibility_action(row->id, kit::Action::Activate);
     f.frames(2);
     EXPECT_TRUE(f.app.state().folded_sections.empty());
 }
@@ -170,7 +170,7 @@ struct Held {
         };
         f.frames(2);
     }
-    kit::Context& ctx() { return *f.app.kit; }
+    kit::Context& ctx() { return f.app.kit(); }
     std::optional<float> offset() {
         const kit::Id* area = ctx().get_temp<kit::Id>(kit::Id::of(panels::right::SCROLL_ID));
         return area ? kit::Ui::scroll_offset(ctx(), *area) : std::nullopt;

@@ -407,7 +407,7 @@ TEST(InfoGps, ShowOnMapOpensTheLinkAndAFailureIsToasted) {
     for (const bool fails : {false, true}) {
         InfoTab f(session_with({described(1, [](zm::Photo& p) { p.meta.gps = *zm::finite_pair(51.5072, -0.1276, "gps"); })}));
         std::vector<std::string> opened;
-        f.app.services.open_link = [&](std::string_view url) -> Outcome {
+        f.app.services().open_link = [&](std::string_view url) -> Outcome {
             opened.emplace_back(url);
             if (fails) return std::unexpected(std::string("no browser"));
             return {};
@@ -488,7 +488,7 @@ TEST(InfoRows, TheRevealButtonShowsOnlyWhenTheFileCanBeRevealed) {
     EXPECT_FALSE(without.has("icon:infoReveal"));
     InfoTab f(session_of(1));
     std::vector<std::string> revealed;
-    f.app.services.reveal = [&](std::string_view path) -> Outcome {
+    f.app.services().reveal = [&](std::string_view path) -> Outcome {
         revealed.emplace_back(path);
         return {};
     };

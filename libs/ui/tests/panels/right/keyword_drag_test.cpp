@@ -54,7 +54,7 @@ struct Dragging : Panel {
         draw = [this](kit::Ui& ui) {
             panels::right::show(app, ui);
             if (cover) cover_window();
-            panels::keyword_list::drag_feedback(app, *app.kit);
+            panels::keyword_list::drag_feedback(app, app.kit());
         };
         frames(2);
         sent.clear();
@@ -72,7 +72,7 @@ struct Dragging : Panel {
         frame({shell::PointerMoved{b.x + 1, b.y}});
     }
     void release() {
-        const kit::Pos2 at = app.kit->input().pointer().value_or(kit::Pos2{0, 0});
+        const kit::Pos2 at = app.kit().input().pointer().value_or(kit::Pos2{0, 0});
         frame({shell::PointerButton{at.x, at.y, shell::Button::primary, false, {}}});
         frame();
     }

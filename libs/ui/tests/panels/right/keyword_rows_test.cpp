@@ -47,7 +47,7 @@ struct KeywordList : Panel {
         return n;
     }
     void filter(std::string text) {
-        app.kit->insert_temp(kit::Id::of("keyword-list-filter"), std::move(text));
+        app.kit().insert_temp(kit::Id::of("keyword-list-filter"), std::move(text));
         frames(2);
     }
     std::vector<std::string> rows() const {

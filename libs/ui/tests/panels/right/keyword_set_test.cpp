@@ -119,7 +119,7 @@ TEST(KeywordSetBlock, EmptySlotsAndEmptySets) {
     EXPECT_TRUE(recent.shows_label("Keywords you add appear here; Alt+1–Alt+9 apply them."));
     recent.open_menu();
     Texts entries;
-    for (const auto& w : recent.app.kit->widgets()) entries.push_back(w.label);
+    for (const auto& w : recent.app.kit().widgets()) entries.push_back(w.label);
     EXPECT_NE(std::ranges::find(entries, "Save Current Keywords as Set…"), entries.end()) << "the menu is open";
     EXPECT_NE(std::ranges::find(entries, "Trips"), entries.end());
     for (const auto& e : entries) EXPECT_FALSE(e.starts_with("Delete")) << e;
@@ -154,7 +154,7 @@ TEST(KeywordSetBlock, TheMenuUsesEditsSavesAndDeletes) {
     const auto choose = [&](std::string_view label) {
         f.open_menu();
         const kit::WidgetInfo* entry = nullptr;
-        for (const auto& w : f.app.kit->widgets())
+        for (const auto& w : f.app.kit().widgets())
             if (w.label == label) entry = &w;
         ASSERT_TRUE(entry) << label;
         const kit::Pos2 c = entry->rect.center();

@@ -39,7 +39,7 @@ engine::Session two_selected() {
 void typed_into_the_field(AppWindow& w, std::string text) {
     w.app.state().right = RightPanel::Keywords;
     w.frames(2);
-    w.app.kit->request_focus(text_field::field_id(panels::right::KEYWORD_FIELD));
+    w.app.kit().request_focus(text_field::field_id(panels::right::KEYWORD_FIELD));
     w.frames(2);
     w.frame({shell::Text{std::move(text)}});
     w.frames(2);

@@ -50,7 +50,7 @@ struct Tab : Panel {
         frames(2);
         sent.clear();
     }
-    kit::Context& ctx() { return *app.kit; }
+    kit::Context& ctx() { return app.kit(); }
     void focus() {
         const kit::Pos2 c = widget("field:keyword").rect.center();
         frame({shell::PointerMoved{c.x, c.y}, shell::PointerButton{c.x, c.y, shell::Button::primary, true, {}}});
@@ -280,7 +280,7 @@ TEST(KeywordTabPainter, StartsAndStopsPainting) {
     f.frames(1);
     EXPECT_TRUE(f.listed(kit::Role::Button, "Stop"));
     const kit::WidgetInfo* field = nullptr;
-    for (const auto& w : f.app.kit->widgets())
+    for (const auto& w : f.app.kit().widgets())
         if (w.role == kit::Role::TextInput && w.value == " Birds ") field = &w;
     ASSERT_TRUE(field);
     EXPECT_FALSE(field->enabled) << "the painter field is disabled while painting";

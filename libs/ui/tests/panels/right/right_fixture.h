@@ -69,7 +69,7 @@ class Panel {
 public:
     explicit Panel(engine::Session session, float height = 900, float width = 270)
         : gui_(width, height), size_{width, height}, app(std::move(session), Services{}) {
-        app.fonts = app_fonts();
+        app.set_fonts(app_fonts());
         testing_support::record_commands(app, [this](std::string_view id, const json& params) { sent.push_back({std::string(id), params}); });
         draw = [this](kit::Ui& ui) { panels::right::show(app, ui); };
     }
@@ -101,7 +101,7 @@ public:
     // The texts of the labels the last frame listed, in drawing order.
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::Label) out.push_back(w.label);
         return out;
     }
@@ -112,7 +112,7 @@ public:
     }
     // The entry of the accessibility list with `role` and `label`.
     const kit::WidgetInfo* listed(kit::Role role, std::string_view label) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == role && w.label == label) return &w;
         return nullptr;
     }
@@ -154,7 +154,7 @@ private:
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
         ImGui::NewFrame();
-        app.kit->begin_frame(f.events, f.time);
+        app.kit().begin_frame(f.events, f.time);
         ImGui::SetNextWindowPos({0, 0});
         ImGui::SetNextWindowSize({size_.x, size_.y});
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -162,13 +162,13 @@ private:
         // which would keep the pointer on it under the windows above.
         ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove);
         ImGui::PopStyleVar();
-        kit::Ui ui(*app.kit, kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{{0, 0}, {size_.x, size_.y}},
+        kit::Ui ui(app.kit(), kit::Painter(ImGui::GetWindowDrawList()), kit::Rect{{0, 0}, {size_.x, size_.y}},
                    kit::Id::of("panel"));
         draw(ui);
         ImGui::End();
-        registry = widgets::take_registry(*app.kit);
-        if (auto reason = app.kit->take_discard()) shell::request_discard(f, std::move(*reason));
-        app.kit->end_frame();
+        registry = widgets::take_registry(app.kit());
+        if (auto reason = app.kit().take_discard()) shell::request_discard(f, std::move(*reason));
+        app.kit().end_frame();
         if (f.discard) {
             ImGui::EndFrame();
         } else {

@@ -60,7 +60,7 @@ TEST(RightPanelShots, AFoldTitleUnderThePointerIsFilledLighterThanThePanel) {
     w.frame({shell::PointerMoved{x, row.y + row.height + 200}});
     w.frames(1);
     const auto away = w.picture();
-    const theme::Tokens t = theme::tokens(*w.app.kit);
+    const theme::Tokens t = theme::tokens(w.app.kit());
     EXPECT_EQ(away.pixels[static_cast<std::size_t>(y) * away.width + static_cast<std::size_t>(x)],
               (softpaint::Color32{t.panel.r, t.panel.g, t.panel.b, 255}));
 }

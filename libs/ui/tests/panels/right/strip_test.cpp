@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 11> BUTTONS{"presets", "edit", "crop", "r
 
 TEST(ToolStrip, ButtonsFillTheStripAndTheBottomPairKeepsToItsEdge) {
     AppWindow w(session_of(1));
-    const float strip = theme::tokens(*w.app.kit).tool_strip_width;
+    const float strip = theme::tokens(w.app.kit()).tool_strip_width;
     ASSERT_EQ(strip, 48);
     for (const float height : {560.0f, 900.0f, 1300.0f}) {
         SCOPED_TRACE(height);
@@ -38,7 +38,7 @@ TEST(ToolStrip, ButtonsFillTheStripAndTheBottomPairKeepsToItsEdge) {
         EXPECT_EQ(w.widget("icon:info").y + 40, bottom);
         EXPECT_EQ(w.widget("icon:keywords").y, bottom - 86);
         const float top = w.widget("icon:presets").y;
-        EXPECT_EQ(top, theme::tokens(*w.app.kit).top_bar_height + 8);
+        EXPECT_EQ(top, theme::tokens(w.app.kit()).top_bar_height + 8);
         EXPECT_LT(w.widget("icon:more").y, w.widget("icon:keywords").y);
     }
 }
@@ -66,7 +66,7 @@ TEST(ToolStrip, EachButtonShowsItsTabAndSendsItsCommand) {
     }
     // The tab the commands chose shows selected, whoever chose it.
     const auto selected = [&](std::string_view hover) {
-        for (const auto& e : w.app.kit->widgets())
+        for (const auto& e : w.app.kit().widgets())
             if (e.role == kit::Role::Button && e.label == hover) return e.selected;
         ADD_FAILURE() << "no button " << hover;
         return false;
@@ -125,7 +125,7 @@ TEST(ToolStrip, PictureWithSeparatorsAtSeventyPercentOfTheDivider) {
     const auto strip = AppWindow::crop(shot, column);
     testing_support::expect_same_as_reference(strip, "right-strip.png");
     // The line between Edit and Crop: the divider's four channels at 70 % over the panel.
-    const theme::Tokens t = theme::tokens(*w.app.kit);
+    const theme::Tokens t = theme::tokens(w.app.kit());
     const kit::Color32 line = theme::scaled(t.divider, 0.7f);
     const auto over = [&](std::uint8_t src, std::uint8_t dst) {
         return static_cast<std::uint8_t>(src + dst * (255 - line.a) / 255.0 + 0.5);

@@ -45,12 +45,12 @@ TEST(SecondWindowRender, ASmallTextureLimitCapsTheRequest) {
     app.session().library.view.active = zm::PhotoId{1};
     app.renderer().max_texture_side = [] { return std::optional<std::size_t>(300); };
     kit::Painter painter(nullptr);
-    body(app, *app.kit, painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
+    body(app, app.kit(), painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1), (std::vector<Size>{{300, 300}}));
     ASSERT_TRUE(probe(app.renderer()).requested.contains(Slot::second()));
     EXPECT_EQ(probe(app.renderer()).requested.at(Slot::second()).priority, PRIORITY);
     // The same job again is not asked for twice.
-    body(app, *app.kit, painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
+    body(app, app.kit(), painter, kit::Rect{{0, 0}, {1920, 1200}}, 2);
     EXPECT_EQ(held.held->first(1).size(), 1u);
 }
 

@@ -158,7 +158,7 @@ struct Section {
     std::optional<bool> system_dark;  // what the injected appearance service answers
 
     explicit Section(float w, std::optional<bool> dark = std::nullopt) : alone(w + 40, 900), width(w), system_dark(dark) {
-        app.services.dark_appearance = [this] { return system_dark; };
+        app.services().dark_appearance = [this] { return system_dark; };
     }
     void frame(std::vector<shell::Event> events = {}) {
         alone.frame(app, [&](kit::Ui& ui) {
@@ -182,7 +182,7 @@ struct Section {
     void hover(std::string_view name) { frame(Alone::hover_on(at(name))); }
     // The card "In Use" is drawn on: true for the light one (drawn first, so left or above).
     std::optional<bool> in_use_is_light() {
-        const kit::WidgetInfo* label = app.kit->widget("In Use");
+        const kit::WidgetInfo* label = app.kit().widget("In Use");
         if (!label) return std::nullopt;
         const Rect light = at("radio:theme-silver").rect, dark = at("radio:theme-charcoal").rect;
         const bool stacked = near(light.min.x, dark.min.x);
@@ -223,9 +223,9 @@ TEST(AppearanceSection, FirstStartIsDarkModeWithCharcoalInUse) {
     Section s(500);
     s.frame();
     s.frame();
-    EXPECT_TRUE(s.app.kit->widgets().size() > 0);
+    EXPECT_TRUE(s.app.kit().widgets().size() > 0);
     const auto selected = [&](std::string_view label) {
-        for (const auto& w : s.app.kit->widgets())
+        for (const auto& w : s.app.kit().widgets())
             if (w.label == label) return w.selected;
         ADD_FAILURE() << label;
         return false;

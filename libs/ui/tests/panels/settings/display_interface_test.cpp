@@ -46,8 +46,8 @@ TEST(DisplayTab, AChosenFileIsDescribedAndTheOtherButtonEmptiesTheSetting) {
     const std::string p3 = (dir / "p3.icc").string();
     zorva_test::write_file(p3, profile_bytes(NamedSpace::DisplayP3));
     SettingsTabs t("display");
-    t.app.services.pick_monitor_profile = [&] { return PathList{p3, "/second/ignored.icc"}; };
-    t.app.services.screen_icc = [] { return std::optional<std::vector<std::uint8_t>>(); };
+    t.app.services().pick_monitor_profile = [&] { return PathList{p3, "/second/ignored.icc"}; };
+    t.app.services().screen_icc = [] { return std::optional<std::vector<std::uint8_t>>(); };
     t.frame();
     EXPECT_FALSE(t.label("not available here"));
     EXPECT_FALSE(enabled(t, "Use Screen Profile")) << "disabled with the setting empty, whatever its label";
@@ -68,7 +68,7 @@ TEST(DisplayTab, AChosenFileIsDescribedAndTheOtherButtonEmptiesTheSetting) {
 TEST(DisplayTab, ACancelledPickChangesNothing) {
     SettingsTabs t("display");
     t.app.state().settings.display_profile = "/kept.icc";
-    t.app.services.pick_monitor_profile = [] { return PathList{}; };
+    t.app.services().pick_monitor_profile = [] { return PathList{}; };
     t.frame();
     ASSERT_TRUE(t.click("button:settingsDisplayProfile"));
     EXPECT_EQ(t.app.state().settings.display_profile, "/kept.icc");
@@ -77,7 +77,7 @@ TEST(DisplayTab, ACancelledPickChangesNothing) {
 TEST(DisplayTab, TheScreensProfileHasNoFileRow) {
     SettingsTabs t("display");
     const auto bytes = profile_bytes(NamedSpace::AdobeRgb);
-    t.app.services.screen_icc = [bytes] { return std::optional(bytes); };
+    t.app.services().screen_icc = [bytes] { return std::optional(bytes); };
     t.app.apply_screen_profile();
     t.frame();
     EXPECT_TRUE(t.label("this screen's profile"));

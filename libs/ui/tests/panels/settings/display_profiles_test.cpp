@@ -136,7 +136,7 @@ std::vector<double> pillow_primaries(const std::string& path) {
 
 // The numbers of the tab's "Primaries (x, y)" line.
 std::vector<double> shown_primaries(const SettingsTabs& t) {
-    for (const auto& w : t.app.kit->widgets()) {
+    for (const auto& w : t.app.kit().widgets()) {
         static const std::regex LINE(R"(R (\S+), (\S+)   G (\S+), (\S+)   B (\S+), (\S+))");
         std::smatch m;
         if (w.role == kit::Role::Label && std::regex_match(w.label, m, LINE)) {
@@ -153,7 +153,7 @@ struct Chosen : SettingsTabs {
     std::string picked;
     double time = 1;
     Chosen() : SettingsTabs("display") {
-        app.services.pick_monitor_profile = [this] { return PathList{picked}; };
+        app.services().pick_monitor_profile = [this] { return PathList{picked}; };
         frame();
     }
     // Chooses `path` in the tab, then lets the frame loop load it.

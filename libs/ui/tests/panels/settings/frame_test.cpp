@@ -60,7 +60,7 @@ TEST(SettingsFrame, EveryTabKeepsClearOfTheScrollBar) {
         // The area learns its content's height in one frame and shows its bar in the next.
         for (int i = 0; i < 3; ++i) alone.frame(app, draw);
         ASSERT_LT(bar, column - 8) << "the area shows its scroll bar";
-        for (const auto& w : app.kit->widgets()) EXPECT_LE(w.rect.max.x, bar) << "\"" << w.label << "\" under the bar";
+        for (const auto& w : app.kit().widgets()) EXPECT_LE(w.rect.max.x, bar) << "\"" << w.label << "\" under the bar";
         for (const auto& r : alone.registry) EXPECT_LE(r.rect.max.x, bar) << r.name << " under the bar";
     }
 }

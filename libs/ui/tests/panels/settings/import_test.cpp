@@ -56,7 +56,7 @@ struct ImportTab : SettingsTabs {
     std::string combo_text(std::string_view name) {
         const auto* at = find(name);
         if (!at) return "<" + std::string(name) + " not drawn>";
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::ComboBox && w.rect.min.x == at->rect.min.x && w.rect.min.y == at->rect.min.y)
                 return w.value.value_or("");
         return "";
@@ -70,7 +70,7 @@ struct ImportTab : SettingsTabs {
         ASSERT_TRUE(click_label(label, below));
     }
     const kit::WidgetInfo* field(std::string_view hint) {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::TextInput && w.label == hint) return &w;
         return nullptr;
     }

@@ -214,7 +214,7 @@ TEST(SwitchLibrary, ResetsWhatBelongedToThePreviousLibrary) {
 TEST(SwitchLibrary, AnImportRefusesBeforeAnyPicker) {
     Switching s;
     int asked = 0;
-    s.app.services.pick_library_folder = [&] {
+    s.app.services().pick_library_folder = [&] {
         ++asked;
         return std::optional<std::string>();
     };

@@ -94,16 +94,16 @@ TEST(SlideshowSettingsDrags, ARefusedLiveMergeLeavesTheSettings) {
     layout.margin_left = 0.1;
     const auto before = layout;
     const json refused = {{"marginLeft", "wide"}};
-    settings::apply_slide(t.app, *t.app.kit, layout, "slideshow.layout", "slider:test", refused,
+    settings::apply_slide(t.app, t.app.kit(), layout, "slideshow.layout", "slider:test", refused,
                           settings::SlideOut{.changed = 20.0, .gesture = true, .commit = false});
     EXPECT_EQ(layout, before);
     EXPECT_TRUE(t.take().empty());
     // A merge that succeeds moves the session; the release sends the value last dragged to,
     // after putting back the settings in force before the drag, so that the engine stores it.
-    settings::apply_slide(t.app, *t.app.kit, layout, "slideshow.layout", "slider:test", json{{"marginLeft", 0.3}},
+    settings::apply_slide(t.app, t.app.kit(), layout, "slideshow.layout", "slider:test", json{{"marginLeft", 0.3}},
                           settings::SlideOut{.changed = 30.0, .gesture = true, .commit = false});
     EXPECT_EQ(layout.margin_left, 0.3);
-    settings::apply_slide(t.app, *t.app.kit, layout, "slideshow.layout", "slider:test", json{{"marginLeft", 0.25}},
+    settings::apply_slide(t.app, t.app.kit(), layout, "slideshow.layout", "slider:test", json{{"marginLeft", 0.25}},
                           settings::SlideOut{.changed = std::nullopt, .gesture = false, .commit = true});
     EXPECT_EQ(t.take(), (std::vector<Sent>{{"slideshow.layout", {{"marginLeft", 0.3}}}}));
     EXPECT_EQ(layout.margin_left, 0.3);

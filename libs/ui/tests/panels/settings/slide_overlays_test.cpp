@@ -149,7 +149,7 @@ TEST(SlideOverlaysSection, ChooseSendsTheFirstPickedImage) {
         EXPECT_FALSE(t.drawn("button:slideshowPlateChoose")) << "no picker: the path is typed";
         EXPECT_TRUE(t.drawn("field:slideshowPlateImage"));
         int asked = 0;
-        t.app.services.pick_photos = [&] {
+        t.app.services().pick_photos = [&] {
             ++asked;
             return c.picked;
         };
@@ -254,7 +254,7 @@ TEST(SlideOverlaysSection, UseExportWatermarkOnlyAfterAnExportWithOne) {
     mark_on(t.app);
     t.session().library.prefs.last_export.reset();
     zorva_test::TempDir out;
-    t.app.services.write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
+    t.app.services().write_file = [](std::string_view path, std::span<const std::uint8_t> bytes) -> Outcome {
         std::ofstream file{std::string(path), std::ios::binary};
         file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!file) return std::unexpected(std::string(path) + ": can't be written");

@@ -117,7 +117,7 @@ TEST(SlidePreview, WithoutAnActivePhotoOnlyTheTitleScreenRenders) {
     EXPECT_FALSE(probe(p.t.app.renderer()).requested.contains(render::Slot::slide_preview()));
     EXPECT_EQ(p.counted->count(), before);
 
-    panels::slide_titles::set_preview_shows(*p.t.app.kit, Title::Intro);
+    panels::slide_titles::set_preview_shows(p.t.app.kit(), Title::Intro);
     p.frame();
     p.frame();
     ASSERT_TRUE(p.picture()) << "the intro screen rendered";
@@ -126,7 +126,7 @@ TEST(SlidePreview, WithoutAnActivePhotoOnlyTheTitleScreenRenders) {
     p.t.session().library.prefs.slide_titles.intro.enabled = true;
     p.frame();
     EXPECT_TRUE(p.t.label(std::string(i18n::tr("The intro screen, before the first photo."))));
-    panels::slide_titles::set_preview_shows(*p.t.app.kit, Title::Ending);
+    panels::slide_titles::set_preview_shows(p.t.app.kit(), Title::Ending);
     p.frame();
     EXPECT_TRUE(p.t.label(std::string(i18n::tr("This screen is off: turn it on under Titles to play it."))));
 }
@@ -210,14 +210,14 @@ TEST(SlidePreview, APointedTemplateShowsItsLookAndName) {
     ASSERT_TRUE(cinema);
     p.frame({shell::PointerMoved{row->rect.center().x, row->rect.center().y}});
     p.frame();
-    EXPECT_EQ(panels::slide_templates::hovered(*p.t.app.kit), "builtin:cinema-wide");
+    EXPECT_EQ(panels::slide_templates::hovered(p.t.app.kit()), "builtin:cinema-wide");
     EXPECT_TRUE(p.t.label("Template preview: Cinema Wide"));
     EXPECT_FLOAT_EQ(p.rect().height(), slide_layout::preview_height(slide_layout::slide_ratio(
                                            (*cinema)->look.layout.aspect, slide_layout::screen_aspect(p.t.app))));
     // Off the row: the library's look again.
     p.frame({shell::PointerMoved{690, 5}});
     p.frame();
-    EXPECT_FALSE(panels::slide_templates::hovered(*p.t.app.kit));
+    EXPECT_FALSE(panels::slide_templates::hovered(p.t.app.kit()));
     EXPECT_FALSE(p.t.label("Template preview: Cinema Wide"));
     EXPECT_FLOAT_EQ(p.rect().height(), 225);
 }

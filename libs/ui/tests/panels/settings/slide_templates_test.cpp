@@ -167,7 +167,7 @@ TEST(SlideTemplatesSection, RenameSendsOnlyANewTrimmedName) {
         } else {
             t.frame({shell::Text{"Other"}});
             t.key(GLFW_KEY_ESCAPE, {}, [&] {
-                EXPECT_TRUE(widgets::escape_taken(*t.app.kit)) << "the settings window stays open";
+                EXPECT_TRUE(widgets::escape_taken(t.app.kit())) << "the settings window stays open";
             });
         }
         t.frame();
@@ -181,7 +181,7 @@ TEST(SlideTemplatesSection, RenameSendsOnlyANewTrimmedName) {
             EXPECT_TRUE(t.drawn("template:user:Evening"));
         }
         EXPECT_FALSE(t.drawn("field:slideshowTemplateRename"));
-        EXPECT_FALSE(slide_templates::pending(*t.app.kit));
+        EXPECT_FALSE(slide_templates::pending(t.app.kit()));
     }
 }
 
@@ -258,7 +258,7 @@ TEST(SlideTemplatesSection, ImportSendsEveryChosenFileInOneFrameAndLeavesTheLast
     const std::vector<std::string> chosen{(outside / "a.json").string(), (outside / "b.json").string(),
                                           (outside / "c.json").string()};
     int asked = 0;
-    t.app.services.pick_slideshow_templates = [&] {
+    t.app.services().pick_slideshow_templates = [&] {
         ++asked;
         return chosen;
     };
@@ -287,11 +287,11 @@ TEST(SlideTemplatesSection, AnExportedTemplateImportedAgainHasTheSameLook) {
     const SlideLook saved = (*engine::SlideTemplates{t.session()}.get("user:Harbour"))->look;
     const fs::path exported = w.dir / "exported.json";
     std::vector<std::string> suggested;
-    t.app.services.save_slideshow_template = [&](std::string_view name) -> std::optional<std::string> {
+    t.app.services().save_slideshow_template = [&](std::string_view name) -> std::optional<std::string> {
         suggested.emplace_back(name);
         return exported.string();
     };
-    t.app.services.pick_slideshow_templates = [&] { return std::vector<std::string>{exported.string()}; };
+    t.app.services().pick_slideshow_templates = [&] { return std::vector<std::string>{exported.string()}; };
     // A file whose name gives no file name of its own.
     std::ofstream(w.templates / "odd.json") << engine::slide_template::text_of(
         engine::slide_template::doc("???", "", SlideLook::of(t.session())));
@@ -322,7 +322,7 @@ TEST(SlideTemplatesSection, UnreadableFilesShowFourLinesAndTheCountOfTheOthers) 
     t.session().slideshow_templates_dir = w.templates;  // read again: the folder changed
     t.settle();
     int skipped = 0;
-    for (const auto& widget : t.app.kit->widgets())
+    for (const auto& widget : t.app.kit().widgets())
         if (widget.label.starts_with("Skipped ")) ++skipped;
     EXPECT_EQ(skipped, 4);
     EXPECT_TRUE(t.label("…and 2 more"));

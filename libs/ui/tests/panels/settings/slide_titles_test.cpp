@@ -84,11 +84,11 @@ TEST(SlideTitlesSection, EachControlSendsItsKey) {
         t.act(c.widget, c.act, "Summer 2026");
         testing_support::expect_sent(t.take(), "slideshow.titles", c.sent, c.act);
         if (!c.sent) {
-            EXPECT_FALSE(slide_titles::preview_shows(*t.app.kit));
+            EXPECT_FALSE(slide_titles::preview_shows(t.app.kit()));
             continue;
         }
         // An edit of a screen shows that screen in the preview.
-        EXPECT_EQ(slide_titles::preview_shows(*t.app.kit), c.sent->contains("intro") ? Title::Intro : Title::Ending);
+        EXPECT_EQ(slide_titles::preview_shows(t.app.kit()), c.sent->contains("intro") ? Title::Intro : Title::Ending);
     }
 }
 
@@ -120,12 +120,12 @@ TEST(SlideTitlesSection, EscapeKeepsTheStoredTextAndLeavingSendsIt) {
     t.settle();
     t.take();
     t.type_into("field:slideshowIntroText", "Draft");
-    t.key(GLFW_KEY_ESCAPE, {}, [&] { EXPECT_TRUE(widgets::escape_taken(*t.app.kit)) << "the settings window stays open"; });
+    t.key(GLFW_KEY_ESCAPE, {}, [&] { EXPECT_TRUE(widgets::escape_taken(t.app.kit())) << "the settings window stays open"; });
     t.frame();
     EXPECT_EQ(t.field_text("field:slideshowIntroText"), "");
     EXPECT_TRUE(t.take().empty());
     EXPECT_EQ(intro.text, "");
-    EXPECT_FALSE(slide_titles::preview_shows(*t.app.kit));
+    EXPECT_FALSE(slide_titles::preview_shows(t.app.kit()));
 
     t.type_into("field:slideshowIntroText", "Final");
     t.click_at({690, 5});  // elsewhere
@@ -137,11 +137,11 @@ TEST(SlideTitlesSection, ScaleDragShowsThatScreenAtOnce) {
     Slides t;
     ending_on(t.session());
     t.settle();
-    slide_titles::set_preview_shows(*t.app.kit, std::nullopt);
+    slide_titles::set_preview_shows(t.app.kit(), std::nullopt);
     const kit::Pos2 from = t.along("slider:slideshowEndingScale", 0.2f);
     t.press(from);
     t.move({from.x + 20, from.y});
-    EXPECT_EQ(slide_titles::preview_shows(*t.app.kit), Title::Ending) << "before the slider is let go";
+    EXPECT_EQ(slide_titles::preview_shows(t.app.kit()), Title::Ending) << "before the slider is let go";
     EXPECT_TRUE(t.take().empty());
     t.release({from.x + 20, from.y});
     EXPECT_EQ(t.take().size(), 1u);
@@ -196,7 +196,7 @@ TEST(SlideTitlesSection, PreviewChoiceRow) {
         t.alone.frame(t.app, [](kit::Ui& ui) { slide_titles::preview_choice(ui); }, std::move(events));
     };
     draw();
-    EXPECT_FALSE(slide_titles::preview_shows(*t.app.kit));
+    EXPECT_FALSE(slide_titles::preview_shows(t.app.kit()));
     const auto click = [&](std::string_view name) {
         const auto events = testing_support::Alone::click_on(*t.alone.find(name));
         draw({events[0], events[1]});
@@ -204,11 +204,11 @@ TEST(SlideTitlesSection, PreviewChoiceRow) {
         draw();
     };
     click("button:settingsSlideshowPreviewShows-2");
-    EXPECT_EQ(slide_titles::preview_shows(*t.app.kit), Title::Ending);
+    EXPECT_EQ(slide_titles::preview_shows(t.app.kit()), Title::Ending);
     click("button:settingsSlideshowPreviewShows-1");
-    EXPECT_EQ(slide_titles::preview_shows(*t.app.kit), Title::Intro);
+    EXPECT_EQ(slide_titles::preview_shows(t.app.kit()), Title::Intro);
     click("button:settingsSlideshowPreviewShows-0");
-    EXPECT_FALSE(slide_titles::preview_shows(*t.app.kit));
+    EXPECT_FALSE(slide_titles::preview_shows(t.app.kit()));
 }
 
 }  // namespace

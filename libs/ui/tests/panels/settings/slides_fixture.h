@@ -85,7 +85,7 @@ struct Slides : SettingsTabs {
     std::optional<std::string> field_text(std::string_view name) const {
         const auto* at = find(name);
         if (!at) return std::nullopt;
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::TextInput && w.rect.min.x == at->rect.min.x && w.rect.min.y == at->rect.min.y)
                 return w.value.value_or("");
         return std::nullopt;
@@ -127,7 +127,7 @@ struct Slides : SettingsTabs {
     }
     // What the slider `name` shows ("22.5 %"), empty when it is not drawn.
     std::string shows(std::string_view name) const {
-        for (const auto& w : app.kit->widgets())
+        for (const auto& w : app.kit().widgets())
             if (w.role == kit::Role::Slider && w.label == name) return w.value.value_or("");
         return {};
     }

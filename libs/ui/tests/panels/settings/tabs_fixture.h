@@ -26,7 +26,7 @@ struct SettingsTabs {
     // `draw_first`: the first frame is drawn at once (else the caller draws it).
     explicit SettingsTabs(std::string on_tab, ZorvaApp given = demo_app(), bool draw_first = true, float height = 1600)
         : alone(700, height), app(std::move(given)), tab(std::move(on_tab)) {
-        app.fonts = app_fonts();
+        app.set_fonts(app_fonts());
         testing_support::record_commands(app, [this](std::string_view id, const nlohmann::json& params) {
             sent.push_back({std::string(id), params});
         });
@@ -59,7 +59,7 @@ struct SettingsTabs {
     // first whose top is at `below` or lower.
     bool click_label(std::string_view label, float below = -1e9f) {
         const kit::WidgetInfo* w = nullptr;
-        for (const auto& entry : app.kit->widgets())
+        for (const auto& entry : app.kit().widgets())
             if (entry.label == label && entry.rect.min.y >= below) {
                 w = &entry;
                 break;
@@ -74,7 +74,7 @@ struct SettingsTabs {
         frame();
         return true;
     }
-    const kit::WidgetInfo* label(std::string_view text) const { return app.kit->widget(text); }
+    const kit::WidgetInfo* label(std::string_view text) const { return app.kit().widget(text); }
     std::vector<Sent> take() { return std::exchange(sent, {}); }
 };
 

@@ -46,9 +46,9 @@ struct Player {
     void frame(double t) {
         shell::Frame f;
         f.time = t;
-        app.kit->begin_frame({}, t);
+        app.kit().begin_frame({}, t);
         app.logic(f);
-        app.kit->end_frame();
+        app.kit().end_frame();
     }
     // The slide of the item shows a picture of w × h pixels.
     void arrive(const Item& item, std::size_t w = 3000, std::size_t h = 2000) {
@@ -518,7 +518,7 @@ std::vector<double> frames_drawn(Player& p, double until, const std::vector<doub
     while (t <= until && p.app.state().slideshow) {
         at.push_back(t);
         p.frame(t);
-        auto after = p.app.kit->repaint_after();
+        auto after = p.app.kit().repaint_after();
         if (next_move < moves.size() && (!after || t + *after > moves[next_move])) {
             t = moves[next_move++];
             p.app.state().slideshow->controls_until = t + CONTROLS_SECONDS;  // as the pointer's move does
@@ -546,10 +546,10 @@ TEST(SlideshowRepaints, FadesDrawEveryFrameAndAPausedShowWaits) {
     p.start(json{{"slideDuration", 4}, {"fadeDuration", 1}});
     for (std::uint64_t id = 1; id <= 3; ++id) p.arrive(photo(id));
     p.frame(4);
-    EXPECT_EQ(p.app.kit->repaint_after(), 0.0);
+    EXPECT_EQ(p.app.kit().repaint_after(), 0.0);
     (void)command(p.app, "slideshow.togglePause", 6);
     p.frame(6);
-    EXPECT_EQ(p.app.kit->repaint_after(), std::nullopt);
+    EXPECT_EQ(p.app.kit().repaint_after(), std::nullopt);
 }
 
 TEST(SlideshowReady, WhatCountsAsReadyAndWhatIsDrawn) {
@@ -586,7 +586,7 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     p.arrive(photo(1));
     const auto names = [&] {
         std::vector<std::string> out;
-        for (const auto& w : p.app.widget_registry) out.push_back(w.name);
+        for (const auto& w : p.app.widget_registry()) out.push_back(w.name);
         return out;
     };
     const auto has = [&](std::string_view name) {
@@ -599,8 +599,8 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     gui.frame(p.app, 0.2, {shell::PointerMoved{510, 300}});
     for (const char* id : {"icon:slideshowPrevious", "icon:slideshowPlayPause", "icon:slideshowNext", "icon:slideshowEnd"})
         EXPECT_TRUE(has(id)) << id;
-    EXPECT_EQ(p.app.canvas_rect->width, 1000);
-    EXPECT_EQ(p.app.image_rect->height, 600);
+    EXPECT_EQ(p.app.geometry().canvas_rect->width, 1000);
+    EXPECT_EQ(p.app.geometry().image_rect->height, 600);
     // Hidden again 2.5 s after the last input.
     gui.frame(p.app, 3.0);
     EXPECT_FALSE(has("icon:slideshowNext"));
@@ -608,9 +608,9 @@ TEST(SlideshowFrames, TheShowDrawsFullScreenWithItsCanvasAndControls) {
     gui.frame(p.app, 3.1, {shell::PointerMoved{500, 310}});
     std::vector<std::string> run;
     testing_support::record_commands(p.app, [&](std::string_view id, const json&) { run.emplace_back(id); });
-    const auto end_button = std::find_if(p.app.widget_registry.begin(), p.app.widget_registry.end(),
+    const auto end_button = std::find_if(p.app.widget_registry().begin(), p.app.widget_registry().end(),
                                          [](const NamedRect& w) { return w.name == "icon:slideshowEnd"; });
-    ASSERT_NE(end_button, p.app.widget_registry.end());
+    ASSERT_NE(end_button, p.app.widget_registry().end());
     const float x = end_button->x + end_button->width / 2, y = end_button->y + end_button->height / 2;
     gui.frame(p.app, 3.2, {shell::PointerMoved{x, y}});
     gui.frame(p.app, 3.25, {shell::PointerButton{x, y, shell::Button::primary, true, {}}});

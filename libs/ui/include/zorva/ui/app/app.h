@@ -28,6 +28,7 @@
 #include "zorva/ui/tasks/import_flows.h"
 #include "zorva/ui/kit/context.h"
 #include "zorva/ui/app/caches.h"
+#include "zorva/ui/app/frame_geometry.h"
 #include "zorva/ui/pick/file_dialogs.h"
 #include "zorva/ui/panels/notices/library_problem.h"
 #include "zorva/ui/tasks/model_setup.h"
@@ -70,12 +71,6 @@ struct SyncSlots;
 namespace merge {
 struct MergeState;
 }
-
-// A widget's rectangle in points, recorded under a name while drawing.
-struct NamedRect {
-    std::string name;
-    float x = 0, y = 0, width = 0, height = 0;
-};
 
 // How fast frames are drawn, in milliseconds; "ui.inspect" reports them.
 struct FramePerf {
@@ -169,7 +164,7 @@ public:
     // The closing flag is set first, so that running renders end at their next stage.
     bool shutdown(std::chrono::milliseconds budget);
     // The program's closing flag: set once it quits; the renderer's jobs carry it.
-    const std::shared_ptr<base::CancelFlag> closing = std::make_shared<base::CancelFlag>(false);
+    const std::shared_ptr<base::CancelFlag>& closing() const { return closing_; }
 
     // The GUI input time of the current frame (seconds): the clock of toasts.
     double input_time() const { return input_time_; }
@@ -235,44 +230,71 @@ public:
     // The quit held back, the settings notices and the quit without the unwritten changes.
     panels::notices::Prompts& prompts() { return prompts_; }
     const panels::notices::Prompts& prompts() const { return prompts_; }
+    // The photo areas the last frame recorded and the drag's render scale.
+    FrameGeometry& geometry() { return geometry_; }
+    const FrameGeometry& geometry() const { return geometry_; }
+    // The named widgets of the last frame.
+    std::vector<NamedRect>& widget_registry() { return widget_registry_; }
+    const std::vector<NamedRect>& widget_registry() const { return widget_registry_; }
+    // The toolkit's state and the UI fonts; tests install fonts of their own.
+    kit::Context& kit() { return *kit_; }
+    const kit::Context& kit() const { return *kit_; }
+    theme::FontInstaller& fonts() { return *fonts_; }
+    void set_fonts(std::unique_ptr<theme::FontInstaller> fonts) { fonts_ = std::move(fonts); }
+    // Face recognition's reading, model-list generation and the loupe's name hints.
+    panels::faces::FaceState& faces() { return faces_; }
+    const panels::faces::FaceState& faces() const { return faces_; }
+    // How fast the frames are drawn.
+    FramePerf& perf() { return perf_; }
+    const FramePerf& perf() const { return perf_; }
+    // What the UI last put on the clipboard.
+    std::optional<std::string>& last_copied() { return last_copied_; }
+    const std::optional<std::string>& last_copied() const { return last_copied_; }
+    // The GPU notice's check, armed by the window shell and made once, and what it asks of
+    // the GPU layer.
+    bool& gpu_check() { return gpu_check_; }
+    panels::notices::GpuProbe& gpu() { return gpu_; }
+    // The activity popup shows every row.
+    bool& activity_expanded() { return activity_expanded_; }
+    // The window's operations (size, full screen, second windows).
+    WindowOps& window() { return window_; }
+    Caches& caches() { return caches_; }
+    const Caches& caches() const { return caches_; }
+    // The grouped keyword chips are shown whole for the selection whose id list hashes to
+    // `keyword_chips_expanded_for()` (another selection shows them collapsed).
+    bool& keyword_chips_expanded() { return keyword_chips_expanded_; }
+    std::uint64_t& keyword_chips_expanded_for() { return keyword_chips_expanded_for_; }
+    // The platform's services: pickers, file writes, opening and revealing files.
+    Services& services() { return services_; }
+    const Services& services() const { return services_; }
     // Records the last drawn item under `name` for the control channel.
     void record_item(std::string name);
     // A view not built yet: its name in `ui`, that it is not available yet, the undo buttons
     // and the status.
     void view_stand_in(kit::Ui& ui);
 
+private:
+    const std::shared_ptr<base::CancelFlag> closing_ = std::make_shared<base::CancelFlag>(false);
     // Declared last to first: members end in the order of the list below, session first.
-    std::function<double()> wall_ms;  // wall-clock milliseconds; injectable
+    std::function<double()> wall_ms_;  // wall-clock milliseconds
     // The toolkit's state and the UI fonts, on the heap so the application moves while the
     // toolkit keeps pointing at them; they end last.
-    std::unique_ptr<kit::Context> kit = std::make_unique<kit::Context>();
-    std::unique_ptr<theme::FontInstaller> fonts = std::make_unique<theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
-private:
+    std::unique_ptr<kit::Context> kit_ = std::make_unique<kit::Context>();
+    std::unique_ptr<theme::FontInstaller> fonts_ = std::make_unique<theme::FontInstaller>(zorva::fonts::QUARN_FONTS);
     std::optional<panels::library_problem::LibraryProblem> library_problem_;
 
-public:
-    // The photo areas the views recorded in the last frame.
-    std::optional<NamedRect> image_rect, canvas_rect;
-    region::DragScale drag_scale;
-private:
+    FrameGeometry geometry_;
     panels::detail::LoupeState loupe_;
     panels::grid::BrowseState browse_;
-
-public:
-    // Face recognition's reading, model-list generation and the loupe's name hints.
-    panels::faces::FaceState faces;
-    FramePerf perf;
-    std::optional<std::uint64_t> title_generation;
-    std::vector<NamedRect> widget_registry;   // named widgets of the last frame
-    std::optional<std::string> last_copied;   // what the UI last put on the clipboard
-private:
+    panels::faces::FaceState faces_;
+    FramePerf perf_;
+    std::optional<std::uint64_t> title_generation_;
+    std::vector<NamedRect> widget_registry_;
+    std::optional<std::string> last_copied_;
     panels::notices::Prompts prompts_;
-
-public:
-    bool gpu_check = false;                  // armed by the window shell; checked once
-    panels::notices::GpuProbe gpu = panels::notices::GpuProbe::system();
-    bool activity_expanded = false;          // the activity popup shows every row
-private:
+    bool gpu_check_ = false;
+    panels::notices::GpuProbe gpu_ = panels::notices::GpuProbe::system();
+    bool activity_expanded_ = false;
     model_setup::Setup model_setup_;
     import::ImportFlows imports_;
     std::shared_ptr<sync::SyncSlots> folder_sync_;
@@ -281,31 +303,19 @@ private:
     std::shared_ptr<merge::MergeState> merge_;
     shell::WindowChrome chrome_;
     shortcuts::ShortcutState shortcut_state_;
-
-public:
-    WindowOps window = WindowOps::of_shell();
+    WindowOps window_ = WindowOps::of_shell();
     // The renderer, the UI state and the engine session are on the heap, so that this header,
     // which most UI units read, needs only their names: units using them include
     // "zorva/ui/render/renderer.h", "zorva/ui/state/state.h" and "zorva/engine/session.h".
-private:
     std::unique_ptr<render::Renderer> held_renderer_;
-
     render::Renderer& renderer_;
-
-public:
-    Caches caches;
-    // The grouped keyword chips shown whole, for the selection whose id list hashes to
-    // `keyword_chips_expanded_for` (another selection shows them collapsed).
-    bool keyword_chips_expanded = false;
-    std::uint64_t keyword_chips_expanded_for = 0;
-private:
+    Caches caches_;
+    bool keyword_chips_expanded_ = false;
+    std::uint64_t keyword_chips_expanded_for_ = 0;
     std::vector<pick::Pending> picks_;
     file_dialogs::PendingDialogs file_dialogs_;
     tasks::Tasks tasks_;
-
-public:
-    Services services;
-private:
+    Services services_;
     std::unique_ptr<state::UiState> held_state_;
     std::unique_ptr<engine::Session> held_session_;
     state::UiState& state_;
