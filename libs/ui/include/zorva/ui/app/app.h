@@ -256,15 +256,15 @@ public:
     panels::notices::GpuProbe& gpu() { return gpu_; }
     // The activity popup shows every row.
     bool& activity_expanded() { return activity_expanded_; }
-    // The window's operations (size, full screen, second windows).
+    // What a drawn title bar asks of the window: move, maximise, restore.
     WindowOps& window() { return window_; }
-    Caches& caches() { return caches_; }
+    Caches& caches() { return caches_; }  // values memoised for the panels drawn every frame
     const Caches& caches() const { return caches_; }
     // The grouped keyword chips are shown whole for the selection whose id list hashes to
     // `keyword_chips_expanded_for()` (another selection shows them collapsed).
     bool& keyword_chips_expanded() { return keyword_chips_expanded_; }
     std::uint64_t& keyword_chips_expanded_for() { return keyword_chips_expanded_for_; }
-    // The platform's services: pickers, file writes, opening and revealing files.
+    // What the UI asks of the platform: pickers, file writes, opening and revealing files.
     Services& services() { return services_; }
     const Services& services() const { return services_; }
     // Records the last drawn item under `name` for the control channel.
