@@ -22,6 +22,8 @@ constexpr std::size_t BATCH = 8;
 
 using raster::Rgb;
 using raster::RgbImage;
+// Filled by the read at once: not zeroed first.
+using Bytes = std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t>>;
 
 std::unexpected<ProductError> corrupt(std::string text) { return detail::invalid(std::move(text), base::ErrorKind::Corrupt); }
 
@@ -30,7 +32,7 @@ struct Region {
 };
 
 // The six inflated planes of strip `index`, or why they can't be had.
-Result<std::vector<std::uint8_t>> inflate_strip(std::size_t index, const std::vector<std::uint8_t>& packed,
+Result<std::vector<std::uint8_t>> inflate_strip(std::size_t index, const Bytes& packed,
                                                 std::uint32_t crc, std::size_t raw_size) {
     if (archive::crc32(packed) != crc) return corrupt(fmt::format("strip {} is damaged", index));
     auto raw = allocate<std::vector<std::uint8_t>>(raw_size, 0);
@@ -149,9 +151,9 @@ Result<RgbImage> read_window(const std::filesystem::path& path, std::string_view
     if (auto r = reader->skip(before); !r) return std::unexpected(r.error());
     for (std::size_t batch = first; batch <= last; batch += BATCH) {
         const std::size_t count = std::min(BATCH, last + 1 - batch);
-        std::vector<std::vector<std::uint8_t>> packed(count);
+        std::vector<Bytes> packed(count);
         for (std::size_t k = 0; k < count; ++k) {
-            auto bytes = allocate<std::vector<std::uint8_t>>(start->strips[batch + k].length, 0);
+            auto bytes = reserve_for_overwrite<Bytes>(start->strips[batch + k].length, &ProductError::no_memory);
             if (!bytes) return std::unexpected(bytes.error());
             if (auto r = reader->read_exact(*bytes); !r) return std::unexpected(r.error());
             packed[k] = std::move(*bytes);
