@@ -6,11 +6,12 @@
 
 namespace zorva::denoise_core::product::detail {
 
-Result<std::vector<std::uint8_t>> deflate(std::span<const std::uint8_t> raw, int level) {
+Result<Bytes> deflate(std::span<const std::uint8_t> raw, int level) {
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
     if (!compressor) return std::unexpected(ProductError::no_memory());
-    auto out = allocate<std::vector<std::uint8_t>>(libdeflate_deflate_compress_bound(compressor.get(), raw.size()), 0);
+    auto out = reserve_for_overwrite<Bytes>(libdeflate_deflate_compress_bound(compressor.get(), raw.size()),
+                                            &ProductError::no_memory);
     if (!out) return std::unexpected(out.error());
     const std::size_t n = libdeflate_deflate_compress(compressor.get(), raw.data(), raw.size(), out->data(), out->size());
     if (n == 0) return std::unexpected(ProductError::invalid("the compressor gave no output", base::ErrorKind::Internal));

@@ -5,13 +5,17 @@
 #include <span>
 #include <vector>
 
+#include "zorva/base/large_pages.h"
 #include "zorva/denoise_core/product/product.h"
 
 namespace zorva::denoise_core::product::detail {
 
 inline constexpr int STRIP_LEVEL = 3;
 
-Result<std::vector<std::uint8_t>> deflate(std::span<const std::uint8_t> raw, int level);
+// A buffer filled whole at once: not zeroed first.
+using Bytes = std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t>>;
+
+Result<Bytes> deflate(std::span<const std::uint8_t> raw, int level);
 
 enum class Inflated { Whole, Damaged, TooLong, Short, NoMemory };
 struct InflateResult {

@@ -26,21 +26,28 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t WRITE_BUFFER = 8192;
 
+using detail::Bytes;
+
 // Six planes of width × rows bytes: the low and high bytes of red, green and blue.
-Result<std::vector<std::uint8_t>> strip_planes(const raster::RgbImage& picture, std::size_t first, std::size_t rows) {
+Result<Bytes> strip_planes(const raster::RgbImage& picture, std::size_t first, std::size_t rows) {
     const std::size_t width = picture.width();
     const std::size_t plane = width * rows;
-    auto raw = allocate<std::vector<std::uint8_t>>(6 * plane, 0);
-    if (!raw) return raw;
+    auto raw = reserve_for_overwrite<Bytes>(6 * plane, &ProductError::no_memory);
+    if (!raw) return std::unexpected(raw.error());
     std::uint8_t* out = raw->data();
     for (std::size_t r = 0; r < rows; ++r) {
-        const auto row = picture.row(first + r);
+        static_assert(sizeof(raster::Rgb) == 3 * sizeof(float));
+        const auto* row = reinterpret_cast<const float*>(picture.row(first + r).data());
         const std::size_t at = r * width;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint16_t c[3] = {to_f16(row[x].r), to_f16(row[x].g), to_f16(row[x].b)};
-            for (std::size_t k = 0; k < 3; ++k) {
-                out[(2 * k) * plane + at + x] = static_cast<std::uint8_t>(c[k]);
-                out[(2 * k + 1) * plane + at + x] = static_cast<std::uint8_t>(c[k] >> 8);
+        // One channel at a time, so that each pass is a plain loop the compiler vectorises.
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::uint8_t* low = out + 2 * k * plane + at;
+            std::uint8_t* high = out + (2 * k + 1) * plane + at;
+            const float* channel = row + k;
+            for (std::size_t x = 0; x < width; ++x) {
+                const std::uint16_t c = to_f16(channel[3 * x]);
+                low[x] = static_cast<std::uint8_t>(c);
+                high[x] = static_cast<std::uint8_t>(c >> 8);
             }
         }
     }
@@ -91,8 +98,14 @@ std::unexpected<ProductError> system_failure(int err, std::string_view step, con
     return std::unexpected(ProductError::io(e.message(), e.kind()));
 }
 
+// A deflated strip and the CRC-32 of its bytes.
+struct Packed {
+    Bytes bytes;
+    std::uint32_t crc = 0;
+};
+
 Result<void> write_file(const fs::path& target, const fs::path& temp, const std::string& header,
-                        const std::vector<std::vector<std::uint8_t>>& strips) {
+                        const std::vector<Packed>& strips) {
     std::error_code ec;
     const fs::path folder = fsx::folder_of(target);
     fs::create_directories(folder, ec);
@@ -109,14 +122,14 @@ Result<void> write_file(const fs::path& target, const fs::path& temp, const std:
         detail::put_u32(fixed + 8, static_cast<std::uint32_t>(header.size()));
         if (auto r = out.put(fixed); !r) return r;
         if (auto r = out.put(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())); !r) return r;
-        for (const auto& strip : strips) {
+        for (const Packed& strip : strips) {
             std::uint8_t entry[8];
-            detail::put_u32(entry, static_cast<std::uint32_t>(strip.size()));
-            detail::put_u32(entry + 4, archive::crc32(strip));
+            detail::put_u32(entry, static_cast<std::uint32_t>(strip.bytes.size()));
+            detail::put_u32(entry + 4, strip.crc);
             if (auto r = out.put(entry); !r) return r;
         }
-        for (const auto& strip : strips)
-            if (auto r = out.put(strip); !r) return r;
+        for (const Packed& strip : strips)
+            if (auto r = out.put(strip.bytes); !r) return r;
         if (auto r = out.flush(); !r) return r;
         // Synced before the rename: unsynced, a crash could leave a file of the right length
         // whose strips never reached the disk, which would pass for current ever after.
@@ -139,14 +152,18 @@ Result<void> write(const fs::path& path, std::string_view key, const raster::Rgb
     if (!detail::usable_size(width, height) || width * height != picture.pixel_count())
         return std::unexpected(ProductError::invalid("the picture has no usable size", base::ErrorKind::Invalid));
     const std::size_t n = detail::strip_count(height);
-    std::vector<std::vector<std::uint8_t>> strips(n);
+    std::vector<Packed> strips(n);
     std::vector<std::optional<ProductError>> failures(n);
     (void)base::par_for(n, [&](std::size_t s) {
         const std::size_t first = s * STRIP_ROWS;
         auto raw = strip_planes(picture, first, std::min<std::size_t>(STRIP_ROWS, height - first));
         auto packed = raw ? detail::deflate(*raw, detail::STRIP_LEVEL) : std::unexpected(raw.error());
-        if (packed) strips[s] = std::move(*packed);
-        else failures[s] = std::move(packed.error());
+        if (packed) {
+            strips[s].crc = archive::crc32(*packed);
+            strips[s].bytes = std::move(*packed);
+        } else {
+            failures[s] = std::move(packed.error());
+        }
     });
     for (auto& failure : failures)
         if (failure) return std::unexpected(std::move(*failure));
