@@ -15,6 +15,8 @@
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/display.h"
+#include "zorva/denoise_core/product/product.h"
+#include "zorva/denoise_core/run/run.h"
 #include "zorva/develop/document.h"
 #include "zorva/develop/segmask.h"
 #include "zorva/faces/hash.h"
@@ -102,6 +104,15 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          ErrorKind::Unsupported, "this model uses something the built-in runtime does not support: the operator `X`"},
         {"faces_net_shape", [] { return seen(zorva::faces::net::shape_err("no input").error()); }, ErrorKind::Malformed,
          "the model does not fit together: no input"},
+        {"denoise_product_missing",
+         [] { return failure(zorva::denoise_core::product::read_header_at("/nonexistent/photo.bndn")); }, ErrorKind::NotFound,
+         "the denoised picture could not be read or written: No such file or directory"},
+        {"denoise_product_memory", [] { return seen(zorva::denoise_core::product::ProductError::no_memory()); },
+         ErrorKind::TooLarge, "not a usable denoised picture: not enough memory for the denoised picture"},
+        {"denoise_run_cancelled", [] { return seen(zorva::denoise_core::run::Error::cancelled()); }, ErrorKind::Cancelled,
+         "cancelled"},
+        {"denoise_run_output", [] { return seen(zorva::denoise_core::run::Error::output("numbers that are not finite")); },
+         ErrorKind::Malformed, "the model gave numbers that are not finite"},
         {"tiff_limit", [] { return seen(zorva::tiff::TiffError::limit("IFD count")); }, ErrorKind::TooLarge,
          "resource limit exceeded: IFD count"},
         {"json_missing_field", [] { return seen(zorva::json::missing_field("x")); }, ErrorKind::Malformed,
