@@ -54,7 +54,7 @@ std::shared_ptr<const raster::RgbImage> DecodedSource::image_for(double amount) 
     const std::lock_guard lock(twin->lock);
     if (twin->memo && twin->memo_key == key) return twin->memo;
     raster::RgbImage mixed = *picture;
-    if (!product::blend(mixed, *twin->picture, static_cast<float>(key) / 1000.0f)) return picture;
+    if (!product::blend(mixed, *twin->picture, static_cast<float>(key / 1000.0))) return picture;
     twin->memo = std::make_shared<const raster::RgbImage>(std::move(mixed));
     twin->memo_key = key;
     return twin->memo;
