@@ -2,6 +2,7 @@
 // headers that claim the largest picture fail with their texts under a capped address space.
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -117,6 +118,8 @@ TEST(ProductRead, HostileSizesFailWithTheirTextsInACappedAddressSpace) {
         EXPECT_NE(child.text.find("[  PASSED  ] 1 test"), std::string::npos) << child.text;
         return;
     }
+    // One allocator arena per thread would reserve 64 MiB of address space each.
+    ::mallopt(M_ARENA_MAX, 1);
     const zorva_test::TempDir dir;
     const fs::path path = largest_claim(dir.path());
     (void)zorva::base::par_for(64, [](std::size_t) {});

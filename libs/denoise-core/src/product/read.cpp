@@ -2,6 +2,7 @@
 // and folded in order into block means.
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include <fmt/format.h>
@@ -23,6 +24,9 @@ constexpr std::size_t BATCH = 8;
 using raster::Rgb;
 using raster::RgbImage;
 using detail::Bytes;
+// Compressed strips, whose length a file states: from the heap, given back to the system when
+// freed, never kept for reuse as large pixel buffers are.
+using Compressed = std::vector<std::uint8_t, base::DefaultInitAllocator<std::uint8_t, SIZE_MAX>>;
 
 std::unexpected<ProductError> corrupt(std::string text) { return detail::invalid(std::move(text), base::ErrorKind::Corrupt); }
 
@@ -31,7 +35,7 @@ struct Region {
 };
 
 // Inflates strip `index` into `raw` (its exact size), or says why it can't be had.
-Result<void> inflate_strip(std::size_t index, const Bytes& packed, std::uint32_t crc, Bytes& raw) {
+Result<void> inflate_strip(std::size_t index, const Compressed& packed, std::uint32_t crc, Bytes& raw) {
     if (archive::crc32(packed) != crc) return corrupt(fmt::format("strip {} is damaged", index));
     switch (detail::inflate(packed, raw).how) {
         case detail::Inflated::Whole: return {};
@@ -44,7 +48,8 @@ Result<void> inflate_strip(std::size_t index, const Bytes& packed, std::uint32_t
 }
 
 // Sizes `buffer` to `size` without zeroing it, keeping its memory when it is large enough.
-Result<void> size_to(Bytes& buffer, std::size_t size) {
+template <class Buffer>
+Result<void> size_to(Buffer& buffer, std::size_t size) {
     auto sized = reserve_with([&] {
         buffer.resize(size);
         return true;
@@ -193,7 +198,8 @@ Result<RgbImage> read_window(const std::filesystem::path& path, std::string_view
     for (std::size_t k = 0; k < first; ++k) before += start->strips[k].length;
     if (auto r = reader->skip(before); !r) return std::unexpected(r.error());
     // The batch's buffers serve every batch in turn.
-    std::vector<Bytes> packed(std::min(BATCH, last + 1 - first)), raw(packed.size());
+    std::vector<Compressed> packed(std::min(BATCH, last + 1 - first));
+    std::vector<Bytes> raw(packed.size());
     for (std::size_t batch = first; batch <= last; batch += BATCH) {
         const std::size_t count = std::min(BATCH, last + 1 - batch);
         for (std::size_t k = 0; k < count; ++k) {
