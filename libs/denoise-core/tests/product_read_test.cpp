@@ -56,16 +56,16 @@ TEST_F(WindowReads, BlockMeansMatchNumpyAtScalesOneToSeven) {
     reads.push_back({product::Window{3, 125, 20, 7}, 7});
     reads.push_back({product::Window{0, 127, W, 2}, 2});
     reads.push_back({product::Window{10, 130, 5, 5}, 5});
-    std::string spec;
+    std::string list;
     for (const Read& r : reads) {
         const auto w = r.window.value_or(product::Window{0, 0, W, H});
-        spec += fmt_line(w, r.scale, !r.window);
+        list += fmt_line(w, r.scale, !r.window);
     }
     const zorva_test::TempDir dir;
     {
-        std::ofstream(dir / "spec") << spec;
+        std::ofstream(dir / "reads") << list;
     }
-    const std::string out = run_oracle("means " + zorva_test::shell_quote(path()) + " " + zorva_test::shell_quote(dir / "spec") +
+    const std::string out = run_oracle("means " + zorva_test::shell_quote(path()) + " " + zorva_test::shell_quote(dir / "reads") +
                                        " " + zorva_test::shell_quote(dir / "means.f64"));
     ASSERT_TRUE(out.starts_with("ok")) << out;
     const auto means = read_values<double>(dir / "means.f64");

@@ -3,7 +3,7 @@
   read FILE OUT          check FILE wholly and write its pixels to OUT (float32 RGB); print "ok W H"
   table OURS             compare OURS (65,536 float32, our decode table) with numpy's float16
   round IN OURS          compare OURS (uint16 codes) with IN (float32) through astype(float16)
-  means FILE SPEC OUT    block means of FILE's pixels for each "left top width height scale whole" line
+  means FILE READS OUT   block means of FILE's pixels for each "left top width height scale whole" line
   hostile DIR            write the hostile files into DIR
 """
 import json
