@@ -172,7 +172,7 @@ def symbolic_channel():
 
 def concat_then(reader):
     return model([conv("x", "a", kernel_shape=[1, 1]), helper.make_node("Concat", ["x", "a"], ["c"], axis=1), reader],
-                 W1)
+                 W1 + [f32("w8", [4, 8, 1, 1])])
 
 
 def fused_output_read_twice():
@@ -263,6 +263,8 @@ CASES = {
     "bias_c1": lambda: bias([4, 1]),
     "bias_short": lambda: bias([3]),
     "raw_and_float": raw_and_float,
+    "two_outputs": two_outputs,
+    "symbolic_channel": symbolic_channel,
     "data_mismatch": data_mismatch,
     "weights_computed": lambda: model([conv("x", "y", "v")], W1),
     "weights_int": int_weights,
