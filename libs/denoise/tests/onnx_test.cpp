@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "python_session.h"
 #include "shared_tools.h"
 #include "zorva/denoise/onnx.h"
@@ -298,6 +299,46 @@ TEST(OnnxReader, HostileBytesFailWithTheDecodersText) {
         "not supported by the denoise runners: a custom operator domain",
     };
     for (std::size_t i = 0; i < std::size(limits); ++i) EXPECT_EQ(decoded(limits[i].second), expected[i]) << limits[i].first;
+}
+
+// A tile input of `channels` channels named "x".
+std::string tile_input(std::uint64_t channels) {
+    const std::string dims = bytes_field(1, varint_field(1, 1)) + bytes_field(1, varint_field(1, channels));
+    return bytes_field(11, bytes_field(1, "x") + bytes_field(2, bytes_field(1, varint_field(1, 1) + bytes_field(2, dims))));
+}
+
+TEST(OnnxReader, MemoryStaysWithinASmallMultipleOfTheFile) {
+    zorva_test::TempDir dir;
+    // Every list at its cap: 2,048 nodes of 16 attributes of 16 integers each.
+    const std::string attribute = bytes_field(5, bytes_field(1, "pads") + bytes_field(8, std::string(16, '\x01')));
+    const std::string capped = model_of(tile_input(4) + times(bytes_field(1, times(attribute, 16)), 2048));
+    // A network with 8 MiB of weights: 1 × 1 from 1,024 to 2,048 channels, weights as raw bytes.
+    const std::string raw(std::size_t{1024} * 2048 * 4, '\0');
+    const std::string weights = bytes_field(5, varint_field(1, 2048) + varint_field(1, 1024) + varint_field(1, 1) +
+                                                  varint_field(1, 1) + varint_field(2, 1) + bytes_field(8, "w") +
+                                                  bytes_field(9, raw));
+    const std::string conv = bytes_field(1, bytes_field(1, "x") + bytes_field(1, "w") + bytes_field(2, "y") +
+                                                bytes_field(4, "Conv"));
+    const std::string big = model_of(tile_input(1024) + weights + conv + bytes_field(12, bytes_field(1, "y")));
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"capped lists", capped, "not supported by the denoise runners: not one input and one output"},
+        {"8 MiB of weights", big, "valid"},
+    };
+    for (const Case& c : cases) {
+        const fs::path p = dir.path() / "model.onnx";
+        zorva_test::write_text(p, c.bytes);
+        std::string got;
+        const std::uint64_t growth = zorva_test::peak_growth([&] { got = outcome(onnx::read(p)); });
+        EXPECT_EQ(got, c.expected) << c.what;
+        // The buffer, the decoded records and the converted weights; the capped records cost
+        // more than their bytes but are bounded whatever the file holds.
+        EXPECT_LT(growth, std::max<std::uint64_t>(3 * c.bytes.size(), 16u << 20)) << c.what << ": " << growth;
+    }
 }
 
 TEST(OnnxReader, AModelCutAtEveryByteIsRefusedOrWhole) {
