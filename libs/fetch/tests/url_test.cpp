@@ -7,7 +7,7 @@
 namespace zorva::fetch::http {
 namespace {
 
-struct Read {
+struct ReadUrl {
     std::string text;
     std::string host, path;
     std::uint16_t port;
@@ -16,7 +16,7 @@ struct Read {
 };
 
 TEST(Url, ReadsAddressesIntoTheirParts) {
-    const Read cases[] = {
+    const ReadUrl cases[] = {
         {"https://MyHost/Path?q=1#frag", "myhost", "/Path?q=1", 443, true, "https://myhost/Path", "myhost"},
         {"http://[::1]:8080/a?b", "::1", "/a?b", 8080, false, "http://[::1]:8080/a", "[::1]:8080"},
         {"https://h:443/x", "h", "/x", 443, true, "https://h/x", "h"},
@@ -31,7 +31,7 @@ TEST(Url, ReadsAddressesIntoTheirParts) {
         {"https://Under_Score.example.COM/P", "under_score.example.com", "/P", 443, true,
          "https://under_score.example.com/P", "under_score.example.com"},
     };
-    for (const Read& c : cases) {
+    for (const ReadUrl& c : cases) {
         SCOPED_TRACE(c.text);
         const auto url = Url::parse(c.text);
         ASSERT_TRUE(url) << url.error().message();
