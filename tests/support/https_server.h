@@ -30,6 +30,8 @@ struct Reply {
     std::uint64_t from = 0;
     std::optional<std::uint64_t> cut;
     std::string end = "close";
+    // The test's own file at `first` swapped for a link to `second` just before the answer.
+    std::optional<std::pair<std::filesystem::path, std::filesystem::path>> link;
 };
 
 // Every byte of `bytes` kept: controls, quotes and bytes above 0x7F as \u00XX (read back as Latin-1).
@@ -99,6 +101,7 @@ public:
             if (r.repeat) json += ",\"repeat\":[" + json_text(r.repeat->first) + "," + std::to_string(r.repeat->second) + "]";
             if (!r.file.empty()) json += ",\"file\":" + json_text(r.file.string()) + ",\"from\":" + std::to_string(r.from);
             if (r.cut) json += ",\"cut\":" + std::to_string(*r.cut);
+            if (r.link) json += ",\"link\":[" + json_text(r.link->first.string()) + "," + json_text(r.link->second.string()) + "]";
             json += "}";
         }
         expect_ok(command(json + "]}"));

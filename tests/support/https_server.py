@@ -22,7 +22,8 @@ standard output; it ends when its input ends. Commands:
 A response R: "head" (text sent as is), "body" (text), "repeat": [text, count] (the body as
 that text repeated), "file" with "from" (the body from that offset of a file), "cut" (close
 after this many body bytes), "end": "close" (with the TLS closing alert, the default),
-"unclean" (closed without it) or "stall" (held open, silent, until the client leaves).
+"unclean" (closed without it) or "stall" (held open, silent, until the client leaves);
+"link": [path, target] replaces the test's file at path with a link to target before answering.
 Texts are taken byte for byte as Latin-1.
 """
 import json
@@ -138,6 +139,11 @@ def serve(conn, context):
             r = state["queue"].pop(0) if state["queue"] else None
         if r is None:
             r = file_response(head)
+        if "link" in r:  # a test's own file swapped for a link just before the answer
+            path, target = r["link"]
+            if os.path.lexists(path):
+                os.remove(path)
+            os.symlink(target, path)
         conn.sendall(r.get("head", "").encode("latin-1"))
         left = r.get("cut")
         for piece in body_chunks(r):
@@ -179,6 +185,7 @@ def listen(cert, tls_max):
     def accept():
         while True:
             conn, _ = server.accept()
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)  # no 40 ms wait for a delayed ACK
             with lock:
                 state["connections"] += 1
             threading.Thread(target=serve, args=(conn, context), daemon=True).start()

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "https_server.h"
+#include "served_test.h"
 #include "time_scale.h"
 #include "zorva/fetch/http/client.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zorva_test::Reply;
-using zorva_test::TestServer;
 
 // A port on 127.0.0.1 that nothing listens on (taken and given back).
 std::uint16_t closed_port() {
@@ -56,22 +55,16 @@ std::expected<Fetched, HttpError> fetch(const std::string& address, const Reques
     }
 }
 
-class Client : public testing::Test {
+class Client : public ServedTest {
 protected:
     static void SetUpTestSuite() {
-        server_ = new TestServer;
+        start_server();
         for (const char* cert : {"localhost", "self", "other", "expired"}) ports_[cert] = server_->listen(cert);
         ports_["tls11"] = server_->listen("localhost", "1.1");
         ports_["plain"] = server_->listen("");
-        ca_ = server_->ca_pem();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(server_->running());
-        server_->reset();
+        ServedTest::SetUp();
         control_.cancel = &cancel_;
         control_.trust_pem = ca_;
     }
@@ -79,9 +72,7 @@ protected:
         return (listener == "plain" ? "http://" : "https://") + host + ":" + std::to_string(ports_[listener]) + path;
     }
 
-    static inline TestServer* server_ = nullptr;
     static inline std::map<std::string, std::uint16_t> ports_;
-    static inline std::string ca_;
     std::atomic<bool> cancel_{false};
     RequestControl control_;
 };
