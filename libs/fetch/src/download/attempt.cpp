@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::size_t BUFFER_BYTES = 256 * 1024;
 constexpr int MAX_REDIRECTS = 8;
+// Written bytes are handed to the disk every 8 MiB while more arrive, so the flush at the end
+// waits for the last few only.
+constexpr std::uint64_t WRITE_BEHIND = 8ull << 20;
 
 Attempt done() { return {Outcome::Done, {}}; }
 Attempt retry(std::string text) { return {Outcome::Retry, std::move(text)}; }
@@ -211,6 +214,7 @@ Attempt fetch_file(const FileSpec& file, const std::string& address, const std::
         };
         report();
         std::vector<std::uint8_t> buffer(BUFFER_BYTES);
+        std::uint64_t handed_to_disk = offset;
         for (;;) {
             const auto got = response->read(buffer, control);
             if (!got) {
@@ -228,6 +232,11 @@ Attempt fetch_file(const FileSpec& file, const std::string& address, const std::
             if (auto written = fsx::write_all(fsx::FileCalls::system(), out.get(), bytes, part); !written)
                 return {Outcome::Fatal, written.error().message(), written.error().kind()};
             offset += *got;
+            if (offset - handed_to_disk >= WRITE_BEHIND) {
+                (void)::sync_file_range(out.get(), static_cast<off_t>(handed_to_disk),
+                                        static_cast<off_t>(offset - handed_to_disk), SYNC_FILE_RANGE_WRITE);
+                handed_to_disk = offset;
+            }
             report();
         }
         if (::fsync(out.get()) != 0) return fatal(part, errno);

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <vector>
 
 #include "socket.h"
 #include "zorva/fetch/http/client.h"
@@ -76,12 +77,22 @@ public:
         return flush(control);
     }
 
+    // As many decrypted bytes as are ready, up to `into`'s size; waits only while it has none.
     std::expected<std::size_t, HttpError> read(std::span<std::uint8_t> into, const RequestControl& control) override {
+        std::size_t total = 0;
         for (;;) {
             std::size_t got = 0;
-            const int ok = SSL_read_ex(ssl_.get(), into.data(), into.size(), &got);
-            if (ok == 1) return got;
+            const int ok = SSL_read_ex(ssl_.get(), into.data() + total, into.size() - total, &got);
+            if (ok == 1) {
+                total += got;
+                if (total == into.size()) return total;
+                continue;
+            }
             const int why = SSL_get_error(ssl_.get(), ok);
+            if (total > 0 && (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_ZERO_RETURN)) {
+                ERR_clear_error();
+                return total;
+            }
             if (why == SSL_ERROR_ZERO_RETURN) return 0;  // the closing alert
             if (why != SSL_ERROR_WANT_READ) return std::unexpected(HttpError::tls(engine_text(ssl_.get())));
             // Whatever the records read so far asked to send (a key update's answer).
@@ -119,17 +130,17 @@ private:
 
     // One socket read handed to the engine; false at the end of the stream.
     std::expected<bool, HttpError> feed(const RequestControl& control) {
-        std::array<std::uint8_t, 16 * 1024> chunk;
-        const auto got = detail::receive(socket_.fd(), chunk, control);
+        const auto got = detail::receive(socket_.fd(), incoming_, control);
         if (!got) return std::unexpected(got.error());
         if (*got == 0) return false;
-        BIO_write(SSL_get_rbio(ssl_.get()), chunk.data(), static_cast<int>(*got));
+        BIO_write(SSL_get_rbio(ssl_.get()), incoming_.data(), static_cast<int>(*got));
         return true;
     }
 
     detail::Socket socket_;
     TlsConfig config_;
     std::unique_ptr<SSL, SslFree> ssl_;
+    std::vector<std::uint8_t> incoming_ = std::vector<std::uint8_t>(64 * 1024);
     bool ended_ = false;
     bool cut_ = false;
 };
