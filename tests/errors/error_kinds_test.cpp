@@ -21,6 +21,8 @@
 #include "zorva/faces/net/error.h"
 #include "zorva/faces/onnx/probe.h"
 #include "zorva/faces/onnx/source.h"
+#include "zorva/fetch/download.h"
+#include "zorva/fetch/http/url.h"
 #include "zorva/fsx/io_error.h"
 #include "zorva/heif/decode.h"
 #include "zorva/json/error.h"
@@ -102,6 +104,10 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          ErrorKind::Unsupported, "this model uses something the built-in runtime does not support: the operator `X`"},
         {"faces_net_shape", [] { return seen(zorva::faces::net::shape_err("no input").error()); }, ErrorKind::Malformed,
          "the model does not fit together: no input"},
+        {"fetch_url_port", [] { return failure(zorva::fetch::http::Url::parse("https://h:0/")); }, ErrorKind::Invalid,
+         "unusable URL: bad port"},
+        {"fetch_digest_missing", [] { return failure(zorva::fetch::sha256_file("/nonexistent/model.bin")); },
+         ErrorKind::NotFound, "/nonexistent/model.bin: No such file or directory"},
         {"tiff_limit", [] { return seen(zorva::tiff::TiffError::limit("IFD count")); }, ErrorKind::TooLarge,
          "resource limit exceeded: IFD count"},
         {"json_missing_field", [] { return seen(zorva::json::missing_field("x")); }, ErrorKind::Malformed,

@@ -213,16 +213,14 @@ TEST_F(Client, TriesEachAddressInTurn) {
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->body, "ok");
 
+    // Both refused: the message names the last address's failure.
     const std::uint16_t also_refused = closed_port();
     control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
-        return std::vector<Endpoint>{*Endpoint::numeric("127.0.0.1", refused),
-                                     *Endpoint::numeric("::1", also_refused)};
+        return std::vector<Endpoint>{*Endpoint::numeric("::1", refused), *Endpoint::numeric("127.0.0.1", also_refused)};
     };
     const auto none = fetch(address("localhost", "localhost"), control_);
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().reason(), HttpError::Reason::Connect);
-    // The last address's failure: on a machine without IPv6 on loopback that is another text.
-    EXPECT_TRUE(none.error().message().starts_with("could not connect: localhost: ")) << none.error().message();
+    EXPECT_EQ(none.error().message(), "could not connect: localhost: Connection refused");
 }
 
 TEST_F(Client, StalledReadsEndByCancelOrTimeOut) {

@@ -438,6 +438,15 @@ TEST_F(Download, EndsAtTheCancelFlag) {
     EXPECT_EQ(server_->log().connections, 0);
 }
 
+TEST_F(Download, AFaultMetInsideIsAnErrorValue) {
+    server_->script({ok(content(10))});
+    const auto got = download_url(spec("f", content(10)), base() + "/f", folder(), options_, cancel_,
+                                  [](const Progress&) { throw std::runtime_error("the callback broke"); });
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().kind(), base::ErrorKind::Internal);
+    EXPECT_EQ(got.error().message(), "internal error: the callback broke");
+}
+
 TEST_F(Download, OneFileFromOneAddress) {
     const std::string bytes = content(100);
     server_->script({ok(bytes)});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <system_error>
 
 #include "attempt.h"
@@ -144,19 +145,28 @@ std::expected<void, DownloadError> download_source(std::span<const FileSpec> fil
     return {};
 }
 
+// A fault of this program (or of the progress callback) met at the library's boundary.
+DownloadError internal_error(const std::exception& e) {
+    return DownloadError::io(std::string("internal error: ") + e.what(), base::ErrorKind::Internal);
+}
+
 }  // namespace
 
 std::expected<void, DownloadError> download(std::span<const FileSpec> files, std::span<const std::string> bases,
                                             const fs::path& folder, const Options& options,
-                                            const std::atomic<bool>& cancel, const ProgressCallback& progress) {
+                                            const std::atomic<bool>& cancel, const ProgressCallback& progress) try {
     return download_source(files, bases, false, folder, options, cancel, progress);
+} catch (const std::exception& e) {
+    return std::unexpected(internal_error(e));
 }
 
 std::expected<void, DownloadError> download_url(const FileSpec& file, std::string_view address, const fs::path& folder,
                                                 const Options& options, const std::atomic<bool>& cancel,
-                                                const ProgressCallback& progress) {
+                                                const ProgressCallback& progress) try {
     const std::string source(address);
     return download_source({&file, 1}, {&source, 1}, true, folder, options, cancel, progress);
+} catch (const std::exception& e) {
+    return std::unexpected(internal_error(e));
 }
 
 }  // namespace zorva::fetch

@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "socket.h"
 #include "zorva/fetch/http/client.h"
 
@@ -20,6 +22,9 @@ std::expected<std::string, HttpError> request_text(const Url& url, const Headers
     return text + "\r\n";
 }
 
+// A fault of this program met at the client's boundary (memory refused, say).
+HttpError client_fault(const std::exception& e) { return HttpError::io(std::string("internal error: ") + e.what()); }
+
 }  // namespace
 
 Response::Response(std::uint16_t status, Headers headers, std::unique_ptr<Conn> conn, Body body)
@@ -29,10 +34,14 @@ Response& Response::operator=(Response&&) noexcept = default;
 Response::~Response() = default;
 
 std::expected<std::size_t, HttpError> Response::read(std::span<std::uint8_t> into, const RequestControl& control) {
-    return body_.read(*conn_, into, control);
+    try {
+        return body_.read(*conn_, into, control);
+    } catch (const std::exception& e) {
+        return std::unexpected(client_fault(e));
+    }
 }
 
-std::expected<Response, HttpError> get(const Url& url, const Headers& extra, const RequestControl& control) {
+std::expected<Response, HttpError> get(const Url& url, const Headers& extra, const RequestControl& control) try {
     const auto request = request_text(url, extra);
     if (!request) return std::unexpected(request.error());
     auto socket = detail::connect(url, control);
@@ -53,6 +62,8 @@ std::expected<Response, HttpError> get(const Url& url, const Headers& extra, con
     const auto body = Body::of(*head);
     if (!body) return std::unexpected(body.error());
     return Response(head->status, std::move(head->headers), std::move(conn), *body);
+} catch (const std::exception& e) {
+    return std::unexpected(client_fault(e));
 }
 
 }  // namespace zorva::fetch::http
