@@ -194,7 +194,8 @@ TEST(Framing, BodiesCutShort) {
 TEST(Framing, NoReadGivesMoreThan64KiB) {
     const std::string big(200'000, 'z');
     const RequestControl control;
-    Conn conn(std::make_unique<MemorySource>("HTTP/1.1 200 OK\r\n\r\n" + big, 1 << 20));
+    const std::string response = "HTTP/1.1 200 OK\r\n\r\n" + big;  // the source only views it
+    Conn conn(std::make_unique<MemorySource>(response, 1 << 20));
     auto head = read_head(conn, control);
     ASSERT_TRUE(head);
     auto body = Body::of(*head);
