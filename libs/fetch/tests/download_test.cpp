@@ -436,6 +436,20 @@ TEST_F(Download, EndsAtTheCancelFlag) {
     EXPECT_EQ(got.error().message(), "the download was cancelled");
     EXPECT_EQ(got.error().kind(), base::ErrorKind::Cancelled);
     EXPECT_EQ(server_->log().connections, 0);
+
+    // Raised while the body stalls: the read ends, and the bytes kept wait for a resume.
+    cancel_ = false;
+    const std::string bytes = content(100);
+    server_->script({{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n", bytes.substr(0, 40), {}, {}, 0, {}, "stall"}});
+    const std::vector<FileSpec> files = {spec("f", bytes)};
+    const std::vector<std::string> bases = {base()};
+    const auto stopped = download(files, bases, folder(), options_, cancel_, [this](const Progress& p) {
+        if (p.done > 0) cancel_ = true;
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().reason(), DownloadError::Reason::Cancelled);
+    EXPECT_EQ(zorva_test::read_text(folder() / "f.part"), bytes.substr(0, 40));
+    EXPECT_FALSE(exists("f"));
 }
 
 TEST_F(Download, AFaultMetInsideIsAnErrorValue) {
