@@ -147,7 +147,7 @@ TEST_F(Client, BuiltInAnchorsParse) {
 
 TEST_F(Client, RefusesHeaderLinesBeforeConnecting) {
     std::atomic<int> lookups{0};
-    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
+    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
         ++lookups;
         return std::vector<Endpoint>{};
     };
@@ -168,7 +168,7 @@ TEST_F(Client, NameLookupFailures) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     control_.connect_timeout = 300ms;
-    control_.resolver = [released](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
+    control_.resolver = [released](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
         released.wait();
         return std::vector<Endpoint>{};
     };
@@ -183,13 +183,13 @@ TEST_F(Client, NameLookupFailures) {
 
     control_.connect_timeout = 5s;
     const std::pair<Resolver, std::string> cases[] = {
-        {[](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
-             return std::unexpected("Name or service not known");
+        {[](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
+             return std::unexpected(HttpError::connect("Name or service not known"));
          },
          "could not connect: h.example: Name or service not known"},
-        {[](const std::string&, std::uint16_t) { return std::expected<std::vector<Endpoint>, std::string>{}; },
+        {[](const std::string&, std::uint16_t) { return std::expected<std::vector<Endpoint>, HttpError>{}; },
          "could not connect: h.example: no address"},
-        {[](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
+        {[](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
              throw std::runtime_error("resolver fault");
          },
          "could not connect: h.example: the name lookup failed"},
@@ -205,7 +205,7 @@ TEST_F(Client, NameLookupFailures) {
 TEST_F(Client, TriesEachAddressInTurn) {
     const std::uint16_t refused = closed_port();
     const std::uint16_t open = ports_["localhost"];
-    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
+    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
         return std::vector<Endpoint>{*Endpoint::numeric("127.0.0.1", refused), *Endpoint::numeric("127.0.0.1", open)};
     };
     server_->script({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"}});
@@ -215,7 +215,7 @@ TEST_F(Client, TriesEachAddressInTurn) {
 
     // Both refused: the message names the last address's failure.
     const std::uint16_t also_refused = closed_port();
-    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, std::string> {
+    control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
         return std::vector<Endpoint>{*Endpoint::numeric("::1", refused), *Endpoint::numeric("127.0.0.1", also_refused)};
     };
     const auto none = fetch(address("localhost", "localhost"), control_);

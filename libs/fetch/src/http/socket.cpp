@@ -50,7 +50,7 @@ constexpr std::chrono::milliseconds STEP{250};
 
 std::string error_text(int err) { return std::system_category().message(err); }
 
-std::expected<std::vector<Endpoint>, std::string> system_resolve(const std::string& host, std::uint16_t port) {
+std::expected<std::vector<Endpoint>, HttpError> system_resolve(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -58,7 +58,8 @@ std::expected<std::vector<Endpoint>, std::string> system_resolve(const std::stri
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     const int failed = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (failed != 0) return std::unexpected(failed == EAI_SYSTEM ? error_text(errno) : std::string(::gai_strerror(failed)));
+    if (failed != 0)
+        return std::unexpected(HttpError::connect(failed == EAI_SYSTEM ? error_text(errno) : std::string(::gai_strerror(failed))));
     std::vector<Endpoint> out;
     for (const addrinfo* a = found; a; a = a->ai_next) {
         if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
@@ -75,7 +76,7 @@ std::expected<std::vector<Endpoint>, std::string> system_resolve(const std::stri
 struct LookupChannel {
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<std::expected<std::vector<Endpoint>, std::string>> answer;
+    std::optional<std::expected<std::vector<Endpoint>, HttpError>> answer;
     bool closed = false;
 };
 
@@ -85,7 +86,7 @@ std::expected<std::vector<Endpoint>, HttpError> lookup(const Url& url, const Req
     try {
         std::thread([channel, resolver = control.resolver, host = url.host, port = url.port] {
             base::set_current_thread_name("bn-fetch-lookup");
-            std::optional<std::expected<std::vector<Endpoint>, std::string>> answer;
+            std::optional<std::expected<std::vector<Endpoint>, HttpError>> answer;
             try {
                 answer = resolver ? resolver(host, port) : system_resolve(host, port);
             } catch (...) {
@@ -109,7 +110,7 @@ std::expected<std::vector<Endpoint>, HttpError> lookup(const Url& url, const Req
     }
     if (!channel->answer) return std::unexpected(HttpError::connect(fmt::format("{}: the name lookup failed", url.host)));
     auto& answer = *channel->answer;
-    if (!answer) return std::unexpected(HttpError::connect(fmt::format("{}: {}", url.host, answer.error())));
+    if (!answer) return std::unexpected(HttpError::connect(fmt::format("{}: {}", url.host, answer.error().detail())));
     if (answer->empty()) return std::unexpected(HttpError::connect(fmt::format("{}: no address", url.host)));
     return std::move(*answer);
 }

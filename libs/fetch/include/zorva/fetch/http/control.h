@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zorva/fetch/http/url.h"
+
 namespace zorva::fetch::http {
 
 // One socket address the resolver gave.
@@ -26,10 +28,10 @@ struct Endpoint {
     static std::optional<Endpoint> numeric(std::string_view ip, std::uint16_t port);
 };
 
-// Resolves a host and port into addresses in the order to try them, or gives the resolver's
-// error text. Runs on a thread of its own, which the caller never waits for beyond its
-// connect budget.
-using Resolver = std::function<std::expected<std::vector<Endpoint>, std::string>(const std::string& host, std::uint16_t port)>;
+// Resolves a host and port into addresses in the order to try them, or fails with Connect and
+// the resolver's text. Runs on a thread of its own, which the caller never waits for beyond
+// its connect budget.
+using Resolver = std::function<std::expected<std::vector<Endpoint>, HttpError>(const std::string& host, std::uint16_t port)>;
 
 struct RequestControl {
     // Set by another thread to end the call at its next check point; never null.
