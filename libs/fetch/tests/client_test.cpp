@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "served_test.h"
+#include "zorva/base/thread_name.h"
 #include "time_scale.h"
 #include "zorva/fetch/http/client.h"
 
@@ -205,13 +206,16 @@ TEST_F(Client, NameLookupFailures) {
 TEST_F(Client, TriesEachAddressInTurn) {
     const std::uint16_t refused = closed_port();
     const std::uint16_t open = ports_["localhost"];
+    std::string lookup_thread;
     control_.resolver = [&](const std::string&, std::uint16_t) -> std::expected<std::vector<Endpoint>, HttpError> {
+        lookup_thread = base::current_thread_name();
         return std::vector<Endpoint>{*Endpoint::numeric("127.0.0.1", refused), *Endpoint::numeric("127.0.0.1", open)};
     };
     server_->script({{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", "ok"}});
     const auto got = fetch(address("localhost", "localhost"), control_);
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->body, "ok");
+    EXPECT_EQ(lookup_thread, "bn-fetch-lookup");
 
     // Both refused: the message names the last address's failure.
     const std::uint16_t also_refused = closed_port();
