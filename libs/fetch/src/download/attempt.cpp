@@ -239,8 +239,9 @@ Attempt fetch_file(const FileSpec& file, const std::string& address, const std::
             }
             report();
         }
-        if (::fsync(out.get()) != 0) return fatal(part, errno);
-        if (out.close() != 0) return fatal(part, errno);
+        // The last bytes go to the disk while the file is read back for its digest; the flush
+        // waits for them before the rename.
+        (void)::sync_file_range(out.get(), static_cast<off_t>(handed_to_disk), 0, SYNC_FILE_RANGE_WRITE);
     }
 
     // Verification reads the whole file back from disk, so a resumed file is proved as a whole.
@@ -261,6 +262,11 @@ Attempt fetch_file(const FileSpec& file, const std::string& address, const std::
             return had == Had::Nothing ? next_mirror(std::move(text)) : retry(std::move(text));
         }
     }
+    // On stable storage before it takes the final name, a file kept from a run killed before its
+    // flush included.
+    if (out.get() < 0) out.reset(::open(part.c_str(), O_RDONLY | O_CLOEXEC));
+    if (out.get() < 0 || ::fsync(out.get()) != 0) return fatal(part, errno);
+    if (out.close() != 0) return fatal(part, errno);
     if (::rename(part.c_str(), final_path.c_str()) != 0) return fatal(part, errno);
     if (auto synced = fsx::sync_folder(folder); !synced)
         base::log::warn("zorva_fetch", fmt::format("{}: the folder could not be synced: {}", file.name, synced.error().message()));

@@ -87,6 +87,12 @@ std::expected<std::string, HttpError> Conn::line(std::size_t limit, const Reques
 }
 
 std::expected<std::size_t, HttpError> Conn::read(std::span<std::uint8_t> into, const RequestControl& control) {
+    // Nothing buffered and room for a whole read: straight into the caller's buffer.
+    if (position_ == buffer_.size() && into.size() >= BODY_READ) {
+        buffer_.clear();
+        position_ = 0;
+        return source_->read(into.first(BODY_READ), control);
+    }
     if (position_ == buffer_.size()) {
         buffer_.resize(BODY_READ);
         position_ = 0;
