@@ -42,6 +42,8 @@ TEST(Kernels, MatchNumpyOnSeededTensors) {
     // convolution left in it must never show.
     net::kernels::Scratch scratch;
     for (const auto& row : cases().rows()) {
+        const std::string op = row["op"];
+        if (op == "MaxPool" || op == "Resize" || op == "Transpose") continue;  // the interpreter's own (net_test.cpp)
         SCOPED_TRACE(row["name"].get<std::string>());
         const graph::Graph g = zorva_faces_test::load_graph(row["model"]);
         ASSERT_FALSE(g.nodes.empty());

@@ -229,12 +229,46 @@ def elementwise_cases(c):
     c.add("global-average-of-one-value", "GlobalAveragePool", x, x, [], inputs=["x"], exact=True)
 
 
+def interpreter_cases(c):
+    """Operators the interpreter carries out itself: MaxPool, Resize, Transpose."""
+    def pool(name, xshape, k, s):
+        x = floats(*xshape)
+        _, ch, h, w = xshape
+        oh, ow = (h - k[0]) // s[0] + 1, (w - k[1]) // s[1] + 1
+        y = np.empty((1, ch, oh, ow), np.float32)
+        for oy in range(oh):
+            for ox in range(ow):
+                y[0, :, oy, ox] = x[0, :, oy * s[0]:oy * s[0] + k[0], ox * s[1]:ox * s[1] + k[1]].max(axis=(1, 2))
+        c.add(name, "MaxPool", x, y, [], {"kernel_shape": list(k), "strides": list(s)}, inputs=["x"], exact=True)
+
+    pool("maxpool-2x2-stride2", (1, 3, 8, 6), (2, 2), (2, 2))
+    pool("maxpool-3x2-stride-2x1-short-edges", (1, 2, 9, 7), (3, 2), (2, 1))
+
+    for modes in (("half_pixel", "round_prefer_floor"), ("asymmetric", "floor")):
+        x = floats(1, 3, 4, 5)
+        scales = np.array([1, 1, 2, 3], np.float32)
+        y = x.repeat(2, axis=2).repeat(3, axis=3)
+        roi = np.zeros(0, np.float32)
+        c.add("resize-nearest-%s-%s" % modes, "Resize", x, y, [t("roi", roi), t("scales", scales)],
+              {"mode": "nearest", "coordinate_transformation_mode": modes[0], "nearest_mode": modes[1]},
+              inputs=["x", "roi", "scales"], exact=True)
+
+    for shape, perm in (((), None), ((5,), None), ((3, 4), None), ((2, 3, 4), (1, 0, 2)), ((2, 3, 4), None),
+                        ((2, 1, 3, 4), (0, 3, 1, 2)), ((1, 2, 3, 4), (3, 2, 0, 1))):
+        x = floats(*shape)
+        y = np.array(np.transpose(x, perm), order="C")
+        attrs = {"perm": list(perm)} if perm is not None else {}
+        c.add("transpose-rank-%d-%s" % (len(shape), "-".join(map(str, perm)) if perm else "reversed"), "Transpose",
+              x, y, [], attrs, inputs=["x"], exact=True)
+
+
 def main(out):
     c = Cases(out)
     conv_cases(c)
     gemm_cases(c)
     normalise_cases(c)
     elementwise_cases(c)
+    interpreter_cases(c)
     c.save()
     print("cases", len(c.rows))
 
