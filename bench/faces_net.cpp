@@ -29,6 +29,7 @@
 
 #include "contest.h"
 #include "scratch_dir.h"
+#include "zorva/base/processors.h"
 #include "zorva/base/sgemm.h"
 #include "zorva/faces/graph/graph.h"
 #include "zorva/faces/net/net.h"
@@ -54,7 +55,7 @@ bench::ScratchDir& scratch() {
 
 std::string output_of(const std::vector<std::string>& argv, int* status = nullptr) {
     const std::string log = (scratch().path() / "peer.log").string();
-    const auto r = bench::contest::run(argv, std::thread::hardware_concurrency(), {}, log);
+    const auto r = bench::contest::run(argv, zorva::base::usable_processors(), {}, log);
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (status) *status = r.ok ? 0 : 1;
