@@ -13,6 +13,10 @@
 //   taskset -c 0-7 build/bench/bench_faces_net   (or build/libs/faces/bench_faces_net)
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,9 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "contest.h"
 #include "scratch_dir.h"
-#include "zorva/base/processors.h"
 #include "zorva/base/sgemm.h"
 #include "zorva/faces/graph/graph.h"
 #include "zorva/faces/net/net.h"
@@ -53,12 +55,24 @@ bench::ScratchDir& scratch() {
     return d;
 }
 
+// A peer's standard output and error; it runs on the processors this program may use.
 std::string output_of(const std::vector<std::string>& argv, int* status = nullptr) {
     const std::string log = (scratch().path() / "peer.log").string();
-    const auto r = bench::contest::run(argv, zorva::base::usable_processors(), {}, log);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int st = -1;
+    if (pid > 0) waitpid(pid, &st, 0);
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (status) *status = r.ok ? 0 : 1;
+    if (status) *status = pid > 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return text;
 }
 

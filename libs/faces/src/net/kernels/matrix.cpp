@@ -111,7 +111,11 @@ std::expected<Tensor, NetError> prelu(const graph::Node& node, const Tensor& x, 
     }
     const auto& in = x.data();
     auto& o = out->data();
-    const auto apply = [](float v, float s) { return !(v < 0.0f) ? v : v * s; };
+    // Both sides, then a selection: signs are random in a network, a branch would guess wrong.
+    const auto apply = [](float v, float s) {
+        const float scaled = v * s;
+        return v < 0.0f ? scaled : v;
+    };
     if (per_channel) {
         U I = 1;
         for (std::size_t d = 2; d < xs.size(); ++d) I *= xs[d];
