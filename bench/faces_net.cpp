@@ -10,7 +10,7 @@
 // run there too (bench/faces_net_peer.py), in the same run. Without python3-torch (installed by
 // scripts/install-deps --bench) the PyTorch counters are missing and the program says why.
 //
-//   taskset -c 0-7 build/bench/bench_faces_net   (or build/libs/faces/bench_faces_net)
+//   taskset -c 0-7 build/libs/faces/bench_faces_net
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
