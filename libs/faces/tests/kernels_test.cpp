@@ -55,8 +55,9 @@ TEST(Kernels, MatchNumpyOnSeededTensors) {
         EXPECT_EQ(y->shape(), row["output_shape"].get<std::vector<std::size_t>>());
         expect_close(y->data(), zorva_faces_test::floats_file(row["output"]), row["exact"].get<bool>());
     }
-    // The chunks never grew past one chunk of the largest convolution.
-    EXPECT_LE(scratch.columns.size(), 2u * 3 * 3 * net::kernels::CHUNK);
+    // The column buffer grew to exactly the largest chunk asked for (K × J = 18 × 256 values of
+    // the two-chunk cases), not beyond.
+    EXPECT_EQ(scratch.columns.size(), 2u * 3 * 3 * net::kernels::CHUNK);
 }
 
 // A graph of one node reading x and the named weights.
