@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "zorva/faces/net/kernels.h"
 #include "zorva/faces/net/net.h"
 #include "net/slot.h"
 #include "net/profile.h"
@@ -157,22 +158,27 @@ std::expected<void, AttachRefusal> Net::attach_checked(std::shared_ptr<Accelerat
         detach();
         return std::unexpected(AttachRefusal(std::move(text)));
     };
+    // A copy of the test input for each run, made without aborting.
+    const auto run_copy = [&]() -> std::expected<Outputs, NetError> {
+        ZF_TRY(x, kernels::copied(test.shape(), test.data()));
+        return run(std::move(*x));
+    };
     detach();
     const auto cpu_start = now();
-    auto cpu = run(test.clone());
+    auto cpu = run_copy();
     if (!cpu) return std::unexpected(AttachRefusal(cpu.error().message()));
     const auto cpu_time = now() - cpu_start;
     {
         std::unique_lock lock(slot_->lock);
         slot_->device = std::move(device);
     }
-    auto on_device = run(test.clone());
+    auto on_device = run_copy();
     if (!on_device) return refuse(on_device.error().message());
     if (!attached()) return refuse("the device failed on the test input");
     if (auto text = differs(*cpu, *on_device, tolerance)) return refuse(std::move(*text));
     if (timed) {
         const auto start = now();
-        auto again = run(test.clone());
+        auto again = run_copy();
         if (!again) return refuse(again.error().message());
         if (!attached()) return refuse("the device failed on the test input");
         const auto device_time = now() - start;

@@ -93,7 +93,7 @@ std::expected<Tensor, NetError> reshape(const graph::Node& node, const Tensor& x
         if (x.data().size() % product != 0) return shape_err("the Reshape does not divide evenly");
         shape[*inferred] = x.data().size() / product;
     }
-    return Tensor::make(std::move(shape), x.data());
+    return kernels::copied(std::move(shape), x.data());
 }
 
 std::expected<Tensor, NetError> transpose(const graph::Node& node, const Tensor& x) {

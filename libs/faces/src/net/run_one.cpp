@@ -35,7 +35,7 @@ struct CpuRun {
         const std::string& name = n.inputs[k];
         if (const auto it = values.find(name); it != values.end()) return it->second;
         if (const auto w = g.weights.find(name); w != g.weights.end() && w->second.f32()) {
-            ZF_TRY(t, Tensor::make(w->second.dims, *w->second.f32()));
+            ZF_TRY(t, kernels::copied(w->second.dims, *w->second.f32()));
             return std::make_shared<Tensor>(std::move(*t));
         }
         return shape_err(fmt::format("`{}` is read before it is computed", name));
@@ -60,7 +60,7 @@ struct CpuRun {
         ZF_TRY(x_ref, fetch(n, 0));
         const Tensor& x = **x_ref;
         const std::string& op = n.op_type;
-        if (op == "Identity" || op == "Dropout") return x.clone();
+        if (op == "Identity" || op == "Dropout") return kernels::copied(x.shape(), x.data());
         if (op == "Relu") return ops::relu(x);
         if (op == "Sigmoid") return ops::sigmoid(x);
         if (op == "Flatten") return kernels::flatten(n, x);

@@ -1,10 +1,22 @@
 // Add, Sub, Mul with broadcasting, Flatten and GlobalAveragePool.
 
+#include <new>
+
 #include "zorva/faces/net/kernels.h"
 #include "zorva/faces/net/shape.h"
 #include "try.h"
 
 namespace zorva::faces::net::kernels {
+
+std::expected<Tensor, NetError> copied(std::vector<std::size_t> shape, std::span<const float> values) {
+    std::vector<float> data;
+    try {
+        data.assign(values.begin(), values.end());
+    } catch (const std::bad_alloc&) {
+        return shape_err("not enough memory for a model tensor");
+    }
+    return Tensor::make(std::move(shape), std::move(data));
+}
 
 std::uint64_t broadcast_offset(std::uint64_t i, std::span<const std::uint64_t> out_shape,
                                std::span<const std::uint64_t> in_shape) noexcept {
@@ -62,7 +74,7 @@ std::expected<Tensor, NetError> flatten(const graph::Node& node, const Tensor& x
     ZF_TRY(at, shape::axis(node, dims.size()));
     ZF_TRY(head, shape::elements(dims.first(*at)));
     ZF_TRY(tail, shape::elements(dims.subspan(*at)));
-    return Tensor::make({*head, *tail}, x.data());
+    return copied({*head, *tail}, x.data());
 }
 
 std::expected<Tensor, NetError> global_average(const Tensor& x) {

@@ -74,6 +74,10 @@ std::expected<Tensor, NetError> global_average(const Tensor& x);
 std::uint64_t broadcast_offset(std::uint64_t i, std::span<const std::uint64_t> out_shape,
                                std::span<const std::uint64_t> in_shape) noexcept;
 
+// A tensor of `shape` holding a copy of `values` (Tensor::make's checks), the copy made
+// without aborting: "not enough memory for a model tensor" when it cannot be had.
+std::expected<Tensor, NetError> copied(std::vector<std::size_t> shape, std::span<const float> values);
+
 // "a tensor of shape [..] (only [1, channels, height, width])", refused as unsupported.
 NetError not_an_image(std::span<const std::uint64_t> shape);
 
