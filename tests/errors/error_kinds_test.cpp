@@ -23,6 +23,8 @@
 #include "zorva/faces/net/error.h"
 #include "zorva/faces/onnx/probe.h"
 #include "zorva/faces/onnx/source.h"
+#include "zorva/fetch/download.h"
+#include "zorva/fetch/http/url.h"
 #include "zorva/fsx/io_error.h"
 #include "zorva/heif/decode.h"
 #include "zorva/json/error.h"
@@ -113,6 +115,10 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          "cancelled"},
         {"denoise_run_output", [] { return seen(zorva::denoise_core::run::Error::output("numbers that are not finite")); },
          ErrorKind::Malformed, "the model gave numbers that are not finite"},
+        {"fetch_url_port", [] { return failure(zorva::fetch::http::Url::parse("https://h:0/")); }, ErrorKind::Invalid,
+         "unusable URL: bad port"},
+        {"fetch_digest_missing", [] { return failure(zorva::fetch::sha256_file("/nonexistent/model.bin")); },
+         ErrorKind::NotFound, "/nonexistent/model.bin: No such file or directory"},
         {"tiff_limit", [] { return seen(zorva::tiff::TiffError::limit("IFD count")); }, ErrorKind::TooLarge,
          "resource limit exceeded: IFD count"},
         {"json_missing_field", [] { return seen(zorva::json::missing_field("x")); }, ErrorKind::Malformed,
