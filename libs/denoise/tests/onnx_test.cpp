@@ -180,6 +180,7 @@ TEST(OnnxReader, ModelsOutsideTheSubsetAreRefusedByName) {
         {"leakyrelu_after_maxpool", U + "the `LeakyRelu` operator"},
         {"fused_output_read_twice", U + "an unknown operator attribute"},
         {"slope_default", "valid"},
+        {"fused_output_repeated", V + "a layer has missing, repeated or multiple outputs"},
         {"leaky_two_alphas", V + "LeakyRelu alpha is not a single float"},
         {"leaky_alpha_int", V + "LeakyRelu alpha is not a single float"},
         {"leaky_extra_attribute", V + "malformed LeakyRelu"},

@@ -257,6 +257,7 @@ CASES = {
     "leakyrelu_after_maxpool": lambda: model([pool("x", "p"), leaky("p", "y")], []),
     "fused_output_read_twice": fused_output_read_twice,
     "slope_default": slope_default,
+    "fused_output_repeated": lambda: model([conv("x", "t"), leaky("t", "x")], W1, outputs=[out("x")]),
     "leaky_two_alphas": lambda: leaky_attrs(alpha_attr(), alpha_attr()),
     "leaky_alpha_int": lambda: leaky_attrs(helper.make_attribute("alpha", 2)),
     "leaky_extra_attribute": lambda: leaky_attrs(alpha_attr(), helper.make_attribute("beta", 0.5)),
