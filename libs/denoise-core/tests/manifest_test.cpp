@@ -148,7 +148,7 @@ TEST(Manifest, EachRuleAndReadingCase) {
         {"overlap 128", {{"overlap", "128"}}, OVERLAP_RULE},
         {"overlap 15", {{"overlap", "15"}}, OVERLAP_RULE},
         {"overlap 17", {{"overlap", "17"}}, OVERLAP_RULE},
-        {"overlap near 2^32", {{"overlap", "4294967294"}}, OVERLAP_RULE},
+        {"overlap whose double wraps in 32 bits", {{"overlap", "2147483648"}}, OVERLAP_RULE},
         {"nominal 0", {{"gain", match_mean("0", "0.1")}}, NOMINAL_RULE},
         {"nominal 0.000001", {{"gain", match_mean("0.000001", "0.1")}}, "valid"},
         {"nominal 1e12", {{"gain", match_mean("1000000000000", "0.1")}}, "valid"},
