@@ -194,7 +194,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
 
     const auto moves = file_moves(step.inverse);
     if (step.folder || !step.sidecars.empty() || !moves.empty()) {
-        if (auto repaired = repair_sidecars_with(disk); !repaired)
+        if (auto repaired = SidecarRepairs{*this}.repair_sidecars_with(disk); !repaired)
             return std::unexpected(files_back(base::ErrorCause::of(repaired.error())));
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
