@@ -11,17 +11,14 @@
 // guard and, once per user action, does what must follow a change of the library.
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -207,8 +204,6 @@ public:
     void file_stage(std::string_view stage) const {
         if (file_stage_hook) file_stage_hook(stage);
     }
-    // The browsed folder and library folder follow a folder that moved.
-    void follow_folder(const std::string& from, const std::string& to);
 
     // ---- reading ----
     std::string now() const { return clock_(); }
