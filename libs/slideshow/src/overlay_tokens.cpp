@@ -1,4 +1,4 @@
-#include "zorva/engine/slideshow/overlay/tokens.h"
+#include "zorva/slideshow/overlay_tokens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,9 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/watermark_draw.h"
 #include "zorva/naming/tokens.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::tokens {
 
 namespace {
 
@@ -87,15 +85,4 @@ std::vector<std::string> unknown_tokens(std::string_view template_text) {
     return out;
 }
 
-std::vector<std::string> OverlaySettings::warnings() const {
-    std::vector<std::string> out;
-    const std::string_view image = base::trim_white(identity_plate.image);
-    if (identity_plate.enabled && !image.empty() && !export_::logo_size(std::string(image)))
-        out.push_back(fmt::format("identity plate image {} can't be read; nothing is drawn", image));
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        for (const std::string& token : unknown_tokens(texts[i].text))
-            out.push_back(fmt::format("text overlay {}: {} isn't a token and shows as typed", i + 1, token));
-    return out;
-}
-
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::tokens
