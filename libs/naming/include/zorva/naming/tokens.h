@@ -1,7 +1,8 @@
 #pragma once
 // The token language of file-name templates: "{name}_{seq:3}", "{date:%Y-%m-%d}". Expanding
 // never fails: unknown tokens stay as typed, missing values give empty text (or "00" for a
-// date part the date-time text lacks). Values are not made safe as file names here.
+// date part the date-time text lacks). Values are made safe as file names only by `expand`,
+// `expand_folder` and `sanitize`. Renames, imports, exports and slide texts share it.
 
 #include <cstdint>
 #include <functional>
@@ -14,7 +15,7 @@
 
 #include "zorva/catalog/model/photo.h"
 
-namespace zorva::engine::rename {
+namespace zorva::naming {
 
 // Answers extra tokens before the built-in ones: (lower-cased name, argument when the token
 // has a ':', the raw text between the braces) → the replacement, or none.
@@ -66,4 +67,23 @@ std::optional<std::string> file_name_error(std::string_view name);
 // The photo the examples are computed on: IMG_0042.CR3 from a Canon EOS R5, rated 4.
 catalog::model::Photo sample_photo();
 
-}  // namespace zorva::engine::rename
+// One row of the file-name template help.
+struct TokenHelp {
+    std::string tag;
+    std::vector<std::string> aliases;
+    std::string meaning;
+};
+
+// A character of a proposed file name as it may stand in one: the characters no file system
+// takes (" * / : < > ? \ |) and control characters become '-'.
+char32_t clean_name_char(char32_t c);
+
+// The folder names of a folder template: split at '/' and '\', trimmed, with empty, "." and
+// ".." parts dropped, so that no part climbs out of the destination.
+std::vector<std::string> folder_template_parts(std::string_view folder_template);
+
+// A help row of a token, with its example (the token expanded for the sample photo).
+nlohmann::json token_help_row(const TokenHelp& help, std::string_view example);
+nlohmann::json date_directive_row(std::string_view directive, std::string_view meaning);
+
+}  // namespace zorva::naming

@@ -14,7 +14,7 @@ struct Photo;
 struct Meta;
 }  // namespace zorva::catalog::model
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::tokens {
 
 // The user-facing summary of the tokens.
 inline constexpr std::string_view TOKEN_SUMMARY =
@@ -31,4 +31,4 @@ std::string exposure(const catalog::model::Meta& meta);
 // The template's tokens that stay as typed, with their braces, each once, in order.
 std::vector<std::string> unknown_tokens(std::string_view template_text);
 
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::tokens

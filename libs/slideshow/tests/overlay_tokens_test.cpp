@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/slideshow/overlay/tokens.h"
+#include "zorva/slideshow/overlay_tokens.h"
 
 namespace {
 
-namespace so = zorva::engine::slide_overlay;
+namespace so = zorva::slideshow::tokens;
 namespace zm = zorva::catalog::model;
 
 zm::Photo shot() {

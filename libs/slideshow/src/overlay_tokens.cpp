@@ -1,4 +1,4 @@
-#include "zorva/engine/slideshow/overlay/tokens.h"
+#include "zorva/slideshow/overlay_tokens.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,9 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/files/rename/tokens.h"
-#include "zorva/engine/slideshow/overlay/settings.h"
+#include "zorva/naming/tokens.h"
 
-namespace zorva::engine::slide_overlay {
+namespace zorva::slideshow::tokens {
 
 namespace {
 
@@ -22,7 +20,7 @@ std::optional<std::string> slide_token(const Photo& photo, std::string_view name
                                        std::optional<std::string_view> argument, std::string_view raw) {
     const auto& meta = photo.meta;
     if (name == "file") return photo.file_name;
-    if (name == "date" && !argument) return rename::expand_tokens("{date:%Y-%m-%d}", photo, 1, 1);
+    if (name == "date" && !argument) return naming::expand_tokens("{date:%Y-%m-%d}", photo, 1, 1);
     if (name == "caption") return meta.caption;
     if (name == "copyright") return meta.copyright;
     if (name == "shutter") return shutter(meta.shutter);
@@ -38,7 +36,7 @@ std::optional<std::string> slide_token(const Photo& photo, std::string_view name
 }
 
 std::string expand_with_slide_tokens(std::string_view text, const Photo& photo) {
-    return rename::expand_tokens_with(
+    return naming::expand_tokens_with(
         text, photo, 1, 1,
         [&](std::string_view name, std::optional<std::string_view> argument, std::string_view raw) {
             return slide_token(photo, name, argument, raw);
@@ -72,7 +70,7 @@ std::string exposure(const catalog::model::Meta& meta) {
 }
 
 std::vector<std::string> unknown_tokens(std::string_view template_text) {
-    const Photo sample = rename::sample_photo();
+    const Photo sample = naming::sample_photo();
     std::vector<std::string> out;
     for (std::size_t at = 0;;) {
         const std::size_t open = template_text.find('{', at);
@@ -87,15 +85,4 @@ std::vector<std::string> unknown_tokens(std::string_view template_text) {
     return out;
 }
 
-std::vector<std::string> OverlaySettings::warnings() const {
-    std::vector<std::string> out;
-    const std::string_view image = base::trim_white(identity_plate.image);
-    if (identity_plate.enabled && !image.empty() && !export_::logo_size(std::string(image)))
-        out.push_back(fmt::format("identity plate image {} can't be read; nothing is drawn", image));
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        for (const std::string& token : unknown_tokens(texts[i].text))
-            out.push_back(fmt::format("text overlay {}: {} isn't a token and shows as typed", i + 1, token));
-    return out;
-}
-
-}  // namespace zorva::engine::slide_overlay
+}  // namespace zorva::slideshow::tokens

@@ -8,11 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "name_parts.h"
-#include "zorva/engine/files/rename.h"
-#include "zorva/engine/files/rename/steps.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
-namespace zorva::engine::rename {
+namespace zorva::naming {
 namespace {
 
 namespace zm = catalog::model;
@@ -130,4 +128,4 @@ nlohmann::json token_help_json() {
             {"tokens", std::move(tokens)}};
 }
 
-}  // namespace zorva::engine::rename
+}  // namespace zorva::naming

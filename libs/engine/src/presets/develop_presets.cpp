@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/base/unicode.h"
+#include "zorva/engine/presets/develop_presets.h"
+#include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/presets/presets.h"
 #include "zorva/engine/session.h"
 
@@ -117,8 +119,8 @@ struct PresetIndex {
 
 }  // namespace
 
-std::vector<std::string> Session::add_presets(std::vector<Preset> incoming) {
-    auto& list = library.presets.presets;
+std::vector<std::string> DevelopPresets::add_presets(std::vector<Preset> incoming) {
+    auto& list = session_.library.presets.presets;
     list.reserve(list.size() + incoming.size());
     PresetIndex index(list, incoming.size());
     std::vector<std::string> added;
@@ -126,12 +128,19 @@ std::vector<std::string> Session::add_presets(std::vector<Preset> incoming) {
         if (index.has_equal(list, p)) continue;
         p.id = index.id_for(p);
         p.builtin = false;
-        library.presets.generation = presets::take_preset_generation();
+        session_.library.presets.generation = presets::take_preset_generation();
         added.push_back(p.id);
         list.push_back(std::move(p));
         index.add(list.back());
     }
     return added;
+}
+
+void DevelopPresets::note_profile_used(std::string_view id) {
+    std::erase(session_.library.profile_recents, id);
+    session_.library.profile_recents.insert(session_.library.profile_recents.begin(), std::string(id));
+    if (session_.library.profile_recents.size() > library::PROFILE_RECENT_LIMIT)
+        session_.library.profile_recents.resize(library::PROFILE_RECENT_LIMIT);
 }
 
 }  // namespace zorva::engine

@@ -1,4 +1,4 @@
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "name_parts.h"
 
-namespace zorva::engine::rename {
+namespace zorva::naming {
 namespace {
 
 using catalog::model::Photo;
@@ -156,4 +156,4 @@ std::optional<std::string> folder_template_error(std::string_view template_text)
     return std::nullopt;
 }
 
-}  // namespace zorva::engine::rename
+}  // namespace zorva::naming

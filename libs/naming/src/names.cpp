@@ -6,10 +6,9 @@
 #include <fmt/format.h>
 
 #include "zorva/base/unicode.h"
-#include "zorva/engine/files/rename/steps.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
-namespace zorva::engine::rename {
+namespace zorva::naming {
 namespace {
 
 std::string_view trim_dots(std::string_view text) {
@@ -76,4 +75,4 @@ std::optional<std::string> file_name_error(std::string_view name) {
     return std::nullopt;
 }
 
-}  // namespace zorva::engine::rename
+}  // namespace zorva::naming

@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/catalog/model/photo.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/json/value_dump.h"
 
 namespace {
 
 namespace zm = zorva::catalog::model;
-namespace rn = zorva::engine::rename;
+namespace rn = zorva::naming;
 using nlohmann::json;
 
 zm::Photo photo_named(const std::string& path, const std::string& name) {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zorva::engine::rename {
+namespace zorva::naming {
 
 struct NameParts {
     std::string_view stem;
@@ -17,4 +17,4 @@ inline NameParts split_file_name(std::string_view name) {
     return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
-}  // namespace zorva::engine::rename
+}  // namespace zorva::naming
