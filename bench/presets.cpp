@@ -13,8 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "zorva/engine/session.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace {
+
+using zorva::engine::DevelopPresets;
 
 using zorva::develop::presets::Preset;
 
@@ -30,7 +33,7 @@ std::vector<Preset> made(int count, double exposure) {
 void BM_AddPresets(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     zorva::engine::Session base;
-    base.add_presets(made(count, 0.5));
+    DevelopPresets{base}.add_presets(made(count, 0.5));
     const auto held = base.library.presets.presets;
     const auto incoming = made(count, 1.0);
     // Made and dropped while the clock stops.
@@ -44,7 +47,7 @@ void BM_AddPresets(benchmark::State& state) {
         s->library.presets.presets = held;
         auto batch = incoming;
         state.ResumeTiming();
-        ids = s->add_presets(std::move(batch));
+        ids = DevelopPresets{*s}.add_presets(std::move(batch));
         benchmark::DoNotOptimize(ids.data());
         state.PauseTiming();
         if (ids.size() != static_cast<std::size_t>(count)) state.SkipWithError("presets were dropped");

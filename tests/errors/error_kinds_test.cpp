@@ -15,12 +15,16 @@
 #include "zorva/catalog/lock/library_lock.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/codecs/display.h"
+#include "zorva/denoise_core/product/product.h"
+#include "zorva/denoise_core/run/run.h"
 #include "zorva/develop/document.h"
 #include "zorva/develop/segmask.h"
 #include "zorva/faces/hash.h"
 #include "zorva/faces/net/error.h"
 #include "zorva/faces/onnx/probe.h"
 #include "zorva/faces/onnx/source.h"
+#include "zorva/fetch/download.h"
+#include "zorva/fetch/http/url.h"
 #include "zorva/fsx/io_error.h"
 #include "zorva/heif/decode.h"
 #include "zorva/json/error.h"
@@ -102,6 +106,19 @@ TEST(ErrorKinds, EveryLibraryAnswersKindAndMessage) {
          ErrorKind::Unsupported, "this model uses something the built-in runtime does not support: the operator `X`"},
         {"faces_net_shape", [] { return seen(zorva::faces::net::shape_err("no input").error()); }, ErrorKind::Malformed,
          "the model does not fit together: no input"},
+        {"denoise_product_missing",
+         [] { return failure(zorva::denoise_core::product::read_header_at("/nonexistent/photo.bndn")); }, ErrorKind::NotFound,
+         "the denoised picture could not be read or written: No such file or directory"},
+        {"denoise_product_memory", [] { return seen(zorva::denoise_core::product::ProductError::no_memory()); },
+         ErrorKind::TooLarge, "not a usable denoised picture: not enough memory for the denoised picture"},
+        {"denoise_run_cancelled", [] { return seen(zorva::denoise_core::run::Error::cancelled()); }, ErrorKind::Cancelled,
+         "cancelled"},
+        {"denoise_run_output", [] { return seen(zorva::denoise_core::run::Error::output("numbers that are not finite")); },
+         ErrorKind::Malformed, "the model gave numbers that are not finite"},
+        {"fetch_url_port", [] { return failure(zorva::fetch::http::Url::parse("https://h:0/")); }, ErrorKind::Invalid,
+         "unusable URL: bad port"},
+        {"fetch_digest_missing", [] { return failure(zorva::fetch::sha256_file("/nonexistent/model.bin")); },
+         ErrorKind::NotFound, "/nonexistent/model.bin: No such file or directory"},
         {"tiff_limit", [] { return seen(zorva::tiff::TiffError::limit("IFD count")); }, ErrorKind::TooLarge,
          "resource limit exceeded: IFD count"},
         {"json_missing_field", [] { return seen(zorva::json::missing_field("x")); }, ErrorKind::Malformed,

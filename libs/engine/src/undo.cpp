@@ -194,7 +194,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
 
     const auto moves = file_moves(step.inverse);
     if (step.folder || !step.sidecars.empty() || !moves.empty()) {
-        if (auto repaired = repair_sidecars_with(disk); !repaired)
+        if (auto repaired = SidecarRepairs{*this}.repair_sidecars_with(disk); !repaired)
             return std::unexpected(files_back(base::ErrorCause::of(repaired.error())));
     }
     if (auto checked = check_sidecars(); !checked) return std::unexpected(std::move(checked.error()));
@@ -267,7 +267,7 @@ std::expected<catalog::Op, EngineError> Session::apply_with_files(UndoEntry& ste
     }
     FileMoves{*this}.finish(intent, false);
     FileMoves{*this}.finish(folder_intent, false);
-    if (step.folder) follow_folder(step.folder->from, step.folder->to);
+    if (step.folder) cmd::browse::follow_folder(*this, step.folder->from, step.folder->to);
     if (step.follow_ops.empty()) return std::move(*applied);
     return with_follow_ops(std::move(*applied), step.follow_ops);
 }
@@ -313,7 +313,5 @@ std::vector<rename::FileMove> Session::file_moves(const catalog::Op& op) const {
         if (auto move = rename::file_move_of(id, new_paths, library.catalog, used)) moves.push_back(std::move(*move));
     return moves;
 }
-
-void Session::follow_folder(const std::string& from, const std::string& to) { cmd::browse::follow_folder(*this, from, to); }
 
 }  // namespace zorva::engine

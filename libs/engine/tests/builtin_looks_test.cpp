@@ -14,8 +14,11 @@
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/develop/profiles.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace {
+
+using zorva::engine::DevelopPresets;
 
 namespace presets = zorva::engine::presets;
 using nlohmann::json;
@@ -98,11 +101,11 @@ TEST(ProfileInfo, LooksThenImportedProfiles) {
 
 TEST(RecentProfiles, NewestFirstFiveAtMostNoneTwice) {
     Session s;
-    for (const char* id : {"a", "b", "c", "d", "e", "f"}) s.note_profile_used(id);
+    for (const char* id : {"a", "b", "c", "d", "e", "f"}) DevelopPresets{s}.note_profile_used(id);
     EXPECT_EQ(s.library.profile_recents, (std::vector<std::string>{"f", "e", "d", "c", "b"}));
-    s.note_profile_used("d");
+    DevelopPresets{s}.note_profile_used("d");
     EXPECT_EQ(s.library.profile_recents, (std::vector<std::string>{"d", "f", "e", "c", "b"}));
-    s.note_profile_used("d");
+    DevelopPresets{s}.note_profile_used("d");
     EXPECT_EQ(s.library.profile_recents, (std::vector<std::string>{"d", "f", "e", "c", "b"}));
 }
 

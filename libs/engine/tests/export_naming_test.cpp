@@ -7,7 +7,7 @@
 
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
 namespace {
 
@@ -181,14 +181,14 @@ TEST(ExportNaming, TokenExpansion) {
         {"iso_rating", "{iso}-{rating}", 1, "400-4"},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(zorva::engine::rename::expand_tokens(row.text, p, row.seq, 4), row.expected) << row.name;
+        EXPECT_EQ(zorva::naming::expand_tokens(row.text, p, row.seq, 4), row.expected) << row.name;
     Photo short_date = p;
     short_date.captured = "20";
-    EXPECT_EQ(zorva::engine::rename::expand_tokens("{date:%Y%m}", short_date, 1, 1), "0000");
+    EXPECT_EQ(zorva::naming::expand_tokens("{date:%Y%m}", short_date, 1, 1), "0000");
     const auto extra = [](std::string_view name, std::optional<std::string_view>, std::string_view) {
         return name == "name" ? std::optional<std::string>("mine") : std::nullopt;
     };
-    EXPECT_EQ(zorva::engine::rename::expand_tokens_with("{name}.{ext}", p, 1, 1, extra), "mine.CR3");
+    EXPECT_EQ(zorva::naming::expand_tokens_with("{name}.{ext}", p, 1, 1, extra), "mine.CR3");
 }
 
 TEST(ExportNaming, PathsAndDiskFullTexts) {

@@ -11,11 +11,14 @@
 #include "shared_tools.h"
 #include "zorva/engine/files/rename/intent.h"
 #include "zorva/engine/library/opening.h"
+#include "zorva/engine/files/file_moves.h"
 
 extern char** environ;
 
 namespace file_move_scenarios {
 namespace {
+
+using zorva::engine::SidecarRepairs;
 
 // A scratch folder on /dev/shm, removed again.
 class ShmDir {
@@ -73,7 +76,7 @@ TEST(FileMovesEveryStep, FailingAtEachChangeLosesNothingAndRepairsToTheStart) {
                 check_state(s, at, start, true, where);
 
                 disk->fail_at = -1;
-                ASSERT_TRUE(s.repair_sidecars_with(*disk)) << where;
+                ASSERT_TRUE(SidecarRepairs{s}.repair_sidecars_with(*disk)) << where;
                 if (failed && phase != "do") ASSERT_EQ(run_phase(s, at, base, phase), std::nullopt) << where;
                 while (!s.library.stacks.undo.empty()) ASSERT_EQ(run_step(s, "edit.undo"), std::nullopt) << where;
                 EXPECT_EQ(names_of(disk_state(at)), names_of(start)) << where << ": every name back";

@@ -13,6 +13,8 @@
 
 namespace {
 
+using zorva::engine::SidecarRepairs;
+
 namespace zm = zorva::catalog::model;
 namespace zo = zorva::catalog::ops;
 namespace rn = zorva::engine::rename;
@@ -176,10 +178,10 @@ TEST(ApplyFilePlans, AnEarlierSidecarMoveThatNoLongerFitsStopsEverything) {
 
 TEST(SidecarRepair, NothingRecordedTouchesNothing) {
     PlanCase c({"/a/1.jpg"});
-    EXPECT_TRUE(c.s.repair_sidecars_with(*c.disk));
+    EXPECT_TRUE(SidecarRepairs{c.s}.repair_sidecars_with(*c.disk));
     const std::string paths[] = {"/a/1.xmp"};
-    EXPECT_TRUE(c.s.validate_sidecar_packets_for_paths(paths));
-    c.s.note_sidecar_write("/a/1.xmp", "x");
+    EXPECT_TRUE(SidecarRepairs{c.s}.validate_sidecar_packets_for_paths(paths));
+    SidecarRepairs{c.s}.note_sidecar_write("/a/1.xmp", "x");
     EXPECT_EQ(c.disk->changes, 0);
 }
 
@@ -193,7 +195,7 @@ TEST(SidecarRepair, UndoStepsBeforeRedoStepsOldestFirst) {
     c.s.library.stacks.undo.push_back(std::move(undo));
     c.s.library.stacks.redo.push_back(std::move(redo));
     c.s.pending_sidecars = {{"/p/y.xmp", "/q/y.xmp"}};
-    ASSERT_TRUE(c.s.repair_sidecars_with(*c.disk));
+    ASSERT_TRUE(SidecarRepairs{c.s}.repair_sidecars_with(*c.disk));
     EXPECT_EQ(c.disk->names(), (std::vector<std::string>{"/a/1.jpg", "/c/x.xmp", "/q/y.xmp"}));
     EXPECT_TRUE(c.s.pending_sidecars.empty());
     EXPECT_TRUE(c.s.library.stacks.redo.back().sidecars.empty());
@@ -205,12 +207,12 @@ TEST(SidecarRepair, AFailureInTheSecondPassKeepsWhatIsLeft) {
     c.disk->put("/a/y.xmp", "y");
     c.s.pending_sidecars = {{"/a/x.xmp", "/b/x.xmp"}, {"/a/y.xmp", "/b/y.xmp"}};
     c.disk->failing = {1};
-    auto r = c.s.repair_sidecars_with(*c.disk);
+    auto r = SidecarRepairs{c.s}.repair_sidecars_with(*c.disk);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), "rename /a/y.xmp \u2192 /b/y.xmp: injected failure");
     ASSERT_EQ(c.s.pending_sidecars.size(), 1u);
     EXPECT_EQ(c.s.pending_sidecars[0].from, "/a/y.xmp");
-    ASSERT_TRUE(c.s.repair_sidecars_with(*c.disk)) << "the call can be repeated";
+    ASSERT_TRUE(SidecarRepairs{c.s}.repair_sidecars_with(*c.disk)) << "the call can be repeated";
     EXPECT_EQ(c.disk->names(), (std::vector<std::string>{"/a/1.jpg", "/b/x.xmp", "/b/y.xmp"}));
 }
 

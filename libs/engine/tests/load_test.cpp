@@ -13,6 +13,7 @@
 #include "python_ref.h"
 #include "rerun_child.h"
 #include "shared_tools.h"
+#include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/files/load.h"
 #include "zorva/pipeline/masks/mattes.h"
 #include "zorva/raw/probe.h"
@@ -168,16 +169,42 @@ TEST(LoadRaw, BilinearUpTo600PixelsAndAhdFrom601) {
     EXPECT_NE(full->info.as_shot_temp, 6500.0);
 }
 
-// Until denoised pictures are written no file can give a twin; a spec must then change nothing.
-TEST(LoadRaw, ADenoiseSpecWithoutAReadablePictureGivesNoTwinAndThePlainPicture) {
+// A denoised picture of the raw's size and key gives the twin, read at the develop's crop and
+// bin factor (so of the picture's size) for every side; any other file, key or size gives none
+// and the plain picture as it was.
+TEST(LoadRaw, ADenoisedPictureOfTheRawGivesTheTwinAndAnyOtherNone) {
     const auto dng = small_dng(96, 64);
-    const files::DenoiseSpec spec{"/nonexistent/photo.bndn", "key", {}};
+    const zorva_test::TempDir dir;
+    const auto store = [&](const std::string& name, std::size_t w, std::size_t h, float v) {
+        const auto path = dir / name;
+        EXPECT_TRUE(zorva::denoise_core::product::write(path, "key", RgbImage::filled(w, h, zorva::raster::Rgb{v, v, v})));
+        return path.string();
+    };
+    const std::string ours = store("ours.bndn", 96, 64, 0.25f);
+    const std::string other_size = store("other.bndn", 64, 96, 0.5f);
+    const std::string damaged = store("damaged.bndn", 96, 64, 0.5f);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) - 1);
+    struct Case {
+        std::string path, key;
+        bool twin;
+    } const cases[] = {{ours, "key", true},          {ours, "another key", false}, {other_size, "key", false},
+                       {damaged, "key", false},      {(dir / "missing.bndn").string(), "key", false}};
     for (const std::uint64_t side : {std::uint64_t{24}, std::uint64_t{600}, files::FULL_SIZE}) {
         const auto plain = files::load_bytes(dng, side);
-        const auto pair = files::load_vec_pair(dng, side, spec);
-        ASSERT_TRUE(plain && pair) << side << ": " << (pair ? "" : pair.error().message);
-        EXPECT_FALSE(pair->twin) << side;
-        EXPECT_EQ(pair->picture.vec(), plain->picture.vec()) << side;
+        ASSERT_TRUE(plain) << side;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(side) + " " + c.path + " " + c.key);
+            const auto pair = files::load_vec_pair(dng, side, files::DenoiseSpec{c.path, c.key, {}});
+            ASSERT_TRUE(pair) << pair.error().message;
+            EXPECT_EQ(pair->picture.vec(), plain->picture.vec());
+            ASSERT_EQ(pair->twin.has_value(), c.twin);
+            if (!c.twin) continue;
+            EXPECT_EQ(pair->twin->width(), pair->picture.width());
+            EXPECT_EQ(pair->twin->height(), pair->picture.height());
+            // The flat picture is developed as the plain one is, so it stays flat and differs.
+            EXPECT_NE(pair->twin->pixels()[0], pair->picture.pixels()[0]);
+            for (const auto& p : pair->twin->pixels()) ASSERT_EQ(p, pair->twin->pixels()[0]);
+        }
     }
 }
 

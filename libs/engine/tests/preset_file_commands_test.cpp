@@ -22,9 +22,12 @@
 #include "zorva/engine/files/write_checks.h"
 #include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace preset_file_cmds {
 namespace {
+
+using zorva::engine::DevelopPresets;
 
 namespace fs = std::filesystem;
 namespace zp = zorva::engine::presets;
@@ -245,7 +248,7 @@ TEST_F(PresetExport, ChoosesPresetsAndNamesTheFile) {
         EXPECT_EQ(pf_error(s.execute("preset.export", {{"path", path}})), "invalid parameters for `preset.export`: missing path");
     EXPECT_EQ(pf_error(s.execute("preset.export", json::object())), "invalid parameters for `preset.export`: missing path");
 
-    s.add_presets({Preset{"user.a", "A", "Mine", json{{"light", {{"exposure", 1}}}}},
+    DevelopPresets{s}.add_presets({Preset{"user.a", "A", "Mine", json{{"light", {{"exposure", 1}}}}},
                    Preset{"user.b", "B", "Other", json{{"light", {{"exposure", 2}}}}}});
     EXPECT_EQ(pf_error(s.execute("preset.export", {{"path", at_file("x")}, {"ids", json::array()}})), none);
     const auto all = s.execute("preset.export", {{"path", at_file("mine")}});
@@ -275,7 +278,7 @@ TEST_F(PresetExport, ChoosesPresetsAndNamesTheFile) {
 }
 
 TEST_F(PresetExport, NeverOverThePhotosTheLibraryOrTheSettings) {
-    s.add_presets({Preset{"user.a", "A", "Mine", json{{"light", {{"exposure", 1}}}}}});
+    DevelopPresets{s}.add_presets({Preset{"user.a", "A", "Mine", json{{"light", {{"exposure", 1}}}}}});
     const fs::path original = tmp / "photos" / "IMG_1.jpg";
     fs::create_directories(original.parent_path());
     zorva_test::write_text(original, "jpeg");

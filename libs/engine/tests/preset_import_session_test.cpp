@@ -24,8 +24,11 @@
 #include "zorva/engine/presets/profile_refs.h"
 #include "zorva/engine/session.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace {
+
+using zorva::engine::DevelopPresets;
 
 namespace fs = std::filesystem;
 namespace pi = zorva::engine::preset_import;
@@ -110,7 +113,7 @@ TEST(PresetImportSession, EveryKindThenALutResolvesAWaitingLook) {
         }
     }
     EXPECT_TRUE(failed.empty()) << zorva::json::dump_text(json(failed));
-    const auto added = s.add_presets(incoming);
+    const auto added = DevelopPresets{s}.add_presets(incoming);
     zorva::engine::library::save_presets(s);
     EXPECT_EQ(library.writes("presets.json"), written_at_open + 1);
 

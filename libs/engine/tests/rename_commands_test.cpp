@@ -12,7 +12,7 @@
 #include "engine_samples.h"
 #include "python_ref.h"
 #include "rename_shoot.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/engine/library/opening.h"
 
@@ -398,7 +398,7 @@ TEST(RenameCommands, RefusesAMissingTemplateBadIdsAndAnEmptySelection) {
 TEST(RenameCommands, TokenHelpAnswersTheSameWhateverItIsGivenAndWithNothingSelected) {
     ParamSession p;
     p.s.library.view.selection.clear();
-    const json help = zorva::engine::rename::token_help_json();
+    const json help = zorva::naming::token_help_json();
     ASSERT_EQ(help["sample"], "IMG_0042.CR3, captured 2026-01-14 05:58:48");
     ASSERT_EQ(help["tokens"].size(), 14u);
     for (const json& params : {json::object(), json(nullptr), json::array({1, 2}), json{{"template", 5}},

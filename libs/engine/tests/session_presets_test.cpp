@@ -17,8 +17,11 @@
 #include "zorva/engine/session.h"
 #include "zorva/engine/library/opening.h"
 #include "zorva/json/value_dump.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace {
+
+using zorva::engine::DevelopPresets;
 
 namespace presets = zorva::engine::presets;
 namespace library = zorva::engine::library;
@@ -97,7 +100,7 @@ TEST(AddPresets, IdsAndDuplicates) {
         SCOPED_TRACE(c.name);
         Session s;
         const std::uint64_t stamp = s.library.presets.generation;
-        const auto ids = s.add_presets(c.incoming);
+        const auto ids = DevelopPresets{s}.add_presets(c.incoming);
         EXPECT_EQ(ids, c.ids);
         const auto& list = s.library.presets.presets;
         ASSERT_EQ(list.size(), builtins.size() + c.ids.size());
@@ -123,7 +126,7 @@ TEST(AddPresets, FlagsAndLaterCalls) {
     Preset offered = warm("", {{"a", 1}});
     offered.favorite = true;
     offered.builtin = true;
-    EXPECT_EQ(s.add_presets({offered}), std::vector<std::string>{"user.user-presets-warm"});
+    EXPECT_EQ(DevelopPresets{s}.add_presets({offered}), std::vector<std::string>{"user.user-presets-warm"});
     const Preset& added = s.library.presets.presets.back();
     EXPECT_TRUE(added.favorite);
     EXPECT_FALSE(added.builtin);
@@ -131,9 +134,9 @@ TEST(AddPresets, FlagsAndLaterCalls) {
     EXPECT_EQ(added.group, "User Presets");
 
     // A later call sees what the earlier one added, under its stored settings.
-    EXPECT_EQ(s.add_presets({warm("other", {{"a", 1}})}), std::vector<std::string>{});
-    EXPECT_EQ(s.add_presets({warm("", {{"a", 2}})}), std::vector<std::string>{"user.user-presets-warm-2"});
-    EXPECT_EQ(s.add_presets({}), std::vector<std::string>{});
+    EXPECT_EQ(DevelopPresets{s}.add_presets({warm("other", {{"a", 1}})}), std::vector<std::string>{});
+    EXPECT_EQ(DevelopPresets{s}.add_presets({warm("", {{"a", 2}})}), std::vector<std::string>{"user.user-presets-warm-2"});
+    EXPECT_EQ(DevelopPresets{s}.add_presets({}), std::vector<std::string>{});
 }
 
 TEST(AddPresets, StampsNeverRepeatAcrossSessionsAndThreads) {
@@ -149,7 +152,7 @@ TEST(AddPresets, StampsNeverRepeatAcrossSessionsAndThreads) {
             stamps[t].push_back(second.library.presets.generation);
             for (int i = 0; i < ADDS; ++i) {
                 Session& s = i % 2 ? second : first;
-                const auto ids = s.add_presets({user("", "P" + std::to_string(i), "T", {{"n", i}})});
+                const auto ids = DevelopPresets{s}.add_presets({user("", "P" + std::to_string(i), "T", {{"n", i}})});
                 if (ids.size() == 1) stamps[t].push_back(s.library.presets.generation);
             }
         });
@@ -172,16 +175,16 @@ TEST(AddPresets, PresetsFileWrittenOncePerChangeAndReopenedEqual) {
     library::save_presets(s);
     const int at_open = dir.writes("presets.json");
 
-    EXPECT_EQ(s.add_presets({warm("", {{"a", 1}}), warm("", {{"a", 1.0}})}).size(), 2u);
+    EXPECT_EQ(DevelopPresets{s}.add_presets({warm("", {{"a", 1}}), warm("", {{"a", 1.0}})}).size(), 2u);
     library::save_presets(s);
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), at_open + 1);
 
-    EXPECT_TRUE(s.add_presets({warm_glow_copy(), warm("x", {{"a", 1}})}).empty());
+    EXPECT_TRUE(DevelopPresets{s}.add_presets({warm_glow_copy(), warm("x", {{"a", 1}})}).empty());
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), at_open + 1);
 
-    EXPECT_EQ(s.add_presets({user("", "Cool", "Mine", {{"wb", {{"temp", 5000.0}}}})}).size(), 1u);
+    EXPECT_EQ(DevelopPresets{s}.add_presets({user("", "Cool", "Mine", {{"wb", {{"temp", 5000.0}}}})}).size(), 1u);
     library::save_presets(s);
     EXPECT_EQ(dir.writes("presets.json"), at_open + 2);
 
@@ -209,7 +212,7 @@ TEST(AddPresets, BuiltInsStayWhileLibrariesChange) {
     Session s;
     ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "A", false));
     EXPECT_EQ(s.library.presets.presets, builtins);
-    ASSERT_EQ(s.add_presets({warm("", {{"a", 1}})}).size(), 1u);
+    ASSERT_EQ(DevelopPresets{s}.add_presets({warm("", {{"a", 1}})}).size(), 1u);
     ASSERT_TRUE(zorva::engine::LibraryFiles{s}.persist());
 
     ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(tmp / "B", false));

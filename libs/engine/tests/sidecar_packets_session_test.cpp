@@ -6,8 +6,11 @@
 
 #include "shared_tools.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace {
+
+using zorva::engine::SidecarRepairs;
 
 namespace rn = zorva::engine::rename;
 using zorva::engine::Session;
@@ -44,11 +47,11 @@ TEST(SidecarPackets, TheLibrarysOwnWriteIsExpectedAForeignOneIsNot) {
         Retained r;
         const std::string bytes = "<x:xmpmeta rating=\"3\"/>";
         std::ofstream(r.kept, std::ios::binary | std::ios::trunc) << bytes;
-        if (c.by_library) r.s.note_sidecar_write(r.kept, bytes);
+        if (c.by_library) SidecarRepairs{r.s}.note_sidecar_write(r.kept, bytes);
         const std::string paths[] = {r.kept};
-        auto checked = r.s.validate_sidecar_packets_for_paths(paths);
+        auto checked = SidecarRepairs{r.s}.validate_sidecar_packets_for_paths(paths);
         rn::RealFs disk;
-        auto repaired = r.s.repair_sidecars_with(disk);
+        auto repaired = SidecarRepairs{r.s}.repair_sidecars_with(disk);
         if (c.by_library) {
             EXPECT_TRUE(checked) << c.name;
             continue;

@@ -6,7 +6,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/place.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
 namespace zorva::engine::export_ {
 
@@ -74,7 +74,7 @@ std::string file_name_for(const ExportOptions& options, const catalog::model::Ph
     const std::string_view pattern = base::trim_white(naming).empty() ? std::string_view("{name}") : naming;
     const std::uint64_t first = options.start_number == 0 ? 1 : options.start_number;
     const std::uint64_t sequence = position - 1 + first;
-    std::string name = portable_stem(rename::expand_tokens(pattern, photo, sequence, 3));
+    std::string name = portable_stem(naming::expand_tokens(pattern, photo, sequence, 3));
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
 
     const auto dot = name.find('.');

@@ -13,8 +13,8 @@
 #include "zorva/base/parallel.h"
 #include "zorva/codecs/decode.h"
 #include "zorva/color/cct.h"
+#include "zorva/denoise_core/product/product.h"
 #include "zorva/engine/develop/camera_preview.h"
-#include "zorva/engine/develop/denoise_product.h"
 #include "zorva/engine/files/colour_model.h"
 #include "zorva/engine/files/preview.h"
 #include "zorva/engine/files/read.h"
@@ -31,6 +31,7 @@
 namespace zorva::engine::files {
 namespace {
 
+namespace product = denoise_core::product;
 using Clock = std::chrono::steady_clock;
 using pipeline::SourceInfo;
 using raster::RgbImage;
@@ -140,17 +141,14 @@ std::optional<RgbImage> denoised_twin(const raw::RawImage& raw, const DenoiseSpe
     if (!header || header->key != spec.key || header->width != raw.active_area.width ||
         header->height != raw.active_area.height)
         return std::nullopt;
-    std::expected<RgbImage, base::ErrorCause> read = std::unexpected(base::ErrorCause{});
+    product::Result<RgbImage> read = std::unexpected(product::ProductError::out_of_date());
     if (!raw.opcodes3.empty()) {
         read = product::read(spec.path, spec.key, 1);
         if (read) *read = raw.finish_demosaiced(std::move(*read));
     } else {
         const raw::Rect crop = raw.develop_crop(header->width, header->height);
         read = product::read_window(spec.path, spec.key,
-                                    product::Window{static_cast<std::uint32_t>(crop.x), static_cast<std::uint32_t>(crop.y),
-                                                    static_cast<std::uint32_t>(crop.width),
-                                                    static_cast<std::uint32_t>(crop.height)},
-                                    static_cast<std::uint32_t>(factor));
+                                    product::Window{crop.x, crop.y, crop.width, crop.height}, factor);
     }
     if (!read || read->width() != picture.width() || read->height() != picture.height()) return std::nullopt;
     return std::move(*read);

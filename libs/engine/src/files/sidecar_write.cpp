@@ -14,6 +14,7 @@
 #include "zorva/engine/files/sidecar_writer.h"
 #include "zorva/engine/files/sidecars.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/files/file_moves.h"
 
 namespace zorva::engine {
 
@@ -72,7 +73,7 @@ std::expected<sidecar::Write, EngineError> Sidecars::write_for(PhotoId id, const
         return std::unexpected(as_message(prefixed(default_target + ": unfinished XMP repair", std::move(why))));
     };
 
-    if (auto valid = session_.validate_sidecar_packets_for_paths(candidates); !valid)
+    if (auto valid = SidecarRepairs{session_}.validate_sidecar_packets_for_paths(candidates); !valid)
         return unfinished(base::ErrorCause::of(valid.error()));
     // Sidecar moves an interrupted file move left behind are finished before anything is written.
     if (auto done = rename::retry_sidecars_for_paths(*session_.files, session_.pending_sidecars, candidates); !done)
@@ -93,7 +94,7 @@ std::expected<sidecar::Write, EngineError> Sidecars::write_for(PhotoId id, const
         target = listed != existing.end() ? *listed : existing.front();
     }
     const std::string one[] = {target};
-    if (auto valid = session_.validate_sidecar_packets_for_paths(one); !valid) return std::unexpected(std::move(valid.error()));
+    if (auto valid = SidecarRepairs{session_}.validate_sidecar_packets_for_paths(one); !valid) return std::unexpected(std::move(valid.error()));
 
     photo = session_.library.catalog.find_photo(id);
     if (!photo) return std::unexpected(catalog::CatalogError::no_such_photo(id));
@@ -106,7 +107,7 @@ std::expected<sidecar::SidecarSaved, EngineError> Sidecars::save_with(PhotoId id
     if (!write) return std::unexpected(std::move(write.error()));
     auto contents = sidecar::write_one(session_.file_calls, *write);
     if (!contents) return std::unexpected(as_message(std::move(contents.error())));
-    session_.note_sidecar_write(write->target.string(), contents->text);
+    SidecarRepairs{session_}.note_sidecar_write(write->target.string(), contents->text);
     return sidecar::SidecarSaved{write->target, contents->merged, std::move(contents->backup)};
 }
 
@@ -214,7 +215,7 @@ void Sidecars::note_written(sidecar::Written written) {
     // A write asked for by a library that is no longer open is none of this one's.
     if (written.generation != session_.library.generation) return;
     if (written.outcome) {
-        session_.note_sidecar_write(written.target.string(), written.outcome->text);
+        SidecarRepairs{session_}.note_sidecar_write(written.target.string(), written.outcome->text);
         session_.library.waiting_sidecars.erase(written.photo);
         return;
     }

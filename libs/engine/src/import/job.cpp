@@ -10,7 +10,7 @@
 #include "zorva/base/unicode.h"
 #include "zorva/engine/cmd/develop/convert.h"
 #include "zorva/engine/import/scan.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/write_checks.h"
 
@@ -112,7 +112,7 @@ std::vector<std::string> FileBatches::next(const base::CancelFlag& cancel) {
 
 std::vector<std::string> Organize::folders(const catalog::model::Photo& photo) const {
     if (kind == Kind::Flat) return {};
-    if (kind == Kind::Template) return rename::expand_folder(folder_template, photo, 1);
+    if (kind == Kind::Template) return naming::expand_folder(folder_template, photo, 1);
     const std::string_view date = photo.captured ? std::string_view(*photo.captured) : std::string_view(photo.imported);
     if (!usable_date(date)) return {"undated", "undated"};
     return {first_chars(date, 4), first_chars(date, kind == Kind::ByDay ? 10 : 7)};

@@ -21,7 +21,7 @@
 #include "zorva/engine/import/probe.h"
 #include "zorva/engine/import/scan.h"
 #include "zorva/engine/session/memory.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/files/sidecar.h"
 #include "zorva/engine/files/sidecar_naming.h"
 #include "zorva/fsx/read.h"
@@ -229,7 +229,7 @@ Prepared ImportJob::prepare_files(std::span<const std::string> files, const base
         record.meta = probe.meta;
         std::optional<std::string> new_name;
         if (options.rename && !base::trim_white(*options.rename).empty())
-            new_name = rename::expand(*options.rename, record, rename_counter++);
+            new_name = naming::expand(*options.rename, record, rename_counter++);
         fs::path folder = *destination;
         for (const auto& part : options.organize.folders(record)) folder /= part;
 

@@ -109,14 +109,3 @@ bool PresetsSaved::differs(const Session& s) const {
 }
 
 }  // namespace zorva::engine::library
-
-namespace zorva::engine {
-
-void Session::note_profile_used(std::string_view id) {
-    std::erase(library.profile_recents, id);
-    library.profile_recents.insert(library.profile_recents.begin(), std::string(id));
-    if (library.profile_recents.size() > library::PROFILE_RECENT_LIMIT)
-        library.profile_recents.resize(library::PROFILE_RECENT_LIMIT);
-}
-
-}  // namespace zorva::engine

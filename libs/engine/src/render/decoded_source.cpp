@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "zorva/engine/develop/denoise_product.h"
+#include "zorva/denoise_core/product/product.h"
 #include "zorva/pipeline/local_tone.h"
 #include "zorva/pipeline/masks/mattes.h"
 
 namespace zorva::engine {
 
 namespace {
+namespace product = denoise_core::product;
+
 // The record around the pixels: info, shared pointers and bookkeeping.
 constexpr std::size_t SOURCE_OVERHEAD = 2128;
 constexpr std::size_t PICTURE_PIXEL = 12;
@@ -52,7 +54,7 @@ std::shared_ptr<const raster::RgbImage> DecodedSource::image_for(double amount) 
     const std::lock_guard lock(twin->lock);
     if (twin->memo && twin->memo_key == key) return twin->memo;
     raster::RgbImage mixed = *picture;
-    if (!product::blend(mixed, *twin->picture, key / 1000.0)) return picture;
+    if (!product::blend(mixed, *twin->picture, static_cast<float>(key / 1000.0))) return picture;
     twin->memo = std::make_shared<const raster::RgbImage>(std::move(mixed));
     twin->memo_key = key;
     return twin->memo;

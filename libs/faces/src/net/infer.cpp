@@ -231,12 +231,15 @@ struct Estimate {
         return {};
     }
 
+    std::uint64_t peak = 0;    // the largest total so far
+
     std::expected<void, NetError> add(std::uint64_t n, std::uint64_t copies) {
         std::uint64_t total = 0;
         if (__builtin_add_overflow(live, n, &live) || __builtin_add_overflow(live, column, &total) ||
             __builtin_add_overflow(total, block, &total) || __builtin_add_overflow(total, copies, &total) ||
             total > Limits::WORKING_ELEMENTS)
             return shape_err("tensors and scratch exceed the 512 MiB working limit");
+        peak = std::max(peak, total);
         return {};
     }
 };
@@ -295,6 +298,7 @@ std::expected<Shapes, NetError> infer_all(const graph::Graph& g, const Shape& in
             estimate.live = estimate.live > drop ? estimate.live - drop : 0;
         }
     }
+    result.working = estimate.peak;
     result.outputs.reserve(g.outputs.size());
     for (const std::string& out : g.outputs) {
         const auto it = shapes.find(out);

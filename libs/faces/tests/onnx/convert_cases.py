@@ -1,8 +1,8 @@
 """Turns the ONNX test data's cases of the face interpreter's operators into models it can load.
 
-Usage: convert_cases.py OUTDIR [DATA]. Reads the node/, pytorch-converted/ and
+Usage: convert_cases.py [--operators A,B,...] OUTDIR [DATA]. Reads the node/, pytorch-converted/ and
 pytorch-operator/ cases under DATA (default /usr/share/libonnx-testdata/data, from
-libonnx-testdata) whose nodes all use the interpreter's operators; every graph input after the
+libonnx-testdata) whose nodes all use the interpreter's operators (or those named by --operators); every graph input after the
 first becomes an initializer holding its test_data_set_0/input_N.pb, and a default-domain opset
 below 10 is raised to 10 when none of the model's operators changed between the two. Writes
 OUTDIR/<folder>-<case>.onnx; copies nothing else."""
@@ -41,9 +41,9 @@ def raise_opset(m):
     return True
 
 
-def convert(case):
+def convert(case, operators=OPERATORS):
     m = onnx.load(os.path.join(case, "model.onnx"))
-    if not m.graph.node or any(n.op_type not in OPERATORS or n.domain not in ("", "ai.onnx") for n in m.graph.node):
+    if not m.graph.node or any(n.op_type not in operators or n.domain not in ("", "ai.onnx") for n in m.graph.node):
         return None
     initializers = {t.name for t in m.graph.initializer}
     inputs = [v for v in m.graph.input if v.name not in initializers]
@@ -61,7 +61,14 @@ def convert(case):
     return m
 
 
-def main(out, data="/usr/share/libonnx-testdata/data"):
+def main(*args):
+    args = list(args)
+    operators = OPERATORS
+    if args and args[0] == "--operators":
+        operators = set(args[1].split(","))
+        args = args[2:]
+    out = args[0]
+    data = args[1] if len(args) > 1 else "/usr/share/libonnx-testdata/data"
     if not os.path.isdir(data):
         print("missing", data, "(libonnx-testdata, scripts/install-deps)")
         return 1
@@ -70,7 +77,7 @@ def main(out, data="/usr/share/libonnx-testdata/data"):
     for folder in FOLDERS:
         root = os.path.join(data, folder)
         for case in sorted(os.listdir(root)):
-            m = convert(os.path.join(root, case))
+            m = convert(os.path.join(root, case), operators)
             if m is not None:
                 onnx.save(m, os.path.join(out, "%s-%s.onnx" % (folder, case)))
                 written += 1

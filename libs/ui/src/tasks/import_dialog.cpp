@@ -11,7 +11,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import/import.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/ui/tasks/import.h"
 
 namespace zorva::ui::import {
@@ -201,7 +201,7 @@ std::expected<std::optional<std::string>, std::string> ImportDialog::organize_pa
     if (organize.empty()) return std::nullopt;
     if (organize != "custom") return organize;
     const std::string trimmed(base::trim_white(folder_template));
-    if (auto refused = engine::rename::folder_template_error(trimmed)) return std::unexpected(std::move(*refused));
+    if (auto refused = naming::folder_template_error(trimmed)) return std::unexpected(std::move(*refused));
     // A text without these characters reads as a rule's name: the slash makes a plain folder
     // name a one-level template.
     if (trimmed.find_first_of("/\\{") == std::string::npos) return trimmed + "/";

@@ -14,7 +14,7 @@
 #include "tasks/import_rows.h"
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/catalog.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/i18n/i18n.h"
@@ -250,7 +250,7 @@ void template_rows(kit::Ui& ui, ImportDialog& d, const theme::Tokens& t) {
         open = template_field(row, "field:importFolderTemplate", d.folder_template, DEFAULT_FOLDER_TEMPLATE, "importFolders");
     });
     if (open) tag_help(ui, "importFolders", text_field::field_id("field:importFolderTemplate"), d.folder_template);
-    if (auto error = engine::rename::folder_template_error(base::trim_white(d.folder_template)))
+    if (auto error = naming::folder_template_error(base::trim_white(d.folder_template)))
         ui.label(*error, t.warning);
     else
         warning_line(ui, unknown_tags_warning(ui.ctx(), d.folder_template));

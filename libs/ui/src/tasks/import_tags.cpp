@@ -16,7 +16,7 @@
 #include "zorva/catalog/model/photo.h"
 #include "zorva/catalog/query/paths.h"
 #include "zorva/engine/import/import.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/app/app.h"
 #include "zorva/ui/kit/context.h"
@@ -98,7 +98,7 @@ std::size_t byte_of(std::string_view text, std::size_t n) {
 float widest_example() {
     float widest = 0;
     for (const auto& row : TAGS)
-        widest = std::max(widest, kit::Galley::layout(engine::rename::token_example(row.tag), {}).size().x);
+        widest = std::max(widest, kit::Galley::layout(naming::token_example(row.tag), {}).size().x);
     return widest;
 }
 
@@ -170,7 +170,7 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
                     for (std::size_t i = 0; i < TAGS.size(); ++i) {
                         grid.cell([&](kit::Ui& cell) { widest = std::max(widest, tag_button(cell, i)); });
                         grid.cell([&](kit::Ui& cell) { cell.label(tr(TAGS[i].meaning), t.text); });
-                        grid.cell([&](kit::Ui& cell) { cell.label(engine::rename::token_example(TAGS[i].tag), t.text_dim); });
+                        grid.cell([&](kit::Ui& cell) { cell.label(naming::token_example(TAGS[i].tag), t.text_dim); });
                         grid.end_row();
                     }
                 });
@@ -182,7 +182,7 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
                         const float drawn = tag_button(line, i);
                         widest = std::max(widest, drawn);
                         line.add_space(std::max(widest_tag - drawn, 0.0f));
-                        line.label(engine::rename::token_example(TAGS[i].tag), t.text_dim);
+                        line.label(naming::token_example(TAGS[i].tag), t.text_dim);
                     });
                     const kit::Pos2 at = area.cursor();
                     area.child_at(kit::Rect{{at.x + MEANING_INDENT, at.y}, area.max_rect().max}, kit::Direction::TopDown,
@@ -208,7 +208,7 @@ void tag_help(kit::Ui& ui, std::string_view id, kit::Id field, std::string& text
 }
 
 std::optional<ColouredText> unknown_tags_warning(kit::Context& ctx, std::string_view template_text) {
-    const auto unknown = engine::rename::unknown_tokens(template_text);
+    const auto unknown = naming::unknown_tokens(template_text);
     if (unknown.empty()) return std::nullopt;
     std::string listed;
     for (const auto& tag : unknown) listed += (listed.empty() ? "" : " ") + tag;
@@ -241,7 +241,7 @@ std::optional<std::string> example_destination(ZorvaApp& app, const ImportDialog
         photo.meta = cached->second.info.meta;
 
     const std::string rename(base::trim_white(dialog.rename));
-    const std::string name = rename.empty() ? candidate.name : engine::rename::expand(rename, photo, 1);
+    const std::string name = rename.empty() ? candidate.name : naming::expand(rename, photo, 1);
 
     std::filesystem::path path;
     if (const auto destination = base::trim_white(dialog.destination); !destination.empty())

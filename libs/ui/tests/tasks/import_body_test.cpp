@@ -17,7 +17,7 @@
 #include "fixtures/form_frames.h"
 #include "fixtures/import_library.h"
 #include "zorva/engine/import/import.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/text_edit.h"
 #include "zorva/ui/tasks/import.h"
@@ -401,7 +401,7 @@ TEST(ImportBody, TheFolderRuleCustomTemplateAndItsWarnings) {
     EXPECT_TRUE(f.shown("Unknown tag {camra} stays as typed (see Tags)"));
     f.dialog.folder_template = "  ";
     f.frame();
-    const auto error = engine::rename::folder_template_error("");
+    const auto error = naming::folder_template_error("");
     ASSERT_TRUE(error);
     EXPECT_TRUE(f.shown(*error));
     EXPECT_EQ(f.alone.find("label:importExample"), nullptr) << "a bad folder rule gives no example";

@@ -10,7 +10,7 @@
 #include "fixtures/demo_app.h"
 #include "zorva/base/unicode.h"
 #include "zorva/engine/import/import.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/ui/kit/galley.h"
 #include "zorva/ui/kit/text_edit.h"
@@ -132,7 +132,7 @@ TEST(ImportTags, TheHelpFitsItsWidth) {
             EXPECT_LE(w.rect.max.x, available + 0.5f) << w.label;
         for (const auto& tag : tags) {
             const auto* button = drawn(tag);
-            const auto* example = drawn(engine::rename::token_example(tag));
+            const auto* example = drawn(naming::token_example(tag));
             ASSERT_TRUE(button && example) << tag;
             EXPECT_LE(example->rect.max.x, available + 0.5f) << tag;
             // Whole, on one line: not broken into a column a character wide.

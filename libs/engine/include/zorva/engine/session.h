@@ -11,17 +11,14 @@
 // guard and, once per user action, does what must follow a change of the library.
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -199,14 +196,6 @@ public:
     void show_undone(const UndoEntry& step);
     // The photo-file moves the operation's setFile operations imply.
     std::vector<rename::FileMove> file_moves(const catalog::Op& op) const;
-    // Checks every recorded sidecar move against the disk, then carries them all out: the
-    // pending ones, then those of the undo steps and of the redo steps, oldest first.
-    std::expected<void, EngineError> repair_sidecars_with(rename::MoveFs& disk);
-    // Before a sidecar is written at one of the paths: refused when a recorded move or
-    // retained packet there no longer matches the disk.
-    std::expected<void, EngineError> validate_sidecar_packets_for_paths(std::span<const std::string> paths);
-    // After the library wrote a sidecar: the retained packets of that file expect these bytes.
-    void note_sidecar_write(const std::string& path, std::string_view bytes);
 
     // ---- photo files ----
     // Called at the points where a crash must leave the library recoverable ("intent",
@@ -215,17 +204,6 @@ public:
     void file_stage(std::string_view stage) const {
         if (file_stage_hook) file_stage_hook(stage);
     }
-    // The browsed folder and library folder follow a folder that moved.
-    void follow_folder(const std::string& from, const std::string& to);
-
-    // ---- develop presets and profiles ----
-    // Appends the presets that are not already there (same name, group and settings, numbers
-    // compared by kind too), each with an id of its own: its own unless blank, built-in or
-    // taken, else "user." + slug of group and name, numbered from 2 when taken. Returns the
-    // ids of those added, in order; nothing is written to disk here.
-    std::vector<std::string> add_presets(std::vector<develop::presets::Preset> incoming);
-    // The profile moves to the front of the recent profiles, which keep the newest five.
-    void note_profile_used(std::string_view id);
 
     // ---- reading ----
     std::string now() const { return clock_(); }

@@ -10,6 +10,7 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/library/presets_file.h"
 #include "zorva/engine/develop/edits.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace zorva::engine::cmd::develop {
 namespace {
@@ -73,7 +74,7 @@ Outcome profile(Session& session, const nlohmann::json& params) {
         const double wanted = amount && amount->is_number() ? amount->get<double>() : doc.profile.amount;
         doc.profile.amount = std::clamp(wanted, 0.0, 200.0);
     });
-    if (done) session.note_profile_used(*id);
+    if (done) DevelopPresets{session}.note_profile_used(*id);
     return done;
 }
 

@@ -12,7 +12,7 @@
 #include "zorva/engine/cmd/library/metadata.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/import/auto_import.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine::cmd::library {
@@ -86,7 +86,7 @@ std::expected<ImportRequest, EngineError> import_params(const Session& s, const 
                                                            "template like {{date:%Y}}/{{date:%Y%m%d}})",
                                                            *organize)));
         if (parsed->kind == import::Organize::Kind::Template)
-            if (auto refused = rename::folder_template_error(parsed->folder_template))
+            if (auto refused = naming::folder_template_error(parsed->folder_template))
                 return std::unexpected(bad(IMPORT_ID, std::move(*refused)));
         options.organize = *parsed;
     }

@@ -197,7 +197,7 @@ std::expected<std::size_t, base::ErrorCause> move_folder(Session& session, const
     }
     // Where the photos go is a place for originals, by the rule of every writer.
     if (auto refusal = WriteChecks{session}.check_write_folder(to)) return std::unexpected(refused(std::move(*refusal)));
-    if (auto repaired = session.repair_sidecars_with(disk); !repaired)
+    if (auto repaired = SidecarRepairs{session}.repair_sidecars_with(disk); !repaired)
         return std::unexpected(base::ErrorCause::of(repaired.error()));
     auto intent = FileMoves{session}.note_folder(disk, from, to);
     if (!intent) return std::unexpected(base::ErrorCause::of(intent.error()));

@@ -9,7 +9,7 @@
 #include "zorva/engine/cmd/view/browse.h"
 #include "zorva/engine/cmd/view/browse_local.h"
 #include "zorva/engine/cmd/params.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/write_checks.h"
 #include "zorva/json/value_dump.h"
@@ -46,7 +46,7 @@ Outcome rename_folder(Session& s, const json& params) {
     const auto given = str_param(params, "name");
     if (!given) return std::unexpected(bad(RENAME, "give a folder name"));
     const std::string name(base::trim_white(*given));
-    if (auto why = rename::file_name_error(name))
+    if (auto why = naming::file_name_error(name))
         return std::unexpected(bad(RENAME, fmt::format("{} can't be a folder name: {}", zorva::json::dump_text(json(name)), *why)));
     const auto to = (fs::path(from).parent_path() / name).string();
     return moved_answer(RENAME, s, from, to);

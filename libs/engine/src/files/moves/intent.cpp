@@ -269,7 +269,7 @@ void FileMoves::reconcile() {
     // The sidecars left at the old names go to their photos now: noted only in memory, they
     // would stay behind for good once the library closed before another move.
     if (!session_.pending_sidecars.empty())
-        if (auto repaired = session_.repair_sidecars_with(disk); !repaired)
+        if (auto repaired = SidecarRepairs{session_}.repair_sidecars_with(disk); !repaired)
             warn(fmt::format("the sidecars of an interrupted move could not join their photos yet: {}",
                              repaired.error().message()));
     session_.library.storage->warnings.insert(session_.library.storage->warnings.end(), warnings.begin(), warnings.end());

@@ -67,7 +67,7 @@ std::vector<rename::RenamePlan> FileMoves::plan_rename(std::span<const PhotoId> 
 std::expected<std::size_t, EngineError> FileMoves::apply_plans(rename::MoveFs& disk,
                                                                   std::span<const rename::RenamePlan> plans,
                                                                   const PlanLabel& label) {
-    if (auto repaired = session_.repair_sidecars_with(disk); !repaired) return std::unexpected(std::move(repaired.error()));
+    if (auto repaired = SidecarRepairs{session_}.repair_sidecars_with(disk); !repaired) return std::unexpected(std::move(repaired.error()));
 
     const auto by_path = rename::plans_by_path(plans);
     ops::Batch batch;

@@ -2,6 +2,7 @@
 // written over them, kept current with the library's own writes, and carried out before the
 // next move.
 
+#include "zorva/engine/files/file_moves.h"
 #include "zorva/engine/session.h"
 
 namespace zorva::engine {
@@ -26,14 +27,14 @@ std::expected<void, EngineError> validate_all(rename::MoveFs& disk, const std::v
 
 }  // namespace
 
-std::expected<void, EngineError> Session::repair_sidecars_with(rename::MoveFs& disk) {
+std::expected<void, EngineError> SidecarRepairs::repair_sidecars_with(rename::MoveFs& disk) {
     std::expected<void, EngineError> result;
-    each_list(*this, [&](std::vector<rename::SidecarMove>& moves) {
+    each_list(session_, [&](std::vector<rename::SidecarMove>& moves) {
         result = validate_all(disk, moves);
         return result.has_value();
     });
     if (!result) return result;
-    each_list(*this, [&](std::vector<rename::SidecarMove>& moves) {
+    each_list(session_, [&](std::vector<rename::SidecarMove>& moves) {
         if (moves.empty()) return true;
         result = validate_all(disk, moves);
         while (result && !moves.empty())
@@ -43,10 +44,10 @@ std::expected<void, EngineError> Session::repair_sidecars_with(rename::MoveFs& d
     return result;
 }
 
-std::expected<void, EngineError> Session::validate_sidecar_packets_for_paths(std::span<const std::string> paths) {
+std::expected<void, EngineError> SidecarRepairs::validate_sidecar_packets_for_paths(std::span<const std::string> paths) {
     rename::RealFs disk;
     std::expected<void, EngineError> result;
-    each_list(*this, [&](std::vector<rename::SidecarMove>& moves) {
+    each_list(session_, [&](std::vector<rename::SidecarMove>& moves) {
         for (const auto& move : moves) {
             const bool touched =
                 std::any_of(paths.begin(), paths.end(), [&](const std::string& p) { return move.touches(p, disk); });
@@ -72,10 +73,10 @@ std::expected<void, EngineError> Session::validate_sidecar_packets_for_paths(std
     return result;
 }
 
-void Session::note_sidecar_write(const std::string& path, std::string_view bytes) {
+void SidecarRepairs::note_sidecar_write(const std::string& path, std::string_view bytes) {
     rename::RealFs disk;
     const rename::PacketVersion version{base::hash_bytes(bytes), bytes.size()};
-    each_list(*this, [&](std::vector<rename::SidecarMove>& moves) {
+    each_list(session_, [&](std::vector<rename::SidecarMove>& moves) {
         for (auto& move : moves)
             for (auto& packet : move.packets)
                 if (disk.same_file(packet.path, path)) packet.version = version;

@@ -9,7 +9,7 @@
 
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/query/text.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 
 namespace zorva::engine::rename {
 namespace {
@@ -84,7 +84,7 @@ std::vector<RenamePlan> plan_rename_core(std::span<const catalog::PhotoPtr> phot
     plans.reserve(photos.size());
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const auto& photo = *photos[i];
-        const auto name = expand(name_template, photo, saturating_add(start, i));
+        const auto name = naming::expand(name_template, photo, saturating_add(start, i));
         const auto [stem, ext] = split_name(name);
         RenamePlan plan{photo.id, photo.file_name, {}, std::nullopt, std::nullopt};
         const auto* file = photo.source.as_file();

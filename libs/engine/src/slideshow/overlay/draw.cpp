@@ -11,10 +11,10 @@
 #include "zorva/base/unicode.h"
 #include "zorva/catalog/model/photo.h"
 #include "zorva/engine/export/watermark_draw.h"
-#include "zorva/engine/slideshow/overlay/tokens.h"
 #include "zorva/fonts/carried.h"
 #include "zorva/raster/blur.h"
 #include "zorva/raster/resample.h"
+#include "zorva/slideshow/overlay_tokens.h"
 
 namespace zorva::engine::slide_overlay {
 
@@ -230,7 +230,7 @@ Sized size_of(const PlateContent& content) {
 SlideOverlays SlideOverlays::resolve(const OverlaySettings& settings, const catalog::model::Photo* photo) {
     SlideOverlays o;
     o.settings = settings.sanitized();
-    for (const TextOverlay& t : o.settings.texts) o.texts.push_back(photo ? expand(t.text, *photo) : t.text);
+    for (const TextOverlay& t : o.settings.texts) o.texts.push_back(photo ? ::zorva::slideshow::tokens::expand(t.text, *photo) : t.text);
     o.stars = photo ? std::min<std::uint8_t>(photo->rating, 5) : 0;
     return o;
 }

@@ -11,10 +11,12 @@
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/export/json_codecs.h"
 #include "zorva/engine/export/options.h"
+#include "zorva/engine/export/watermark_draw.h"
 #include "zorva/engine/error.h"
 #include "zorva/json/read.h"
 #include "zorva/json/value_dump.h"
 #include "zorva/json/write.h"
+#include "zorva/slideshow/overlay_tokens.h"
 #include "zorva/slideshow/settings.h"
 
 namespace zorva::engine::slide_overlay {
@@ -390,6 +392,17 @@ bool OverlaySettings::any() const {
 
 std::uint64_t OverlaySettings::pixel_key() const {
     return ::zorva::slideshow::settings::text_key(json::value_text(sanitized().to_json()));
+}
+
+std::vector<std::string> OverlaySettings::warnings() const {
+    std::vector<std::string> out;
+    const std::string_view image = base::trim_white(identity_plate.image);
+    if (identity_plate.enabled && !image.empty() && !export_::logo_size(std::string(image)))
+        out.push_back(fmt::format("identity plate image {} can't be read; nothing is drawn", image));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (const std::string& token : ::zorva::slideshow::tokens::unknown_tokens(texts[i].text))
+            out.push_back(fmt::format("text overlay {}: {} isn't a token and shows as typed", i + 1, token));
+    return out;
 }
 
 }  // namespace zorva::engine::slide_overlay

@@ -10,6 +10,7 @@
 #include "fixtures/bars_pictures.h"
 #include "panels/edit/edit_shots.h"
 #include "panels/presets/presets_fixture.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace zorva::ui::chooser_shots {
 namespace {
@@ -115,7 +116,7 @@ TEST(ChooserShots, ProfileChoosers) {
         {"profile-menu", 1,
          [](ZorvaApp& app) {
              app.session().library.profile_favorites = {"bn.vivid", "bn.film.golden-hour"};
-             app.session().note_profile_used("bn.bw.sepia");
+             engine::DevelopPresets{app.session()}.note_profile_used("bn.bw.sepia");
          },
          {{"dropdown:profile", true}}, "", 0, 900},
         {"profile-browser", 1, [](ZorvaApp& app) {

@@ -6,6 +6,7 @@
 
 #include "panels/edit/edit_fixture.h"
 #include "zorva/ui/panels/edit/edit.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace zorva::ui::edit_profile_menu {
 namespace {
@@ -114,7 +115,7 @@ TEST(ProfileMenu, SubMenusListTheirProfilesInOrder) {
 TEST(ProfileMenu, RecentShowsWhatResolvesOfAtMostFive) {
     Menu m;
     for (const char* id : {"bn.color", "bn.neutral", "bn.vivid", "bn.landscape", "bn.portrait", "bn.mono"})
-        m.app.session().note_profile_used(id);
+        engine::DevelopPresets{m.app.session()}.note_profile_used(id);
     m.frames(1);
     EXPECT_EQ(m.names("profileMenu:recent:"),
               (std::vector<std::string>{"profileMenu:recent:bn.mono", "profileMenu:recent:bn.portrait",

@@ -66,4 +66,24 @@ private:
     Session& session_;
 };
 
+// The sidecar moves left over from interrupted file moves, kept in the session (its pending
+// list and the undo and redo steps'). Use it for one call,
+// `SidecarRepairs{session}.repair_sidecars_with(disk)`.
+class SidecarRepairs {
+public:
+    explicit SidecarRepairs(Session& session) : session_(session) {}
+
+    // Checks every recorded sidecar move against the disk, then carries them all out: the
+    // pending ones, then those of the undo steps and of the redo steps, oldest first.
+    std::expected<void, EngineError> repair_sidecars_with(rename::MoveFs& disk);
+    // Before a sidecar is written at one of the paths: refused when a recorded move or
+    // retained packet there no longer matches the disk.
+    std::expected<void, EngineError> validate_sidecar_packets_for_paths(std::span<const std::string> paths);
+    // After the library wrote a sidecar: the retained packets of that file expect these bytes.
+    void note_sidecar_write(const std::string& path, std::string_view bytes);
+
+private:
+    Session& session_;
+};
+
 }  // namespace zorva::engine

@@ -115,11 +115,5 @@ struct RenamePlan {
     friend bool operator==(const RenamePlan&, const RenamePlan&) = default;
 };
 
-// One row of the file-name template help.
-struct TokenHelp {
-    std::string tag;
-    std::vector<std::string> aliases;
-    std::string meaning;
-};
 
 }  // namespace zorva::engine::rename

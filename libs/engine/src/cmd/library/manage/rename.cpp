@@ -9,7 +9,7 @@
 #include "zorva/engine/cmd/library/manage.h"
 #include "zorva/engine/cmd/params.h"
 #include "zorva/engine/files/rename/plan.h"
-#include "zorva/engine/files/rename/tokens.h"
+#include "zorva/naming/tokens.h"
 #include "zorva/engine/session.h"
 #include "zorva/engine/files/file_moves.h"
 
@@ -37,7 +37,7 @@ std::expected<RenameArgs, EngineError> rename_args(const Session& s, const Json&
     return RenameArgs{std::move(*targets), std::string(*name_template), start};
 }
 
-Outcome rename_tokens(Session&, const Json&) { return rename::token_help_json(); }
+Outcome rename_tokens(Session&, const Json&) { return naming::token_help_json(); }
 
 Outcome rename_preview(Session& s, const Json& params) {
     auto args = rename_args(s, params, PHOTO_RENAME_PREVIEW);

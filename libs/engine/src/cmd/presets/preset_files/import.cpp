@@ -14,6 +14,7 @@
 #include "zorva/engine/presets/files.h"
 #include "zorva/engine/presets/profile_refs.h"
 #include "zorva/engine/session.h"
+#include "zorva/engine/presets/develop_presets.h"
 
 namespace zorva::engine::cmd::preset_files {
 namespace {
@@ -145,7 +146,7 @@ Outcome import(Session& s, const Json& params) {
                 if (dry_run) {
                     entry["id"] = preset.id;
                 } else {
-                    auto added = s.add_presets({std::move(preset)});
+                    auto added = DevelopPresets{s}.add_presets({std::move(preset)});
                     if (added.empty()) {
                         ++skipped;
                         continue;

@@ -42,6 +42,7 @@ std::expected<void, NetError> check(const graph::Node& node, const graph::Graph&
 struct Shapes {
     std::vector<Shape> nodes;    // each node's single output, in node order
     std::vector<Shape> outputs;  // in the order of the graph's outputs
+    std::uint64_t working = 0;   // the largest estimated working set of the run, in float32 values
 };
 std::expected<Shapes, NetError> infer_all(const graph::Graph& g, const Shape& input);
 

@@ -1,6 +1,5 @@
 #pragma once
-// The per-item steps of renaming and moving photo files: cleaning a name's characters,
-// splitting a folder template, the template help rows, the file-setting operations and the
+// The per-item steps of renaming and moving photo files: the file-setting operations and the
 // file moves they imply, plans by path, and the sidecar records kept while a photo moves.
 
 #include <map>
@@ -21,18 +20,6 @@ class Catalog;
 }
 
 namespace zorva::engine::rename {
-
-// A character of a proposed file name as it may stand in one: the characters no file system
-// takes (" * / : < > ? \ |) and control characters become '-'.
-char32_t clean_name_char(char32_t c);
-
-// The folder names of a folder template: split at '/' and '\', trimmed, with empty, "." and
-// ".." parts dropped, so that no part climbs out of the destination.
-std::vector<std::string> folder_template_parts(std::string_view folder_template);
-
-// A help row of a token, with its example (the token expanded for the sample photo).
-nlohmann::json token_help_row(const TokenHelp& help, std::string_view example);
-nlohmann::json date_directive_row(std::string_view directive, std::string_view meaning);
 
 // The last file-setting operation recorded for the photo, when it names one of `paths`.
 std::optional<catalog::Op> set_file_op_of(catalog::model::PhotoId id,
