@@ -41,6 +41,9 @@ TEST(CullingBatchOnDisk, OneRecordReplayedAndOneUndoStep) {
         Session s;
         ASSERT_TRUE(zorva::engine::LibraryFiles{s}.open_library(folder, false));
         ASSERT_TRUE(samples::add_photos(s, PHOTOS));
+        // The adding can start a snapshot in the background, and its end empties the log at whichever
+        // write comes next: settle it first, so the count below sees the rating's record alone.
+        ASSERT_TRUE(zorva::engine::LibraryFiles{s}.compact_library());
         const std::size_t before = lines_of(folder / "catalog.log");
         for (std::uint64_t id = 1; id <= PHOTOS; ++id) s.library.view.selection.push_back(PhotoId{id});
         s.library.view.active = PhotoId{1};
