@@ -68,6 +68,16 @@ Done append(std::vector<T>& list, std::size_t cap, T value) {
     return {};
 }
 
+// The same for a nested message: a full list is refused before the message is read.
+template <class T, class Parse>
+Done append_parsed(std::vector<T>& list, std::size_t cap, Parse&& parse) {
+    if (list.size() >= cap) return malformed();
+    auto value = parse();
+    if (!value) return std::unexpected(std::move(value.error()));
+    list.push_back(std::move(*value));
+    return {};
+}
+
 std::expected<std::string, NetError> text(const Field& f) {
     if (f.bytes.size() > MAX_TEXT) return malformed();
     std::string_view view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
@@ -145,13 +155,7 @@ std::expected<NodeProto, NetError> node(Bytes bytes) {
                 n.op_type = std::move(*t);
                 return {};
             }
-            case 5: {
-                if (n.attribute.size() >= MAX_ATTRIBUTES) return malformed();
-                auto a = attribute(f.bytes);
-                if (!a) return std::unexpected(std::move(a.error()));
-                n.attribute.push_back(std::move(*a));
-                return {};
-            }
+            case 5: return append_parsed(n.attribute, MAX_ATTRIBUTES, [&] { return attribute(f.bytes); });
             case 7:
                 if (!f.bytes.empty()) return std::unexpected(net::unsupported("a custom operator domain"));
                 return {};
@@ -261,29 +265,10 @@ std::expected<Graph, NetError> graph(Bytes bytes) {
         if (f.number == 15) return std::unexpected(net::unsupported("sparse initializers"));
         if (f.wire != LENGTH) return {};
         switch (f.number) {
-            case 1: {
-                if (g.node.size() >= MAX_GRAPH_LIST) return malformed();
-                auto n = node(f.bytes);
-                if (!n) return std::unexpected(std::move(n.error()));
-                g.node.push_back(std::move(*n));
-                return {};
-            }
-            case 5: {
-                if (g.initializer.size() >= MAX_GRAPH_LIST) return malformed();
-                auto t = tensor(f.bytes);
-                if (!t) return std::unexpected(std::move(t.error()));
-                g.initializer.push_back(std::move(*t));
-                return {};
-            }
-            case 11:
-            case 12: {
-                auto& list = f.number == 11 ? g.input : g.output;
-                if (list.size() >= (f.number == 11 ? MAX_GRAPH_LIST : 1)) return malformed();
-                auto v = value_info(f.bytes);
-                if (!v) return std::unexpected(std::move(v.error()));
-                list.push_back(std::move(*v));
-                return {};
-            }
+            case 1: return append_parsed(g.node, MAX_GRAPH_LIST, [&] { return node(f.bytes); });
+            case 5: return append_parsed(g.initializer, MAX_GRAPH_LIST, [&] { return tensor(f.bytes); });
+            case 11: return append_parsed(g.input, MAX_GRAPH_LIST, [&] { return value_info(f.bytes); });
+            case 12: return append_parsed(g.output, 1, [&] { return value_info(f.bytes); });
             default: return {};
         }
     });

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "deflate.h"
@@ -23,8 +25,6 @@ namespace zorva::denoise_core::product {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t WRITE_BUFFER = 8192;
 
 using detail::Bytes;
 
@@ -61,38 +61,6 @@ fs::path temporary_of(const fs::path& target) {
     return temp;
 }
 
-// Writes through a small buffer into the open temporary file.
-class Out {
-public:
-    Out(int fd, const fs::path& path) : fd_(fd), path_(path) { buffer_.reserve(WRITE_BUFFER); }
-
-    Result<void> put(std::span<const std::uint8_t> bytes) {
-        if (buffer_.size() + bytes.size() > WRITE_BUFFER) {
-            if (auto r = flush(); !r) return r;
-            if (bytes.size() >= WRITE_BUFFER) return raw(bytes);
-        }
-        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-        return {};
-    }
-    Result<void> flush() {
-        auto r = raw(buffer_);
-        buffer_.clear();
-        return r;
-    }
-
-private:
-    Result<void> raw(std::span<const std::uint8_t> bytes) {
-        auto r = fsx::write_all(fsx::FileCalls::system(), fd_,
-                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path_);
-        if (!r) return std::unexpected(ProductError::io(r.error().message(), r.error().kind()));
-        return {};
-    }
-
-    int fd_;
-    const fs::path& path_;
-    std::vector<std::uint8_t> buffer_;
-};
-
 std::unexpected<ProductError> system_failure(int err, std::string_view step, const fs::path& path) {
     const auto e = fsx::call_error(err, path, step);
     return std::unexpected(ProductError::io(e.message(), e.kind()));
@@ -115,22 +83,29 @@ Result<void> write_file(const fs::path& target, const fs::path& temp, const std:
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return system_failure(errno, "unlink", temp);
     const int fd = fsx::FileCalls::system().create_new(temp);
     if (fd < 0) return system_failure(errno, "create", temp);
+    const auto put = [&](std::string_view bytes) -> Result<void> {
+        auto r = fsx::write_all(fsx::FileCalls::system(), fd, bytes, temp);
+        if (!r) return std::unexpected(ProductError::io(r.error().message(), r.error().kind()));
+        return {};
+    };
     const auto written = [&]() -> Result<void> {
-        Out out(fd, temp);
-        std::uint8_t fixed[12] = {'B', 'N', 'D', 'N'};
-        detail::put_u32(fixed + 4, 1);
-        detail::put_u32(fixed + 8, static_cast<std::uint32_t>(header.size()));
-        if (auto r = out.put(fixed); !r) return r;
-        if (auto r = out.put(std::span(reinterpret_cast<const std::uint8_t*>(header.data()), header.size())); !r) return r;
+        // The fixed part, the header and the strip table are small: one write; each strip its own.
+        std::string front(12 + header.size() + 8 * strips.size(), '\0');
+        auto* at = reinterpret_cast<std::uint8_t*>(front.data());
+        std::copy_n("BNDN", 4, front.data());
+        detail::put_u32(at + 4, 1);
+        detail::put_u32(at + 8, static_cast<std::uint32_t>(header.size()));
+        std::copy(header.begin(), header.end(), front.begin() + 12);
+        at += 12 + header.size();
         for (const Packed& strip : strips) {
-            std::uint8_t entry[8];
-            detail::put_u32(entry, static_cast<std::uint32_t>(strip.bytes.size()));
-            detail::put_u32(entry + 4, strip.crc);
-            if (auto r = out.put(entry); !r) return r;
+            detail::put_u32(at, static_cast<std::uint32_t>(strip.bytes.size()));
+            detail::put_u32(at + 4, strip.crc);
+            at += 8;
         }
+        if (auto r = put(front); !r) return r;
         for (const Packed& strip : strips)
-            if (auto r = out.put(strip.bytes); !r) return r;
-        if (auto r = out.flush(); !r) return r;
+            if (auto r = put(std::string_view(reinterpret_cast<const char*>(strip.bytes.data()), strip.bytes.size())); !r)
+                return r;
         // Synced before the rename: unsynced, a crash could leave a file of the right length
         // whose strips never reached the disk, which would pass for current ever after.
         if (::fsync(fd) != 0) return system_failure(errno, "fsync", temp);
