@@ -12,11 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "python_session.h"
+#include "shared_tools.h"
 #include "zorva/denoise/net.h"
 
 namespace cpu_nets {
 
 namespace net = zorva::denoise::net;
+
+inline const std::string SCRIPT = std::string(ZORVA_TEST_DIR) + "/py/cpu_reference.py";
+
+// The networks cpu_reference.py makes, written once for the whole program.
+inline const std::filesystem::path& generated() {
+    static zorva_test::TempDir dir;
+    static const bool made = [] {
+        std::string out;
+        return zorva_test::shared_python().run(SCRIPT, "nets '" + dir.path().string() + "'", out);
+    }();
+    EXPECT_TRUE(made);
+    return dir.path();
+}
 
 // A seeded generator with the same values everywhere (splitmix64 to [0, 1)).
 class Seeded {

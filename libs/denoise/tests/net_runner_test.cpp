@@ -30,18 +30,8 @@ using cpu::NetRunnerSeam;
 using cpu_nets::Seeded;
 namespace fs = std::filesystem;
 
-const std::string SCRIPT = std::string(ZORVA_TEST_DIR) + "/py/cpu_reference.py";
-
-// The references' random networks, written once for the whole program.
-const fs::path& generated() {
-    static zorva_test::TempDir dir;
-    static const bool made = [] {
-        std::string out;
-        return zorva_test::shared_python().run(SCRIPT, "nets '" + dir.path().string() + "'", out);
-    }();
-    EXPECT_TRUE(made);
-    return dir.path();
-}
+using cpu_nets::generated;
+using cpu_nets::SCRIPT;
 
 // The six networks the references check: three made with onnx.helper, three exported by PyTorch.
 std::vector<fs::path> reference_models() {

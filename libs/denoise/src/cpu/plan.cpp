@@ -136,6 +136,12 @@ std::expected<std::vector<float>, net::NetError> relaid(const net::Up& u) {
 
 }  // namespace
 
+std::size_t working_floats(const Plan& plan) {
+    std::size_t total = saturating_add(plan.im2col, plan.product);
+    for (const std::size_t b : plan.buffers) total = saturating_add(total, b);
+    return total;
+}
+
 net::NetError bad(std::string text) { return net::invalid(std::move(text)); }
 
 std::expected<std::size_t, net::NetError> count(std::uint64_t channels, std::uint64_t side) {
@@ -220,9 +226,7 @@ std::expected<NetRunner, net::NetError> NetRunner::create(const net::Net& net, s
         }
     }
 
-    std::size_t total = saturating_add(plan->im2col, plan->product);
-    for (const std::size_t b : plan->buffers) total = saturating_add(total, b);
-    if (total > MAX_WORKING_FLOATS) return std::unexpected(bad("the tile needs too much working memory"));
+    if (working_floats(*plan) > MAX_WORKING_FLOATS) return std::unexpected(bad("the tile needs too much working memory"));
     return NetRunner(std::move(plan), std::make_shared<WorkspacePool>());
 }
 

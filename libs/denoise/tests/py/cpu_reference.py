@@ -2,7 +2,12 @@
 
 nets DIR           writes DIR/{stack,unet2,slopes}.onnx (onnx.helper, seeded numpy weights):
                    a plain 3 x 3 stack with depth-to-space; a two-level U-Net with max-pools,
-                   transposed convolutions and joins; layers with slopes 0, 0.01 and 0.2
+                   transposed convolutions and joins; layers with slopes 0, 0.01 and 0.2. And
+                   networks of set weights for the self-test: nearest.onnx (each colour's
+                   plane copied to its 2 x 2 block), average.onnx (every output the mean of the
+                   four planes over 3 x 3), runaway.onnx (weights that overflow),
+                   scaled-K.onnx (the mean of the four planes at each cell times K), and
+                   flat.onnx (12 channels at the tile's own side: no depth-to-space)
 layers MODEL DIR   DIR holds tile.f32 (the packed input, 4 planes of T x T) and layer-K.f32 for
                    every layer K as the runner made it. Each layer is computed in float64 from
                    the graph's own nodes, reading the runner's earlier tensors, so every line
@@ -114,9 +119,37 @@ def slopes():
     return b
 
 
+def fixed(w, b=None):
+    """A convolution of set weights (12 outputs) and depth-to-space."""
+    f = Builder(0)
+    k = w.shape[2]
+    f.inits = [numpy_helper.from_array(w.astype(np.float32), "w"),
+               numpy_helper.from_array(np.zeros(12, np.float32) if b is None else b.astype(np.float32), "b")]
+    f.nodes = [helper.make_node("Conv", ["tile", "w", "b"], ["c"], kernel_shape=[k, k], pads=[k // 2] * 4)]
+    f.shuffle("c")
+    return f
+
+
+def nearest():
+    w = np.zeros((12, 4, 1, 1))
+    for c in range(3):
+        for q in range(4):
+            # Red from plane 0, blue from plane 3, green from the green of the same row.
+            w[4 * c + q, [0, 1 + q // 2, 3][c], 0, 0] = 1
+    return fixed(w)
+
+
 def nets(out):
-    for name, make in (("stack", stack), ("unet2", unet2), ("slopes", slopes)):
+    for name, make in (("stack", stack), ("unet2", unet2), ("slopes", slopes), ("nearest", nearest)):
         make().save(os.path.join(out, name + ".onnx"))
+    fixed(np.full((12, 4, 3, 3), 1 / 36)).save(os.path.join(out, "average.onnx"))
+    fixed(np.full((12, 4, 1, 1), 3e38)).save(os.path.join(out, "runaway.onnx"))
+    flat = fixed(np.full((12, 4, 1, 1), 0.25))
+    flat.nodes.pop()
+    flat.nodes[0].output[0] = "rgb"
+    flat.save(os.path.join(out, "flat.onnx"))
+    for k in ("0.79", "0.81", "1.19", "1.21"):
+        fixed(np.full((12, 4, 1, 1), float(k) / 4)).save(os.path.join(out, "scaled-%s.onnx" % k))
 
 
 # ---- float64 layers --------------------------------------------------------

@@ -62,6 +62,10 @@ private:
     std::shared_ptr<WorkspacePool> pool_;
 };
 
+// The floats of all buffers, the column matrix and the product matrix (the largest size on
+// overflow); a runner's plan holds at most MAX_WORKING_FLOATS.
+std::size_t working_floats(const Plan& plan);
+
 // ---- the module's helpers, each failing with an invalid-network error ----
 
 net::NetError bad(std::string text);
