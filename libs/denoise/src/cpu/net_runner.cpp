@@ -71,9 +71,9 @@ std::expected<Source, net::NetError> source(const Plan& plan, const Workspace& w
 }
 
 template <class C>
-Filter filter_of(const C& c, std::span<const float> weights) {
-    return Filter{static_cast<std::size_t>(c.in_channels), static_cast<std::size_t>(c.out_channels), 0, weights, c.bias,
-                  c.slope};
+Filter filter_of(const C& c, std::span<const float> weights, std::size_t kernel) {
+    return Filter{static_cast<std::size_t>(c.in_channels), static_cast<std::size_t>(c.out_channels), kernel, weights,
+                  c.bias, c.slope};
 }
 
 std::expected<void, net::NetError> layer(const Plan& plan, Workspace& ws, std::size_t i, std::span<float> out,
@@ -84,9 +84,7 @@ std::expected<void, net::NetError> layer(const Plan& plan, Workspace& ws, std::s
     if (const auto* c = std::get_if<net::Conv>(&op)) {
         auto in = read(c->input);
         if (!in) return std::unexpected(in.error());
-        Filter f = filter_of(*c, c->weights);
-        f.kernel = c->kernel;
-        return convolve(std::span(&*in, 1), f, out, scratch);
+        return convolve(std::span(&*in, 1), filter_of(*c, c->weights, c->kernel), out, scratch);
     }
     if (const auto* j = std::get_if<net::JoinConv>(&op)) {
         auto first = read(j->input);
@@ -94,17 +92,13 @@ std::expected<void, net::NetError> layer(const Plan& plan, Workspace& ws, std::s
         auto second = read(j->second);
         if (!second) return std::unexpected(second.error());
         const Source both[] = {*first, *second};
-        Filter f = filter_of(*j, j->weights);
-        f.kernel = j->kernel;
-        return convolve(both, f, out, scratch);
+        return convolve(both, filter_of(*j, j->weights, j->kernel), out, scratch);
     }
     if (const auto* u = std::get_if<net::Up>(&op)) {
         if (i >= plan.up.size() || plan.up[i].empty()) return std::unexpected(bad("missing up weights"));
         auto in = read(u->input);
         if (!in) return std::unexpected(in.error());
-        Filter f = filter_of(*u, plan.up[i]);
-        f.kernel = 2;
-        return up(*in, f, out, scratch);
+        return up(*in, filter_of(*u, plan.up[i], 2), out, scratch);
     }
     if (const auto* p = std::get_if<net::Pool>(&op)) {
         auto in = read(p->input);
