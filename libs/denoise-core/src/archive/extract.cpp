@@ -5,7 +5,6 @@
 #include "zorva/denoise_core/archive/archive.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
