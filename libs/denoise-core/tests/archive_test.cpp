@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "peak_memory.h"
+#include "sanitizer_bounds.h"
 #include "python_ref.h"
 #include "shared_tools.h"
 #include "zorva/denoise_core/archive/archive.h"
@@ -347,7 +348,7 @@ TEST(ArchiveExtract, BombIsRefusedWithoutALargeBuffer) {
     const std::uint64_t growth = zorva_test::peak_growth([&] { r = extract_bytes(bytes, INSTALL_LIMIT); });
     ASSERT_FALSE(*r);
     EXPECT_EQ(r->error().message(), "not a usable archive: the compressed data holds more than its stated size");
-    EXPECT_LT(growth, 4 * MIB);
+    EXPECT_LT(growth, zorva_test::memory_bound(4 * MIB));
 }
 
 TEST(ArchiveExtract, ReadAndWriteFailuresAreIo) {
