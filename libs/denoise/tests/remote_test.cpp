@@ -3,6 +3,10 @@
 // the in-flight limit, and how addresses are written.
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -215,6 +219,46 @@ TEST_F(RemoteClient, FifthRequestWhileFourRunIsDeclined) {
     const auto again = client.try_run(in);
     EXPECT_TRUE(again && *again);
     EXPECT_EQ(server.log().connections, 4);
+}
+
+TEST_F(RemoteClient, ConnectingFailuresKeepTheSystemsWords) {
+    using zorva::fetch::http::Endpoint;
+    using zorva::fetch::http::HttpError;
+    // A loopback port nobody listens on: bound by the OS, then closed.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    const std::uint16_t closed_port = ntohs(a.sin_port);
+    ::close(s);
+    struct Row {
+        const char* label;
+        remote::Resolver resolver;
+        std::string text;
+    };
+    const std::vector<Row> rows{
+        {"no address", [](const std::string&, std::uint16_t) { return std::expected<std::vector<Endpoint>, HttpError>(); },
+         "the address doesn't resolve"},
+        {"the resolver's error",
+         [](const std::string&, std::uint16_t) {
+             return std::expected<std::vector<Endpoint>, HttpError>(std::unexpected(HttpError::connect("Name or service not known")));
+         },
+         "Name or service not known"},
+        {"nobody listening",
+         [closed_port](const std::string&, std::uint16_t) {
+             return std::expected<std::vector<Endpoint>, HttpError>(std::vector{*Endpoint::numeric("127.0.0.1", closed_port)});
+         },
+         "Connection refused"},
+    };
+    for (const Row& row : rows) {
+        remote::Remote client("models.example", "", SHA, TILE, {row.resolver, {}});
+        const auto info = client.hello();
+        ASSERT_FALSE(info) << row.label;
+        EXPECT_EQ(info.error().message(), "the model could not run: remote models.example:7990: " + row.text) << row.label;
+    }
 }
 
 TEST(RemoteAddress, IsNormalisedOnce) {

@@ -43,8 +43,9 @@ struct ServerInfo {
 
 // Seams only tests fill: the resolver (the system's when empty) and the PEM anchors that
 // replace the built-in ones for "tls://" (no command, variable or setting reaches them).
+using Resolver = fetch::http::Resolver;
 struct Seams {
-    fetch::http::Resolver resolver;
+    Resolver resolver;
     std::string trust_pem;
 };
 
