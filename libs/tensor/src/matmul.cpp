@@ -60,7 +60,7 @@ Mat mat_of(const Tensor& t) {
 
 }  // namespace
 
-std::expected<Tensor, Error> matmul(const Tensor& a_in, const Tensor& b_in) {
+std::expected<Tensor, Error> matmul(const Tensor& a_in, const Tensor& b_in, float scale) {
     if (a_in.rank() < 2 || b_in.rank() < 2 || a_in.dim(a_in.rank() - 1) != b_in.dim(b_in.rank() - 2))
         return std::unexpected(message("cannot multiply matrices of shapes " + shape_text(a_in.shape()) + " and " +
                                        shape_text(b_in.shape())));
@@ -78,8 +78,8 @@ std::expected<Tensor, Error> matmul(const Tensor& a_in, const Tensor& b_in) {
     const Tensor a = matrix_ready(*ba), b = matrix_ready(*bb);
     Shape out_shape = *lead;
     out_shape.insert(out_shape.end(), {m, n});
-    Tensor out = Tensor::zeros(out_shape, a_in.device());
-    if (m == 0 || n == 0 || k == 0) return out;
+    if (m == 0 || n == 0 || k == 0) return Tensor::zeros(out_shape, a_in.device());
+    Tensor out = Tensor::uninitialized(out_shape, a_in.device());
     float* c = out.mutable_values().data();
     const Mat ma = mat_of(a), mb = mat_of(b);
     const std::size_t batches = element_count(*lead);
@@ -98,7 +98,7 @@ std::expected<Tensor, Error> matmul(const Tensor& a_in, const Tensor& b_in) {
         const base::MatrixView vb = cols_of(mb, ob, c0, c1);
         float* cb = c + batch * m * n + r0 * n + c0;
         const base::MatrixOut vc{std::span<float>(cb, (r1 - r0 - 1) * n + (c1 - c0)), r1 - r0, c1 - c0, n};
-        (void)base::sgemm(1.0f, va, vb, 0.0f, vc);
+        (void)base::sgemm(scale, va, vb, 0.0f, vc);
     };
     const std::size_t threads = base::concurrency();
     const std::size_t work = batches * m * n * k;

@@ -23,10 +23,11 @@ void rows_parallel(std::size_t rows, std::size_t length, Body&& body) {
 
 }  // namespace
 
-std::expected<Tensor, Error> softmax_last(const Tensor& x_in) {
+std::expected<Tensor, Error> softmax_last(Tensor x_in) {
     if (x_in.rank() == 0) return std::unexpected(message("softmax of a scalar"));
+    const bool in_place = x_in.sole_dense();
     const Tensor x = x_in.contiguous();
-    Tensor out = Tensor::uninitialized(x.shape(), x.device());
+    Tensor out = in_place ? std::move(x_in) : Tensor::uninitialized(x.shape(), x.device());
     const std::size_t length = x.dim(x.rank() - 1);
     const std::size_t rows = length == 0 ? 0 : x.elements() / length;
     const float* src = x.base();

@@ -35,9 +35,9 @@ std::vector<std::size_t> dense_strides(const Shape& shape) {
     return s;
 }
 
-Tensor::Tensor() : Tensor(std::make_shared<std::vector<float>>(1, 0.0f), 0, {}, {}, Device::cpu()) {}
+Tensor::Tensor() : Tensor(std::make_shared<float[]>(1, 0.0f), 0, {}, {}, Device::cpu()) {}
 
-Tensor::Tensor(std::shared_ptr<std::vector<float>> data, std::size_t offset, Shape shape,
+Tensor::Tensor(std::shared_ptr<float[]> data, std::size_t offset, Shape shape,
                std::vector<std::size_t> strides, Device device)
     : data_(std::move(data)), offset_(offset), shape_(std::move(shape)), strides_(std::move(strides)), device_(device) {}
 
@@ -45,25 +45,32 @@ std::expected<Tensor, Error> Tensor::from_vec(std::vector<float> values, Shape s
     if (values.size() != element_count(shape))
         return std::unexpected(message("cannot make a tensor of shape " + shape_text(shape) + " from " +
                                        std::to_string(values.size()) + " values"));
-    auto strides = dense_strides(shape);
-    return Tensor(std::make_shared<std::vector<float>>(std::move(values)), 0, std::move(shape), std::move(strides),
-                  device);
+    Tensor t = uninitialized(std::move(shape), device);
+    std::copy(values.begin(), values.end(), t.data_.get());
+    return t;
 }
 
 Tensor Tensor::full(float value, Shape shape, Device device) {
-    const std::size_t n = element_count(shape);
-    auto strides = dense_strides(shape);
-    return Tensor(std::make_shared<std::vector<float>>(n, value), 0, std::move(shape), std::move(strides), device);
+    Tensor t = uninitialized(std::move(shape), device);
+    const auto v = t.mutable_values();
+    if (v.size() <= 32768) {
+        std::fill(v.begin(), v.end(), value);
+        return t;
+    }
+    (void)base::par_chunks(v, 16384, [&](std::size_t, std::span<float> part) { std::fill(part.begin(), part.end(), value); });
+    return t;
 }
 
 Tensor Tensor::uninitialized(Shape shape, Device device) {
-    // The vector zero-fills; the kernels overwrite it, which costs one pass over fresh memory.
-    return full(0.0f, std::move(shape), device);
+    // Not filled: the kernels write every value, and large score tensors would pay twice.
+    const std::size_t n = std::max<std::size_t>(element_count(shape), 1);
+    auto strides = dense_strides(shape);
+    return Tensor(std::make_shared_for_overwrite<float[]>(n), 0, std::move(shape), std::move(strides), device);
 }
 
-std::span<float> Tensor::mutable_values() noexcept { return {data_->data() + offset_, elements()}; }
+std::span<float> Tensor::mutable_values() noexcept { return {data_.get() + offset_, elements()}; }
 
-std::span<const float> Tensor::values() const noexcept { return {data_->data() + offset_, elements()}; }
+std::span<const float> Tensor::values() const noexcept { return {data_.get() + offset_, elements()}; }
 
 bool Tensor::is_contiguous() const noexcept {
     std::size_t step = 1;

@@ -81,6 +81,8 @@ Run deconv(std::size_t stride, std::size_t padding, std::size_t output_padding, 
 
 constexpr float LOWEST = -3.4028235e38f;
 
+const Run mm = [](const std::vector<Tensor>& x) { return matmul(x[0], x[1]); };
+
 std::vector<Case> cases() {
     const Input w1{{4, 3, 3, 3}};
     return {
@@ -114,13 +116,15 @@ std::vector<Case> cases() {
          [](const std::vector<Tensor>& x) { return softmax_last(x[0]); }},
         {"softmax_permuted", "softmax", "-", {{{17, 3, 2}, {1, 2, 0}, -6.0f, 6.0f}},
          [](const std::vector<Tensor>& x) { return softmax_last(x[0]); }},
-        {"matmul_plain", "matmul", "-", {{{2, 5, 7}}, {{7, 3}}}, binary(matmul)},
-        {"matmul_batch_broadcast", "matmul", "-", {{{2, 1, 4, 6}}, {{3, 6, 5}}}, binary(matmul)},
-        {"matmul_transposed", "matmul", "-", {{{3, 9, 8}}, {{3, 11, 8}, {0, 2, 1}}}, binary(matmul)},
-        {"matmul_column_major_a", "matmul", "-", {{{2, 8, 9}, {0, 2, 1}}, {{8, 4}}}, binary(matmul)},
-        {"matmul_strided", "matmul", "-", {{{4, 3, 5}, {1, 0, 2}}, {{5, 3, 2}, {1, 0, 2}}}, binary(matmul)},
-        {"matmul_tiled", "matmul", "-", {{{300, 70}}, {{70, 1100}}}, binary(matmul)},
-        {"matmul_vector", "matmul", "-", {{{1, 6}}, {{6, 1}}}, binary(matmul)},
+        {"matmul_plain", "matmul", "-", {{{2, 5, 7}}, {{7, 3}}}, mm},
+        {"matmul_batch_broadcast", "matmul", "-", {{{2, 1, 4, 6}}, {{3, 6, 5}}}, mm},
+        {"matmul_transposed", "matmul", "-", {{{3, 9, 8}}, {{3, 11, 8}, {0, 2, 1}}}, mm},
+        {"matmul_column_major_a", "matmul", "-", {{{2, 8, 9}, {0, 2, 1}}, {{8, 4}}}, mm},
+        {"matmul_strided", "matmul", "-", {{{4, 3, 5}, {1, 0, 2}}, {{5, 3, 2}, {1, 0, 2}}}, mm},
+        {"matmul_tiled", "matmul", "-", {{{300, 70}}, {{70, 1100}}}, mm},
+        {"matmul_scaled", "matmul_half", "-", {{{3, 4, 5}}, {{3, 7, 5}, {0, 2, 1}}},
+         [](const std::vector<Tensor>& x) { return matmul(x[0], x[1], 0.5f); }},
+        {"matmul_vector", "matmul", "-", {{{1, 6}}, {{6, 1}}}, mm},
         {"linear_bias", "linear", "-", {{{5, 2, 6}, {1, 0, 2}}, {{4, 6}}, {{4}}},
          [](const std::vector<Tensor>& x) { return linear(x[0], x[1], x[2]); }},
         {"linear_no_bias", "linear", "-", {{{3, 6}}, {{2, 6}}},

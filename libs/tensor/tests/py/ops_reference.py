@@ -84,6 +84,7 @@ def run(op, p, xs):
         "gelu": lambda: 0.5 * xs[0] * (1 + erf(xs[0] / math.sqrt(2))),
         "softmax": lambda: softmax(xs[0]),
         "matmul": lambda: np.matmul(xs[0], xs[1]),
+        "matmul_half": lambda: np.matmul(xs[0], xs[1]) * 0.5,
         "linear": lambda: xs[0] @ xs[1].T + (xs[2] if len(xs) > 2 else 0),
         "conv2d": lambda: im2col_conv(xs[0], xs[1], xs[2] if len(xs) > 2 else None, *p),
         "conv_transpose2d": lambda: conv_transpose(xs[0], xs[1], xs[2] if len(xs) > 2 else None, *p),

@@ -33,11 +33,12 @@ Tensor sigmoid(const Tensor& x);
 // The exact (error-function) form.
 Tensor gelu(const Tensor& x);
 
-// Over the last dimension.
-std::expected<Tensor, Error> softmax_last(const Tensor& x);
+// Over the last dimension; a tensor handed over whose values nothing else shares is
+// overwritten in place.
+std::expected<Tensor, Error> softmax_last(Tensor x);
 
-// a (…, m, k) × b (…, k, n) → (…, m, n), the leading dimensions broadcast.
-std::expected<Tensor, Error> matmul(const Tensor& a, const Tensor& b);
+// a (…, m, k) × b (…, k, n) × scale → (…, m, n), the leading dimensions broadcast.
+std::expected<Tensor, Error> matmul(const Tensor& a, const Tensor& b, float scale = 1.0f);
 
 // x (…, in) · weightᵀ (weight: out × in) + bias (out).
 std::expected<Tensor, Error> linear(const Tensor& x, const Tensor& weight, const std::optional<Tensor>& bias);

@@ -73,20 +73,24 @@ public:
     // The values in row-major order of the shape.
     std::vector<float> to_vec() const;
 
+    // Whether these values are dense and seen by no other tensor, so that an operation may
+    // overwrite them instead of making new ones.
+    bool sole_dense() const noexcept { return data_.use_count() == 1 && is_contiguous(); }
+
     // Dense values (is_contiguous() must hold): the kernels' access.
     std::span<const float> values() const noexcept;
     // The storage from the offset on, for strided reads.
-    const float* base() const noexcept { return data_->data() + offset_; }
+    const float* base() const noexcept { return data_.get() + offset_; }
 
     // A dense tensor of `shape` whose values the caller fills before sharing it.
     static Tensor uninitialized(Shape shape, Device device = Device::cpu());
     std::span<float> mutable_values() noexcept;
 
 private:
-    Tensor(std::shared_ptr<std::vector<float>> data, std::size_t offset, Shape shape,
-           std::vector<std::size_t> strides, Device device);
+    Tensor(std::shared_ptr<float[]> data, std::size_t offset, Shape shape, std::vector<std::size_t> strides,
+           Device device);
 
-    std::shared_ptr<std::vector<float>> data_;
+    std::shared_ptr<float[]> data_;
     std::size_t offset_ = 0;
     Shape shape_;
     std::vector<std::size_t> strides_;
