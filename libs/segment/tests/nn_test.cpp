@@ -27,32 +27,10 @@ using segment_test::relative_error;
 
 constexpr double TOLERANCE = 1e-5;
 
-class Blocks : public ::testing::Test {
+class Blocks : public segment_test::ReferenceModel<Blocks> {
 protected:
-    static void SetUpTestSuite() {
-        dir_ = new zorva_test::TempDir;
-        std::string out;
-        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/blocks_reference.py",
-                                                    "'" + dir_->path().string() + "'", out));
-        auto w = weights::Weights::open(dir_->path() / "model.safetensors");
-        ASSERT_TRUE(w) << w.error().text();
-        source_ = new std::shared_ptr<const zorva::tensor::WeightSource>(std::make_shared<weights::Backend>(*w));
-    }
-    static void TearDownTestSuite() {
-        delete source_;
-        delete dir_;
-    }
-    static std::filesystem::path file(const std::string& name) { return dir_->path() / name; }
-    static std::vector<double> ref(const std::string& name) { return read_values<double>(file(name + ".ref")); }
-    static zorva::tensor::WeightView view(const std::string& prefix) {
-        return zorva::tensor::WeightView(*source_, zorva::tensor::DType::F32, zorva::tensor::Device::cpu()).push(prefix);
-    }
-
-    static zorva_test::TempDir* dir_;
-    static std::shared_ptr<const zorva::tensor::WeightSource>* source_;
+    static void SetUpTestSuite() { make("blocks_reference.py"); }
 };
-zorva_test::TempDir* Blocks::dir_ = nullptr;
-std::shared_ptr<const zorva::tensor::WeightSource>* Blocks::source_ = nullptr;
 
 // The rows of (b, h, n, d) listed in `rows` along dimension 2.
 std::vector<float> rows_of(const Tensor& t, const std::vector<std::uint32_t>& rows) {
@@ -85,7 +63,7 @@ TEST_F(Blocks, SdpaAtTheBackbonesSizes) {
         ASSERT_EQ(o->shape(), shape);
         const double err = relative_error(rows_of(*o, read_values<std::uint32_t>(file(n + ".rows"))), ref(n));
         EXPECT_LE(err, TOLERANCE);
-        RecordProperty(n, std::to_string(err));
+        RecordProperty(n, segment_test::figure(err));
     }
 }
 

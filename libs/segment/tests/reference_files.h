@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "python_session.h"
+#include "shared_tools.h"
+#include "zorva/segment/weights.h"
 #include "zorva/tensor/tensor.h"
 
 namespace segment_test {
@@ -41,5 +45,44 @@ inline double relative_error(const std::vector<float>& got, const std::vector<do
     }
     return err / std::max(scale, 1e-30);
 }
+
+// A figure for the test report: "1.2e-07".
+inline std::string figure(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", v);
+    return text;
+}
+
+// A suite whose reference script writes a weights file and its inputs and references into a
+// folder of the suite's own, once, before the suite's first case.
+template <class Suite>
+class ReferenceModel : public ::testing::Test {
+protected:
+    static void make(const std::string& script) {
+        dir_ = new zorva_test::TempDir;
+        std::string out;
+        ASSERT_TRUE(zorva_test::shared_python().run(std::string(ZORVA_TEST_DIR) + "/py/" + script,
+                                                    "'" + dir_->path().string() + "'", out));
+        auto w = zorva::segment::weights::Weights::open(dir_->path() / "model.safetensors");
+        ASSERT_TRUE(w) << w.error().text();
+        source_ = new std::shared_ptr<const zorva::tensor::WeightSource>(
+            std::make_shared<zorva::segment::weights::Backend>(*w));
+    }
+    static void TearDownTestSuite() {
+        delete source_;
+        delete dir_;
+        source_ = nullptr;
+        dir_ = nullptr;
+    }
+    static std::filesystem::path file(const std::string& name) { return dir_->path() / name; }
+    static std::vector<double> ref(const std::string& name) { return read_values<double>(file(name + ".ref")); }
+    static zorva::tensor::WeightView view(const std::string& prefix) {
+        return zorva::tensor::WeightView(*source_, zorva::tensor::DType::F32, zorva::tensor::Device::cpu())
+            .push(prefix);
+    }
+
+    static inline zorva_test::TempDir* dir_ = nullptr;
+    static inline std::shared_ptr<const zorva::tensor::WeightSource>* source_ = nullptr;
+};
 
 }  // namespace segment_test

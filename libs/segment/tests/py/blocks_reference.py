@@ -31,21 +31,6 @@ def softmax(x):
     return e / e.sum(-1, keepdims=True)
 
 
-class Weights:
-    def __init__(self, seed):
-        self.rng = np.random.default_rng(seed)
-        self.all = {}
-
-    def t(self, name, shape, scale=0.5):
-        a = self.rng.uniform(-scale, scale, size=shape).astype(np.float32)
-        self.all[name] = a
-        return a.astype(np.float64)
-
-    def linear(self, name, d_in, d_out):
-        w, b = self.t(name + ".weight", (d_out, d_in)), self.t(name + ".bias", (d_out,))
-        return lambda x: x @ w.T + b
-
-
 def sdpa(q, k, v, mask, scale):
     s = q @ np.swapaxes(k, -1, -2) * scale
     if mask is not None:
@@ -98,7 +83,7 @@ def attention_rows(out, name, rng, b, h, n, d, mask):
 def main():
     out = Out(sys.argv[1])
     rng = np.random.default_rng(7)
-    w = Weights(11)
+    w = safetensors_write.Weights(11)
 
     # The global backbone attention's size, and its windows (heads of width 2 keep it cheap).
     attention_rows(out, "sdpa_global", rng, 1, 16, 5184, 2, None)
@@ -170,7 +155,7 @@ def main():
     chans = [np.sin(e / dim_t[j]) if j % 2 == 0 else np.cos(e / dim_t[j]) for e in (ye, xe) for j in range(4)]
     out.ref("sine", np.stack(chans)[None])
 
-    safetensors_write.write(os.path.join(out.d, "model.safetensors"), w.all)
+    w.write(os.path.join(out.d, "model.safetensors"))
 
 
 main()

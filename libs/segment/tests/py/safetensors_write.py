@@ -1,4 +1,4 @@
-"""Writes float32 tensors as a safetensors file (no safetensors package in Debian)."""
+"""Seeded float32 weights, written as a safetensors file (no safetensors package in Debian)."""
 import json
 import struct
 
@@ -18,3 +18,28 @@ def write(path, tensors):
         f.write(text)
         for b in blobs:
             f.write(b)
+
+
+class Weights:
+    """Seeded uniform weights, kept by name as stored (float32) and handed out as float64."""
+
+    def __init__(self, seed):
+        self.rng = np.random.default_rng(seed)
+        self.all = {}
+
+    def t(self, name, shape, scale=0.5):
+        a = self.rng.uniform(-scale, scale, size=shape).astype(np.float32)
+        self.all[name] = a
+        return a.astype(np.float64)
+
+    def scale(self, name, shape):
+        a = (1 + self.rng.uniform(-0.2, 0.2, size=shape)).astype(np.float32)
+        self.all[name] = a
+        return a.astype(np.float64)
+
+    def linear(self, name, d_in, d_out):
+        w, b = self.t(name + ".weight", (d_out, d_in)), self.t(name + ".bias", (d_out,))
+        return lambda x: x @ w.T + b
+
+    def write(self, path):
+        write(path, self.all)
